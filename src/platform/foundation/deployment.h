@@ -1,0 +1,41 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+
+namespace jl {
+
+// Deployment settings: hosts, ports, schemes, service logins, API and consumer keys,
+// the mail-in address, store links. Read from one INI file (--config FILE, default
+// <config>/deployment.ini). Keys are "group/name". A key the file lacks reads the
+// built-in default, which points every service at the local stand-in with dummy
+// credentials. Values are never logged.
+class Deployment {
+public:
+    static Deployment& shared();
+
+    // Loads an INI file over the built-in defaults. Returns false when the file
+    // exists but cannot be read.
+    bool load(const QString& file);
+    void reset();  // back to the built-in defaults only
+
+    QString value(const QString& key) const;
+    int intValue(const QString& key) const;
+    bool boolValue(const QString& key) const;
+    void set(const QString& key, const QString& value);  // tests and command-line overrides
+
+    // Base URL of the local stand-in: "http://127.0.0.1:<port>" from "standin/host"
+    // and "standin/port".
+    QString standinBase() const;
+    // Points every service default at a stand-in on this port (scripts/run, tests).
+    void useStandinPort(int port);
+
+    // Whether plain http is allowed for a host (TLS is the rule; the stand-in on
+    // loopback and hosts listed in "network/plain_http_hosts" are the exceptions).
+    bool plainHttpAllowed(const QString& host) const;
+
+private:
+    Deployment();
+    QVariantMap values_;
+};
+
+}  // namespace jl

@@ -1,0 +1,138 @@
+#include "runloop.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <map>
+
+namespace jl {
+
+bool isMainThread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+namespace {
+
+// Pending delayed calls, by target. Only touched on the main thread.
+std::multimap<const void*, QTimer*>& pending() {
+    static std::multimap<const void*, QTimer*> map;
+    return map;
+}
+
+void scheduleOnMain(const void* target, double seconds, std::function<void()> fn) {
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    auto it = pending().emplace(target, timer);
+    (void)it;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, target, fn = std::move(fn)]() {
+        auto range = pending().equal_range(target);
+        for (auto i = range.first; i != range.second; ++i) {
+            if (i->second == timer) {
+                pending().erase(i);
+                break;
+            }
+        }
+        timer->deleteLater();
+        fn();
+    });
+    timer->start(std::max(0, int(seconds * 1000.0 + 0.5)));
+}
+
+}  // namespace
+
+void performAfterDelay(const void* target, double seconds, std::function<void()> fn) {
+    if (isMainThread()) {
+        scheduleOnMain(target, seconds, std::move(fn));
+    } else {
+        callOnMain([target, seconds, fn = std::move(fn)]() mutable {
+            scheduleOnMain(target, seconds, std::move(fn));
+        });
+    }
+}
+
+void cancelPerforms(const void* target) {
+    if (!isMainThread()) {
+        callOnMainAndWait([target] { cancelPerforms(target); });
+        return;
+    }
+    auto range = pending().equal_range(target);
+    for (auto i = range.first; i != range.second; ++i) {
+        i->second->stop();
+        i->second->deleteLater();
+    }
+    pending().erase(range.first, range.second);
+}
+
+int pendingPerforms(const void* target) { return int(pending().count(target)); }
+
+void callOnMain(std::function<void()> fn) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+
+void callOnMainAndWait(const std::function<void()>& fn) {
+    if (isMainThread()) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&fn] { fn(); },
+                              Qt::BlockingQueuedConnection);
+}
+
+struct RepeatingTimer::Impl {
+    QPointer<QTimer> timer;
+};
+
+RepeatingTimer::RepeatingTimer(double intervalSeconds, std::function<void()> fn)
+    : impl_(std::make_unique<Impl>()), interval_(intervalSeconds) {
+    QTimer* timer = nullptr;
+    auto make = [&] {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, timer, fn);
+        timer->start(std::max(1, int(intervalSeconds * 1000.0 + 0.5)));
+    };
+    callOnMainAndWait(make);
+    impl_->timer = timer;
+}
+
+RepeatingTimer::~RepeatingTimer() { invalidate(); }
+
+void RepeatingTimer::invalidate() {
+    if (!impl_->timer) return;
+    QPointer<QTimer> t = impl_->timer;
+    impl_->timer = nullptr;
+    callOnMainAndWait([t] {
+        if (t) {
+            t->stop();
+            t->deleteLater();
+        }
+    });
+}
+
+bool RepeatingTimer::isValid() const { return impl_->timer != nullptr; }
+
+void runMainLoopFor(double seconds) {
+    QDeadlineTimer deadline(qint64(seconds * 1000));
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(1);
+    }
+}
+
+bool runMainLoopUntil(const std::function<bool()>& pred, double timeoutSeconds) {
+    QDeadlineTimer deadline(qint64(timeoutSeconds * 1000));
+    while (!pred()) {
+        if (deadline.hasExpired()) return pred();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+}  // namespace jl

@@ -1,0 +1,50 @@
+#pragma once
+#include <functional>
+#include <memory>
+
+namespace jl {
+
+// The main thread runs the user interface, the status queries, the trip syncs and
+// the alert calls. These helpers schedule work on its loop.
+
+bool isMainThread();
+
+// Runs fn on the main loop after `seconds`. Calls for one target can be cancelled
+// together; calls are made in due order.
+void performAfterDelay(const void* target, double seconds, std::function<void()> fn);
+// Cancels every pending call made for target. Safe to call from inside a call.
+void cancelPerforms(const void* target);
+// Pending calls for target (tests).
+int pendingPerforms(const void* target);
+
+// Hands fn to the main loop; returns at once.
+void callOnMain(std::function<void()> fn);
+// Runs fn on the main thread and waits for it. A direct call on the main thread,
+// so it can never deadlock there.
+void callOnMainAndWait(const std::function<void()>& fn);
+
+// A repeating timer on the main loop. Invalidated timers never fire again; the
+// destructor invalidates.
+class RepeatingTimer {
+public:
+    RepeatingTimer(double intervalSeconds, std::function<void()> fn);
+    ~RepeatingTimer();
+    RepeatingTimer(const RepeatingTimer&) = delete;
+    RepeatingTimer& operator=(const RepeatingTimer&) = delete;
+
+    void invalidate();
+    bool isValid() const;
+    double interval() const { return interval_; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    double interval_;
+};
+
+// Runs the main loop for a while, or until pred holds (tests and the blocking
+// helpers that must let the loop turn). Returns whether pred held.
+void runMainLoopFor(double seconds);
+bool runMainLoopUntil(const std::function<bool()>& pred, double timeoutSeconds);
+
+}  // namespace jl

@@ -1,0 +1,107 @@
+#include "userdefaults.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+#include "paths.h"
+
+namespace jl {
+namespace {
+QMutex g_sharedMutex;
+std::unique_ptr<UserDefaults> g_shared;
+QString g_sharedPath;
+}  // namespace
+
+UserDefaults& UserDefaults::standard() {
+    QMutexLocker l(&g_sharedMutex);
+    if (!g_shared) {
+        QString path = g_sharedPath.isEmpty() ? Paths::config() + QStringLiteral("/defaults.ini")
+                                              : g_sharedPath;
+        g_shared = std::make_unique<UserDefaults>(path);
+    }
+    return *g_shared;
+}
+
+void UserDefaults::setStandardPath(const QString& file) {
+    QMutexLocker l(&g_sharedMutex);
+    g_sharedPath = file;
+    g_shared.reset();
+}
+
+UserDefaults::UserDefaults(const QString& file) {
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    settings_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
+}
+
+UserDefaults::~UserDefaults() {
+    if (settings_) settings_->sync();
+}
+
+bool UserDefaults::hasKey(const QString& key) const {
+    QMutexLocker l(&mutex_);
+    return settings_->contains(key);
+}
+
+QVariant UserDefaults::objectForKey(const QString& key) const {
+    QMutexLocker l(&mutex_);
+    return settings_->value(key);
+}
+
+qint64 UserDefaults::integerForKey(const QString& key) const {
+    QVariant v = objectForKey(key);
+    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+        const QString s = v.toString();
+        if (s == QLatin1String("true")) return 1;
+        if (s == QLatin1String("false")) return 0;
+        bool ok = false;
+        qint64 n = s.toLongLong(&ok);
+        if (ok) return n;
+        return qint64(s.toDouble());
+    }
+    return v.toLongLong();
+}
+
+bool UserDefaults::boolForKey(const QString& key) const {
+    QVariant v = objectForKey(key);
+    if (!v.isValid()) return false;
+    const QString s = v.toString().toLower();
+    if (s == QLatin1String("true") || s == QLatin1String("yes")) return true;
+    if (s == QLatin1String("false") || s == QLatin1String("no") || s.isEmpty()) return false;
+    return s.toDouble() != 0.0;
+}
+
+double UserDefaults::doubleForKey(const QString& key) const {
+    return objectForKey(key).toDouble();
+}
+
+QString UserDefaults::stringForKey(const QString& key) const {
+    return objectForKey(key).toString();
+}
+
+QByteArray UserDefaults::dataForKey(const QString& key) const {
+    return objectForKey(key).toByteArray();
+}
+
+void UserDefaults::setObject(const QString& key, const QVariant& value) {
+    QMutexLocker l(&mutex_);
+    settings_->setValue(key, value);
+}
+
+void UserDefaults::removeObject(const QString& key) {
+    QMutexLocker l(&mutex_);
+    settings_->remove(key);
+}
+
+bool UserDefaults::synchronize() {
+    QMutexLocker l(&mutex_);
+    settings_->sync();
+    return settings_->status() == QSettings::NoError;
+}
+
+QString UserDefaults::fileName() const {
+    QMutexLocker l(&mutex_);
+    return settings_->fileName();
+}
+
+}  // namespace jl

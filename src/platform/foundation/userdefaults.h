@@ -1,0 +1,48 @@
+#pragma once
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+class QSettings;
+
+namespace jl {
+
+// The user-defaults store: a settings file under the configuration folder. Typed
+// reads: an absent key reads as 0, false, an empty text or an invalid variant.
+// Writes are kept in memory until synchronize() (or the store is closed).
+class UserDefaults {
+public:
+    static UserDefaults& standard();
+    // Points the shared store at another file (tests, --data-dir).
+    static void setStandardPath(const QString& file);
+
+    explicit UserDefaults(const QString& file);
+    ~UserDefaults();
+
+    bool hasKey(const QString& key) const;
+    QVariant objectForKey(const QString& key) const;
+    qint64 integerForKey(const QString& key) const;
+    bool boolForKey(const QString& key) const;
+    double doubleForKey(const QString& key) const;
+    QString stringForKey(const QString& key) const;
+    QByteArray dataForKey(const QString& key) const;
+
+    void setObject(const QString& key, const QVariant& value);
+    void setInteger(const QString& key, qint64 value) { setObject(key, value); }
+    void setBool(const QString& key, bool value) { setObject(key, value); }
+    void setDouble(const QString& key, double value) { setObject(key, value); }
+    void setString(const QString& key, const QString& value) { setObject(key, value); }
+    void setData(const QString& key, const QByteArray& value) { setObject(key, value); }
+    void removeObject(const QString& key);
+
+    bool synchronize();
+    QString fileName() const;
+
+private:
+    mutable QMutex mutex_;
+    std::unique_ptr<QSettings> settings_;
+};
+
+}  // namespace jl

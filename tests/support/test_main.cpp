@@ -1,0 +1,21 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include "platform/foundation/paths.h"
+#include "platform/foundation/userdefaults.h"
+
+// Every test binary runs headless with a private documents, cache and settings
+// folder, so that nothing a test writes reaches the user's files.
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    jl::Paths::setDocuments(home.filePath(QStringLiteral("documents")));
+    jl::Paths::setCaches(home.filePath(QStringLiteral("caches")));
+    jl::Paths::setConfig(home.filePath(QStringLiteral("config")));
+    jl::UserDefaults::setStandardPath(home.filePath(QStringLiteral("config/defaults.ini")));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
