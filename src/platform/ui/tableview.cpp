@@ -912,7 +912,7 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& path, ScrollPosition pos
     int y = current;
     switch (position) {
         case ScrollPosition::Top: y = r.top(); break;
-        case ScrollPosition::Middle: y = r.center().y() - h / 2; break;
+        case ScrollPosition::Middle: y = r.top() + r.height() / 2 - h / 2; break;
         case ScrollPosition::Bottom: y = r.bottom() + 1 - h; break;
         case ScrollPosition::None:
             if (r.top() < current) y = r.top();
@@ -1009,7 +1009,7 @@ bool TableView::canDelete(const IndexPath& path) const {
     return style == EditingStyle::Delete;
 }
 
-void TableView::showDeleteButton(const IndexPath& path) {
+void TableView::showDeleteButton(IndexPath path) {
     TableViewCell* cell = cellForRowAtIndexPath(path);
     if (!cell) return;
     deletePath_ = path;
@@ -1029,7 +1029,7 @@ void TableView::hideDeleteButton() {
     if (deleteButton_->parentWidget() != viewport()) deleteButton_->setParent(viewport());
 }
 
-void TableView::commitDelete(const IndexPath& path) {
+void TableView::commitDelete(IndexPath path) {
     hideDeleteButton();
     if (!canDelete(path)) return;
     dataSource_->commitEditingStyle(this, EditingStyle::Delete, path);

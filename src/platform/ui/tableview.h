@@ -296,9 +296,9 @@ private:
     void cellReleased(TableViewCell* cell, bool inside);
     void cellEntered(TableViewCell* cell);
     void cellLeft(TableViewCell* cell);
-    void showDeleteButton(const IndexPath& path);
+    void showDeleteButton(IndexPath path);
     void hideDeleteButton();
-    void commitDelete(const IndexPath& path);
+    void commitDelete(IndexPath path);
     bool canDelete(const IndexPath& path) const;
 
     Style style_;
