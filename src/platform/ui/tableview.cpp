@@ -715,10 +715,11 @@ void TableView::layoutVisible() {
             if (v) retiring_.push_back(v);
     deleteRetiredViews();
 
-    if (tableHeader_) tableHeader_->move(0, -top);
+    // Table header and footer views span the table's width.
+    if (tableHeader_) tableHeader_->setGeometry(0, -top, w, tableHeader_->height());
     if (tableFooter_) {
         const int footerTop = contentHeight_ - tableFooter_->height();
-        tableFooter_->move(0, footerTop - top);
+        tableFooter_->setGeometry(0, footerTop - top, w, tableFooter_->height());
     }
     if (deletePath_.isValid() && !visible_.count(deletePath_)) hideDeleteButton();
     indicator_->raise();
@@ -944,7 +945,6 @@ void TableView::setTableHeaderView(QWidget* v) {
     tableHeaderH_ = v ? v->height() : 0;
     if (v) {
         v->setParent(viewport());
-        v->resize(viewport()->width(), v->height());
         v->show();
     }
     const int delta = tableHeaderH_ - oldH;
