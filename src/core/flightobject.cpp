@@ -1,6 +1,7 @@
 #include "core/flightobject.h"
 
 #include <QLocale>
+#include <atomic>
 #include <cmath>
 
 #include "core/recordcoding.h"
@@ -156,6 +157,8 @@ DelayTexts delayTexts(qint64 T, bool departure) {
     return r;
 }
 
+std::atomic<qint64> g_derivations{0};
+
 bool hasLocaleTemplates() { return DeviceProfile::current().systemVersion >= 4.0; }
 
 enum DateForm { FullForm, DayForm, ShortForm, ShortNoMarkerForm, MarkerForm };
@@ -232,7 +235,10 @@ bool FlightObject::updatedData() const {
     return d_.updatedData;
 }
 
+qint64 FlightObject::derivationCount() { return g_derivations.load(); }
+
 void FlightObject::derive() {
+    g_derivations.fetch_add(1);
     Derived& d = d_;
     // 1.
     d.getAirTime1 = QString();
