@@ -31,7 +31,7 @@ const QColor& orange() {
     return c;
 }
 const QColor& green() {
-    static const QColor c = QColor::fromRgbF(0.2f, 0.6f, 0.3f, 1.0f);
+    static const QColor c(0x33, 0x99, 0x4C);  // red 0.2, green 0.6, blue 0.3
     return c;
 }
 
@@ -470,7 +470,13 @@ QString FlightObject::dateText(const QString& timeText, int form) {
         return locale.toString(wall, QStringLiteral("h:mm AP"));
     case ShortNoMarkerForm:
         if (templates) return locale.toString(wall.time(), QLocale::ShortFormat);
-        return locale.toString(wall, QStringLiteral("h:mm"));
+        {
+            // 12-hour clock without the marker ("h:mm" of the 12-hour clock).
+            const QTime t = wall.time();
+            const int h12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
+            return locale.toString(h12) + QLatin1Char(':') +
+                   QStringLiteral("%1").arg(t.minute(), 2, 10, QLatin1Char('0'));
+        }
     case MarkerForm:
         if (templates) return {};
         return locale.toString(wall, QStringLiteral("AP"));
