@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTimeZone>
 
 #include "core/answerrecords.h"
