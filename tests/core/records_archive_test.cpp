@@ -557,3 +557,22 @@ TEST(RecordArchive, RefusesBadArchivesWithAnError) {
     // Any record class is readable with the full set.
     EXPECT_TRUE(KeyedUnarchiver::unarchive(flight, allRecordClasses()).ok());
 }
+
+// An archive written by another property-list writer (a fixture) reads the same, and
+// its readable form names every class.
+TEST(RecordArchive, ReadsAnArchiveOfAnotherWriterAndDescribesIt) {
+    auto r = KeyedUnarchiver::unarchive(jltest::readData("flight-other-writer.archive"), allRecordClasses());
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    auto f = r.root.toObject<FlightObject>();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->FlightNumber, "0100");
+    ASSERT_TRUE(f->FlightHistoryCodeshare && f->FlightHistoryCodeshare->size() == 1);
+    EXPECT_EQ(f->FlightHistoryCodeshare->at(0)->AirlineCode, "AA");
+
+    const QJsonObject json = KeyedArchiver::jsonDescription(r.root).toObject();
+    EXPECT_EQ(json.value("$class").toString(), "FlightObject");
+    EXPECT_EQ(json.size(), 62);  // 61 keys and the class
+    EXPECT_TRUE(json.value("TailNumber").isNull());
+    EXPECT_EQ(json.value("FlightHistoryCodeshare").toArray().at(0).toObject().value("$class").toString(),
+              "FlightHistoryCodeshare");
+}
