@@ -60,6 +60,36 @@ void AirportCodes::take(const Entry& e) {
 
 void AirportCodes::clear() { take(Entry{}); }
 
+void AirportCodes::encodeWithCoder(KeyedEncoder& c) const {
+    c.encodeString(QStringLiteral("AirportCode"), code_);
+    c.encodeString(QStringLiteral("AirportName"), desc_);
+    c.encodeString(QStringLiteral("City"), city_);
+    c.encodeString(QStringLiteral("Country"), country_);
+    c.encodeString(QStringLiteral("latitude"), latitude_);
+    c.encodeString(QStringLiteral("longitude"), longitude_);
+    c.encodeString(QStringLiteral("faaCode"), faaCode_);
+    c.encodeString(QStringLiteral("icaoCode"), icaoCode_);
+    c.encodeString(QStringLiteral("postalCode"), postalCode_);
+    c.encodeString(QStringLiteral("StateCode"), stateCode_);
+    c.encodeString(QStringLiteral("timeZone"), timeZone_);
+}
+
+std::shared_ptr<AirportCodes> AirportCodes::fromCoder(KeyedDecoder& c) {
+    auto a = std::make_shared<AirportCodes>();
+    a->code_ = c.decodeString(QStringLiteral("AirportCode"));
+    a->desc_ = c.decodeString(QStringLiteral("AirportName"));
+    a->city_ = c.decodeString(QStringLiteral("City"));
+    a->country_ = c.decodeString(QStringLiteral("Country"));
+    a->latitude_ = c.decodeString(QStringLiteral("latitude"));
+    a->longitude_ = c.decodeString(QStringLiteral("longitude"));
+    a->faaCode_ = c.decodeString(QStringLiteral("faaCode"));
+    a->icaoCode_ = c.decodeString(QStringLiteral("icaoCode"));
+    a->postalCode_ = c.decodeString(QStringLiteral("postalCode"));
+    a->stateCode_ = c.decodeString(QStringLiteral("StateCode"));
+    a->timeZone_ = c.decodeString(QStringLiteral("timeZone"));
+    return a;
+}
+
 int AirportCodes::getCount() {
     if (searchStr_.isNull()) {
         searchStr_ = QStringLiteral("");

@@ -1,7 +1,10 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <memory>
 #include <sqlite3.h>
+
+#include "platform/foundation/keyedarchive.h"
 
 namespace jl {
 
@@ -16,8 +19,11 @@ constexpr int kPageSize = 200;
 constexpr int kPageLead = 100;
 
 // One airport of the reference table, and the airport picker's searchable list.
-class AirportCodes {
+// Archived with the airport's fields only (not the search state or the page).
+class AirportCodes : public Archivable {
 public:
+    static constexpr const char* kClassName = "AirportCodes";
+
     // One row of the held page; rowid is the row's 1-based position among all
     // matching rows.
     struct Entry {
@@ -81,6 +87,10 @@ public:
     // Whether any airport is current (a lookup or a row request found one).
     bool isEmpty() const { return code_.isNull(); }
     void clear();
+
+    QString archiveClassName() const override { return QString::fromLatin1(kClassName); }
+    void encodeWithCoder(KeyedEncoder& coder) const override;
+    static std::shared_ptr<AirportCodes> fromCoder(KeyedDecoder& coder);
 
 private:
     sqlite3* db() const;
