@@ -1,5 +1,7 @@
 #include "core/localstore.h"
 
+#include "core/userschema.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -71,21 +73,22 @@ void LocalStore::initializeDatabase() {
     repairTemplateTables();
 }
 
-// Creates the tables (and their indexes) of the shipped template that the user
-// database lacks: a database whose first copy failed starts empty, and without
-// this it would stay without its history and recent lists for good.
+// Creates the template tables (and their indexes) that the user database lacks:
+// a database whose first copy failed starts empty, and without this it would
+// stay without its history and recent lists for good. The statements come from
+// the same schema the template is made of, compiled in.
 void LocalStore::repairTemplateTables() {
     repaired_.clear();
     if (!database_) return;
-    sql::Connection templ = sql::Connection::openReadOnly(Paths::inBundle(QLatin1String(kUserDatabase)));
-    if (!templ) return;
 
     struct Item {
         QString type, name, table, sql;
     };
     QList<Item> items;
     {
-        sql::Statement s(templ.handle(),
+        sql::Connection schema = sql::Connection::open(QStringLiteral(":memory:"));
+        if (!sql::execScript(schema.handle(), kUserDatabaseSchema)) return;
+        sql::Statement s(schema.handle(),
                          "select type,name,tbl_name,sql from sqlite_master where type in ('table','index') "
                          "and sql is not null and name not like 'sqlite_%' order by type desc, rowid");
         while (s.next()) items.append({s.text(0), s.text(1), s.text(2), s.text(3)});
