@@ -1,21 +1,23 @@
 #pragma once
 #include <QStringList>
-#include <QTextStream>
 
+// Subcommands of jetlore-inspect. Each takes the arguments after its name,
+// prints JSON on standard output and answers the exit code.
 namespace inspect {
 
-// One subcommand of jetlore-inspect: its arguments (after the command name), and
-// streams for the result and for messages. Answers the process exit status.
-using Command = int (*)(const QStringList& args, QTextStream& out, QTextStream& err);
-
-struct CommandInfo {
+struct Command {
     const char* name;
-    const char* usage;  // arguments, for the help text
-    const char* summary;
-    Command run;
+    const char* usage;
+    int (*run)(const QStringList& args);
 };
 
-// Every command, defined in its own file. Add new commands to the table in main.cpp.
-int archiveCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+// Reference code lookups (cmd_lookups.cpp).
+int cmdAirport(const QStringList& args);
+int cmdAirports(const QStringList& args);
+int cmdAirline(const QStringList& args);
+int cmdAirlines(const QStringList& args);
+
+// Keyed archives of records (cmd_archive.cpp).
+int cmdArchive(const QStringList& args);
 
 }  // namespace inspect

@@ -1,8 +1,6 @@
-// jetlore-inspect: reads the application's stored and received data and prints it
-// as JSON. One subcommand per kind of data; each lives in its own file.
+// jetlore-inspect: reads the application's answers, archives and databases and
+// prints what the application would make of them, as JSON.
 #include <QCoreApplication>
-#include <QStringList>
-#include <QTextStream>
 #include <cstdio>
 #include <cstring>
 
@@ -10,30 +8,28 @@
 
 namespace {
 
-const inspect::CommandInfo kCommands[] = {
-    {"archive", "FILE", "decode a keyed archive of records and print it as JSON", &inspect::archiveCommand},
+const inspect::Command kCommands[] = {
+    {"airport", "airport CODE [--db STATICDB]", inspect::cmdAirport},
+    {"airports", "airports TEXT [--db STATICDB]", inspect::cmdAirports},
+    {"airline", "airline CODE [--db STATICDB]", inspect::cmdAirline},
+    {"airlines", "airlines TEXT [--db STATICDB]", inspect::cmdAirlines},
+    {"archive", "archive FILE", inspect::cmdArchive},
 };
 
-void usage(QTextStream& err) {
-    err << "usage: jetlore-inspect COMMAND [ARGS...]\n\ncommands:\n";
-    for (const auto& c : kCommands) err << "  " << c.name << " " << c.usage << "\n      " << c.summary << "\n";
+int usage() {
+    std::fprintf(stderr, "usage:\n");
+    for (const auto& c : kCommands) std::fprintf(stderr, "  jetlore-inspect %s\n", c.usage);
+    return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
     QStringList args = app.arguments().mid(1);
-    if (args.isEmpty() || args.first() == QLatin1String("-h") || args.first() == QLatin1String("--help")) {
-        usage(err);
-        return args.isEmpty() ? 2 : 0;
-    }
+    if (args.isEmpty()) return usage();
     const QString name = args.takeFirst();
     for (const auto& c : kCommands)
-        if (name == QLatin1String(c.name)) return c.run(args, out, err);
-    err << "unknown command: " << name << "\n";
-    usage(err);
-    return 2;
+        if (name == QLatin1String(c.name)) return c.run(args);
+    return usage();
 }

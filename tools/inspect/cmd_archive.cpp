@@ -2,6 +2,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTextStream>
 
 #include "commands.h"
 #include "core/recordclasses.h"
@@ -11,7 +12,9 @@ namespace inspect {
 
 // jetlore-inspect archive FILE: decodes a keyed archive of any record class and
 // prints it as JSON, each object with its class under "$class".
-int archiveCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
+int cmdArchive(const QStringList& args) {
+    QTextStream out(stdout);
+    QTextStream err(stderr);
     if (args.size() != 1) {
         err << "usage: jetlore-inspect archive FILE\n";
         return 2;

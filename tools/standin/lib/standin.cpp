@@ -1,0 +1,80 @@
+#include "standin.h"
+
+#include <httplib.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <thread>
+
+namespace jl::standin {
+
+Server::Server() : server_(std::make_unique<httplib::Server>()) {
+    // Short keep-alive so that stopping never waits long on an idle client.
+    server_->set_keep_alive_timeout(1);
+    server_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        LoggedRequest r;
+        r.method = req.method;
+        r.path = req.path;
+        auto q = req.target.find('?');
+        r.query = q == std::string::npos ? std::string() : req.target.substr(q + 1);
+        r.body = req.body;
+        r.status = res.status;
+        std::lock_guard<std::mutex> lock(logMutex_);
+        log_.push_back(r);
+        if (!logFile_.isEmpty()) {
+            QFile f(logFile_);
+            if (f.open(QIODevice::Append)) {
+                QJsonObject o{{"method", QString::fromStdString(r.method)},
+                              {"path", QString::fromStdString(r.path)},
+                              {"status", r.status}};
+                f.write(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
+            }
+        }
+    });
+}
+
+Server::~Server() { stop(); }
+
+int Server::start(int port) {
+    if (thread_) return port_;
+    if (port == 0)
+        port_ = server_->bind_to_any_port("127.0.0.1");
+    else
+        port_ = server_->bind_to_port("127.0.0.1", port) ? port : -1;
+    if (port_ < 0) return -1;
+    thread_ = std::make_unique<std::thread>([this] { server_->listen_after_bind(); });
+    return port_;
+}
+
+void Server::stop() {
+    if (!thread_) return;
+    server_->stop();
+    thread_->join();
+    thread_.reset();
+}
+
+QString Server::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+
+void Server::get(const std::string& pattern, Handler h) { server_->Get(pattern, std::move(h)); }
+void Server::post(const std::string& pattern, Handler h) { server_->Post(pattern, std::move(h)); }
+void Server::del(const std::string& pattern, Handler h) { server_->Delete(pattern, std::move(h)); }
+
+std::vector<LoggedRequest> Server::requests() const {
+    std::lock_guard<std::mutex> lock(logMutex_);
+    return log_;
+}
+
+void Server::clearRequests() {
+    std::lock_guard<std::mutex> lock(logMutex_);
+    log_.clear();
+}
+
+void Server::setLogFile(const QString& path) {
+    std::lock_guard<std::mutex> lock(logMutex_);
+    logFile_ = path;
+}
+
+httplib::Server& Server::raw() { return *server_; }
+
+}  // namespace jl::standin

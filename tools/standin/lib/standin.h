@@ -1,0 +1,67 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace jl::standin {
+
+// One request as the stand-in saw it.
+struct LoggedRequest {
+    std::string method;
+    std::string path;
+    std::string query;  // the raw query text, as sent
+    std::string body;
+    int status = 0;
+};
+
+// Local stand-ins of the outside services, served over HTTP on 127.0.0.1. Each
+// service registers its routes; unknown paths answer 404. Every request is logged
+// so tests can read what the application sent. Runs in-process (tests) or in the
+// jetlore-standin program.
+class Server {
+public:
+    Server();
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Binds 127.0.0.1:port (0 picks a free port) and serves on a thread of its own.
+    // Returns the bound port, or -1.
+    int start(int port = 0);
+    void stop();
+    int port() const { return port_; }
+    QString baseUrl() const;
+
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+    void get(const std::string& pattern, Handler h);
+    void post(const std::string& pattern, Handler h);
+    void del(const std::string& pattern, Handler h);
+
+    std::vector<LoggedRequest> requests() const;
+    void clearRequests();
+    // Appends each request to this file as one line of JSON (jetlore-standin --log).
+    void setLogFile(const QString& path);
+
+    httplib::Server& raw();
+
+private:
+    std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<std::thread> thread_;
+    int port_ = -1;
+    mutable std::mutex logMutex_;
+    std::vector<LoggedRequest> log_;
+    QString logFile_;
+};
+
+}  // namespace jl::standin
