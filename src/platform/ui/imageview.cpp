@@ -1,29 +1,10 @@
 #include "imageview.h"
 
-#include <QFile>
-#include <QHash>
 #include <QPainter>
 
 #include "platform/foundation/paths.h"
 
 namespace jl::ui {
-
-QPixmap imageNamed(const QString& name) {
-    static QHash<QString, QPixmap> cache;
-    if (name.isEmpty()) return {};
-    auto it = cache.constFind(name);
-    if (it != cache.constEnd()) return *it;
-    QPixmap p;
-    const QString resource = QStringLiteral(":/images/") + name;
-    if (QFile::exists(resource)) {
-        p.load(resource);
-    } else {
-        const QString file = jl::Paths::inBundle(QStringLiteral("images/") + name);
-        if (QFile::exists(file)) p.load(file);
-    }
-    cache.insert(name, p);
-    return p;
-}
 
 ImageView::ImageView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -50,9 +31,11 @@ void ImageView::setImageNamed(const QString& name) {
 
 void ImageView::paintEvent(QPaintEvent*) {
     if (image_.isNull()) return;
+    // Named drawings render at the view's size rather than being stretched.
+    const QPixmap pixmap = name_.isEmpty() ? image_ : imageNamed(name_, size());
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawPixmap(rect(), image_);
+    p.drawPixmap(rect(), pixmap);
 }
 
 }  // namespace jl::ui

@@ -4,11 +4,9 @@
 #include <QString>
 #include <QWidget>
 
-namespace jl::ui {
+#include "image.h"
 
-// An image by name: the Qt resource ":/images/<name>", else <bundle>/images/<name>.
-// Loaded once and kept for the life of the process; a null pixmap when missing.
-QPixmap imageNamed(const QString& name);
+namespace jl::ui {
 
 // A view that draws an image scaled to its frame.
 class ImageView : public QWidget {
