@@ -1,1 +1,106 @@
-int main() { return 0; }
+// jetlore: the flight-status application.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QTextStream>
+#include <QTimer>
+
+#include "platform/foundation/deployment.h"
+#include "platform/foundation/device.h"
+#include "platform/foundation/paths.h"
+#include "platform/ui/navigationcontroller.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+// Runs without a display: the offscreen platform, unless one was chosen.
+void chooseHeadlessPlatform() {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+int fail(const QString& message) {
+    QTextStream(stderr) << "jetlore: " << message << Qt::endl;
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    chooseHeadlessPlatform();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("jetlore"));
+    QApplication::setApplicationVersion(QStringLiteral(JETLORE_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Live flight status."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    QCommandLineOption familyOpt(QStringLiteral("family"),
+                                 QStringLiteral("Screen family: phone or tablet."),
+                                 QStringLiteral("phone|tablet"), QStringLiteral("phone"));
+    QCommandLineOption versionOpt(QStringLiteral("system-version"),
+                                  QStringLiteral("System version as a number (default 4.2)."),
+                                  QStringLiteral("N"), QStringLiteral("4.2"));
+    QCommandLineOption portraitOpt(QStringLiteral("portrait"),
+                                   QStringLiteral("Tablet in portrait orientation."));
+    QCommandLineOption dataOpt(QStringLiteral("data-dir"),
+                               QStringLiteral("Documents folder for the user's data."),
+                               QStringLiteral("DIR"));
+    QCommandLineOption configOpt(QStringLiteral("config"),
+                                 QStringLiteral("Deployment settings (INI file)."),
+                                 QStringLiteral("FILE"));
+    QCommandLineOption shotOpt(QStringLiteral("screenshot"),
+                               QStringLiteral("Save the window once started, then exit."),
+                               QStringLiteral("FILE"));
+    parser.addOptions({familyOpt, versionOpt, portraitOpt, dataOpt, configOpt, shotOpt});
+    parser.process(app);
+
+    jl::DeviceProfile& device = jl::DeviceProfile::current();
+    const QString family = parser.value(familyOpt).toLower();
+    if (family == QLatin1String("tablet"))
+        device.family = jl::DeviceFamily::Tablet;
+    else if (family == QLatin1String("phone"))
+        device.family = jl::DeviceFamily::Phone;
+    else
+        return fail(QStringLiteral("--family must be phone or tablet"));
+    bool ok = false;
+    device.systemVersion = parser.value(versionOpt).toDouble(&ok);
+    if (!ok || device.systemVersion <= 0)
+        return fail(QStringLiteral("--system-version must be a number such as 4.2"));
+    if (parser.isSet(dataOpt)) jl::Paths::setDocuments(parser.value(dataOpt));
+
+    const QString configFile = parser.isSet(configOpt)
+                                   ? parser.value(configOpt)
+                                   : jl::Paths::config() + QStringLiteral("/deployment.ini");
+    if (parser.isSet(configOpt) && !QFileInfo::exists(configFile))
+        return fail(QStringLiteral("no such settings file: ") + configFile);
+    if (!jl::Deployment::shared().load(configFile))
+        return fail(QStringLiteral("cannot read settings file: ") + configFile);
+
+    const QSize size = device.isTablet() ? jl::ui::Window::tabletSize(parser.isSet(portraitOpt))
+                                         : jl::ui::Window::phoneSize();
+    jl::ui::Window window(size);
+    window.setWindowTitle(QStringLiteral("Jetlore"));
+    auto* root = new jl::ui::ViewController(&window);
+    root->setTitle(QStringLiteral("Jetlore"));
+    auto* nav = new jl::ui::NavigationController(root, &window);
+    window.setRootViewController(nav);
+    window.makeKeyAndVisible();
+
+    if (parser.isSet(shotOpt)) {
+        const QString file = parser.value(shotOpt);
+        QTimer::singleShot(300, &app, [&window, file] {
+            if (window.grab().save(file)) {
+                QTextStream(stdout) << "screenshot saved to " << QFileInfo(file).absoluteFilePath()
+                                    << Qt::endl;
+                QApplication::exit(0);
+            } else {
+                QTextStream(stderr) << "jetlore: cannot save screenshot to " << file << Qt::endl;
+                QApplication::exit(1);
+            }
+        });
+    }
+    return app.exec();
+}

@@ -10,6 +10,8 @@
 namespace jl::standin {
 
 Server::Server() : server_(std::make_unique<httplib::Server>()) {
+    // Short keep-alive so that stopping never waits long on an idle client.
+    server_->set_keep_alive_timeout(1);
     server_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
         LoggedRequest r;
         r.method = req.method;

@@ -1,0 +1,68 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+
+class QDialog;
+
+namespace jl::ui {
+
+class AlertView;
+
+class AlertViewDelegate {
+public:
+    virtual ~AlertViewDelegate() = default;
+    virtual void alertViewClickedButtonAtIndex(AlertView* alert, int index) = 0;
+};
+
+// An alert box: title, message and buttons (the cancel button first, index 0).
+// show() returns at once; a press closes the box and tells the delegate (or the
+// callback) the button's index and title. The box deletes itself afterwards.
+class AlertView : public QObject {
+    Q_OBJECT
+public:
+    using Callback = std::function<void(AlertView*, int index, const QString& title)>;
+
+    AlertView(const QString& title, const QString& message, const QString& cancelButton,
+              const QStringList& otherButtons = {});
+    ~AlertView() override;
+
+    void setDelegate(AlertViewDelegate* d) { delegate_ = d; }
+    void setCallback(Callback cb) { callback_ = std::move(cb); }
+    void setTag(int t) { tag_ = t; }
+    int tag() const { return tag_; }
+
+    QString title() const { return title_; }
+    QString message() const { return message_; }
+    QStringList buttonTitles() const { return buttons_; }
+    QString buttonTitleAtIndex(int i) const { return buttons_.value(i); }
+    int cancelButtonIndex() const { return hasCancel_ ? 0 : -1; }
+
+    void show();
+    bool isVisible() const { return visible_; }
+    // Presses a button as the user would.
+    void press(int index);
+    void press(const QString& buttonTitle);
+
+    // The alert boxes on screen now, oldest first (tests).
+    static QList<AlertView*> visibleAlerts();
+    // Closes every visible box without telling delegates (tests).
+    static void dismissAll();
+
+    // Shows an alert with an empty title, the message and one "OK" button.
+    static AlertView* alertMe(const QString& message);
+
+private:
+    QString title_, message_;
+    QStringList buttons_;
+    bool hasCancel_ = false;
+    int tag_ = 0;
+    bool visible_ = false;
+    AlertViewDelegate* delegate_ = nullptr;
+    Callback callback_;
+    QPointer<QDialog> dialog_;
+};
+
+}  // namespace jl::ui

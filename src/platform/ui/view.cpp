@@ -1,0 +1,147 @@
+#include "view.h"
+
+#include <QFontMetrics>
+#include <QGraphicsDropShadowEffect>
+#include <QIcon>
+#include <QPalette>
+#include <QVariant>
+
+namespace jl::ui {
+
+static const char* kTagProperty = "jl_tag";
+
+void setTag(QObject* view, int t) { view->setProperty(kTagProperty, t); }
+
+int tag(const QObject* view) {
+    const QVariant v = view->property(kTagProperty);
+    return v.isValid() ? v.toInt() : 0;
+}
+
+QWidget* viewWithTag(QWidget* root, int t) {
+    if (!root) return nullptr;
+    if (tag(root) == t) return root;
+    for (QObject* child : root->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w) continue;
+        if (QWidget* found = viewWithTag(w, t)) return found;
+    }
+    return nullptr;
+}
+
+void setBackgroundColor(QWidget* view, const QColor& color) {
+    QPalette p = view->palette();
+    p.setColor(QPalette::Window, color);
+    view->setPalette(p);
+    view->setAutoFillBackground(color.alpha() > 0);
+}
+
+QColor backgroundColor(const QWidget* view) {
+    return view->autoFillBackground() ? view->palette().color(QPalette::Window) : QColor();
+}
+
+void View::addSubview(QWidget* child) {
+    child->setParent(this);
+    child->show();
+}
+
+QFont systemFont(double points, bool bold) {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(std::max(1, int(points + 0.5)));
+    f.setBold(bold);
+    return f;
+}
+
+QSize sizeWithFont(const QString& text, const QFont& font, int maxWidth) {
+    QFontMetrics fm(font);
+    if (maxWidth <= 0) return fm.size(Qt::TextSingleLine, text);
+    return fm.boundingRect(QRect(0, 0, maxWidth, 100000), Qt::TextWordWrap, text).size();
+}
+
+Label::Label(QWidget* parent) : QLabel(parent) {
+    setFont(systemFont(baseSize_));
+    setTextColor(textColor_);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+Label::Label(const QRect& frame, QWidget* parent) : Label(parent) { setGeometry(frame); }
+
+void Label::setTextAlignment(TextAlignment a) {
+    Qt::Alignment h = a == TextAlignment::Left     ? Qt::AlignLeft
+                      : a == TextAlignment::Center ? Qt::AlignHCenter
+                                                   : Qt::AlignRight;
+    setAlignment(h | Qt::AlignVCenter);
+}
+
+void Label::setTextColor(const QColor& c) {
+    textColor_ = c;
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, c);
+    setPalette(p);
+}
+
+void Label::setFontSize(double points, bool bold) {
+    baseSize_ = points;
+    bold_ = bold;
+    setFont(systemFont(points, bold));
+    fitFont();
+}
+
+void Label::setShadow(const QColor& color, const QPoint& offset) {
+    auto* effect = new QGraphicsDropShadowEffect(this);
+    effect->setColor(color);
+    effect->setOffset(offset);
+    effect->setBlurRadius(0);
+    setGraphicsEffect(effect);
+}
+
+void Label::setNumberOfLines(int n) { setWordWrap(n != 1); }
+
+void Label::setAdjustsFontSizeToFitWidth(bool on, double minimumSize) {
+    shrink_ = on;
+    minimumSize_ = minimumSize;
+    fitFont();
+}
+
+void Label::setText(const QString& text) {
+    QLabel::setText(text);
+    fitFont();
+}
+
+void Label::resizeEvent(QResizeEvent* e) {
+    QLabel::resizeEvent(e);
+    fitFont();
+}
+
+void Label::fitFont() {
+    if (!shrink_ || width() <= 0) return;
+    double size = baseSize_;
+    QFont f = systemFont(size, bold_);
+    while (size > minimumSize_ && QFontMetrics(f).horizontalAdvance(text()) > width()) {
+        size -= 0.5;
+        f = systemFont(size, bold_);
+    }
+    if (f != font()) setFont(f);
+}
+
+Button::Button(Type type, QWidget* parent) : QPushButton(parent), type_(type) {
+    setFont(systemFont(15, true));
+    if (type_ == Type::Custom) setFlat(true);
+}
+
+void Button::setImage(const QString& resourceName) {
+    QIcon icon(resourceName);
+    setIcon(icon);
+    if (!size().isEmpty()) setIconSize(size());
+}
+
+void Button::setTitleColor(const QColor& c) {
+    QPalette p = palette();
+    p.setColor(QPalette::ButtonText, c);
+    setPalette(p);
+}
+
+void Button::addTarget(std::function<void()> action) {
+    connect(this, &QPushButton::clicked, this, [action] { action(); });
+}
+
+}  // namespace jl::ui

@@ -1,0 +1,97 @@
+#pragma once
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QPushButton>
+#include <QRect>
+#include <QSize>
+#include <QWidget>
+#include <functional>
+
+namespace jl::ui {
+
+// The bar tint used by navigation bars, toolbars, search bars and segmented controls.
+inline QColor barTint() { return QColor(39, 92, 176); }
+inline QColor rgb(int r, int g, int b, double alpha = 1.0) {
+    return QColor(r, g, b, int(alpha * 255 + 0.5));
+}
+
+// Views are Qt widgets placed by fixed frames in points (one point is one pixel).
+inline void setFrame(QWidget* view, const QRect& frame) { view->setGeometry(frame); }
+inline QRect frame(const QWidget* view) { return view->geometry(); }
+
+// Numeric tags: cells and screens find their subviews by tag.
+void setTag(QObject* view, int tag);
+int tag(const QObject* view);
+// The view itself when it carries the tag, else the first descendant that does
+// (depth first, in subview order).
+QWidget* viewWithTag(QWidget* root, int tag);
+template <typename T>
+T* viewWithTag(QWidget* root, int tag) {
+    return qobject_cast<T*>(viewWithTag(root, tag));
+}
+
+void setBackgroundColor(QWidget* view, const QColor& color);
+QColor backgroundColor(const QWidget* view);
+
+// A plain view.
+class View : public QWidget {
+    Q_OBJECT
+public:
+    explicit View(QWidget* parent = nullptr) : QWidget(parent) {}
+    View(const QRect& frame, QWidget* parent = nullptr) : QWidget(parent) { setGeometry(frame); }
+    void addSubview(QWidget* child);
+};
+
+enum class TextAlignment { Left, Center, Right };
+
+// A text label: alignment, colour, font, shadow, several lines, and shrinking the
+// font to fit the width down to a minimum size.
+class Label : public QLabel {
+    Q_OBJECT
+public:
+    explicit Label(QWidget* parent = nullptr);
+    Label(const QRect& frame, QWidget* parent = nullptr);
+
+    void setTextAlignment(TextAlignment a);
+    void setTextColor(const QColor& c);
+    QColor textColor() const { return textColor_; }
+    void setFontSize(double points, bool bold = false);
+    void setShadow(const QColor& color, const QPoint& offset);
+    void setNumberOfLines(int n);  // 0: as many as needed
+    void setAdjustsFontSizeToFitWidth(bool on, double minimumSize = 8);
+    void setText(const QString& text);
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void fitFont();
+    QColor textColor_ = Qt::black;
+    bool shrink_ = false;
+    double minimumSize_ = 8;
+    double baseSize_ = 17;
+    bool bold_ = false;
+};
+
+// Size that text takes in a font, wrapped at maxWidth when maxWidth > 0.
+QSize sizeWithFont(const QString& text, const QFont& font, int maxWidth = 0);
+QFont systemFont(double points, bool bold = false);
+
+// A button with a title and/or an image and target-action on release inside.
+class Button : public QPushButton {
+    Q_OBJECT
+public:
+    enum class Type { RoundedRect, Custom };
+    explicit Button(Type type = Type::RoundedRect, QWidget* parent = nullptr);
+    void setTitle(const QString& title) { setText(title); }
+    QString title() const { return text(); }
+    void setImage(const QString& resourceName);
+    void setTitleColor(const QColor& c);
+    void addTarget(std::function<void()> action);
+
+private:
+    Type type_;
+};
+
+}  // namespace jl::ui

@@ -1,0 +1,171 @@
+#include "viewcontroller.h"
+
+#include <QPainter>
+
+#include "activityindicator.h"
+#include "navigationcontroller.h"
+#include "view.h"
+
+namespace jl::ui {
+
+BarButtonItem::BarButtonItem(const QString& title, Style style, std::function<void()> action,
+                             QObject* parent)
+    : QObject(parent), kind_(Kind::Title), style_(style), title_(title), action_(std::move(action)) {}
+
+BarButtonItem::BarButtonItem(QWidget* customView, QObject* parent)
+    : QObject(parent), kind_(Kind::Custom), customView_(customView) {}
+
+BarButtonItem::~BarButtonItem() {
+    if (customView_ && !customView_->parent()) delete customView_;
+}
+
+BarButtonItem* BarButtonItem::systemDone(std::function<void()> action, QObject* parent) {
+    return new BarButtonItem(QStringLiteral("Done"), Style::Done, std::move(action), parent);
+}
+
+BarButtonItem* BarButtonItem::flexibleSpace(QObject* parent) {
+    auto* item = new BarButtonItem(QString(), Style::Plain, nullptr, parent);
+    item->kind_ = Kind::FlexibleSpace;
+    return item;
+}
+
+BarButtonItem* BarButtonItem::fixedSpace(int width, QObject* parent) {
+    auto* item = new BarButtonItem(QString(), Style::Plain, nullptr, parent);
+    item->kind_ = Kind::FixedSpace;
+    item->width_ = width;
+    return item;
+}
+
+BarButtonItem* BarButtonItem::spinner(QObject* parent) {
+    auto* indicator = new ActivityIndicator();
+    indicator->setFixedSize(20, 20);
+    indicator->startAnimating();
+    return new BarButtonItem(indicator, parent);
+}
+
+void BarButtonItem::setTitle(const QString& t) {
+    title_ = t;
+    emit changed();
+}
+
+void BarButtonItem::setEnabled(bool on) {
+    enabled_ = on;
+    emit changed();
+}
+
+void BarButtonItem::trigger() {
+    if (enabled_ && action_) action_();
+}
+
+ViewController::ViewController(QObject* parent) : QObject(parent) {}
+
+ViewController::~ViewController() {
+    if (modalHost_) delete modalHost_;
+    if (view_) delete view_;
+}
+
+QWidget* ViewController::view() {
+    if (!view_) {
+        loadView();
+        if (!view_) setView(new View(QRect(QPoint(0, 0), preferredSize_)));
+        viewDidLoad();
+    }
+    return view_;
+}
+
+void ViewController::setView(QWidget* v) { view_ = v; }
+
+void ViewController::loadView() {
+    auto* v = new View(QRect(QPoint(0, 0), preferredSize_));
+    setBackgroundColor(v, Qt::white);
+    setView(v);
+}
+
+void ViewController::setTitle(const QString& title) {
+    navigationItem_.title = title;
+    navigationItemChanged();
+}
+
+void ViewController::navigationItemChanged() {
+    if (NavigationController* nav = navigationController()) nav->updateBar();
+}
+
+void ViewController::setNavigationControllerRef(NavigationController* nav) { nav_ = nav; }
+
+NavigationController* ViewController::navigationController() const {
+    if (nav_) return static_cast<NavigationController*>(nav_.data());
+    if (parentController_) return parentController_->navigationController();
+    return nullptr;
+}
+
+namespace {
+
+// The dimmed backdrop behind a form sheet.
+class ModalHost : public QWidget {
+public:
+    ModalHost(QWidget* window, bool formSheet) : QWidget(window), formSheet_(formSheet) {
+        setGeometry(window->rect());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!formSheet_) return;
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 0, 0, 128));
+    }
+
+private:
+    bool formSheet_;
+};
+
+}  // namespace
+
+void ViewController::presentModalViewController(ViewController* vc, bool animated) {
+    if (!vc || modal_) return;
+    QWidget* window = view()->window();
+    const bool formSheet =
+        modalStyle_ == ModalStyle::FormSheet || vc->modalStyle_ == ModalStyle::FormSheet;
+    auto* host = new ModalHost(window, formSheet && window->width() > 540);
+    QWidget* content = vc->view();
+    content->setParent(host);
+    if (formSheet && window->width() > 540) {
+        const QSize sheet(540, 620);
+        content->setGeometry(QRect(QPoint((window->width() - sheet.width()) / 2,
+                                          (window->height() - sheet.height()) / 2),
+                                   sheet));
+    } else {
+        content->setGeometry(host->rect());
+    }
+    modal_ = vc;
+    vc->presenter_ = this;
+    vc->modalHost_ = host;
+    if (!vc->parent()) vc->setParent(this);
+    vc->viewWillAppear(animated);
+    host->show();
+    host->raise();
+    content->show();
+    vc->viewDidAppear(animated);
+}
+
+void ViewController::dismissModalViewControllerAnimated(bool animated) {
+    ViewController* presented = modal_;
+    ViewController* presenter = this;
+    if (!presented && presenter_) {
+        presented = this;
+        presenter = presenter_;
+    }
+    if (!presented) return;
+    presented->viewWillDisappear(animated);
+    if (presented->modalHost_) presented->modalHost_->hide();
+    presented->viewDidDisappear(animated);
+    presenter->modal_ = nullptr;
+    presented->presenter_ = nullptr;
+    if (presented->modalHost_) {
+        // The presented screen keeps its view for a later presentation.
+        if (presented->view_) presented->view_->setParent(nullptr);
+        presented->modalHost_->deleteLater();
+        presented->modalHost_ = nullptr;
+    }
+}
+
+}  // namespace jl::ui

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <QThread>
+#include <thread>
+
+#include "platform/foundation/notifications.h"
+#include "platform/foundation/runloop.h"
+
+using namespace jl;
+
+TEST(RunLoop, DelayedCallsRunInDueOrderAndCancelledOnesNever) {
+    std::vector<int> order;
+    int a, b;
+    performAfterDelay(&a, 0.05, [&] { order.push_back(3); });
+    performAfterDelay(&a, 0.0, [&] { order.push_back(1); });
+    performAfterDelay(&b, 0.02, [&] { order.push_back(2); });
+    performAfterDelay(&b, 0.03, [&] { order.push_back(99); });
+    performAfterDelay(&b, 0.01, [&] { cancelPerforms(&b); });  // cancels the 0.02 and 0.03 calls
+    EXPECT_EQ(pendingPerforms(&a), 2);
+    runMainLoopUntil([&] { return pendingPerforms(&a) == 0; }, 2);
+    runMainLoopFor(0.05);
+    EXPECT_EQ(order, (std::vector<int>{1, 3}));
+    EXPECT_EQ(pendingPerforms(&b), 0);
+}
+
+TEST(RunLoop, RepeatingTimerFiresUntilInvalidated) {
+    int fired = 0;
+    RepeatingTimer timer(0.01, [&] { ++fired; });
+    ASSERT_TRUE(runMainLoopUntil([&] { return fired >= 3; }, 2));
+    timer.invalidate();
+    EXPECT_FALSE(timer.isValid());
+    const int atStop = fired;
+    runMainLoopFor(0.05);
+    EXPECT_EQ(fired, atStop);
+}
+
+TEST(RunLoop, CallOnMainAndWaitFromWorkerAndFromMain) {
+    Qt::HANDLE mainThread = QThread::currentThreadId();
+    Qt::HANDLE ranOn = nullptr;
+    bool workerDone = false;
+    std::thread worker([&] {
+        callOnMainAndWait([&] { ranOn = QThread::currentThreadId(); });
+        workerDone = true;  // only after the call ran
+    });
+    ASSERT_TRUE(runMainLoopUntil([&] { return ranOn != nullptr; }, 2));
+    worker.join();
+    EXPECT_TRUE(workerDone);
+    EXPECT_EQ(ranOn, mainThread);
+
+    bool direct = false;
+    callOnMainAndWait([&] { direct = true; });  // on the main thread: a direct call
+    EXPECT_TRUE(direct);
+}
+
+TEST(Notifications, ReachOnlyMatchingObserversAndStopAtRemoval) {
+    auto& center = NotificationCenter::defaultCenter();
+    int any = 0, fromA = 0, other = 0;
+    int observer1, observer2, observer3, senderA, senderB;
+    center.addObserver(&observer1, "jetloreTest", [&](const Notification&) { ++any; });
+    center.addObserver(&observer2, "jetloreTest", [&](const Notification&) { ++fromA; }, &senderA);
+    center.addObserver(&observer3, "otherTest", [&](const Notification&) { ++other; });
+
+    center.post("jetloreTest", &senderA);
+    center.post("jetloreTest", &senderB);
+    EXPECT_EQ(any, 2);
+    EXPECT_EQ(fromA, 1);
+    EXPECT_EQ(other, 0);
+
+    // An observer removed by an earlier one during delivery is not called.
+    center.removeObserver(&observer1);
+    center.removeObserver(&observer2);
+    center.addObserver(&observer1, "jetloreTest",
+                       [&](const Notification&) { center.removeObserver(&observer2); });
+    center.addObserver(&observer2, "jetloreTest", [&](const Notification&) { ++fromA; }, &senderA);
+    center.post("jetloreTest", &senderA);
+    EXPECT_EQ(fromA, 1);
+    center.removeObserver(&observer1);
+    center.removeObserver(&observer3);
+    center.post("jetloreTest", &senderA);
+    EXPECT_EQ(any, 2);
+    EXPECT_EQ(center.observerCount("jetloreTest"), 0);
+}
