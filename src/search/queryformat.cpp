@@ -4,6 +4,8 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "core/historyobj.h"
+#include "platform/foundation/clock.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/urlencode.h"
 
@@ -102,6 +104,31 @@ QString verifyURL(const QString& airlineCode, const QString& flightNumber, const
 
 QString recordsByIdURL(const QString& flightHistoryId) {
     return recordsBaseURL() + QStringLiteral("&info.id=") + v(flightHistoryId);
+}
+
+QString urlForQuery(const HistoryObj& h, int statusQuery, const QDate& today,
+                    bool* aboveThreeDays) {
+    // The day of the query on the device's calendar.
+    const QDate d = h.DepartureDate.isValid()
+                        ? h.DepartureDate.toTimeZone(Clock::deviceZone()).date()
+                        : today;
+    bool above = false;
+    QString url;
+    switch (statusQuery) {
+        case 0:
+            above = isAboveThreeDays(d, today);
+            url = above ? verifyURL(h.AirlineCode, h.FlightNumber, d)
+                        : byFlightURL(h.AirlineCode, h.FlightNumber, d);
+            break;
+        case 1:
+            url = byRouteURL(h.DepartureCode, h.ArrivalCode, d);
+            break;
+        default:
+            url = byAirportURL(h.DepartureCode, d, h.QueryTimePeriod, h.DepartureType != 0);
+            break;
+    }
+    if (aboveThreeDays) *aboveThreeDays = above;
+    return url;
 }
 
 namespace {

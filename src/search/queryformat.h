@@ -2,6 +2,10 @@
 #include <QDate>
 #include <QString>
 
+namespace jl {
+class HistoryObj;
+}
+
 namespace jl::query {
 
 // The query texts of the flight-data service. Every question is one URL text; the
@@ -55,6 +59,13 @@ QString byRouteURL(const QString& departureCode, const QString& arrivalCode, con
 QString byAirportURL(const QString& airportCode, const QDate& day, int window, bool arrivals);
 QString verifyURL(const QString& airlineCode, const QString& flightNumber, const QDate& day);
 QString recordsByIdURL(const QString& flightHistoryId);
+
+// The text a search screen sends for a query of kind statusQuery (0 by flight, 1 by
+// route, 2 by airport), with `today` the device's calendar day. A by-flight query
+// for a day more than two days ahead goes to the schedule-verify form and sets
+// *aboveThreeDays (which then also picks the schedule-verify parser).
+QString urlForQuery(const HistoryObj& query, int statusQuery, const QDate& today,
+                    bool* aboveThreeDays = nullptr);
 
 // The query text with every login.* parameter removed: the history cache's key, and
 // the only form of a query URL that may be stored or shown.
