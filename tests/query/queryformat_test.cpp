@@ -2,6 +2,7 @@
 
 #include "platform/foundation/deployment.h"
 #include "search/queryformat.h"
+#include "support/testsupport.h"
 
 namespace q = jl::query;
 
@@ -114,4 +115,35 @@ TEST_F(QueryFormat, DefaultsPointAtTheStandin) {
     const QString guid = jl::Deployment::shared().value("flightdata/login.guid");
     EXPECT_EQ(guid.size(), 42);
     EXPECT_EQ(guid.count('-'), 1);
+}
+
+#include "core/historyobj.h"
+
+TEST_F(QueryFormat, SearchScreenChoosesTheForm) {
+    jltest::ScopedTimeZone tz("America/New_York");
+    const QDate today(2011, 11, 4);  // 2011-11-06 was 25 hours long there
+    jl::HistoryObj h;
+    h.AirlineCode = "AA";
+    h.FlightNumber = "100";
+    bool above = true;
+    h.DepartureDate = QDateTime(today.addDays(2), QTime(0, 0));
+    EXPECT_EQ(q::urlForQuery(h, 0, today, &above), q::byFlightURL("AA", "100", today.addDays(2)));
+    EXPECT_FALSE(above) << "today+2 keeps the records form, even across the long day";
+    h.DepartureDate = QDateTime(today.addDays(3), QTime(0, 0));
+    EXPECT_TRUE(q::urlForQuery(h, 0, today, &above).endsWith(
+        "&verifyInfo.departureDate=2011-11-07T00:00"));
+    EXPECT_TRUE(above);
+
+    h.DepartureCode = "BOS";
+    h.ArrivalCode = "JFK";
+    h.QueryTimePeriod = 8;
+    h.DepartureType = 1;
+    h.DepartureDate = QDateTime(QDate(2011, 11, 6), QTime(0, 0));
+    EXPECT_EQ(q::urlForQuery(h, 1, today, &above), q::byRouteURL("BOS", "JFK", QDate(2011, 11, 6)));
+    EXPECT_FALSE(above);
+    const QString arrivals = q::urlForQuery(h, 2, today, &above);
+    EXPECT_TRUE(arrivals.endsWith("&info.specificationArrivals[0].airport.airportCode=BOS"
+                                  "&info.specificationDateRange.arrivalDateTimeMin=2011-11-06T21:00"
+                                  "&info.specificationDateRange.arrivalDateTimeMax=2011-11-06T23:59"))
+        << arrivals.toStdString();
 }

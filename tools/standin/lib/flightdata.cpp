@@ -883,6 +883,20 @@ std::mutex g_servicesMutex;
 std::map<Server*, std::unique_ptr<FlightDataService>> g_services;
 }  // namespace
 
+FlightDataService& FlightDataService::installOn(Server& server) {
+    FlightDataService* service;
+    {
+        std::lock_guard<std::mutex> lock(g_servicesMutex);
+        // A new server may reuse the address of one that is gone: never hand out the
+        // old one's settings.
+        auto& p = g_services[&server];
+        p = std::make_unique<FlightDataService>();
+        service = p.get();
+    }
+    service->install(server);
+    return *service;
+}
+
 FlightDataService& FlightDataService::on(Server& server) {
     std::lock_guard<std::mutex> lock(g_servicesMutex);
     auto& p = g_services[&server];

@@ -124,7 +124,9 @@ public:
     };
     // A refused connection is a port where no stand-in listens: stop the server.
 
-    // The service installed on this server (made on first use).
+    // Makes a new service and installs its routes on the server.
+    static FlightDataService& installOn(Server& server);
+    // The service installed on this server.
     static FlightDataService& on(Server& server);
 
     void setMode(Mode mode);

@@ -4,6 +4,6 @@
 
 namespace jl::standin {
 
-void installServices(Server& server) { FlightDataService::on(server).install(server); }
+void installServices(Server& server) { FlightDataService::installOn(server); }
 
 }  // namespace jl::standin
