@@ -1,6 +1,7 @@
 #include "core/flightobject.h"
 
 #include <QLocale>
+#include <atomic>
 #include <cmath>
 
 #include "core/recordcoding.h"
@@ -30,7 +31,7 @@ const QColor& orange() {
     return c;
 }
 const QColor& green() {
-    static const QColor c = QColor::fromRgbF(0.2f, 0.6f, 0.3f, 1.0f);
+    static const QColor c(0x33, 0x99, 0x4C);  // red 0.2, green 0.6, blue 0.3
     return c;
 }
 
@@ -156,6 +157,8 @@ DelayTexts delayTexts(qint64 T, bool departure) {
     return r;
 }
 
+std::atomic<qint64> g_derivations{0};
+
 bool hasLocaleTemplates() { return DeviceProfile::current().systemVersion >= 4.0; }
 
 enum DateForm { FullForm, DayForm, ShortForm, ShortNoMarkerForm, MarkerForm };
@@ -232,7 +235,10 @@ bool FlightObject::updatedData() const {
     return d_.updatedData;
 }
 
+qint64 FlightObject::derivationCount() { return g_derivations.load(); }
+
 void FlightObject::derive() {
+    g_derivations.fetch_add(1);
     Derived& d = d_;
     // 1.
     d.getAirTime1 = QString();
@@ -464,7 +470,13 @@ QString FlightObject::dateText(const QString& timeText, int form) {
         return locale.toString(wall, QStringLiteral("h:mm AP"));
     case ShortNoMarkerForm:
         if (templates) return locale.toString(wall.time(), QLocale::ShortFormat);
-        return locale.toString(wall, QStringLiteral("h:mm"));
+        {
+            // 12-hour clock without the marker ("h:mm" of the 12-hour clock).
+            const QTime t = wall.time();
+            const int h12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
+            return locale.toString(h12) + QLatin1Char(':') +
+                   QStringLiteral("%1").arg(t.minute(), 2, 10, QLatin1Char('0'));
+        }
     case MarkerForm:
         if (templates) return {};
         return locale.toString(wall, QStringLiteral("AP"));

@@ -63,6 +63,8 @@ public:
     bool updatedData() const;
     // Sets depDate, arrDate and trackingId from the fields.
     void createTrackingID();
+    // How many derivations have run in this process (diagnostics and tests).
+    static qint64 derivationCount();
 
     // Derived fields as stored: they never start the derivation.
     QDateTime depDate() const;

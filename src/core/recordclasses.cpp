@@ -4,6 +4,7 @@
 #include "core/flightobject.h"
 #include "core/flightpathobject.h"
 #include "core/historyobj.h"
+#include "core/recents.h"
 #include "core/tripmodel.h"
 
 namespace jl {
@@ -16,7 +17,8 @@ ArchiveClassSet allRecordClasses() {
         .add(AirlineDetail::archiveClasses())
         .add(TripObject::archiveClasses())
         .add(TripFlight::archiveClasses())
-        .add(FlightPathObject::archiveClasses());
+        .add(FlightPathObject::archiveClasses())
+        .add<RecentAirports>();
 }
 
 }  // namespace jl

@@ -129,6 +129,21 @@ TEST_F(LookupTest, LookupByCodeNeverAnswersAnotherAirport) {
     EXPECT_EQ(a.timeZone(), "Europe/London");
 }
 
+TEST_F(LookupTest, ArchiveHoldsTheAirportFieldsOnly) {
+    AirportCodes a(store.staticdatabase());
+    ASSERT_TRUE(a.getAirportDetails("CDG"));
+    a.setSearchStr("%par%");
+    QString error;
+    auto back = jl::KeyedUnarchiver::unarchiveObject<AirportCodes>(
+        jl::KeyedArchiver::archivedData(a), jl::ArchiveClassSet().add<AirportCodes>(), &error);
+    ASSERT_TRUE(back) << qPrintable(error);
+    EXPECT_EQ(back->code(), "CDG");
+    EXPECT_EQ(back->desc(), a.desc());
+    EXPECT_EQ(back->timeZone(), "Europe/Paris");
+    EXPECT_EQ(back->icaoCode(), "LFPG");
+    EXPECT_TRUE(back->searchStr().isNull());
+}
+
 TEST_F(LookupTest, RowBeyondTheMatchesKeepsThePreviousAirport) {
     AirportCodes a(store.staticdatabase());
     a.setSearchStr("%heathrow%");

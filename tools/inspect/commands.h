@@ -22,4 +22,7 @@ int cmdAnswer(const QStringList& args);
 int cmdUrl(const QStringList& args);
 int cmdArchiveFlight(const QStringList& args);
 
+// Keyed archives of records (cmd_archive.cpp).
+int cmdArchive(const QStringList& args);
+
 }  // namespace inspect

@@ -22,6 +22,7 @@ const inspect::Command kCommands[] = {
      "[--date yyyy-MM-dd] [--window 1..8] [--arrivals] [--now \"yyyy-MM-dd HH:mm:ss\"]",
      inspect::cmdUrl},
     {"archive-flight", "archive-flight ANSWER.xml OUT", inspect::cmdArchiveFlight},
+    {"archive", "archive FILE", inspect::cmdArchive},
 };
 
 int usage() {

@@ -2,6 +2,8 @@
 
 #include <plist/plist.h>
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTimeZone>
 #include <cmath>
 #include <cstdlib>
@@ -350,6 +352,107 @@ QByteArray KeyedArchiver::archivedData(const Archivable& root) {
     state.append(plist_new_string("$null"));
     uint64_t rootUid = state.encodeArchivable(&root);
     return finishArchive(state.objects, rootUid);
+}
+
+namespace {
+
+QJsonValue describeNode(plist_t objects, plist_t node, int depth);
+
+QJsonValue describeUid(plist_t objects, uint64_t uid, int depth) {
+    if (uid == 0 || uid >= plist_array_get_size(objects)) return QJsonValue::Null;
+    return describeNode(objects, plist_array_get_item(objects, uint32_t(uid)), depth + 1);
+}
+
+QString stringValue(plist_t node) {
+    uint64_t len = 0;
+    const char* p = plist_get_string_ptr(node, &len);
+    return p ? QString::fromUtf8(p, qsizetype(len)) : QString();
+}
+
+QJsonValue describeNode(plist_t objects, plist_t node, int depth) {
+    if (depth > 256) return QStringLiteral("(too deep)");
+    switch (plist_get_node_type(node)) {
+    case PLIST_UID: {
+        uint64_t uid = 0;
+        plist_get_uid_val(node, &uid);
+        return describeUid(objects, uid, depth);
+    }
+    case PLIST_STRING: return stringValue(node);
+    case PLIST_UINT: {
+        uint64_t u = 0;
+        plist_get_uint_val(node, &u);
+        return double(qint64(u));
+    }
+    case PLIST_REAL: {
+        double d = 0;
+        plist_get_real_val(node, &d);
+        return d;
+    }
+    case PLIST_BOOLEAN: {
+        uint8_t b = 0;
+        plist_get_bool_val(node, &b);
+        return b != 0;
+    }
+    case PLIST_DATA: {
+        uint64_t len = 0;
+        const char* p = plist_get_data_ptr(node, &len);
+        return QString::fromLatin1(QByteArray(p, qsizetype(len)).toBase64());
+    }
+    case PLIST_DICT: break;
+    default: return QJsonValue::Null;
+    }
+    uint64_t classUid = 0;
+    plist_get_uid_val(plist_dict_get_item(node, "$class"), &classUid);
+    const QString cls = stringValue(plist_dict_get_item(plist_array_get_item(objects, uint32_t(classUid)), "$classname"));
+    if (cls == QLatin1String("NSArray")) {
+        QJsonArray out;
+        plist_t refs = plist_dict_get_item(node, "NS.objects");
+        for (uint32_t i = 0; i < plist_array_get_size(refs); ++i)
+            out.append(describeNode(objects, plist_array_get_item(refs, i), depth + 1));
+        return out;
+    }
+    if (cls == QLatin1String("NSDictionary")) {
+        QJsonObject out;
+        plist_t keys = plist_dict_get_item(node, "NS.keys");
+        plist_t refs = plist_dict_get_item(node, "NS.objects");
+        for (uint32_t i = 0; i < plist_array_get_size(keys); ++i)
+            out.insert(describeNode(objects, plist_array_get_item(keys, i), depth + 1).toString(),
+                       describeNode(objects, plist_array_get_item(refs, i), depth + 1));
+        return out;
+    }
+    if (cls == QLatin1String("NSDate")) {
+        double secs = 0;
+        plist_get_real_val(plist_dict_get_item(node, "NS.time"), &secs);
+        return QDateTime::fromMSecsSinceEpoch(qint64(std::llround((secs + kReferenceOffset) * 1000.0)), QTimeZone::utc())
+            .toString(Qt::ISODateWithMs);
+    }
+    QJsonObject out;
+    out.insert(QStringLiteral("$class"), cls);
+    plist_dict_iter it = nullptr;
+    plist_dict_new_iter(node, &it);
+    for (;;) {
+        char* key = nullptr;
+        plist_t val = nullptr;
+        plist_dict_next_item(node, it, &key, &val);
+        if (!key) break;
+        const QString k = QString::fromUtf8(key);
+        free(key);
+        if (k != QLatin1String("$class")) out.insert(k, describeNode(objects, val, depth + 1));
+    }
+    free(it);
+    return out;
+}
+
+}  // namespace
+
+QJsonValue KeyedArchiver::jsonDescription(const ArchiveValue& root) {
+    KeyedEncoder::State state;
+    state.objects = plist_new_array();
+    state.append(plist_new_string("$null"));
+    const uint64_t rootUid = state.encode(root);
+    QJsonValue out = describeUid(state.objects, rootUid, 0);
+    plist_free(state.objects);
+    return out;
 }
 
 // ---------------------------------------------------------------- decoding

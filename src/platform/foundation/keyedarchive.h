@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -237,6 +238,10 @@ class KeyedArchiver {
 public:
     static QByteArray archivedData(const ArchiveValue& root);
     static QByteArray archivedData(const Archivable& root);
+    // A readable form of what the value archives to: objects as JSON objects with
+    // their class under "$class", dates as ISO 8601 UTC texts, data as Base64 texts,
+    // absent values as null.
+    static QJsonValue jsonDescription(const ArchiveValue& root);
 };
 
 struct UnarchiveResult {
