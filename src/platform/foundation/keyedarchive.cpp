@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <string>
 #include <unordered_map>
 
 namespace jl {
@@ -457,6 +459,165 @@ QJsonValue KeyedArchiver::jsonDescription(const ArchiveValue& root) {
 
 // ---------------------------------------------------------------- decoding
 
+QString ArchiveKey::toString() const {
+    if (utf16_) return *utf16_;
+    return latin1_ ? QString::fromLatin1(bytes_, size_) : QString::fromUtf8(bytes_, size_);
+}
+
+std::string_view ArchiveKey::utf8(char* buffer, qsizetype capacity, QByteArray& spill) const {
+    std::string_view out;
+    bool ascii = true;
+    if (utf16_) {
+        const QChar* p = utf16_->constData();
+        const qsizetype n = utf16_->size();
+        ascii = n < capacity;
+        for (qsizetype i = 0; ascii && i < n; ++i) {
+            if (p[i].unicode() >= 0x80) ascii = false;
+            else buffer[i] = char(p[i].unicode());
+        }
+        if (ascii) {
+            buffer[n] = '\0';
+            out = std::string_view(buffer, size_t(n));
+        }
+    } else {
+        ascii = size_ < capacity;
+        for (qsizetype i = 0; ascii && i < size_; ++i) ascii = static_cast<unsigned char>(bytes_[i]) < 0x80;
+        if (ascii) {
+            std::memcpy(buffer, bytes_, size_t(size_));
+            buffer[size_] = '\0';
+            out = std::string_view(buffer, size_t(size_));
+        }
+    }
+    if (!ascii) {
+        spill = utf16_ ? utf16_->toUtf8() : toString().toUtf8();
+        out = std::string_view(spill.constData(), size_t(spill.size()));
+    }
+    const size_t nul = out.find('\0');
+    return nul == std::string_view::npos ? out : out.substr(0, nul);
+}
+
+// Finds the keys of one object's dictionary for its reads. libplist looks a key up
+// by walking the dictionary and comparing every key on the way, which made reading
+// a record of n keys cost n*n/2 comparisons. A record's reads mostly follow the
+// order its keys were written in, so each read first tries the keys not yet found,
+// in dictionary order, and a key once found is remembered by name. The answer is
+// always plist_dict_get_item's: the first key equal to the name, or none.
+//
+// (The keys' texts are never copied out of libplist: its accessors for them abort
+// the process on a key with a NUL inside, which outside bytes can hold. They are
+// only compared, with plist_key_val_compare.)
+struct KeyedDecoder::KeyIndex {
+    struct Entry {
+        plist_t key;
+        plist_t value;
+        bool found;
+    };
+    struct Name {  // a name found, with the value of its first key
+        size_t hash;
+        uint32_t offset, length;  // in names
+        plist_t value;
+    };
+    std::vector<Entry> entries;  // in dictionary order
+    size_t firstUnfound = 0;
+    std::string names;  // the names found, back to back
+    std::vector<Name> found;
+    std::vector<int32_t> table;  // open addressing into found; -1 is empty
+    size_t mask = 0;
+
+    static size_t hashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
+
+    void build(plist_t dict) {
+        entries.clear();
+        names.clear();
+        found.clear();
+        firstUnfound = 0;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(dict, &it);
+        for (;;) {
+            plist_t value = nullptr;
+            plist_dict_next_item(dict, it, nullptr, &value);  // no key text: see above
+            if (!value) break;
+            entries.push_back({plist_dict_item_get_key(value), value, false});
+        }
+        free(it);
+        size_t capacity = 16;
+        while (capacity < entries.size() * 2) capacity <<= 1;
+        table.assign(capacity, -1);
+        mask = capacity - 1;
+    }
+
+    // name: UTF-8 without a NUL, followed by one.
+    plist_t find(std::string_view name) {
+        const size_t hash = hashOf(name);
+        size_t slot = hash & mask;
+        for (; table[slot] >= 0; slot = (slot + 1) & mask) {
+            const Name& n = found[size_t(table[slot])];
+            if (n.hash == hash && std::string_view(names).substr(n.offset, n.length) == name) return n.value;
+        }
+        // Not found before. A key found under another name differs from this one, so
+        // the first equal key, if any, is the first equal one among those not found.
+        while (firstUnfound < entries.size() && entries[firstUnfound].found) ++firstUnfound;
+        for (size_t i = firstUnfound; i < entries.size(); ++i) {
+            Entry& e = entries[i];
+            if (e.found || plist_key_val_compare(e.key, name.data()) != 0) continue;
+            e.found = true;
+            table[slot] = int32_t(found.size());
+            found.push_back({hash, uint32_t(names.size()), uint32_t(name.size()), e.value});
+            names.append(name);
+            return e.value;
+        }
+        return nullptr;
+    }
+};
+
+namespace {
+
+// What a check is about, put into words only when the check fails: a large
+// archive runs these checks hundreds of thousands of times.
+struct Subject {
+    const char* fixed = nullptr;      // a description as it stands
+    qint64 uid = -1;                  // "object N"
+    const char* member = nullptr;     // with uid: "object N \"member\""
+    const ArchiveKey* key = nullptr;  // "key \"name\""
+
+    static Subject text(const char* t) {
+        Subject s;
+        s.fixed = t;
+        return s;
+    }
+    static Subject object(uint32_t uid, const char* member = nullptr) {
+        Subject s;
+        s.uid = uid;
+        s.member = member;
+        return s;
+    }
+    static Subject keyed(const ArchiveKey& k) {
+        Subject s;
+        s.key = &k;
+        return s;
+    }
+
+    QString toString() const {
+        if (key) return QStringLiteral("key \"%1\"").arg(key->toString());
+        if (uid >= 0) {
+            QString s = QStringLiteral("object %1").arg(uid);
+            if (member) s += QStringLiteral(" \"") + QLatin1String(member) + QLatin1Char('"');
+            return s;
+        }
+        return QString::fromLatin1(fixed);
+    }
+};
+
+// How an object's class is read, found once per class entry.
+struct ClassInfo {
+    enum class Kind { Array, Dictionary, Date, String, Data, Record };
+    QString name;
+    Kind kind = Kind::Record;
+    const ArchiveClassSet::Factory* factory = nullptr;  // records: null when not allowed
+};
+
+}  // namespace
+
 struct KeyedDecoder::State {
     const ArchiveClassSet* allowed = nullptr;
     ArchiveLimits limits;
@@ -469,25 +630,29 @@ struct KeyedDecoder::State {
     int depth = 0;
     std::vector<uint8_t> inProgress;  // per UID: being decoded (cycle guard)
     std::unordered_map<uint32_t, ArchivablePtr> decodedObjects;
+    std::unordered_map<uint32_t, ClassInfo> classes;  // by the UID of the class entry
+    // Key indexes of the records being read, one per nesting level, reused.
+    std::vector<std::unique_ptr<KeyIndex>> keyIndexes;
+    size_t recordLevel = 0;
 
     void fail(const QString& message) {
         if (error.isEmpty()) error = message;
     }
 
     // Checks a node's type; a wrong type fails the decode.
-    bool expect(plist_t node, plist_type type, const QString& what) {
+    bool expect(plist_t node, plist_type type, const Subject& what) {
         if (node && plist_get_node_type(node) == type) return true;
-        fail(QStringLiteral("%1 has the wrong type").arg(what));
+        fail(QStringLiteral("%1 has the wrong type").arg(what.toString()));
         return false;
     }
 
-    QString stringOf(plist_t node, const QString& what) {
+    QString stringOf(plist_t node, const Subject& what) {
         if (!expect(node, PLIST_STRING, what)) return {};
         uint64_t len = 0;
         const char* p = plist_get_string_ptr(node, &len);
         if (!p) return QStringLiteral("");
         if (len > uint64_t(limits.maxValueBytes)) {
-            fail(QStringLiteral("%1 is too long").arg(what));
+            fail(QStringLiteral("%1 is too long").arg(what.toString()));
             return {};
         }
         QString s = QString::fromUtf8(p, qsizetype(len));
@@ -496,12 +661,12 @@ struct KeyedDecoder::State {
     }
 
     // A UID node's target index, checked against "$objects".
-    bool uidOf(plist_t node, uint32_t* out, const QString& what) {
+    bool uidOf(plist_t node, uint32_t* out, const Subject& what) {
         if (!expect(node, PLIST_UID, what)) return false;
         uint64_t uid = 0;
         plist_get_uid_val(node, &uid);
         if (uid >= count) {
-            fail(QStringLiteral("%1 refers to object %2 of %3").arg(what).arg(uid).arg(count));
+            fail(QStringLiteral("%1 refers to object %2 of %3").arg(what.toString()).arg(uid).arg(count));
             return false;
         }
         *out = uint32_t(uid);
@@ -509,11 +674,11 @@ struct KeyedDecoder::State {
     }
 
     // A container's array of UIDs, capped.
-    bool uidArray(plist_t node, std::vector<uint32_t>* out, const QString& what) {
+    bool uidArray(plist_t node, std::vector<uint32_t>* out, const Subject& what) {
         if (!expect(node, PLIST_ARRAY, what)) return false;
         uint32_t n = plist_array_get_size(node);
         if (n > uint64_t(limits.maxCount)) {
-            fail(QStringLiteral("%1 holds %2 elements, more than %3").arg(what).arg(n).arg(limits.maxCount));
+            fail(QStringLiteral("%1 holds %2 elements, more than %3").arg(what.toString()).arg(n).arg(limits.maxCount));
             return false;
         }
         out->reserve(n);
@@ -531,32 +696,56 @@ struct KeyedDecoder::State {
         return ok;
     }
 
-    QString classNameOf(plist_t objectDict) {
+    // The class of an object dictionary; null after an error.
+    const ClassInfo* classOf(plist_t objectDict) {
         uint32_t classUid = 0;
-        if (!uidOf(plist_dict_get_item(objectDict, "$class"), &classUid, QStringLiteral("\"$class\""))) return {};
+        if (!uidOf(plist_dict_get_item(objectDict, "$class"), &classUid, Subject::text("\"$class\""))) return nullptr;
+        auto known = classes.find(classUid);
+        if (known != classes.end()) return &known->second;
         plist_t cls = classUid < index.size() ? index[classUid] : nullptr;
-        if (!expect(cls, PLIST_DICT, QStringLiteral("a class entry"))) return {};
-        QString name = stringOf(plist_dict_get_item(cls, "$classname"), QStringLiteral("\"$classname\""));
+        if (!expect(cls, PLIST_DICT, Subject::text("a class entry"))) return nullptr;
+        QString name = stringOf(plist_dict_get_item(cls, "$classname"), Subject::text("\"$classname\""));
         if (error.isEmpty() && name.isEmpty()) fail(QStringLiteral("a class entry has an empty name"));
-        return name;
+        if (!error.isEmpty()) return nullptr;
+        ClassInfo info;
+        if (isContainerClass(name)) {
+            if (name == QLatin1String("NSArray") || name == QLatin1String("NSMutableArray"))
+                info.kind = ClassInfo::Kind::Array;
+            else if (name == QLatin1String("NSDictionary") || name == QLatin1String("NSMutableDictionary"))
+                info.kind = ClassInfo::Kind::Dictionary;
+            else if (name == QLatin1String("NSDate"))
+                info.kind = ClassInfo::Kind::Date;
+            else if (name == QLatin1String("NSString") || name == QLatin1String("NSMutableString"))
+                info.kind = ClassInfo::Kind::String;
+            else
+                info.kind = ClassInfo::Kind::Data;  // NSData, NSMutableData
+        } else {
+            info.factory = allowed->factory(name);
+        }
+        info.name = std::move(name);
+        return &classes.emplace(classUid, std::move(info)).first->second;
     }
 
     ArchiveValue decode(uint32_t uid) {
         if (!error.isEmpty()) return {};
         if (uid == 0) return {};
-        auto cached = decodedObjects.find(uid);
-        if (cached != decodedObjects.end()) return ArchiveValue::object(cached->second);
-        if (inProgress[uid]) {
-            fail(QStringLiteral("the archive holds a cycle through object %1").arg(uid));
-            return {};
+        plist_t node = uid < index.size() ? index[uid] : nullptr;
+        const plist_type type = plist_get_node_type(node);
+        // Only dictionaries are cached or can close a cycle.
+        if (type == PLIST_DICT) {
+            auto cached = decodedObjects.find(uid);
+            if (cached != decodedObjects.end()) return ArchiveValue::object(cached->second);
+            if (inProgress[uid]) {
+                fail(QStringLiteral("the archive holds a cycle through object %1").arg(uid));
+                return {};
+            }
         }
         if (depth >= limits.maxDepth) {
             fail(QStringLiteral("the archive nests deeper than %1").arg(limits.maxDepth));
             return {};
         }
-        plist_t node = uid < index.size() ? index[uid] : nullptr;
-        const QString what = QStringLiteral("object %1").arg(uid);
-        switch (plist_get_node_type(node)) {
+        const Subject what = Subject::object(uid);
+        switch (type) {
         case PLIST_STRING: {
             QString s = stringOf(node, what);
             return error.isEmpty() ? ArchiveValue::string(s) : ArchiveValue();
@@ -580,7 +769,7 @@ struct KeyedDecoder::State {
             uint64_t len = 0;
             const char* p = plist_get_data_ptr(node, &len);
             if (len > uint64_t(limits.maxValueBytes)) {
-                fail(QStringLiteral("%1 is too large").arg(what));
+                fail(QStringLiteral("%1 is too large").arg(what.toString()));
                 return {};
             }
             return ArchiveValue::data(p ? QByteArray(p, qsizetype(len)) : QByteArray(""));
@@ -594,15 +783,15 @@ struct KeyedDecoder::State {
         case PLIST_DICT:
             break;
         default:
-            fail(QStringLiteral("%1 has an unexpected type").arg(what));
+            fail(QStringLiteral("%1 has an unexpected type").arg(what.toString()));
             return {};
         }
 
-        QString className = classNameOf(node);
-        if (!error.isEmpty()) return {};
+        const ClassInfo* cls = classOf(node);
+        if (!cls) return {};
         inProgress[uid] = 1;
         ++depth;
-        ArchiveValue result = decodeClassed(node, className, what);
+        ArchiveValue result = decodeClassed(node, *cls, uid);
         --depth;
         inProgress[uid] = 0;
         if (!error.isEmpty()) return {};
@@ -610,110 +799,125 @@ struct KeyedDecoder::State {
         return result;
     }
 
-    ArchiveValue decodeClassed(plist_t node, const QString& className, const QString& what) {
-        if (isContainerClass(className)) {
-            if (className == QLatin1String("NSArray") || className == QLatin1String("NSMutableArray")) {
-                std::vector<uint32_t> uids;
-                if (!uidArray(plist_dict_get_item(node, "NS.objects"), &uids, what + QStringLiteral(" \"NS.objects\"")))
-                    return {};
-                std::vector<ArchiveValue> items;
-                items.reserve(uids.size());
-                for (uint32_t u : uids) {
-                    items.push_back(decode(u));
-                    if (!error.isEmpty()) return {};
-                }
-                return ArchiveValue::array(std::move(items));
+    ArchiveValue decodeClassed(plist_t node, const ClassInfo& cls, uint32_t uid) {
+        switch (cls.kind) {
+        case ClassInfo::Kind::Array: {
+            std::vector<uint32_t> uids;
+            if (!uidArray(plist_dict_get_item(node, "NS.objects"), &uids, Subject::object(uid, "NS.objects")))
+                return {};
+            std::vector<ArchiveValue> items;
+            items.reserve(uids.size());
+            for (uint32_t u : uids) {
+                items.push_back(decode(u));
+                if (!error.isEmpty()) return {};
             }
-            if (className == QLatin1String("NSDictionary") || className == QLatin1String("NSMutableDictionary")) {
-                std::vector<uint32_t> keys, values;
-                if (!uidArray(plist_dict_get_item(node, "NS.keys"), &keys, what + QStringLiteral(" \"NS.keys\"")) ||
-                    !uidArray(plist_dict_get_item(node, "NS.objects"), &values, what + QStringLiteral(" \"NS.objects\"")))
-                    return {};
-                if (keys.size() != values.size()) {
-                    fail(QStringLiteral("%1 has %2 keys but %3 values").arg(what).arg(keys.size()).arg(values.size()));
-                    return {};
-                }
-                ArchiveValue dict = ArchiveValue::dictionary();
-                for (size_t i = 0; i < keys.size(); ++i) {
-                    ArchiveValue k = decode(keys[i]);
-                    if (!error.isEmpty()) return {};
-                    if (k.type() != ArchiveValue::Type::String) {
-                        fail(QStringLiteral("%1 has a key that is not a text").arg(what));
-                        return {};
-                    }
-                    ArchiveValue v = decode(values[i]);
-                    if (!error.isEmpty()) return {};
-                    dict.insert(k.toString(), std::move(v));
-                }
-                return dict;
+            return ArchiveValue::array(std::move(items));
+        }
+        case ClassInfo::Kind::Dictionary: {
+            std::vector<uint32_t> keys, values;
+            if (!uidArray(plist_dict_get_item(node, "NS.keys"), &keys, Subject::object(uid, "NS.keys")) ||
+                !uidArray(plist_dict_get_item(node, "NS.objects"), &values, Subject::object(uid, "NS.objects")))
+                return {};
+            if (keys.size() != values.size()) {
+                fail(QStringLiteral("%1 has %2 keys but %3 values")
+                         .arg(Subject::object(uid).toString())
+                         .arg(keys.size())
+                         .arg(values.size()));
+                return {};
             }
-            if (className == QLatin1String("NSDate")) {
-                plist_t t = plist_dict_get_item(node, "NS.time");
-                double secs = 0;
-                if (t && plist_get_node_type(t) == PLIST_UINT) {
-                    uint64_t u = 0;
-                    plist_get_uint_val(t, &u);
-                    secs = double(qint64(u));
-                } else if (expect(t, PLIST_REAL, what + QStringLiteral(" \"NS.time\""))) {
-                    plist_get_real_val(t, &secs);
-                } else {
+            ArchiveValue dict = ArchiveValue::dictionary();
+            for (size_t i = 0; i < keys.size(); ++i) {
+                ArchiveValue k = decode(keys[i]);
+                if (!error.isEmpty()) return {};
+                if (k.type() != ArchiveValue::Type::String) {
+                    fail(QStringLiteral("%1 has a key that is not a text").arg(Subject::object(uid).toString()));
                     return {};
                 }
-                // Dates far outside any use (and NaN) are refused rather than wrapped.
-                if (!std::isfinite(secs) || std::fabs(secs) > 1.0e11) {
-                    fail(QStringLiteral("%1 holds a date out of range").arg(what));
-                    return {};
-                }
-                qint64 ms = qint64(std::llround((secs + kReferenceOffset) * 1000.0));
-                return ArchiveValue::date(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::systemTimeZone()));
+                ArchiveValue v = decode(values[i]);
+                if (!error.isEmpty()) return {};
+                dict.insert(k.toString(), std::move(v));
             }
-            if (className == QLatin1String("NSString") || className == QLatin1String("NSMutableString")) {
-                QString s = stringOf(plist_dict_get_item(node, "NS.string"), what + QStringLiteral(" \"NS.string\""));
-                return error.isEmpty() ? ArchiveValue::string(s) : ArchiveValue();
+            return dict;
+        }
+        case ClassInfo::Kind::Date: {
+            plist_t t = plist_dict_get_item(node, "NS.time");
+            double secs = 0;
+            if (t && plist_get_node_type(t) == PLIST_UINT) {
+                uint64_t u = 0;
+                plist_get_uint_val(t, &u);
+                secs = double(qint64(u));
+            } else if (expect(t, PLIST_REAL, Subject::object(uid, "NS.time"))) {
+                plist_get_real_val(t, &secs);
+            } else {
+                return {};
             }
-            // NSData, NSMutableData
+            // Dates far outside any use (and NaN) are refused rather than wrapped.
+            if (!std::isfinite(secs) || std::fabs(secs) > 1.0e11) {
+                fail(QStringLiteral("%1 holds a date out of range").arg(Subject::object(uid).toString()));
+                return {};
+            }
+            qint64 ms = qint64(std::llround((secs + kReferenceOffset) * 1000.0));
+            return ArchiveValue::date(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::systemTimeZone()));
+        }
+        case ClassInfo::Kind::String: {
+            QString s = stringOf(plist_dict_get_item(node, "NS.string"), Subject::object(uid, "NS.string"));
+            return error.isEmpty() ? ArchiveValue::string(s) : ArchiveValue();
+        }
+        case ClassInfo::Kind::Data: {
             plist_t d = plist_dict_get_item(node, "NS.data");
-            if (!expect(d, PLIST_DATA, what + QStringLiteral(" \"NS.data\""))) return {};
+            if (!expect(d, PLIST_DATA, Subject::object(uid, "NS.data"))) return {};
             uint64_t len = 0;
             const char* p = plist_get_data_ptr(d, &len);
             if (len > uint64_t(limits.maxValueBytes)) {
-                fail(QStringLiteral("%1 is too large").arg(what));
+                fail(QStringLiteral("%1 is too large").arg(Subject::object(uid).toString()));
                 return {};
             }
             return ArchiveValue::data(p ? QByteArray(p, qsizetype(len)) : QByteArray(""));
         }
+        case ClassInfo::Kind::Record:
+            break;
+        }
 
-        const ArchiveClassSet::Factory* factory = allowed->factory(className);
-        if (!factory) {
-            fail(QStringLiteral("class \"%1\" is not allowed here").arg(className));
+        if (!cls.factory) {
+            fail(QStringLiteral("class \"%1\" is not allowed here").arg(cls.name));
             return {};
         }
         if (plist_dict_get_size(node) > uint64_t(limits.maxCount)) {
-            fail(QStringLiteral("%1 has too many keys").arg(what));
+            fail(QStringLiteral("%1 has too many keys").arg(Subject::object(uid).toString()));
             return {};
         }
-        KeyedDecoder coder(this, node);
-        ArchivablePtr object = (*factory)(coder);
+        if (keyIndexes.size() <= recordLevel) keyIndexes.push_back(std::make_unique<KeyIndex>());
+        KeyIndex& keys = *keyIndexes[recordLevel];
+        keys.build(node);
+        struct Level {
+            size_t& level;
+            explicit Level(size_t& l) : level(l) { ++level; }
+            ~Level() { --level; }
+        } level(recordLevel);
+        KeyedDecoder coder(this, &keys);
+        ArchivablePtr object = (*cls.factory)(coder);
         if (!error.isEmpty()) return {};
         if (!object) {
-            fail(QStringLiteral("%1 of class \"%2\" could not be decoded").arg(what, className));
+            fail(QStringLiteral("%1 of class \"%2\" could not be decoded").arg(Subject::object(uid).toString(), cls.name));
             return {};
         }
         return ArchiveValue::object(std::move(object));
     }
 };
 
-void* KeyedDecoder::item(const QString& key) const {
+void* KeyedDecoder::item(const ArchiveKey& key) const {
     if (!state_->error.isEmpty()) return nullptr;
-    return plist_dict_get_item(dict_, key.toUtf8().constData());
+    char buffer[128];
+    QByteArray spill;
+    return keys_->find(key.utf8(buffer, sizeof buffer, spill));
 }
 
-bool KeyedDecoder::containsKey(const QString& key) const { return item(key) != nullptr; }
+bool KeyedDecoder::containsKey(ArchiveKey key) const { return item(key) != nullptr; }
 
 void KeyedDecoder::failWithError(const QString& message) { state_->fail(message); }
 bool KeyedDecoder::hasError() const { return !state_->error.isEmpty(); }
 
-ArchiveValue KeyedDecoder::decodeValue(const QString& key) {
+ArchiveValue KeyedDecoder::decodeValue(ArchiveKey key) {
     plist_t node = item(key);
     if (!node) return {};
     plist_type t = plist_get_node_type(node);
@@ -738,17 +942,17 @@ ArchiveValue KeyedDecoder::decodeValue(const QString& key) {
         }
     }
     uint32_t uid = 0;
-    if (!state_->uidOf(node, &uid, QStringLiteral("key \"%1\"").arg(key))) return {};
+    if (!state_->uidOf(node, &uid, Subject::keyed(key))) return {};
     return state_->decode(uid);
 }
 
 namespace {
-QString typeError(const QString& key, const char* wanted) {
-    return QStringLiteral("key \"%1\" does not hold %2").arg(key, QLatin1String(wanted));
+QString typeError(const ArchiveKey& key, const char* wanted) {
+    return QStringLiteral("key \"%1\" does not hold %2").arg(key.toString(), QLatin1String(wanted));
 }
 }  // namespace
 
-QString KeyedDecoder::decodeString(const QString& key) {
+QString KeyedDecoder::decodeString(ArchiveKey key) {
     ArchiveValue v = decodeValue(key);
     if (v.isNull()) return {};
     if (v.type() != ArchiveValue::Type::String) {
@@ -758,7 +962,7 @@ QString KeyedDecoder::decodeString(const QString& key) {
     return v.toString();
 }
 
-qint64 KeyedDecoder::decodeInt(const QString& key) {
+qint64 KeyedDecoder::decodeInt(ArchiveKey key) {
     ArchiveValue v = decodeValue(key);
     switch (v.type()) {
     case ArchiveValue::Type::Null: return 0;
@@ -769,16 +973,16 @@ qint64 KeyedDecoder::decodeInt(const QString& key) {
     }
 }
 
-qint32 KeyedDecoder::decodeInt32(const QString& key) {
+qint32 KeyedDecoder::decodeInt32(ArchiveKey key) {
     qint64 v = decodeInt(key);
     if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max()) {
-        failWithError(QStringLiteral("key \"%1\" is out of range").arg(key));
+        failWithError(QStringLiteral("key \"%1\" is out of range").arg(key.toString()));
         return 0;
     }
     return qint32(v);
 }
 
-double KeyedDecoder::decodeDouble(const QString& key) {
+double KeyedDecoder::decodeDouble(ArchiveKey key) {
     ArchiveValue v = decodeValue(key);
     switch (v.type()) {
     case ArchiveValue::Type::Null: return 0;
@@ -789,9 +993,9 @@ double KeyedDecoder::decodeDouble(const QString& key) {
     }
 }
 
-bool KeyedDecoder::decodeBool(const QString& key) { return decodeInt(key) != 0; }
+bool KeyedDecoder::decodeBool(ArchiveKey key) { return decodeInt(key) != 0; }
 
-QDateTime KeyedDecoder::decodeDate(const QString& key) {
+QDateTime KeyedDecoder::decodeDate(ArchiveKey key) {
     ArchiveValue v = decodeValue(key);
     if (v.isNull()) return {};
     if (v.type() != ArchiveValue::Type::Date) {
@@ -801,7 +1005,7 @@ QDateTime KeyedDecoder::decodeDate(const QString& key) {
     return v.toDate();
 }
 
-QByteArray KeyedDecoder::decodeData(const QString& key) {
+QByteArray KeyedDecoder::decodeData(ArchiveKey key) {
     ArchiveValue v = decodeValue(key);
     if (v.isNull()) return {};
     if (v.type() != ArchiveValue::Type::Data) {
@@ -811,7 +1015,7 @@ QByteArray KeyedDecoder::decodeData(const QString& key) {
     return v.toData();
 }
 
-ArchivablePtr KeyedDecoder::decodeObject(const QString& key) {
+ArchivablePtr KeyedDecoder::decodeObject(ArchiveKey key) {
     ArchiveValue v = decodeValue(key);
     if (v.isNull()) return nullptr;
     if (v.type() != ArchiveValue::Type::Object) {
@@ -821,7 +1025,7 @@ ArchivablePtr KeyedDecoder::decodeObject(const QString& key) {
     return v.toObject();
 }
 
-std::optional<std::vector<ArchiveValue>> KeyedDecoder::decodeArray(const QString& key) {
+std::optional<std::vector<ArchiveValue>> KeyedDecoder::decodeArray(ArchiveKey key) {
     ArchiveValue v = decodeValue(key);
     if (v.isNull()) return std::nullopt;
     if (v.type() != ArchiveValue::Type::Array) {
@@ -831,7 +1035,7 @@ std::optional<std::vector<ArchiveValue>> KeyedDecoder::decodeArray(const QString
     return v.items();
 }
 
-ArchiveValue KeyedDecoder::decodeDictionary(const QString& key) {
+ArchiveValue KeyedDecoder::decodeDictionary(ArchiveKey key) {
     ArchiveValue v = decodeValue(key);
     if (v.isNull()) return {};
     if (v.type() != ArchiveValue::Type::Dictionary) {
@@ -866,27 +1070,27 @@ UnarchiveResult KeyedUnarchiver::unarchive(const QByteArray& bytes, const Archiv
     KeyedDecoder::State state;
     state.allowed = &allowed;
     state.limits = limits;
-    if (!state.expect(archive, PLIST_DICT, QStringLiteral("the archive"))) {
+    if (!state.expect(archive, PLIST_DICT, Subject::text("the archive"))) {
         result.error = state.error;
         return result;
     }
-    QString archiver = state.stringOf(plist_dict_get_item(archive, "$archiver"), QStringLiteral("\"$archiver\""));
+    QString archiver = state.stringOf(plist_dict_get_item(archive, "$archiver"), Subject::text("\"$archiver\""));
     if (state.error.isEmpty() && archiver != QLatin1String(kArchiverName))
         state.fail(QStringLiteral("unknown archiver \"%1\"").arg(archiver));
     plist_t version = plist_dict_get_item(archive, "$version");
-    if (state.error.isEmpty() && state.expect(version, PLIST_UINT, QStringLiteral("\"$version\""))) {
+    if (state.error.isEmpty() && state.expect(version, PLIST_UINT, Subject::text("\"$version\""))) {
         uint64_t v = 0;
         plist_get_uint_val(version, &v);
         if (v != kArchiveVersion) state.fail(QStringLiteral("unknown archive version %1").arg(v));
     }
     plist_t objects = plist_dict_get_item(archive, "$objects");
     plist_t top = plist_dict_get_item(archive, "$top");
-    if (state.error.isEmpty() && state.expect(objects, PLIST_ARRAY, QStringLiteral("\"$objects\"")) &&
-        state.expect(top, PLIST_DICT, QStringLiteral("\"$top\""))) {
+    if (state.error.isEmpty() && state.expect(objects, PLIST_ARRAY, Subject::text("\"$objects\"")) &&
+        state.expect(top, PLIST_DICT, Subject::text("\"$top\""))) {
         uint32_t n = plist_array_get_size(objects);
         if (n > uint64_t(limits.maxObjects)) {
             state.fail(QStringLiteral("the archive holds %1 objects, more than %2").arg(n).arg(limits.maxObjects));
-        } else if (n == 0 || state.stringOf(plist_array_get_item(objects, 0), QStringLiteral("object 0")) !=
+        } else if (n == 0 || state.stringOf(plist_array_get_item(objects, 0), Subject::object(0)) !=
                                  QLatin1String("$null")) {
             state.fail(QStringLiteral("the archive does not start with \"$null\""));
         } else {
@@ -903,7 +1107,7 @@ UnarchiveResult KeyedUnarchiver::unarchive(const QByteArray& bytes, const Archiv
             state.count = n;
             state.inProgress.assign(n, 0);
             uint32_t rootUid = 0;
-            if (state.uidOf(plist_dict_get_item(top, "root"), &rootUid, QStringLiteral("\"root\"")))
+            if (state.uidOf(plist_dict_get_item(top, "root"), &rootUid, Subject::text("\"root\"")))
                 result.root = state.decode(rootUid);
         }
     }

@@ -6,9 +6,11 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 // Keyed archives: object graphs written as a binary property list in the
@@ -164,31 +166,52 @@ private:
     void* dict_;  // the plist dictionary of the object being written
 };
 
+// The name of a key to read: a QString, Latin-1 text or a UTF-8 literal. Names in
+// plain ASCII (all of ours) are looked up as they stand, without a conversion or
+// an allocation. It only refers to the text it was made from: pass it, never keep it.
+class ArchiveKey {
+public:
+    ArchiveKey(const QString& s) : utf16_(&s) {}
+    ArchiveKey(QLatin1StringView s) : bytes_(s.data()), size_(s.size()), latin1_(true) {}
+    ArchiveKey(const char* utf8) : bytes_(utf8), size_(utf8 ? qsizetype(std::strlen(utf8)) : 0) {}
+
+    QString toString() const;
+    // The name in UTF-8 up to its first NUL (the form libplist compares keys in),
+    // followed by a NUL: in buffer when it fits, in spill otherwise.
+    std::string_view utf8(char* buffer, qsizetype capacity, QByteArray& spill) const;
+
+private:
+    const QString* utf16_ = nullptr;
+    const char* bytes_ = nullptr;
+    qsizetype size_ = 0;
+    bool latin1_ = false;
+};
+
 // Reads the keys of one object. Handed to the factories of an ArchiveClassSet.
 // After an error every read answers its absent/zero value; the error ends the
-// whole decode.
+// whole decode. Where one key appears twice in an object, the first one counts.
 class KeyedDecoder {
 public:
-    bool containsKey(const QString& key) const;
-    QString decodeString(const QString& key);   // absent -> null QString
-    qint64 decodeInt(const QString& key);       // absent -> 0
-    qint32 decodeInt32(const QString& key);     // absent -> 0; out of range -> error
-    double decodeDouble(const QString& key);    // absent -> 0
-    bool decodeBool(const QString& key);        // absent -> false
-    QDateTime decodeDate(const QString& key);   // absent -> invalid
-    QByteArray decodeData(const QString& key);  // absent -> null
-    ArchivablePtr decodeObject(const QString& key);  // absent -> null
+    bool containsKey(ArchiveKey key) const;
+    QString decodeString(ArchiveKey key);   // absent -> null QString
+    qint64 decodeInt(ArchiveKey key);       // absent -> 0
+    qint32 decodeInt32(ArchiveKey key);     // absent -> 0; out of range -> error
+    double decodeDouble(ArchiveKey key);    // absent -> 0
+    bool decodeBool(ArchiveKey key);        // absent -> false
+    QDateTime decodeDate(ArchiveKey key);   // absent -> invalid
+    QByteArray decodeData(ArchiveKey key);  // absent -> null
+    ArchivablePtr decodeObject(ArchiveKey key);  // absent -> null
     // A record of class T (or a subclass); another class is an error.
     template <class T>
-    std::shared_ptr<T> decodeObjectOfClass(const QString& key);
+    std::shared_ptr<T> decodeObjectOfClass(ArchiveKey key);
     // Any value (container contents included); absent -> Null.
-    ArchiveValue decodeValue(const QString& key);
+    ArchiveValue decodeValue(ArchiveKey key);
     // An array whose elements are all records of class T; absent -> std::nullopt.
     template <class T>
-    std::optional<QList<std::shared_ptr<T>>> decodeObjectArray(const QString& key);
-    std::optional<std::vector<ArchiveValue>> decodeArray(const QString& key);
+    std::optional<QList<std::shared_ptr<T>>> decodeObjectArray(ArchiveKey key);
+    std::optional<std::vector<ArchiveValue>> decodeArray(ArchiveKey key);
     // A dictionary with text keys; absent -> Null.
-    ArchiveValue decodeDictionary(const QString& key);
+    ArchiveValue decodeDictionary(ArchiveKey key);
 
     // Ends decoding with an error (a factory that finds its input unacceptable).
     void failWithError(const QString& message);
@@ -197,10 +220,11 @@ public:
 private:
     friend class KeyedUnarchiver;
     struct State;
-    KeyedDecoder(State* state, void* dict) : state_(state), dict_(dict) {}
-    void* item(const QString& key) const;
+    struct KeyIndex;
+    KeyedDecoder(State* state, KeyIndex* keys) : state_(state), keys_(keys) {}
+    void* item(const ArchiveKey& key) const;
     State* state_;
-    void* dict_;
+    KeyIndex* keys_;  // the keys of the object being read
 };
 
 // The allow-list of one decode: class names with the factory that builds each.
@@ -279,17 +303,17 @@ void KeyedEncoder::encodeObjectArray(const QString& key, const std::optional<Lis
 }
 
 template <class T>
-std::shared_ptr<T> KeyedDecoder::decodeObjectOfClass(const QString& key) {
+std::shared_ptr<T> KeyedDecoder::decodeObjectOfClass(ArchiveKey key) {
     ArchivablePtr o = decodeObject(key);
     if (!o) return nullptr;
     auto t = std::dynamic_pointer_cast<T>(o);
     if (!t) failWithError(QStringLiteral("key \"%1\" holds a %2, not a %3")
-                              .arg(key, o->archiveClassName(), QString::fromLatin1(T::kClassName)));
+                              .arg(key.toString(), o->archiveClassName(), QString::fromLatin1(T::kClassName)));
     return t;
 }
 
 template <class T>
-std::optional<QList<std::shared_ptr<T>>> KeyedDecoder::decodeObjectArray(const QString& key) {
+std::optional<QList<std::shared_ptr<T>>> KeyedDecoder::decodeObjectArray(ArchiveKey key) {
     auto items = decodeArray(key);
     if (!items) return std::nullopt;
     QList<std::shared_ptr<T>> out;
@@ -298,7 +322,7 @@ std::optional<QList<std::shared_ptr<T>>> KeyedDecoder::decodeObjectArray(const Q
         auto t = v.toObject<T>();
         if (!t) {
             failWithError(QStringLiteral("array \"%1\" holds an element that is not a %2")
-                              .arg(key, QString::fromLatin1(T::kClassName)));
+                              .arg(key.toString(), QString::fromLatin1(T::kClassName)));
             return std::nullopt;
         }
         out.push_back(std::move(t));
