@@ -53,12 +53,8 @@ std::optional<QList<std::shared_ptr<T>>> unarchiveRecords(const QByteArray& byte
 // Seconds of the departure (or arrival) text on the service's clock, computing the
 // flight's derived values first; absent when the flight has no readable time.
 std::optional<qint64> sortKey(FlightObject& f, bool arrival) {
-    if (arrival) {
-        f.getArrivalDate();
-        return service::wallClockSecs(f.getArrivalDate1());
-    }
-    f.getDepatureDate();
-    return service::wallClockSecs(f.getDepatureDate1());
+    f.updateData();
+    return service::wallClockSecs(arrival ? f.getArrivalDate1() : f.getDepatureDate1());
 }
 
 int compareKeys(const std::optional<qint64>& a, const std::optional<qint64>& b) {
@@ -239,10 +235,12 @@ bool AppDelegateState::getHistoryData() {
     const double age = double(Clock::now().toMSecsSinceEpoch()) / 1000.0 - st.real(7);
     if (!((age < kFreshSeconds || isAboveTheeDays) && !updateWithOutCache)) return miss();
 
-    auto flights = unarchiveRecords<FlightObject>(st.blob(5), FlightObject::archiveClasses());
-    auto airports =
-        unarchiveRecords<AggregatedAirport>(st.blob(4), AggregatedAirport::archiveClasses());
-    auto airlines = unarchiveRecords<AirlineDetail>(st.blob(3), AirlineDetail::archiveClasses());
+    static const ArchiveClassSet flightClasses = FlightObject::archiveClasses();
+    static const ArchiveClassSet airportClasses = AggregatedAirport::archiveClasses();
+    static const ArchiveClassSet airlineClasses = AirlineDetail::archiveClasses();
+    auto flights = unarchiveRecords<FlightObject>(st.blob(5), flightClasses);
+    auto airports = unarchiveRecords<AggregatedAirport>(st.blob(4), airportClasses);
+    auto airlines = unarchiveRecords<AirlineDetail>(st.blob(3), airlineClasses);
     JetloreObjects = std::make_shared<FlightList>(flights.value_or(FlightList()));
     AggregatedAirportObjects = std::make_shared<AirportList>(airports.value_or(AirportList()));
     AirlineDetailObjects = std::make_shared<AirlineList>(airlines.value_or(AirlineList()));

@@ -18,7 +18,7 @@ void encodeTexts(KeyedEncoder& c, const T& r, const TextField<T> (&fields)[N], s
 
 template <class T, size_t N>
 void decodeTexts(KeyedDecoder& d, T& r, const TextField<T> (&fields)[N]) {
-    for (const auto& f : fields) r.*(f.second) = d.decodeString(QLatin1String(f.first));
+    for (const auto& f : fields) r.*(f.second) = d.decodeString(f.first);
 }
 
 }  // namespace jl::detail

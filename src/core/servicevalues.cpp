@@ -55,7 +55,10 @@ QDateTime wallClock(const QString& text) {
     return secs ? wallClockFromSecs(*secs) : QDateTime();
 }
 
-QDateTime wallClockFromSecs(qint64 secs) { return QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc()); }
+QDateTime wallClockFromSecs(qint64 secs) {
+    static const QTimeZone utc = QTimeZone::utc();  // made once: QTimeZone::utc() builds a new zone each call
+    return QDateTime::fromSecsSinceEpoch(secs, utc);
+}
 
 QDateTime wallClockOfLocal(const QDateTime& deviceDate) {
     if (!deviceDate.isValid()) return {};

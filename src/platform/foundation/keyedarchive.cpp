@@ -479,6 +479,10 @@ std::string_view ArchiveKey::utf8(char* buffer, qsizetype capacity, QByteArray& 
             buffer[n] = '\0';
             out = std::string_view(buffer, size_t(n));
         }
+    } else if (!latin1_) {
+        // A C string: no NUL inside, one after it.
+        for (qsizetype i = 0; ascii && i < size_; ++i) ascii = static_cast<unsigned char>(bytes_[i]) < 0x80;
+        if (ascii) return std::string_view(bytes_, size_t(size_));
     } else {
         ascii = size_ < capacity;
         for (qsizetype i = 0; ascii && i < size_; ++i) ascii = static_cast<unsigned char>(bytes_[i]) < 0x80;
@@ -629,7 +633,8 @@ struct KeyedDecoder::State {
     QString error;
     int depth = 0;
     std::vector<uint8_t> inProgress;  // per UID: being decoded (cycle guard)
-    std::unordered_map<uint32_t, ArchivablePtr> decodedObjects;
+    std::vector<QString> texts;       // per UID: the text once read (null before)
+    std::vector<ArchivablePtr> decodedObjects;  // per UID: the record once read
     std::unordered_map<uint32_t, ClassInfo> classes;  // by the UID of the class entry
     // Key indexes of the records being read, one per nesting level, reused.
     std::vector<std::unique_ptr<KeyIndex>> keyIndexes;
@@ -733,8 +738,7 @@ struct KeyedDecoder::State {
         const plist_type type = plist_get_node_type(node);
         // Only dictionaries are cached or can close a cycle.
         if (type == PLIST_DICT) {
-            auto cached = decodedObjects.find(uid);
-            if (cached != decodedObjects.end()) return ArchiveValue::object(cached->second);
+            if (decodedObjects[uid]) return ArchiveValue::object(decodedObjects[uid]);
             if (inProgress[uid]) {
                 fail(QStringLiteral("the archive holds a cycle through object %1").arg(uid));
                 return {};
@@ -747,8 +751,13 @@ struct KeyedDecoder::State {
         const Subject what = Subject::object(uid);
         switch (type) {
         case PLIST_STRING: {
-            QString s = stringOf(node, what);
-            return error.isEmpty() ? ArchiveValue::string(s) : ArchiveValue();
+            // A text shared by many records is converted once; the copies share it.
+            QString& text = texts[uid];
+            if (text.isNull()) {
+                text = stringOf(node, what);  // never null when it succeeds
+                if (!error.isEmpty()) return {};
+            }
+            return ArchiveValue::string(text);
         }
         case PLIST_UINT: {
             uint64_t u = 0;
@@ -795,7 +804,7 @@ struct KeyedDecoder::State {
         --depth;
         inProgress[uid] = 0;
         if (!error.isEmpty()) return {};
-        if (result.type() == ArchiveValue::Type::Object) decodedObjects.emplace(uid, result.toObject());
+        if (result.type() == ArchiveValue::Type::Object) decodedObjects[uid] = result.toObject();
         return result;
     }
 
@@ -1106,6 +1115,8 @@ UnarchiveResult KeyedUnarchiver::unarchive(const QByteArray& bytes, const Archiv
             free(it);
             state.count = n;
             state.inProgress.assign(n, 0);
+            state.texts.resize(n);
+            state.decodedObjects.resize(n);
             uint32_t rootUid = 0;
             if (state.uidOf(plist_dict_get_item(top, "root"), &rootUid, Subject::text("\"root\"")))
                 result.root = state.decode(rootUid);

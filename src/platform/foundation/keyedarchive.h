@@ -173,7 +173,7 @@ class ArchiveKey {
 public:
     ArchiveKey(const QString& s) : utf16_(&s) {}
     ArchiveKey(QLatin1StringView s) : bytes_(s.data()), size_(s.size()), latin1_(true) {}
-    ArchiveKey(const char* utf8) : bytes_(utf8), size_(utf8 ? qsizetype(std::strlen(utf8)) : 0) {}
+    ArchiveKey(const char* utf8) : bytes_(utf8 ? utf8 : ""), size_(qsizetype(std::strlen(bytes_))) {}
 
     QString toString() const;
     // The name in UTF-8 up to its first NUL (the form libplist compares keys in),
