@@ -223,10 +223,13 @@ bool FlightObject::hasSameFlightHistoryId(const FlightObject& other) const {
 // ---------------------------------------------------------------- derivation
 
 bool FlightObject::updateData() {
-    std::call_once(once_, [this] {
+    if (!derived_.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> lock(mutex_);
-        derive();
-    });
+        if (!derived_.load(std::memory_order_relaxed)) {
+            derive();
+            derived_.store(true, std::memory_order_release);
+        }
+    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -176,7 +177,9 @@ private:
     QString dateText(const QString& timeText, int form);
 
     mutable std::mutex mutex_;  // guards d_ and trackingId_
-    std::once_flag once_;
+    // Set once the derivation has run. (Not std::call_once: glibc's pthread_once
+    // makes a futex system call on every first run, a third of a list's sort.)
+    std::atomic<bool> derived_{false};
     Derived d_;
     QString trackingId_;
 };
