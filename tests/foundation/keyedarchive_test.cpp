@@ -2,6 +2,7 @@
 #include <plist/plist.h>
 
 #include <QTimeZone>
+#include <functional>
 
 #include "platform/foundation/keyedarchive.h"
 
@@ -177,6 +178,85 @@ TEST(KeyedArchive, WritesTheKeyedArchiveLayout) {
     EXPECT_STREQ(s, "Node");
     free(s);
     plist_free(p);
+}
+
+// An object of class "Probe" (class UID 2) with the given keys, each holding an
+// inline whole number, written in the order given.
+QByteArray probeArchive(const std::vector<std::pair<const char*, uint64_t>>& keys) {
+    plist_t o = objectOf(2);
+    for (const auto& [key, value] : keys) plist_dict_set_item(o, key, plist_new_uint(value));
+    return handMade({o, classEntry("Probe")});
+}
+
+// Replaces the one occurrence of `from` in the bytes by `to` (same length).
+QByteArray patched(QByteArray bytes, const QByteArray& from, const QByteArray& to) {
+    const qsizetype at = bytes.indexOf(from);
+    EXPECT_GE(at, 0);
+    EXPECT_EQ(bytes.indexOf(from, at + 1), -1);
+    if (at >= 0) bytes.replace(at, from.size(), to);
+    return bytes;
+}
+
+// Decodes a Probe archive with a reader that records what it reads.
+std::vector<qint64> readProbe(const QByteArray& bytes, const std::function<std::vector<qint64>(jl::KeyedDecoder&)>& read) {
+    std::vector<qint64> seen;
+    ArchiveClassSet probe;
+    probe.add("Probe", [&](jl::KeyedDecoder& d) -> jl::ArchivablePtr {
+        seen = read(d);
+        return std::make_shared<Other>();
+    });
+    auto r = KeyedUnarchiver::unarchive(bytes, probe);
+    EXPECT_TRUE(r.ok()) << r.error.toStdString();
+    return seen;
+}
+
+TEST(KeyedArchive, ReadsKeysInAnyOrderAnyNumberOfTimes) {
+    const QByteArray bytes = probeArchive({{"a", 1}, {"b", 2}, {"c", 3}, {"k\u00e9y", 4}, {"d", 5}});
+    auto seen = readProbe(bytes, [](jl::KeyedDecoder& d) {
+        return std::vector<qint64>{
+            d.decodeInt("c"),
+            d.decodeInt(QStringLiteral("a")),
+            d.containsKey("missing"),
+            d.decodeInt("missing"),
+            d.decodeInt(QLatin1String("a")),  // again, after it was found
+            d.containsKey("c"),
+            d.decodeInt(QStringLiteral("k\u00e9y")),  // not ASCII
+            d.decodeInt(QLatin1String("k\xe9y")),
+            d.decodeInt("k\u00e9y"),
+            d.decodeInt("d"),
+            d.decodeInt("b"),
+            d.decodeInt(""),
+            d.decodeInt(QString()),
+            d.decodeInt("B"),
+        };
+    });
+    EXPECT_EQ(seen, (std::vector<qint64>{3, 1, 0, 0, 1, 1, 4, 4, 4, 5, 2, 0, 0, 0}));
+}
+
+// Outside bytes may repeat a key in one object; the first one counts, whether it is
+// read first or after the keys around it.
+TEST(KeyedArchive, RepeatedKeyReadsTheFirst) {
+    const QByteArray bytes = patched(probeArchive({{"x", 9}, {"keyA", 1}, {"y", 8}, {"keyB", 2}}), "keyB", "keyA");
+    auto seen = readProbe(bytes, [](jl::KeyedDecoder& d) {
+        return std::vector<qint64>{d.decodeInt("keyA"), d.decodeInt("y"), d.decodeInt("keyA")};
+    });
+    EXPECT_EQ(seen, (std::vector<qint64>{1, 8, 1}));
+    seen = readProbe(bytes, [](jl::KeyedDecoder& d) {
+        return std::vector<qint64>{d.decodeInt("x"), d.decodeInt("y"), d.decodeInt("keyA"), d.decodeInt("keyB")};
+    });
+    EXPECT_EQ(seen, (std::vector<qint64>{9, 8, 1, 0}));
+}
+
+// A key with a NUL inside (a non-ASCII key is stored as UTF-16, where outside bytes
+// can put U+0000) is compared up to the NUL, and never takes the process down.
+TEST(KeyedArchive, KeyWithNulInsideComparesUpToIt) {
+    const QByteArray utf16 = QByteArray("\x00n\x00\x01\x00\xe9", 6);  // "n", U+0001, "é"
+    const QByteArray bytes = patched(probeArchive({{"n\x01\xc3\xa9", 7}, {"m", 1}}), utf16, QByteArray("\x00n\x00\x00\x00\xe9", 6));
+    auto seen = readProbe(bytes, [](jl::KeyedDecoder& d) {
+        return std::vector<qint64>{d.decodeInt("m"), d.decodeInt("n"), d.decodeInt("n\u00e9"),
+                                   d.decodeInt(QString::fromUtf8("n\0x", 3))};
+    });
+    EXPECT_EQ(seen, (std::vector<qint64>{1, 7, 0, 7}));
 }
 
 TEST(KeyedArchive, RefusesBadInputWithAnError) {
