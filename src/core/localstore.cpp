@@ -71,6 +71,10 @@ void LocalStore::initializeDatabase() {
     staticdatabase_ = sql::Connection::openReadOnly(reference);
 
     repairTemplateTables();
+    // Databases made before the purge had its index: without it, the purge that follows
+    // every cache hit reads through all cached answers to find their LUD.
+    if (database_ && sql::hasTable(database_.handle(), QStringLiteral("history")))
+        sql::execScript(database_.handle(), "CREATE INDEX IF NOT EXISTS history_lud ON history(LUD)");
 }
 
 // Creates the template tables (and their indexes) that the user database lacks:

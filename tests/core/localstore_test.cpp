@@ -74,6 +74,37 @@ TEST_F(StoreTest, MigrationsAddOnlyWhatIsMissing) {
     EXPECT_EQ(schemaOf(store.database()), schema);
 }
 
+// The purge after every cache hit deletes by LUD: it finds the rows through an
+// index, not by reading through every cached answer, in a new database, an older
+// one made without the index, and one whose history table was restored.
+TEST_F(StoreTest, HistoryPurgeUsesAnIndex) {
+    struct Case {
+        const char* name;
+        bool ownTemplate;
+        const char* templateSql;
+    };
+    const Case cases[] = {
+        {"shipped template", false, nullptr},
+        {"older database",
+         true,
+         "CREATE TABLE history(pk integer primary key autoincrement, STATUSQUERY integer, REQUESTQUERY blob,"
+         " AIRLINE blob, AIRPORT blob, STATUS blob, LASTUPDATED text, LUD real);"
+         "CREATE INDEX history_lastupdated ON history(LASTUPDATED);"},
+        {"no template at all", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(LocalStore::userDatabasePath());
+        if (c.ownTemplate) useBundleWithTemplate(c.templateSql);
+        LocalStore store;
+        start(store);
+        jl::sql::Statement plan(store.database(), "explain query plan delete from history where LUD < 1");
+        QString detail;
+        while (plan.next()) detail += plan.text(3);
+        EXPECT_TRUE(detail.contains(QLatin1String("USING INDEX"))) << detail.toStdString();
+    }
+}
+
 // The fault: a first copy that failed, or a template that lacks tables, left the
 // user database without them for good.
 TEST_F(StoreTest, MissingTemplateTablesAreRestored) {
