@@ -5,11 +5,14 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include "core/appstate.h"
+#include "core/localstore.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/paths.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/window.h"
+#include "search/searchflightviewcontroller.h"
 
 namespace {
 
@@ -81,11 +84,26 @@ int main(int argc, char** argv) {
 
     const QSize size = device.isTablet() ? jl::ui::Window::tabletSize(parser.isSet(portraitOpt))
                                          : jl::ui::Window::phoneSize();
+    // The user and reference databases, and the state the screens share.
+    jl::LocalStore store;
+    store.createEditableCopyOfDatabaseIfNeeded();
+    store.initializeDatabase();
+    store.migrationforAddingTrips();
+    store.migrationforAddingNotes();
+    store.migrationforAddingPushNotifications();
+    jl::LocalStore::setShared(&store);
+    jl::AppDelegateState state;
+    state.store = &store;
+    jl::AppDelegateState::setShared(&state);
+    state.loadHistoryData();
+
     jl::ui::Window window(size);
     window.setWindowTitle(QStringLiteral("Jetlore"));
-    auto* root = new jl::ui::ViewController(&window);
-    root->setTitle(QStringLiteral("Jetlore"));
+    // The search form in its own navigation controller, as the trips screen
+    // presents it.
+    auto* root = new jl::SearchFlightViewController(&window);
     auto* nav = new jl::ui::NavigationController(root, &window);
+    nav->setBarTint(jl::ui::barTint());
     window.setRootViewController(nav);
     window.makeKeyAndVisible();
 
@@ -102,5 +120,8 @@ int main(int argc, char** argv) {
             }
         });
     }
-    return app.exec();
+    const int rc = app.exec();
+    jl::AppDelegateState::setShared(nullptr);
+    jl::LocalStore::setShared(nullptr);
+    return rc;
 }

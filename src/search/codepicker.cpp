@@ -278,16 +278,17 @@ void CodePickerViewController::searchBarTextDidChange(ui::SearchBar*, const QStr
 }
 
 void CodePickerViewController::searchBarSearchButtonClicked(ui::SearchBar* bar) {
-    setListFrame(FrameReason::SearchOrCancel);
+    // The keyboard goes first, so that the end of editing does not undo the frame.
     bar->resignFirstResponder();
+    setListFrame(FrameReason::SearchOrCancel);
 }
 
 void CodePickerViewController::searchBarCancelButtonClicked(ui::SearchBar* bar) {
     bar->setText(QString());
     setSearchPatterns(QStringLiteral(""), QStringLiteral(""));
+    bar->resignFirstResponder();
     setListFrame(FrameReason::SearchOrCancel);
     myTableView_->reloadData();
-    bar->resignFirstResponder();
     if (flashesAfterModeSwitch()) myTableView_->flashScrollIndicators();
 }
 

@@ -95,69 +95,40 @@ std::unique_ptr<FlightCodes> makeFlightCodes() {
 
 // ---- recent lists ---------------------------------------------------------------------
 
-namespace {
-struct RecentHolder {
-    LocalStore* store = nullptr;
-    std::unique_ptr<RecentLists> lists;
-};
-RecentHolder& holder() {
-    static RecentHolder h;
-    return h;
-}
-}  // namespace
-
-RecentLists* recentLists() {
-    LocalStore* store = appDelegate().store;
-    RecentHolder& h = holder();
-    if (!store) return nullptr;
-    if (h.store != store || !h.lists) {
-        h.store = store;
-        h.lists = std::make_unique<RecentLists>(*store);
-    }
-    return h.lists.get();
-}
-
 void loadRecentAirports() {
-    RecentLists* r = recentLists();
-    if (!r) {
-        appDelegate().recentAirports.clear();
-        return;
-    }
-    r->loadRecentAirports();
-    appDelegate().recentAirports = r->recentAirports();
+    auto& state = appDelegate();
+    state.recentAirports.clear();
+    if (!state.store) return;
+    RecentLists lists(*state.store);
+    lists.loadRecentAirports();
+    state.recentAirports = lists.recentAirports();
 }
 
 void loadRecentAirlines() {
-    RecentLists* r = recentLists();
-    if (!r) {
-        appDelegate().recentAirlines.clear();
-        return;
-    }
-    r->loadRecentAirlines();
-    appDelegate().recentAirlines = r->recentAirlines();
+    auto& state = appDelegate();
+    state.recentAirlines.clear();
+    if (!state.store) return;
+    RecentLists lists(*state.store);
+    lists.loadRecentAirlines();
+    state.recentAirlines = lists.recentAirlines();
 }
 
 void deleteRecentAirPort(const QString& code) {
-    if (RecentLists* r = recentLists()) {
-        r->deleteRecentAirPort(code);
-        r->recentAirports().removeIf([&](const RecentAirports& a) { return a.AirportCode == code; });
-    }
+    if (LocalStore* store = appDelegate().store) RecentLists(*store).deleteRecentAirPort(code);
 }
 
 void deleteRecentAirlines(const QString& code) {
-    if (RecentLists* r = recentLists()) {
-        r->deleteRecentAirlines(code);
-        r->recentAirlines().removeIf([&](const RecentAirlines& a) { return a.AirlineCode == code; });
-    }
+    if (LocalStore* store = appDelegate().store) RecentLists(*store).deleteRecentAirlines(code);
 }
 
 void saveRecentAirport(const QString& name, const QString& code, const QString& city,
                        const QString& country) {
-    if (RecentLists* r = recentLists()) r->saveRecentAirport(name, code, city, country);
+    if (LocalStore* store = appDelegate().store)
+        RecentLists(*store).saveRecentAirport(name, code, city, country);
 }
 
 void saveRecentAirline(const QString& name, const QString& code) {
-    if (RecentLists* r = recentLists()) r->saveRecentAirline(name, code);
+    if (LocalStore* store = appDelegate().store) RecentLists(*store).saveRecentAirline(name, code);
 }
 
 // ---- numbers --------------------------------------------------------------------------

@@ -6,7 +6,6 @@
 #include <optional>
 
 namespace jl {
-class RecentLists;
 class HistoryObj;
 class AirportCodes;
 class FlightCodes;
@@ -63,13 +62,11 @@ std::unique_ptr<AirportCodes> makeAirportCodes();
 std::unique_ptr<FlightCodes> makeFlightCodes();
 
 // ---- recent lists -------------------------------------------------------------------
-// The recent lists of the application's store (appDelegate().store); nullptr
-// without a store. The search screens keep one per store.
-RecentLists* recentLists();
+// The recent lists of the application's store (appDelegate().store), read afresh.
 // Reloads appDelegate().recentAirports / recentAirlines from the store.
 void loadRecentAirports();
 void loadRecentAirlines();
-// Removes a code from the store and from the loaded lists.
+// Removes a code from the store (the callers remove it from the loaded list).
 void deleteRecentAirPort(const QString& code);
 void deleteRecentAirlines(const QString& code);
 void saveRecentAirport(const QString& name, const QString& code, const QString& city,
