@@ -193,6 +193,7 @@ TEST_F(Pickers, AirportPickerModesAndPhoneFrames) {
 TEST_F(Pickers, AirportPickWritesTheQueryAndTheWindowFromTheDepartureAirport) {
     // 12:00 UTC is 08:00 in New York (window 3); 14:00 there would be window 5.
     jltest::ScopedNow at(QDateTime(QDate(2011, 6, 15), QTime(18, 0), Qt::UTC));
+    const QByteArray zoneBefore = QTimeZone::systemTimeZoneId();
     query().DepartureCode = "JFK";
     query().QueryTimePeriod = 1;
     auto* picker = new AirportSearchViewController;
@@ -206,7 +207,7 @@ TEST_F(Pickers, AirportPickWritesTheQueryAndTheWindowFromTheDepartureAirport) {
     EXPECT_EQ(state.city, "London");
     EXPECT_EQ(state.country, "United Kingdom");
     EXPECT_EQ(top(), base) << "closed";
-    EXPECT_EQ(QTimeZone::systemTimeZoneId(), "UTC");
+    EXPECT_EQ(QTimeZone::systemTimeZoneId(), zoneBefore) << "the process zone is left alone";
 
     // Without a departure airport the window stays.
     query().DepartureCode = QString();

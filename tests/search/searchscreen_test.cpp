@@ -420,6 +420,7 @@ TEST_F(SearchScreen, DefaultWindowIsTheHourAtTheDepartureAirport) {
     };
     const Case cases[] = {{"JFK", 3}, {"SYD", 8}, {"LHR", 5}, {"", 5}, {"QQQ", 5}};
     jltest::ScopedTimeZone device("UTC");
+    const QByteArray utc = QTimeZone::systemTimeZoneId();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.airport);
         state.history = std::make_shared<HistoryObj>();
@@ -427,7 +428,7 @@ TEST_F(SearchScreen, DefaultWindowIsTheHourAtTheDepartureAirport) {
         query().QueryTimePeriod = 1;
         open(2);
         EXPECT_EQ(query().QueryTimePeriod, c.window);
-        EXPECT_EQ(QTimeZone::systemTimeZoneId(), "UTC") << "the process zone is left alone";
+        EXPECT_EQ(QTimeZone::systemTimeZoneId(), utc) << "the process zone is left alone";
     }
     // A device in Tokyo (21:00) without an airport: the device's hour.
     jltest::ScopedTimeZone tokyo("Asia/Tokyo");
