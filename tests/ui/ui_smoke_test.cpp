@@ -109,3 +109,13 @@ TEST(UiSmoke, ModalPresentationCoversTheWindowAndDismisses) {
     EXPECT_EQ(nav->topViewController()->modalViewController(), nullptr);
     EXPECT_FALSE(modal->view()->isVisible());
 }
+
+#include "platform/ui/image.h"
+
+TEST(UiSmoke, ImagesByTheirPngNames) {
+    const QPixmap badge = imageNamed("fbg.png");
+    ASSERT_FALSE(badge.isNull());
+    EXPECT_EQ(badge.size(), QSize(50, 30));
+    EXPECT_EQ(imageNamed("clock.png", QSize(64, 64)).size(), QSize(64, 64));
+    EXPECT_TRUE(imageNamed("no-such-image.png").isNull());
+}

@@ -1,1 +1,35 @@
-int main() { return 0; }
+// jetlore-inspect: reads the application's answers, archives and databases and
+// prints what the application would make of them, as JSON.
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstring>
+
+#include "commands.h"
+
+namespace {
+
+const inspect::Command kCommands[] = {
+    {"airport", "airport CODE [--db STATICDB]", inspect::cmdAirport},
+    {"airports", "airports TEXT [--db STATICDB]", inspect::cmdAirports},
+    {"airline", "airline CODE [--db STATICDB]", inspect::cmdAirline},
+    {"airlines", "airlines TEXT [--db STATICDB]", inspect::cmdAirlines},
+    {"archive", "archive FILE", inspect::cmdArchive},
+};
+
+int usage() {
+    std::fprintf(stderr, "usage:\n");
+    for (const auto& c : kCommands) std::fprintf(stderr, "  jetlore-inspect %s\n", c.usage);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty()) return usage();
+    const QString name = args.takeFirst();
+    for (const auto& c : kCommands)
+        if (name == QLatin1String(c.name)) return c.run(args);
+    return usage();
+}

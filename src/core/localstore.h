@@ -1,0 +1,72 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include "platform/sqlite/busyflag.h"
+#include "platform/sqlite/statement.h"
+
+namespace jl {
+
+// The two databases in the documents folder: the user database fh.sql (read and
+// written) and the reference database staticdb.sql (only read). Both ship as
+// templates in the bundle. The application delegate owns one store, runs the
+// start-up steps in order (createEditableCopyOfDatabaseIfNeeded, initializeDatabase,
+// the three migrations) and hands the handles to the rest of the system.
+//
+// isDBinuse is the busy flag of the user database; see sql::BusyFlag.
+class LocalStore {
+public:
+    static constexpr const char* kUserDatabase = "fh.sql";
+    static constexpr const char* kReferenceDatabase = "staticdb.sql";
+
+    LocalStore();
+    ~LocalStore();
+    LocalStore(const LocalStore&) = delete;
+    LocalStore& operator=(const LocalStore&) = delete;
+
+    // The store the running application uses; code lookups made without an explicit
+    // handle read its reference database. Set by the owner; cleared when it goes.
+    static LocalStore* shared();
+    static void setShared(LocalStore* store);
+
+    // First start: copies the fh.sql template into the documents folder when no
+    // fh.sql is there, and turns alerts on for the new installation. The copy goes
+    // to a temporary name first and is renamed into place only when complete.
+    void createEditableCopyOfDatabaseIfNeeded();
+    // Restores a missing staticdb.sql the same way, opens both databases, and
+    // creates any template table that the user database lacks.
+    void initializeDatabase();
+
+    void migrationforAddingTrips();
+    void migrationforAddingNotes();
+    void migrationforAddingPushNotifications();
+
+    sqlite3* database() const { return database_.handle(); }
+    sqlite3* staticdatabase() const { return staticdatabase_.handle(); }
+    void close();
+
+    bool isDBinuse() const { return busy_.isSet(); }
+    void setIsDBinuse(bool inUse) { busy_.set(inUse); }
+    sql::BusyFlag& busyFlag() { return busy_; }
+
+    // Tables restored from the template by the last initializeDatabase().
+    const QStringList& repairedTables() const { return repaired_; }
+
+    static QString userDatabasePath();
+    static QString referenceDatabasePath();
+
+private:
+    void repairTemplateTables();
+
+    sql::Connection database_;
+    sql::Connection staticdatabase_;
+    sql::BusyFlag busy_;
+    QStringList repaired_;
+};
+
+// Copies src to dst through a temporary file in dst's folder that is renamed
+// over dst only when the whole content is written. Answers whether dst now holds
+// the copy; on failure dst is untouched and no temporary file stays behind.
+bool copyFileAtomically(const QString& src, const QString& dst);
+
+}  // namespace jl

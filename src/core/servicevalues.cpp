@@ -1,0 +1,135 @@
+#include "core/servicevalues.h"
+
+#include <QTimeZone>
+#include <cmath>
+#include <limits>
+
+namespace jl::service {
+
+namespace {
+
+// Reads 1..maxDigits digits at *i.
+bool digits(const QString& s, qsizetype* i, int minDigits, int maxDigits, int* out) {
+    int n = 0, v = 0;
+    while (*i < s.size() && n < maxDigits) {
+        const QChar c = s.at(*i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) break;
+        v = v * 10 + (c.unicode() - '0');
+        ++n;
+        ++*i;
+    }
+    if (n < minDigits) return false;
+    *out = v;
+    return true;
+}
+
+bool literal(const QString& s, qsizetype* i, char c) {
+    if (*i >= s.size() || s.at(*i) != QLatin1Char(c)) return false;
+    ++*i;
+    return true;
+}
+
+void twoDigits(char* p, int v) {
+    p[0] = char('0' + v / 10);
+    p[1] = char('0' + v % 10);
+}
+
+}  // namespace
+
+std::optional<qint64> wallClockSecs(const QString& text) {
+    if (text.isEmpty()) return std::nullopt;
+    qsizetype i = 0;
+    int y, mo, d, h, mi, se;
+    if (!digits(text, &i, 4, 4, &y) || !literal(text, &i, '-') || !digits(text, &i, 1, 2, &mo) ||
+        !literal(text, &i, '-') || !digits(text, &i, 1, 2, &d) || !literal(text, &i, ' ') ||
+        !digits(text, &i, 1, 2, &h) || !literal(text, &i, ':') || !digits(text, &i, 2, 2, &mi) ||
+        !literal(text, &i, ':') || !digits(text, &i, 2, 2, &se) || i != text.size())
+        return std::nullopt;
+    const QDate date(y, mo, d);
+    if (!date.isValid() || h > 23 || mi > 59 || se > 59) return std::nullopt;
+    return (date.toJulianDay() - 2440588) * 86400 + h * 3600 + mi * 60 + se;
+}
+
+QDateTime wallClock(const QString& text) {
+    auto secs = wallClockSecs(text);
+    return secs ? wallClockFromSecs(*secs) : QDateTime();
+}
+
+QDateTime wallClockFromSecs(qint64 secs) { return QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc()); }
+
+QDateTime wallClockOfLocal(const QDateTime& deviceDate) {
+    if (!deviceDate.isValid()) return {};
+    const QDateTime local = deviceDate.toLocalTime();
+    return QDateTime(local.date(), local.time(), QTimeZone::utc());
+}
+
+QString formatServiceTime(const QDateTime& wallClock) {
+    if (!wallClock.isValid()) return {};
+    return wallClock.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString formatTrackingTime(const QDateTime& wallClock) {
+    if (!wallClock.isValid()) return {};
+    const QDateTime u = wallClock.toUTC();
+    const QDate d = u.date();
+    const QTime t = u.time();
+    if (d.year() < 0 || d.year() > 9999) return u.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm"));
+    char buf[16];
+    int y = d.year();
+    buf[0] = char('0' + y / 1000);
+    buf[1] = char('0' + y / 100 % 10);
+    buf[2] = char('0' + y / 10 % 10);
+    buf[3] = char('0' + y % 10);
+    buf[4] = '-';
+    twoDigits(buf + 5, d.month());
+    buf[7] = '-';
+    twoDigits(buf + 8, d.day());
+    buf[10] = 'T';
+    twoDigits(buf + 11, t.hour());
+    buf[13] = ':';
+    twoDigits(buf + 14, t.minute());
+    return QString::fromLatin1(buf, 16);
+}
+
+int intValue(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace()) ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    qint64 v = 0;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) break;
+        v = v * 10 + (c.unicode() - '0');
+        if (v > qint64(std::numeric_limits<int>::max()) + 1) v = qint64(std::numeric_limits<int>::max()) + 1;
+        ++i;
+    }
+    if (negative) v = -v;
+    if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return int(v);
+}
+
+double doubleValue(const QString& text) {
+    // The longest prefix of the form [blanks][sign]digits[.digits], read in the C locale.
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace()) ++i;
+    const qsizetype start = i;
+    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) ++i;
+    auto isDigit = [&](qsizetype k) { return k < text.size() && text.at(k) >= QLatin1Char('0') && text.at(k) <= QLatin1Char('9'); };
+    bool any = false;
+    while (isDigit(i)) { ++i; any = true; }
+    if (i < text.size() && text.at(i) == QLatin1Char('.')) {
+        ++i;
+        while (isDigit(i)) { ++i; any = true; }
+    }
+    if (!any) return 0;
+    bool ok = false;
+    const double v = QStringView(text).mid(start, i - start).toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0;
+}
+
+}  // namespace jl::service

@@ -1,0 +1,95 @@
+#pragma once
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/flightobject.h"
+#include "platform/foundation/keyedarchive.h"
+
+namespace jl {
+
+class TripFlight;
+using TripFlightList = QList<std::shared_ptr<TripFlight>>;
+
+// One flight of a trip. Absent texts are null QStrings; absent dates are invalid.
+//
+// DepartureDate and ArrivalDate are wall-clock readings of the airports' clocks,
+// held in the UTC time spec like every service time (core/servicevalues.h), so a
+// time in the device zone's clock-change gap keeps its reading. The archive keeps
+// them as text "yyyy-MM-d H:mm" (seconds are not kept).
+class TripFlight : public Archivable {
+public:
+    static constexpr const char* kClassName = "TripFlight";
+
+    QString FlightHistoryId;
+    QString FlightNumber, AirlineCode, AirlineName;
+    QString AirportCode, AirportName, City, CountryCode;
+    QString DAirportCode, DAirportName, DCity, DCountryCode;
+    QDateTime DepartureDate, ArrivalDate;
+    bool isDepartureTime = false, isArrivalTime = false;
+    QString ConfNumber;  // the user's note for the flight
+    QString airlineConfirmationNumber;
+    std::optional<std::vector<ArchiveValue>> passengers;
+    ArchiveValue reservations;  // a dictionary, or Null when absent
+    std::shared_ptr<FlightObject> qzobj;
+    QString trackingId;
+    QString isFirstTimeUpdated;  // "YES" once the first answer was saved
+    bool isTimeStamp = false;    // the path crosses the 180th meridian
+    QString CalenadrIdentifier;
+    QString flightPlenkoid;
+    QString PlenkoTripId;
+    qint64 rowId = 0;
+    qint64 localtripid = 0;
+    int Status = 0;
+    double LastupdatedTime = 0;
+    qint64 segmentIndex = 0;
+    qint64 objectRowId = 0;
+    QVariant airObj;  // the trip service's air object the flight came from; not archived
+    QString CalTiltle;
+    bool isPlenko = false;
+
+    // Sets trackingId from the fields, or to null when any of the six parts is missing.
+    void updateTrackingId();
+    // Same flight by tracking id: both present and equal.
+    bool hasSameTrackingId(const QString& otherTrackingId) const;
+
+    // The archive's date text ("yyyy-MM-d H:mm") and its reading (invalid when unreadable).
+    static QString archiveDateText(const QDateTime& wallClock);
+    static QDateTime dateFromArchiveText(const QString& text);
+
+    QString archiveClassName() const override { return kClassName; }
+    void encodeWithCoder(KeyedEncoder& coder) const override;
+    static std::shared_ptr<TripFlight> fromCoder(KeyedDecoder& coder);
+    static ArchiveClassSet archiveClasses();  // with FlightObject and its codeshares
+};
+
+// A named group of flights kept on the device.
+class TripObject : public Archivable {
+public:
+    static constexpr const char* kClassName = "TripObject";
+
+    qint64 tripid = 0;
+    QString tripName;
+    QDateTime startdate;
+    TripFlightList tripFlights;                // not archived
+    QMap<QString, TripFlightList> flights;     // earlier format: "yyyy-MM-dd" -> flights; not archived
+    QString plenkoid;
+    double LastupdatedTime = 0;
+    int Status = 0;  // 0 in sync, 1 added, 2 changed, 3 deleted
+    bool isTripit = false;     // not archived
+    qint64 tripitid = 0;       // not archived
+    QDateTime lastupdated;     // not archived
+    bool isAddedToPlenko = false;
+
+    QString archiveClassName() const override { return kClassName; }
+    void encodeWithCoder(KeyedEncoder& coder) const override;
+    static std::shared_ptr<TripObject> fromCoder(KeyedDecoder& coder);
+    static ArchiveClassSet archiveClasses();
+};
+
+}  // namespace jl

@@ -1,0 +1,323 @@
+#pragma once
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// Keyed archives: object graphs written as a binary property list in the
+// keyed-archive layout:
+//
+//   { "$archiver": "NSKeyedArchiver", "$version": 100000,
+//     "$top": { "root": UID },
+//     "$objects": [ "$null", ... ] }
+//
+// Every object lives once in "$objects" and is referenced by UID; an object is a
+// dictionary of its keys plus "$class", a UID of { "$classname", "$classes" }.
+// Texts, data and numbers stored as objects are plain property-list values in
+// "$objects"; whole numbers, doubles and booleans encoded by key sit inline in
+// their owner. Arrays, dictionaries and dates use the usual container classes
+// ("NSArray" with "NS.objects", "NSDictionary" with "NS.keys"/"NS.objects",
+// "NSDate" with "NS.time" in seconds since 2001-01-01 UTC).
+//
+// Absent values: an absent text, date, data, object, array or dictionary is
+// written as a reference to "$null"; a key that is missing or holds "$null"
+// decodes as absent (a null QString, an invalid QDateTime, a null QByteArray, a
+// null pointer, std::nullopt). Missing number keys decode as 0 / 0.0 / false.
+//
+// Writing an object of your own:
+//
+//   class Point : public jl::Archivable {
+//   public:
+//       static constexpr const char* kClassName = "Point";
+//       QString archiveClassName() const override { return kClassName; }
+//       void encodeWithCoder(jl::KeyedEncoder& c) const override {
+//           c.encodeDouble("x", x); c.encodeString("label", label);
+//       }
+//       static std::shared_ptr<Point> fromCoder(jl::KeyedDecoder& d) {
+//           auto p = std::make_shared<Point>();
+//           p->x = d.decodeDouble("x"); p->label = d.decodeString("label");
+//           return p;
+//       }
+//       double x = 0; QString label;
+//   };
+//
+//   QByteArray bytes = jl::KeyedArchiver::archivedData(point);
+//   QString error;
+//   auto p = jl::KeyedUnarchiver::unarchiveObject<Point>(
+//       bytes, jl::ArchiveClassSet().add<Point>(), &error);   // null + error on failure
+//
+// Decoding is meant for outside bytes: it takes an allow-list of class names
+// (with the factory for each) per use, caps the input size, the number of
+// objects, the nesting depth, the element count of one container and the size of
+// one text or data value, and refuses cycles. Anything malformed or unexpected
+// (wrong magic, a broken property list, a dangling UID, a class that is not
+// allowed, a value of the wrong type for its key) ends decoding with an error
+// message; it never crashes. The container classes above and "NSString",
+// "NSMutableString", "NSData", "NSMutableData", "NSMutableArray",
+// "NSMutableDictionary" are always allowed.
+
+namespace jl {
+
+class KeyedEncoder;
+class KeyedDecoder;
+
+// An object that can be written into a keyed archive.
+class Archivable {
+public:
+    virtual ~Archivable() = default;
+    // The class name stored in the archive; decoding looks it up in the allow-list.
+    virtual QString archiveClassName() const = 0;
+    // The superclass chain written to "$classes" after the class name.
+    virtual QStringList archiveSuperclasses() const { return {QStringLiteral("NSObject")}; }
+    virtual void encodeWithCoder(KeyedEncoder& coder) const = 0;
+};
+using ArchivablePtr = std::shared_ptr<Archivable>;
+
+// One value of an archive: what a key or a container element holds.
+class ArchiveValue {
+public:
+    enum class Type { Null, String, Integer, Real, Boolean, Date, Data, Object, Array, Dictionary };
+
+    ArchiveValue() = default;  // Null (absent)
+    static ArchiveValue string(const QString& s);  // a null QString gives Null
+    static ArchiveValue integer(qint64 v);
+    static ArchiveValue real(double v);
+    static ArchiveValue boolean(bool v);
+    static ArchiveValue date(const QDateTime& d);      // an invalid date gives Null
+    static ArchiveValue data(const QByteArray& d);     // a null QByteArray gives Null
+    static ArchiveValue object(ArchivablePtr o);       // a null pointer gives Null
+    static ArchiveValue array(std::vector<ArchiveValue> items = {});
+    static ArchiveValue dictionary();                  // empty; fill with insert()
+
+    Type type() const { return type_; }
+    bool isNull() const { return type_ == Type::Null; }
+
+    // Typed reads; a value of another type reads as the empty/zero value.
+    QString toString() const { return type_ == Type::String ? string_ : QString(); }
+    qint64 toInteger() const;  // Integer, Real (truncated) or Boolean
+    double toReal() const;     // Integer, Real or Boolean
+    bool toBool() const { return toInteger() != 0; }
+    QDateTime toDate() const { return type_ == Type::Date ? date_ : QDateTime(); }
+    QByteArray toData() const { return type_ == Type::Data ? data_ : QByteArray(); }
+    ArchivablePtr toObject() const { return type_ == Type::Object ? object_ : nullptr; }
+    template <class T>
+    std::shared_ptr<T> toObject() const { return std::dynamic_pointer_cast<T>(toObject()); }
+
+    // Array elements, or dictionary values (in key order of dictionaryKeys()).
+    const std::vector<ArchiveValue>& items() const { return items_; }
+    void append(ArchiveValue v);  // arrays only
+    // Dictionary: text keys in insertion order.
+    const std::vector<QString>& dictionaryKeys() const { return keys_; }
+    void insert(const QString& key, ArchiveValue v);  // replaces an existing key
+    ArchiveValue value(const QString& key) const;     // Null when missing
+    bool contains(const QString& key) const;
+    qsizetype size() const { return qsizetype(items_.size()); }
+
+    // Structural equality (objects compare by identity).
+    bool operator==(const ArchiveValue& o) const;
+
+private:
+    Type type_ = Type::Null;
+    QString string_;
+    qint64 int_ = 0;
+    double real_ = 0;
+    QDateTime date_;
+    QByteArray data_;
+    ArchivablePtr object_;
+    std::vector<ArchiveValue> items_;
+    std::vector<QString> keys_;
+};
+
+// Writes the keys of one object. Handed to Archivable::encodeWithCoder.
+class KeyedEncoder {
+public:
+    void encodeString(const QString& key, const QString& value);  // null -> absent
+    void encodeInt(const QString& key, qint64 value);    // inline whole number
+    void encodeInt32(const QString& key, qint32 value) { encodeInt(key, value); }
+    void encodeDouble(const QString& key, double value);  // inline real
+    void encodeBool(const QString& key, bool value);      // inline boolean
+    void encodeDate(const QString& key, const QDateTime& value);    // invalid -> absent
+    void encodeData(const QString& key, const QByteArray& value);   // null -> absent
+    void encodeObject(const QString& key, const Archivable* value); // null -> absent
+    void encodeObject(const QString& key, const std::shared_ptr<const Archivable>& value) {
+        encodeObject(key, value.get());
+    }
+    void encodeValue(const QString& key, const ArchiveValue& value);  // anything; Null -> absent
+    // An array of records; std::nullopt -> absent.
+    template <class List>
+    void encodeObjectArray(const QString& key, const std::optional<List>& list);
+    void encodeArray(const QString& key, const std::optional<std::vector<ArchiveValue>>& items);
+    void encodeDictionary(const QString& key, const ArchiveValue& dictionary) { encodeValue(key, dictionary); }
+
+private:
+    friend class KeyedArchiver;
+    struct State;
+    KeyedEncoder(State* state, void* dict) : state_(state), dict_(dict) {}
+    State* state_;
+    void* dict_;  // the plist dictionary of the object being written
+};
+
+// Reads the keys of one object. Handed to the factories of an ArchiveClassSet.
+// After an error every read answers its absent/zero value; the error ends the
+// whole decode.
+class KeyedDecoder {
+public:
+    bool containsKey(const QString& key) const;
+    QString decodeString(const QString& key);   // absent -> null QString
+    qint64 decodeInt(const QString& key);       // absent -> 0
+    qint32 decodeInt32(const QString& key);     // absent -> 0; out of range -> error
+    double decodeDouble(const QString& key);    // absent -> 0
+    bool decodeBool(const QString& key);        // absent -> false
+    QDateTime decodeDate(const QString& key);   // absent -> invalid
+    QByteArray decodeData(const QString& key);  // absent -> null
+    ArchivablePtr decodeObject(const QString& key);  // absent -> null
+    // A record of class T (or a subclass); another class is an error.
+    template <class T>
+    std::shared_ptr<T> decodeObjectOfClass(const QString& key);
+    // Any value (container contents included); absent -> Null.
+    ArchiveValue decodeValue(const QString& key);
+    // An array whose elements are all records of class T; absent -> std::nullopt.
+    template <class T>
+    std::optional<QList<std::shared_ptr<T>>> decodeObjectArray(const QString& key);
+    std::optional<std::vector<ArchiveValue>> decodeArray(const QString& key);
+    // A dictionary with text keys; absent -> Null.
+    ArchiveValue decodeDictionary(const QString& key);
+
+    // Ends decoding with an error (a factory that finds its input unacceptable).
+    void failWithError(const QString& message);
+    bool hasError() const;
+
+private:
+    friend class KeyedUnarchiver;
+    struct State;
+    KeyedDecoder(State* state, void* dict) : state_(state), dict_(dict) {}
+    void* item(const QString& key) const;
+    State* state_;
+    void* dict_;
+};
+
+// The allow-list of one decode: class names with the factory that builds each.
+class ArchiveClassSet {
+public:
+    using Factory = std::function<ArchivablePtr(KeyedDecoder&)>;
+
+    ArchiveClassSet& add(const QString& className, Factory factory);
+    // T provides `static constexpr const char* kClassName` and
+    // `static std::shared_ptr<T> fromCoder(KeyedDecoder&)`.
+    template <class T>
+    ArchiveClassSet& add() {
+        return add(QString::fromLatin1(T::kClassName),
+                   [](KeyedDecoder& d) -> ArchivablePtr { return T::fromCoder(d); });
+    }
+    ArchiveClassSet& add(const ArchiveClassSet& other);
+
+    bool contains(const QString& className) const { return factories_.contains(className); }
+    const Factory* factory(const QString& className) const;
+    QStringList classNames() const { return factories_.keys(); }
+
+private:
+    QHash<QString, Factory> factories_;
+};
+
+struct ArchiveLimits {
+    qsizetype maxBytes = 32 * 1024 * 1024;       // the whole archive
+    qsizetype maxObjects = 500000;               // entries of "$objects"
+    int maxDepth = 64;                           // nesting of objects and containers
+    qsizetype maxCount = 200000;                 // elements of one container, keys of one object
+    qsizetype maxValueBytes = 16 * 1024 * 1024;  // one text or data value
+};
+
+class KeyedArchiver {
+public:
+    static QByteArray archivedData(const ArchiveValue& root);
+    static QByteArray archivedData(const Archivable& root);
+    // A readable form of what the value archives to: objects as JSON objects with
+    // their class under "$class", dates as ISO 8601 UTC texts, data as Base64 texts,
+    // absent values as null.
+    static QJsonValue jsonDescription(const ArchiveValue& root);
+};
+
+struct UnarchiveResult {
+    ArchiveValue root;
+    QString error;  // empty on success
+    bool ok() const { return error.isEmpty(); }
+};
+
+class KeyedUnarchiver {
+public:
+    static UnarchiveResult unarchive(const QByteArray& bytes, const ArchiveClassSet& allowed,
+                                     const ArchiveLimits& limits = {});
+    // The root as a record of class T; null (and *error set) when decoding fails
+    // or the root is absent or of another class.
+    template <class T>
+    static std::shared_ptr<T> unarchiveObject(const QByteArray& bytes, const ArchiveClassSet& allowed,
+                                              QString* error = nullptr,
+                                              const ArchiveLimits& limits = {});
+};
+
+// ---- templates ----
+
+template <class List>
+void KeyedEncoder::encodeObjectArray(const QString& key, const std::optional<List>& list) {
+    if (!list) {
+        encodeValue(key, ArchiveValue());
+        return;
+    }
+    std::vector<ArchiveValue> items;
+    items.reserve(list->size());
+    for (const auto& element : *list)
+        items.push_back(ArchiveValue::object(std::const_pointer_cast<Archivable>(
+            std::static_pointer_cast<const Archivable>(element))));
+    encodeValue(key, ArchiveValue::array(std::move(items)));
+}
+
+template <class T>
+std::shared_ptr<T> KeyedDecoder::decodeObjectOfClass(const QString& key) {
+    ArchivablePtr o = decodeObject(key);
+    if (!o) return nullptr;
+    auto t = std::dynamic_pointer_cast<T>(o);
+    if (!t) failWithError(QStringLiteral("key \"%1\" holds a %2, not a %3")
+                              .arg(key, o->archiveClassName(), QString::fromLatin1(T::kClassName)));
+    return t;
+}
+
+template <class T>
+std::optional<QList<std::shared_ptr<T>>> KeyedDecoder::decodeObjectArray(const QString& key) {
+    auto items = decodeArray(key);
+    if (!items) return std::nullopt;
+    QList<std::shared_ptr<T>> out;
+    out.reserve(qsizetype(items->size()));
+    for (const ArchiveValue& v : *items) {
+        auto t = v.toObject<T>();
+        if (!t) {
+            failWithError(QStringLiteral("array \"%1\" holds an element that is not a %2")
+                              .arg(key, QString::fromLatin1(T::kClassName)));
+            return std::nullopt;
+        }
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+template <class T>
+std::shared_ptr<T> KeyedUnarchiver::unarchiveObject(const QByteArray& bytes, const ArchiveClassSet& allowed,
+                                                    QString* error, const ArchiveLimits& limits) {
+    UnarchiveResult r = unarchive(bytes, allowed, limits);
+    if (!r.ok()) {
+        if (error) *error = r.error;
+        return nullptr;
+    }
+    auto t = r.root.toObject<T>();
+    if (!t && error) *error = QStringLiteral("the archive's root is not a %1").arg(QString::fromLatin1(T::kClassName));
+    if (t && error) error->clear();
+    return t;
+}
+
+}  // namespace jl

@@ -1,0 +1,49 @@
+#include "platform/sqlite/busyflag.h"
+
+namespace jl::sql {
+
+bool BusyFlag::isSet() const {
+    std::lock_guard lock(mutex_);
+    return busy_;
+}
+
+void BusyFlag::set(bool busy) {
+    {
+        std::lock_guard lock(mutex_);
+        busy_ = busy;
+    }
+    if (!busy) cleared_.notify_all();
+}
+
+void BusyFlag::acquire() {
+    std::unique_lock lock(mutex_);
+    if (busy_) {
+        ++waiting_;
+        while (busy_) {
+            // One round: sleep up to half a second, then test again. A clear wakes
+            // the waiter early; whoever wakes first and finds it clear takes it.
+            if (cleared_.wait_for(lock, kPollInterval) == std::cv_status::timeout) ++rounds_;
+        }
+        --waiting_;
+    }
+    busy_ = true;
+}
+
+bool BusyFlag::tryAcquire() {
+    std::lock_guard lock(mutex_);
+    if (busy_) return false;
+    busy_ = true;
+    return true;
+}
+
+int BusyFlag::waiting() const {
+    std::lock_guard lock(mutex_);
+    return waiting_;
+}
+
+long long BusyFlag::waitRounds() const {
+    std::lock_guard lock(mutex_);
+    return rounds_;
+}
+
+}  // namespace jl::sql

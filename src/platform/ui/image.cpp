@@ -1,0 +1,46 @@
+#include "image.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace jl::ui {
+
+namespace {
+QString resourcePath(const QString& name) {
+    const QString base = QFileInfo(name).completeBaseName();
+    for (const char* ext : {".png", ".svg"}) {
+        const QString path = QStringLiteral(":/images/") + base + QLatin1String(ext);
+        if (QFile::exists(path)) return path;
+    }
+    return {};
+}
+}  // namespace
+
+bool hasImage(const QString& name) { return !resourcePath(name).isEmpty(); }
+
+QPixmap imageNamed(const QString& name, const QSize& size) {
+    static QHash<QString, QPixmap> cache;
+    const QString key = name + QLatin1Char('@') + QString::number(size.width()) +
+                        QLatin1Char('x') + QString::number(size.height());
+    if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+    const QString path = resourcePath(name);
+    QPixmap pixmap;
+    if (path.endsWith(QLatin1String(".svg"))) {
+        QSvgRenderer renderer(path);
+        const QSize target = size.isValid() ? size : renderer.defaultSize();
+        pixmap = QPixmap(target);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        renderer.render(&p);
+    } else if (!path.isEmpty()) {
+        pixmap.load(path);
+        if (size.isValid()) pixmap = pixmap.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    cache.insert(key, pixmap);
+    return pixmap;
+}
+
+}  // namespace jl::ui

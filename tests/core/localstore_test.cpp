@@ -1,0 +1,178 @@
+#include <QFileInfo>
+
+#include "core/recents.h"
+#include "platform/foundation/userdefaults.h"
+#include "storefixture.h"
+
+namespace {
+
+using jl::LocalStore;
+
+const QStringList kAllTables = {"history",  "recentairports", "recentairlines",      "favsairports", "Trips",
+                                "Tripit",   "tripitobjects",  "flightNotes",         "flightNotifications"};
+
+void expectAllTables(sqlite3* db) {
+    for (const QString& t : kAllTables) EXPECT_TRUE(jl::sql::hasTable(db, t)) << qPrintable(t);
+    jl::sql::Statement qz(db, "select qzobj from tripitobjects limit 1");
+    EXPECT_TRUE(qz.ok()) << "tripitobjects lacks qzobj";
+}
+
+TEST_F(StoreTest, FirstStartCreatesBothFilesEveryTableAndTurnsAlertsOn) {
+    jl::UserDefaults::standard().setString(QStringLiteral("DefaultNotification"), QStringLiteral("NO"));
+    LocalStore store;
+    start(store);
+
+    EXPECT_TRUE(QFileInfo::exists(LocalStore::userDatabasePath()));
+    EXPECT_TRUE(QFileInfo::exists(LocalStore::referenceDatabasePath()));
+    ASSERT_NE(store.database(), nullptr);
+    ASSERT_NE(store.staticdatabase(), nullptr);
+    expectAllTables(store.database());
+    EXPECT_TRUE(store.repairedTables().isEmpty()) << "the shipped template should need no repair";
+    EXPECT_GT(countRows(store.staticdatabase(), "select count(*) from allairportsdata"), 5000);
+    EXPECT_GT(countRows(store.staticdatabase(), "select count(*) from airlinecodes"), 1000);
+    EXPECT_EQ(jl::UserDefaults::standard().stringForKey(QStringLiteral("DefaultNotification")), "YES");
+    EXPECT_FALSE(store.isDBinuse());
+    // The reference database is only read.
+    jl::sql::Statement write(store.staticdatabase(), "delete from airlinecodes");
+    EXPECT_NE(write.step(), SQLITE_DONE);
+}
+
+TEST_F(StoreTest, SecondStartChangesNothing) {
+    QStringList firstSchema;
+    {
+        LocalStore store;
+        start(store);
+        firstSchema = schemaOf(store.database());
+        jl::RecentLists(store).saveRecentAirport("Kennedy", "JFK", "New York", "United States");
+    }
+    jl::UserDefaults::standard().setString(QStringLiteral("DefaultNotification"), QStringLiteral("NO"));
+
+    LocalStore store;
+    start(store);
+    EXPECT_EQ(schemaOf(store.database()), firstSchema);
+    EXPECT_TRUE(store.repairedTables().isEmpty());
+    EXPECT_EQ(countRows(store.database(), "select count(*) from recentairports"), 1) << "the file was copied again";
+    EXPECT_EQ(jl::UserDefaults::standard().stringForKey(QStringLiteral("DefaultNotification")), "NO");
+}
+
+TEST_F(StoreTest, MigrationsAddOnlyWhatIsMissing) {
+    // A template that already has tripitobjects, without qzobj, and one row in it.
+    useBundleWithTemplate(
+        "CREATE TABLE history(pk integer primary key, STATUSQUERY integer, REQUESTQUERY blob, AIRLINE blob,"
+        " AIRPORT blob, STATUS blob, LASTUPDATED text, LUD real);"
+        "CREATE TABLE tripitobjects(objid integer primary key, tripitobjid integer unique, tripitid integer,"
+        " objectdata blob, issyncing integer);"
+        "INSERT INTO tripitobjects(tripitobjid) VALUES (42);");
+    LocalStore store;
+    start(store);
+    expectAllTables(store.database());
+    EXPECT_EQ(countRows(store.database(), "select count(*) from tripitobjects where tripitobjid=42"), 1);
+    const QStringList schema = schemaOf(store.database());
+    store.migrationforAddingTrips();
+    store.migrationforAddingNotes();
+    store.migrationforAddingPushNotifications();
+    EXPECT_EQ(schemaOf(store.database()), schema);
+}
+
+// The fault: a first copy that failed, or a template that lacks tables, left the
+// user database without them for good.
+TEST_F(StoreTest, MissingTemplateTablesAreRestored) {
+    struct Case {
+        const char* name;
+        const char* templateSql;  // nullptr: no template, the copy fails
+        QStringList expectRepaired;
+    };
+    const Case cases[] = {
+        {"template missing history",
+         "CREATE TABLE recentairports(airportcode text unique, airportname text, city text, country text, today real);"
+         "CREATE TABLE recentairlines(airlinecode text unique, airlinename text, today real);"
+         "CREATE TABLE favsairports(airportcode text, airport blob, roworder integer);"
+         "CREATE TABLE Trips(TRIPID integer primary key, tripname text, flights blob);",
+         {"history"}},
+        {"no template at all", nullptr, {"history", "recentairports", "recentairlines", "favsairports", "Trips"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(LocalStore::userDatabasePath());
+        useBundleWithTemplate(c.templateSql);
+        LocalStore store;
+        start(store);
+        QStringList repaired = store.repairedTables();
+        repaired.sort();
+        QStringList expected = c.expectRepaired;
+        expected.sort();
+        EXPECT_EQ(repaired, expected);
+        expectAllTables(store.database());
+        // The history columns are where the readers expect them.
+        jl::sql::Statement h(store.database(),
+                             "select pk,STATUSQUERY,REQUESTQUERY,AIRLINE,AIRPORT,STATUS,LASTUPDATED,LUD from history");
+        EXPECT_TRUE(h.ok());
+        // And the lists work.
+        jl::RecentLists lists(store);
+        lists.saveRecentAirline("Delta Air Lines", "DL");
+        lists.loadRecentAirlines();
+        ASSERT_EQ(lists.recentAirlines().size(), 1);
+        store.close();
+    }
+}
+
+TEST_F(StoreTest, DroppedEarlierTripTableIsNotBroughtBack) {
+    {
+        LocalStore store;
+        start(store);
+        ASSERT_TRUE(jl::sql::execScript(store.database(), "CREATE TABLE PLENKOTRIPS(id integer); DROP TABLE Trips;"));
+    }
+    LocalStore store;
+    start(store);
+    EXPECT_FALSE(jl::sql::hasTable(store.database(), "Trips"));
+    EXPECT_TRUE(store.repairedTables().isEmpty());
+}
+
+TEST_F(StoreTest, RemovedReferenceDatabaseIsRestoredAndRemovedUserDatabaseCopiedAgain) {
+    {
+        LocalStore store;
+        start(store);
+    }
+    ASSERT_TRUE(QFile::remove(LocalStore::referenceDatabasePath()));
+    ASSERT_TRUE(QFile::remove(LocalStore::userDatabasePath()));
+    jl::UserDefaults::standard().setString(QStringLiteral("DefaultNotification"), QStringLiteral("NO"));
+    LocalStore store;
+    start(store);
+    EXPECT_GT(countRows(store.staticdatabase(), "select count(*) from allairportsdata"), 5000);
+    expectAllTables(store.database());
+    EXPECT_TRUE(store.repairedTables().isEmpty());
+    EXPECT_EQ(jl::UserDefaults::standard().stringForKey(QStringLiteral("DefaultNotification")), "YES");
+}
+
+TEST_F(StoreTest, AtomicCopyLeavesNothingBehindOnFailure) {
+    const QString docs = jl::Paths::documents();
+    const QString dst = docs + "/copy.sql";
+    EXPECT_FALSE(jl::copyFileAtomically(docs + "/no-such-file", dst));
+    EXPECT_FALSE(QFileInfo::exists(dst));
+    // A destination that cannot be written (its folder is a file).
+    QFile blocker(docs + "/blocker");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.write("x");
+    blocker.close();
+    EXPECT_FALSE(jl::copyFileAtomically(jl::Paths::inBundle("fh.sql"), docs + "/blocker/fh.sql"));
+    EXPECT_TRUE(jl::copyFileAtomically(jl::Paths::inBundle("fh.sql"), dst));
+    EXPECT_EQ(QFileInfo(dst).size(), QFileInfo(jl::Paths::inBundle("fh.sql")).size());
+    EXPECT_EQ(QDir(docs).entryList(QDir::Files | QDir::Hidden), (QStringList{"blocker", "copy.sql"}));
+}
+
+TEST_F(StoreTest, UnopenableUserDatabaseLeavesEmptyHandleAndOperationsDoNothing) {
+    QDir().mkpath(LocalStore::userDatabasePath());  // a folder where the file should be
+    LocalStore store;
+    start(store);
+    EXPECT_EQ(store.database(), nullptr);
+    EXPECT_NE(store.staticdatabase(), nullptr);
+    EXPECT_FALSE(store.isDBinuse());
+    jl::RecentLists lists(store);
+    lists.saveRecentAirport("Kennedy", "JFK", "New York", "United States");
+    lists.loadRecentAirports();
+    EXPECT_TRUE(lists.recentAirports().isEmpty());
+    EXPECT_FALSE(lists.checkFavsAirport("JFK"));
+    EXPECT_FALSE(store.isDBinuse());
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <ostream>
+
+#include "core/localstore.h"
+#include "platform/foundation/paths.h"
+#include "platform/sqlite/statement.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+// Gives each test its own empty documents folder (and, when asked, its own bundle
+// folder), restoring the previous folders afterwards.
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        savedDocuments_ = jl::Paths::documents();
+        savedBundle_ = jl::Paths::bundle();
+        jl::Paths::setDocuments(dir_.filePath(QStringLiteral("documents")));
+    }
+    void TearDown() override {
+        jl::Paths::setDocuments(savedDocuments_);
+        jl::Paths::setBundle(savedBundle_);
+    }
+
+    // A bundle folder of the test's own, holding a copy of the real reference
+    // database and the given user database template (none when sql is empty).
+    void useBundleWithTemplate(const char* templateSql) {
+        const QString bundle = dir_.filePath(QStringLiteral("bundle"));
+        QDir().mkpath(bundle);
+        QFile::remove(bundle + QStringLiteral("/fh.sql"));
+        QFile::remove(bundle + QStringLiteral("/staticdb.sql"));
+        ASSERT_TRUE(QFile::copy(savedBundle_ + QStringLiteral("/staticdb.sql"), bundle + QStringLiteral("/staticdb.sql")));
+        if (templateSql) {
+            auto c = jl::sql::Connection::open(bundle + QStringLiteral("/fh.sql"));
+            ASSERT_TRUE(jl::sql::execScript(c.handle(), templateSql));
+        }
+        jl::Paths::setBundle(bundle);
+    }
+
+    // The start-up steps in their order.
+    static void start(jl::LocalStore& store) {
+        store.createEditableCopyOfDatabaseIfNeeded();
+        store.initializeDatabase();
+        store.migrationforAddingTrips();
+        store.migrationforAddingNotes();
+        store.migrationforAddingPushNotifications();
+    }
+
+    static QStringList schemaOf(sqlite3* db) {
+        QStringList out;
+        jl::sql::Statement s(db, "select type, name, sql from sqlite_master order by name");
+        while (s.next()) out << s.text(0) + QLatin1Char(' ') + s.text(1) + QLatin1Char(' ') + s.text(2);
+        return out;
+    }
+
+    static qint64 countRows(sqlite3* db, const char* sql) {
+        jl::sql::Statement s(db, sql);
+        return s.next() ? s.integer(0) : -1;
+    }
+
+    QTemporaryDir dir_;
+    QString savedDocuments_, savedBundle_;
+};

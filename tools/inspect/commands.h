@@ -1,0 +1,23 @@
+#pragma once
+#include <QStringList>
+
+// Subcommands of jetlore-inspect. Each takes the arguments after its name,
+// prints JSON on standard output and answers the exit code.
+namespace inspect {
+
+struct Command {
+    const char* name;
+    const char* usage;
+    int (*run)(const QStringList& args);
+};
+
+// Reference code lookups (cmd_lookups.cpp).
+int cmdAirport(const QStringList& args);
+int cmdAirports(const QStringList& args);
+int cmdAirline(const QStringList& args);
+int cmdAirlines(const QStringList& args);
+
+// Keyed archives of records (cmd_archive.cpp).
+int cmdArchive(const QStringList& args);
+
+}  // namespace inspect
