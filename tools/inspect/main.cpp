@@ -14,6 +14,15 @@ const inspect::Command kCommands[] = {
     {"airline", "airline CODE [--db STATICDB]", inspect::cmdAirline},
     {"airlines", "airlines TEXT [--db STATICDB]", inspect::cmdAirlines},
     {"archive", "archive FILE", inspect::cmdArchive},
+    {"answer",
+     "answer FILE [--verify] [--now \"yyyy-MM-dd HH:mm:ss\"] [--query-kind 0|1|2] "
+     "[--departure-type 0|1]",
+     inspect::cmdAnswer},
+    {"url",
+     "url --kind 0|1|2 [--airline AC] [--number N] [--from CODE] [--to CODE] "
+     "[--date yyyy-MM-dd] [--window 1..8] [--arrivals] [--now \"yyyy-MM-dd HH:mm:ss\"]",
+     inspect::cmdUrl},
+    {"archive-flight", "archive-flight ANSWER.xml OUT", inspect::cmdArchiveFlight},
 };
 
 int usage() {

@@ -12,6 +12,15 @@ QVariantMap builtInDefaults() {
         {QStringLiteral("standin/host"), QStringLiteral("127.0.0.1")},
         {QStringLiteral("standin/port"), QStringLiteral("8089")},
         {QStringLiteral("network/plain_http_hosts"), QStringLiteral("127.0.0.1,localhost")},
+        // Flight-data service: an empty host means the stand-in. The logins are dummy
+        // values of the right shape, accepted by the stand-in only.
+        {QStringLiteral("flightdata/host"), QString()},
+        {QStringLiteral("flightdata/scheme"), QStringLiteral("https")},
+        {QStringLiteral("flightdata/login.guid"),
+         QStringLiteral("5d1f0a3c9e2b7a64:-2b8e4f1a:13c2f9e7a04:7ff")},
+        {QStringLiteral("flightdata/login.accountID"), QStringLiteral("4711")},
+        {QStringLiteral("flightdata/login.userID"), QStringLiteral("jetlorestandin")},
+        {QStringLiteral("flightdata/login.password"), QStringLiteral("STANDINX")},
     };
 }
 

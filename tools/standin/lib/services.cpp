@@ -1,9 +1,9 @@
 #include "services.h"
 
+#include "flightdata.h"
+
 namespace jl::standin {
 
-void installServices(Server& server) {
-    (void)server;  // no services yet: every path answers 404
-}
+void installServices(Server& server) { FlightDataService::installOn(server); }
 
 }  // namespace jl::standin

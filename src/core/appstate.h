@@ -1,0 +1,172 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariantList>
+#include <memory>
+
+#include "core/answerparsers.h"
+#include "core/answerrecords.h"
+#include "core/flightobject.h"
+#include "core/historyobj.h"
+#include "core/recents.h"
+#include "core/tripmodel.h"
+
+namespace jl {
+
+class LocalStore;
+
+using FlightList = QList<std::shared_ptr<FlightObject>>;
+using AirportList = QList<std::shared_ptr<AggregatedAirport>>;
+using AirlineList = QList<std::shared_ptr<AirlineDetail>>;
+
+// Posted (no object, no user info) whenever a status answer is ready.
+inline constexpr const char* kUpdateJetloreNotification = "updateJetloreNotification";
+
+// The state that more than one screen needs, held by the application delegate:
+// the current query and its answer, the selections handed from screen to screen,
+// the lists loaded from the stores, the database handles. Every screen reaches the
+// one instance through AppDelegateState::shared(); the application delegate owns it
+// (or derives from it) and registers it with setShared() for the life of the process.
+//
+// Properties are plain public values: reading or writing them has no side effect and
+// takes no lock. They are used on the main thread only.
+//
+// The status query road also lives here: pareseXML() runs one query through the
+// history cache and the answer parsers and announces the sorted answer with
+// updateJetloreNotification.
+class AppDelegateState : public AnswerParserDelegate {
+public:
+    AppDelegateState();
+    ~AppDelegateState() override;
+    AppDelegateState(const AppDelegateState&) = delete;
+    AppDelegateState& operator=(const AppDelegateState&) = delete;
+
+    // The registered instance; a process-wide default one until something registers.
+    static AppDelegateState& shared();
+    static void setShared(AppDelegateState* state);
+
+    // ---- current query and answer
+    std::shared_ptr<HistoryObj> history = std::make_shared<HistoryObj>();
+    int StatusQuery = 0;  // 0 by flight, 1 by route, 2 by airport
+    bool isAboveTheeDays = false;
+    // 0 idle and armed, 1 query started, 2 answer being read, 3 answer ready.
+    int parsingState = 0;
+    QString XMLResult;
+    // The query text of the running or last query, logins included: it stays in
+    // memory only (the history table keys on the text without them).
+    QString requestedURL;
+    // The answer lists keep their identity while a query replaces their contents.
+    std::shared_ptr<FlightList> JetloreObjects = std::make_shared<FlightList>();
+    std::shared_ptr<AirportList> AggregatedAirportObjects = std::make_shared<AirportList>();
+    std::shared_ptr<AirlineList> AirlineDetailObjects = std::make_shared<AirlineList>();
+    int listViewType = 0;
+    bool isFromTrips = false;
+    QString city, country;
+
+    // ---- selection handed between screens
+    std::shared_ptr<FlightObject> selectedFlightObject;
+    std::shared_ptr<TripObject> selTrip;
+    std::shared_ptr<TripFlight> selectedTripFlight;
+    bool isFlightSelected = false;
+    QString LUTime;
+    QString viewTrackingId;
+    QString flightobjectid;
+
+    // ---- lists loaded from the stores
+    QList<RecentAirports> recentAirports;
+    QList<RecentAirlines> recentAirlines;
+    QList<RecentAirports> favsAirports;
+    QList<std::shared_ptr<TripObject>> TripList;
+    QVariantList queryList;
+
+    // ---- map state (the map screens give these their meaning)
+    QVariantList allFlightPositions;
+    double flightPosition = 0;
+    std::shared_ptr<AggregatedAirport> sourceAirport, destAirport;
+    bool showSource = false, timeStamp = false, FirsttimeLoaded = false, isAsded = false;
+    int deparatureType = 0;
+    QString airLineName;
+
+    // ---- screens and services: plain flags and numbers
+    QByteArray responseData;
+    bool isVertical = false;
+    bool isMoreOptionsButtonClicked = false;
+    bool isTripitSyncing = false;
+    bool isTripsLoading = false;
+    bool isTripAdded = false;
+    bool IsNetWork = false;
+    int PlenkoRegCount = 0;
+
+    // The platform's network activity indicator (on while a fetch runs).
+    bool networkActivityIndicatorVisible = false;
+
+    // ---- databases
+    // The store that holds the user and reference databases (not owned).
+    LocalStore* store = nullptr;
+    sqlite3* database() const;
+    sqlite3* staticdatabase() const;
+    bool isDBinuse() const;
+    void setIsDBinuse(bool inUse);
+    // A reference database to use instead of the store's (tools).
+    sqlite3* staticdatabaseOverride = nullptr;
+
+    // ---- the status query
+    // Runs one query (see the class comment). Screens schedule it with
+    // performAfterDelay(&state, 0.01, ...) after arming parsingState.
+    void pareseXML(const QString& url);
+    // Tablet: posts updateJetloreNotification.
+    void showQZ();
+    // The answer parsers' callbacks.
+    void startedParsing() override;
+    void setXMLResult(const QString& result) override;
+    void addToFlightObjectList(std::shared_ptr<FlightObject> flight) override;
+    void addAirportObject(std::shared_ptr<AggregatedAirport> airport) override;
+    void addAirlineObject(std::shared_ptr<AirlineDetail> airline) override;
+    void answerIncomplete() override;
+    void doneParsingJetlore() override;
+
+    // Runs the chosen parser over an answer at hand instead of fetching it (tools).
+    void parseAnswer(const QByteArray& answer);
+
+    // ---- the history cache
+    static constexpr double kFreshSeconds = 180.0;
+    static constexpr qint64 kPurgeSeconds = 432000;
+    // The next lookup ignores a fresh row (push navigation sets it).
+    bool updateWithOutCache = false;
+    bool getHistoryData();
+    void saveHistory();
+    void clearOldHistory();
+    // Start-up restore of the newest saved query and answer (phone and tablet names).
+    void loadHistoryData();
+    void loadHistory() { loadHistoryData(); }
+
+    // Sorts: flights by departure or arrival time, airlines by name without regard
+    // to case. Each answers <0, 0 or >0.
+    static int deptDateSort(FlightObject& a, FlightObject& b);
+    static int arrDateSort(FlightObject& a, FlightObject& b);
+    static int airlineNameSort(const AirlineDetail& a, const AirlineDetail& b);
+    // The tablet's names for the same sorts.
+    static int deptDateSortIPad(FlightObject& a, FlightObject& b) { return deptDateSort(a, b); }
+    static int arrDateSortIPad(FlightObject& a, FlightObject& b) { return arrDateSort(a, b); }
+    static int airlineNameSortIPad(const AirlineDetail& a, const AirlineDetail& b) {
+        return airlineNameSort(a, b);
+    }
+    // Sorts an answer's flights as the dispatch does for the current query.
+    void sortFlights(FlightList& flights) const;
+    static void sortAirlines(AirlineList& airlines);
+
+private:
+    void runParser(const QByteArray* answer);
+
+    FlightList collectedFlights_;
+    AirportList collectedAirports_;
+    AirlineList collectedAirlines_;
+    bool doneForQuery_ = false;
+    bool incomplete_ = false;
+};
+
+// Shorthand for AppDelegateState::shared().
+inline AppDelegateState& appDelegate() { return AppDelegateState::shared(); }
+
+}  // namespace jl

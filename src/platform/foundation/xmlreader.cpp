@@ -1,0 +1,154 @@
+#include "xmlreader.h"
+
+#include <algorithm>
+#include <cstring>
+
+// Debian's expat is built with DTD support; the amplification settings are
+// declared only under this switch.
+#ifndef XML_DTD
+#define XML_DTD
+#endif
+#include <expat.h>
+
+namespace jl {
+
+int XmlAttributes::count() const {
+    int n = 0;
+    while (raw_[2 * n]) ++n;
+    return n;
+}
+
+int XmlAttributes::find(std::string_view name) const {
+    for (int i = 0; raw_[2 * i]; ++i)
+        if (name == raw_[2 * i]) return i;
+    return -1;
+}
+
+QString XmlAttributes::value(std::string_view name) const {
+    const int i = find(name);
+    return i < 0 ? QString() : QString::fromUtf8(raw_[2 * i + 1]);
+}
+
+struct XmlReader::Impl {
+    XML_Parser parser = nullptr;
+};
+
+struct XmlReaderCallbacks {
+    static void start(void* ud, const XML_Char* name, const XML_Char** atts) {
+        auto* r = static_cast<XmlReader*>(ud);
+        if (r->stopped_) return;
+        r->handler_.startElement(name, XmlAttributes(atts));
+    }
+    static void end(void* ud, const XML_Char* name) {
+        auto* r = static_cast<XmlReader*>(ud);
+        if (r->stopped_) return;
+        r->handler_.endElement(name);
+    }
+    static void text(void* ud, const XML_Char* s, int len) {
+        auto* r = static_cast<XmlReader*>(ud);
+        if (r->stopped_) return;
+        r->handler_.characters(std::string_view(s, size_t(len)));
+    }
+    static void doctype(void* ud, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+        static_cast<XmlReader*>(ud)->fail(QStringLiteral("DOCTYPE not allowed"));
+    }
+    static void entityDecl(void* ud, const XML_Char*, int, const XML_Char*, int,
+                           const XML_Char*, const XML_Char*, const XML_Char*,
+                           const XML_Char*) {
+        static_cast<XmlReader*>(ud)->fail(QStringLiteral("entity declarations not allowed"));
+    }
+    static int externalEntity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*,
+                              const XML_Char*) {
+        return XML_STATUS_ERROR;  // never load anything from outside the document
+    }
+};
+
+XmlReader::XmlReader(XmlHandler& handler) : impl_(std::make_unique<Impl>()), handler_(handler) {
+    XML_Parser p = XML_ParserCreate("UTF-8");
+    impl_->parser = p;
+    if (!p) return;
+    XML_SetUserData(p, this);
+    XML_SetElementHandler(p, &XmlReaderCallbacks::start, &XmlReaderCallbacks::end);
+    XML_SetCharacterDataHandler(p, &XmlReaderCallbacks::text);
+    XML_SetStartDoctypeDeclHandler(p, &XmlReaderCallbacks::doctype);
+    XML_SetEntityDeclHandler(p, &XmlReaderCallbacks::entityDecl);
+    XML_SetExternalEntityRefHandler(p, &XmlReaderCallbacks::externalEntity);
+    XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetBillionLaughsAttackProtectionMaximumAmplification(p, 100.0f);
+    XML_SetBillionLaughsAttackProtectionActivationThreshold(p, 1024 * 1024);
+}
+
+XmlReader::~XmlReader() {
+    if (impl_->parser) XML_ParserFree(impl_->parser);
+}
+
+void XmlReader::fail(const QString& message) {
+    if (stopped_) return;
+    stopped_ = true;
+    failed_ = true;
+    error_ = message;
+    int line = 0, column = 0;
+    if (impl_->parser) {
+        line = int(XML_GetCurrentLineNumber(impl_->parser));
+        column = int(XML_GetCurrentColumnNumber(impl_->parser));
+        XML_StopParser(impl_->parser, XML_FALSE);
+    }
+    handler_.parseError(message, line, column);
+}
+
+void XmlReader::abort() {
+    if (stopped_) return;
+    stopped_ = true;
+    if (impl_->parser) XML_StopParser(impl_->parser, XML_FALSE);
+}
+
+bool XmlReader::feed(const char* data, qsizetype size) {
+    if (stopped_ || finished_) return false;
+    if (!impl_->parser) {
+        fail(QStringLiteral("out of memory"));
+        return false;
+    }
+    if (size <= 0) return true;
+    if (!started_) {
+        started_ = true;
+        handler_.startDocument();
+        if (stopped_) return false;
+    }
+    fed_ += size;
+    if (fed_ > maxBytes_) {
+        fail(QStringLiteral("document too large"));
+        return false;
+    }
+    // expat takes an int length; feed big buffers in slices.
+    while (size > 0 && !stopped_) {
+        const int n = int(std::min<qsizetype>(size, 1 << 30));
+        if (XML_Parse(impl_->parser, data, n, XML_FALSE) == XML_STATUS_ERROR) {
+            if (!stopped_)
+                fail(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(impl_->parser))));
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return !stopped_;
+}
+
+bool XmlReader::finish() {
+    if (stopped_ || finished_) return false;
+    finished_ = true;
+    if (!started_) return false;  // nothing was read: no document at all
+    if (XML_Parse(impl_->parser, "", 0, XML_TRUE) == XML_STATUS_ERROR) {
+        if (!stopped_) fail(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(impl_->parser))));
+        return false;
+    }
+    if (stopped_) return false;
+    handler_.endDocument();
+    return true;
+}
+
+bool XmlReader::parse(const QByteArray& document) {
+    if (!feed(document.constData(), document.size())) return false;
+    return finish();
+}
+
+}  // namespace jl

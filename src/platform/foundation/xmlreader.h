@@ -1,0 +1,89 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <string_view>
+
+namespace jl {
+
+// The attributes of one element start, as the reader reports them: names and
+// values in UTF-8, valid only during the start callback. Lookups answer a null
+// QString for an absent attribute and an empty (non-null) one for an empty value.
+class XmlAttributes {
+public:
+    explicit XmlAttributes(const char** raw) : raw_(raw) {}
+
+    int count() const;
+    std::string_view name(int i) const { return raw_[2 * i]; }
+    std::string_view rawValue(int i) const { return raw_[2 * i + 1]; }
+    QString value(int i) const { return QString::fromUtf8(raw_[2 * i + 1]); }
+
+    bool contains(std::string_view name) const { return find(name) >= 0; }
+    QString value(std::string_view name) const;
+    int find(std::string_view name) const;  // index, or -1
+
+private:
+    const char** raw_;
+};
+
+// What the event-driven reader tells its handler, in document order. Text comes in
+// pieces (one run of character data may arrive as several calls).
+class XmlHandler {
+public:
+    virtual ~XmlHandler() = default;
+    virtual void startDocument() {}
+    virtual void startElement(std::string_view name, const XmlAttributes& attributes) {}
+    virtual void characters(std::string_view text) {}
+    virtual void endElement(std::string_view name) {}
+    virtual void endDocument() {}
+    // The one error report; nothing follows it.
+    virtual void parseError(const QString& message, int line, int column) {}
+};
+
+// An event-driven XML reader over expat for bytes from outside. No namespace
+// processing; a DOCTYPE is refused (so no entity can be declared and no external
+// entity is ever loaded); expat's amplification protection is on; the document
+// size is capped. A malformed or refused document stops at the first error, which
+// is reported once.
+class XmlReader {
+public:
+    static constexpr qint64 kDefaultMaxBytes = 16 * 1024 * 1024;
+
+    explicit XmlReader(XmlHandler& handler);
+    ~XmlReader();
+    XmlReader(const XmlReader&) = delete;
+    XmlReader& operator=(const XmlReader&) = delete;
+
+    void setMaxBytes(qint64 maxBytes) { maxBytes_ = maxBytes; }
+
+    // Parses one whole document. Returns true when it was read to its end without
+    // an error. startDocument comes first whenever there is at least one byte to
+    // read; endDocument comes after a complete document, parseError otherwise.
+    bool parse(const QByteArray& document);
+
+    // Incremental form: feed pieces, then finish(). Returns false once stopped.
+    bool feed(const char* data, qsizetype size);
+    bool finish();
+
+    // Stops the parse from inside a callback; no further callbacks come.
+    void abort();
+
+    bool failed() const { return failed_; }
+    QString errorMessage() const { return error_; }
+
+private:
+    struct Impl;
+    void fail(const QString& message);
+    std::unique_ptr<Impl> impl_;
+    XmlHandler& handler_;
+    qint64 maxBytes_ = kDefaultMaxBytes;
+    qint64 fed_ = 0;
+    bool started_ = false;
+    bool stopped_ = false;
+    bool failed_ = false;
+    bool finished_ = false;
+    QString error_;
+    friend struct XmlReaderCallbacks;
+};
+
+}  // namespace jl

@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "core/appstate.h"
+#include "core/localstore.h"
+#include "flightdata.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/deployment.h"
+#include "platform/foundation/device.h"
+#include "platform/foundation/notifications.h"
+#include "platform/foundation/paths.h"
+#include "platform/foundation/runloop.h"
+#include "platform/sqlite/statement.h"
+#include "search/queryformat.h"
+#include "services.h"
+#include "standin.h"
+#include "support/testsupport.h"
+
+using namespace jl;
+using jl::standin::FlightDataService;
+
+namespace {
+
+QByteArray flight(const char* number, const char* from, const char* to, const char* dep,
+                  const char* arr) {
+    return QByteArray("<FlightHistory FlightNumber=\"") + number + "\" StatusCode=\"S\" " +
+           "ScheduledGateDepartureDate=\"" + dep + "\" ScheduledGateArrivalDate=\"" + arr +
+           "\"><Airline AirlineCode=\"AA\" Name=\"American\"/><Origin AirportCode=\"" + from +
+           "\"/><Destination AirportCode=\"" + to + "\"/></FlightHistory>";
+}
+
+QByteArray answer(const QByteArray& body) {
+    return "<FlightHistoryGetRecordsResponse>" + body + "</FlightHistoryGetRecordsResponse>";
+}
+
+// A state with its own user database and an in-process stand-in.
+class Dispatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        savedDocuments = Paths::documents();
+        Paths::setDocuments(dir.filePath("documents"));
+        store.createEditableCopyOfDatabaseIfNeeded();
+        store.initializeDatabase();
+        ASSERT_TRUE(store.database());
+        state.store = &store;
+        Deployment::shared().reset();
+        standin::installServices(server);
+        ASSERT_GT(server.start(0), 0);
+        Deployment::shared().useStandinPort(server.port());
+        NotificationCenter::defaultCenter().addObserver(
+            this, kUpdateJetloreNotification, [this](const Notification&) { ++notifications; });
+        DeviceProfile::current().family = DeviceFamily::Phone;
+        url = query::byFlightURL("AA", "100", QDate(2011, 6, 15));
+    }
+    void TearDown() override {
+        NotificationCenter::defaultCenter().removeObserver(this);
+        server.stop();
+        Deployment::shared().reset();
+        store.close();
+        Paths::setDocuments(savedDocuments);
+        DeviceProfile::current().family = DeviceFamily::Phone;
+    }
+    // What a search screen does: arm, mark "no answer yet", send.
+    void ask(const QString& url) {
+        state.parsingState = 0;
+        state.XMLResult = "NO";
+        state.pareseXML(url);
+    }
+    void serve(const QByteArray& body) { FlightDataService::on(server).setFixture(body); }
+    int fetches() const { return int(server.requests().size()); }
+    qint64 rows() {
+        sql::Statement s(store.database(), "select count(*) from history");
+        return s.next() ? s.integer(0) : -1;
+    }
+    std::pair<qint64, double> row() {
+        sql::Statement s(store.database(), "select pk, LUD from history");
+        return s.next() ? std::make_pair(s.integer(0), s.real(1)) : std::make_pair(qint64(-1), 0.0);
+    }
+
+    QTemporaryDir dir;
+    QString savedDocuments;
+    LocalStore store;
+    AppDelegateState state;
+    standin::Server server;
+    int notifications = 0;
+    jltest::ScopedNow now{QDateTime(QDate(2011, 6, 15), QTime(12, 0), Qt::UTC)};
+    QString url;
+};
+
+}  // namespace
+
+TEST_F(Dispatch, CacheAgeRulesOnOneRow) {
+    serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
+    ask(url);
+    EXPECT_EQ(fetches(), 1);
+    EXPECT_EQ(state.parsingState, 3);
+    EXPECT_EQ(state.XMLResult, "YES");
+    ASSERT_EQ(rows(), 1);
+    const auto [pk, lud] = row();
+
+    Clock::advance(179);
+    ask(url);
+    EXPECT_EQ(fetches(), 1) << "179 s: from the cache";
+    EXPECT_EQ(state.XMLResult, "YES");
+    EXPECT_EQ(state.parsingState, 3);
+    ASSERT_EQ(state.JetloreObjects->size(), 1);
+    EXPECT_EQ(state.JetloreObjects->at(0)->FlightNumber, "100");
+
+    Clock::advance(2);
+    ask(url);
+    EXPECT_EQ(fetches(), 2) << "181 s: fetched again";
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(row().first, pk) << "updated in place";
+    EXPECT_DOUBLE_EQ(row().second, lud + 181);
+
+    // the bypass mark skips a fresh row once
+    state.updateWithOutCache = true;
+    ask(url);
+    EXPECT_EQ(fetches(), 3);
+    EXPECT_FALSE(state.updateWithOutCache);
+    ask(url);
+    EXPECT_EQ(fetches(), 3);
+
+    // a far-future query uses its row at any age, until the purge
+    state.isAboveTheeDays = true;
+    Clock::advance(4 * 86400);
+    ask(url);
+    EXPECT_EQ(fetches(), 3);
+    EXPECT_EQ(notifications, 6) << "one per query";
+}
+
+TEST_F(Dispatch, HistoryTableHoldsNoLogins) {
+    serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
+    const QString verify = query::verifyURL("AA", "100", QDate(2011, 6, 20));
+    state.isAboveTheeDays = true;
+    ask(verify);  // the fixture is not a verify answer; the point is what gets keyed
+    ask(url);
+    state.isAboveTheeDays = false;
+    ask(url);
+    sql::Statement s(store.database(), "select LASTUPDATED from history");
+    int n = 0;
+    while (s.next()) {
+        ++n;
+        EXPECT_FALSE(s.text(0).contains("login")) << s.text(0).toStdString();
+        EXPECT_FALSE(s.text(0).contains(Deployment::shared().value("flightdata/login.guid")));
+    }
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(state.requestedURL, url);
+}
+
+TEST_F(Dispatch, PurgeKeepsTheBoundaryRow) {
+    const double t = double(Clock::nowSecs());
+    for (double lud : {t - 432000.0, t - 432000.5, t - 10.0}) {
+        sql::Statement s(store.database(), "insert into history(LASTUPDATED, LUD) values(?, ?)");
+        s.bind(1, QString::number(lud)).bind(2, lud);
+        ASSERT_TRUE(s.run());
+    }
+    state.clearOldHistory();
+    EXPECT_EQ(rows(), 2);
+    sql::Statement s(store.database(), "select count(*) from history where LUD < ?");
+    s.bind(1, t - 432000.0);
+    ASSERT_TRUE(s.next());
+    EXPECT_EQ(s.integer(0), 0);
+}
+
+TEST_F(Dispatch, SortsAndCompletes) {
+    const QByteArray body =
+        flight("1", "JFK", "LAX", "2011-06-15T08:00:00", "2011-06-15T15:00:00") +
+        flight("2", "BOS", "JFK", "2011-06-15T09:00:00", "2011-06-15T10:00:00") +
+        flight("3", "SFO", "SFO", "2011-06-15T07:00:00", "2011-06-15T16:00:00") +
+        "<AggregatedAirport AirportCode=\"JFK\" City=\"New York\" Latitude=\"40.6\" "
+        "Longitude=\"-73.8\" StateCode=\"NY\" CountryCode=\"US\"/>"
+        "<AggregatedAirport AirportCode=\"SFO\" City=\"San Francisco\" Latitude=\"37.6\"/>" +
+        flight("4", "JFK", "BOS", "2011-06-15T06:00:00", "2011-06-15T07:10:00") +
+        "<AirlineDetail><Airline Name=\"delta\"/></AirlineDetail>"
+        "<AirlineDetail><Airline Name=\"Cathay\"/></AirlineDetail>"
+        "<AirlineDetail><Airline Name=\"Alaska\"/></AirlineDetail>";
+    auto numbers = [&] {
+        QStringList l;
+        for (const auto& f : *state.JetloreObjects) l << f->FlightNumber;
+        return l.join(',');
+    };
+    state.StatusQuery = 2;
+    state.history->DepartureType = 1;
+    state.parseAnswer(answer(body));
+    EXPECT_EQ(numbers(), "4,2,1,3") << "arrivals in arrival order";
+    state.history->DepartureType = 0;
+    state.parseAnswer(answer(body));
+    EXPECT_EQ(numbers(), "4,3,1,2");
+    state.StatusQuery = 1;
+    state.history->DepartureType = 1;
+    state.parseAnswer(answer(body));
+    EXPECT_EQ(numbers(), "4,3,1,2") << "only an airport's arrivals sort by arrival";
+
+    QStringList airlines;
+    for (const auto& a : *state.AirlineDetailObjects) airlines << a->Name;
+    EXPECT_EQ(airlines, QStringList({"Alaska", "Cathay", "delta"}));
+
+    auto byNumber = [&](const char* n) {
+        for (const auto& f : *state.JetloreObjects)
+            if (f->FlightNumber == n) return f;
+        return std::shared_ptr<FlightObject>();
+    };
+    EXPECT_EQ(byNumber("1")->City, "New York");
+    EXPECT_EQ(byNumber("1")->StateCode, "NY");
+    EXPECT_EQ(byNumber("2")->DCity, "New York");
+    EXPECT_EQ(byNumber("2")->DLatitude, "40.6");
+    EXPECT_TRUE(byNumber("2")->City.isNull());
+    // same airport at both ends: origin fields only
+    EXPECT_EQ(byNumber("3")->City, "San Francisco");
+    EXPECT_TRUE(byNumber("3")->DCity.isNull());
+    // collected after the airports: not completed
+    EXPECT_TRUE(byNumber("4")->City.isNull());
+}
+
+TEST_F(Dispatch, ListsKeepTheirIdentity) {
+    serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
+    ask(url);
+    auto held = state.JetloreObjects;
+    serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00") +
+                 flight("101", "JFK", "LAX", "2011-06-15T11:30:00", "2011-06-15T14:45:00")));
+    Clock::advance(200);
+    ask(url);
+    EXPECT_EQ(held.get(), state.JetloreObjects.get());
+    EXPECT_EQ(held->size(), 2);
+}
+
+TEST_F(Dispatch, FailuresEndTheQueryOnce) {
+    // a call while a query is not armed only records its URL
+    state.parsingState = 3;
+    state.pareseXML("http://127.0.0.1/other");
+    EXPECT_EQ(state.requestedURL, "http://127.0.0.1/other");
+    EXPECT_EQ(fetches(), 0);
+    EXPECT_EQ(notifications, 0);
+
+    // an answer without flights: nothing saved, the previous answer gone
+    serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
+    ask(url);
+    ASSERT_EQ(rows(), 1);
+    serve(answer(""));
+    ask(query::byFlightURL("AA", "999", QDate(2011, 6, 15)));
+    EXPECT_EQ(state.XMLResult, "YES");
+    EXPECT_TRUE(state.JetloreObjects->isEmpty());
+    EXPECT_EQ(rows(), 1);
+
+    // an answer that broke off: shown with what was read, not cached
+    FlightDataService::on(server).setMode(FlightDataService::Mode::Live);
+    FlightDataService::on(server).setMode(FlightDataService::Mode::Truncated);
+    FlightDataService::on(server).setTruncateAt(0.6);
+    const QString busy = query::byAirportURL(
+        FlightDataService::on(server).scenario()->busiestAirport(), QDate(2011, 6, 15), 4, false);
+    ask(busy);
+    EXPECT_EQ(state.parsingState, 3);
+    EXPECT_FALSE(state.JetloreObjects->isEmpty());
+    EXPECT_EQ(rows(), 1);
+
+    // HTTP 500 and a refused connection: no answer
+    FlightDataService::on(server).setMode(FlightDataService::Mode::Http500);
+    notifications = 0;
+    ask(url + "&x=1");
+    EXPECT_EQ(state.XMLResult, "NO");
+    EXPECT_EQ(state.parsingState, 3);
+    server.stop();
+    ask(url + "&x=2");
+    EXPECT_EQ(state.XMLResult, "NO");
+    EXPECT_EQ(state.parsingState, 3);
+    EXPECT_FALSE(state.networkActivityIndicatorVisible);
+    EXPECT_EQ(notifications, 2);
+}
+
+TEST_F(Dispatch, TabletAnnouncesACacheHitLater) {
+    serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
+    ask(url);
+    DeviceProfile::current().family = DeviceFamily::Tablet;
+    notifications = 0;
+    ask(url);
+    EXPECT_EQ(state.parsingState, 3);
+    EXPECT_EQ(notifications, 0);
+    EXPECT_TRUE(runMainLoopUntil([&] { return notifications == 1; }, 5));
+}
+
+TEST_F(Dispatch, StartUpRestoresTheNewestSave) {
+    AppDelegateState fresh;
+    fresh.store = &store;
+    fresh.loadHistoryData();
+    EXPECT_TRUE(fresh.history && fresh.history->DepartureCode.isNull());
+    EXPECT_TRUE(fresh.JetloreObjects->isEmpty());
+
+    serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
+    state.StatusQuery = 2;
+    state.history->DepartureCode = "JFK";
+    state.history->QueryTimePeriod = 4;
+    ask(url);
+    fresh.loadHistoryData();
+    EXPECT_EQ(fresh.StatusQuery, 2);
+    EXPECT_EQ(fresh.history->DepartureCode, "JFK");
+    EXPECT_EQ(fresh.history->QueryTimePeriod, 4);
+    ASSERT_EQ(fresh.JetloreObjects->size(), 1);
+}
+
+// The whole road against the live stand-in: a busy airport's departures come back
+// sorted, with every flight's airports completed from the answer's airport records.
+TEST_F(Dispatch, EndToEndBusyAirport) {
+    const QString hub = FlightDataService::on(server).scenario()->busiestAirport();
+    state.StatusQuery = 2;
+    state.history->DepartureCode = hub;
+    state.history->DepartureDate = QDateTime(QDate(2011, 6, 15), QTime(0, 0));
+    state.history->QueryTimePeriod = 5;
+    state.history->DepartureType = 0;
+    bool above = true;
+    ask(query::urlForQuery(*state.history, state.StatusQuery, QDate(2011, 6, 15), &above));
+    EXPECT_FALSE(above);
+    EXPECT_EQ(state.XMLResult, "YES");
+    ASSERT_GE(state.JetloreObjects->size(), 5);
+    EXPECT_FALSE(state.AggregatedAirportObjects->isEmpty());
+    EXPECT_FALSE(state.AirlineDetailObjects->isEmpty());
+    QString previous;
+    for (const auto& f : *state.JetloreObjects) {
+        EXPECT_EQ(f->AirportCode, hub);
+        EXPECT_FALSE(f->Latitude.isEmpty());
+        EXPECT_FALSE(f->DLatitude.isEmpty()) << f->DAirportCode.toStdString();
+        EXPECT_FALSE(f->City.isEmpty());
+        const QString dep = f->getDepatureDate1();
+        EXPECT_TRUE(dep >= previous) << dep.toStdString() << " after " << previous.toStdString();
+        EXPECT_TRUE(dep.startsWith("2011-06-15 1"));
+        previous = dep;
+    }
+    for (int i = 1; i < state.AirlineDetailObjects->size(); ++i)
+        EXPECT_LE(QString::compare(state.AirlineDetailObjects->at(i - 1)->Name,
+                                   state.AirlineDetailObjects->at(i)->Name, Qt::CaseInsensitive),
+                  0);
+    EXPECT_EQ(rows(), 1);
+}

@@ -1,0 +1,387 @@
+// jetlore-inspect answer FILE [--verify] [--now T] [--query-kind K] [--departure-type D]
+// jetlore-inspect url --kind K [--airline AC] [--number N] [--from CODE] [--to CODE]
+//                     [--date yyyy-MM-dd] [--window P] [--arrivals] [--now T]
+// jetlore-inspect archive-flight ANSWER.xml OUT
+//
+// The status query road seen from outside: what the answer parsers and the answer
+// assembly make of an answer file (string table in keys mode), the query text a
+// search screen sends with its history-cache key, and a flight's keyed archive.
+// The query texts carry the built-in stand-in logins only: this tool never reads a
+// deployment file.
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+
+#include "commands.h"
+#include "core/appstate.h"
+#include "core/historyobj.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/paths.h"
+#include "platform/foundation/strings.h"
+#include "platform/sqlite/statement.h"
+#include "search/queryformat.h"
+
+namespace inspect {
+namespace {
+
+using namespace jl;
+
+int fail(const QString& message) {
+    std::fprintf(stderr, "jetlore-inspect: %s\n", qPrintable(message));
+    return 1;
+}
+
+void printJson(const QJsonObject& o) {
+    const QByteArray bytes = QJsonDocument(o).toJson(QJsonDocument::Indented);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+// "--name value" options and flags.
+struct Options {
+    QStringList positional;
+    QHash<QString, QString> values;
+    QSet<QString> flags;
+    bool ok = true;
+};
+
+Options parseOptions(const QStringList& args, const QStringList& withValue,
+                     const QStringList& flags) {
+    Options o;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString a = args.at(i);
+        if (a.startsWith(QLatin1String("--"))) {
+            const QString name = a.mid(2);
+            if (withValue.contains(name) && i + 1 < args.size()) {
+                o.values.insert(name, args.at(++i));
+            } else if (flags.contains(name)) {
+                o.flags.insert(name);
+            } else {
+                o.ok = false;
+            }
+        } else {
+            o.positional << a;
+        }
+    }
+    return o;
+}
+
+bool pinNow(const Options& o) {
+    if (!o.values.contains(QStringLiteral("now"))) return true;
+    const QDateTime t =
+        QDateTime::fromString(o.values.value(QStringLiteral("now")), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!t.isValid()) return false;
+    Clock::setNow(t);
+    return true;
+}
+
+template <class T>
+struct Field {
+    const char* name;
+    QString T::*member;
+};
+
+using F = FlightObject;
+const Field<F> kFlightFields[] = {
+    {"FlightHistoryId", &F::FlightHistoryId},
+    {"FlightNumber", &F::FlightNumber},
+    {"TailNumber", &F::TailNumber},
+    {"Status", &F::Status},
+    {"StatusCode", &F::StatusCode},
+    {"CreatorCode", &F::CreatorCode},
+    {"PublishedDepartureDate", &F::PublishedDepartureDate},
+    {"PublishedArrivalDate", &F::PublishedArrivalDate},
+    {"ScheduledGateDepartureDate", &F::ScheduledGateDepartureDate},
+    {"EstimatedGateDepartureDate", &F::EstimatedGateDepartureDate},
+    {"ActualGateDepartureDate", &F::ActualGateDepartureDate},
+    {"ScheduledGateArrivalDate", &F::ScheduledGateArrivalDate},
+    {"EstimatedGateArrivalDate", &F::EstimatedGateArrivalDate},
+    {"ActualGateArrivalDate", &F::ActualGateArrivalDate},
+    {"ScheduledRunwayDepartureDate", &F::ScheduledRunwayDepartureDate},
+    {"EstimatedRunwayDepartureDate", &F::EstimatedRunwayDepartureDate},
+    {"ActualRunwayDepartureDate", &F::ActualRunwayDepartureDate},
+    {"ScheduledRunwayArrivalDate", &F::ScheduledRunwayArrivalDate},
+    {"EstimatedRunwayArrivalDate", &F::EstimatedRunwayArrivalDate},
+    {"ActualRunwayArrivalDate", &F::ActualRunwayArrivalDate},
+    {"ScheduledAirTime", &F::ScheduledAirTime},
+    {"ActualAirTime", &F::ActualAirTime},
+    {"ScheduledBlockTime", &F::ScheduledBlockTime},
+    {"ActualBlockTime", &F::ActualBlockTime},
+    {"DepartureAirportTimeZoneOffset", &F::DepartureAirportTimeZoneOffset},
+    {"ArrivalAirportTimeZoneOffset", &F::ArrivalAirportTimeZoneOffset},
+    {"DivertedAirportTimeZoneOffset", &F::DivertedAirportTimeZoneOffset},
+    {"DepartureDate", &F::DepartureDate},
+    {"ArrivalDate", &F::ArrivalDate},
+    {"ScheduledAircraftType", &F::ScheduledAircraftType},
+    {"ActualAircraftType", &F::ActualAircraftType},
+    {"DepartureGate", &F::DepartureGate},
+    {"DepartureTerminal", &F::DepartureTerminal},
+    {"ArrivalGate", &F::ArrivalGate},
+    {"ArrivalTerminal", &F::ArrivalTerminal},
+    {"BaggageClaim", &F::BaggageClaim},
+    {"AirlineCode", &F::AirlineCode},
+    {"AirlineName", &F::AirlineName},
+    {"AirportCode", &F::AirportCode},
+    {"AirportName", &F::AirportName},
+    {"City", &F::City},
+    {"StateCode", &F::StateCode},
+    {"CountryCode", &F::CountryCode},
+    {"Latitude", &F::Latitude},
+    {"Longitude", &F::Longitude},
+    {"DAirportCode", &F::DAirportCode},
+    {"DAirportName", &F::DAirportName},
+    {"DCity", &F::DCity},
+    {"DStateCode", &F::DStateCode},
+    {"DCountryCode", &F::DCountryCode},
+    {"DLatitude", &F::DLatitude},
+    {"DLongitude", &F::DLongitude},
+    {"RAirportCode", &F::RAirportCode},
+    {"RAirportName", &F::RAirportName},
+    {"RCity", &F::RCity},
+    {"RStateCode", &F::RStateCode},
+    {"RCountryCode", &F::RCountryCode},
+    {"notes", &F::notes},
+    {"wifiSenderName", &F::wifiSenderName},
+};
+
+using CS = FlightHistoryCodeshare;
+const Field<CS> kCodeshareFields[] = {
+    {"FlightNumber", &CS::FlightNumber}, {"TailNumber", &CS::TailNumber},
+    {"PublishedDepartureDate", &CS::PublishedDepartureDate},
+    {"PublishedArrivalDate", &CS::PublishedArrivalDate}, {"Designator", &CS::Designator},
+    {"AirlineCode", &CS::AirlineCode}, {"AirlineName", &CS::AirlineName},
+};
+
+using A = AggregatedAirport;
+const Field<A> kAirportFields[] = {
+    {"AirportCode", &A::AirportCode},
+    {"ICAOCode", &A::ICAOCode},
+    {"IATACode", &A::IATACode},
+    {"FAACode", &A::FAACode},
+    {"Name", &A::Name},
+    {"Street1", &A::Street1},
+    {"Street2", &A::Street2},
+    {"City", &A::City},
+    {"StateCode", &A::StateCode},
+    {"CountryCode", &A::CountryCode},
+    {"PostalCode", &A::PostalCode},
+    {"Longitude", &A::Longitude},
+    {"Latitude", &A::Latitude},
+    {"IsMajorAirport", &A::IsMajorAirport},
+    {"WeatherStationCode", &A::WeatherStationCode},
+    {"WeatherZone", &A::WeatherZone},
+    {"IssueDate", &A::IssueDate},
+    {"Station", &A::Station},
+    {"StationType", &A::StationType},
+    {"ReportModifier", &A::ReportModifier},
+    {"IsWindDirectionVariable", &A::IsWindDirectionVariable},
+    {"WindDirection", &A::WindDirection},
+    {"WindGusts", &A::WindGusts},
+    {"WindSpeed", &A::WindSpeed},
+    {"VariableWindDirection", &A::VariableWindDirection},
+    {"IsVisibilityLessThan", &A::IsVisibilityLessThan},
+    {"Visibility", &A::Visibility},
+    {"Temperature", &A::Temperature},
+    {"DewPoint", &A::DewPoint},
+    {"Altimiter", &A::Altimiter},
+    {"SeaLevelPressure", &A::SeaLevelPressure},
+    {"WeatherForecastDate", &A::WeatherForecastDate},
+    {"WeatherForecastZone", &A::WeatherForecastZone},
+    {"WeatherForecastGeneral", &A::WeatherForecastGeneral},
+    {"WeatherForecastHeader", &A::WeatherForecastHeader},
+    {"ClosedDelayDescription", &A::ClosedDelayDescription},
+    {"ClosedDelayReason", &A::ClosedDelayReason},
+    {"ClosedDelayStartTime", &A::ClosedDelayStartTime},
+    {"ClosedDelayEndTime", &A::ClosedDelayEndTime},
+    {"GeneralArrivalDelayDescription", &A::GeneralArrivalDelayDescription},
+    {"GeneralArrivalDelayReason", &A::GeneralArrivalDelayReason},
+    {"GeneralArrivalDelayMinTime", &A::GeneralArrivalDelayMinTime},
+    {"GeneralArrivalDelayMaxTime", &A::GeneralArrivalDelayMaxTime},
+    {"GeneralArrivalDelayTrend", &A::GeneralArrivalDelayTrend},
+    {"GeneralDepartureDelayDescription", &A::GeneralDepartureDelayDescription},
+    {"GeneralDepartureDelayReason", &A::GeneralDepartureDelayReason},
+    {"GeneralDepartureDelayMinTime", &A::GeneralDepartureDelayMinTime},
+    {"GeneralDepartureDelayMaxTime", &A::GeneralDepartureDelayMaxTime},
+    {"GeneralDepartureDelayTrend", &A::GeneralDepartureDelayTrend},
+    {"GroundDelayDescription", &A::GroundDelayDescription},
+    {"GroundDelayReason", &A::GroundDelayReason},
+    {"GroundDelayAverageTime", &A::GroundDelayAverageTime},
+    {"GroundDelayMaxTime", &A::GroundDelayMaxTime},
+    {"GroundStopDelayDescription", &A::GroundStopDelayDescription},
+    {"GroundStopDelayReason", &A::GroundStopDelayReason},
+    {"GroundStopDelayEndTime", &A::GroundStopDelayEndTime},
+};
+
+using WD = WeatherDayForecast;
+const Field<WD> kDayFields[] = {
+    {"Day", &WD::Day}, {"StartDate", &WD::StartDate}, {"EndDate", &WD::EndDate}, {"Forecast", &WD::Forecast}};
+using AD = AirlineDetail;
+const Field<AD> kAirlineFields[] = {{"AirlineCode", &AD::AirlineCode}, {"IATACode", &AD::IATACode},
+                                    {"ICAOCode", &AD::ICAOCode},       {"FAACode", &AD::FAACode},
+                                    {"Name", &AD::Name}};
+using AC = AirlineContact;
+const Field<AC> kContactFields[] = {
+    {"AirlineCode", &AC::AirlineCode}, {"Type", &AC::Type}, {"Name", &AC::Name}, {"Description", &AC::Description}};
+using AP = AirlineContactPoint;
+const Field<AP> kPointFields[] = {{"CountryCode", &AP::CountryCode}, {"Type", &AP::Type},
+                                  {"Value", &AP::Value}, {"ContactingSituation", &AP::ContactingSituation}};
+
+template <class T, size_t N>
+QJsonObject fields(const T& r, const Field<T> (&table)[N]) {
+    QJsonObject o;
+    for (const auto& f : table)
+        if (!(r.*(f.member)).isNull()) o.insert(QLatin1String(f.name), r.*(f.member));
+    return o;
+}
+
+template <class T, size_t N, class List>
+QJsonArray records(const List& list, const Field<T> (&table)[N]) {
+    QJsonArray a;
+    for (const auto& r : list) a.append(fields(*r, table));
+    return a;
+}
+
+QJsonObject flightJson(FlightObject& f) {
+    QJsonObject o = fields(f, kFlightFields);
+    if (f.FlightHistoryCodeshare) o.insert("codeshares", records(*f.FlightHistoryCodeshare, kCodeshareFields));
+    QJsonObject d;
+    auto put = [&d](const char* name, const QString& v) {
+        if (!v.isNull()) d.insert(QLatin1String(name), v);
+    };
+    put("getStatusMessage", f.getStatusMessage());
+    put("getDelayDepColorS", f.getDelayDepColorS());
+    put("getDelayArrColorS", f.getDelayArrColorS());
+    put("getDelayDepTime", f.getDelayDepTime());
+    put("getDelayArrTime", f.getDelayArrTime());
+    put("getDelayDepTimeOnly", f.getDelayDepTimeOnly());
+    put("getDelayArrTimeOnly", f.getDelayArrTimeOnly());
+    put("getDelayDepTimeMsg", f.getDelayDepTimeMsg());
+    put("getDelayArrTimeMsg", f.getDelayArrTimeMsg());
+    put("getEstimatedDepatureDesc", f.getEstimatedDepatureDesc());
+    put("getEstimatedArrivalDesc", f.getEstimatedArrivalDesc());
+    put("getDepDelayMsg", f.getDepDelayMsg());
+    put("getArrDelayMsg", f.getArrDelayMsg());
+    put("getAirTime", f.getAirTime());
+    put("getPercentComplete", f.getPercentComplete());
+    put("trackingId", f.trackingId());
+    d.insert("intDeptime", QString::number(f.intDeptime()));
+    d.insert("intArrtime", QString::number(f.intArrtime()));
+    o.insert("derived", d);
+    return o;
+}
+
+QJsonObject airportJson(const AggregatedAirport& a) {
+    QJsonObject o = fields(a, kAirportFields);
+    if (a.WeatherDayForecast) o.insert("WeatherDayForecast", records(*a.WeatherDayForecast, kDayFields));
+    return o;
+}
+
+QJsonObject airlineJson(const AirlineDetail& a) {
+    QJsonObject o = fields(a, kAirlineFields);
+    if (a.AirlineContactObj) {
+        QJsonArray contacts;
+        for (const auto& c : *a.AirlineContactObj) {
+            QJsonObject co = fields(*c, kContactFields);
+            if (c->AirlineContactPtObj) co.insert("AirlineContactPtObj", records(*c->AirlineContactPtObj, kPointFields));
+            contacts.append(co);
+        }
+        o.insert("AirlineContactObj", contacts);
+    }
+    return o;
+}
+
+bool readFile(const QString& path, QByteArray* out) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    *out = f.read(64 * 1024 * 1024);
+    return true;
+}
+
+// Keeps the flights in document order besides assembling the answer.
+class AnswerState : public AppDelegateState {
+public:
+    QList<std::shared_ptr<FlightObject>> documentOrder;
+    void addToFlightObjectList(std::shared_ptr<FlightObject> f) override {
+        documentOrder << f;
+        AppDelegateState::addToFlightObjectList(std::move(f));
+    }
+};
+
+}  // namespace
+
+int cmdAnswer(const QStringList& args) {
+    const Options o = parseOptions(args, {"now", "query-kind", "departure-type"}, {"verify"});
+    if (!o.ok || o.positional.size() != 1 || !pinNow(o))
+        return fail(QStringLiteral("usage: answer FILE [--verify] [--now \"yyyy-MM-dd HH:mm:ss\"] "
+                                   "[--query-kind 0|1|2] [--departure-type 0|1]"));
+    QByteArray bytes;
+    if (!readFile(o.positional.first(), &bytes)) return fail(QStringLiteral("cannot read the answer file"));
+    StringTable::shared().setKeysMode(true);
+    AnswerState state;
+    state.isAboveTheeDays = o.flags.contains(QStringLiteral("verify"));
+    state.StatusQuery = o.values.value(QStringLiteral("query-kind"), QStringLiteral("0")).toInt();
+    state.history->DepartureType = o.values.value(QStringLiteral("departure-type"), QStringLiteral("0")).toInt();
+    sql::Connection reference;
+    if (state.isAboveTheeDays) {
+        const QString path = Paths::inBundle(QStringLiteral("staticdb.sql"));
+        if (QFileInfo::exists(path)) reference = sql::Connection::openReadOnly(path);
+        state.staticdatabaseOverride = reference.handle();
+    }
+    state.XMLResult = QStringLiteral("NO");
+    state.parseAnswer(bytes);
+    QJsonArray flights, airports, airlines;
+    for (const auto& f : *state.JetloreObjects) flights.append(flightJson(*f));
+    for (const auto& a : *state.AggregatedAirportObjects) airports.append(airportJson(*a));
+    for (const auto& a : *state.AirlineDetailObjects) airlines.append(airlineJson(*a));
+    printJson(QJsonObject{{"XMLResult", state.XMLResult},
+                          {"flights", flights},
+                          {"airports", airports},
+                          {"airlines", airlines}});
+    return 0;
+}
+
+int cmdUrl(const QStringList& args) {
+    const Options o = parseOptions(
+        args, {"kind", "airline", "number", "from", "to", "date", "window", "now"}, {"arrivals"});
+    if (!o.ok || !o.positional.isEmpty() || !o.values.contains(QStringLiteral("kind")) || !pinNow(o))
+        return fail(QStringLiteral("usage: url --kind 0|1|2 [--airline AC] [--number N] [--from CODE] "
+                                   "[--to CODE] [--date yyyy-MM-dd] [--window 1..8] [--arrivals] "
+                                   "[--now \"yyyy-MM-dd HH:mm:ss\"]"));
+    const QDate today = Clock::now().date();
+    HistoryObj h;
+    h.AirlineCode = o.values.value(QStringLiteral("airline"));
+    h.FlightNumber = o.values.value(QStringLiteral("number"));
+    h.DepartureCode = o.values.value(QStringLiteral("from"));
+    h.ArrivalCode = o.values.value(QStringLiteral("to"));
+    QDate day = today;
+    if (o.values.contains(QStringLiteral("date"))) {
+        day = QDate::fromString(o.values.value(QStringLiteral("date")), QStringLiteral("yyyy-MM-dd"));
+        if (!day.isValid()) return fail(QStringLiteral("--date wants yyyy-MM-dd"));
+    }
+    h.DepartureDate = QDateTime(day, QTime(0, 0));
+    h.QueryTimePeriod = o.values.value(QStringLiteral("window"), QStringLiteral("1")).toInt();
+    h.DepartureType = o.flags.contains(QStringLiteral("arrivals")) ? 1 : 0;
+    const int kind = o.values.value(QStringLiteral("kind")).toInt();
+    if (kind < 0 || kind > 2) return fail(QStringLiteral("--kind is 0, 1 or 2"));
+    const QString url = query::urlForQuery(h, kind, today);
+    std::printf("%s\n%s\n", qPrintable(url), qPrintable(query::cacheKey(url)));
+    return 0;
+}
+
+int cmdArchiveFlight(const QStringList& args) {
+    if (args.size() != 2) return fail(QStringLiteral("usage: archive-flight ANSWER.xml OUT"));
+    QByteArray bytes;
+    if (!readFile(args.at(0), &bytes)) return fail(QStringLiteral("cannot read the answer file"));
+    AnswerState state;
+    state.parseAnswer(bytes);
+    if (state.documentOrder.isEmpty()) return fail(QStringLiteral("the answer holds no flight"));
+    QFile out(args.at(1));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return fail(QStringLiteral("cannot write the archive"));
+    const QByteArray archive = KeyedArchiver::archivedData(*state.documentOrder.first());
+    if (out.write(archive) != archive.size()) return fail(QStringLiteral("cannot write the archive"));
+    return 0;
+}
+
+}  // namespace inspect
