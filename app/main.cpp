@@ -4,11 +4,13 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
+#include <memory>
 
+#include "core/appdelegate.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/paths.h"
-#include "platform/ui/navigationcontroller.h"
+#include "platform/services/launchoptions.h"
 #include "platform/ui/window.h"
 
 namespace {
@@ -54,8 +56,22 @@ int main(int argc, char** argv) {
     QCommandLineOption shotOpt(QStringLiteral("screenshot"),
                                QStringLiteral("Save the window once started, then exit."),
                                QStringLiteral("FILE"));
-    parser.addOptions({familyOpt, versionOpt, portraitOpt, dataOpt, configOpt, shotOpt});
+    QCommandLineOption pushOpt(QStringLiteral("push-payload"),
+                               QStringLiteral("Start as from a push notification with this payload "
+                                              "(a JSON object)."),
+                               QStringLiteral("JSON"));
+    parser.addOptions({familyOpt, versionOpt, portraitOpt, dataOpt, configOpt, shotOpt, pushOpt});
+    parser.addPositionalArgument(QStringLiteral("url"),
+                                 QStringLiteral("Open with this URL (jetlore://TripItSync?...)."),
+                                 QStringLiteral("[url]"));
     parser.process(app);
+    if (parser.positionalArguments().size() > 1)
+        return fail(QStringLiteral("at most one URL may be given"));
+    jl::LaunchOptions launchOptions;
+    QString optionsError;
+    if (!jl::LaunchOptions::fromArguments(parser.positionalArguments().value(0),
+                                          parser.value(pushOpt), &launchOptions, &optionsError))
+        return fail(optionsError);
 
     jl::DeviceProfile& device = jl::DeviceProfile::current();
     const QString family = parser.value(familyOpt).toLower();
@@ -83,11 +99,16 @@ int main(int argc, char** argv) {
                                          : jl::ui::Window::phoneSize();
     jl::ui::Window window(size);
     window.setWindowTitle(QStringLiteral("Jetlore"));
-    auto* root = new jl::ui::ViewController(&window);
-    root->setTitle(QStringLiteral("Jetlore"));
-    auto* nav = new jl::ui::NavigationController(root, &window);
-    window.setRootViewController(nav);
-    window.makeKeyAndVisible();
+
+    // The delegate of the device's family starts the system and shows its root
+    // screen in the window.
+    std::unique_ptr<jl::AppDelegate> delegate;
+    if (device.isTablet())
+        delegate = std::make_unique<jl::AppDelegate_iPad>();
+    else
+        delegate = std::make_unique<jl::AppDelegate_iPhone>();
+    delegate->setWindow(&window);
+    delegate->didFinishLaunchingWithOptions(launchOptions);
 
     if (parser.isSet(shotOpt)) {
         const QString file = parser.value(shotOpt);
@@ -102,5 +123,7 @@ int main(int argc, char** argv) {
             }
         });
     }
-    return app.exec();
+    const int result = app.exec();
+    if (device.isTablet()) delegate->applicationWillTerminate();
+    return result;
 }
