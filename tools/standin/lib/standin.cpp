@@ -1,5 +1,7 @@
 #include "standin.h"
 
+#include <chrono>
+
 #include <httplib.h>
 
 #include <QFile>
@@ -44,6 +46,9 @@ int Server::start(int port) {
         port_ = server_->bind_to_port("127.0.0.1", port) ? port : -1;
     if (port_ < 0) return -1;
     thread_ = std::make_unique<std::thread>([this] { server_->listen_after_bind(); });
+    // stop() only ends a server that already runs: wait until it does, so that a
+    // stop right after the start cannot leave the serving thread behind.
+    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return port_;
 }
 
