@@ -17,11 +17,12 @@ int cmdAirports(const QStringList& args);
 int cmdAirline(const QStringList& args);
 int cmdAirlines(const QStringList& args);
 
-// Keyed archives of records (cmd_archive.cpp).
-int cmdArchive(const QStringList& args);
 // The status query road (cmd_query.cpp).
 int cmdAnswer(const QStringList& args);
 int cmdUrl(const QStringList& args);
 int cmdArchiveFlight(const QStringList& args);
+
+// Keyed archives of records (cmd_archive.cpp).
+int cmdArchive(const QStringList& args);
 
 }  // namespace inspect

@@ -13,7 +13,6 @@ const inspect::Command kCommands[] = {
     {"airports", "airports TEXT [--db STATICDB]", inspect::cmdAirports},
     {"airline", "airline CODE [--db STATICDB]", inspect::cmdAirline},
     {"airlines", "airlines TEXT [--db STATICDB]", inspect::cmdAirlines},
-    {"archive", "archive FILE", inspect::cmdArchive},
     {"answer",
      "answer FILE [--verify] [--now \"yyyy-MM-dd HH:mm:ss\"] [--query-kind 0|1|2] "
      "[--departure-type 0|1]",
@@ -23,6 +22,7 @@ const inspect::Command kCommands[] = {
      "[--date yyyy-MM-dd] [--window 1..8] [--arrivals] [--now \"yyyy-MM-dd HH:mm:ss\"]",
      inspect::cmdUrl},
     {"archive-flight", "archive-flight ANSWER.xml OUT", inspect::cmdArchiveFlight},
+    {"archive", "archive FILE", inspect::cmdArchive},
 };
 
 int usage() {

@@ -461,6 +461,9 @@ struct KeyedDecoder::State {
     const ArchiveClassSet* allowed = nullptr;
     ArchiveLimits limits;
     plist_t objects = nullptr;
+    // The entries of "$objects" by UID: libplist finds an array item by walking the
+    // list, so a decode that looked every UID up there would be quadratic.
+    std::vector<plist_t> index;
     uint32_t count = 0;
     QString error;
     int depth = 0;
@@ -514,18 +517,24 @@ struct KeyedDecoder::State {
             return false;
         }
         out->reserve(n);
-        for (uint32_t i = 0; i < n; ++i) {
+        plist_array_iter it = nullptr;
+        plist_array_new_iter(node, &it);
+        bool ok = true;
+        for (uint32_t i = 0; i < n && ok; ++i) {
+            plist_t item = nullptr;
+            plist_array_next_item(node, it, &item);
             uint32_t uid = 0;
-            if (!uidOf(plist_array_get_item(node, i), &uid, what)) return false;
-            out->push_back(uid);
+            ok = uidOf(item, &uid, what);
+            if (ok) out->push_back(uid);
         }
-        return true;
+        free(it);
+        return ok;
     }
 
     QString classNameOf(plist_t objectDict) {
         uint32_t classUid = 0;
         if (!uidOf(plist_dict_get_item(objectDict, "$class"), &classUid, QStringLiteral("\"$class\""))) return {};
-        plist_t cls = plist_array_get_item(objects, classUid);
+        plist_t cls = classUid < index.size() ? index[classUid] : nullptr;
         if (!expect(cls, PLIST_DICT, QStringLiteral("a class entry"))) return {};
         QString name = stringOf(plist_dict_get_item(cls, "$classname"), QStringLiteral("\"$classname\""));
         if (error.isEmpty() && name.isEmpty()) fail(QStringLiteral("a class entry has an empty name"));
@@ -545,7 +554,7 @@ struct KeyedDecoder::State {
             fail(QStringLiteral("the archive nests deeper than %1").arg(limits.maxDepth));
             return {};
         }
-        plist_t node = plist_array_get_item(objects, uid);
+        plist_t node = uid < index.size() ? index[uid] : nullptr;
         const QString what = QStringLiteral("object %1").arg(uid);
         switch (plist_get_node_type(node)) {
         case PLIST_STRING: {
@@ -882,6 +891,15 @@ UnarchiveResult KeyedUnarchiver::unarchive(const QByteArray& bytes, const Archiv
             state.fail(QStringLiteral("the archive does not start with \"$null\""));
         } else {
             state.objects = objects;
+            state.index.reserve(n);
+            plist_array_iter it = nullptr;
+            plist_array_new_iter(objects, &it);
+            for (plist_t item = nullptr;;) {
+                plist_array_next_item(objects, it, &item);
+                if (!item) break;
+                state.index.push_back(item);
+            }
+            free(it);
             state.count = n;
             state.inProgress.assign(n, 0);
             uint32_t rootUid = 0;

@@ -74,8 +74,23 @@ void Label::setTextAlignment(TextAlignment a) {
 
 void Label::setTextColor(const QColor& c) {
     textColor_ = c;
+    applyColor();
+}
+
+void Label::setHighlightedTextColor(const QColor& c) {
+    highlightedColor_ = c;
+    applyColor();
+}
+
+void Label::setHighlighted(bool on) {
+    if (highlighted_ == on) return;
+    highlighted_ = on;
+    applyColor();
+}
+
+void Label::applyColor() {
     QPalette p = palette();
-    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::WindowText, highlighted_ ? highlightedColor_ : textColor_);
     setPalette(p);
 }
 

@@ -56,6 +56,11 @@ public:
     void setTextAlignment(TextAlignment a);
     void setTextColor(const QColor& c);
     QColor textColor() const { return textColor_; }
+    // Inside a highlighted or selected table row a label shows its highlighted
+    // colour (white unless set).
+    void setHighlightedTextColor(const QColor& c);
+    void setHighlighted(bool on);
+    bool isHighlighted() const { return highlighted_; }
     void setFontSize(double points, bool bold = false);
     void setShadow(const QColor& color, const QPoint& offset);
     void setNumberOfLines(int n);  // 0: as many as needed
@@ -67,7 +72,10 @@ protected:
 
 private:
     void fitFont();
+    void applyColor();
     QColor textColor_ = Qt::black;
+    QColor highlightedColor_ = Qt::white;
+    bool highlighted_ = false;
     bool shrink_ = false;
     double minimumSize_ = 8;
     double baseSize_ = 17;
@@ -77,6 +85,9 @@ private:
 // Size that text takes in a font, wrapped at maxWidth when maxWidth > 0.
 QSize sizeWithFont(const QString& text, const QFont& font, int maxWidth = 0);
 QFont systemFont(double points, bool bold = false);
+
+// The striped grey-blue behind grouped tables and forms.
+inline QColor groupTableViewBackgroundColor() { return QColor(197, 204, 212); }
 
 // A button with a title and/or an image and target-action on release inside.
 class Button : public QPushButton {

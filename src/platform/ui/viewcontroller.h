@@ -36,7 +36,10 @@ public:
     QString title() const { return title_; }
     void setTitle(const QString& t);
     QWidget* customView() const { return customView_; }
+    // Fixed spaces: their width; custom views: the width the bar gives them
+    // (0: the view's own width).
     int width() const { return width_; }
+    void setWidth(int w) { width_ = w; emit changed(); }
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool on);
     void trigger();  // what a press does

@@ -1,0 +1,41 @@
+#include "imageview.h"
+
+#include <QPainter>
+
+#include "platform/foundation/paths.h"
+
+namespace jl::ui {
+
+ImageView::ImageView(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+ImageView::ImageView(const QRect& frame, const QString& imageName, QWidget* parent)
+    : ImageView(parent) {
+    setGeometry(frame);
+    setImageNamed(imageName);
+}
+
+void ImageView::setImage(const QPixmap& image) {
+    image_ = image;
+    name_.clear();
+    update();
+}
+
+void ImageView::setImageNamed(const QString& name) {
+    image_ = imageNamed(name);
+    name_ = name;
+    update();
+}
+
+void ImageView::paintEvent(QPaintEvent*) {
+    if (image_.isNull()) return;
+    // Named drawings render at the view's size rather than being stretched.
+    const QPixmap pixmap = name_.isEmpty() ? image_ : imageNamed(name_, size());
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(rect(), pixmap);
+}
+
+}  // namespace jl::ui

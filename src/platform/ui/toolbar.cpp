@@ -1,0 +1,178 @@
+#include "toolbar.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+
+#include "view.h"
+
+namespace jl::ui {
+
+QWidget* makeBarItemButton(BarButtonItem* item, const QColor& tint, QWidget* parent) {
+    auto* b = new QPushButton(item->title(), parent);
+    const bool plain = item->style() == BarButtonItem::Style::Plain;
+    const QColor base = item->style() == BarButtonItem::Style::Done ? QColor(38, 108, 230)
+                                                                    : tint.darker(115);
+    if (plain) {
+        b->setStyleSheet(QStringLiteral(
+            "QPushButton { color: white; font-weight: bold; font-size: 14px; background: transparent;"
+            " border: none; padding: 4px 8px; }"
+            "QPushButton:pressed { color: rgba(255,255,255,160); }"
+            "QPushButton:disabled { color: rgba(255,255,255,110); }"));
+    } else {
+        b->setStyleSheet(
+            QStringLiteral(
+                "QPushButton { color: white; font-weight: bold; font-size: 12px;"
+                " background: %1; border: 1px solid %2; border-radius: 5px; padding: 4px 8px; }"
+                "QPushButton:pressed { background: %2; }"
+                "QPushButton:disabled { color: rgba(255,255,255,110); }")
+                .arg(base.name(), base.darker(140).name()));
+    }
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setEnabled(item->isEnabled());
+    b->adjustSize();
+    QPointer<BarButtonItem> guarded(item);
+    QObject::connect(b, &QPushButton::clicked, b, [guarded] {
+        if (guarded) guarded->trigger();
+    });
+    QObject::connect(item, &BarButtonItem::changed, b, [b, guarded] {
+        if (!guarded) return;
+        b->setText(guarded->title());
+        b->setEnabled(guarded->isEnabled());
+        b->adjustSize();
+    });
+    return b;
+}
+
+Toolbar::Toolbar(QWidget* parent) : QWidget(parent), tint_(barTint()) { resize(320, 44); }
+
+Toolbar::Toolbar(const QRect& frame, QWidget* parent) : Toolbar(parent) { setGeometry(frame); }
+
+void Toolbar::setItems(const QList<BarButtonItem*>& items, bool) {
+    for (int i = 0; i < items_.size(); ++i) {
+        QWidget* v = views_.value(i);
+        if (!v) continue;
+        BarButtonItem* item = items_[i];
+        if (item && item->kind() == BarButtonItem::Kind::Custom && item->customView() == v) {
+            if (!items.contains(item)) {
+                v->hide();
+                v->setParent(nullptr);
+            }
+        } else {
+            delete v;
+        }
+    }
+    views_.clear();
+    for (const auto& old : items_)
+        if (old && old->parent() == this && !items.contains(old.data())) old->deleteLater();
+    items_.clear();
+    for (BarButtonItem* item : items) {
+        if (item && !item->parent()) item->setParent(this);
+        items_.append(item);
+    }
+    rebuild();
+}
+
+QList<BarButtonItem*> Toolbar::items() const {
+    QList<BarButtonItem*> list;
+    for (const auto& i : items_)
+        if (i) list.append(i);
+    return list;
+}
+
+void Toolbar::setTintColor(const QColor& c) {
+    tint_ = c;
+    rebuild();
+    update();
+}
+
+QWidget* Toolbar::viewForItem(const BarButtonItem* item) const {
+    for (int i = 0; i < items_.size(); ++i)
+        if (items_[i] == item) return views_.value(i);
+    return nullptr;
+}
+
+void Toolbar::rebuild() {
+    for (int i = 0; i < views_.size(); ++i) {
+        QWidget* v = views_[i];
+        if (v && !(items_.value(i) && items_[i]->customView() == v)) delete v;
+    }
+    views_.clear();
+    for (const auto& item : items_) {
+        QWidget* v = nullptr;
+        if (item) {
+            switch (item->kind()) {
+                case BarButtonItem::Kind::Title:
+                    v = makeBarItemButton(item, tint_, this);
+                    connect(item, &BarButtonItem::changed, this, &Toolbar::layoutItems,
+                            Qt::UniqueConnection);
+                    break;
+                case BarButtonItem::Kind::Custom:
+                    v = item->customView();
+                    if (v) v->setParent(this);
+                    break;
+                default: break;
+            }
+        }
+        if (v) v->show();
+        views_.append(v);
+    }
+    layoutItems();
+}
+
+void Toolbar::layoutItems() {
+    const int h = height();
+    constexpr int kMargin = 6, kGap = 10;
+    // Widths: fixed spaces and views as they are; flexible spaces share the rest.
+    QList<int> widths;
+    int used = 0, flexible = 0, visibleCount = 0;
+    for (int i = 0; i < items_.size(); ++i) {
+        BarButtonItem* item = items_[i];
+        int w = 0;
+        if (!item) {
+        } else if (item->kind() == BarButtonItem::Kind::FlexibleSpace) {
+            ++flexible;
+        } else if (item->kind() == BarButtonItem::Kind::FixedSpace) {
+            w = item->width();
+        } else if (QWidget* v = views_.value(i)) {
+            w = item->width() > 0 ? item->width()
+                                  : (v->size().isEmpty() ? v->sizeHint().width() : v->width());
+            ++visibleCount;
+        }
+        widths.append(w);
+        used += w;
+    }
+    const int gaps = std::max(0, int(items_.size()) - 1) * kGap;
+    const int spare = std::max(0, width() - 2 * kMargin - used - gaps);
+    int x = kMargin;
+    for (int i = 0; i < items_.size(); ++i) {
+        BarButtonItem* item = items_[i];
+        int w = widths[i];
+        if (item && item->kind() == BarButtonItem::Kind::FlexibleSpace && flexible > 0)
+            w = spare / flexible;
+        if (QWidget* v = views_.value(i)) {
+            QSize s = v->size().isEmpty() ? v->sizeHint() : v->size();
+            s.setHeight(std::min(s.height(), h));
+            if (item->kind() == BarButtonItem::Kind::Title) s.setHeight(std::min(s.height(), h - 12));
+            // A view narrower or wider than its item is centred on the item.
+            v->setGeometry(x + (w - s.width()) / 2, (h - s.height()) / 2, s.width(), s.height());
+        }
+        x += w + kGap;
+    }
+}
+
+void Toolbar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QLinearGradient g(0, 0, 0, height());
+    g.setColorAt(0, tint_.lighter(135));
+    g.setColorAt(0.5, tint_.lighter(110));
+    g.setColorAt(0.51, tint_);
+    g.setColorAt(1, tint_.darker(110));
+    p.fillRect(rect(), g);
+    p.setPen(tint_.darker(150));
+    p.drawLine(0, 0, width(), 0);
+}
+
+void Toolbar::resizeEvent(QResizeEvent*) { layoutItems(); }
+
+}  // namespace jl::ui
