@@ -42,6 +42,8 @@ AppDelegate::~AppDelegate() {
     cancelPerforms(this);
     NotificationCenter::defaultCenter().removeObserver(this);
     Accelerometer::shared().setDelegate({});
+    QObject::disconnect(activation_);
+    delete shakeCommand_.data();
     wifiMonitor_.reset();
     store_.close();
     if (LocalStore::shared() == &store_) LocalStore::setShared(nullptr);
@@ -176,9 +178,9 @@ void AppDelegate::showInWindow(ui::ViewController* root) {
     if (root && !root->parent()) root->setParent(window);
     ui::setBackgroundColor(window, Qt::black);
     window->setRootViewController(root);
-    Accelerometer::shared().installShakeCommand(window);
-    QObject::connect(window, &ui::Window::activationChanged, window,
-                     [this](bool active) { windowActivationChanged(active); });
+    shakeCommand_ = Accelerometer::shared().installShakeCommand(window);
+    activation_ = QObject::connect(window, &ui::Window::activationChanged, window,
+                                   [this](bool active) { windowActivationChanged(active); });
     window->makeKeyAndVisible();
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <QAction>
 #include <QPointer>
 #include <QString>
 #include <memory>
@@ -160,6 +161,8 @@ private:
     ShakeDetector shake_;
     std::unique_ptr<Reachability> wifiMonitor_;
     bool active_ = false;
+    QMetaObject::Connection activation_;
+    QPointer<QAction> shakeCommand_;
 };
 
 // The phone's delegate.
