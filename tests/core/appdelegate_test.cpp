@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QTemporaryDir>
 
 #include "core/appdelegate.h"
@@ -7,6 +8,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/notifications.h"
 #include "platform/foundation/paths.h"
+#include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/services/accelerometer.h"
 #include "platform/services/reachability.h"
@@ -496,4 +498,21 @@ TEST(SharedFormatters, FormatsAndLocales) {
     EXPECT_EQ(formatters::myDateFormatter2().dateFromString("2011-06-05 07:08:09").time(), QTime(7, 8, 9));
     EXPECT_FALSE(formatters::myDateFormatter().dateFromString("5 June").isValid());
     EXPECT_EQ(&formatters::dateFormatter1(), &formatters::dateFormatter1());  // made once
+}
+
+TEST_F(DelegateTest, TheWindowsShakeCommandClearsTheQuery) {
+    Phone d;
+    launch(d);
+    int posted = 0;
+    NotificationCenter::defaultCenter().addObserver(&posted, kClearHistoryDataNotification,
+                                                    [&](const Notification&) { ++posted; });
+    QAction* shake = nullptr;
+    for (QAction* a : window.actions())
+        if (a->text() == "Shake") shake = a;
+    ASSERT_TRUE(shake);
+    EXPECT_EQ(shake->shortcut(), QKeySequence("Ctrl+Alt+Z"));
+    shake->trigger();
+    EXPECT_TRUE(runMainLoopUntil([&] { return !Accelerometer::shared().isPlaying(); }, 10.0));
+    EXPECT_EQ(posted, 1);
+    NotificationCenter::defaultCenter().removeObserver(&posted);
 }
