@@ -1,5 +1,7 @@
 #include "searchflightviewcontroller.h"
 
+#include "core/appdelegate.h"
+#include "platform/ui/window.h"
 #include "core/appstate.h"
 #include "core/historyobj.h"
 #include "details/qzdetailstatusviewcontroller.h"
@@ -86,7 +88,7 @@ void SearchFlightViewController::subscribe() {
     if (subscribed_) return;
     subscribed_ = true;
     auto& nc = NotificationCenter::defaultCenter();
-    nc.addObserver(this, QString::fromLatin1(search::kClearHistoryData),
+    nc.addObserver(this, QString::fromLatin1(kClearHistoryDataNotification),
                    [this](const Notification&) { eariseData(); });
     nc.addObserver(this, QString::fromLatin1(kUpdateJetloreNotification),
                    [this](const Notification&) { jetloreReady(); });

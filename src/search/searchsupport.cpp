@@ -5,6 +5,8 @@
 #include <QTimeZone>
 #include <memory>
 
+#include "core/appdelegate.h"
+#include "platform/ui/window.h"
 #include "core/appstate.h"
 #include "core/codelookups.h"
 #include "core/historyobj.h"
@@ -95,40 +97,59 @@ std::unique_ptr<FlightCodes> makeFlightCodes() {
 
 // ---- recent lists ---------------------------------------------------------------------
 
+namespace {
+// Runs f on the application delegate's recent lists, or on lists of the shared
+// store made for the call when no delegate runs.
+template <class F>
+void withRecentLists(F f) {
+    if (AppDelegate* delegate = AppDelegate::current()) {
+        f(delegate->recentLists());
+        return;
+    }
+    if (LocalStore* store = appDelegate().store) {
+        RecentLists lists(*store);
+        f(lists);
+    }
+}
+}  // namespace
+
 void loadRecentAirports() {
-    auto& state = appDelegate();
-    state.recentAirports.clear();
-    if (!state.store) return;
-    RecentLists lists(*state.store);
-    lists.loadRecentAirports();
-    state.recentAirports = lists.recentAirports();
+    appDelegate().recentAirports.clear();
+    withRecentLists([](RecentLists& r) {
+        r.loadRecentAirports();
+        appDelegate().recentAirports = r.recentAirports();
+    });
 }
 
 void loadRecentAirlines() {
-    auto& state = appDelegate();
-    state.recentAirlines.clear();
-    if (!state.store) return;
-    RecentLists lists(*state.store);
-    lists.loadRecentAirlines();
-    state.recentAirlines = lists.recentAirlines();
+    appDelegate().recentAirlines.clear();
+    withRecentLists([](RecentLists& r) {
+        r.loadRecentAirlines();
+        appDelegate().recentAirlines = r.recentAirlines();
+    });
 }
 
 void deleteRecentAirPort(const QString& code) {
-    if (LocalStore* store = appDelegate().store) RecentLists(*store).deleteRecentAirPort(code);
+    withRecentLists([&](RecentLists& r) {
+        r.deleteRecentAirPort(code);
+        r.recentAirports().removeIf([&](const RecentAirports& a) { return a.AirportCode == code; });
+    });
 }
 
 void deleteRecentAirlines(const QString& code) {
-    if (LocalStore* store = appDelegate().store) RecentLists(*store).deleteRecentAirlines(code);
+    withRecentLists([&](RecentLists& r) {
+        r.deleteRecentAirlines(code);
+        r.recentAirlines().removeIf([&](const RecentAirlines& a) { return a.AirlineCode == code; });
+    });
 }
 
 void saveRecentAirport(const QString& name, const QString& code, const QString& city,
                        const QString& country) {
-    if (LocalStore* store = appDelegate().store)
-        RecentLists(*store).saveRecentAirport(name, code, city, country);
+    withRecentLists([&](RecentLists& r) { r.saveRecentAirport(name, code, city, country); });
 }
 
 void saveRecentAirline(const QString& name, const QString& code) {
-    if (LocalStore* store = appDelegate().store) RecentLists(*store).saveRecentAirline(name, code);
+    withRecentLists([&](RecentLists& r) { r.saveRecentAirline(name, code); });
 }
 
 // ---- numbers --------------------------------------------------------------------------

@@ -20,9 +20,6 @@ class AlertView;
 // store, and the alert box of one message.
 namespace jl::search {
 
-// Posted (no object) after a shake replaced the current query with a new empty one.
-inline constexpr const char* kClearHistoryData = "ClearHistoryDataNotification";
-
 // ---- days -------------------------------------------------------------------------
 // Local midnight (the first moment) of today's calendar day on the device.
 QDateTime today();
@@ -62,8 +59,8 @@ std::unique_ptr<AirportCodes> makeAirportCodes();
 std::unique_ptr<FlightCodes> makeFlightCodes();
 
 // ---- recent lists -------------------------------------------------------------------
-// The recent lists of the application's store (appDelegate().store), read afresh.
-// Reloads appDelegate().recentAirports / recentAirlines from the store.
+// The recent lists of the application delegate (or, without one, of the shared
+// store). Reloads appDelegate().recentAirports / recentAirlines from the store.
 void loadRecentAirports();
 void loadRecentAirlines();
 // Removes a code from the store (the callers remove it from the loaded list).

@@ -4,6 +4,8 @@
 #include <QTimeZone>
 #include <httplib.h>
 
+#include "core/appdelegate.h"
+#include "platform/ui/window.h"
 #include "details/qzdetailstatusviewcontroller.h"
 #include "platform/foundation/notifications.h"
 #include "platform/foundation/strings.h"
@@ -446,7 +448,7 @@ TEST_F(SearchScreen, ShakeResetsTheFormToTheNewEmptyQuery) {
     EXPECT_EQ(cellText(0, 1), "AA");
     // What the application does on a shake.
     state.history = std::make_shared<HistoryObj>();
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(search::kClearHistoryData));
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kClearHistoryDataNotification));
     EXPECT_EQ(screen->history(), state.history);
     EXPECT_EQ(query().DepartureDate, search::today());
     EXPECT_EQ(cellText(0, 1), "");
@@ -457,7 +459,7 @@ TEST_F(SearchScreen, ShakeResetsTheFormToTheNewEmptyQuery) {
     nav->pushViewController(new DateSelectViewController, false);
     auto before = state.history;
     state.history = std::make_shared<HistoryObj>();
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(search::kClearHistoryData));
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kClearHistoryDataNotification));
     EXPECT_EQ(screen->history(), before);
 }
 
