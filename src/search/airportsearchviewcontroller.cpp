@@ -26,7 +26,8 @@ int AirportSearchViewController::recentCount() const {
 
 void AirportSearchViewController::makeCodes() { codes_ = search::makeAirportCodes(); }
 
-void AirportSearchViewController::setSearchPatterns(const QString& nameOrCity, const QString& code) {
+void AirportSearchViewController::setSearchPatterns(const QString& nameOrCity,
+                                                    const QString& code) {
     codes_->setSearchStr(nameOrCity);
     codes_->setSearchStrCode(code);
 }
@@ -59,7 +60,8 @@ void AirportSearchViewController::fillCell(ui::TableViewCell* cell, int row) {
         code = a.AirportCode, name = a.AirportName, city = a.City, country = a.Country;
     } else {
         if (!codes_->getCurrentCell(row)) return;
-        code = codes_->code(), name = codes_->desc(), city = codes_->city(), country = codes_->country();
+        code = codes_->code(), name = codes_->desc(), city = codes_->city(),
+        country = codes_->country();
     }
     ui::viewWithTag<ui::Label>(cell, 1)->setText(code);
     ui::viewWithTag<ui::Label>(cell, 2)->setText(name);
@@ -75,7 +77,8 @@ void AirportSearchViewController::pickRow(int row) {
         code = a.AirportCode, name = a.AirportName, city = a.City, country = a.Country;
     } else {
         if (!codes_->getCurrentCell(row)) return;
-        code = codes_->code(), name = codes_->desc(), city = codes_->city(), country = codes_->country();
+        code = codes_->code(), name = codes_->desc(), city = codes_->city(),
+        country = codes_->country();
     }
     if (!currFlight_) {
         if (state.history) {

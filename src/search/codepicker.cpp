@@ -28,9 +28,11 @@ void CodePickerViewController::viewDidLoad() {
     if (!isTablet()) {
         ui::setBackgroundColor(view(), Qt::white);
         mview_ = new ui::View(QRect(0, 0, 320, 416), view());
-        myTableView_ = new ui::TableView(QRect(0, 0, 320, 416), ui::TableView::Style::Plain, mview_);
+        myTableView_ =
+            new ui::TableView(QRect(0, 0, 320, 416), ui::TableView::Style::Plain, mview_);
     } else {
-        myTableView_ = new ui::TableView(QRect(0, 44, 320, 416), ui::TableView::Style::Plain, view());
+        myTableView_ =
+            new ui::TableView(QRect(0, 44, 320, 416), ui::TableView::Style::Plain, view());
     }
     myTableView_->setDataSource(this);
     myTableView_->setDelegate(this);
@@ -40,15 +42,16 @@ void CodePickerViewController::viewDidLoad() {
     if (isTablet()) {
         const int stripY = tabletStripY(view()->height());
         if (stripY >= 0) {
-            auto* strip = new ui::ImageView(QRect(0, stripY, 320, 11), QStringLiteral("pages.png"),
-                                            view());
+            auto* strip =
+                new ui::ImageView(QRect(0, stripY, 320, 11), QStringLiteral("pages.png"), view());
             ui::setTag(strip, kStripTag);
             strip->lower();
         }
         toolBar();  // decides the mode
     } else if (recentCount() > 0) {
         recentView_ = true;
-        segment_ = new ui::SegmentedControl({tr_(QStringLiteral("Recent")), tr_(QStringLiteral("All"))});
+        segment_ =
+            new ui::SegmentedControl({tr_(QStringLiteral("Recent")), tr_(QStringLiteral("All"))});
         segment_->setGeometry(0, 5, 130, 30);
         segment_->setSegmentedControlStyle(ui::SegmentedControl::Style::Bar);
         if (tintsSegment()) segment_->setTintColor(ui::barTint());
@@ -80,7 +83,8 @@ ui::Toolbar* CodePickerViewController::toolBar() {
     items << ui::BarButtonItem::flexibleSpace();
     if (recentCount() > 0) {
         recentView_ = true;
-        segment_ = new ui::SegmentedControl({tr_(QStringLiteral("Recent")), tr_(QStringLiteral("All"))});
+        segment_ =
+            new ui::SegmentedControl({tr_(QStringLiteral("Recent")), tr_(QStringLiteral("All"))});
         segment_->setGeometry(0, 5, 130, 30);
         segment_->setSegmentedControlStyle(ui::SegmentedControl::Style::Bar);
         segment_->setTintColor(ui::barTint());
@@ -153,7 +157,8 @@ QWidget* CodePickerViewController::getFooterView() {
     return v;
 }
 
-ui::TableViewCell* CodePickerViewController::tableviewCellWithReuseIdentifier(const QString& identifier) {
+ui::TableViewCell* CodePickerViewController::tableviewCellWithReuseIdentifier(
+    const QString& identifier) {
     if (identifier != kCellIdent) return nullptr;
     auto* cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, identifier);
     cell->setAccessoryType(ui::TableViewCell::AccessoryType::None);
@@ -177,11 +182,21 @@ void CodePickerViewController::setListFrame(FrameReason reason) {
     }
     QRect r;
     switch (reason) {
-        case FrameReason::Recent: r = QRect(0, 0, 320, 416); break;
-        case FrameReason::OpenAll: r = QRect(0, 44, 320, 155); break;
-        case FrameReason::SegmentAll: r = QRect(0, 44, 320, phoneSegmentAllHeight()); break;
-        case FrameReason::Editing: r = QRect(0, 44, 320, 372); break;
-        case FrameReason::SearchOrCancel: r = QRect(0, 44, 320, phoneSearchOrCancelHeight()); break;
+        case FrameReason::Recent:
+            r = QRect(0, 0, 320, 416);
+            break;
+        case FrameReason::OpenAll:
+            r = QRect(0, 44, 320, 155);
+            break;
+        case FrameReason::SegmentAll:
+            r = QRect(0, 44, 320, phoneSegmentAllHeight());
+            break;
+        case FrameReason::Editing:
+            r = QRect(0, 44, 320, 372);
+            break;
+        case FrameReason::SearchOrCancel:
+            r = QRect(0, 44, 320, phoneSearchOrCancelHeight());
+            break;
     }
     myTableView_->setGeometry(r);
 }

@@ -71,7 +71,9 @@ public:
     int numberOfRowsInSection(ui::TableView*, int section) override;
     ui::TableViewCell* cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
     void didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
-    bool canEditRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override { return recentView_; }
+    bool canEditRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override {
+        return recentView_;
+    }
     void commitEditingStyle(ui::TableView*, ui::EditingStyle, const ui::IndexPath&) override;
 
     // ---- search bar

@@ -39,8 +39,8 @@ void DateSelectViewController::viewDidLoad() {
     myTableView_->setDelegate(this);
 
     if (isShowMoreDates_) {
-        dtPicker_ = new ui::DatePicker(tablet_ ? QRect(0, 244, 320, 216) : QRect(0, 200, 320, 100),
-                                       view());
+        dtPicker_ =
+            new ui::DatePicker(tablet_ ? QRect(0, 244, 320, 216) : QRect(0, 200, 320, 100), view());
         dtPicker_->setDatePickerMode(ui::DatePicker::Mode::Date);
         const QDateTime now = Clock::now();
         dtPicker_->setMinimumDate(now);
@@ -48,7 +48,8 @@ void DateSelectViewController::viewDidLoad() {
         const auto& h = appDelegate().history;
         dtPicker_->setDate(h && h->DepartureDate.isValid() ? h->DepartureDate : search::today());
         if (!tablet_) {
-            navigationItem().rightItem = ui::BarButtonItem::systemDone([this] { doneAction(); }, this);
+            navigationItem().rightItem =
+                ui::BarButtonItem::systemDone([this] { doneAction(); }, this);
         }
     }
     setTitle(tr_(QStringLiteral("SelectDate")));
@@ -64,8 +65,8 @@ ui::Toolbar* DateSelectViewController::toolBar() {
     ui::BarButtonItem* last = isShowMoreDates_
                                   ? ui::BarButtonItem::systemDone([this] { doneAction(); })
                                   : ui::BarButtonItem::fixedSpace(64);
-    return search::makePickerToolbar(view(), QStringLiteral("SelectDate"), 200, 150,
-                                     [this] { backAction(); }, last);
+    return search::makePickerToolbar(
+        view(), QStringLiteral("SelectDate"), 200, 150, [this] { backAction(); }, last);
 }
 
 ui::TableViewCell* DateSelectViewController::cellForRowAtIndexPath(ui::TableView* table,

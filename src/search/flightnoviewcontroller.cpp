@@ -43,8 +43,7 @@ void FlightNoViewController::viewDidLoad() {
     badge->setTextAlignment(ui::TextAlignment::Center);
     badge->setFontSize(18, true);
     const auto& history = appDelegate().history;
-    badge->setText(currObj_ ? currObj_->AirlineCode
-                            : (history ? history->AirlineCode : QString()));
+    badge->setText(currObj_ ? currObj_->AirlineCode : (history ? history->AirlineCode : QString()));
     ui::setTag(badge, 1);
 
     flightNo_ = createTextField_Rounded();

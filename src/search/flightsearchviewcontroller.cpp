@@ -71,7 +71,8 @@ void FlightSearchViewController::pickRow(int row) {
     QString code, name;
     if (recentView()) {
         if (row < 0 || row >= state.recentAirlines.size()) return;
-        code = state.recentAirlines.at(row).AirlineCode, name = state.recentAirlines.at(row).AirlineName;
+        code = state.recentAirlines.at(row).AirlineCode,
+        name = state.recentAirlines.at(row).AirlineName;
     } else {
         if (!codes_->getCurrentCell(row)) return;
         code = codes_->code(), name = codes_->desc();

@@ -7,8 +7,7 @@
 namespace jl::search {
 
 ui::Toolbar* makePickerToolbar(QWidget* parent, const QString& titleKey, int labelWidth,
-                               int itemWidth, std::function<void()> back,
-                               ui::BarButtonItem* last) {
+                               int itemWidth, std::function<void()> back, ui::BarButtonItem* last) {
     auto* bar = new ui::Toolbar(QRect(0, 0, 320, 44), parent);
     bar->setTintColor(ui::barTint());
     auto* label = new ui::Label(QRect(0, 0, labelWidth, 44));

@@ -11,8 +11,7 @@ namespace jl::search {
 // hidden): a bordered "Back", a flexible space, the title label, a flexible
 // space, and `last` (a Done item or a fixed space).
 ui::Toolbar* makePickerToolbar(QWidget* parent, const QString& titleKey, int labelWidth,
-                               int itemWidth, std::function<void()> back,
-                               ui::BarButtonItem* last);
+                               int itemWidth, std::function<void()> back, ui::BarButtonItem* last);
 
 // Adds the decorative strip "pages.png" (tag 100) at y, behind the other views.
 QWidget* addPageStrip(QWidget* view, int y);

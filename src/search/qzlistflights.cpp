@@ -14,7 +14,8 @@ QStringList QZListFlights::lines() const {
     for (const auto& f : flights_) {
         if (!f) continue;
         out << QStringLiteral("%1 %2  %3 - %4  %5")
-                   .arg(f->AirlineCode, f->FlightNumber, f->AirportCode, f->DAirportCode, f->Status);
+                   .arg(f->AirlineCode, f->FlightNumber, f->AirportCode, f->DAirportCode,
+                        f->Status);
     }
     return out;
 }

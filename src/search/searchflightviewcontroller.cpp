@@ -1,7 +1,6 @@
 #include "searchflightviewcontroller.h"
 
 #include "core/appdelegate.h"
-#include "platform/ui/window.h"
 #include "core/appstate.h"
 #include "core/historyobj.h"
 #include "details/qzdetailstatusviewcontroller.h"
@@ -12,6 +11,7 @@
 #include "platform/foundation/strings.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/view.h"
+#include "platform/ui/window.h"
 #include "search/airportsearchviewcontroller.h"
 #include "search/dateselectviewcontroller.h"
 #include "search/flightnoviewcontroller.h"
@@ -64,9 +64,10 @@ void SearchFlightViewController::viewDidLoad() {
     flightTable_->setRowHeight(44);
 
     auto* header = new ui::View(QRect(0, 0, 320, 65));
-    segmentedControl_ = new ui::SegmentedControl(
-        {tr_(QStringLiteral("Flight")), tr_(QStringLiteral("Route")), tr_(QStringLiteral("Airport"))},
-        header);
+    segmentedControl_ =
+        new ui::SegmentedControl({tr_(QStringLiteral("Flight")), tr_(QStringLiteral("Route")),
+                                  tr_(QStringLiteral("Airport"))},
+                                 header);
     segmentedControl_->setGeometry(10, 20, 300, 44);
     segmentedControl_->setSegmentedControlStyle(ui::SegmentedControl::Style::Plain);
     segmentedControl_->setSelectedSegmentIndex(appDelegate().StatusQuery);
@@ -183,7 +184,8 @@ void SearchFlightViewController::getJetlore() {
             }
             url = query::urlForQuery(h, 1, today);
             state.listViewType = 1;
-            search::saveRecentAirport(h.DepartureCodeDesc, h.DepartureCode, state.city, state.country);
+            search::saveRecentAirport(h.DepartureCodeDesc, h.DepartureCode, state.city,
+                                      state.country);
             search::saveRecentAirport(h.ArrivalCodeDesc, h.ArrivalCode, state.city, state.country);
             break;
         default:
@@ -193,7 +195,8 @@ void SearchFlightViewController::getJetlore() {
             }
             url = query::urlForQuery(h, 2, today);
             state.listViewType = 2;
-            search::saveRecentAirport(h.DepartureCodeDesc, h.DepartureCode, state.city, state.country);
+            search::saveRecentAirport(h.DepartureCodeDesc, h.DepartureCode, state.city,
+                                      state.country);
             break;
     }
 
@@ -245,9 +248,8 @@ void SearchFlightViewController::jetloreReady() {
     }
     if (flights.size() > 1) {
         state.deparatureType = history_ ? history_->DepartureType : 0;
-        QZListFlights* list = DeviceProfile::current().systemVersion >= 4.0
-                                  ? new QZListFlights_4
-                                  : new QZListFlights;
+        QZListFlights* list =
+            DeviceProfile::current().systemVersion >= 4.0 ? new QZListFlights_4 : new QZListFlights;
         list->setIsFromTrips(state.isFromTrips);
         navigationItem().backTitle = tr_(QStringLiteral("Back"));
         if (navigationController()) navigationController()->pushViewController(list, true);
@@ -307,16 +309,23 @@ SearchFlightViewController::Row SearchFlightViewController::rowAt(int section) c
 
 QString SearchFlightViewController::titleKey(int section) const {
     switch (rowAt(section)) {
-        case Row::Airline: return QStringLiteral("Airline");
-        case Row::FlightNo: return QStringLiteral("FlightNo");
-        case Row::DepartureAirport: return QStringLiteral("DepartureAirport");
-        case Row::ArrivalAirport: return QStringLiteral("ArrivalAirport");
-        case Row::Airport: return QStringLiteral("Airport");
-        case Row::Window: return QStringLiteral("TimePeriod");
+        case Row::Airline:
+            return QStringLiteral("Airline");
+        case Row::FlightNo:
+            return QStringLiteral("FlightNo");
+        case Row::DepartureAirport:
+            return QStringLiteral("DepartureAirport");
+        case Row::ArrivalAirport:
+            return QStringLiteral("ArrivalAirport");
+        case Row::Airport:
+            return QStringLiteral("Airport");
+        case Row::Window:
+            return QStringLiteral("TimePeriod");
         case Row::Day:
             return appDelegate().StatusQuery == 2 ? QStringLiteral("Date")
                                                   : QStringLiteral("DepartureDate");
-        default: return {};
+        default:
+            return {};
     }
 }
 
@@ -427,7 +436,8 @@ ui::TableViewCell* SearchFlightViewController::cellForRowAtIndexPath(ui::TableVi
     const HistoryObj& h = history_ ? *history_ : empty;
     switch (rowAt(path.section)) {
         case Row::Airline:
-            return codeCell(table, h.AirlineCode, h.AirlineCodeDesc, QStringLiteral("SelectAirline"));
+            return codeCell(table, h.AirlineCode, h.AirlineCodeDesc,
+                            QStringLiteral("SelectAirline"));
         case Row::DepartureAirport:
             return codeCell(table, h.DepartureCode, h.DepartureCodeDesc,
                             QStringLiteral("SelectDepartureAirport"));
@@ -514,7 +524,8 @@ double SearchFlightViewController::heightForHeaderInSection(ui::TableView*, int 
     return section <= 2 ? 32 : 0;
 }
 
-void SearchFlightViewController::didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath& path) {
+void SearchFlightViewController::didSelectRowAtIndexPath(ui::TableView*,
+                                                         const ui::IndexPath& path) {
     const int kind = appDelegate().StatusQuery;
     switch (rowAt(path.section)) {
         case Row::Airline:

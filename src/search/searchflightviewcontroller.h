@@ -69,8 +69,19 @@ public:
     void setDefaultWindow();
 
 private:
-    enum class Row { Airline, FlightNo, Day, DepartureAirport, ArrivalAirport, Airport, Window,
-                     DepartureType, Status, AddToTrip, None };
+    enum class Row {
+        Airline,
+        FlightNo,
+        Day,
+        DepartureAirport,
+        ArrivalAirport,
+        Airport,
+        Window,
+        DepartureType,
+        Status,
+        AddToTrip,
+        None
+    };
     Row rowAt(int section) const;
     QString titleKey(int section) const;
     void reload();

@@ -1,12 +1,11 @@
 #include "searchsupport.h"
 
 #include <QLocale>
-#include <climits>
 #include <QTimeZone>
+#include <climits>
 #include <memory>
 
 #include "core/appdelegate.h"
-#include "platform/ui/window.h"
 #include "core/appstate.h"
 #include "core/codelookups.h"
 #include "core/historyobj.h"
@@ -16,6 +15,7 @@
 #include "platform/foundation/device.h"
 #include "platform/foundation/strings.h"
 #include "platform/ui/alertview.h"
+#include "platform/ui/window.h"
 
 namespace jl::search {
 

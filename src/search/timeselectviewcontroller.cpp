@@ -32,8 +32,9 @@ void TimeSelectViewController::viewDidLoad() {
 }
 
 ui::Toolbar* TimeSelectViewController::toolBar() {
-    return search::makePickerToolbar(view(), QStringLiteral("SelectTime"), 150, 150,
-                                     [this] { backAction(); }, ui::BarButtonItem::fixedSpace(64));
+    return search::makePickerToolbar(
+        view(), QStringLiteral("SelectTime"), 150, 150, [this] { backAction(); },
+        ui::BarButtonItem::fixedSpace(64));
 }
 
 ui::TableViewCell* TimeSelectViewController::cellForRowAtIndexPath(ui::TableView* table,

@@ -21,9 +21,8 @@ void AddTripViewController::viewDidLoad() {
     label->setFontSize(16, true);
     if (h) label->setText(h->AirlineCode + QLatin1Char(' ') + h->FlightNumber);
     ui::setTag(label, 1);
-    navigationItem().rightItem = new ui::BarButtonItem(tr_(QStringLiteral("Done")),
-                                                       ui::BarButtonItem::Style::Done,
-                                                       [this] { done(); }, this);
+    navigationItem().rightItem = new ui::BarButtonItem(
+        tr_(QStringLiteral("Done")), ui::BarButtonItem::Style::Done, [this] { done(); }, this);
     navigationItemChanged();
 }
 

@@ -116,6 +116,7 @@ TEST_F(Pickers, AirportPickerWithoutRecentsSearchesEveryAirport) {
     }
     EXPECT_TRUE(names.contains("London Heathrow Airport"));
     EXPECT_TRUE(places.contains("London, United Kingdom"));
+    window->grab().save(QCoreApplication::applicationDirPath() + "/airport-picker-lon.png");
 
     // By code prefix only: "JF" finds JFK.
     backspaces(picker->mySearchBar(), 3);
@@ -135,7 +136,8 @@ TEST_F(Pickers, AirportPickerOpensOnRecentsAndDeletesThem) {
     EXPECT_EQ(picker->mySearchBar(), nullptr);
     auto* table = picker->myTableView();
     EXPECT_EQ(column(table, 1), (QStringList{"LHR", "JFK"})) << "newest first";
-    EXPECT_EQ(column(table, 3).first(), "London, United Kingdom") << "place from the reference table";
+    EXPECT_EQ(column(table, 3).first(), "London, United Kingdom")
+        << "place from the reference table";
     ASSERT_NE(table->tableFooterView(), nullptr);
     EXPECT_EQ(ui::viewWithTag<ui::Label>(table->tableFooterView(), 1)->text(), "Swipe to delete");
     EXPECT_TRUE(table->dataSource()->canEditRowAtIndexPath(table, {0, 0}));
@@ -263,9 +265,8 @@ TEST_F(Pickers, AirlinePickerSearchesAndWritesOnlyTheAirline) {
     EXPECT_EQ(picker->mySearchBar()->placeholder(), "searchariline");
     auto* table = picker->myTableView();
     type(picker->mySearchBar(), "ba");
-    const qint64 matches = count(
-        "select count(*) from airlinecodes where code like ? or desc like ?", "ba%",
-        "%ba%");
+    const qint64 matches =
+        count("select count(*) from airlinecodes where code like ? or desc like ?", "ba%", "%ba%");
     ASSERT_GT(matches, 3);
     EXPECT_EQ(table->numberOfRowsInSection(0), matches);
     const QStringList codes = column(table, 1), names = column(table, 2);
@@ -376,8 +377,9 @@ TEST_F(Pickers, DatePickerRowsAreCalendarDays) {
         const char* tz;
         QDate day;
     };
-    for (const Case c : {Case{"UTC", QDate(2011, 6, 15)}, Case{"Europe/London", QDate(2011, 10, 30)},
-                         Case{"America/New_York", QDate(2011, 3, 13)}}) {
+    for (const Case c :
+         {Case{"UTC", QDate(2011, 6, 15)}, Case{"Europe/London", QDate(2011, 10, 30)},
+          Case{"America/New_York", QDate(2011, 3, 13)}}) {
         SCOPED_TRACE(c.tz);
         jltest::ScopedTimeZone zone(c.tz);
         jltest::ScopedNow at(QDateTime(c.day, QTime(12, 0)));

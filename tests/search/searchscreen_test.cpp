@@ -1,16 +1,17 @@
+#include <httplib.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QTimeZone>
-#include <httplib.h>
 
 #include "core/appdelegate.h"
-#include "platform/ui/window.h"
 #include "details/qzdetailstatusviewcontroller.h"
 #include "platform/foundation/notifications.h"
 #include "platform/foundation/strings.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/view.h"
+#include "platform/ui/window.h"
 #include "search/airportsearchviewcontroller.h"
 #include "search/dateselectviewcontroller.h"
 #include "search/qzlistflights.h"
@@ -72,7 +73,8 @@ protected:
     // Presses Status and lets the query run until the answer is routed.
     void search() {
         pressStatus();
-        runMainLoopUntil([&] { return pendingPerforms(&state) == 0 && state.parsingState != 1; }, 10);
+        runMainLoopUntil([&] { return pendingPerforms(&state) == 0 && state.parsingState != 1; },
+                         10);
         QCoreApplication::processEvents();
     }
     ui::ViewController* top() const { return nav->topViewController(); }
@@ -162,8 +164,8 @@ TEST_F(SearchScreen, AnswersAreRoutedToTheirAlertOrScreen) {
     struct Case {
         QByteArray body;
         double systemVersion;
-        const char* alert;       // expected alert, or
-        const char* screen;      // expected class of the pushed screen
+        const char* alert;   // expected alert, or
+        const char* screen;  // expected class of the pushed screen
         int flights;
     };
     const Case cases[] = {
@@ -270,6 +272,26 @@ TEST_F(SearchScreen, LiveScenarioAnswersAnAirportSearchWithAList) {
     window->grab().save(QCoreApplication::applicationDirPath() + "/search-live-list.png");
 }
 
+TEST_F(SearchScreen, LiveScenarioAnswersAFlightSearchWithItsDetailScreen) {
+    startStandin();
+    const auto scenario = flightData().scenario();
+    const auto today = scenario->allDepartingOn(QDate(2011, 6, 15), Clock::now());
+    ASSERT_FALSE(today.empty());
+    const standin::ScenarioFlight& f = today.front();
+    open(0);
+    query().AirlineCode = scenario->airlines()[size_t(f.airline)].code;
+    query().AirlineCodeDesc = scenario->airlines()[size_t(f.airline)].name;
+    query().FlightNumber = f.number;
+    query().DepartureDate = search::today();
+    search();
+    ASSERT_TRUE(alertMessages().isEmpty()) << alertMessages().join(",").toStdString();
+    auto* detail = qobject_cast<QZDetailStatusViewController*>(top());
+    ASSERT_NE(detail, nullptr) << top()->metaObject()->className();
+    EXPECT_EQ(detail->qzObj()->FlightNumber, f.number);
+    EXPECT_EQ(state.selectedFlightObject, detail->qzObj());
+    window->grab().save(QCoreApplication::applicationDirPath() + "/search-live-detail.png");
+}
+
 TEST_F(SearchScreen, RecentsSavedOnSend) {
     startStandin();
     flightData().setMode(standin::FlightDataService::Mode::Fixture);
@@ -305,11 +327,14 @@ TEST_F(SearchScreen, FormsHaveTheirSectionsAndRows) {
         QStringList titles;
     };
     const Form forms[] = {
-        {0, {"ImageCodeAndText", "FlightNo", "ImageAndText", "identButton", "identButton2"},
+        {0,
+         {"ImageCodeAndText", "FlightNo", "ImageAndText", "identButton", "identButton2"},
          {"Airline", "FlightNo", "DepartureDate"}},
-        {1, {"ImageCodeAndText", "ImageCodeAndText", "ImageAndText", "identButton"},
+        {1,
+         {"ImageCodeAndText", "ImageCodeAndText", "ImageAndText", "identButton"},
          {"DepartureAirport", "ArrivalAirport", "DepartureDate"}},
-        {2, {"ImageCodeAndText", "ImageAndText", "ImageAndText", "Jetloreseg", "identButton"},
+        {2,
+         {"ImageCodeAndText", "ImageAndText", "ImageAndText", "Jetloreseg", "identButton"},
          {"Airport", "TimePeriod", "Date"}},
     };
     for (const Form& f : forms) {
@@ -350,7 +375,8 @@ TEST_F(SearchScreen, SwapMovesTheAirportsAndNeedsOne) {
     query().DepartureCodeDesc = "Kennedy";
     auto* header = screen->flightTable()->headerViewForSection(1);
     ASSERT_NE(header, nullptr);
-    auto* swap = qobject_cast<ui::Button*>(ui::viewWithTag(header, SearchFlightViewController::kSwapButtonTag));
+    auto* swap = qobject_cast<ui::Button*>(
+        ui::viewWithTag(header, SearchFlightViewController::kSwapButtonTag));
     ASSERT_NE(swap, nullptr);
     QTest::mouseClick(swap, Qt::LeftButton);
     EXPECT_TRUE(query().DepartureCode.isEmpty());
@@ -375,9 +401,9 @@ TEST_F(SearchScreen, DateRulesKeepYesterdayToTheDayAfterTomorrow) {
                 bool kept;
             };
             const Case cases[] = {
-                {0, -2, false}, {0, -1, true}, {0, 0, true},  {0, 2, true},  {0, 3, true},
+                {0, -2, false}, {0, -1, true},  {0, 0, true},  {0, 2, true},  {0, 3, true},
                 {0, 200, true}, {1, -2, false}, {1, -1, true}, {1, 2, true},  {1, 3, false},
-                {2, -3, false}, {2, 1, true},  {2, 2, true},  {2, 7, false},
+                {2, -3, false}, {2, 1, true},   {2, 2, true},  {2, 7, false},
             };
             for (const Case& c : cases) {
                 SCOPED_TRACE(testing::Message() << tz << " " << day.toString().toStdString()
@@ -469,8 +495,8 @@ TEST_F(SearchScreen, RowsOpenTheirPickers) {
         const char* picker;
     };
     const Case cases[] = {
-        {0, 0, "jl::FlightSearchViewController"}, {0, 1, "jl::FlightNoViewController"},
-        {0, 2, "jl::DateSelectViewController"},   {1, 0, "jl::AirportSearchViewController"},
+        {0, 0, "jl::FlightSearchViewController"},  {0, 1, "jl::FlightNoViewController"},
+        {0, 2, "jl::DateSelectViewController"},    {1, 0, "jl::AirportSearchViewController"},
         {1, 1, "jl::AirportSearchViewController"}, {1, 2, "jl::DateSelectViewController"},
         {2, 0, "jl::AirportSearchViewController"}, {2, 1, "jl::TimeSelectViewController"},
     };
@@ -503,7 +529,8 @@ TEST_F(SearchScreen, DepartureTypeSegmentWritesTheQuery) {
 TEST_F(SearchScreen, AddToTripPresentsTheTripEditorAndDismissCloses) {
     open(0);
     ui::TableViewCell* c = nullptr;
-    screen->flightTable()->scrollToRowAtIndexPath({4, 0}, ui::TableView::ScrollPosition::Bottom, false);
+    screen->flightTable()->scrollToRowAtIndexPath({4, 0}, ui::TableView::ScrollPosition::Bottom,
+                                                  false);
     c = cell(4);
     ASSERT_NE(c, nullptr);
     QTest::mouseClick(ui::viewWithTag<ui::Button>(c, 1), Qt::LeftButton);
