@@ -4,12 +4,15 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
+#include <memory>
 
+#include "core/appdelegate.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/paths.h"
-#include "platform/ui/navigationcontroller.h"
+#include "platform/services/launchoptions.h"
 #include "platform/ui/window.h"
+#include "search/searchflightviewcontroller.h"
 
 namespace {
 
@@ -24,6 +27,14 @@ int fail(const QString& message) {
     QTextStream(stderr) << "jetlore: " << message << Qt::endl;
     return 2;
 }
+
+// Until the trips screen exists, the phone opens on the search form, in the
+// navigation controller the delegate makes for its root screen (the trips screen
+// will present the form in a navigation controller of its own).
+class SearchFirstScreens : public jl::RootScreens {
+public:
+    jl::ui::ViewController* makeTripsScreen() override { return new jl::SearchFlightViewController; }
+};
 
 }  // namespace
 
@@ -54,8 +65,22 @@ int main(int argc, char** argv) {
     QCommandLineOption shotOpt(QStringLiteral("screenshot"),
                                QStringLiteral("Save the window once started, then exit."),
                                QStringLiteral("FILE"));
-    parser.addOptions({familyOpt, versionOpt, portraitOpt, dataOpt, configOpt, shotOpt});
+    QCommandLineOption pushOpt(QStringLiteral("push-payload"),
+                               QStringLiteral("Start as from a push notification with this payload "
+                                              "(a JSON object)."),
+                               QStringLiteral("JSON"));
+    parser.addOptions({familyOpt, versionOpt, portraitOpt, dataOpt, configOpt, shotOpt, pushOpt});
+    parser.addPositionalArgument(QStringLiteral("url"),
+                                 QStringLiteral("Open with this URL (jetlore://TripItSync?...)."),
+                                 QStringLiteral("[url]"));
     parser.process(app);
+    if (parser.positionalArguments().size() > 1)
+        return fail(QStringLiteral("at most one URL may be given"));
+    jl::LaunchOptions launchOptions;
+    QString optionsError;
+    if (!jl::LaunchOptions::fromArguments(parser.positionalArguments().value(0),
+                                          parser.value(pushOpt), &launchOptions, &optionsError))
+        return fail(optionsError);
 
     jl::DeviceProfile& device = jl::DeviceProfile::current();
     const QString family = parser.value(familyOpt).toLower();
@@ -83,11 +108,17 @@ int main(int argc, char** argv) {
                                          : jl::ui::Window::phoneSize();
     jl::ui::Window window(size);
     window.setWindowTitle(QStringLiteral("Jetlore"));
-    auto* root = new jl::ui::ViewController(&window);
-    root->setTitle(QStringLiteral("Jetlore"));
-    auto* nav = new jl::ui::NavigationController(root, &window);
-    window.setRootViewController(nav);
-    window.makeKeyAndVisible();
+
+    // The delegate of the device's family starts the system and shows its root
+    // screen in the window.
+    std::unique_ptr<jl::AppDelegate> delegate;
+    if (device.isTablet())
+        delegate = std::make_unique<jl::AppDelegate_iPad>();
+    else
+        delegate = std::make_unique<jl::AppDelegate_iPhone>();
+    delegate->setWindow(&window);
+    delegate->setRootScreens(std::make_shared<SearchFirstScreens>());
+    delegate->didFinishLaunchingWithOptions(launchOptions);
 
     if (parser.isSet(shotOpt)) {
         const QString file = parser.value(shotOpt);
@@ -102,5 +133,7 @@ int main(int argc, char** argv) {
             }
         });
     }
-    return app.exec();
+    const int result = app.exec();
+    if (device.isTablet()) delegate->applicationWillTerminate();
+    return result;
 }

@@ -49,6 +49,10 @@ TEST_F(FetchTest, BodyStatusAndRedirects) {
     HttpResponse missing = fetchBlocking(url("/nothing"));
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(missing.status, 404);
+    // The stand-in logged the request before answering it.
+    ASSERT_FALSE(server.requests().empty());
+    EXPECT_EQ(server.requests().back().path, "/nothing");
+    EXPECT_EQ(server.requests().back().status, 404);
 
     HttpResponse redirected = fetchBlocking(url("/to-body"));
     EXPECT_TRUE(redirected.ok);

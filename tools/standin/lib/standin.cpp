@@ -1,5 +1,7 @@
 #include "standin.h"
 
+#include <chrono>
+
 #include <httplib.h>
 
 #include <QFile>
@@ -9,29 +11,55 @@
 
 namespace jl::standin {
 
+namespace {
+thread_local bool t_logged = false;
+}  // namespace
+
 Server::Server() : server_(std::make_unique<httplib::Server>()) {
     // Short keep-alive so that stopping never waits long on an idle client.
     server_->set_keep_alive_timeout(1);
-    server_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-        LoggedRequest r;
-        r.method = req.method;
-        r.path = req.path;
-        auto q = req.target.find('?');
-        r.query = q == std::string::npos ? std::string() : req.target.substr(q + 1);
-        r.body = req.body;
-        r.status = res.status;
-        std::lock_guard<std::mutex> lock(logMutex_);
-        log_.push_back(r);
-        if (!logFile_.isEmpty()) {
-            QFile f(logFile_);
-            if (f.open(QIODevice::Append)) {
-                QJsonObject o{{"method", QString::fromStdString(r.method)},
-                              {"path", QString::fromStdString(r.path)},
-                              {"status", r.status}};
-                f.write(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
-            }
-        }
+    // Requests are logged before their answer is written, so a client that has
+    // its answer always finds its request in the log. Routed requests are logged
+    // by the handler wrapper, everything else (404s) by the error handler.
+    server_->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+        t_logged = false;
+        return httplib::Server::HandlerResponse::Unhandled;
     });
+    server_->set_error_handler(httplib::Server::HandlerWithResponse(
+        [this](const httplib::Request& req, httplib::Response& res) {
+            if (!t_logged) record(req, res.status);
+            t_logged = true;
+            return httplib::Server::HandlerResponse::Unhandled;
+        }));
+}
+
+void Server::record(const httplib::Request& req, int status) {
+    LoggedRequest r;
+    r.method = req.method;
+    r.path = req.path;
+    auto q = req.target.find('?');
+    r.query = q == std::string::npos ? std::string() : req.target.substr(q + 1);
+    r.body = req.body;
+    r.status = status;
+    std::lock_guard<std::mutex> lock(logMutex_);
+    log_.push_back(r);
+    if (!logFile_.isEmpty()) {
+        QFile f(logFile_);
+        if (f.open(QIODevice::Append)) {
+            QJsonObject o{{"method", QString::fromStdString(r.method)},
+                          {"path", QString::fromStdString(r.path)},
+                          {"status", r.status}};
+            f.write(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
+        }
+    }
+}
+
+Server::Handler Server::logged(Handler h) {
+    return [this, h = std::move(h)](const httplib::Request& req, httplib::Response& res) {
+        t_logged = true;
+        h(req, res);
+        record(req, res.status == -1 ? 200 : res.status);
+    };
 }
 
 Server::~Server() { stop(); }
@@ -44,6 +72,9 @@ int Server::start(int port) {
         port_ = server_->bind_to_port("127.0.0.1", port) ? port : -1;
     if (port_ < 0) return -1;
     thread_ = std::make_unique<std::thread>([this] { server_->listen_after_bind(); });
+    // stop() only ends a server that already runs: wait until it does, so that a
+    // stop right after the start cannot leave the serving thread behind.
+    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return port_;
 }
 
@@ -56,9 +87,9 @@ void Server::stop() {
 
 QString Server::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
 
-void Server::get(const std::string& pattern, Handler h) { server_->Get(pattern, std::move(h)); }
-void Server::post(const std::string& pattern, Handler h) { server_->Post(pattern, std::move(h)); }
-void Server::del(const std::string& pattern, Handler h) { server_->Delete(pattern, std::move(h)); }
+void Server::get(const std::string& pattern, Handler h) { server_->Get(pattern, logged(std::move(h))); }
+void Server::post(const std::string& pattern, Handler h) { server_->Post(pattern, logged(std::move(h))); }
+void Server::del(const std::string& pattern, Handler h) { server_->Delete(pattern, logged(std::move(h))); }
 
 std::vector<LoggedRequest> Server::requests() const {
     std::lock_guard<std::mutex> lock(logMutex_);

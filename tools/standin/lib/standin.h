@@ -56,6 +56,8 @@ public:
     httplib::Server& raw();
 
 private:
+    void record(const httplib::Request& req, int status);
+    Handler logged(Handler h);
     std::unique_ptr<httplib::Server> server_;
     std::unique_ptr<std::thread> thread_;
     int port_ = -1;

@@ -1,0 +1,412 @@
+#include "appdelegate.h"
+
+#include <QColor>
+
+#include "core/dateformatters.h"
+#include "core/earlierimport.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/notifications.h"
+#include "platform/foundation/runloop.h"
+#include "platform/foundation/strings.h"
+#include "platform/foundation/userdefaults.h"
+#include "platform/services/accelerometer.h"
+#include "platform/services/reachability.h"
+#include "platform/ui/navigationcontroller.h"
+#include "platform/ui/view.h"
+#include "platform/ui/window.h"
+
+namespace jl {
+
+namespace {
+const QColor kBarTint = QColor::fromRgbF(0.153f, 0.361f, 0.690f, 1.0f);
+constexpr int kAlertAndSound = 6;
+constexpr double kAccelerometerInterval = 0.04;
+constexpr double kPlenkoSyncInterval = 300.0;
+}  // namespace
+
+bool isTripItCallbackURL(const QUrl& url) {
+    if (!url.isValid()) return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("jetlore") && scheme != QLatin1String("jetlorepro")) return false;
+    return url.host().compare(QLatin1String("TripItSync"), Qt::CaseInsensitive) == 0;
+}
+
+AppDelegate::AppDelegate() : recents_(store_) {
+    store = &store_;
+    LocalStore::setShared(&store_);
+    AppDelegateState::setShared(this);
+    weather_.setActivityIndicator([this](bool on) { networkActivityIndicatorVisible = on; });
+}
+
+AppDelegate::~AppDelegate() {
+    cancelPerforms(this);
+    NotificationCenter::defaultCenter().removeObserver(this);
+    Accelerometer::shared().setDelegate({});
+    QObject::disconnect(activation_);
+    delete shakeCommand_.data();
+    wifiMonitor_.reset();
+    store_.close();
+    if (LocalStore::shared() == &store_) LocalStore::setShared(nullptr);
+    if (&AppDelegateState::shared() == this) AppDelegateState::setShared(nullptr);
+    store = nullptr;
+}
+
+AppDelegate* AppDelegate::current() { return dynamic_cast<AppDelegate*>(&AppDelegateState::shared()); }
+
+void AppDelegate::schedule(const char* selector, double seconds, std::function<void()> fn) {
+    (void)selector;
+    performAfterDelay(this, seconds, std::move(fn));
+}
+
+// ---- start-up ----------------------------------------------------------------------
+
+bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
+    // 1. Whether any alert kind is on.
+    willRunStep("DefaultNotification");
+    UserDefaults::standard().setString(QStringLiteral("DefaultNotification"),
+                                       details_->isAllOFF() ? QStringLiteral("NO") : QStringLiteral("YES"));
+    UserDefaults::standard().synchronize();
+
+    // 2. Shared state.
+    willRunStep("resetSharedState");
+    details_->resetWifiState();
+    TripList.clear();
+    setIsDBinuse(false);
+    resetFamilyState();
+
+    // 3. Phone: push registration.
+    registerForPushAtStart();
+
+    // 4. TripIt. Only the application's own callback URL resumes the authorisation.
+    willRunStep("tripIt");
+    if (!options.isEmpty()) {
+        trips_->createOAuthAPI();
+        if (isTripItCallbackURL(options.url())) trips_->authenticate();
+        tripItLaunchExtras();
+    } else if (trips_->checkLoginStatus()) {
+        auto trips = trips_;
+        schedule("syncWithTripIt", 1.0, [trips] { trips->syncWithTripIt(); });
+    }
+
+    // 5. The status bar (always shown on the desktop).
+    willRunStep("setStatusBarHidden");
+
+    // 6. Recent lists are read afresh; a new empty query.
+    willRunStep("newHistory");
+    recents_.setModifiedRecentAirports(true);
+    recents_.setModifiedRecentAirlines(true);
+    history = std::make_shared<HistoryObj>();
+
+    // 7. Databases.
+    createEditableCopyOfDatabaseIfNeeded();
+    initializeDatabase();
+    migrationforAddingTrips();
+    migrationforAddingNotes();
+    migrationforAddingPushNotifications();
+    restoreHistory();
+    loadFavsAirport();
+
+    // 8. Phone: the earlier version's data and the trip-table reshapes.
+    phoneMigrations();
+    // 9. Tablet: the local Wi-Fi watch.
+    tabletWifiWatch();
+
+    // 10. Trip tables and the trip list.
+    willRunStep("tripsTableMigration");
+    trips_->tripsTableMigration();
+    willRunStep("populateTripList");
+    trips_->populateTripList();
+
+    // 11. Root screen and window.
+    rootScreenAndWindow();
+
+    // 12. A push that launched the application opens its flight.
+    willRunStep("pushLaunch");
+    viewTrackingId = options.remoteNotification().value(QStringLiteral("trackingid")).toString();
+    if (!viewTrackingId.isEmpty()) details_->pushToStatusView();
+    pushLaunchExtras();
+    return true;
+}
+
+void AppDelegate::createEditableCopyOfDatabaseIfNeeded() {
+    willRunStep("createEditableCopyOfDatabaseIfNeeded");
+    store_.createEditableCopyOfDatabaseIfNeeded();
+}
+void AppDelegate::initializeDatabase() {
+    willRunStep("initializeDatabase");
+    store_.initializeDatabase();
+}
+void AppDelegate::migrationforAddingTrips() {
+    willRunStep("migrationforAddingTrips");
+    store_.migrationforAddingTrips();
+}
+void AppDelegate::migrationforAddingNotes() {
+    willRunStep("migrationforAddingNotes");
+    store_.migrationforAddingNotes();
+}
+void AppDelegate::migrationforAddingPushNotifications() {
+    willRunStep("migrationforAddingPushNotifications");
+    store_.migrationforAddingPushNotifications();
+}
+void AppDelegate::loadFavsAirport() {
+    willRunStep("loadFavsAirport");
+    recents_.loadFavsAirport();
+    favsAirports = recents_.favsAirports();
+}
+
+void AppDelegate::subscribeToOAuthNotifications() {
+    willRunStep("subscribeOAuthNotifications");
+    auto trips = trips_;
+    NotificationCenter& nc = NotificationCenter::defaultCenter();
+    nc.addObserver(this, QString::fromLatin1(kRequestTokenReceivedNotification),
+                   [trips](const Notification&) { trips->requestTokenReceived(); });
+    nc.addObserver(this, QString::fromLatin1(kAccessTokenReceivedNotification),
+                   [trips](const Notification&) { trips->accessTokenReceived(); });
+}
+
+void AppDelegate::startAccelerometer() {
+    willRunStep("startAccelerometer");
+    Accelerometer& a = Accelerometer::shared();
+    a.setUpdateInterval(kAccelerometerInterval);
+    a.setDelegate([this](const AccelerometerSample& s) { accelerometerDidAccelerate(s); });
+}
+
+void AppDelegate::showInWindow(ui::ViewController* root) {
+    willRunStep("makeKeyAndVisible");
+    root_ = root;
+    if (!window) return;
+    if (root && !root->parent()) root->setParent(window);
+    ui::setBackgroundColor(window, Qt::black);
+    window->setRootViewController(root);
+    shakeCommand_ = Accelerometer::shared().installShakeCommand(window);
+    activation_ = QObject::connect(window, &ui::Window::activationChanged, window,
+                                   [this](bool active) { windowActivationChanged(active); });
+    window->makeKeyAndVisible();
+}
+
+// ---- the local Wi-Fi watch ------------------------------------------------------------
+
+void AppDelegate::startWifiWatch() {
+    willRunStep("startWifiWatch");
+    NotificationCenter::defaultCenter().addObserver(
+        this, QString::fromLatin1(Reachability::kReachabilityChangedNotification),
+        [this](const Notification& n) {
+            auto* monitor = static_cast<Reachability*>(const_cast<void*>(n.sender));
+            if (monitor && monitor == wifiMonitor_.get()) reachabilityChanged(monitor);
+        });
+    if (!wifiMonitor_) wifiMonitor_.reset(Reachability::reachabilityForLocalWiFi());
+    wifiMonitor_->startNotifier();
+    updateNetworkStatus(wifiMonitor_.get());
+}
+
+void AppDelegate::setWifiMonitor(std::unique_ptr<Reachability> m) { wifiMonitor_ = std::move(m); }
+
+void AppDelegate::reachabilityChanged(Reachability* monitor) { updateNetworkStatus(monitor); }
+
+void AppDelegate::updateNetworkStatus(Reachability* monitor) {
+    if (!monitor) return;
+    IsNetWork = monitor->currentReachabilityStatus() != Reachability::Status::NotReachable;
+}
+
+// ---- becoming active and inactive -------------------------------------------------------
+
+void AppDelegate::windowActivationChanged(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    if (active)
+        applicationDidBecomeActive();
+    else
+        applicationWillResignActive();
+}
+
+void AppDelegate::applicationDidBecomeActive() {
+    removeLocalTwinsOfSynchronisedFlights();
+    countSignUpOffer();
+    activationWifiAndSync();
+}
+
+void AppDelegate::removeLocalTwinsOfSynchronisedFlights() {
+    willRunStep("removeLocalTwins");
+    TripFlightList all, local;
+    for (const auto& trip : TripList) {
+        if (!trip) continue;
+        for (const auto& f : trip->tripFlights) {
+            if (!f) continue;
+            all.append(f);
+            if (f->flightPlenkoid.isEmpty()) local.append(f);
+        }
+    }
+    for (const auto& l : local) {
+        for (const auto& f : all) {
+            if (!f->flightPlenkoid.isEmpty() && l->hasSameTrackingId(f->trackingId)) {
+                trips_->deleteSegmentFlights(l->rowId);
+                break;
+            }
+        }
+    }
+}
+
+void AppDelegate::countSignUpOffer() {
+    willRunStep("signUpOffer");
+    UserDefaults& d = UserDefaults::standard();
+    PlenkoRegCount = int(d.integerForKey(QStringLiteral("isPlenkoRegCount")));
+    if (PlenkoRegCount == 10) PlenkoRegCount = 0;
+    ++PlenkoRegCount;
+    d.setInteger(QStringLiteral("isPlenkoRegCount"), PlenkoRegCount);
+    d.synchronize();
+    if (PlenkoRegCount == 1 && !trips_->checkLoginStatus_plenko()) {
+        auto trips = trips_;
+        schedule("showPlenkoRegDialog", 0.3, [trips] { trips->showPlenkoRegDialog(); });
+    }
+}
+
+void AppDelegate::setupWifiIfNeeded() {
+    willRunStep("setupWifi");
+    if (details_->hasWifiServer()) return;
+    auto details = details_;
+    callOnMainAndWait([details] { details->setupWifi(); });
+}
+
+void AppDelegate::markDatabaseQuery() {
+    willRunStep("isDatabaseQuery");
+    UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"), QStringLiteral("yes"));
+}
+
+void AppDelegate::syncPlenkoAndStartTimer() {
+    willRunStep("syncPlenkoData");
+    trips_->syncPlenkoData();
+    if (!trips_->hasPlenkoTimer()) {
+        willRunStep("plenkoTimer");
+        auto trips = trips_;
+        trips_->setPlenkoTimer(
+            std::make_unique<RepeatingTimer>(kPlenkoSyncInterval, [trips] { trips->syncPlenkoData(); }));
+    }
+}
+
+void AppDelegate::applicationWillResignActive() {
+    willRunStep("resignActive");
+    if (details_->hasWifiServer()) details_->stopWifiServer();
+    details_->dropPeerBrowser();
+}
+
+// ---- shake ---------------------------------------------------------------------------
+
+void AppDelegate::accelerometerDidAccelerate(const AccelerometerSample& s) {
+    const double now = double(Clock::now().toMSecsSinceEpoch()) / 1000.0;
+    if (!shake_.accelerate({s.x, s.y, s.z}, now)) return;
+    history = std::make_shared<HistoryObj>();
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kClearHistoryDataNotification));
+}
+
+// ---- alert boxes ---------------------------------------------------------------------
+
+void AppDelegate::alertViewClickedButtonAtIndex(ui::AlertView* alert, int index) {
+    if (!alert) return;
+    const QString title = alert->buttonTitleAtIndex(index);
+    if (index == 0 && title == tr_(QStringLiteral("Accept"))) {
+        // A flight received over Wi-Fi is to be filed.
+        dismissModalBeforeWifiScreen();
+        auto details = details_;
+        schedule("getWifiController", 0.5, [details] { details->getWifiController(); });
+    } else if (index == 1 && title == tr_(QStringLiteral("View"))) {
+        // A push alert that arrived while the application was active.
+        if (!flightobjectid.isEmpty()) details_->showStatusScreen();
+        if (!viewTrackingId.isEmpty()) details_->pushToStatusView();
+    }
+}
+
+ui::AlertView* AppDelegate::alertMe(const QString& message) {
+    auto* alert = new ui::AlertView(QString(), message, tr_(QStringLiteral("OK")));
+    alert->setDelegate(this);
+    alert->show();
+    return alert;
+}
+
+QDateTime AppDelegate::dateWithTimeInterval(const QDateTime& date, double seconds) {
+    return jl::dateWithTimeInterval(date, seconds);
+}
+
+// ---- the phone ------------------------------------------------------------------------
+
+void AppDelegate_iPhone::registerForPushAtStart() {
+    willRunStep("registerForRemoteNotificationTypes");
+    details_->registerForRemoteNotificationTypes(kAlertAndSound);
+}
+
+void AppDelegate_iPhone::restoreHistory() {
+    willRunStep("loadHistoryData");
+    loadHistoryData();
+    trips_->populateTripList();
+}
+
+void AppDelegate_iPhone::doMigration() {
+    willRunStep("doMigration");
+    EarlierVersionImport(*this, localStore(), recentLists()).run();
+}
+
+void AppDelegate_iPhone::phoneMigrations() {
+    doMigration();
+    willRunStep("migrationv55");
+    trips_->migrationv55();
+    willRunStep("updateTripMigration");
+    updatedTripMigration = trips_->updateTripMigration();
+}
+
+void AppDelegate_iPhone::rootScreenAndWindow() {
+    willRunStep("rootScreen");
+    viewController = screens_->makeTripsScreen();
+    navigationController = new ui::NavigationController(viewController, window);
+    navigationController->setBarTint(kBarTint);
+    startAccelerometer();
+    subscribeToOAuthNotifications();
+    showInWindow(navigationController);
+}
+
+void AppDelegate_iPhone::pushLaunchExtras() {
+    if (!flightobjectid.isEmpty()) details_->showStatusScreen();
+}
+
+void AppDelegate_iPhone::activationWifiAndSync() {
+    markDatabaseQuery();
+    syncPlenkoAndStartTimer();
+    setupWifiIfNeeded();
+}
+
+void AppDelegate_iPhone::dismissModalBeforeWifiScreen() {
+    if (navigationController) navigationController->dismissModalViewControllerAnimated(true);
+}
+
+// ---- the tablet -----------------------------------------------------------------------
+
+void AppDelegate_iPad::resetFamilyState() { isTripitSyncing = false; }
+
+void AppDelegate_iPad::tripItLaunchExtras() {
+    isTripitSyncing = true;
+    auto trips = trips_;
+    schedule("syncWithTripIt", 9.0, [trips] { trips->syncWithTripIt(); });
+}
+
+void AppDelegate_iPad::restoreHistory() {
+    willRunStep("loadHistory");
+    loadHistory();
+}
+
+void AppDelegate_iPad::tabletWifiWatch() { startWifiWatch(); }
+
+void AppDelegate_iPad::rootScreenAndWindow() {
+    startAccelerometer();
+    willRunStep("rootScreen");
+    mainView = screens_->makeMainView();
+    showInWindow(mainView);
+    subscribeToOAuthNotifications();
+    willRunStep("registerForRemoteNotificationTypes");
+    details_->registerForRemoteNotificationTypes(kAlertAndSound);
+}
+
+void AppDelegate_iPad::activationWifiAndSync() {
+    setupWifiIfNeeded();
+    markDatabaseQuery();
+    syncPlenkoAndStartTimer();
+}
+
+}  // namespace jl

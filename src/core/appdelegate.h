@@ -1,0 +1,207 @@
+#pragma once
+#include <QAction>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+#include "core/appstate.h"
+#include "core/localstore.h"
+#include "core/neighbourservices.h"
+#include "core/recents.h"
+#include "core/shakedetector.h"
+#include "core/weatherrelay.h"
+#include "platform/services/launchoptions.h"
+#include "platform/ui/alertview.h"
+
+namespace jl {
+
+class Reachability;
+struct AccelerometerSample;
+
+namespace ui {
+class NavigationController;
+class ViewController;
+class Window;
+}  // namespace ui
+
+// Posted (no object) after a shake cleared the current query.
+inline constexpr const char* kClearHistoryDataNotification = "ClearHistoryDataNotification";
+// The OAuth client's token notifications.
+inline constexpr const char* kRequestTokenReceivedNotification = "TQOAuthNotificationRequestTokenReceived";
+inline constexpr const char* kAccessTokenReceivedNotification = "TQOAuthNotificationAccessTokenReceived";
+
+// Whether a URL is the application's own TripIt callback (jetlore://TripItSync or
+// jetlorepro://TripItSync): the only URL that resumes the TripIt authorisation.
+bool isTripItCallbackURL(const QUrl& url);
+
+// The application delegate: the first object of the application, living as long
+// as the process. It starts the system, reacts to becoming active and inactive,
+// clears the current query on a shake, routes the buttons of its alert boxes and
+// holds the shared state (AppDelegateState) every screen reaches through
+// appDelegate().
+//
+// One implementation serves both screen families; AppDelegate_iPhone and
+// AppDelegate_iPad differ only in the steps their overrides give.
+class AppDelegate : public AppDelegateState, public ui::AlertViewDelegate {
+public:
+    ~AppDelegate() override;
+
+    // The running delegate, or none.
+    static AppDelegate* current();
+
+    virtual bool isTablet() const = 0;
+
+    // ---- the platform's calls
+    // The window the root screen goes into (made by the application before launch).
+    void setWindow(ui::Window* w) { window = w; }
+    // Start-up; always answers true.
+    bool didFinishLaunchingWithOptions(const LaunchOptions& options);
+    void applicationDidBecomeActive();
+    void applicationWillResignActive();
+    void applicationWillEnterForeground() {}
+    virtual void applicationWillTerminate() {}
+    // Follows the window's activation (each change once).
+    void windowActivationChanged(bool active);
+    // One accelerometer sample: the shake detector.
+    void accelerometerDidAccelerate(const AccelerometerSample& sample);
+
+    // ---- alert boxes
+    void alertViewClickedButtonAtIndex(ui::AlertView* alert, int index) override;
+    // An alert box with an empty title, the message and one "OK" button; returns at once.
+    ui::AlertView* alertMe(const QString& message);
+
+    // The date moved by that many seconds.
+    static QDateTime dateWithTimeInterval(const QDateTime& date, double seconds);
+
+    // ---- the weather feed relay
+    void pareseTempXml(const QUrl& url, const WeatherRelay::DidEndParseTemp& callBack) {
+        weather_.pareseTempXml(url, callBack);
+    }
+    void updateTemp(WeatherRecordPtr record) { weather_.updateTemp(std::move(record)); }
+    void endupdateTemp() { weather_.endupdateTemp(); }
+    QList<WeatherRecordPtr> tempObjects() const { return weather_.tempObjects(); }
+    WeatherRelay& weatherRelay() { return weather_; }
+
+    // ---- start-up steps of the databases
+    void createEditableCopyOfDatabaseIfNeeded();
+    void initializeDatabase();
+    void migrationforAddingTrips();
+    void migrationforAddingNotes();
+    void migrationforAddingPushNotifications();
+    void loadFavsAirport();
+
+    // ---- the local Wi-Fi watch (tablet)
+    void startWifiWatch();
+    void reachabilityChanged(Reachability* monitor);
+    void updateNetworkStatus(Reachability* monitor);
+    Reachability* wifiMonitor() const { return wifiMonitor_.get(); }
+    // Replaces the monitor the watch makes (tests).
+    void setWifiMonitor(std::unique_ptr<Reachability> m);
+
+    // ---- neighbours
+    void setDetailServices(std::shared_ptr<DetailServices> s) { details_ = std::move(s); }
+    void setTripServices(std::shared_ptr<TripServices> s) { trips_ = std::move(s); }
+    void setRootScreens(std::shared_ptr<RootScreens> s) { screens_ = std::move(s); }
+    DetailServices& details() { return *details_; }
+    TripServices& trips() { return *trips_; }
+
+    LocalStore& localStore() { return store_; }
+    RecentLists& recentLists() { return recents_; }
+    const ShakeDetector& shakeDetector() const { return shake_; }
+
+    // ---- screens
+    QPointer<ui::Window> window;
+    // The screen the window shows (phone: navigationController).
+    ui::ViewController* rootViewController() const { return root_; }
+
+    // Start-up's DefaultNotification, and on the phone the answer of the
+    // trip-table reshape (read by the trip store).
+    bool updatedTripMigration = false;
+
+protected:
+    explicit AppDelegate();
+
+    // Family steps.
+    virtual void resetFamilyState() {}
+    virtual void registerForPushAtStart() {}
+    virtual void tripItLaunchExtras() {}
+    virtual void restoreHistory() = 0;
+    virtual void phoneMigrations() {}
+    virtual void tabletWifiWatch() {}
+    virtual void rootScreenAndWindow() = 0;
+    virtual void pushLaunchExtras() {}
+    virtual void activationWifiAndSync() = 0;
+    virtual void dismissModalBeforeWifiScreen() {}
+
+    // Called as each start-up or activation step begins (diagnostics and tests).
+    virtual void willRunStep(const char* name) { (void)name; }
+    // Runs fn on the main loop after `seconds`; `selector` names the call.
+    virtual void schedule(const char* selector, double seconds, std::function<void()> fn);
+
+    // Shared pieces of the family steps.
+    void setupWifiIfNeeded();
+    void markDatabaseQuery();
+    void syncPlenkoAndStartTimer();
+    void subscribeToOAuthNotifications();
+    void startAccelerometer();
+    void showInWindow(ui::ViewController* root);
+
+    std::shared_ptr<DetailServices> details_ = std::make_shared<DetailServices>();
+    std::shared_ptr<TripServices> trips_ = std::make_shared<TripServices>();
+    std::shared_ptr<RootScreens> screens_ = std::make_shared<RootScreens>();
+    QPointer<ui::ViewController> root_;
+
+private:
+    void removeLocalTwinsOfSynchronisedFlights();
+    void countSignUpOffer();
+
+    LocalStore store_;
+    RecentLists recents_;
+    WeatherRelay weather_;
+    ShakeDetector shake_;
+    std::unique_ptr<Reachability> wifiMonitor_;
+    bool active_ = false;
+    QMetaObject::Connection activation_;
+    QPointer<QAction> shakeCommand_;
+};
+
+// The phone's delegate.
+class AppDelegate_iPhone : public AppDelegate {
+public:
+    AppDelegate_iPhone() = default;
+    bool isTablet() const override { return false; }
+
+    QPointer<ui::NavigationController> navigationController;
+    QPointer<ui::ViewController> viewController;  // the trips screen
+
+    // The one-time import of the earlier version's database.
+    void doMigration();
+
+protected:
+    void registerForPushAtStart() override;
+    void restoreHistory() override;
+    void phoneMigrations() override;
+    void rootScreenAndWindow() override;
+    void pushLaunchExtras() override;
+    void activationWifiAndSync() override;
+    void dismissModalBeforeWifiScreen() override;
+};
+
+// The tablet's delegate.
+class AppDelegate_iPad : public AppDelegate {
+public:
+    AppDelegate_iPad() = default;
+    bool isTablet() const override { return true; }
+
+    QPointer<ui::ViewController> mainView;  // the two-pane shell
+
+protected:
+    void resetFamilyState() override;
+    void tripItLaunchExtras() override;
+    void restoreHistory() override;
+    void tabletWifiWatch() override;
+    void rootScreenAndWindow() override;
+    void activationWifiAndSync() override;
+};
+
+}  // namespace jl

@@ -1,0 +1,54 @@
+#include "dateformatters.h"
+
+#include <cmath>
+
+#include "platform/foundation/clock.h"
+
+namespace jl {
+
+QString DateFormatter::stringFromDate(const QDateTime& date) const {
+    if (!date.isValid()) return QString();
+    return locale_.toString(date, format_);
+}
+
+QDateTime DateFormatter::dateFromString(const QString& text) const {
+    QDateTime d = locale_.toDateTime(text, format_);
+    if (!d.isValid()) return d;
+    return QDateTime(d.date(), d.time(), Clock::deviceZone());
+}
+
+namespace formatters {
+
+namespace {
+QLocale posix() { return QLocale(QLocale::English, QLocale::UnitedStates); }
+}  // namespace
+
+const DateFormatter& dateFormatter() {
+    static const DateFormatter f(QStringLiteral("yyyy-MM-dd"), QLocale::system());
+    return f;
+}
+const DateFormatter& dateFormatter1() {
+    static const DateFormatter f(QStringLiteral("yyyy-MM-d HH:mm:ss"), posix());
+    return f;
+}
+const DateFormatter& myDateFormatter() {
+    static const DateFormatter f(QStringLiteral("yyyy-MM-dd"), posix());
+    return f;
+}
+const DateFormatter& myDateFormatter1() {
+    static const DateFormatter f(QStringLiteral("HH:mm:ss"), posix());
+    return f;
+}
+const DateFormatter& myDateFormatter2() {
+    static const DateFormatter f(QStringLiteral("yyyy-MM-dd HH:mm:ss"), posix());
+    return f;
+}
+
+}  // namespace formatters
+
+QDateTime dateWithTimeInterval(const QDateTime& date, double seconds) {
+    if (!date.isValid() || !std::isfinite(seconds)) return date;
+    return date.addMSecs(qint64(std::llround(seconds * 1000.0)));
+}
+
+}  // namespace jl

@@ -1,0 +1,47 @@
+#pragma once
+#include <QString>
+
+namespace jl {
+
+class AppDelegateState;
+class LocalStore;
+class RecentLists;
+
+// The one-time import of the earlier version's database FlightHistory.sql (phone):
+// its recent airlines and airports, its last query and its trips move into the
+// user database, then the file goes.
+//
+// Everything the import writes into the user database is one transaction; the
+// earlier file is deleted only after that transaction committed. A file that
+// cannot be opened or read, or a write that fails, leaves the user database as it
+// was and keeps the file for the next start.
+//
+// Without the file, the last query and its answer are restored from the newest
+// row of the query history.
+class EarlierVersionImport {
+public:
+    static constexpr const char* kFileName = "FlightHistory.sql";
+
+    enum class Result {
+        Restored,        // no earlier file: the newest history row became current
+        Imported,        // carried over and deleted
+        KeptUnreadable,  // the earlier file could not be opened or read; kept
+        KeptWriteFailed, // the user database refused a write; rolled back, file kept
+    };
+
+    EarlierVersionImport(AppDelegateState& state, LocalStore& store, RecentLists& recents)
+        : state_(state), store_(store), recents_(recents) {}
+
+    Result run();
+
+    static QString path();
+
+private:
+    void restoreNewestHistory();
+
+    AppDelegateState& state_;
+    LocalStore& store_;
+    RecentLists& recents_;
+};
+
+}  // namespace jl

@@ -1,0 +1,25 @@
+#include "neighbourservices.h"
+
+#include "platform/foundation/userdefaults.h"
+#include "platform/ui/viewcontroller.h"
+
+namespace jl {
+
+bool DetailServices::isAllOFF() {
+    UserDefaults& d = UserDefaults::standard();
+    for (const char* key : {"StausChange", "TimeChange", "TermChange"}) {
+        const QString k = QString::fromLatin1(key);
+        if (!d.hasKey(k) || d.stringForKey(k) == QLatin1String("true")) return false;
+    }
+    return true;
+}
+
+ui::ViewController* RootScreens::makeTripsScreen() {
+    auto* vc = new ui::ViewController;
+    vc->setTitle(QStringLiteral("Jetlore"));
+    return vc;
+}
+
+ui::ViewController* RootScreens::makeMainView() { return new ui::ViewController; }
+
+}  // namespace jl

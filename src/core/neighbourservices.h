@@ -1,0 +1,82 @@
+#pragma once
+#include <QString>
+#include <memory>
+
+#include "platform/foundation/runloop.h"
+
+namespace jl {
+
+namespace ui {
+class ViewController;
+}
+
+// What the application delegate asks of the flight details, push-alert and
+// Wi-Fi exchange side of the application. The base class does nothing (the
+// delegate works without that side); the details subsystem supplies the real one.
+class DetailServices {
+public:
+    virtual ~DetailServices() = default;
+
+    // Whether every alert kind is off: none of the user defaults StausChange,
+    // TimeChange, TermChange is "true" (an absent key counts as "true").
+    virtual bool isAllOFF();
+    // Registers for push notifications of the given types (4 alert | 2 sound).
+    virtual void registerForRemoteNotificationTypes(int mask) { (void)mask; }
+    // Opens the trip flight named by viewTrackingId / flightobjectid.
+    virtual void pushToStatusView() {}
+    virtual void showStatusScreen() {}
+    // Presents the screen that files a flight received over Wi-Fi.
+    virtual void getWifiController() {}
+    // The Wi-Fi listener published on the local network.
+    virtual bool hasWifiServer() const { return false; }
+    virtual void setupWifi() {}
+    virtual void stopWifiServer() {}  // stops and drops the listener
+    virtual void dropPeerBrowser() {}  // bvc := none
+    // Start-up: the Wi-Fi own name, peer browser, listener and streams are cleared.
+    virtual void resetWifiState() {}
+};
+
+// What the application delegate asks of the trips side: the TripIt and trip-sync
+// clients, the trip tables and the trip list. The base class does nothing.
+class TripServices {
+public:
+    virtual ~TripServices() = default;
+
+    // TripIt.
+    virtual void createOAuthAPI() {}
+    virtual void authenticate() {}  // starts or resumes the authorisation
+    virtual bool checkLoginStatus() { return false; }
+    virtual void syncWithTripIt() {}
+    virtual void requestTokenReceived() {}
+    virtual void accessTokenReceived() {}
+
+    // Trip tables (the phone's reshapes run after the earlier-version import).
+    virtual void migrationv55() {}
+    virtual bool updateTripMigration() { return false; }
+    virtual void tripsTableMigration() {}
+    // Rebuilds the delegate's TripList from the trip tables.
+    virtual void populateTripList() {}
+    // Deletes one synchronised trip flight's row (TripList is not rebuilt).
+    virtual void deleteSegmentFlights(qint64 rowId) { (void)rowId; }
+
+    // The trip-sync service.
+    virtual bool checkLoginStatus_plenko() { return false; }
+    virtual void showPlenkoRegDialog() {}
+    virtual void syncPlenkoData() {}
+    virtual bool hasPlenkoTimer() const { return bool(plenkoTimer_); }
+    virtual void setPlenkoTimer(std::unique_ptr<RepeatingTimer> t) { plenkoTimer_ = std::move(t); }
+
+private:
+    std::unique_ptr<RepeatingTimer> plenkoTimer_;
+};
+
+// The root screens the delegate shows: the phone's trips screen and the
+// tablet's two-pane shell. The base class makes plain empty screens.
+class RootScreens {
+public:
+    virtual ~RootScreens() = default;
+    virtual ui::ViewController* makeTripsScreen();  // JetloreViewController
+    virtual ui::ViewController* makeMainView();     // MainViewController
+};
+
+}  // namespace jl
