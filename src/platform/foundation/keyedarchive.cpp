@@ -514,7 +514,7 @@ struct KeyedDecoder::KeyIndex {
     struct Entry {
         plist_t key;
         plist_t value;
-        bool found;
+        int32_t next;  // the next entry not found yet, in dictionary order; -1 at the end
     };
     struct Name {  // a name found, with the value of its first key
         size_t hash;
@@ -522,7 +522,7 @@ struct KeyedDecoder::KeyIndex {
         plist_t value;
     };
     std::vector<Entry> entries;  // in dictionary order
-    size_t firstUnfound = 0;
+    int32_t firstUnfound = -1;
     std::string names;  // the names found, back to back
     std::vector<Name> found;
     std::vector<int32_t> table;  // open addressing into found; -1 is empty
@@ -534,16 +534,17 @@ struct KeyedDecoder::KeyIndex {
         entries.clear();
         names.clear();
         found.clear();
-        firstUnfound = 0;
         plist_dict_iter it = nullptr;
         plist_dict_new_iter(dict, &it);
         for (;;) {
             plist_t value = nullptr;
             plist_dict_next_item(dict, it, nullptr, &value);  // no key text: see above
             if (!value) break;
-            entries.push_back({plist_dict_item_get_key(value), value, false});
+            entries.push_back({plist_dict_item_get_key(value), value, int32_t(entries.size()) + 1});
         }
         free(it);
+        if (!entries.empty()) entries.back().next = -1;
+        firstUnfound = entries.empty() ? -1 : 0;
         size_t capacity = 16;
         while (capacity < entries.size() * 2) capacity <<= 1;
         table.assign(capacity, -1);
@@ -560,11 +561,10 @@ struct KeyedDecoder::KeyIndex {
         }
         // Not found before. A key found under another name differs from this one, so
         // the first equal key, if any, is the first equal one among those not found.
-        while (firstUnfound < entries.size() && entries[firstUnfound].found) ++firstUnfound;
-        for (size_t i = firstUnfound; i < entries.size(); ++i) {
-            Entry& e = entries[i];
-            if (e.found || plist_key_val_compare(e.key, name.data()) != 0) continue;
-            e.found = true;
+        for (int32_t i = firstUnfound, previous = -1; i >= 0; previous = i, i = entries[size_t(i)].next) {
+            Entry& e = entries[size_t(i)];
+            if (plist_key_val_compare(e.key, name.data()) != 0) continue;
+            (previous < 0 ? firstUnfound : entries[size_t(previous)].next) = e.next;
             table[slot] = int32_t(found.size());
             found.push_back({hash, uint32_t(names.size()), uint32_t(name.size()), e.value});
             names.append(name);
@@ -731,6 +731,22 @@ struct KeyedDecoder::State {
         return &classes.emplace(classUid, std::move(info)).first->second;
     }
 
+    // What decode() answers for a text object, without the value around it: the
+    // text, or null (with the error set) when it cannot be read. Null without an
+    // error when the object is no text or decode() would refuse it for its depth.
+    const QString* textAt(uint32_t uid) {
+        if (uid == 0 || !error.isEmpty()) return nullptr;
+        plist_t node = index[uid];
+        if (plist_get_node_type(node) != PLIST_STRING || depth >= limits.maxDepth) return nullptr;
+        // A text shared by many records is converted once; the copies share it.
+        QString& text = texts[uid];
+        if (text.isNull()) {
+            text = stringOf(node, Subject::object(uid));  // never null when it succeeds
+            if (!error.isEmpty()) return nullptr;
+        }
+        return &text;
+    }
+
     ArchiveValue decode(uint32_t uid) {
         if (!error.isEmpty()) return {};
         if (uid == 0) return {};
@@ -751,13 +767,8 @@ struct KeyedDecoder::State {
         const Subject what = Subject::object(uid);
         switch (type) {
         case PLIST_STRING: {
-            // A text shared by many records is converted once; the copies share it.
-            QString& text = texts[uid];
-            if (text.isNull()) {
-                text = stringOf(node, what);  // never null when it succeeds
-                if (!error.isEmpty()) return {};
-            }
-            return ArchiveValue::string(text);
+            const QString* text = textAt(uid);
+            return text ? ArchiveValue::string(*text) : ArchiveValue();
         }
         case PLIST_UINT: {
             uint64_t u = 0;
@@ -962,6 +973,13 @@ QString typeError(const ArchiveKey& key, const char* wanted) {
 }  // namespace
 
 QString KeyedDecoder::decodeString(ArchiveKey key) {
+    // Mostly a reference to a text or to "$null": read without building a value.
+    plist_t node = item(key);
+    if (node && plist_get_node_type(node) == PLIST_UID) {
+        uint32_t uid = 0;
+        if (!state_->uidOf(node, &uid, Subject::keyed(key)) || uid == 0) return {};
+        if (const QString* text = state_->textAt(uid)) return *text;
+    }
     ArchiveValue v = decodeValue(key);
     if (v.isNull()) return {};
     if (v.type() != ArchiveValue::Type::String) {
