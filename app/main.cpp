@@ -12,6 +12,7 @@
 #include "platform/foundation/paths.h"
 #include "platform/services/launchoptions.h"
 #include "platform/ui/window.h"
+#include "search/searchflightviewcontroller.h"
 
 namespace {
 
@@ -26,6 +27,14 @@ int fail(const QString& message) {
     QTextStream(stderr) << "jetlore: " << message << Qt::endl;
     return 2;
 }
+
+// Until the trips screen exists, the phone opens on the search form, in the
+// navigation controller the delegate makes for its root screen (the trips screen
+// will present the form in a navigation controller of its own).
+class SearchFirstScreens : public jl::RootScreens {
+public:
+    jl::ui::ViewController* makeTripsScreen() override { return new jl::SearchFlightViewController; }
+};
 
 }  // namespace
 
@@ -108,6 +117,7 @@ int main(int argc, char** argv) {
     else
         delegate = std::make_unique<jl::AppDelegate_iPhone>();
     delegate->setWindow(&window);
+    delegate->setRootScreens(std::make_shared<SearchFirstScreens>());
     delegate->didFinishLaunchingWithOptions(launchOptions);
 
     if (parser.isSet(shotOpt)) {

@@ -1,8 +1,11 @@
 #include "view.h"
 
+#include "image.h"
+
 #include <QFontMetrics>
 #include <QGraphicsDropShadowEffect>
 #include <QIcon>
+#include <QPainter>
 #include <QPalette>
 #include <QVariant>
 
@@ -147,6 +150,27 @@ void Button::setImage(const QString& resourceName) {
     QIcon icon(resourceName);
     setIcon(icon);
     if (!size().isEmpty()) setIconSize(size());
+}
+
+void Button::setBackgroundImage(const QString& imageName, bool highlighted) {
+    (highlighted ? backgroundHighlighted_ : backgroundNormal_) = imageName;
+    update();
+}
+
+void Button::paintEvent(QPaintEvent* e) {
+    if (backgroundNormal_.isEmpty() && backgroundHighlighted_.isEmpty()) {
+        QPushButton::paintEvent(e);
+        return;
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QString name =
+        isDown() && !backgroundHighlighted_.isEmpty() ? backgroundHighlighted_ : backgroundNormal_;
+    const QPixmap bg = imageNamed(name, size());
+    if (!bg.isNull()) p.drawPixmap(rect(), bg);
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::ButtonText));
+    p.drawText(rect(), Qt::AlignCenter, text());
 }
 
 void Button::setTitleColor(const QColor& c) {

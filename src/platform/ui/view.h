@@ -98,11 +98,21 @@ public:
     void setTitle(const QString& title) { setText(title); }
     QString title() const { return text(); }
     void setImage(const QString& resourceName);
+    // A named image (see imageNamed) stretched behind the title; the highlighted
+    // one shows while the button is pressed (the normal one when none is set).
+    void setBackgroundImage(const QString& imageName, bool highlighted = false);
+    QString backgroundImageName(bool highlighted = false) const {
+        return highlighted ? backgroundHighlighted_ : backgroundNormal_;
+    }
     void setTitleColor(const QColor& c);
     void addTarget(std::function<void()> action);
 
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
 private:
     Type type_;
+    QString backgroundNormal_, backgroundHighlighted_;
 };
 
 }  // namespace jl::ui

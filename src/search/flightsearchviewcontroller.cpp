@@ -1,0 +1,98 @@
+#include "flightsearchviewcontroller.h"
+
+#include "core/appstate.h"
+#include "core/codelookups.h"
+#include "core/tripmodel.h"
+#include "platform/foundation/strings.h"
+#include "search/searchsupport.h"
+
+namespace jl {
+
+FlightSearchViewController::FlightSearchViewController(Family family, QObject* parent)
+    : CodePickerViewController(family, parent) {}
+
+FlightSearchViewController::~FlightSearchViewController() = default;
+
+void FlightSearchViewController::viewWillAppear(bool) {
+    if (isTablet() || !myTableView()) return;
+    const ui::IndexPath selected = myTableView()->indexPathForSelectedRow();
+    if (selected.isValid()) myTableView()->deselectRowAtIndexPath(selected, false);
+}
+
+CodePickerViewController::Words FlightSearchViewController::words() const {
+    return {QStringLiteral("RecentAirlines"), QStringLiteral("AllAirlines"),
+            QStringLiteral("searchariline"), QStringLiteral("You don't have any recent airlines")};
+}
+
+void FlightSearchViewController::loadRecents() { search::loadRecentAirlines(); }
+
+int FlightSearchViewController::recentCount() const {
+    return int(appDelegate().recentAirlines.size());
+}
+
+void FlightSearchViewController::makeCodes() { codes_ = search::makeFlightCodes(); }
+
+void FlightSearchViewController::setSearchPatterns(const QString& name, const QString& code) {
+    codes_->setSearchStr(name);
+    codes_->setSearchStrCode(code);
+}
+
+int FlightSearchViewController::allCount() { return codes_ ? codes_->getCount() : 0; }
+
+void FlightSearchViewController::buildCell(ui::TableViewCell* cell) {
+    auto* code = new ui::Label(QRect(5, 7, 50, 30), cell->contentView());
+    code->setTextAlignment(ui::TextAlignment::Center);
+    code->setFontSize(18, true);
+    code->setTextColor(Qt::black);
+    ui::setTag(code, 1);
+    auto* name = new ui::Label(QRect(60, 5, 250, 32), cell->contentView());
+    name->setTextAlignment(ui::TextAlignment::Left);
+    name->setFontSize(18, true);
+    name->setAdjustsFontSizeToFitWidth(true, 11);
+    ui::setTag(name, 2);
+}
+
+void FlightSearchViewController::fillCell(ui::TableViewCell* cell, int row) {
+    QString code, name;
+    if (recentView()) {
+        const auto& list = appDelegate().recentAirlines;
+        if (row < 0 || row >= list.size()) return;
+        code = list.at(row).AirlineCode, name = list.at(row).AirlineName;
+    } else {
+        if (!codes_->getCurrentCell(row)) return;
+        code = codes_->code(), name = codes_->desc();
+    }
+    ui::viewWithTag<ui::Label>(cell, 1)->setText(code);
+    ui::viewWithTag<ui::Label>(cell, 2)->setText(name);
+}
+
+void FlightSearchViewController::pickRow(int row) {
+    auto& state = appDelegate();
+    QString code, name;
+    if (recentView()) {
+        if (row < 0 || row >= state.recentAirlines.size()) return;
+        code = state.recentAirlines.at(row).AirlineCode,
+        name = state.recentAirlines.at(row).AirlineName;
+    } else {
+        if (!codes_->getCurrentCell(row)) return;
+        code = codes_->code(), name = codes_->desc();
+    }
+    if (!cobj_) {
+        if (state.history) {
+            state.history->AirlineCodeDesc = name;
+            state.history->AirlineCode = code;
+        }
+    } else {
+        cobj_->AirlineCode = code;
+        cobj_->AirlineName = name;
+    }
+}
+
+void FlightSearchViewController::deleteRecentRow(int row) {
+    auto& list = appDelegate().recentAirlines;
+    if (row < 0 || row >= list.size()) return;
+    search::deleteRecentAirlines(list.at(row).AirlineCode);
+    list.removeAt(row);
+}
+
+}  // namespace jl

@@ -1,0 +1,569 @@
+#include "searchflightviewcontroller.h"
+
+#include "core/appdelegate.h"
+#include "core/appstate.h"
+#include "core/historyobj.h"
+#include "details/qzdetailstatusviewcontroller.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/device.h"
+#include "platform/foundation/notifications.h"
+#include "platform/foundation/runloop.h"
+#include "platform/foundation/strings.h"
+#include "platform/ui/imageview.h"
+#include "platform/ui/view.h"
+#include "platform/ui/window.h"
+#include "search/airportsearchviewcontroller.h"
+#include "search/dateselectviewcontroller.h"
+#include "search/flightnoviewcontroller.h"
+#include "search/flightsearchviewcontroller.h"
+#include "search/queryformat.h"
+#include "search/qzlistflights.h"
+#include "search/searchsupport.h"
+#include "search/timeselectviewcontroller.h"
+#include "trips/addtripviewcontroller.h"
+
+namespace jl {
+namespace {
+
+const QColor kGrey(128, 128, 128);
+const QColor kSectionTitle = QColor::fromRgbF(0.192f, 0.173f, 0.173f);
+const QColor kAddTripTitle = QColor::fromRgbF(0.147f, 0.341f, 0.714f);
+
+bool missing(const QString& s) { return s.isEmpty(); }
+
+}  // namespace
+
+SearchFlightViewController::SearchFlightViewController(QObject* parent)
+    : ui::ViewController(parent) {
+    for (int i = 1; i <= 8; ++i) timeDesc_ << tr_(QStringLiteral("listTime%1").arg(i));
+    isOldVersion_ = !search::hasDateTemplates();
+}
+
+SearchFlightViewController::~SearchFlightViewController() {
+    unsubscribe();
+    if (flightTable_) {
+        flightTable_->setDataSource(nullptr);
+        flightTable_->setDelegate(nullptr);
+    }
+}
+
+// ---- life cycle -----------------------------------------------------------------------
+
+void SearchFlightViewController::viewDidLoad() {
+    history_ = appDelegate().history;
+    setTitle(tr_(QStringLiteral("Jetlore")));
+    navigationItem().leftItem = new ui::BarButtonItem(
+        tr_(QStringLiteral("Trips")), ui::BarButtonItem::Style::Bordered,
+        [this] { closeButAction(); }, this);
+    navigationItemChanged();
+    ui::setBackgroundColor(view(), ui::groupTableViewBackgroundColor());
+
+    flightTable_ = new ui::TableView(QRect(0, 0, 320, 416), ui::TableView::Style::Grouped, view());
+    flightTable_->setDataSource(this);
+    flightTable_->setDelegate(this);
+    flightTable_->setRowHeight(44);
+
+    auto* header = new ui::View(QRect(0, 0, 320, 65));
+    segmentedControl_ =
+        new ui::SegmentedControl({tr_(QStringLiteral("Flight")), tr_(QStringLiteral("Route")),
+                                  tr_(QStringLiteral("Airport"))},
+                                 header);
+    segmentedControl_->setGeometry(10, 20, 300, 44);
+    segmentedControl_->setSegmentedControlStyle(ui::SegmentedControl::Style::Plain);
+    segmentedControl_->setSelectedSegmentIndex(appDelegate().StatusQuery);
+    segmentedControl_->addTarget([this] { segmentAction(); });
+    flightTable_->setTableHeaderView(header);
+
+    setDefaultWindow();
+}
+
+void SearchFlightViewController::setDefaultWindow() {
+    auto& state = appDelegate();
+    if (!state.history) return;
+    const QString zone = search::airportTimeZone(state.history->DepartureCode);
+    const int hour = search::currentHourInZone(zone).value_or(search::currentDeviceHour());
+    state.history->QueryTimePeriod = search::windowForHour(hour);
+}
+
+void SearchFlightViewController::subscribe() {
+    if (subscribed_) return;
+    subscribed_ = true;
+    auto& nc = NotificationCenter::defaultCenter();
+    nc.addObserver(this, QString::fromLatin1(kClearHistoryDataNotification),
+                   [this](const Notification&) { eariseData(); });
+    nc.addObserver(this, QString::fromLatin1(kUpdateJetloreNotification),
+                   [this](const Notification&) { jetloreReady(); });
+}
+
+void SearchFlightViewController::unsubscribe() {
+    if (!subscribed_) return;
+    subscribed_ = false;
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void SearchFlightViewController::viewWillAppear(bool) {
+    subscribe();
+    if (history_) search::applyDateRules(*history_, appDelegate().StatusQuery);
+    reload();
+}
+
+void SearchFlightViewController::viewWillDisappear(bool) { unsubscribe(); }
+
+void SearchFlightViewController::viewDidAppear(bool) {
+    const ui::IndexPath selected = flightTable_->indexPathForSelectedRow();
+    if (selected.isValid()) {
+        flightTable_->deselectRowAtIndexPath(selected, true);
+        flightTable_->flashScrollIndicators();
+    }
+    history_ = appDelegate().history;
+    reload();
+}
+
+void SearchFlightViewController::reload() {
+    if (flightTable_) flightTable_->reloadData();
+}
+
+// ---- actions --------------------------------------------------------------------------
+
+void SearchFlightViewController::segmentAction() {
+    appDelegate().StatusQuery = segmentedControl_->selectedSegmentIndex();
+    if (history_) search::applyDateRules(*history_, appDelegate().StatusQuery);
+    reload();
+    flightTable_->flashScrollIndicators();
+}
+
+void SearchFlightViewController::exchangeButtonAction() {
+    if (!history_) return;
+    HistoryObj& h = *history_;
+    if (missing(h.DepartureCode) && missing(h.ArrivalCode)) return;
+    std::swap(h.DepartureCode, h.ArrivalCode);
+    std::swap(h.DepartureCodeDesc, h.ArrivalCodeDesc);
+    reload();
+}
+
+void SearchFlightViewController::getJetlore() {
+    auto& state = appDelegate();
+    state.isFromTrips = false;
+    state.isAboveTheeDays = false;
+    if (state.parsingState != 0 && state.parsingState != 3) return;  // a query runs
+    state.parsingState = 0;
+    state.XMLResult = QStringLiteral("NO");
+    if (!history_) return;
+    HistoryObj& h = *history_;
+    const QDate today = search::dayOf(search::today());
+
+    QString url;
+    switch (state.StatusQuery) {
+        case 0: {
+            if (missing(h.AirlineCode)) {
+                search::alertMe(QStringLiteral("SelectAirline"));
+                return;
+            }
+            if (missing(h.FlightNumber)) {
+                search::alertMe(QStringLiteral("EnterFlightNumber"));
+                return;
+            }
+            if (search::intValue(h.FlightNumber) == 0) {
+                search::alertMe(QStringLiteral("Entervalidflightnumber"));
+                return;
+            }
+            bool above = false;
+            url = query::urlForQuery(h, 0, today, &above);
+            state.isAboveTheeDays = above;
+            state.listViewType = 0;
+            break;
+        }
+        case 1:
+            if (missing(h.DepartureCode)) {
+                search::alertMe(QStringLiteral("SelectDepartureAirport"));
+                return;
+            }
+            if (missing(h.ArrivalCode)) {
+                search::alertMe(QStringLiteral("SelectArrivalAirport"));
+                return;
+            }
+            url = query::urlForQuery(h, 1, today);
+            state.listViewType = 1;
+            search::saveRecentAirport(h.DepartureCodeDesc, h.DepartureCode, state.city,
+                                      state.country);
+            search::saveRecentAirport(h.ArrivalCodeDesc, h.ArrivalCode, state.city, state.country);
+            break;
+        default:
+            if (missing(h.DepartureCode)) {
+                search::alertMe(QStringLiteral("SelectAirport"));
+                return;
+            }
+            url = query::urlForQuery(h, 2, today);
+            state.listViewType = 2;
+            search::saveRecentAirport(h.DepartureCodeDesc, h.DepartureCode, state.city,
+                                      state.country);
+            break;
+    }
+
+    AppDelegateState* target = &state;
+    performAfterDelay(target, 0.01, [target, url] { target->pareseXML(url); });
+    if (state.StatusQuery == 0) search::saveRecentAirline(h.AirlineCodeDesc, h.AirlineCode);
+
+    auto* spinner = ui::BarButtonItem::spinner(this);
+    navigationItem().rightItem = spinner;
+    navigationItemChanged();
+}
+
+void SearchFlightViewController::jetloreReady() {
+    auto& state = appDelegate();
+    if (state.parsingState <= 2) return;
+    if (navigationItem().rightItem) {
+        navigationItem().rightItem->deleteLater();
+        navigationItem().rightItem = nullptr;
+        navigationItemChanged();
+    }
+    const bool noAnswer = state.XMLResult == QLatin1String("NO");
+    state.parsingState = 0;
+    state.selectedTripFlight.reset();
+
+    if (noAnswer) {
+        search::alertMe(QStringLiteral("NetworkUnavailable"));
+        return;
+    }
+    const FlightList& flights = *state.JetloreObjects;
+    if (flights.size() == 1) {
+        const auto& flight = flights.first();
+        if (!flight || flight->FlightNumber.isEmpty()) {
+            search::alertMe(QStringLiteral("NoFlightsFound"));
+            return;
+        }
+        state.selectedFlightObject = flight;
+        const QString& code = flight->StatusCode;
+        if (code == QLatin1String("NO")) {
+            search::alertMe(QStringLiteral("notoperational"));
+        } else if (code == QLatin1String("DN") || code == QLatin1String("U")) {
+            search::alertMe(QStringLiteral("Noavbflight"));
+        } else {
+            auto* detail = new QZDetailStatusViewController;
+            detail->setQzObj(flight);
+            detail->setIsFromTripIt(state.isFromTrips);
+            if (navigationController()) navigationController()->pushViewController(detail, true);
+        }
+        return;
+    }
+    if (flights.size() > 1) {
+        state.deparatureType = history_ ? history_->DepartureType : 0;
+        QZListFlights* list =
+            DeviceProfile::current().systemVersion >= 4.0 ? new QZListFlights_4 : new QZListFlights;
+        list->setIsFromTrips(state.isFromTrips);
+        navigationItem().backTitle = tr_(QStringLiteral("Back"));
+        if (navigationController()) navigationController()->pushViewController(list, true);
+        return;
+    }
+    search::alertMe(QStringLiteral("NoFlightsFound"));
+}
+
+void SearchFlightViewController::eariseData() {
+    history_ = appDelegate().history;
+    if (history_) history_->DepartureDate = search::today();
+    reload();
+}
+
+void SearchFlightViewController::AddTrip() {
+    auto* editor = new AddTripViewController(ui::TableView::Style::Grouped);
+    editor->setTarget(this, [this] { Dismiss(); });
+    auto* nav = new ui::NavigationController(editor);
+    nav->setBarTint(ui::rgb(39, 92, 176, 1.0));
+    addTripNav_ = nav;
+    presentModalViewController(nav, true);
+}
+
+void SearchFlightViewController::Dismiss() { dismissModalViewControllerAnimated(true); }
+
+void SearchFlightViewController::closeButAction() {
+    // Presented by the trips screen inside its own navigation controller.
+    if (ui::ViewController* host = navigationController())
+        host->dismissModalViewControllerAnimated(true);
+}
+
+void SearchFlightViewController::segDepatureTypeAction(ui::SegmentedControl* control) {
+    if (history_) history_->DepartureType = control->selectedSegmentIndex();
+}
+
+// ---- table ----------------------------------------------------------------------------
+
+SearchFlightViewController::Row SearchFlightViewController::rowAt(int section) const {
+    switch (appDelegate().StatusQuery) {
+        case 0: {
+            static const Row rows[] = {Row::Airline, Row::FlightNo, Row::Day, Row::Status,
+                                       Row::AddToTrip};
+            return section >= 0 && section < 5 ? rows[section] : Row::None;
+        }
+        case 1: {
+            static const Row rows[] = {Row::DepartureAirport, Row::ArrivalAirport, Row::Day,
+                                       Row::Status};
+            return section >= 0 && section < 4 ? rows[section] : Row::None;
+        }
+        default: {
+            static const Row rows[] = {Row::Airport, Row::Window, Row::Day, Row::DepartureType,
+                                       Row::Status};
+            return section >= 0 && section < 5 ? rows[section] : Row::None;
+        }
+    }
+}
+
+QString SearchFlightViewController::titleKey(int section) const {
+    switch (rowAt(section)) {
+        case Row::Airline:
+            return QStringLiteral("Airline");
+        case Row::FlightNo:
+            return QStringLiteral("FlightNo");
+        case Row::DepartureAirport:
+            return QStringLiteral("DepartureAirport");
+        case Row::ArrivalAirport:
+            return QStringLiteral("ArrivalAirport");
+        case Row::Airport:
+            return QStringLiteral("Airport");
+        case Row::Window:
+            return QStringLiteral("TimePeriod");
+        case Row::Day:
+            return appDelegate().StatusQuery == 2 ? QStringLiteral("Date")
+                                                  : QStringLiteral("DepartureDate");
+        default:
+            return {};
+    }
+}
+
+int SearchFlightViewController::numberOfSectionsInTableView(ui::TableView*) {
+    return appDelegate().StatusQuery == 1 ? 4 : 5;
+}
+
+int SearchFlightViewController::numberOfRowsInSection(ui::TableView*, int) { return 1; }
+
+QString SearchFlightViewController::dayText() const {
+    if (!history_) return {};
+    const QDateTime& d = history_->DepartureDate;
+    if (!isOldVersion_) return search::relativeDayText(d);
+    if (d.isValid() && d == search::today()) return tr_(QStringLiteral("Today"));
+    return search::mediumDayText(d);
+}
+
+QString SearchFlightViewController::windowText() {
+    if (!history_) return {};
+    if (history_->QueryTimePeriod == 0)
+        history_->QueryTimePeriod = search::windowForHour(search::currentDeviceHour());
+    const int p = history_->QueryTimePeriod;
+    return p >= 1 && p <= 8 ? timeDesc_.at(p - 1) : QString();
+}
+
+ui::TableViewCell* SearchFlightViewController::codeCell(ui::TableView* table, const QString& code,
+                                                        const QString& name,
+                                                        const QString& placeholderKey) {
+    const QString ident = QStringLiteral("ImageCodeAndText");
+    ui::TableViewCell* cell = table->dequeueReusableCellWithIdentifier(ident);
+    if (!cell) {
+        cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, ident);
+        cell->setAccessoryType(ui::TableViewCell::AccessoryType::DisclosureIndicator);
+        new ui::ImageView(QRect(5, 7, 50, 30), QStringLiteral("fbg.png"), cell->contentView());
+        auto* codeLabel = new ui::Label(QRect(5, 7, 50, 30), cell->contentView());
+        codeLabel->setTextAlignment(ui::TextAlignment::Center);
+        codeLabel->setFontSize(16, true);
+        ui::setTag(codeLabel, 1);
+        auto* nameLabel = new ui::Label(QRect(60, 5, 220, 32), cell->contentView());
+        nameLabel->setAdjustsFontSizeToFitWidth(true, 10);
+        ui::setTag(nameLabel, 2);
+    }
+    ui::viewWithTag<ui::Label>(cell, 1)->setText(code);
+    auto* nameLabel = ui::viewWithTag<ui::Label>(cell, 2);
+    if (!name.isEmpty()) {
+        nameLabel->setFontSize(18, true);
+        nameLabel->setTextColor(Qt::black);
+        nameLabel->setText(name);
+    } else {
+        nameLabel->setFontSize(14, false);
+        nameLabel->setTextColor(kGrey);
+        nameLabel->setText(tr_(placeholderKey));
+    }
+    return cell;
+}
+
+ui::TableViewCell* SearchFlightViewController::imageAndTextCell(ui::TableView* table,
+                                                                const QString& image,
+                                                                const QString& text) {
+    const QString ident = QStringLiteral("ImageAndText");
+    ui::TableViewCell* cell = table->dequeueReusableCellWithIdentifier(ident);
+    if (!cell) {
+        cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, ident);
+        cell->setAccessoryType(ui::TableViewCell::AccessoryType::DisclosureIndicator);
+        auto* icon = new ui::ImageView(cell->contentView());
+        icon->setGeometry(5, 5, 32, 32);
+        ui::setTag(icon, 1);
+        auto* label = new ui::Label(QRect(44, 7, 237, 30), cell->contentView());
+        label->setFontSize(18, true);
+        ui::setTag(label, 2);
+    }
+    ui::viewWithTag<ui::ImageView>(cell, 1)->setImageNamed(image);
+    ui::viewWithTag<ui::Label>(cell, 2)->setText(text);
+    return cell;
+}
+
+ui::TableViewCell* SearchFlightViewController::buttonCell(ui::TableView* table, bool status) {
+    const QString ident = status ? QStringLiteral("identButton") : QStringLiteral("identButton2");
+    ui::TableViewCell* cell = table->dequeueReusableCellWithIdentifier(ident);
+    if (!cell) {
+        cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, ident);
+        cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
+        cell->setBackgroundColor(Qt::transparent);
+        auto* button = new ui::Button(ui::Button::Type::RoundedRect, cell->contentView());
+        button->setGeometry(0, 0, 300, 44);
+        button->setFont(ui::systemFont(18, true));
+        ui::setTag(button, 1);
+        if (status) {
+            button->setTitle(tr_(QStringLiteral("Status")));
+            button->setBackgroundImage(QStringLiteral("statusbutton.png"));
+            button->setBackgroundImage(QStringLiteral("statusbutton1.png"), true);
+            button->setTitleColor(Qt::white);
+            button->addTarget([this] { getJetlore(); });
+        } else {
+            button->setTitle(tr_(QStringLiteral("AddtoTrip")));
+            button->setBackgroundImage(QStringLiteral("addtotrip.png"));
+            button->setBackgroundImage(QStringLiteral("addtotrip1.png"), true);
+            button->setTitleColor(kAddTripTitle);
+            button->addTarget([this] { AddTrip(); });
+        }
+    }
+    return cell;
+}
+
+ui::TableViewCell* SearchFlightViewController::cellForRowAtIndexPath(ui::TableView* table,
+                                                                     const ui::IndexPath& path) {
+    static const HistoryObj empty;
+    const HistoryObj& h = history_ ? *history_ : empty;
+    switch (rowAt(path.section)) {
+        case Row::Airline:
+            return codeCell(table, h.AirlineCode, h.AirlineCodeDesc,
+                            QStringLiteral("SelectAirline"));
+        case Row::DepartureAirport:
+            return codeCell(table, h.DepartureCode, h.DepartureCodeDesc,
+                            QStringLiteral("SelectDepartureAirport"));
+        case Row::ArrivalAirport:
+            return codeCell(table, h.ArrivalCode, h.ArrivalCodeDesc,
+                            QStringLiteral("SelectArrivalAirport"));
+        case Row::Airport:
+            return codeCell(table, h.DepartureCode, h.DepartureCodeDesc,
+                            QStringLiteral("SelectAirport"));
+        case Row::FlightNo: {
+            const QString ident = QStringLiteral("FlightNo");
+            ui::TableViewCell* cell = table->dequeueReusableCellWithIdentifier(ident);
+            if (!cell) {
+                cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, ident);
+                cell->setAccessoryType(ui::TableViewCell::AccessoryType::DisclosureIndicator);
+                new ui::ImageView(QRect(5, 5, 32, 32), QStringLiteral("FlightNumber.png"),
+                                  cell->contentView());
+                auto* label = new ui::Label(QRect(45, 5, 240, 34), cell->contentView());
+                ui::setTag(label, 1);
+            }
+            auto* label = ui::viewWithTag<ui::Label>(cell, 1);
+            if (!h.FlightNumber.isEmpty()) {
+                label->setFontSize(18, true);
+                label->setTextColor(Qt::black);
+                label->setText(h.FlightNumber);
+            } else {
+                label->setFontSize(14, false);
+                label->setTextColor(kGrey);
+                label->setText(tr_(QStringLiteral("EnterFlightNumber")));
+            }
+            return cell;
+        }
+        case Row::Day:
+            return imageAndTextCell(table, QStringLiteral("date.png"), dayText());
+        case Row::Window:
+            return imageAndTextCell(table, QStringLiteral("clock.png"), windowText());
+        case Row::DepartureType: {
+            const QString ident = QStringLiteral("Jetloreseg");
+            ui::TableViewCell* cell = table->dequeueReusableCellWithIdentifier(ident);
+            if (!cell) {
+                cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, ident);
+                cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
+                auto* seg = new ui::SegmentedControl(
+                    {tr_(QStringLiteral("Departures")), tr_(QStringLiteral("Arrivals"))},
+                    cell->contentView());
+                seg->setGeometry(0, 0, 320, 45);
+                seg->setSegmentedControlStyle(ui::SegmentedControl::Style::Bar);
+                seg->setTintColor(ui::barTint());
+                ui::setTag(seg, 1);
+                seg->addTarget([this, seg] { segDepatureTypeAction(seg); });
+            }
+            auto* seg = ui::viewWithTag<ui::SegmentedControl>(cell, 1);
+            const int type = h.DepartureType;
+            seg->setSelectedSegmentIndex(type >= 0 && type < 2 ? type : 1);
+            return cell;
+        }
+        case Row::Status:
+            return buttonCell(table, true);
+        case Row::AddToTrip:
+            return buttonCell(table, false);
+        case Row::None:
+            break;
+    }
+    return new ui::TableViewCell(ui::TableViewCell::Style::Default, QString());
+}
+
+QWidget* SearchFlightViewController::viewForHeaderInSection(ui::TableView*, int section) {
+    auto* header = new ui::View(QRect(0, 0, 320, 35));
+    auto* label = new ui::Label(QRect(20, 5, 300, 25), header);
+    label->setFontSize(15, false);
+    label->setTextColor(kSectionTitle);
+    const QString key = titleKey(section);
+    label->setText(key.isEmpty() ? QString() : tr_(key));
+    auto* swap = new ui::Button(ui::Button::Type::Custom, header);
+    swap->setGeometry(250, 0, 30, 23);
+    swap->setBackgroundImage(QStringLiteral("switch.png"));
+    ui::setTag(swap, kSwapButtonTag);
+    swap->setHidden(!(appDelegate().StatusQuery == 1 && section == 1));
+    swap->addTarget([this] { exchangeButtonAction(); });
+    return header;
+}
+
+double SearchFlightViewController::heightForHeaderInSection(ui::TableView*, int section) {
+    return section <= 2 ? 32 : 0;
+}
+
+void SearchFlightViewController::didSelectRowAtIndexPath(ui::TableView*,
+                                                         const ui::IndexPath& path) {
+    const int kind = appDelegate().StatusQuery;
+    switch (rowAt(path.section)) {
+        case Row::Airline:
+            push(new FlightSearchViewController);
+            break;
+        case Row::FlightNo:
+            push(new FlightNoViewController);
+            break;
+        case Row::Day: {
+            auto* picker = new DateSelectViewController;
+            picker->setIsShowMoreDates(kind == 0);
+            push(picker);
+            break;
+        }
+        case Row::DepartureAirport:
+        case Row::Airport: {
+            auto* picker = new AirportSearchViewController;
+            picker->setAirportType(0);
+            push(picker);
+            break;
+        }
+        case Row::ArrivalAirport: {
+            auto* picker = new AirportSearchViewController;
+            picker->setAirportType(1);
+            push(picker);
+            break;
+        }
+        case Row::Window:
+            push(new TimeSelectViewController);
+            break;
+        default:
+            break;
+    }
+}
+
+void SearchFlightViewController::push(ui::ViewController* picker) {
+    navigationItem().backTitle = tr_(QStringLiteral("Back"));
+    if (navigationController()) navigationController()->pushViewController(picker, true);
+}
+
+}  // namespace jl

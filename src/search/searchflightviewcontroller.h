@@ -1,0 +1,105 @@
+#pragma once
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+
+#include "platform/ui/navigationcontroller.h"
+#include "platform/ui/segmentedcontrol.h"
+#include "platform/ui/tableview.h"
+#include "platform/ui/viewcontroller.h"
+
+namespace jl {
+class HistoryObj;
+
+// The phone's search form. The user picks the kind of question (by flight, by
+// route, by airport), fills the current query of the application through the
+// pickers and presses Status; the form checks the query, sends its text through
+// the status query of the application and routes the answer: an alert for every
+// answer without a usable flight, the detail screen for one flight, the result
+// list for several.
+class SearchFlightViewController : public ui::ViewController,
+                                   public ui::TableViewDataSource,
+                                   public ui::TableViewDelegate {
+    Q_OBJECT
+public:
+    // Tags of the section title view.
+    static constexpr int kSwapButtonTag = 609;
+
+    explicit SearchFlightViewController(QObject* parent = nullptr);
+    ~SearchFlightViewController() override;
+
+    // ---- life cycle
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+
+    // ---- actions
+    void segmentAction();
+    void exchangeButtonAction();
+    void getJetlore();
+    void jetloreReady();
+    void eariseData();
+    void AddTrip();
+    void Dismiss();
+    void closeButAction();
+    void segDepatureTypeAction(ui::SegmentedControl* control);
+
+    // ---- what the screen holds (tests read these)
+    ui::TableView* flightTable() const { return flightTable_; }
+    ui::SegmentedControl* segmentedControl() const { return segmentedControl_; }
+    std::shared_ptr<HistoryObj> history() const { return history_; }
+    const QStringList& timeDesc() const { return timeDesc_; }
+    bool IsOldVersion() const { return isOldVersion_; }
+    // The text of the day row and of the window row.
+    QString dayText() const;
+    QString windowText();
+
+    // ---- table
+    int numberOfSectionsInTableView(ui::TableView*) override;
+    int numberOfRowsInSection(ui::TableView*, int section) override;
+    ui::TableViewCell* cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+    double heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override { return 44; }
+    QWidget* viewForHeaderInSection(ui::TableView*, int section) override;
+    double heightForHeaderInSection(ui::TableView*, int section) override;
+    void didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+
+    // The default window: the current hour at the query's departure airport (in
+    // the device's zone when the airport or its zone is unknown).
+    void setDefaultWindow();
+
+private:
+    enum class Row {
+        Airline,
+        FlightNo,
+        Day,
+        DepartureAirport,
+        ArrivalAirport,
+        Airport,
+        Window,
+        DepartureType,
+        Status,
+        AddToTrip,
+        None
+    };
+    Row rowAt(int section) const;
+    QString titleKey(int section) const;
+    void reload();
+    void push(ui::ViewController* picker);
+    ui::TableViewCell* codeCell(ui::TableView*, const QString& code, const QString& name,
+                                const QString& placeholderKey);
+    ui::TableViewCell* imageAndTextCell(ui::TableView*, const QString& image, const QString& text);
+    ui::TableViewCell* buttonCell(ui::TableView*, bool status);
+    void subscribe();
+    void unsubscribe();
+
+    QPointer<ui::TableView> flightTable_;
+    QPointer<ui::SegmentedControl> segmentedControl_;
+    std::shared_ptr<HistoryObj> history_;
+    QStringList timeDesc_;
+    bool isOldVersion_ = false;
+    bool subscribed_ = false;
+    QPointer<ui::NavigationController> addTripNav_;
+};
+
+}  // namespace jl

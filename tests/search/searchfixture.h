@@ -1,0 +1,116 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "core/appstate.h"
+#include "core/historyobj.h"
+#include "core/localstore.h"
+#include "core/recents.h"
+#include "flightdata.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/deployment.h"
+#include "platform/foundation/device.h"
+#include "platform/foundation/paths.h"
+#include "platform/foundation/runloop.h"
+#include "platform/ui/alertview.h"
+#include "platform/ui/navigationcontroller.h"
+#include "platform/ui/tableview.h"
+#include "platform/ui/window.h"
+#include "services.h"
+#include "standin.h"
+#include "support/testsupport.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+// The application's state with its own documents folder (user database made from
+// the shipped template, the shipped reference database), registered as the shared
+// state, strings in keys mode, the clock pinned, and a phone window whose
+// navigation controller holds the screen a test makes.
+class SearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        savedDocuments = jl::Paths::documents();
+        jl::Paths::setDocuments(dir.filePath(QStringLiteral("documents")));
+        store.createEditableCopyOfDatabaseIfNeeded();
+        store.initializeDatabase();
+        ASSERT_TRUE(store.database());
+        ASSERT_TRUE(store.staticdatabase());
+        jl::LocalStore::setShared(&store);
+        state.store = &store;
+        jl::AppDelegateState::setShared(&state);
+        jl::DeviceProfile::current().family = jl::DeviceFamily::Phone;
+        jl::DeviceProfile::current().systemVersion = 4.2;
+        jl::ui::AlertView::dismissAll();
+    }
+    void TearDown() override {
+        jl::ui::AlertView::dismissAll();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (server) server->stop();
+        jl::Deployment::shared().reset();
+        jl::AppDelegateState::setShared(nullptr);
+        jl::LocalStore::setShared(nullptr);
+        store.close();
+        jl::Paths::setDocuments(savedDocuments);
+        jl::DeviceProfile::current().systemVersion = 4.2;
+    }
+
+    // Starts the flight-data stand-in in-process and points the queries at it.
+    void startStandin() {
+        server = std::make_unique<jl::standin::Server>();
+        jl::standin::installServices(*server);
+        ASSERT_GT(server->start(0), 0);
+        jl::Deployment::shared().useStandinPort(server->port());
+    }
+    jl::standin::FlightDataService& flightData() {
+        return jl::standin::FlightDataService::on(*server);
+    }
+    int flightRequests() const {
+        if (!server) return 0;
+        int n = 0;
+        for (const auto& r : server->requests())
+            if (r.path == "/development/xml") ++n;
+        return n;
+    }
+
+    // A phone window showing `root` inside a navigation controller.
+    jl::ui::NavigationController* show(jl::ui::ViewController* root) {
+        window = std::make_unique<jl::ui::Window>(jl::ui::Window::phoneSize());
+        nav = new jl::ui::NavigationController(root, window.get());
+        nav->setBarTint(jl::ui::barTint());
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        return nav;
+    }
+
+    // The message keys of the alert boxes on screen, oldest first.
+    static QStringList alertMessages() {
+        QStringList out;
+        for (auto* a : jl::ui::AlertView::visibleAlerts()) out << a->message();
+        return out;
+    }
+
+    static void clickCell(jl::ui::TableView* table, const jl::ui::IndexPath& p,
+                          QPoint at = QPoint(150, 20)) {
+        table->scrollToRowAtIndexPath(p, jl::ui::TableView::ScrollPosition::Middle, false);
+        jl::ui::TableViewCell* cell = table->cellForRowAtIndexPath(p);
+        ASSERT_NE(cell, nullptr) << "row " << p.section << "/" << p.row;
+        QTest::mouseClick(cell, Qt::LeftButton, {}, at);
+    }
+
+    jl::HistoryObj& query() { return *state.history; }
+
+    QTemporaryDir dir;
+    QString savedDocuments;
+    jl::LocalStore store;
+    jl::AppDelegateState state;
+    std::unique_ptr<jl::standin::Server> server;
+    std::unique_ptr<jl::ui::Window> window;
+    jl::ui::NavigationController* nav = nullptr;
+    jltest::ScopedKeysMode keys;
+    jltest::ScopedNow now{QDateTime(QDate(2011, 6, 15), QTime(12, 0), Qt::UTC)};
+};
