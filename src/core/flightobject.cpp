@@ -514,9 +514,16 @@ JL_DATE_GETTER(getEstimatedArrivalDateOnlyAMPM, getEstimatedArrivalDate1, Marker
 
 QString FlightObject::getPercentComplete() {
     updateData();
-    // The airports' offsets from UTC in whole seconds (+5.5 hours is 19800 s).
-    const qint64 depOffset = std::llround(service::doubleValue(DepartureAirportTimeZoneOffset) * 3600.0);
-    const qint64 arrOffset = std::llround(service::doubleValue(ArrivalAirportTimeZoneOffset) * 3600.0);
+    // The airports' offsets from UTC in whole seconds (+5.5 hours is 19800 s). A value
+    // beyond a day either way is no offset: the progress is unknown.
+    auto offsetSecs = [](const QString& hours) -> std::optional<qint64> {
+        const double h = service::doubleValue(hours);
+        if (!(std::fabs(h) <= 24.0)) return std::nullopt;
+        return std::llround(h * 3600.0);
+    };
+    const std::optional<qint64> depOffset = offsetSecs(DepartureAirportTimeZoneOffset);
+    const std::optional<qint64> arrOffset = offsetSecs(ArrivalAirportTimeZoneOffset);
+    if (!depOffset || !arrOffset) return {};
 
     std::optional<qint64> dep, arr;
     {
@@ -531,8 +538,8 @@ QString FlightObject::getPercentComplete() {
             arr = d_.arrDate.toSecsSinceEpoch();
     }
     if (!dep || !arr) return {};
-    const qint64 depInstant = *dep - depOffset;
-    const qint64 arrInstant = *arr - arrOffset;
+    const qint64 depInstant = *dep - *depOffset;
+    const qint64 arrInstant = *arr - *arrOffset;
     const qint64 duration = std::llabs(arrInstant - depInstant);
     const qint64 elapsed = Clock::nowSecs() - depInstant;
     qint64 percent;

@@ -144,7 +144,8 @@ public:
     QString getEstimatedDepatureDateOnlyAMPM();
     QString getEstimatedArrivalDateOnlyAMPM();
 
-    // Progress "0".."100" as text, or null when the departure or arrival time is missing.
+    // Progress "0".."100" as text, or null when the departure or arrival time is missing
+    // or an airport's offset from UTC is beyond a day.
     QString getPercentComplete();
 
     // Same flight by tracking id / by the service's record id: both present and equal.

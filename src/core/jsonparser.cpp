@@ -24,9 +24,14 @@ void JSONparser::parseJSONdata(const QUrl& url) {
         if (jsondelegate_) jsondelegate_->showError(error);
         return;
     }
+    parseJSONbody(response.body);
+}
+
+void JSONparser::parseJSONbody(const QByteArray& body) {
+    totalArray_.clear();
     // The answer is UTF-8; place names carry accents.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(response.body);
+    const QString text = decoder.decode(body);
     if (decoder.hasError()) {
         if (jsondelegate_) jsondelegate_->showError(QStringLiteral("answer is not UTF-8 text"));
         return;

@@ -28,6 +28,8 @@ public:
     JSONparserDelegate* jsondelegate() const { return jsondelegate_; }
 
     void parseJSONdata(const QUrl& url);
+    // Reads an answer body already loaded (what parseJSONdata does once it arrived).
+    void parseJSONbody(const QByteArray& body);
     // Reads an answer already loaded (the second half of parseJSONdata).
     void parseJSONtext(const QString& text);
 

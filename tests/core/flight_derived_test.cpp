@@ -261,6 +261,12 @@ TEST_F(FlightDerived, PercentComplete) {
         // Zero duration: 100 once past the departure, else 0.
         {"0", "0", "2011-06-15 10:00:00", "2011-06-15 10:00:00", utc(9, 0), "0"},
         {"0", "0", "2011-06-15 10:00:00", "2011-06-15 10:00:00", utc(11, 0), "100"},
+        // Offsets up to a day either way count; beyond that (a garbled answer, here far
+        // past what a 64-bit count of seconds holds) the progress is unknown.
+        {"-24", "24", "2011-06-15 10:00:00", "2011-06-15 10:00:00", utc(11, 0), "0"},
+        {"-24.5", "1", "2011-06-15 10:00:00", "2011-06-15 18:00:00", utc(16, 0), nullptr},
+        {"-3888888888888888888888888888888.0", "-7.0", "2011-06-15 10:00:00", "2011-06-15 18:00:00",
+         utc(16, 0), nullptr},
     };
     for (const Case& c : cases) {
         jltest::ScopedNow now(c.nowUtc);

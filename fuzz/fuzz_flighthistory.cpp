@@ -1,0 +1,13 @@
+// The flight-history answer reader (FlightHistoryGetRecordsResponse) on any bytes,
+// through the application's answer assembly (sorting, airport completion).
+#include "fuzzsupport.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    jlfuzz::initialize(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    jlfuzz::runAnswer(jlfuzz::bytes(data, size), /*verify=*/false);
+    return 0;
+}

@@ -1,0 +1,154 @@
+#include "fuzzsupport.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/appstate.h"
+#include "core/flightobject.h"
+#include "platform/foundation/paths.h"
+#include "platform/foundation/strings.h"
+#include "platform/foundation/userdefaults.h"
+#include "platform/sqlite/statement.h"
+
+namespace jlfuzz {
+
+void initialize(int* argc, char*** argv) {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt keeps argc by reference: both live as long as the process.
+    static int qtArgc = 1;
+    static char* qtArgv[] = {(*argv)[0], nullptr};
+    (void)argc;
+    new QCoreApplication(qtArgc, qtArgv);  // lives as long as the process
+    static QTemporaryDir home;             // removed at exit
+    jl::Paths::setDocuments(home.filePath(QStringLiteral("documents")));
+    jl::Paths::setCaches(home.filePath(QStringLiteral("caches")));
+    jl::Paths::setConfig(home.filePath(QStringLiteral("config")));
+    jl::UserDefaults::setStandardPath(home.filePath(QStringLiteral("config/defaults.ini")));
+    jl::StringTable::shared().setKeysMode(true);
+}
+
+void deriveAll(jl::FlightObject& f) {
+    f.updateData();
+    (void)f.trackingId();
+    (void)f.getStatusMessage();
+    (void)f.getDelayColorS();
+    (void)f.getDelayTime();
+    (void)f.getDelayTimeOnly();
+    (void)f.getDelayTimeMsg();
+    (void)f.getDelayDepColorS();
+    (void)f.getDelayArrColorS();
+    (void)f.getDelayDepTime();
+    (void)f.getDelayArrTime();
+    (void)f.getDelayDepTimeOnly();
+    (void)f.getDelayArrTimeOnly();
+    (void)f.getDelayDepTimeMsg();
+    (void)f.getDelayArrTimeMsg();
+    (void)f.getDepatureDesc();
+    (void)f.getArrivalDesc();
+    (void)f.getEstimatedDepatureDesc();
+    (void)f.getEstimatedArrivalDesc();
+    (void)f.getAirTime();
+    (void)f.getDepDelayMsg();
+    (void)f.getArrDelayMsg();
+    (void)f.getDepatureDate();
+    (void)f.getArrivalDate();
+    (void)f.getEstimatedDepatureDate();
+    (void)f.getEstimatedArrivalDate();
+    (void)f.getDepatureDateOnly();
+    (void)f.getArrivalDateOnly();
+    (void)f.getDepatureDateShort();
+    (void)f.getArrivalDateShort();
+    (void)f.getDepatureDateShortWithOutAMPM();
+    (void)f.getArrivalDateShortWithOutAMPM();
+    (void)f.getEstimatedDepatureDateShortWithOutAMPM();
+    (void)f.getEstimatedArrivalDateShortWithOutAMPM();
+    (void)f.getDepatureDateOnlyAMPM();
+    (void)f.getArrivalDateOnlyAMPM();
+    (void)f.getEstimatedDepatureDateOnlyAMPM();
+    (void)f.getEstimatedArrivalDateOnlyAMPM();
+    (void)f.getPercentComplete();
+    (void)f.intDeptime();
+    (void)f.intArrtime();
+}
+
+namespace {
+
+// The answer assembly, with the reader's calls checked on the way.
+class CheckedState : public jl::AppDelegateState {
+public:
+    bool started = false, incomplete = false, done = false;
+    void startedParsing() override {
+        if (started || done) broken("startedParsing twice or late");
+        started = true;
+        AppDelegateState::startedParsing();
+    }
+    void setXMLResult(const QString& r) override {
+        live();
+        AppDelegateState::setXMLResult(r);
+    }
+    void addToFlightObjectList(std::shared_ptr<jl::FlightObject> f) override {
+        live();
+        if (!f) broken("a null flight handed over");
+        AppDelegateState::addToFlightObjectList(std::move(f));
+    }
+    void addAirportObject(std::shared_ptr<jl::AggregatedAirport> a) override {
+        live();
+        if (!a) broken("a null airport handed over");
+        AppDelegateState::addAirportObject(std::move(a));
+    }
+    void addAirlineObject(std::shared_ptr<jl::AirlineDetail> a) override {
+        live();
+        if (!a) broken("a null airline handed over");
+        AppDelegateState::addAirlineObject(std::move(a));
+    }
+    void answerIncomplete() override {
+        live();
+        incomplete = true;
+        AppDelegateState::answerIncomplete();
+    }
+    void doneParsingJetlore() override {
+        // The assembly also calls this itself when a reader said nothing at all.
+        if (done) broken("doneParsingJetlore twice");
+        done = true;
+        AppDelegateState::doneParsingJetlore();
+    }
+
+private:
+    void live() const {
+        if (!started || done) broken("a reader call outside its document");
+    }
+};
+
+sqlite3* referenceDatabase() {
+    static jl::sql::Connection reference =
+        jl::sql::Connection::openReadOnly(jl::Paths::inBundle(QStringLiteral("staticdb.sql")));
+    if (!reference) broken("the bundle has no reference database (build jl_bundle)");
+    return reference.handle();
+}
+
+}  // namespace
+
+void runAnswer(const QByteArray& answer, bool verify) {
+    CheckedState state;
+    state.isAboveTheeDays = verify;
+    if (verify) state.staticdatabaseOverride = referenceDatabase();
+    state.XMLResult = QStringLiteral("NO");
+    state.parseAnswer(answer);
+    if (!state.done) broken("the answer assembly never finished");
+    if (state.parsingState != 3) broken("the answer assembly did not end ready");
+    if (!answer.isEmpty() && !state.started) broken("a non-empty answer was never started");
+    for (const auto& f : *state.JetloreObjects) deriveAll(*f);
+}
+
+void broken(const char* what) {
+    std::fprintf(stderr, "fuzz: %s\n", what);
+    std::fflush(stderr);
+    std::abort();
+}
+
+}  // namespace jlfuzz

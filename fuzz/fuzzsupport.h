@@ -1,0 +1,41 @@
+#pragma once
+#include <QByteArray>
+#include <cstddef>
+#include <cstdint>
+
+namespace jl {
+class FlightObject;
+}
+
+namespace jlfuzz {
+
+// Sets up what the readers expect of a running application, once per process:
+// a QCoreApplication on this thread (the answer parsers hand their results to the
+// main thread), private documents/config folders, and the string table in keys
+// mode. Call it from LLVMFuzzerInitialize.
+void initialize(int* argc, char*** argv);
+
+// The input as Qt bytes, without a copy (valid while the call lasts).
+inline QByteArray bytes(const uint8_t* data, size_t size) {
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+// Asks a flight for every value the screens derive from what arrived, so that
+// outside values also reach the date, delay and text derivations.
+void deriveAll(jl::FlightObject& flight);
+
+// Ends the run as a crash (libFuzzer keeps the input) when a reader breaks one of
+// its own promises.
+[[noreturn]] void broken(const char* what);
+
+}  // namespace jlfuzz
+
+namespace jlfuzz {
+
+// Runs one answer through the application's answer assembly (the flight-history
+// reader, or with `verify` the schedule-verify reader against the bundle's
+// reference database), checks the order of the reader's calls, and derives every
+// value of each flight that came out.
+void runAnswer(const QByteArray& answer, bool verify);
+
+}  // namespace jlfuzz
