@@ -102,6 +102,18 @@ const TextField<A> kAirportFields[] = {
     {"GroundStopDelayReason", &A::GroundStopDelayReason},
     {"GroundStopDelayEndTime", &A::GroundStopDelayEndTime},
 };
+}  // namespace
+
+namespace detail {
+template <> std::span<const TextField<FlightHistoryCodeshare>> textFields() { return kCodeshareFields; }
+template <> std::span<const TextField<WeatherDayForecast>> textFields() { return kForecastFields; }
+template <> std::span<const TextField<AirlineContactPoint>> textFields() { return kPointFields; }
+template <> std::span<const TextField<AirlineContact>> textFields() { return kContactFields; }
+template <> std::span<const TextField<AirlineDetail>> textFields() { return kAirlineFields; }
+template <> std::span<const TextField<AggregatedAirport>> textFields() { return kAirportFields; }
+}  // namespace detail
+
+namespace {
 constexpr size_t kAirportFieldsBeforeForecast = 16;
 static_assert(std::size(kAirportFields) == 56, "56 texts and the forecast list make 57 keys");
 }  // namespace

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 
+#include <vector>
+
 #include "core/recordcoding.h"
 #include "core/servicevalues.h"
 #include "platform/foundation/clock.h"
@@ -107,6 +109,24 @@ const TextField<F> kPositionFields[] = {
     {"DLatitude", &F::DLatitude},
     {"DLongitude", &F::DLongitude},
 };
+
+}  // namespace
+
+// The flight's text fields under their own names: the service and position keys,
+// the notes, and the sender's name (archived as "wifisendername").
+template <>
+std::span<const TextField<F>> detail::textFields() {
+    static const std::vector<TextField<F>> all = [] {
+        std::vector<TextField<F>> v(std::begin(kServiceFields), std::end(kServiceFields));
+        v.insert(v.end(), std::begin(kPositionFields), std::end(kPositionFields));
+        v.push_back({"notes", &F::notes});
+        v.push_back({"wifiSenderName", &F::wifiSenderName});
+        return v;
+    }();
+    return all;
+}
+
+namespace {
 
 struct DelayTexts {
     const QColor* colour;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <span>
 #include <utility>
 
 #include "platform/foundation/keyedarchive.h"
@@ -20,5 +21,11 @@ template <class T, size_t N>
 void decodeTexts(KeyedDecoder& d, T& r, const TextField<T> (&fields)[N]) {
     for (const auto& f : fields) r.*(f.second) = d.decodeString(f.first);
 }
+
+// Every text field of a record under its field name (the archive key, except
+// where a record archives a field under another key). Specialised by each record
+// class in its own source file.
+template <class T>
+std::span<const TextField<T>> textFields();
 
 }  // namespace jl::detail

@@ -18,6 +18,7 @@
 #include "commands.h"
 #include "core/appstate.h"
 #include "core/historyobj.h"
+#include "core/recordcoding.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/strings.h"
@@ -77,175 +78,25 @@ bool pinNow(const Options& o) {
     return true;
 }
 
+// Every present text field of a record under its own name.
 template <class T>
-struct Field {
-    const char* name;
-    QString T::*member;
-};
-
-using F = FlightObject;
-const Field<F> kFlightFields[] = {
-    {"FlightHistoryId", &F::FlightHistoryId},
-    {"FlightNumber", &F::FlightNumber},
-    {"TailNumber", &F::TailNumber},
-    {"Status", &F::Status},
-    {"StatusCode", &F::StatusCode},
-    {"CreatorCode", &F::CreatorCode},
-    {"PublishedDepartureDate", &F::PublishedDepartureDate},
-    {"PublishedArrivalDate", &F::PublishedArrivalDate},
-    {"ScheduledGateDepartureDate", &F::ScheduledGateDepartureDate},
-    {"EstimatedGateDepartureDate", &F::EstimatedGateDepartureDate},
-    {"ActualGateDepartureDate", &F::ActualGateDepartureDate},
-    {"ScheduledGateArrivalDate", &F::ScheduledGateArrivalDate},
-    {"EstimatedGateArrivalDate", &F::EstimatedGateArrivalDate},
-    {"ActualGateArrivalDate", &F::ActualGateArrivalDate},
-    {"ScheduledRunwayDepartureDate", &F::ScheduledRunwayDepartureDate},
-    {"EstimatedRunwayDepartureDate", &F::EstimatedRunwayDepartureDate},
-    {"ActualRunwayDepartureDate", &F::ActualRunwayDepartureDate},
-    {"ScheduledRunwayArrivalDate", &F::ScheduledRunwayArrivalDate},
-    {"EstimatedRunwayArrivalDate", &F::EstimatedRunwayArrivalDate},
-    {"ActualRunwayArrivalDate", &F::ActualRunwayArrivalDate},
-    {"ScheduledAirTime", &F::ScheduledAirTime},
-    {"ActualAirTime", &F::ActualAirTime},
-    {"ScheduledBlockTime", &F::ScheduledBlockTime},
-    {"ActualBlockTime", &F::ActualBlockTime},
-    {"DepartureAirportTimeZoneOffset", &F::DepartureAirportTimeZoneOffset},
-    {"ArrivalAirportTimeZoneOffset", &F::ArrivalAirportTimeZoneOffset},
-    {"DivertedAirportTimeZoneOffset", &F::DivertedAirportTimeZoneOffset},
-    {"DepartureDate", &F::DepartureDate},
-    {"ArrivalDate", &F::ArrivalDate},
-    {"ScheduledAircraftType", &F::ScheduledAircraftType},
-    {"ActualAircraftType", &F::ActualAircraftType},
-    {"DepartureGate", &F::DepartureGate},
-    {"DepartureTerminal", &F::DepartureTerminal},
-    {"ArrivalGate", &F::ArrivalGate},
-    {"ArrivalTerminal", &F::ArrivalTerminal},
-    {"BaggageClaim", &F::BaggageClaim},
-    {"AirlineCode", &F::AirlineCode},
-    {"AirlineName", &F::AirlineName},
-    {"AirportCode", &F::AirportCode},
-    {"AirportName", &F::AirportName},
-    {"City", &F::City},
-    {"StateCode", &F::StateCode},
-    {"CountryCode", &F::CountryCode},
-    {"Latitude", &F::Latitude},
-    {"Longitude", &F::Longitude},
-    {"DAirportCode", &F::DAirportCode},
-    {"DAirportName", &F::DAirportName},
-    {"DCity", &F::DCity},
-    {"DStateCode", &F::DStateCode},
-    {"DCountryCode", &F::DCountryCode},
-    {"DLatitude", &F::DLatitude},
-    {"DLongitude", &F::DLongitude},
-    {"RAirportCode", &F::RAirportCode},
-    {"RAirportName", &F::RAirportName},
-    {"RCity", &F::RCity},
-    {"RStateCode", &F::RStateCode},
-    {"RCountryCode", &F::RCountryCode},
-    {"notes", &F::notes},
-    {"wifiSenderName", &F::wifiSenderName},
-};
-
-using CS = FlightHistoryCodeshare;
-const Field<CS> kCodeshareFields[] = {
-    {"FlightNumber", &CS::FlightNumber}, {"TailNumber", &CS::TailNumber},
-    {"PublishedDepartureDate", &CS::PublishedDepartureDate},
-    {"PublishedArrivalDate", &CS::PublishedArrivalDate}, {"Designator", &CS::Designator},
-    {"AirlineCode", &CS::AirlineCode}, {"AirlineName", &CS::AirlineName},
-};
-
-using A = AggregatedAirport;
-const Field<A> kAirportFields[] = {
-    {"AirportCode", &A::AirportCode},
-    {"ICAOCode", &A::ICAOCode},
-    {"IATACode", &A::IATACode},
-    {"FAACode", &A::FAACode},
-    {"Name", &A::Name},
-    {"Street1", &A::Street1},
-    {"Street2", &A::Street2},
-    {"City", &A::City},
-    {"StateCode", &A::StateCode},
-    {"CountryCode", &A::CountryCode},
-    {"PostalCode", &A::PostalCode},
-    {"Longitude", &A::Longitude},
-    {"Latitude", &A::Latitude},
-    {"IsMajorAirport", &A::IsMajorAirport},
-    {"WeatherStationCode", &A::WeatherStationCode},
-    {"WeatherZone", &A::WeatherZone},
-    {"IssueDate", &A::IssueDate},
-    {"Station", &A::Station},
-    {"StationType", &A::StationType},
-    {"ReportModifier", &A::ReportModifier},
-    {"IsWindDirectionVariable", &A::IsWindDirectionVariable},
-    {"WindDirection", &A::WindDirection},
-    {"WindGusts", &A::WindGusts},
-    {"WindSpeed", &A::WindSpeed},
-    {"VariableWindDirection", &A::VariableWindDirection},
-    {"IsVisibilityLessThan", &A::IsVisibilityLessThan},
-    {"Visibility", &A::Visibility},
-    {"Temperature", &A::Temperature},
-    {"DewPoint", &A::DewPoint},
-    {"Altimiter", &A::Altimiter},
-    {"SeaLevelPressure", &A::SeaLevelPressure},
-    {"WeatherForecastDate", &A::WeatherForecastDate},
-    {"WeatherForecastZone", &A::WeatherForecastZone},
-    {"WeatherForecastGeneral", &A::WeatherForecastGeneral},
-    {"WeatherForecastHeader", &A::WeatherForecastHeader},
-    {"ClosedDelayDescription", &A::ClosedDelayDescription},
-    {"ClosedDelayReason", &A::ClosedDelayReason},
-    {"ClosedDelayStartTime", &A::ClosedDelayStartTime},
-    {"ClosedDelayEndTime", &A::ClosedDelayEndTime},
-    {"GeneralArrivalDelayDescription", &A::GeneralArrivalDelayDescription},
-    {"GeneralArrivalDelayReason", &A::GeneralArrivalDelayReason},
-    {"GeneralArrivalDelayMinTime", &A::GeneralArrivalDelayMinTime},
-    {"GeneralArrivalDelayMaxTime", &A::GeneralArrivalDelayMaxTime},
-    {"GeneralArrivalDelayTrend", &A::GeneralArrivalDelayTrend},
-    {"GeneralDepartureDelayDescription", &A::GeneralDepartureDelayDescription},
-    {"GeneralDepartureDelayReason", &A::GeneralDepartureDelayReason},
-    {"GeneralDepartureDelayMinTime", &A::GeneralDepartureDelayMinTime},
-    {"GeneralDepartureDelayMaxTime", &A::GeneralDepartureDelayMaxTime},
-    {"GeneralDepartureDelayTrend", &A::GeneralDepartureDelayTrend},
-    {"GroundDelayDescription", &A::GroundDelayDescription},
-    {"GroundDelayReason", &A::GroundDelayReason},
-    {"GroundDelayAverageTime", &A::GroundDelayAverageTime},
-    {"GroundDelayMaxTime", &A::GroundDelayMaxTime},
-    {"GroundStopDelayDescription", &A::GroundStopDelayDescription},
-    {"GroundStopDelayReason", &A::GroundStopDelayReason},
-    {"GroundStopDelayEndTime", &A::GroundStopDelayEndTime},
-};
-
-using WD = WeatherDayForecast;
-const Field<WD> kDayFields[] = {
-    {"Day", &WD::Day}, {"StartDate", &WD::StartDate}, {"EndDate", &WD::EndDate}, {"Forecast", &WD::Forecast}};
-using AD = AirlineDetail;
-const Field<AD> kAirlineFields[] = {{"AirlineCode", &AD::AirlineCode}, {"IATACode", &AD::IATACode},
-                                    {"ICAOCode", &AD::ICAOCode},       {"FAACode", &AD::FAACode},
-                                    {"Name", &AD::Name}};
-using AC = AirlineContact;
-const Field<AC> kContactFields[] = {
-    {"AirlineCode", &AC::AirlineCode}, {"Type", &AC::Type}, {"Name", &AC::Name}, {"Description", &AC::Description}};
-using AP = AirlineContactPoint;
-const Field<AP> kPointFields[] = {{"CountryCode", &AP::CountryCode}, {"Type", &AP::Type},
-                                  {"Value", &AP::Value}, {"ContactingSituation", &AP::ContactingSituation}};
-
-template <class T, size_t N>
-QJsonObject fields(const T& r, const Field<T> (&table)[N]) {
+QJsonObject fields(const T& r) {
     QJsonObject o;
-    for (const auto& f : table)
-        if (!(r.*(f.member)).isNull()) o.insert(QLatin1String(f.name), r.*(f.member));
+    for (const auto& [name, member] : detail::textFields<T>())
+        if (!(r.*member).isNull()) o.insert(QLatin1String(name), r.*member);
     return o;
 }
 
-template <class T, size_t N, class List>
-QJsonArray records(const List& list, const Field<T> (&table)[N]) {
+template <class List>
+QJsonArray records(const List& list) {
     QJsonArray a;
-    for (const auto& r : list) a.append(fields(*r, table));
+    for (const auto& r : list) a.append(fields(*r));
     return a;
 }
 
 QJsonObject flightJson(FlightObject& f) {
-    QJsonObject o = fields(f, kFlightFields);
-    if (f.FlightHistoryCodeshare) o.insert("codeshares", records(*f.FlightHistoryCodeshare, kCodeshareFields));
+    QJsonObject o = fields(f);
+    if (f.FlightHistoryCodeshare) o.insert("codeshares", records(*f.FlightHistoryCodeshare));
     QJsonObject d;
     auto put = [&d](const char* name, const QString& v) {
         if (!v.isNull()) d.insert(QLatin1String(name), v);
@@ -273,18 +124,18 @@ QJsonObject flightJson(FlightObject& f) {
 }
 
 QJsonObject airportJson(const AggregatedAirport& a) {
-    QJsonObject o = fields(a, kAirportFields);
-    if (a.WeatherDayForecast) o.insert("WeatherDayForecast", records(*a.WeatherDayForecast, kDayFields));
+    QJsonObject o = fields(a);
+    if (a.WeatherDayForecast) o.insert("WeatherDayForecast", records(*a.WeatherDayForecast));
     return o;
 }
 
 QJsonObject airlineJson(const AirlineDetail& a) {
-    QJsonObject o = fields(a, kAirlineFields);
+    QJsonObject o = fields(a);
     if (a.AirlineContactObj) {
         QJsonArray contacts;
         for (const auto& c : *a.AirlineContactObj) {
-            QJsonObject co = fields(*c, kContactFields);
-            if (c->AirlineContactPtObj) co.insert("AirlineContactPtObj", records(*c->AirlineContactPtObj, kPointFields));
+            QJsonObject co = fields(*c);
+            if (c->AirlineContactPtObj) co.insert("AirlineContactPtObj", records(*c->AirlineContactPtObj));
             contacts.append(co);
         }
         o.insert("AirlineContactObj", contacts);
