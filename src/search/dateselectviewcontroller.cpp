@@ -16,14 +16,7 @@ constexpr int kRowDays[] = {-1, 0, 1, 2};
 }  // namespace
 
 DateSelectViewController::DateSelectViewController(bool tablet, QObject* parent)
-    : ui::ViewController(parent), tablet_(tablet) {}
-
-DateSelectViewController::~DateSelectViewController() {
-    if (myTableView_) {
-        myTableView_->setDataSource(nullptr);
-        myTableView_->setDelegate(nullptr);
-    }
-}
+    : search::ListPicker(tablet, parent) {}
 
 QDateTime DateSelectViewController::dateForRow(int row) {
     const int days = row >= 0 && row < 4 ? kRowDays[row] : 0;
@@ -32,11 +25,8 @@ QDateTime DateSelectViewController::dateForRow(int row) {
 
 void DateSelectViewController::viewDidLoad() {
     isOldVersion_ = !tablet_ && !search::hasDateTemplates();
-    myTableView_ = new ui::TableView(QRect(0, tablet_ ? 44 : 0, 320, 440),
-                                     ui::TableView::Style::Grouped, view());
-    myTableView_->setScrollEnabled(false);
-    myTableView_->setDataSource(this);
-    myTableView_->setDelegate(this);
+    ui::TableView* table = makeTable();
+    table->setScrollEnabled(false);
 
     if (isShowMoreDates_) {
         dtPicker_ =
@@ -58,7 +48,7 @@ void DateSelectViewController::viewDidLoad() {
         search::addPageStrip(view(), 44 + view()->height());
         toolBar();
     }
-    myTableView_->reloadData();
+    table->reloadData();
 }
 
 ui::Toolbar* DateSelectViewController::toolBar() {
@@ -92,7 +82,7 @@ ui::TableViewCell* DateSelectViewController::cellForRowAtIndexPath(ui::TableView
 
 void DateSelectViewController::didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath& path) {
     if (const auto& h = appDelegate().history) h->DepartureDate = dateForRow(path.row);
-    if (navigationController()) navigationController()->popViewControllerAnimated(!tablet_);
+    close();
 }
 
 void DateSelectViewController::doneAction() {
@@ -100,26 +90,6 @@ void DateSelectViewController::doneAction() {
         if (const auto& h = appDelegate().history) h->DepartureDate = dtPicker_->date();
     }
     if (navigationController()) navigationController()->popViewControllerAnimated(true);
-}
-
-void DateSelectViewController::backAction() {
-    if (navigationController()) navigationController()->popViewControllerAnimated(false);
-}
-
-bool DateSelectViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) {
-    if (!tablet_) return o == ui::InterfaceOrientation::Portrait;
-    isVertical_ = ui::isPortrait(o);
-    updateOrientation(o);
-    return true;
-}
-
-void DateSelectViewController::updateOrientation(ui::InterfaceOrientation) {
-    const int h = isVertical_ ? 589 : 652;
-    view()->setGeometry(0, 0, 320, h);
-    myTableView_->setGeometry(0, 44, 320, h);
-    if (QWidget* strip = ui::viewWithTag(view(), search::kPageStripTag))
-        strip->setGeometry(0, isVertical_ ? 633 : 696, 320, 11);
-    popoverSize_ = QSize(320, isVertical_ ? 643 : 696);
 }
 
 }  // namespace jl

@@ -4,10 +4,9 @@
 #include <QSize>
 
 #include "platform/ui/datepicker.h"
-#include "platform/ui/orientation.h"
-#include "platform/ui/tableview.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/viewcontroller.h"
+#include "search/listpicker.h"
 
 namespace jl {
 
@@ -15,21 +14,16 @@ namespace jl {
 // (the query's day checked), and for a question by flight a date wheel reaching a
 // year ahead with a Done button. A pick is written into the current query's
 // DepartureDate and the picker closes.
-class DateSelectViewController : public ui::ViewController,
-                                 public ui::TableViewDataSource,
-                                 public ui::TableViewDelegate {
+class DateSelectViewController : public search::ListPicker {
     Q_OBJECT
 public:
     explicit DateSelectViewController(QObject* parent = nullptr)
         : DateSelectViewController(false, parent) {}
-    ~DateSelectViewController() override;
 
     void setIsShowMoreDates(bool on) { isShowMoreDates_ = on; }
     bool isShowMoreDates() const { return isShowMoreDates_; }
-    ui::TableView* myTableView() const { return myTableView_; }
     ui::DatePicker* dtPicker() const { return dtPicker_; }
     bool IsOldVersion() const { return isOldVersion_; }
-    bool isTablet() const { return tablet_; }
 
     // The day a row stands for (local midnight of today plus the row's days).
     static QDateTime dateForRow(int row);
@@ -43,22 +37,13 @@ public:
 
     // Tablet.
     ui::Toolbar* toolBar();
-    void backAction();
-    bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o);
-    void updateOrientation(ui::InterfaceOrientation o);
-    bool isVertical() const { return isVertical_; }
-    QSize contentSizeForViewInPopover() const { return popoverSize_; }
 
 protected:
     DateSelectViewController(bool tablet, QObject* parent);
 
 private:
-    bool tablet_;
     bool isShowMoreDates_ = false;
     bool isOldVersion_ = false;
-    bool isVertical_ = false;
-    QSize popoverSize_;
-    QPointer<ui::TableView> myTableView_;
     QPointer<ui::DatePicker> dtPicker_;
 };
 

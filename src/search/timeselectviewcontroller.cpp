@@ -9,26 +9,16 @@
 namespace jl {
 
 TimeSelectViewController::TimeSelectViewController(bool tablet, QObject* parent)
-    : ui::ViewController(parent), tablet_(tablet) {}
-
-TimeSelectViewController::~TimeSelectViewController() {
-    if (myTableView_) {
-        myTableView_->setDataSource(nullptr);
-        myTableView_->setDelegate(nullptr);
-    }
-}
+    : search::ListPicker(tablet, parent) {}
 
 void TimeSelectViewController::viewDidLoad() {
-    myTableView_ = new ui::TableView(QRect(0, tablet_ ? 44 : 0, 320, 440),
-                                     ui::TableView::Style::Grouped, view());
-    myTableView_->setDataSource(this);
-    myTableView_->setDelegate(this);
+    ui::TableView* table = makeTable();
     setTitle(tr_(QStringLiteral("SelectTime")));
     if (tablet_) {
         search::addPageStrip(view(), view()->height() + 44);
         toolBar();
     }
-    myTableView_->reloadData();
+    table->reloadData();
 }
 
 ui::Toolbar* TimeSelectViewController::toolBar() {
@@ -52,27 +42,7 @@ ui::TableViewCell* TimeSelectViewController::cellForRowAtIndexPath(ui::TableView
 
 void TimeSelectViewController::didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath& path) {
     if (const auto& h = appDelegate().history) h->QueryTimePeriod = path.row + 1;
-    if (navigationController()) navigationController()->popViewControllerAnimated(!tablet_);
-}
-
-void TimeSelectViewController::backAction() {
-    if (navigationController()) navigationController()->popViewControllerAnimated(false);
-}
-
-bool TimeSelectViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) {
-    if (!tablet_) return o == ui::InterfaceOrientation::Portrait;
-    isVertical_ = ui::isPortrait(o);
-    updateOrientation(o);
-    return true;
-}
-
-void TimeSelectViewController::updateOrientation(ui::InterfaceOrientation) {
-    const int h = isVertical_ ? 589 : 652;
-    view()->setGeometry(0, 0, 320, h);
-    myTableView_->setGeometry(0, 44, 320, h);
-    if (QWidget* strip = ui::viewWithTag(view(), search::kPageStripTag))
-        strip->setGeometry(0, isVertical_ ? 633 : 696, 320, 11);
-    popoverSize_ = QSize(320, isVertical_ ? 643 : 696);
+    close();
 }
 
 }  // namespace jl
