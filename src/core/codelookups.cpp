@@ -35,6 +35,84 @@ AirportCodes::Entry airportRow(const sql::Statement& s, int rowid) {
     return e;
 }
 
+// How the picker lists of the two reference tables are counted and paged: the
+// code pattern goes against the code column, the name pattern against each of
+// the text columns after it.
+struct SearchableTable {
+    const char* select;  // the row columns, "select ... from table"
+    const char* count;   // "select count(*) from table"
+    const char* match;   // "code like ? or name like ? ..."
+    int namePatterns;    // how many "like ?" after the code's take the name pattern
+    const char* order;   // " order by code asc"
+};
+
+constexpr SearchableTable kAirportTable{
+    kAirportColumns, "select count(*) from allairportsdata",
+    "airportcode like ? or airportname like ? or city like ?", 2, " order by airportcode asc"};
+constexpr SearchableTable kAirlineTable{"select code,desc from airlinecodes",
+                                        "select count(*) from airlinecodes",
+                                        "code like ? or desc like ?", 1, " order by code asc"};
+
+// A null name pattern means every row, as an empty one does.
+void normalisePatterns(QString& name, QString& code) {
+    if (name.isNull()) {
+        name = QStringLiteral("");
+        code = QStringLiteral("");
+    }
+}
+
+// Binds the patterns from index 1; answers the next free index.
+int bindPatterns(sql::Statement& s, const SearchableTable& t, const QString& name, const QString& code) {
+    if (name.isEmpty()) return 1;
+    s.bind(1, code);
+    for (int i = 0; i < t.namePatterns; ++i) s.bind(2 + i, name);
+    return 2 + t.namePatterns;
+}
+
+int countMatches(sqlite3* db, const SearchableTable& t, const QString& name, const QString& code) {
+    std::string sql = t.count;
+    if (!name.isEmpty()) sql += std::string(" where ") + t.match;
+    sql::Statement s(db, sql);
+    bindPatterns(s, t, name, code);
+    return s.next() ? int(s.integer(0)) : 0;
+}
+
+// The page of up to kPageSize matching rows from `start` (0-based), in code order.
+sql::Statement pageOfMatches(sqlite3* db, const SearchableTable& t, const QString& name, const QString& code,
+                             int start) {
+    std::string sql = t.select;
+    if (!name.isEmpty()) sql += std::string(" where (") + t.match + ")";
+    sql += t.order;
+    sql += " limit ?,200";
+    sql::Statement s(db, sql);
+    const int next = bindPatterns(s, t, name, code);
+    s.bindInt(next, start);
+    return s;
+}
+
+// Reads a page into `list`, numbering rows from start + 1; answers the entry of
+// `row` (0-based) when the page holds it.
+template <class Entry, class Read>
+const Entry* readPage(sql::Statement& s, QList<Entry>& list, int start, int row, Read read) {
+    list.clear();
+    list.reserve(kPageSize);
+    int rowid = start;
+    qsizetype hit = -1;
+    while (s.next()) {
+        list.append(read(s, ++rowid));
+        if (rowid == row + 1) hit = list.size() - 1;
+    }
+    return hit < 0 ? nullptr : &list.at(hit);
+}
+
+// The entry of `row` in the held page, if it holds it.
+template <class Entry>
+const Entry* heldRow(const QList<Entry>& list, int row) {
+    for (const Entry& e : list)
+        if (e.rowid == row + 1) return &e;
+    return nullptr;
+}
+
 }  // namespace
 
 // ---- AirportCodes ----
@@ -91,69 +169,27 @@ std::shared_ptr<AirportCodes> AirportCodes::fromCoder(KeyedDecoder& c) {
 }
 
 int AirportCodes::getCount() {
-    if (searchStr_.isNull()) {
-        searchStr_ = QStringLiteral("");
-        searchStrCode_ = QStringLiteral("");
-    }
-    int count = 0;
-    if (searchStr_.isEmpty()) {
-        sql::Statement s(db(), "select count(*) from allairportsdata");
-        if (s.next()) count = int(s.integer(0));
-    } else {
-        sql::Statement s(db(),
-                         "select count(*) from allairportsdata where airportcode like ? or airportname like ? or "
-                         "city like ?");
-        s.bind(1, searchStrCode_).bind(2, searchStr_).bind(3, searchStr_);
-        if (s.next()) count = int(s.integer(0));
-    }
+    normalisePatterns(searchStr_, searchStrCode_);
+    const int count = countMatches(db(), kAirportTable, searchStr_, searchStrCode_);
     searchUpdate_ = true;
     return count;
 }
 
 bool AirportCodes::getCurrentCell(int row) {
     if (!searchUpdate_) {
-        for (const Entry& e : currentList_) {
-            if (e.rowid == row + 1) {
-                take(e);
-                return true;
-            }
+        if (const Entry* e = heldRow(currentList_, row)) {
+            take(*e);
+            return true;
         }
     }
     searchUpdate_ = false;
     const int start = pageStart(row);
-    if (searchStr_.isNull()) {
-        searchStr_ = QStringLiteral("");
-        searchStrCode_ = QStringLiteral("");
-    }
-    sql::Statement s;
-    if (searchStr_.isEmpty()) {
-        s = sql::Statement(db(), std::string(kAirportColumns) + " order by airportcode asc limit ?,200");
-        s.bindInt(1, start);
-    } else if (start == 0) {
-        s = sql::Statement(db(), std::string(kAirportColumns) +
-                                     " where (airportcode like ? or airportname like ? or city like ?) order by "
-                                     "airportcode asc limit 200");
-        s.bind(1, searchStrCode_).bind(2, searchStr_).bind(3, searchStr_);
-    } else {
-        s = sql::Statement(db(), std::string(kAirportColumns) +
-                                     " where (airportcode like ? or airportname like ? or city like ?)  order by "
-                                     "airportcode asc limit ?,200");
-        s.bind(1, searchStrCode_).bind(2, searchStr_).bind(3, searchStr_).bindInt(4, start);
-    }
+    normalisePatterns(searchStr_, searchStrCode_);
+    sql::Statement s = pageOfMatches(db(), kAirportTable, searchStr_, searchStrCode_, start);
     if (!s) return false;  // the record and the held page stay as they were
-
-    currentList_.clear();
-    currentList_.reserve(kPageSize);
-    bool found = false;
-    int rowid = start;
-    while (s.next()) {
-        currentList_.append(airportRow(s, ++rowid));
-        if (rowid == row + 1) {
-            take(currentList_.constLast());
-            found = true;
-        }
-    }
-    return found;
+    const Entry* e = readPage(s, currentList_, start, row, airportRow);
+    if (e) take(*e);
+    return e != nullptr;
 }
 
 bool AirportCodes::getAirportDetails(const QString& airportCode) {
@@ -186,69 +222,29 @@ FlightCodes::FlightCodes(sqlite3* staticdatabase) : db_(staticdatabase), useShar
 sqlite3* FlightCodes::db() const { return useShared_ ? sharedReference() : db_; }
 
 int FlightCodes::getCount() {
-    if (searchStr_.isNull()) {
-        searchStr_ = QStringLiteral("");
-        searchStrCode_ = QStringLiteral("");
-    }
-    int count = 0;
-    if (searchStr_.isEmpty()) {
-        sql::Statement s(db(), "select count(*) from airlinecodes");
-        if (s.next()) count = int(s.integer(0));
-    } else {
-        sql::Statement s(db(), "select count(*) from airlinecodes where code like ? or desc like ?");
-        s.bind(1, searchStrCode_).bind(2, searchStr_);
-        if (s.next()) count = int(s.integer(0));
-    }
+    normalisePatterns(searchStr_, searchStrCode_);
+    const int count = countMatches(db(), kAirlineTable, searchStr_, searchStrCode_);
     searchUpdate_ = true;
     return count;
 }
 
 bool FlightCodes::getCurrentCell(int row) {
-    if (!searchUpdate_) {
-        for (const Entry& e : currentList_) {
-            if (e.rowid == row + 1) {
-                code_ = e.code;
-                desc_ = e.desc;
-                return true;
-            }
-        }
+    const Entry* e = nullptr;
+    if (!searchUpdate_) e = heldRow(currentList_, row);
+    if (!e) {
+        searchUpdate_ = false;
+        const int start = pageStart(row);
+        normalisePatterns(searchStr_, searchStrCode_);
+        sql::Statement s = pageOfMatches(db(), kAirlineTable, searchStr_, searchStrCode_, start);
+        if (!s) return false;
+        e = readPage(s, currentList_, start, row, [](const sql::Statement& st, int rowid) {
+            return Entry{rowid, st.textOrEmpty(0), st.textOrEmpty(1)};
+        });
+        if (!e) return false;
     }
-    searchUpdate_ = false;
-    const int start = pageStart(row);
-    if (searchStr_.isNull()) {
-        searchStr_ = QStringLiteral("");
-        searchStrCode_ = QStringLiteral("");
-    }
-    sql::Statement s;
-    if (searchStr_.isEmpty()) {
-        s = sql::Statement(db(), "select code,desc from airlinecodes order by code asc limit ?,200");
-        s.bindInt(1, start);
-    } else if (start == 0) {
-        s = sql::Statement(db(),
-                           "select code,desc from airlinecodes where (code like ? or desc like ?) order by code asc "
-                           "limit 200");
-        s.bind(1, searchStrCode_).bind(2, searchStr_);
-    } else {
-        s = sql::Statement(db(),
-                           "select code,desc from airlinecodes where (code like ? or desc like ?) order by code asc "
-                           "limit ?,200");
-        s.bind(1, searchStrCode_).bind(2, searchStr_).bindInt(3, start);
-    }
-    if (!s) return false;
-
-    currentList_.clear();
-    currentList_.reserve(kPageSize);
-    bool found = false;
-    int rowid = start;
-    while (s.next()) {
-        currentList_.append({++rowid, s.textOrEmpty(0), s.textOrEmpty(1)});
-        if (rowid == row + 1) {
-            code_ = currentList_.constLast().code;
-            desc_ = currentList_.constLast().desc;
-            found = true;
-        }
-    }
-    return found;
+    code_ = e->code;
+    desc_ = e->desc;
+    return true;
 }
 
 }  // namespace jl
