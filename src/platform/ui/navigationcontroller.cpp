@@ -1,24 +1,16 @@
 #include "navigationcontroller.h"
 
 #include <QEvent>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+
+#include "barstyle.h"
 
 namespace jl::ui {
 
 namespace {
 constexpr int kBarHeight = 44;
 
-QString barButtonStyle(const QColor& tint, bool done) {
-    QColor base = done ? QColor(38, 108, 230) : tint.darker(115);
-    return QStringLiteral(
-               "QPushButton { color: white; font-weight: bold; font-size: 12px;"
-               " background: %1; border: 1px solid %2; border-radius: 5px; padding: 4px 8px; }"
-               "QPushButton:pressed { background: %2; }"
-               "QPushButton:disabled { color: rgba(255,255,255,110); }")
-        .arg(base.name(), base.darker(140).name());
-}
 }  // namespace
 
 NavigationBar::NavigationBar(QWidget* parent) : QWidget(parent), tint_(barTint()) {
@@ -48,7 +40,7 @@ QWidget* NavigationBar::makeItemView(BarButtonItem* item) {
         return v;
     }
     auto* b = new QPushButton(item->title(), this);
-    b->setStyleSheet(barButtonStyle(tint_, item->style() == BarButtonItem::Style::Done));
+    b->setStyleSheet(borderedBarButtonStyle(tint_, item->style() == BarButtonItem::Style::Done));
     b->setEnabled(item->isEnabled());
     b->adjustSize();
     QPointer<BarButtonItem> guarded(item);
@@ -98,7 +90,7 @@ void NavigationBar::show(const NavigationItem& item, const QString& backTitle, b
             left_->setProperty("jl_custom", true);
     } else if (showBack && !item.hidesBackButton) {
         back_ = new QPushButton(backTitle.isEmpty() ? QStringLiteral("Back") : backTitle, this);
-        back_->setStyleSheet(barButtonStyle(tint_, false));
+        back_->setStyleSheet(borderedBarButtonStyle(tint_, false));
         back_->adjustSize();
         connect(back_, &QPushButton::clicked, this, [onBack] { onBack(); });
         back_->show();
@@ -148,14 +140,7 @@ void NavigationBar::layoutItems() {
 
 void NavigationBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    QLinearGradient g(0, 0, 0, height());
-    g.setColorAt(0, tint_.lighter(135));
-    g.setColorAt(0.5, tint_.lighter(110));
-    g.setColorAt(0.51, tint_);
-    g.setColorAt(1, tint_.darker(110));
-    p.fillRect(rect(), g);
-    p.setPen(tint_.darker(150));
-    p.drawLine(0, height() - 1, width(), height() - 1);
+    paintBarBackground(p, rect(), tint_, false);
 }
 
 void NavigationBar::resizeEvent(QResizeEvent*) { layoutItems(); }

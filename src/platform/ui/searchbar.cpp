@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPointer>
 
+#include "barstyle.h"
+
 namespace jl::ui {
 
 class SearchBar::FieldDelegate : public TextFieldDelegate {
@@ -60,12 +62,7 @@ void SearchBar::init() {
 
 void SearchBar::setTintColor(const QColor& c) {
     tint_ = c;
-    const QColor base = c.darker(115);
-    cancel_->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; font-weight: bold; font-size: 12px;"
-                       " background: %1; border: 1px solid %2; border-radius: 5px; padding: 4px 8px; }"
-                       "QPushButton:pressed { background: %2; }")
-            .arg(base.name(), base.darker(140).name()));
+    cancel_->setStyleSheet(borderedBarButtonStyle(c, false));
     update();
 }
 

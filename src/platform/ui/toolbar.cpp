@@ -1,9 +1,9 @@
 #include "toolbar.h"
 
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
 
+#include "barstyle.h"
 #include "view.h"
 
 namespace jl::ui {
@@ -11,8 +11,6 @@ namespace jl::ui {
 QWidget* makeBarItemButton(BarButtonItem* item, const QColor& tint, QWidget* parent) {
     auto* b = new QPushButton(item->title(), parent);
     const bool plain = item->style() == BarButtonItem::Style::Plain;
-    const QColor base = item->style() == BarButtonItem::Style::Done ? QColor(38, 108, 230)
-                                                                    : tint.darker(115);
     if (plain) {
         b->setStyleSheet(QStringLiteral(
             "QPushButton { color: white; font-weight: bold; font-size: 14px; background: transparent;"
@@ -20,13 +18,7 @@ QWidget* makeBarItemButton(BarButtonItem* item, const QColor& tint, QWidget* par
             "QPushButton:pressed { color: rgba(255,255,255,160); }"
             "QPushButton:disabled { color: rgba(255,255,255,110); }"));
     } else {
-        b->setStyleSheet(
-            QStringLiteral(
-                "QPushButton { color: white; font-weight: bold; font-size: 12px;"
-                " background: %1; border: 1px solid %2; border-radius: 5px; padding: 4px 8px; }"
-                "QPushButton:pressed { background: %2; }"
-                "QPushButton:disabled { color: rgba(255,255,255,110); }")
-                .arg(base.name(), base.darker(140).name()));
+        b->setStyleSheet(borderedBarButtonStyle(tint, item->style() == BarButtonItem::Style::Done));
     }
     b->setFocusPolicy(Qt::NoFocus);
     b->setEnabled(item->isEnabled());
@@ -163,14 +155,7 @@ void Toolbar::layoutItems() {
 
 void Toolbar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    QLinearGradient g(0, 0, 0, height());
-    g.setColorAt(0, tint_.lighter(135));
-    g.setColorAt(0.5, tint_.lighter(110));
-    g.setColorAt(0.51, tint_);
-    g.setColorAt(1, tint_.darker(110));
-    p.fillRect(rect(), g);
-    p.setPen(tint_.darker(150));
-    p.drawLine(0, 0, width(), 0);
+    paintBarBackground(p, rect(), tint_, true);
 }
 
 void Toolbar::resizeEvent(QResizeEvent*) { layoutItems(); }
