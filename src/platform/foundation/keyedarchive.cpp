@@ -1022,54 +1022,36 @@ double KeyedDecoder::decodeDouble(ArchiveKey key) {
 
 bool KeyedDecoder::decodeBool(ArchiveKey key) { return decodeInt(key) != 0; }
 
-QDateTime KeyedDecoder::decodeDate(ArchiveKey key) {
+ArchiveValue KeyedDecoder::decodeTyped(const ArchiveKey& key, ArchiveValue::Type type, const char* wanted) {
     ArchiveValue v = decodeValue(key);
-    if (v.isNull()) return {};
-    if (v.type() != ArchiveValue::Type::Date) {
-        failWithError(typeError(key, "a date"));
-        return {};
-    }
-    return v.toDate();
+    if (v.isNull() || v.type() == type) return v;
+    failWithError(typeError(key, wanted));
+    return {};
+}
+
+QDateTime KeyedDecoder::decodeDate(ArchiveKey key) {
+    ArchiveValue v = decodeTyped(key, ArchiveValue::Type::Date, "a date");
+    return v.isNull() ? QDateTime() : v.toDate();
 }
 
 QByteArray KeyedDecoder::decodeData(ArchiveKey key) {
-    ArchiveValue v = decodeValue(key);
-    if (v.isNull()) return {};
-    if (v.type() != ArchiveValue::Type::Data) {
-        failWithError(typeError(key, "data"));
-        return {};
-    }
-    return v.toData();
+    ArchiveValue v = decodeTyped(key, ArchiveValue::Type::Data, "data");
+    return v.isNull() ? QByteArray() : v.toData();
 }
 
 ArchivablePtr KeyedDecoder::decodeObject(ArchiveKey key) {
-    ArchiveValue v = decodeValue(key);
-    if (v.isNull()) return nullptr;
-    if (v.type() != ArchiveValue::Type::Object) {
-        failWithError(typeError(key, "an object"));
-        return nullptr;
-    }
-    return v.toObject();
+    ArchiveValue v = decodeTyped(key, ArchiveValue::Type::Object, "an object");
+    return v.isNull() ? nullptr : v.toObject();
 }
 
 std::optional<std::vector<ArchiveValue>> KeyedDecoder::decodeArray(ArchiveKey key) {
-    ArchiveValue v = decodeValue(key);
+    ArchiveValue v = decodeTyped(key, ArchiveValue::Type::Array, "an array");
     if (v.isNull()) return std::nullopt;
-    if (v.type() != ArchiveValue::Type::Array) {
-        failWithError(typeError(key, "an array"));
-        return std::nullopt;
-    }
     return v.items();
 }
 
 ArchiveValue KeyedDecoder::decodeDictionary(ArchiveKey key) {
-    ArchiveValue v = decodeValue(key);
-    if (v.isNull()) return {};
-    if (v.type() != ArchiveValue::Type::Dictionary) {
-        failWithError(typeError(key, "a dictionary"));
-        return {};
-    }
-    return v;
+    return decodeTyped(key, ArchiveValue::Type::Dictionary, "a dictionary");
 }
 
 UnarchiveResult KeyedUnarchiver::unarchive(const QByteArray& bytes, const ArchiveClassSet& allowed,

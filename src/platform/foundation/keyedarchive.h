@@ -223,6 +223,9 @@ private:
     struct KeyIndex;
     KeyedDecoder(State* state, KeyIndex* keys) : state_(state), keys_(keys) {}
     void* item(const ArchiveKey& key) const;
+    // The value of key when it has this type; a null value when it is absent, or
+    // when it has another type (then reported as `wanted`).
+    ArchiveValue decodeTyped(const ArchiveKey& key, ArchiveValue::Type type, const char* wanted);
     State* state_;
     KeyIndex* keys_;  // the keys of the object being read
 };
