@@ -222,7 +222,7 @@ private:
     struct State;
     struct KeyIndex;
     KeyedDecoder(State* state, KeyIndex* keys) : state_(state), keys_(keys) {}
-    void* item(const ArchiveKey& key) const;
+    uint32_t item(const ArchiveKey& key) const;  // the value's object, or none
     // The value of key when it has this type; a null value when it is absent, or
     // when it has another type (then reported as `wanted`).
     ArchiveValue decodeTyped(const ArchiveKey& key, ArchiveValue::Type type, const char* wanted);
