@@ -241,6 +241,9 @@ bool AppDelegateState::getHistoryData() {
     auto flights = unarchiveRecords<FlightObject>(st.blob(5), flightClasses);
     auto airports = unarchiveRecords<AggregatedAirport>(st.blob(4), airportClasses);
     auto airlines = unarchiveRecords<AirlineDetail>(st.blob(3), airlineClasses);
+    // A row whose flights do not decode is no hit: the answer is fetched again and
+    // saved over it.
+    if (!flights) return miss();
     JetloreObjects = std::make_shared<FlightList>(flights.value_or(FlightList()));
     AggregatedAirportObjects = std::make_shared<AirportList>(airports.value_or(AirportList()));
     AirlineDetailObjects = std::make_shared<AirlineList>(airlines.value_or(AirlineList()));
