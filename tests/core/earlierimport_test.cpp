@@ -13,6 +13,7 @@
 #include "platform/foundation/keyedarchive.h"
 #include "platform/foundation/paths.h"
 #include "platform/sqlite/statement.h"
+#include "support/testsupport.h"
 
 using namespace jl;
 namespace earlier = jltest::earlier;
@@ -176,6 +177,29 @@ TEST_F(EarlierImportTest, WithoutTheFirstHistoryRowTheQueryRecordIsEmpty) {
     EXPECT_EQ(column("select count(*) from recentairlines"), QStringList{"1"});
 }
 
+// A start killed after the import committed but before the file went finds the
+// file again: it is deleted without a second import.
+TEST_F(EarlierImportTest, FileFoundAgainAfterTheCommitIsNotImportedTwice) {
+    jltest::ScopedNow now(QDateTime(QDate(2011, 6, 20), QTime(9, 0), Qt::UTC));
+    addFirstHistoryRow();
+    ASSERT_TRUE(earlier::write(EarlierVersionImport::path(), sampleData()));
+    ASSERT_EQ(import(), Result::Imported);
+    const QStringList trips = column("select tripname from Trips order by TRIPID");
+    const QStringList airports = column("select airportcode||today from recentairports order by rowid");
+    ASSERT_EQ(trips.size(), 2);
+    const auto imported = *state.history;
+
+    ASSERT_TRUE(earlier::write(EarlierVersionImport::path(), sampleData()));
+    Clock::advance(60);
+    state.history = std::make_shared<HistoryObj>();
+    EXPECT_EQ(import(), Result::Imported);
+    EXPECT_FALSE(fileThere());
+    EXPECT_EQ(column("select tripname from Trips order by TRIPID"), trips);
+    EXPECT_EQ(column("select airportcode||today from recentairports order by rowid"), airports);
+    EXPECT_EQ(state.history->AirlineCode, imported.AirlineCode);
+    EXPECT_EQ(state.history->FlightNumber, imported.FlightNumber);
+}
+
 TEST_F(EarlierImportTest, AFailedImportKeepsTheFileAndChangesNothing) {
     const std::shared_ptr<HistoryObj> before = state.history;
     struct Case {
@@ -199,7 +223,9 @@ TEST_F(EarlierImportTest, AFailedImportKeepsTheFileAndChangesNothing) {
         } else {
             ASSERT_TRUE(earlier::write(EarlierVersionImport::path(), sampleData()));
         }
-        if (c.breakUserDatabase) ASSERT_TRUE(sql::execScript(store.database(), c.breakUserDatabase));
+        if (c.breakUserDatabase) {
+            ASSERT_TRUE(sql::execScript(store.database(), c.breakUserDatabase));
+        }
 
         EXPECT_EQ(import(), c.expected);
         EXPECT_TRUE(fileThere());
