@@ -5,11 +5,11 @@
 #include <plist/plist.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "core/appstate.h"
@@ -82,17 +82,24 @@ void BM_LibplistReadsTheSameArchives(benchmark::State& state) {
 }
 BENCHMARK(BM_LibplistReadsTheSameArchives)->Unit(benchmark::kMillisecond);
 
+// This thread's processor time in nanoseconds: a loaded machine stretches wall
+// time far more than the work.
+double cpuNow() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
 // The ratio in one run: interleaved rounds, medians compared.
 double ratio() {
     std::vector<double> hit, bare;
     for (int round = 0; round < 61; ++round) {
-        QElapsedTimer t;
-        t.start();
+        double t = cpuNow();
         g_cached->hit();
-        hit.push_back(double(t.nsecsElapsed()));
-        t.restart();
+        hit.push_back(cpuNow() - t);
+        t = cpuNow();
         g_cached->libplistAlone();
-        bare.push_back(double(t.nsecsElapsed()));
+        bare.push_back(cpuNow() - t);
     }
     std::sort(hit.begin(), hit.end());
     std::sort(bare.begin(), bare.end());

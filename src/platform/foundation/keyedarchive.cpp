@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QtEndian>
 #include <QTimeZone>
 #include <bit>
 #include <cmath>
@@ -601,6 +602,20 @@ public:
         }
     }
 
+    // The target of a UID object, without the rest of object(); false when the
+    // object is no UID (or is damaged).
+    bool uid(uint32_t index, uint64_t* out) const {
+        if (index >= count_) return false;
+        const uint64_t offset = be(table_ + uint64_t(index) * offsetSize_, offsetSize_);
+        if (offset < 8 || offset >= uint64_t(end_ - data_)) return false;
+        const uint8_t* p = data_ + offset;
+        const uint8_t marker = *p++;
+        const int n = (marker & 0x0f) + 1;
+        if ((marker >> 4) != 0x8 || n > 8 || end_ - p < n) return false;
+        *out = be(p, n);
+        return true;
+    }
+
     // Element i of an array, key i of a dictionary (value: false) or its value
     // (value: true); kNone when the reference points past the objects.
     uint32_t ref(const Object& container, uint64_t i, bool value = false) const {
@@ -612,9 +627,10 @@ public:
 
     // A text object in UTF-8 up to its first NUL (the form keys compare in), or
     // nullopt when the object is no text. ASCII texts are answered in place.
-    std::optional<std::string_view> keyText(const Object& o, std::string& scratch) const {
+    std::optional<std::string_view> keyText(const Object& o, std::string& scratch, bool* inBytes = nullptr) const {
         std::string_view s;
         if (o.kind == Kind::Ascii) {
+            if (inBytes) *inBytes = true;
             s = std::string_view(reinterpret_cast<const char*>(o.body), size_t(o.count));
         } else if (o.kind == Kind::Utf16) {
             scratch = toQString(o).toStdString();
@@ -642,9 +658,25 @@ public:
 
 private:
     static uint64_t be(const uint8_t* p, int n) {
-        uint64_t v = 0;
-        for (int i = 0; i < n; ++i) v = v << 8 | p[i];
-        return v;
+        switch (n) {  // the widths writers use, read whole
+        case 1: return p[0];
+        case 2: return uint64_t(p[0]) << 8 | p[1];
+        case 4: {
+            uint32_t v;
+            std::memcpy(&v, p, 4);
+            return qFromBigEndian(v);
+        }
+        case 8: {
+            uint64_t v;
+            std::memcpy(&v, p, 8);
+            return qFromBigEndian(v);
+        }
+        default: {
+            uint64_t v = 0;
+            for (int i = 0; i < n; ++i) v = v << 8 | p[i];
+            return v;
+        }
+        }
     }
 
     // An object of `count` units of `unit` bytes; count is the low nibble, or a
@@ -721,6 +753,57 @@ struct ClassInfo {
 
 }  // namespace
 
+namespace {
+
+// The texts of key objects as keys compare (UTF-8 up to a NUL), remembered by
+// object: writers share one object among all dictionaries that use a key, so
+// each is looked at once per decode. Objects past the first kMaxCached are read
+// afresh each time.
+class KeyTexts {
+public:
+    static constexpr uint32_t kMaxCached = 1u << 20;
+    explicit KeyTexts(const BinaryPlist& plist) : plist_(plist) {}
+
+    // *inBytes: whether the text stands in the archive's bytes (and not in scratch).
+    std::optional<std::string_view> get(uint32_t object, std::string& scratch, bool* inBytes = nullptr) {
+        if (inBytes) *inBytes = false;
+        if (object >= kMaxCached) return plist_.keyText(plist_.object(object), scratch, inBytes);
+        if (object >= known_.size()) known_.resize(std::min<size_t>(std::max<size_t>(object + 1, known_.size() * 2), kMaxCached));
+        Entry& e = known_[object];
+        if (e.state == kAscii) {
+            if (inBytes) *inBytes = true;
+            return std::string_view(e.text, e.length);
+        }
+        if (e.state == kNotText) return std::nullopt;
+        if (e.state == kOther) return plist_.keyText(plist_.object(object), scratch, inBytes);
+        const BinaryPlist::Object o = plist_.object(object);
+        const auto text = plist_.keyText(o, scratch, inBytes);
+        if (!text) {
+            e.state = kNotText;
+        } else if (o.kind == BinaryPlist::Kind::Ascii) {
+            e.state = kAscii;
+            e.text = text->data();
+            e.length = uint32_t(std::min<size_t>(text->size(), UINT32_MAX));
+            return std::string_view(e.text, e.length);
+        } else {
+            e.state = kOther;  // converted from UTF-16 each time (rare)
+        }
+        return text;
+    }
+
+private:
+    enum : uint8_t { kUnknown, kAscii, kNotText, kOther };
+    struct Entry {
+        const char* text = nullptr;
+        uint32_t length = 0;
+        uint8_t state = kUnknown;
+    };
+    const BinaryPlist& plist_;
+    std::vector<Entry> known_;
+};
+
+}  // namespace
+
 // Finds the keys of one object's dictionary for its reads. A record's reads mostly
 // follow the order its keys were written in, so each read first tries the keys not
 // yet found, in dictionary order, and a key once found is remembered by name. The
@@ -732,23 +815,33 @@ struct KeyedDecoder::KeyIndex {
     };
     struct Name {  // a name found, with the value of its first key
         size_t hash;
-        uint32_t offset, length;  // in names
+        const char* text;  // in the archive's bytes, or (when null) at offset in names
+        uint32_t offset, length;
         uint32_t value;
     };
     const BinaryPlist* plist = nullptr;
+    KeyTexts* keyTexts = nullptr;
     std::vector<Entry> entries;  // in dictionary order
     int32_t firstUnfound = -1;
-    std::string names;  // the names found, back to back
+    std::string names;  // names found that are not in the bytes as they stand, back to back
     std::vector<Name> found;
     std::vector<int32_t> table;  // open addressing into found; -1 is empty
     size_t mask = 0;
     std::string scratch;
 
-    static size_t hashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
+    static size_t hashOf(std::string_view name) {  // FNV-1a: keys are short
+        uint64_t h = 14695981039346656037ull;
+        for (char c : name) h = (h ^ uint8_t(c)) * 1099511628211ull;
+        return size_t(h);
+    }
+    std::string_view nameOf(const Name& n) const {
+        return n.text ? std::string_view(n.text, n.length) : std::string_view(names).substr(n.offset, n.length);
+    }
 
     // False when a reference of the dictionary points past the objects.
-    bool build(const BinaryPlist& p, const BinaryPlist::Object& dict) {
+    bool build(const BinaryPlist& p, KeyTexts& texts, const BinaryPlist::Object& dict) {
         plist = &p;
+        keyTexts = &texts;
         entries.clear();
         names.clear();
         found.clear();
@@ -772,18 +865,23 @@ struct KeyedDecoder::KeyIndex {
         size_t slot = hash & mask;
         for (; table[slot] >= 0; slot = (slot + 1) & mask) {
             const Name& n = found[size_t(table[slot])];
-            if (n.hash == hash && std::string_view(names).substr(n.offset, n.length) == name) return n.value;
+            if (n.hash == hash && nameOf(n) == name) return n.value;
         }
         // Not found before. A key found under another name differs from this one, so
         // the first equal key, if any, is the first equal one among those not found.
         for (int32_t i = firstUnfound, previous = -1; i >= 0; previous = i, i = entries[size_t(i)].next) {
             Entry& e = entries[size_t(i)];
-            const auto text = plist->keyText(plist->object(e.key), scratch);
+            bool inBytes = false;
+            const auto text = keyTexts->get(e.key, scratch, &inBytes);
             if (!text || *text != name) continue;
             (previous < 0 ? firstUnfound : entries[size_t(previous)].next) = e.next;
             table[slot] = int32_t(found.size());
-            found.push_back({hash, uint32_t(names.size()), uint32_t(name.size()), e.value});
-            names.append(name);
+            if (inBytes) {
+                found.push_back({hash, text->data(), 0, uint32_t(name.size()), e.value});
+            } else {
+                found.push_back({hash, nullptr, uint32_t(names.size()), uint32_t(name.size()), e.value});
+                names.append(name);
+            }
             return e.value;
         }
         return BinaryPlist::kNone;
@@ -794,6 +892,7 @@ struct KeyedDecoder::State {
     const ArchiveClassSet* allowed = nullptr;
     ArchiveLimits limits;
     BinaryPlist plist;
+    KeyTexts keyTexts{plist};
     // The property-list object of each entry of "$objects", by UID.
     std::vector<uint32_t> index;
     uint32_t count = 0;
@@ -832,7 +931,9 @@ struct KeyedDecoder::State {
     // Each key looked at counts against the budget of the decode.
     uint32_t member(const BinaryPlist::Object& dict, std::string_view key) {
         for (uint64_t i = 0; i < dict.count && visit(); ++i) {
-            const auto text = plist.keyText(plist.object(plist.ref(dict, i)), scratch);
+            const uint32_t ref = plist.ref(dict, i);
+            if (ref == BinaryPlist::kNone) continue;
+            const auto text = keyTexts.get(ref, scratch);
             if (text && *text == key) return plist.ref(dict, i, true);
         }
         return BinaryPlist::kNone;
@@ -1100,7 +1201,7 @@ struct KeyedDecoder::State {
         }
         if (keyIndexes.size() <= recordLevel) keyIndexes.push_back(std::make_unique<KeyIndex>());
         KeyIndex& keys = *keyIndexes[recordLevel];
-        if (!keys.build(plist, node)) {
+        if (!keys.build(plist, keyTexts, node)) {
             fail(QStringLiteral("%1 is damaged").arg(Subject::object(uid).toString()));
             return {};
         }
@@ -1158,11 +1259,10 @@ QString KeyedDecoder::decodeString(ArchiveKey key) {
     // Mostly a reference to a text or to "$null": read without building a value.
     const uint32_t ref = item(key);
     if (ref == BinaryPlist::kNone) return {};
-    const BinaryPlist::Object o = state_->plist.object(ref);
-    if (o.kind == PlistKind::Uid) {
-        uint32_t uid = 0;
-        if (!state_->uidOf(o, &uid, Subject::keyed(key)) || uid == 0) return {};
-        if (const QString* text = state_->textAt(uid)) return *text;
+    if (uint64_t uid = 0; state_->plist.uid(ref, &uid)) {
+        if (uid == 0) return {};
+        if (uid < state_->count)
+            if (const QString* text = state_->textAt(uint32_t(uid))) return *text;
     }
     ArchiveValue v = decodeValue(key);
     if (v.isNull()) return {};
