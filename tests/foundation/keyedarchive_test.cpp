@@ -3,6 +3,7 @@
 
 #include <QTimeZone>
 #include <functional>
+#include <limits>
 
 #include "platform/foundation/keyedarchive.h"
 
@@ -136,6 +137,48 @@ TEST(KeyedArchive, RoundTripsEveryKindOfValue) {
     EXPECT_EQ(back->children->at(0), back->child);  // one object, referenced twice
     EXPECT_TRUE(back->children->at(1)->name.isNull());
     EXPECT_EQ(back->extra, dict);
+}
+
+// Values at every width and length boundary of the format, written by libplist
+// and read back by the archive reader.
+TEST(KeyedArchive, ReadsEveryWidthTheWriterUses) {
+    const qint64 numbers[] = {0, 1, 127, 128, 255, 256, 65535, 65536, 4294967295LL, 4294967296LL,
+                              -1, -42, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
+    const double reals[] = {0.0, -0.5, 1.5, 3.14159, 1e-300, -1e300, 16777217.0};
+    const int lengths[] = {0, 1, 14, 15, 16, 255, 256, 70000};
+    for (qint64 n : numbers) {
+        Node node;
+        node.count = n;
+        auto back = KeyedUnarchiver::unarchiveObject<Node>(KeyedArchiver::archivedData(node), nodes());
+        ASSERT_TRUE(back) << n;
+        EXPECT_EQ(back->count, n);
+    }
+    for (double d : reals) {
+        Node node;
+        node.ratio = d;
+        auto back = KeyedUnarchiver::unarchiveObject<Node>(KeyedArchiver::archivedData(node), nodes());
+        ASSERT_TRUE(back) << d;
+        EXPECT_EQ(back->ratio, d);
+    }
+    for (int length : lengths) {
+        Node node;
+        node.name = QString(length, QChar(u'a' + length % 26));
+        node.blob = QByteArray(length, char(length));
+        node.extra = ArchiveValue::string(QString(length, QChar(u'\u00e9')));  // written as UTF-16
+        std::vector<ArchiveValue> items;
+        for (int i = 0; i < std::min(length, 300); ++i) items.push_back(ArchiveValue::integer(i));
+        node.children = QList<std::shared_ptr<Node>>();
+        for (int i = 0; i < std::min(length, 20); ++i) node.children->push_back(std::make_shared<Node>());
+        auto back = KeyedUnarchiver::unarchiveObject<Node>(KeyedArchiver::archivedData(node), nodes());
+        ASSERT_TRUE(back) << length;
+        EXPECT_EQ(back->name, node.name) << length;
+        EXPECT_EQ(back->blob, node.blob) << length;
+        EXPECT_EQ(back->extra, node.extra) << length;
+        EXPECT_EQ(back->children->size(), node.children->size()) << length;
+        auto array = KeyedUnarchiver::unarchive(KeyedArchiver::archivedData(ArchiveValue::array(items)), nodes());
+        ASSERT_TRUE(array.ok()) << length;
+        EXPECT_EQ(array.root.items(), items) << length;
+    }
 }
 
 TEST(KeyedArchive, AbsentValuesStayAbsent) {
