@@ -1356,9 +1356,11 @@ UnarchiveResult KeyedUnarchiver::unarchive(const QByteArray& bytes, const Archiv
         result.error = QStringLiteral("the property list is damaged");
         return result;
     }
-    // Every value read stands for at least one reference in the bytes; a written
-    // archive reads a few values per byte at most.
-    state.maxVisits = uint64_t(bytes.size()) * 8 + 4096;
+    // Every value read stands for a reference of at least one byte, and a container
+    // has few keys to look through: a written archive reads well under one value per
+    // byte (a 300-flight list about 0.1). Twice the bytes leaves room for any writer
+    // while a shared container cannot multiply the work (or the values built).
+    state.maxVisits = uint64_t(bytes.size()) * 2 + 4096;
 
     const BinaryPlist::Object archive = state.object(state.plist.top(), Subject::text("the archive"));
     if (state.expect(archive, PlistKind::Dict, Subject::text("the archive"))) {
