@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <algorithm>
 #include <random>
 
 #include "core/recents.h"
@@ -276,8 +277,14 @@ TEST_F(StoreTest, MigrationsKilledAtRandomPointsLeaveNothingHalfDone) {
         return QFile::copy(fresh, LocalStore::userDatabasePath());
     };
 
-    const double whole = runChild(-1);
-    ASSERT_GT(whole, 0);
+    // How long the migrations take here: the least of three uncut runs.
+    double whole = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(restore());
+        const double took = runChild(-1);
+        ASSERT_GT(took, 0);
+        whole = std::min(whole, took);
+    }
     std::mt19937 random(20111);
     std::uniform_real_distribution<double> at(0, whole);
     int cut = 0;

@@ -104,10 +104,6 @@ bool isStatusError(QNetworkReply::NetworkError e, int status) {
            e == QNetworkReply::ProtocolInvalidOperationError;
 }
 
-}  // namespace
-
-namespace {
-
 // Starts one transfer on `nam` (in nam's thread) and calls done exactly once, in
 // that thread. Returns the reply so the caller can abort it.
 QNetworkReply* startTransfer(QNetworkAccessManager* nam, const HttpRequest& req,
