@@ -1037,16 +1037,19 @@ struct KeyedDecoder::State {
     // error when the object is no text or decode() would refuse it for its depth.
     const QString* textAt(uint32_t uid) {
         if (uid == 0 || !error.isEmpty() || depth >= limits.maxDepth) return nullptr;
-        // A text shared by many records is converted once; the copies share it.
+        if (!texts[uid].isNull()) return visit() ? &texts[uid] : nullptr;
+        const BinaryPlist::Object o = plist.object(index[uid]);
+        if (o.kind != PlistKind::Ascii && o.kind != PlistKind::Utf16) return nullptr;
+        return visit() ? textOf(uid, o) : nullptr;
+    }
+
+    // A text object's text, converted once per decode: a text shared by many
+    // records is read once and the copies share it. Null after an error.
+    const QString* textOf(uint32_t uid, const BinaryPlist::Object& o) {
         QString& text = texts[uid];
         if (text.isNull()) {
-            const BinaryPlist::Object o = plist.object(index[uid]);
-            if (o.kind != PlistKind::Ascii && o.kind != PlistKind::Utf16) return nullptr;
-            if (!visit()) return nullptr;
             text = stringOf(o, Subject::object(uid));  // never null when it succeeds
             if (!error.isEmpty()) return nullptr;
-        } else if (!visit()) {
-            return nullptr;
         }
         return &text;
     }
@@ -1092,8 +1095,7 @@ struct KeyedDecoder::State {
         switch (o.kind) {
         case PlistKind::Ascii:
         case PlistKind::Utf16: {
-            --visits;  // textAt counts it
-            const QString* text = textAt(uid);
+            const QString* text = textOf(uid, o);
             return text ? ArchiveValue::string(*text) : ArchiveValue();
         }
         case PlistKind::Int: return ArchiveValue::integer(qint64(o.value));
