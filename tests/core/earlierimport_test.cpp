@@ -230,6 +230,9 @@ TEST_F(EarlierImportTest, ImportKilledAtRandomPointsEndsWithOneCopy) {
             close(ready[0]);
             LocalStore own;
             own.initializeDatabase();
+            // A killed process loses nothing the system already holds: no need to
+            // wait for the disk (the journal still makes the commit atomic).
+            jl::sql::execScript(own.database(), "PRAGMA synchronous=OFF");
             RecentLists lists(own);
             AppDelegateState st;
             st.store = &own;
@@ -251,22 +254,26 @@ TEST_F(EarlierImportTest, ImportKilledAtRandomPointsEndsWithOneCopy) {
         }
         int status = 0;
         waitpid(pid, &status, 0);
-        return started ? double(t.nsecsElapsed()) / 1e9 : -1;
+        if (!started) return -1;
+        // A child that ended before the kill ran for less than the delay.
+        if (delay >= 0 && !WIFSIGNALED(status)) return 0;
+        return double(t.nsecsElapsed()) / 1e9;
     };
-    double whole = 1e9;  // the least of two uncut runs
+    double whole = 0;  // the longest of two uncut runs
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(reset());
         const double took = runChild(-1);
-        ASSERT_GT(took, 0);
-        whole = std::min(whole, took);
+        ASSERT_GE(took, 0);
+        whole = std::max(whole, took);
     }
     std::mt19937 random(1955);
-    std::uniform_real_distribution<double> at(0, whole);
     int cutBeforeTheEnd = 0;
     for (int round = 0; round < 20 && !HasFailure(); ++round) {
         ASSERT_TRUE(reset());
-        const double delay = at(random);
-        ASSERT_GE(runChild(delay), 0);
+        const double delay = std::uniform_real_distribution<double>(0, whole)(random);
+        const double ran = runChild(delay);
+        ASSERT_GE(ran, 0);
+        if (ran == 0) whole = delay;  // the import takes less than that here
         if (fileThere()) ++cutBeforeTheEnd;
         store.initializeDatabase();
         const Result r = import();

@@ -241,6 +241,9 @@ TEST_F(StoreTest, MigrationsKilledAtRandomPointsLeaveNothingHalfDone) {
             close(ready[0]);
             LocalStore store;
             store.initializeDatabase();
+            // A killed process loses nothing the system already holds: no need to
+            // wait for the disk (the journal still makes each commit atomic).
+            jl::sql::execScript(store.database(), "PRAGMA synchronous=OFF");
             const char go = 1;
             if (write(ready[1], &go, 1) != 1) _exit(2);
             store.migrationforAddingTrips();
@@ -261,7 +264,10 @@ TEST_F(StoreTest, MigrationsKilledAtRandomPointsLeaveNothingHalfDone) {
         }
         int status = 0;
         waitpid(pid, &status, 0);
-        return started ? double(t.nsecsElapsed()) / 1e9 : -1;
+        if (!started) return -1;
+        // A child that ended before the kill ran for less than the delay.
+        if (delaySeconds >= 0 && !WIFSIGNALED(status)) return 0;
+        return double(t.nsecsElapsed()) / 1e9;
     };
     // A first start up to the migrations, then the database back as it was then.
     {
@@ -277,21 +283,23 @@ TEST_F(StoreTest, MigrationsKilledAtRandomPointsLeaveNothingHalfDone) {
         return QFile::copy(fresh, LocalStore::userDatabasePath());
     };
 
-    // How long the migrations take here: the least of three uncut runs.
-    double whole = 1e9;
+    // How long the migrations take here: the longest of three uncut runs (a parent
+    // that wakes late sees a run shorter than it was).
+    double whole = 0;
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(restore());
         const double took = runChild(-1);
-        ASSERT_GT(took, 0);
-        whole = std::min(whole, took);
+        ASSERT_GE(took, 0);
+        whole = std::max(whole, took);
     }
     std::mt19937 random(20111);
-    std::uniform_real_distribution<double> at(0, whole);
     int cut = 0;
     for (int round = 0; round < 40; ++round) {
         ASSERT_TRUE(restore());
-        const double delay = at(random);
-        ASSERT_GE(runChild(delay), 0);
+        const double delay = std::uniform_real_distribution<double>(0, whole)(random);
+        const double ran = runChild(delay);
+        ASSERT_GE(ran, 0);
+        if (ran == 0) whole = delay;  // the migrations take less than that here
         LocalStore store;
         store.initializeDatabase();
         if (!jl::sql::hasTable(store.database(), QStringLiteral("flightNotifications"))) ++cut;
