@@ -2,9 +2,11 @@
 #include <httplib.h>
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -75,10 +77,13 @@ public:
     int port() const { return port_; }
     static std::atomic<bool>& stopping(RawServer* s) { return s->stop_; }
 
-    // Writes all of it; false once the client has gone.
+    // Writes all of it; false once the client has gone or has stopped reading for
+    // a few seconds.
     static bool send(int fd, const QByteArray& bytes) {
+        int stalls = 0;
         for (qsizetype at = 0; at < bytes.size();) {
             const ssize_t n = ::send(fd, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && ++stalls < 50) continue;
             if (n <= 0) return false;
             at += n;
         }
@@ -92,15 +97,22 @@ private:
             if (::poll(&p, 1, 50) <= 0) continue;
             const int fd = ::accept(listener_, nullptr, nullptr);
             if (fd < 0) continue;
+            // Reads and writes wait a tenth of a second at a time, so that neither a
+            // connection the client never uses nor a client that stops reading can
+            // hold the server.
+            const timeval step{0, 100000};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &step, sizeof step);
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &step, sizeof step);
             // The request's head, then the script.
             QByteArray head;
             char buffer[4096];
-            while (!head.contains("\r\n\r\n")) {
+            while (!stop_ && !head.contains("\r\n\r\n")) {
                 const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
                 if (n <= 0) break;
                 head.append(buffer, n);
             }
-            script_(fd);
+            if (head.contains("\r\n\r\n")) script_(fd);
             ::close(fd);
         }
     }
