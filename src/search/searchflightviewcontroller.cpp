@@ -16,7 +16,7 @@
 #include "search/dateselectviewcontroller.h"
 #include "search/flightnoviewcontroller.h"
 #include "search/flightsearchviewcontroller.h"
-#include "search/queryformat.h"
+#include "core/queryformat.h"
 #include "search/qzlistflights.h"
 #include "search/searchsupport.h"
 #include "search/timeselectviewcontroller.h"

@@ -12,7 +12,7 @@
 #include "platform/foundation/paths.h"
 #include "platform/foundation/runloop.h"
 #include "platform/sqlite/statement.h"
-#include "search/queryformat.h"
+#include "core/queryformat.h"
 #include "services.h"
 #include "standin.h"
 #include "support/testsupport.h"
