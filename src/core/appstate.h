@@ -10,6 +10,7 @@
 #include "core/flightobject.h"
 #include "core/historycache.h"
 #include "core/historyobj.h"
+#include "core/notificationnames.h"
 #include "core/recents.h"
 #include "core/statusquery.h"
 #include "core/tripmodel.h"
@@ -18,8 +19,6 @@ namespace jl {
 
 class LocalStore;
 
-// Posted (no object, no user info) whenever a status answer is ready.
-inline constexpr const char* kUpdateJetloreNotification = "updateJetloreNotification";
 
 // The state that more than one screen needs, held by the application delegate:
 // the current query and its answer, the selections handed from screen to screen,

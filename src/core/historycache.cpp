@@ -72,9 +72,24 @@ bool HistoryCache::lookup() {
     static const ArchiveClassSet airportClasses = AggregatedAirport::archiveClasses();
     static const ArchiveClassSet airlineClasses = AirlineDetail::archiveClasses();
     auto flights = unarchiveRecords<FlightObject>(st.blob(5), flightClasses);
+    if (!flights || flights->isEmpty()) {
+        // Only answers with flights are saved: a row whose flights do not decode is
+        // damaged. It is no answer: drop it and fetch.
+        const qint64 pk = st.integer(0);
+        st = sql::Statement();
+        sql::Statement drop(db, "delete from history where pk=?");
+        if (drop.ok()) {
+            drop.bindInt(1, pk);
+            drop.step();
+        }
+        s.JetloreObjects = std::make_shared<FlightList>();
+        s.AggregatedAirportObjects = std::make_shared<AirportList>();
+        s.AirlineDetailObjects = std::make_shared<AirlineList>();
+        return miss();
+    }
     auto airports = unarchiveRecords<AggregatedAirport>(st.blob(4), airportClasses);
     auto airlines = unarchiveRecords<AirlineDetail>(st.blob(3), airlineClasses);
-    s.JetloreObjects = std::make_shared<FlightList>(flights.value_or(FlightList()));
+    s.JetloreObjects = std::make_shared<FlightList>(std::move(*flights));
     s.AggregatedAirportObjects = std::make_shared<AirportList>(airports.value_or(AirportList()));
     s.AirlineDetailObjects = std::make_shared<AirlineList>(airlines.value_or(AirlineList()));
     st = sql::Statement();

@@ -8,6 +8,7 @@
 #include "core/servicevalues.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/notifications.h"
+#include "platform/foundation/runloop.h"
 
 namespace jl {
 namespace {
@@ -149,20 +150,142 @@ void QueryDispatch::answerIncomplete() { incomplete_ = true; }
 void QueryDispatch::doneParsingJetlore() {
     doneForQuery_ = true;
     state_.networkActivityIndicatorVisible = false;
+    if (incomplete_) {
+        // An answer that broke off or was not readable is no answer: what was read
+        // before the break is dropped, as after a failed transfer, and never shown
+        // or cached as if it were whole.
+        resetCollected();
+        state_.XMLResult = QStringLiteral("NO");
+    }
     // The lists keep their identity: a screen that holds one sees the new answer.
     *state_.JetloreObjects = collectedFlights_;
     sortFlights(*state_.JetloreObjects);
     *state_.AggregatedAirportObjects = collectedAirports_;
     *state_.AirlineDetailObjects = collectedAirlines_;
     sortAirlines(*state_.AirlineDetailObjects);
-    // An answer that broke off is shown with what was read, but never cached as if
-    // it were whole.
-    if (!state_.JetloreObjects->isEmpty() && !incomplete_) {
+    if (!state_.JetloreObjects->isEmpty()) {
         state_.saveHistory();
         state_.clearOldHistory();
     }
     state_.parsingState = ParsingState::Ready;
     announce();
+}
+
+// ---- the client ---------------------------------------------------------------------------
+
+QString alertKey(QueryOutcome outcome) {
+    switch (outcome) {
+        case QueryOutcome::NoAnswer:
+            return QStringLiteral("NetworkUnavailable");
+        case QueryOutcome::NoFlight:
+            return QStringLiteral("NoFlightsFound");
+        case QueryOutcome::NotOperating:
+            return QStringLiteral("notoperational");
+        case QueryOutcome::NotAvailable:
+            return QStringLiteral("Noavbflight");
+        case QueryOutcome::OneFlight:
+        case QueryOutcome::SeveralFlights:
+            break;
+    }
+    return {};
+}
+
+QueryAnswer classifyAnswer(const AppDelegateState& state) {
+    QueryAnswer a;
+    a.flights = state.JetloreObjects;
+    if (state.XMLResult == QLatin1String("NO") || !a.flights) {
+        a.outcome = QueryOutcome::NoAnswer;
+        return a;
+    }
+    const FlightList& flights = *a.flights;
+    if (flights.size() > 1) {
+        a.outcome = QueryOutcome::SeveralFlights;
+        return a;
+    }
+    const std::shared_ptr<FlightObject> f = flights.isEmpty() ? nullptr : flights.first();
+    if (!f || f->FlightNumber.isEmpty()) {
+        a.outcome = QueryOutcome::NoFlight;
+        return a;
+    }
+    a.flight = f;
+    const QString& code = f->StatusCode;
+    if (code == QLatin1String("NO"))
+        a.outcome = QueryOutcome::NotOperating;
+    else if (code == QLatin1String("DN") || code == QLatin1String("U"))
+        a.outcome = QueryOutcome::NotAvailable;
+    else
+        a.outcome = QueryOutcome::OneFlight;
+    return a;
+}
+
+namespace {
+// The client whose query runs (sent and not yet answered); one at most.
+const StatusQueryClient* g_waiting = nullptr;
+}  // namespace
+
+StatusQueryClient::StatusQueryClient(AnswerHandler onAnswer, AppDelegateState* state)
+    : onAnswer_(std::move(onAnswer)), state_(state) {
+    NotificationCenter::defaultCenter().addObserver(
+        this, QString::fromLatin1(kUpdateJetloreNotification),
+        [this](const Notification&) { answerArrived(); });
+}
+
+StatusQueryClient::~StatusQueryClient() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+    cancelPerforms(this);
+    if (g_waiting == this) g_waiting = nullptr;
+}
+
+AppDelegateState& StatusQueryClient::state() const {
+    return state_ ? *state_ : AppDelegateState::shared();
+}
+
+bool StatusQueryClient::canSend() const {
+    const int p = state().parsingState;
+    return !g_waiting && (p == ParsingState::Idle || p == ParsingState::Ready);
+}
+
+bool StatusQueryClient::arm() {
+    if (!canSend()) return false;
+    AppDelegateState& s = state();
+    s.parsingState = ParsingState::Idle;
+    s.XMLResult = QStringLiteral("NO");
+    return true;
+}
+
+bool StatusQueryClient::send(const QString& url, bool aboveThreeDays) {
+    if (!arm()) return false;
+    state().isAboveTheeDays = aboveThreeDays;
+    g_waiting = this;
+    performAfterDelay(this, kSendDelay, [this, url] {
+        AppDelegateState& s = state();
+        const quint64 before = s.dispatch().queriesRun();
+        s.pareseXML(url);  // the answer may come (and destroy this client) in here
+        if (s.dispatch().queriesRun() != before) return;
+        // The dispatch did not take the query (something else left the state
+        // unarmed): no answer will be announced for it.
+        if (g_waiting == this) {
+            QueryAnswer none;
+            none.flights = s.JetloreObjects;
+            finish(none);
+        }
+    });
+    return true;
+}
+
+bool StatusQueryClient::isWaiting() const { return g_waiting == this; }
+
+void StatusQueryClient::answerArrived() {
+    if (g_waiting != this) return;  // another screen's query, or none of ours
+    if (state().parsingState <= ParsingState::Reading) return;
+    finish(classifyAnswer(state()));
+}
+
+void StatusQueryClient::finish(const QueryAnswer& answer) {
+    g_waiting = nullptr;
+    state().parsingState = ParsingState::Idle;
+    const AnswerHandler handler = onAnswer_;  // the handler may destroy this client
+    if (handler) handler(answer);
 }
 
 }  // namespace jl

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "core/answerrecords.h"
@@ -79,6 +80,82 @@ private:
     bool doneForQuery_ = false;
     bool incomplete_ = false;
     quint64 queriesRun_ = 0;
+};
+
+// What a status query answered, in the classes a screen routes on.
+enum class QueryOutcome {
+    NoAnswer,        // nothing usable arrived: no connection, an HTTP error, an
+                     // answer that broke off or was not readable ("NetworkUnavailable")
+    NoFlight,        // no flight, or one empty record ("NoFlightsFound")
+    NotOperating,    // one flight with status code "NO" ("notoperational")
+    NotAvailable,    // one flight with status code "DN" or "U" ("Noavbflight")
+    OneFlight,       // one flight to show
+    SeveralFlights,  // a list to show
+};
+
+// The string-table key of the alert a screen shows for an outcome; empty for
+// OneFlight and SeveralFlights.
+QString alertKey(QueryOutcome outcome);
+
+struct QueryAnswer {
+    QueryOutcome outcome = QueryOutcome::NoAnswer;
+    // The one flight of NotOperating, NotAvailable and OneFlight; none otherwise.
+    std::shared_ptr<FlightObject> flight;
+    // The answer's flights (the shared state's JetloreObjects, sorted).
+    std::shared_ptr<FlightList> flights;
+};
+
+// Classifies the answer now in the state (parsingState Ready).
+QueryAnswer classifyAnswer(const AppDelegateState& state);
+
+// The one way a screen sends a status query and hears its answer.
+//
+//     StatusQueryClient query_{[this](const QueryAnswer& a) { answerReady(a); }};
+//     ...
+//     if (!query_.arm()) return;             // a query runs: do nothing
+//     ... check the form; alerts may follow: the state is armed, nothing is sent
+//     query_.send(url, aboveThreeDays);      // the answer comes to answerReady once
+//
+// arm() checks that no query runs (parsingState Idle or Ready and no client
+// waiting), then sets parsingState Idle and XMLResult "NO". send() arms when that
+// was not done, stores isAboveTheeDays, and schedules the state's pareseXML(url)
+// on the main loop after 0.01 s. When the answer is announced, the client that
+// sent it (and no other) sets parsingState Idle again and calls its handler once
+// with the classified answer. A client destroyed while it waits cancels its
+// pending send and is never called.
+//
+// The handler runs on the main thread inside the announcement; it may destroy the
+// client.
+class StatusQueryClient {
+public:
+    using AnswerHandler = std::function<void(const QueryAnswer&)>;
+    static constexpr double kSendDelay = 0.01;
+
+    // `state`: the state to query; none means AppDelegateState::shared() at the
+    // time of each call.
+    explicit StatusQueryClient(AnswerHandler onAnswer, AppDelegateState* state = nullptr);
+    ~StatusQueryClient();
+    StatusQueryClient(const StatusQueryClient&) = delete;
+    StatusQueryClient& operator=(const StatusQueryClient&) = delete;
+
+    // Whether a query may be sent now (see the class comment).
+    bool canSend() const;
+    // The "armed or finished" check and the arming; false (nothing changed) when a
+    // query runs.
+    bool arm();
+    // Sends `url`; false (nothing sent) when a query runs.
+    bool send(const QString& url, bool aboveThreeDays = false);
+    // Whether this client sent a query whose answer it has not had yet.
+    bool isWaiting() const;
+
+private:
+    AppDelegateState& state() const;
+    void answerArrived();
+    void finish(const QueryAnswer& answer);
+
+    AnswerHandler onAnswer_;
+    AppDelegateState* state_;
+    quint64 runsBefore_ = 0;
 };
 
 }  // namespace jl
