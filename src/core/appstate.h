@@ -15,6 +15,7 @@
 namespace jl {
 
 class LocalStore;
+class TripStore;
 
 using FlightList = QList<std::shared_ptr<FlightObject>>;
 using AirportList = QList<std::shared_ptr<AggregatedAirport>>;
@@ -110,6 +111,9 @@ public:
     void setIsDBinuse(bool inUse);
     // A reference database to use instead of the store's (tools).
     sqlite3* staticdatabaseOverride = nullptr;
+    // The trip tables of the user database and the TripList built from them
+    // (core/tripstore.h); made on first use.
+    TripStore& tripStore();
 
     // ---- the status query
     // Runs one query (see the class comment). Screens schedule it with
@@ -158,6 +162,8 @@ public:
 
 private:
     void runParser(const QByteArray* answer);
+
+    std::shared_ptr<TripStore> tripStore_;
 
     FlightList collectedFlights_;
     AirportList collectedAirports_;
