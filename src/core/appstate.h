@@ -18,6 +18,7 @@
 namespace jl {
 
 class LocalStore;
+class TripStore;
 
 
 // The state that more than one screen needs, held by the application delegate:
@@ -109,6 +110,9 @@ public:
     void setIsDBinuse(bool inUse);
     // A reference database to use instead of the store's (tools).
     sqlite3* staticdatabaseOverride = nullptr;
+    // The trip tables of the user database and the TripList built from them
+    // (core/tripstore.h); made on first use.
+    TripStore& tripStore();
 
     // ---- the status query (QueryDispatch)
     // Runs one query (see the class comment) for a screen's StatusQueryClient.
@@ -170,6 +174,8 @@ public:
 private:
     QueryDispatch dispatch_{*this};
     HistoryCache cache_{*this};
+
+    std::shared_ptr<TripStore> tripStore_;
 };
 
 // Shorthand for AppDelegateState::shared().
