@@ -36,6 +36,7 @@ void MapSelectView::viewDidLoad() {
     }
     table_->setDataSource(this);
     table_->setDelegate(this);
+    table_->reloadData();
 }
 
 void SettingsMapIPad::viewWillAppear(bool animated) {

@@ -276,7 +276,8 @@ ui::TableViewCell* QZListFlights::tableviewCellWithReuseIdentifier(const QString
 
     auto* route = makeLabel(content, QRect(10, 2, 205, 30), 15, true, kRouteText);
     ui::setTag(route, 2);
-    auto* status = makeLabel(content, QRect(220, 2, 75, 30), 12, false, kRouteText);
+    // Ends where the disclosure mark begins.
+    auto* status = makeLabel(content, QRect(220, 2, 70, 30), 12, false, kRouteText);
     status->setTextAlignment(ui::TextAlignment::Right);
     ui::setTag(status, 3);
     if (airport) {
