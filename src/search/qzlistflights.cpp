@@ -7,7 +7,9 @@
 #include "core/historyobj.h"
 #include "core/mapstyle.h"
 #include "details/qzdetailstatusviewcontroller.h"
+#include "platform/foundation/device.h"
 #include "platform/foundation/strings.h"
+#include "platform/foundation/userdefaults.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/navigationcontroller.h"
@@ -59,6 +61,10 @@ QZListFlights::~QZListFlights() {
         myTableView_->setDelegate(nullptr);
     }
     if (myPickerView_) myPickerView_->setDelegate(nullptr);
+    if (mapTable_) {
+        mapTable_->setDataSource(nullptr);
+        mapTable_->setDelegate(nullptr);
+    }
 }
 
 bool QZListFlights::isOvernight(FlightObject& flight) {
@@ -241,15 +247,44 @@ void QZListFlights::viewDidAppear(bool) {
 
 // ---- list table ---------------------------------------------------------------------------
 
-int QZListFlights::numberOfRowsInSection(ui::TableView*, int) {
+int QZListFlights::numberOfRowsInSection(ui::TableView* table, int) {
+    if (table == mapTable_) return 3;
     return int(flightObjects_.size());
 }
 
-double QZListFlights::heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) {
+double QZListFlights::heightForRowAtIndexPath(ui::TableView* table, const ui::IndexPath&) {
+    if (table == mapTable_) return 44;
     return listViewType_ == 2 ? 90 : 75;
 }
 
+QWidget* QZListFlights::viewForFooterInSection(ui::TableView* table, int) {
+    if (table != mapTable_) return nullptr;
+    auto* footer = new ui::View(QRect(0, 0, 320, 35));
+    auto* label = new ui::Label(QRect(20, 5, 280, 30), footer);
+    label->setText(tr_(QStringLiteral("Maps displayed in the application are estimates")));
+    label->setTextAlignment(ui::TextAlignment::Center);
+    label->setNumberOfLines(0);
+    label->setFontSize(12);
+    label->setAdjustsFontSizeToFitWidth(true);
+    return footer;
+}
+
+double QZListFlights::heightForFooterInSection(ui::TableView* table, int) {
+    // The chooser's note under its rows shows; the list has no section footer.
+    return table == mapTable_ ? 35 : 0;
+}
+
 QWidget* QZListFlights::viewForHeaderInSection(ui::TableView* table, int) {
+    if (table == mapTable_) {
+        auto* header = new ui::View(QRect(0, 0, 320, 35));
+        auto* label = new ui::Label(QRect(20, 5, 280, 30), header);
+        label->setText(tr_(QStringLiteral("Choose Map Style")));
+        label->setTextAlignment(ui::TextAlignment::Center);
+        label->setFontSize(16, true);
+        label->setShadow(Qt::white, QPoint(0, 1));
+        label->setAdjustsFontSizeToFitWidth(true);
+        return header;
+    }
     const bool empty = flightObjects_.isEmpty();
     if (QWidget* credit = table->tableFooterView()) credit->setHidden(empty);
     if (!empty) return nullptr;
@@ -262,7 +297,8 @@ QWidget* QZListFlights::viewForHeaderInSection(ui::TableView* table, int) {
     return note;
 }
 
-double QZListFlights::heightForHeaderInSection(ui::TableView*, int) {
+double QZListFlights::heightForHeaderInSection(ui::TableView* table, int) {
+    if (table == mapTable_) return 35;
     // The note of an empty list shows in full; a list with rows has no header.
     return flightObjects_.isEmpty() ? 44 : 0;
 }
@@ -297,6 +333,20 @@ ui::TableViewCell* QZListFlights::tableviewCellWithReuseIdentifier(const QString
 
 ui::TableViewCell* QZListFlights::cellForRowAtIndexPath(ui::TableView* table,
                                                         const ui::IndexPath& path) {
+    if (table == mapTable_) {
+        static const char* const keys[] = {"Standard", "Satelite", "Hybrid"};
+        ui::TableViewCell* cell = table->dequeueReusableCellWithIdentifier(QStringLiteral("Cell"));
+        if (!cell) {
+            cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, QStringLiteral("Cell"));
+            cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::Blue);
+        }
+        cell->textLabel()->setText(
+            path.row >= 0 && path.row < 3 ? tr_(QString::fromLatin1(keys[path.row])) : QString());
+        cell->setAccessoryType(storedMapStyleValue() == path.row + 1
+                                   ? ui::TableViewCell::AccessoryType::Checkmark
+                                   : ui::TableViewCell::AccessoryType::None);
+        return cell;
+    }
     if (path.row < 0 || path.row >= flightObjects_.size()) return nullptr;
     flightObject_ = flightObjects_.at(path.row);
     FlightObject& f = *flightObject_;
@@ -336,7 +386,21 @@ ui::TableViewCell* QZListFlights::cellForRowAtIndexPath(ui::TableView* table,
     return cell;
 }
 
-void QZListFlights::didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath& path) {
+void QZListFlights::didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& path) {
+    if (table == mapTable_) {
+        table->deselectRowAtIndexPath(path, true);
+        const qint64 stored = storedMapStyleValue();
+        if (stored != path.row + 1) {
+            if (stored >= 1 && stored <= 3)
+                if (auto* old = table->cellForRowAtIndexPath({path.section, int(stored - 1)}))
+                    old->setAccessoryType(ui::TableViewCell::AccessoryType::None);
+            if (auto* cell = table->cellForRowAtIndexPath(path))
+                cell->setAccessoryType(ui::TableViewCell::AccessoryType::Checkmark);
+        }
+        UserDefaults::standard().setInteger(kSelectMapStyleKey, path.row + 1);
+        backToRoot();
+        return;
+    }
     if (path.row < 0 || path.row >= flightObjects_.size()) return;
     const auto flight = flightObjects_.at(path.row);
     auto& state = appDelegate();
@@ -357,6 +421,11 @@ void QZListFlights::didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&
 // ---- list and map ---------------------------------------------------------------------------
 
 void QZListFlights::mysegmentAction() {
+    if (SelectView_) {
+        SelectView_->hide();
+        SelectView_->deleteLater();
+        SelectView_ = nullptr;
+    }
     QWidget* root = view();
     QPointer<QZListFlights> self(this);
     switch (segment_->selectedSegmentIndex()) {
@@ -452,7 +521,45 @@ void QZListFlights::backToRoot() {
     }
 }
 
+void QZListFlights::createMapSelectView() {
+    if (SelectView_) return;
+    SelectView_ = new ui::View(QRect(0, 0, 320, 416), view());
+    ui::setBackgroundColor(SelectView_, QColor(0, 0, 0, 0));
+    auto* panel = new ui::View(QRect(0, 416, 320, 208), SelectView_);
+    ui::setTag(panel, 1);
+    ui::setBackgroundColor(panel, ui::groupTableViewBackgroundColor());
+    mapTable_ = new ui::TableView(QRect(0, 0, 320, 208), ui::TableView::Style::Grouped, panel);
+    mapTable_->setScrollEnabled(false);
+    mapTable_->setDataSource(this);
+    mapTable_->setDelegate(this);
+    mapTable_->reloadData();
+    SelectView_->show();
+    SelectView_->raise();
+}
+
+void QZListFlights::doneButAction() {
+    if (SelectView_) {
+        QPointer<QWidget> dim = SelectView_;
+        QWidget* panel = ui::viewWithTag(SelectView_, 1);
+        ui::animateWithDuration(
+            SelectView_, 0.5, [panel] { if (panel) panel->move(0, panel->y() * 2); },
+            [dim] { if (dim) ui::setBackgroundColor(dim, QColor(0, 0, 0, 0)); });
+    }
+    setRightButton(tr_(QStringLiteral("Map Style")), &QZListFlights::mapSelectionAction);
+}
+
 void QZListFlights::mapSelectionAction() {
+    if (DeviceProfile::current().systemVersion <= 3.0) {
+        createMapSelectView();
+        SelectView_->raise();
+        QWidget* panel = ui::viewWithTag(SelectView_, 1);
+        ui::setBackgroundColor(SelectView_, QColor(0, 0, 0, 128));
+        ui::animateWithDuration(SelectView_, 0.5, [panel] {
+            if (panel) panel->move(0, panel->y() / 2);
+        });
+        setRightButton(QStringLiteral("Done"), &QZListFlights::doneButAction);
+        return;
+    }
     auto* picker = new MapSelectView;
     picker->setTarget(this);
     ViewController* host = navigationController();
@@ -508,7 +615,7 @@ void QZListFlights::filterAction() {
     QPointer<QZListFlights> self(this);
     ui::animateWithDuration(view(), 0.3, [self, open] {
         if (!self) return;
-        QWidget* list = ui::viewWithTag(self->view(), kListContainerTag);
+        QWidget* list = self->mview_;
         const int table = open ? 366 : 110;
         if (open) {
             self->filterView_->move(0, -kPanelHeight);

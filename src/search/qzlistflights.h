@@ -84,8 +84,12 @@ public:
     void filterByAirline();
     void filterByStatus();
     void updateFilterData();
-    // The "Map Style" button of the map side.
+    // The "Map Style" button of the map side: the map-style picker, or on systems
+    // 3.0 and older the chooser panel that rises over the map ("Done" lowers it).
     virtual void mapSelectionAction();
+    void doneButAction();
+    QWidget* SelectView() const { return SelectView_; }
+    ui::TableView* mapTable() const { return mapTable_; }
     // The map-style picker calls this after a pick.
     Q_INVOKABLE virtual void backToRoot();
 
@@ -95,7 +99,8 @@ public:
     double heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
     QWidget* viewForHeaderInSection(ui::TableView*, int section) override;
     double heightForHeaderInSection(ui::TableView*, int section) override;
-    double heightForFooterInSection(ui::TableView*, int section) override { return 0; }
+    QWidget* viewForFooterInSection(ui::TableView*, int section) override;
+    double heightForFooterInSection(ui::TableView*, int section) override;
     void didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
 
     // ---- filter picker
@@ -117,6 +122,8 @@ protected:
     virtual QString mapBuilderName() const;
     // A map container with the placeholder panel.
     QWidget* makeMapPlaceholder();
+    // The chooser panel of older systems, built on first use.
+    void createMapSelectView();
 
     QPointer<QWidget> mapView_;
 
@@ -152,6 +159,8 @@ private:
     QPointer<ui::Label> countLabel_;
     QPointer<ui::SegmentedControl> segment_;
     QPointer<QWidget> mapPlaceholderText_;
+    QPointer<QWidget> SelectView_;
+    QPointer<ui::TableView> mapTable_;
 
     std::unique_ptr<AirportCodes> lookup_;
     QSet<const FlightObject*> completed_;

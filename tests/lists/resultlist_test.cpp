@@ -427,3 +427,47 @@ TEST_F(ResultList, AChosenMapStyleIsKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// Systems 3.0 and older choose the style in a panel that rises over the map and
+// stays up until Done; later ones get the picker.
+TEST_F(ResultList, OlderSystemsChooseTheStyleInThePanelOverTheMap) {
+    DeviceProfile::current().systemVersion = 3.0;
+    UserDefaults::standard().setInteger(kSelectMapStyleKey, 1);
+    answer({makeFlight({}), makeFlight({.number = "2"})});
+    openList(false);
+    list->titleSegment()->setSelectedSegmentIndex(1);
+    list->mysegmentAction();
+    runMainLoopFor(0.01);
+    pressRight();
+    EXPECT_EQ(nav->modalViewController(), nullptr);
+    ASSERT_NE(list->SelectView(), nullptr);
+    QWidget* panel = ui::viewWithTag(list->SelectView(), 1);
+    EXPECT_EQ(panel->geometry(), QRect(0, 208, 320, 208));
+    EXPECT_EQ(rightButton()->text(), "Done");
+    ui::TableView* styles = list->mapTable();
+    ASSERT_NE(styles, nullptr);
+    ASSERT_EQ(styles->numberOfRowsInSection(0), 3);
+    EXPECT_EQ(styles->cellForRowAtIndexPath({0, 0})->accessoryType(),
+              ui::TableViewCell::AccessoryType::Checkmark);
+    clickCell(styles, {0, 2});
+    EXPECT_EQ(storedMapStyleValue(), 3);
+    EXPECT_EQ(styles->cellForRowAtIndexPath({0, 0})->accessoryType(),
+              ui::TableViewCell::AccessoryType::None);
+    EXPECT_EQ(styles->cellForRowAtIndexPath({0, 2})->accessoryType(),
+              ui::TableViewCell::AccessoryType::Checkmark);
+    EXPECT_EQ(panel->y(), 208) << "stays up after a pick";
+    EXPECT_EQ(rightButton()->text(), "Done");
+    pressRight();
+    EXPECT_EQ(panel->y(), 416);
+    EXPECT_EQ(rightButton()->text(), "Map Style");
+    // A segment change takes the panel away; the list's own rows are untouched.
+    list->titleSegment()->setSelectedSegmentIndex(0);
+    list->mysegmentAction();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(list->SelectView(), nullptr);
+    EXPECT_EQ(table()->numberOfRowsInSection(0), 2);
+}
+
+}  // namespace

@@ -31,13 +31,16 @@ private:
 // form, as the user would, and answers the list it opened.
 jl::QZListFlights* airportList(jl::shots::Env& env) {
     auto& server = env.standin();
-    const QString airport = jl::standin::FlightDataService::on(server).scenario()->busiestAirport();
+    const auto scenario = jl::standin::FlightDataService::on(server).scenario();
+    const QString airport = scenario->busiestAirport();
+    const int index = scenario->airportIndex(airport);
     auto& state = env.state();
     state.StatusQuery = 2;
     auto* form = new jl::SearchFlightViewController;
     auto* nav = env.showInNavigation(form);
     state.history->DepartureCode = airport;
-    state.history->DepartureCodeDesc = airport;
+    state.history->DepartureCodeDesc =
+        index >= 0 ? scenario->airports()[size_t(index)].name : airport;
     state.history->QueryTimePeriod = 6;
     state.history->DepartureType = 0;
     form->getJetlore();
