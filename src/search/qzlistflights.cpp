@@ -542,8 +542,13 @@ void QZListFlights::doneButAction() {
         QPointer<QWidget> dim = SelectView_;
         QWidget* panel = ui::viewWithTag(SelectView_, 1);
         ui::animateWithDuration(
-            SelectView_, 0.5, [panel] { if (panel) panel->move(0, panel->y() * 2); },
-            [dim] { if (dim) ui::setBackgroundColor(dim, QColor(0, 0, 0, 0)); });
+            SelectView_, 0.5, [panel] { if (panel) panel->move(0, 416); },
+            [dim] {
+                // Down and clear: the map under it takes the taps again.
+                if (!dim) return;
+                ui::setBackgroundColor(dim, QColor(0, 0, 0, 0));
+                dim->hide();
+            });
     }
     setRightButton(tr_(QStringLiteral("Map Style")), &QZListFlights::mapSelectionAction);
 }
@@ -551,11 +556,12 @@ void QZListFlights::doneButAction() {
 void QZListFlights::mapSelectionAction() {
     if (DeviceProfile::current().systemVersion <= 3.0) {
         createMapSelectView();
+        SelectView_->show();
         SelectView_->raise();
         QWidget* panel = ui::viewWithTag(SelectView_, 1);
         ui::setBackgroundColor(SelectView_, QColor(0, 0, 0, 128));
         ui::animateWithDuration(SelectView_, 0.5, [panel] {
-            if (panel) panel->move(0, panel->y() / 2);
+            if (panel) panel->move(0, 208);
         });
         setRightButton(QStringLiteral("Done"), &QZListFlights::doneButAction);
         return;

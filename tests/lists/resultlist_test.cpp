@@ -462,6 +462,11 @@ TEST_F(ResultList, OlderSystemsChooseTheStyleInThePanelOverTheMap) {
     pressRight();
     EXPECT_EQ(panel->y(), 416);
     EXPECT_EQ(rightButton()->text(), "Map Style");
+    runMainLoopFor(0.01);
+    EXPECT_TRUE(list->SelectView()->isHidden()) << "down, it no longer covers the map";
+    pressRight();
+    EXPECT_EQ(panel->y(), 208) << "up again";
+    EXPECT_FALSE(list->SelectView()->isHidden());
     // A segment change takes the panel away; the list's own rows are untouched.
     list->titleSegment()->setSelectedSegmentIndex(0);
     list->mysegmentAction();
