@@ -343,6 +343,7 @@ TEST_F(ResultList, ReferenceLookupsFillOnlyWhatTheAnswerLacks) {
         {"QQX", "Nowhere Town", "12.5", "Nowhere Town", "12.5"},  // kept
         {"QQX", nullptr, nullptr, "", ""},                        // stays absent
         {"JFK", "Service City", "1.0", "Service City", "1.0"},    // the service wins
+        {"JFK", "Service City", nullptr, "Service City", "40.63"},  // only the gaps filled
         {"JFK", nullptr, nullptr, "New York", "40.63"},           // filled
         {"JFK", "", "", "New York", "40.63"},                     // an empty text too
     };
