@@ -65,6 +65,9 @@ QZListFlights::~QZListFlights() {
         mapTable_->setDataSource(nullptr);
         mapTable_->setDelegate(nullptr);
     }
+    // The title segment lives in the navigation bar while the list is on top and
+    // belongs to nobody once the bar lets it go.
+    delete segment_.data();
 }
 
 bool QZListFlights::isOvernight(FlightObject& flight) {
