@@ -719,7 +719,12 @@ void QZListFlights::updateFilterData() {
     } else if (answerFlights_.size() > 1) {
         flightObjects_ = answerFlights_;
     }
-    if (myTableView_) myTableView_->flashScrollIndicators();
+    if (myTableView_) {
+        myTableView_->flashScrollIndicators();
+        // The credit line shows under rows; an empty list shows its note instead.
+        if (QWidget* credit = myTableView_->tableFooterView())
+            credit->setHidden(flightObjects_.isEmpty());
+    }
     setCountLabel();
     if (myTableView_) myTableView_->reloadData();
 }

@@ -190,6 +190,10 @@ TEST_F(ResultList, EmptyListShowsItsNoteInsteadOfTheCredit) {
     EXPECT_EQ(note->findChild<ui::Label*>()->text(), "NoFlightsFound");
     EXPECT_GT(table()->rectForHeaderInSection(0).height(), 0) << "the note is visible";
     EXPECT_TRUE(table()->tableFooterView()->isHidden());
+    pick(1);
+    EXPECT_EQ(table()->numberOfRowsInSection(0), 1);
+    EXPECT_EQ(table()->headerViewForSection(0), nullptr);
+    EXPECT_FALSE(table()->tableFooterView()->isHidden()) << "the credit is back under the rows";
 }
 
 // ---- filter --------------------------------------------------------------------------------
