@@ -1,6 +1,10 @@
 #include "mapselectview.h"
 
 #include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <functional>
 
 #include "core/mapstyle.h"
 #include "platform/foundation/strings.h"
@@ -12,10 +16,74 @@ namespace {
 
 const char* const kRowKeys[] = {"Standard", "Satelite", "Hybrid"};
 
+// The opener's page turned up over the rows: its upper part, curled along the
+// bottom edge with the page's pale underside showing. A tap lays it back down.
+class CurledPage : public QWidget {
+public:
+    CurledPage(QWidget* parent, std::function<void()> tapped)
+        : QWidget(parent), tapped_(std::move(tapped)) {}
+    void setPage(const QPixmap& page) {
+        page_ = page;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (page_.isNull()) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double w = width(), h = height();
+        // The fold runs from low on the left to high on the right; below it the
+        // page is lifted away, above it the lifted flap lies on the page.
+        const QPointF left(0, h - 8), right(w, h - 150), bend(w * 0.55, h - 55);
+        QPainterPath page;
+        page.moveTo(0, 0);
+        page.lineTo(w, 0);
+        page.lineTo(right);
+        page.quadTo(bend, left);
+        page.closeSubpath();
+        // The shadow the lifted page throws on what lies under it.
+        QPainterPath shadow;
+        shadow.moveTo(left);
+        shadow.quadTo(bend, right);
+        shadow.lineTo(w, h - 135);
+        shadow.quadTo(QPointF(w * 0.58, h - 40), QPointF(0, h));
+        shadow.closeSubpath();
+        p.fillPath(shadow, QColor(0, 0, 0, 45));
+        p.save();
+        p.setClipPath(page);
+        p.drawPixmap(0, 0, page_);
+        p.restore();
+        QPainterPath flap;
+        flap.moveTo(left);
+        flap.quadTo(bend, right);
+        flap.quadTo(QPointF(w * 0.42, h - 135), left);
+        flap.closeSubpath();
+        QLinearGradient shade(bend, QPointF(w * 0.42, h - 120));
+        shade.setColorAt(0, QColor(252, 252, 252));
+        shade.setColorAt(1, QColor(206, 208, 214));
+        p.fillPath(flap, shade);
+        p.setPen(QPen(QColor(0, 0, 0, 70), 1));
+        p.drawPath(flap);
+    }
+    void mousePressEvent(QMouseEvent*) override {
+        if (tapped_) tapped_();
+    }
+
+private:
+    QPixmap page_;
+    std::function<void()> tapped_;
+};
+
 }  // namespace
 
 MapSelectView::MapSelectView(bool tablet, QObject* parent)
     : ui::ViewController(parent), tablet_(tablet) {}
+
+void MapSelectView::setCoveredPage(const QPixmap& page) {
+    coveredPage_ = page;
+    if (page_) static_cast<CurledPage*>(page_.data())->setPage(page);
+}
 
 MapSelectView::~MapSelectView() {
     if (table_) {
@@ -31,6 +99,12 @@ void MapSelectView::viewDidLoad() {
         table_ = new ui::TableView(QRect(0, 0, 320, 416), ui::TableView::Style::Grouped, view());
     } else {
         ui::setBackgroundColor(view(), ui::groupTableViewBackgroundColor());
+        // Over the rows the map's page is turned up; a tap there lays it back down
+        // without a new choice.
+        page_ = new CurledPage(view(), [this] { dismissModalViewControllerAnimated(true); });
+        page_->setGeometry(0, 0, 320, 240);
+        if (!coveredPage_.isNull())
+            static_cast<CurledPage*>(page_.data())->setPage(coveredPage_);
         table_ = new ui::TableView(QRect(0, 240, 320, 240), ui::TableView::Style::Grouped, view());
         table_->setScrollEnabled(false);
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPixmap>
 #include <QPointer>
 #include <QSize>
 
@@ -24,6 +25,8 @@ public:
     ~MapSelectView() override;
 
     void setTarget(QObject* target) { target_ = target; }
+    // Phone: the opener's screen as it was, shown turned up over the rows.
+    void setCoveredPage(const QPixmap& page);
     QObject* target() const { return target_; }
     ui::TableView* table() const { return table_; }
     bool isTablet() const { return tablet_; }
@@ -46,6 +49,8 @@ private:
     const bool tablet_;
     QPointer<QObject> target_;
     QPointer<ui::TableView> table_;
+    QPointer<QWidget> page_;
+    QPixmap coveredPage_;
 };
 
 class SettingsMapIPad : public MapSelectView {

@@ -572,6 +572,7 @@ void QZListFlights::mapSelectionAction() {
     auto* picker = new MapSelectView;
     picker->setTarget(this);
     ViewController* host = navigationController();
+    picker->setCoveredPage((host ? host : this)->view()->grab());
     (host ? host : this)->presentModalViewController(picker, true);
 }
 

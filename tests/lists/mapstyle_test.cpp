@@ -93,6 +93,17 @@ TEST_F(MapStylePicker, PhonePickerStoresCallsBackAndCloses) {
     EXPECT_EQ(root->modalViewController(), nullptr);
 }
 
+TEST_F(MapStylePicker, ATapAboveTheRowsClosesThePhonePickerWithoutAChoice) {
+    UserDefaults::standard().setInteger(kSelectMapStyleKey, 2);
+    MapSelectView* picker = presentPhonePicker();
+    QWidget* page = picker->view()->childAt(160, 100);
+    ASSERT_NE(page, nullptr);
+    QTest::mouseClick(page, Qt::LeftButton);
+    EXPECT_EQ(root->modalViewController(), nullptr);
+    EXPECT_EQ(storedMapStyleValue(), 2);
+    EXPECT_EQ(screen.calls, 0);
+}
+
 TEST_F(MapStylePicker, AStoredValueOutsideTheRowsChecksNothingAndIsReplacedByAPick) {
     for (qint64 stored : {4, 7}) {
         SCOPED_TRACE(stored);
