@@ -84,13 +84,13 @@ protected:
         auto* l = jl::ui::viewWithTag<jl::ui::Label>(c->contentView(), tag);
         return l ? l->text() : QStringLiteral("<no label>");
     }
-    // The flight numbers of the shown rows, in order.
+    // The flight numbers the rows show, in order (the last word of the airline
+    // line of airport rows, of the first line of route rows).
     QStringList shownNumbers() const {
+        const int tag = list->myTableView()->rowHeight() == 90 ? 10 : 2;
         QStringList out;
-        for (int r = 0; r < table()->numberOfRowsInSection(0); ++r) {
-            const QString airlineLine = list->flightObjects().at(r)->FlightNumber;
-            out << airlineLine;
-        }
+        for (int r = 0; r < table()->numberOfRowsInSection(0); ++r)
+            out << text(r, tag).section(QLatin1Char(' '), -1);
         return out;
     }
     QString countText() const {
