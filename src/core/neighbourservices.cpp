@@ -1,7 +1,6 @@
 #include "neighbourservices.h"
 
 #include "platform/foundation/userdefaults.h"
-#include "platform/ui/viewcontroller.h"
 
 namespace jl {
 
@@ -13,13 +12,5 @@ bool DetailServices::isAllOFF() {
     }
     return true;
 }
-
-ui::ViewController* RootScreens::makeTripsScreen() {
-    auto* vc = new ui::ViewController;
-    vc->setTitle(QStringLiteral("Jetlore"));
-    return vc;
-}
-
-ui::ViewController* RootScreens::makeMainView() { return new ui::ViewController; }
 
 }  // namespace jl

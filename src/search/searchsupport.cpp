@@ -5,7 +5,7 @@
 #include <climits>
 #include <memory>
 
-#include "core/appdelegate.h"
+#include "shell/appdelegate.h"
 #include "core/appstate.h"
 #include "core/codelookups.h"
 #include "core/historyobj.h"

@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QTemporaryDir>
 
-#include "core/appdelegate.h"
+#include "shell/appdelegate.h"
 #include "core/dateformatters.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/notifications.h"

@@ -130,7 +130,7 @@ TEST_F(Dispatch, HistoryTableHoldsNoLogins) {
     while (s.next()) {
         ++n;
         EXPECT_FALSE(s.text(0).contains("login")) << s.text(0).toStdString();
-        EXPECT_FALSE(s.text(0).contains(Deployment::shared().value("flightdata/login.guid")));
+        EXPECT_FALSE(s.text(0).contains(query::serviceSetting("login.guid")));
     }
     EXPECT_EQ(n, 1);
     EXPECT_EQ(state.requestedURL, url);

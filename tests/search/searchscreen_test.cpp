@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTimeZone>
 
-#include "core/appdelegate.h"
+#include "shell/appdelegate.h"
 #include "details/qzdetailstatusviewcontroller.h"
 #include "platform/foundation/notifications.h"
 #include "platform/foundation/strings.h"
