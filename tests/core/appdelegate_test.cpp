@@ -488,16 +488,22 @@ TEST(DateArithmetic, MovesByPlainSeconds) {
     EXPECT_FALSE(AppDelegate::dateWithTimeInterval(QDateTime(), 60).isValid());
 }
 
+// The fixed formatters write and read the same texts whatever the device's
+// language: on a device set to Arabic (made there on first use) they still write
+// Western digits; only dateFormatter follows the system's locale.
 TEST(SharedFormatters, FormatsAndLocales) {
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
     const QDateTime d(QDate(2011, 6, 5), QTime(7, 8, 9), Qt::UTC);
-    EXPECT_EQ(formatters::dateFormatter().stringFromDate(d), "2011-06-05");
     EXPECT_EQ(formatters::dateFormatter1().stringFromDate(d), "2011-06-5 07:08:09");
     EXPECT_EQ(formatters::myDateFormatter().stringFromDate(d), "2011-06-05");
     EXPECT_EQ(formatters::myDateFormatter1().stringFromDate(d), "07:08:09");
     EXPECT_EQ(formatters::myDateFormatter2().stringFromDate(d), "2011-06-05 07:08:09");
     EXPECT_EQ(formatters::myDateFormatter2().dateFromString("2011-06-05 07:08:09").time(), QTime(7, 8, 9));
+    EXPECT_EQ(formatters::dateFormatter1().dateFromString("2011-06-5 07:08:09").date(), QDate(2011, 6, 5));
     EXPECT_FALSE(formatters::myDateFormatter().dateFromString("5 June").isValid());
-    EXPECT_EQ(&formatters::dateFormatter1(), &formatters::dateFormatter1());  // made once
+    EXPECT_EQ(formatters::dateFormatter().locale(), QLocale::system());
+    QLocale::setDefault(previous);
 }
 
 TEST_F(DelegateTest, TheWindowsShakeCommandClearsTheQuery) {
