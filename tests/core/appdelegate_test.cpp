@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QTemporaryDir>
 
-#include "shell/appdelegate.h"
 #include "core/dateformatters.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/notifications.h"
@@ -15,6 +14,8 @@
 #include "platform/ui/alertview.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/window.h"
+#include "shell/appdelegate.h"
+#include "support/appfixture.h"
 #include "support/testsupport.h"
 
 using namespace jl;
@@ -98,15 +99,13 @@ protected:
 using Phone = Recording<AppDelegate_iPhone>;
 using Tablet = Recording<AppDelegate_iPad>;
 
-class DelegateTest : public ::testing::Test {
+class DelegateTest : public jltest::AppTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(docs.isValid());
-        Paths::setDocuments(docs.path());
+        AppTest::SetUp();
         UserDefaults::standard().removeObject("isPlenkoRegCount");
         UserDefaults::standard().removeObject("DefaultNotification");
     }
-    void TearDown() override { ui::AlertView::dismissAll(); }
 
     template <class D>
     void launch(D& d, const LaunchOptions& options = {}) {
@@ -126,7 +125,6 @@ protected:
         return o;
     }
 
-    QTemporaryDir docs;
     ui::Window window{ui::Window::phoneSize()};
 };
 
