@@ -11,7 +11,7 @@ using namespace jl;
 
 TEST(RunLoop, DelayedCallsRunInDueOrderAndCancelledOnesNever) {
     std::vector<int> order;
-    int a, b;
+    int a = 0, b = 0;  // only their addresses matter
     performAfterDelay(&a, 0.05, [&] { order.push_back(3); });
     performAfterDelay(&a, 0.0, [&] { order.push_back(1); });
     performAfterDelay(&b, 0.02, [&] { order.push_back(2); });
