@@ -9,6 +9,7 @@
 #include "core/recordjson.h"
 #include "platform/foundation/keyedarchive.h"
 #include "platform/foundation/paths.h"
+#include "platform/foundation/xmlreader.h"
 #include "platform/sqlite/statement.h"
 #include "support/appfixture.h"
 #include "support/golden.h"
@@ -60,7 +61,47 @@ struct PlacesReceiver : JSONparserDelegate {
     }
 };
 
+// The XML reader's events, text pieces of one run joined.
+struct XmlEvents : XmlHandler {
+    QJsonArray events;
+    QString text;
+    void flush() {
+        if (!text.isEmpty()) events.append(QJsonObject{{"text", text}});
+        text.clear();
+    }
+    void startDocument() override { events.append("startDocument"); }
+    void startElement(std::string_view name, const XmlAttributes& a) override {
+        flush();
+        QJsonObject attributes;
+        for (int i = 0; i < a.count(); ++i)
+            attributes.insert(QString::fromUtf8(a.name(i).data(), qsizetype(a.name(i).size())), a.value(i));
+        events.append(QJsonObject{{"start", QString::fromUtf8(name.data(), qsizetype(name.size()))},
+                                  {"attributes", attributes}});
+    }
+    void characters(std::string_view t) override {
+        text += QString::fromUtf8(t.data(), qsizetype(t.size())).trimmed();
+    }
+    void endElement(std::string_view name) override {
+        flush();
+        events.append(QJsonObject{{"end", QString::fromUtf8(name.data(), qsizetype(name.size()))}});
+    }
+    void endDocument() override { events.append("endDocument"); }
+    void parseError(const QString& message, int line, int column) override {
+        flush();
+        events.append(QJsonObject{{"error", message}, {"line", line}, {"column", column}});
+    }
+};
+
 }  // namespace
+
+TEST_F(GoldenReaders, XmlReaderEvents) {
+    expectAll("xmlreader", [](const QString& input) {
+        XmlEvents events;
+        XmlReader reader(events);
+        const bool ok = reader.parse(jltest::readData(input));
+        return QJsonValue(QJsonObject{{"ok", ok}, {"events", events.events}});
+    });
+}
 
 TEST_F(GoldenReaders, FlightHistoryAnswers) {
     expectAll("flighthistory", [&](const QString& input) { return answer(input, false); });
