@@ -6,6 +6,9 @@
 
 namespace jl {
 
+class TripFlight;
+class TripObject;
+
 namespace ui {
 class ViewController;
 }
@@ -58,11 +61,20 @@ public:
     virtual void populateTripList() {}
     // Deletes one synchronised trip flight's row (TripList is not rebuilt).
     virtual void deleteSegmentFlights(qint64 rowId) { (void)rowId; }
+    // Stores a trip, and one flight of it (the flight's notes edited on a detail screen).
+    virtual void SaveTrip(const std::shared_ptr<TripObject>& trip) { (void)trip; }
+    virtual void saveMyFlight(const std::shared_ptr<TripFlight>& flight,
+                              const std::shared_ptr<TripObject>& trip) {
+        (void)flight;
+        (void)trip;
+    }
 
     // The trip-sync service.
     virtual bool checkLoginStatus_plenko() { return false; }
     virtual void showPlenkoRegDialog() {}
     virtual void syncPlenkoData() {}
+    // A sync pass with the trip-sync service is running.
+    virtual bool isPlenkoLoading() { return false; }
     virtual bool hasPlenkoTimer() const { return bool(plenkoTimer_); }
     virtual void setPlenkoTimer(std::unique_ptr<RepeatingTimer> t) { plenkoTimer_ = std::move(t); }
 
