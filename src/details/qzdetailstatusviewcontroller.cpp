@@ -1,5 +1,6 @@
 #include "details/qzdetailstatusviewcontroller.h"
 
+#include <QEvent>
 #include <QVariantMap>
 #include <algorithm>
 
@@ -88,6 +89,22 @@ void QZDetailStatusViewController::viewDidLoad() {
     navigationItem().titleView = segCntl_;
     if (qzObj_) setTitle(qzObj_->AirlineCode + QLatin1Char(' ') + qzObj_->FlightNumber);
     navigationItemChanged();
+    view()->installEventFilter(this);
+    layoutDetailView();
+}
+
+bool QZDetailStatusViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view() && event->type() == QEvent::Resize) layoutDetailView();
+    return ui::ViewController::eventFilter(watched, event);
+}
+
+void QZDetailStatusViewController::layoutDetailView() {
+    const int h = std::max(view()->height(), kStripImageHeight + kToolbarHeight);
+    if (detailView_) ui::setFrame(detailView_, QRect(0, 0, 320, h));
+    if (table_) ui::setFrame(table_, QRect(0, kStripImageHeight, 320, h - kStripImageHeight - kToolbarHeight));
+    if (toolbarView_) ui::setFrame(toolbarView_, QRect(0, h - kToolbarHeight, 320, kToolbarHeight));
+    if (strip_) strip_->raise();
+    if (mapPane_) ui::setFrame(mapPane_, QRect(0, 0, 320, h));
 }
 
 void QZDetailStatusViewController::buildDetailView() {
@@ -134,6 +151,7 @@ void QZDetailStatusViewController::buildStrip() {
         ui::setTag(l, tag);
     };
     shadowed(QRect(10, 6, 205, 20), 15, true, kRouteTag);
+    ui::viewWithTag<ui::Label>(strip_, kRouteTag)->setAdjustsFontSizeToFitWidth(true, 10);
     shadowed(QRect(10, 28, 205, 18), 12, false, kFlightTag);
 
     auto* word = label(strip_, QRect(240, 5, 60, 20), 12, false, Qt::black, QString());
@@ -159,6 +177,7 @@ void QZDetailStatusViewController::updateStrip() {
 
     auto* word = ui::viewWithTag<ui::Label>(strip_, kDelayWordTag);
     auto* time = ui::viewWithTag<ui::Label>(strip_, kDelayTimeTag);
+    int delayLeft = 240;  // where the delay texts begin
     if (word && time) {
         const int w1 = measured(s.delayWord, 12, false, 50);
         word->setTextColor(s.delayColour);
@@ -169,6 +188,7 @@ void QZDetailStatusViewController::updateStrip() {
             word->setTextAlignment(ui::TextAlignment::Right);
             const int w2 = measured(s.delayTime, 13, true, 60);
             ui::setFrame(time, QRect(305 - w1 - 3 - w2, 5, w2, 20));
+            delayLeft = 305 - w1 - 3 - w2;
             time->setTextAlignment(ui::TextAlignment::Left);
             time->setText(s.delayTime);
         } else {
@@ -177,6 +197,8 @@ void QZDetailStatusViewController::updateStrip() {
             time->setText(QString());
         }
     }
+    // The route line gives way to the delay texts beside it.
+    if (route) ui::setFrame(route, QRect(10, 6, std::max(120, delayLeft - 16), 20));
     if (auto* arrow = ui::viewWithTag<ui::ImageView>(strip_, kArrowTag)) arrow->setImageNamed(s.arrowImage());
     if (auto* status = ui::viewWithTag<ui::Label>(strip_, kStatusTextTag)) status->setText(s.statusText);
 }
@@ -408,7 +430,7 @@ ui::TableViewCell* QZDetailStatusViewController::cellForRowAtIndexPath(ui::Table
 
 ui::TableViewCell* QZDetailStatusViewController::cardCell(bool departure) {
     auto* cell = new ui::TableViewCell;
-    cell->setBackgroundColor(Qt::transparent);
+    cell->setBackgroundColor(kTableBackground);
     cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
     if (!qzObj_) return cell;
     const details::CardSide c = details::cardSide(*qzObj_, departure);
@@ -416,22 +438,28 @@ ui::TableViewCell* QZDetailStatusViewController::cardCell(bool departure) {
     new ui::ImageView(QRect(0, 0, 320, 145), c.backgroundImage(false), v);
 
     // Header line.
-    label(v, QRect(10, 2, 70, 20), 13, true, Qt::white, c.headerTitle);
+    const int titleWidth = measured(c.headerTitle, 13, true, 90);
+    label(v, QRect(12, 2, titleWidth, 20), 13, true, Qt::white, c.headerTitle);
     if (!c.headerDetail.isNull()) {
-        auto* detail = label(v, QRect(82, 2, 130, 20), 12, false, Qt::white, c.headerDetail);
+        auto* detail = label(v, QRect(12 + titleWidth + 8, 2, 200 - titleWidth - 8, 20), 12, false,
+                             QColor(214, 226, 245), c.headerDetail);
         detail->setAdjustsFontSizeToFitWidth(true, 9);
     }
-    label(v, QRect(210, 2, 100, 20), 12, false, Qt::white, c.day, ui::TextAlignment::Right);
+    label(v, QRect(212, 2, 96, 20), 12, false, Qt::white, c.day, ui::TextAlignment::Right);
     // Airport line.
-    auto* name = label(v, QRect(10, 24, 240, 20), 14, true, Qt::white, c.airportName);
+    auto* name = label(v, QRect(12, 24, 238, 20), 14, true, Qt::white, c.airportName);
     name->setAdjustsFontSizeToFitWidth(true, 10);
-    auto* code = label(v, QRect(255, 24, 55, 20), 12, false, Qt::white, c.airportCode, ui::TextAlignment::Right);
+    auto* code = label(v, QRect(253, 24, 55, 20), 12, false, Qt::white, c.airportCode, ui::TextAlignment::Right);
     code->setAdjustsFontSizeToFitWidth(true, 8);
+
+    // The stamp lies under the texts, so that terminal and gate stay readable.
+    if (c.stamp)
+        new ui::ImageView(QRect(*c.stamp, QSize(details::kStampWidth, details::kStampHeight)), c.stampImage, v);
 
     // Time block.
     if (c.hasEstimate) {
-        label(v, QRect(10, 52, 95, 16), 12, false, Qt::darkGray, c.statusWord);
-        auto* est = label(v, QRect(10, 68, 100, 24), 18, true, Qt::black, c.estimated);
+        label(v, QRect(12, 52, 95, 16), 12, false, Qt::darkGray, c.statusWord);
+        auto* est = label(v, QRect(12, 68, 100, 24), 18, true, Qt::black, c.estimated);
         est->setAdjustsFontSizeToFitWidth(true, 12);
     } else {
         new ui::ImageView(QRect(18, 54, 40, 40), c.sideImage(), v);
@@ -442,7 +470,7 @@ ui::TableViewCell* QZDetailStatusViewController::cardCell(bool departure) {
     if (c.overnight) new ui::ImageView(QRect(92, 50, 20, 20), QStringLiteral("overnight.png"), v);
 
     // Terminal and gate, then the baggage claim.
-    int y = 56;
+    int y = 64;
     for (const auto& [key, value] : {std::pair{"Terminal", c.terminal}, std::pair{"Gate", c.gate}}) {
         if (value.isNull()) continue;
         const QString word = tr_(QLatin1String(key));
@@ -453,16 +481,16 @@ ui::TableViewCell* QZDetailStatusViewController::cardCell(bool departure) {
         y += 17;
     }
     if (!c.claim.isNull()) {
-        label(v, QRect(150, 102, 110, 17), 12, false, kBaggageBlue, tr_(QStringLiteral("Baggage")),
+        label(v, QRect(150, 108, 110, 17), 12, false, kBaggageBlue, tr_(QStringLiteral("Baggage")),
               ui::TextAlignment::Right);
-        label(v, QRect(264, 102, 46, 17), 14, true, kBaggageBlue, c.claim);
+        label(v, QRect(264, 108, 46, 17), 14, true, kBaggageBlue, c.claim);
     }
 
     // Delay line.
     if (known(c.delayTime)) {
         const int w = measured(c.delayTime, 13, true, 100);
         label(v, QRect(10, 98, w, 18), 13, true, c.delayColour, c.delayTime);
-        label(v, QRect(10 + w + 3, 98, 100, 18), 12, false, c.delayColour, c.delayWord);
+        label(v, QRect(12 + w + 3, 98, 100, 18), 12, false, c.delayColour, c.delayWord);
     } else if (!c.delayWord.isEmpty()) {
         if (c.hasEstimate)
             label(v, QRect(10, 98, 100, 18), 12, false, c.delayColour, c.delayWord, ui::TextAlignment::Center);
@@ -475,9 +503,6 @@ ui::TableViewCell* QZDetailStatusViewController::cardCell(bool departure) {
         auto* strip = new ui::ImageView(QRect(10, 122, 96, 16), c.stripImage(), v);
         label(strip, QRect(0, 0, 96, 16), 10, true, Qt::white, c.stripText, ui::TextAlignment::Center);
     }
-    // Stamp over everything.
-    if (c.stamp)
-        new ui::ImageView(QRect(*c.stamp, QSize(details::kStampWidth, details::kStampHeight)), c.stampImage, v);
     return cell;
 }
 
@@ -498,7 +523,7 @@ ui::TableViewCell* QZDetailStatusViewController::confirmationCell() {
 ui::TableViewCell* QZDetailStatusViewController::bookingCell() {
     auto* cell = new ui::TableViewCell;
     QWidget* v = cell->contentView();
-    ui::setBackgroundColor(v, ui::barTint());
+    cell->setBackgroundColor(ui::barTint());
     label(v, QRect(12, 6, 296, 20), 14, true, Qt::white, tr_(QStringLiteral("Booking Info")));
     const QStringList lines = bookingLines();
     int y = 34;

@@ -132,7 +132,11 @@ public:
     static ui::Button* imageButton(std::function<void()> action, const QRect& frame,
                                    const QString& image, QWidget* parent);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void layoutDetailView();
     void buildDetailView();
     void buildStrip();
     void updateStrip();
