@@ -7,6 +7,9 @@
 #include "airport/airportdetails.h"
 #include "core/appdelegate.h"
 #include "core/flightobject.h"
+#include "core/notificationnames.h"
+#include "core/tripstore.h"
+#include "core/tripitrecords.h"
 #include "core/tripmodel.h"
 #include "details/flightcard.h"
 #include "details/neighbourscreens.h"
@@ -53,8 +56,6 @@ ui::Label* label(QWidget* parent, const QRect& frame, double size, bool bold, co
 int measured(const QString& text, double size, bool bold, int maxWidth) {
     return std::min(maxWidth, ui::sizeWithFont(text, ui::systemFont(size, bold)).width());
 }
-
-QString mapText(const QVariantMap& m, const char* key) { return m.value(QLatin1String(key)).toString(); }
 
 }  // namespace
 
@@ -263,7 +264,7 @@ ui::AlertView* QZDetailStatusViewController::alertMe(const QString& messageKey) 
 }
 
 bool QZDetailStatusViewController::isTripItFlight() const {
-    return selectedTripFlight_ && selectedTripFlight_->airObj.isValid() && !selectedTripFlight_->airObj.isNull();
+    return selectedTripFlight_ && selectedTripFlight_->airObj;
 }
 
 QStringList QZDetailStatusViewController::confirmationLines() const {
@@ -271,11 +272,10 @@ QStringList QZDetailStatusViewController::confirmationLines() const {
     if (!selectedTripFlight_) return lines;
     auto line = [](const char* key, const QString& number) { return tr_(QLatin1String(key)) + QLatin1Char('\t') + number; };
     if (isTripItFlight()) {
-        const QVariantMap r = selectedTripFlight_->airObj.toMap().value(QStringLiteral("reserveObject")).toMap();
-        if (r.contains(QStringLiteral("supplier_conf_num")))
-            lines << line("Airline Conf", mapText(r, "supplier_conf_num"));
-        if (r.contains(QStringLiteral("booking_site_conf_num")))
-            lines << line("Booking Conf", mapText(r, "booking_site_conf_num"));
+        if (const auto& r = selectedTripFlight_->airObj->reserveObject) {
+            if (!r->supplier_conf_num.isNull()) lines << line("Airline Conf", r->supplier_conf_num);
+            if (!r->booking_site_conf_num.isNull()) lines << line("Booking Conf", r->booking_site_conf_num);
+        }
     } else if (known(selectedTripFlight_->airlineConfirmationNumber)) {
         lines << line("Airline Conf", selectedTripFlight_->airlineConfirmationNumber);
     }
@@ -286,9 +286,8 @@ QStringList QZDetailStatusViewController::bookingLines() const {
     QStringList lines;
     if (!selectedTripFlight_) return lines;
     if (isTripItFlight()) {
-        const QVariantMap r = selectedTripFlight_->airObj.toMap().value(QStringLiteral("reserveObject")).toMap();
-        for (const char* key : {"booking_site_name", "booking_site_url", "booking_site_phone"})
-            lines << (r.contains(QLatin1String(key)) ? mapText(r, key) : QString());
+        const auto& r = selectedTripFlight_->airObj->reserveObject;
+        if (r) lines << r->booking_site_name << r->booking_site_url << r->booking_site_phone;
         return lines;
     }
     const ArchiveValue& res = selectedTripFlight_->reservations;
@@ -302,10 +301,12 @@ QStringList QZDetailStatusViewController::passengerNames() const {
     QStringList names;
     if (!selectedTripFlight_) return names;
     if (isTripItFlight()) {
-        for (const QVariant& t : selectedTripFlight_->airObj.toMap().value(QStringLiteral("Traveler")).toList()) {
-            const QVariantMap m = t.toMap();
-            names << mapText(m, "first_name") + QLatin1Char(' ') + mapText(m, "middle_name") + QLatin1Char(' ') +
-                         mapText(m, "last_name");
+        const auto& travellers = selectedTripFlight_->airObj->Traveler;
+        if (travellers) {
+            for (const auto& t : *travellers) {
+                if (!t) continue;
+                names << t->first_name + QLatin1Char(' ') + t->middle_name + QLatin1Char(' ') + t->last_name;
+            }
         }
         return names;
     }
@@ -341,12 +342,14 @@ int QZDetailStatusViewController::numberOfSectionsInTableView(ui::TableView*) {
     auto add = [&](RowKind kind) { cellIndex_.insert(QString::number(section++), QString::number(kind)); };
     if (showsAlertRow()) add(kAlertRow);
     if (isTripItFlight()) {
-        const QVariantMap air = selectedTripFlight_->airObj.toMap();
-        const QVariantMap r = air.value(QStringLiteral("reserveObject")).toMap();
-        auto has = [&r](const char* key) { return r.contains(QLatin1String(key)); };
-        if (has("supplier_conf_num") || has("booking_site_conf_num")) add(kConfirmationRow);
-        if (has("booking_site_conf_num") || has("booking_site_url") || has("booking_site_phone")) add(kBookingRow);
-        if (!air.value(QStringLiteral("Traveler")).toList().isEmpty()) add(kPassengersRow);
+        const AirObject& air = *selectedTripFlight_->airObj;
+        if (const auto& r = air.reserveObject) {
+            if (!r->supplier_conf_num.isNull() || !r->booking_site_conf_num.isNull()) add(kConfirmationRow);
+            if (!r->booking_site_conf_num.isNull() || !r->booking_site_url.isNull() ||
+                !r->booking_site_phone.isNull())
+                add(kBookingRow);
+        }
+        if (air.Traveler && !air.Traveler->isEmpty()) add(kPassengersRow);
     } else if (selectedTripFlight_) {
         if (known(selectedTripFlight_->airlineConfirmationNumber)) add(kConfirmationRow);
         const QStringList booking = bookingLines();
@@ -645,12 +648,13 @@ void QZDetailStatusViewController::saveNotesAction(const QString& text) {
         selectedTripFlight_->ConfNumber = text;
         selectedTripFlight_->Status = 2;
         if (state.selTrip) state.selTrip->Status = 2;
-        if (TripServices* trips = tripServices()) {
-            if (state.selTrip) trips->SaveTrip(state.selTrip);
-            trips->saveMyFlight(selectedTripFlight_, state.selTrip);
-            UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"), QStringLiteral("yes"));
-            trips->syncPlenkoData();
+        if (state.store) {
+            TripStore& store = state.tripStore();
+            if (state.selTrip) store.SaveTrip(state.selTrip);
+            store.saveMyFlight(*selectedTripFlight_, state.selTrip);
         }
+        UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"), QStringLiteral("yes"));
+        if (TripServices* trips = tripServices()) trips->syncPlenkoData();
     }
     if (qzObj_ && !isTripItFlight()) qzObj_->notes = text;
     if (table_) table_->reloadData();
@@ -661,7 +665,7 @@ void QZDetailStatusViewController::saveNotesAction(const QString& text) {
 void QZDetailStatusViewController::viewWillAppear(bool) {
     if (!subscribed_) {
         subscribed_ = true;
-        NotificationCenter::defaultCenter().addObserver(this, QLatin1String(kTripsSyncingNotification),
+        NotificationCenter::defaultCenter().addObserver(this, QLatin1String(kUpdateTripsSyncingNotification),
                                                         [this](const Notification&) { updateRefresh(); });
     }
     if (table_) table_->reloadData();
@@ -669,7 +673,7 @@ void QZDetailStatusViewController::viewWillAppear(bool) {
 
 void QZDetailStatusViewController::viewWillDisappear(bool) {
     subscribed_ = false;
-    NotificationCenter::defaultCenter().removeObserver(this, QLatin1String(kTripsSyncingNotification));
+    NotificationCenter::defaultCenter().removeObserver(this, QLatin1String(kUpdateTripsSyncingNotification));
 }
 
 void QZDetailStatusViewController::viewDidAppear(bool) {
@@ -767,14 +771,16 @@ void QZDetailStatusViewController::refreshAction() {
 }
 
 void QZDetailStatusViewController::sendRefreshQuery() {
+    // The last query of the application, whatever screen sent it; the client arms
+    // the query state first (an answered query no longer keeps it from running).
+    refreshOutcome_.reset();
     AppDelegateState& state = appDelegate();
-    state.XMLResult = QStringLiteral("NO");
-    // Armed as every sender arms it: an answered query (3) would otherwise keep
-    // the repeated one from running at all.
-    if (state.parsingState == 3) state.parsingState = 0;
-    AppDelegateState* target = &state;
-    const QString url = state.requestedURL;
-    performAfterDelay(target, 0.01, [target, url] { target->pareseXML(url); });
+    if (!query_.send(state.requestedURL, state.isAboveTheeDays)) refreshOutcome_ = QueryOutcome::NoAnswer;
+}
+
+void QZDetailStatusViewController::refreshAnswered(const QueryAnswer& answer) {
+    // The client has set the query state idle again; the next poll step acts.
+    refreshOutcome_ = answer.outcome;
 }
 
 void QZDetailStatusViewController::relinkTripFlight() {
@@ -812,10 +818,12 @@ void QZDetailStatusViewController::updateRefresh() {
     if ((trips && trips->isPlenkoLoading()) || state.isTripsLoading) return;
     relinkTripFlight();
     if (!myTimer_) return;
-    if (state.parsingState != 3) return;
+    if (!refreshOutcome_) return;  // the answer is not in yet
     stopPolling();
-    if (state.XMLResult == QLatin1String("NO")) {
-        state.parsingState = 0;
+    const QueryOutcome outcome = *refreshOutcome_;
+    refreshOutcome_.reset();
+    if (outcome == QueryOutcome::NoAnswer) {
+        state.parsingState = ParsingState::Idle;
         alertMe(QStringLiteral("NetworkUnavailable"));
         return;
     }
@@ -824,7 +832,7 @@ void QZDetailStatusViewController::updateRefresh() {
 
 void QZDetailStatusViewController::handleRefreshAnswer() {
     AppDelegateState& state = appDelegate();
-    state.parsingState = 0;
+    state.parsingState = ParsingState::Idle;
     if (qzObj_) {
         if (auto found = details::findShownFlight(*state.JetloreObjects, *qzObj_, currentFlightHistoryId_)) {
             qzObj_ = found;

@@ -5,7 +5,9 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "core/statusquery.h"
 #include "platform/foundation/runloop.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/segmentedcontrol.h"
@@ -36,11 +38,6 @@ class FullMapView;
 // Openers make it, give it the flight (setQzObj) and the delegate's isFromTrips
 // (setIsFromTripIt) and push it. The trip flight it belongs to is the delegate's
 // selectedTripFlight when the view is built.
-//
-// A trip flight imported from TripIt carries its air object in `airObj` as a
-// map: "reserveObject" (a map with supplier_conf_num, booking_site_conf_num,
-// booking_site_name, booking_site_url, booking_site_phone) and "Traveler" (a list
-// of maps with first_name, middle_name, last_name).
 class QZDetailStatusViewController : public ui::ViewController,
                                      public ui::TableViewDataSource,
                                      public ui::TableViewDelegate,
@@ -62,8 +59,6 @@ public:
     static constexpr int kRouteTag = 200, kFlightTag = 201, kDelayWordTag = 202, kDelayTimeTag = 203,
                          kArrowTag = 204, kStatusTextTag = 205;
     static constexpr int kSpinnerTag = 1212;
-    // Posted after a trip sync changed the trip list.
-    static constexpr const char* kTripsSyncingNotification = "updateTripsSyncingNotification";
 
     explicit QZDetailStatusViewController(QObject* parent = nullptr);
     ~QZDetailStatusViewController() override;
@@ -145,6 +140,7 @@ private:
     void setLastUpdated();
     // The refresh's one road to the status query and back.
     void sendRefreshQuery();
+    void refreshAnswered(const QueryAnswer& answer);
     void handleRefreshAnswer();
     void stopPolling();
     void relinkTripFlight();
@@ -185,6 +181,9 @@ private:
     bool addTripShown_ = false;
 
     std::unique_ptr<RepeatingTimer> myTimer_;
+    // The refresh's status query; the poll picks its answer up.
+    StatusQueryClient query_{[this](const QueryAnswer& a) { refreshAnswered(a); }};
+    std::optional<QueryOutcome> refreshOutcome_;
     QString currentFlightHistoryId_;
     bool subscribed_ = false;
 };
