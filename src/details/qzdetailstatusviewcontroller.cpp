@@ -827,10 +827,10 @@ void QZDetailStatusViewController::updateRefresh() {
         alertMe(QStringLiteral("NetworkUnavailable"));
         return;
     }
-    handleRefreshAnswer();
+    updateAfterAnswer();
 }
 
-void QZDetailStatusViewController::handleRefreshAnswer() {
+void QZDetailStatusViewController::updateAfterAnswer() {
     AppDelegateState& state = appDelegate();
     state.parsingState = ParsingState::Idle;
     if (qzObj_) {

@@ -117,6 +117,10 @@ public:
     // ---- actions
     void refreshAction();
     void updateRefresh();
+    // The update after an answer to the refresh arrived: the shown flight is looked
+    // up in the delegate's JetloreObjects, then the strip, the add-to-trip button
+    // and the table follow (the poll calls it).
+    void updateAfterAnswer();
     void sendEMail();
     void addTripAction();
     void MapflipAction(ui::SegmentedControl* control);
@@ -141,7 +145,6 @@ private:
     // The refresh's one road to the status query and back.
     void sendRefreshQuery();
     void refreshAnswered(const QueryAnswer& answer);
-    void handleRefreshAnswer();
     void stopPolling();
     void relinkTripFlight();
 
