@@ -656,7 +656,9 @@ void QZDetailStatusViewController::saveNotesAction(const QString& text) {
         UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"), QStringLiteral("yes"));
         if (TripServices* trips = tripServices()) trips->syncPlenkoData();
     }
-    if (qzObj_ && !isTripItFlight()) qzObj_->notes = text;
+    // A TripIt flight's note belongs in the trip services' notes store; until that
+    // store exists it stays with the shown record, so nothing typed is lost.
+    if (qzObj_) qzObj_->notes = text;
     if (table_) table_->reloadData();
 }
 

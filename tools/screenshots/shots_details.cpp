@@ -2,11 +2,13 @@
 #include <QCoreApplication>
 
 #include "core/flightobject.h"
+#include "core/queryformat.h"
 #include "core/tripmodel.h"
 #include "details/qzdetailstatusviewcontroller.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/tableview.h"
 #include "search/noteseditors.h"
+#include "flightdata.h"
 #include "shots.h"
 
 namespace {
@@ -168,4 +170,27 @@ JL_SHOT("tablet-NotesViewControllerIPad", 4.2) {
     nav->view()->setFixedSize(320, 200);
     env.settle();
     return nav->view();
+}
+
+// A flight of the stand-in's live scenario, found as a search finds it.
+JL_SHOT("phone-QZDetailStatusViewController-live", 4.2) {
+    auto& service = jl::standin::FlightDataService::on(env.standin());
+    auto scenario = service.scenario();
+    if (!scenario) return nullptr;
+    const auto today = scenario->allDepartingOn(env.now().date(), env.now());
+    // An airborne flight when there is one.
+    const jl::standin::ScenarioFlight* pick = nullptr;
+    for (const auto& f : today)
+        if (f.statusCode == QLatin1String("A")) { pick = &f; break; }
+    if (!pick && !today.empty()) pick = &today.front();
+    if (!pick) return nullptr;
+    auto& state = env.state();
+    state.pareseXML(jl::query::byFlightURL(scenario->airlines()[size_t(pick->airline)].code, pick->number,
+                                           env.now().date()));
+    state.parsingState = 0;
+    if (state.JetloreObjects->isEmpty()) return nullptr;
+    auto* screen = new jl::QZDetailStatusViewController;
+    screen->setQzObj(state.JetloreObjects->first());
+    env.showInNavigation(screen);
+    return env.window();
 }
