@@ -82,7 +82,6 @@ CardStrip cardStrip(FlightObject& f) {
     s.flightLine = joined({f.AirlineName, f.FlightNumber});
     s.delayWord = f.getDelayTimeMsg();
     s.delayTime = f.getDelayTimeOnly();
-    if (s.delayTime.isNull()) s.delayTime = QStringLiteral("");
     s.delayColour = f.getDelayColor();
     s.redArrow = codeIs(f, {"C", "U"});
     s.statusText = f.getStatusMessage();

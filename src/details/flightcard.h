@@ -33,7 +33,7 @@ QHash<QString, QString> localisedMessages(const QHash<QString, QString>& keys);
 struct CardStrip {
     QString routeLine;  // null: the line keeps the text it had
     QString flightLine;
-    QString delayWord, delayTime;  // delayTime is empty when the flight has none
+    QString delayWord, delayTime;  // null when the flight has none
     QColor delayColour;
     bool redArrow = false;
     QString arrowImage() const {

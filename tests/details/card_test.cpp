@@ -102,6 +102,7 @@ TEST_F(Card, EachStatusShowsItsWordsStripsStampsAndArrow) {
         FlightObject& f = *byNumber.at(QLatin1String(c.number));
         const details::CardStrip s = details::cardStrip(f);
         EXPECT_EQ(s.delayWord, c.delayWord ? QString(c.delayWord) : QString());
+        EXPECT_EQ(s.delayTime.isNull(), QByteArray(c.delayTime).isEmpty());
         EXPECT_EQ(s.delayTime, c.delayTime);
         EXPECT_EQ(s.delayColour.name().toUpper(), c.colour);
         EXPECT_EQ(s.arrowImage(), c.redArrow ? "redarrow.png" : "bluearrow.png");
