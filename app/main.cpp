@@ -13,6 +13,7 @@
 #include "platform/services/launchoptions.h"
 #include "platform/ui/window.h"
 #include "search/searchflightviewcontroller.h"
+#include "trips/tripservices.h"
 
 namespace {
 
@@ -118,6 +119,9 @@ int main(int argc, char** argv) {
         delegate = std::make_unique<jl::AppDelegate_iPhone>();
     delegate->setWindow(&window);
     delegate->setRootScreens(std::make_shared<SearchFirstScreens>());
+    auto tripServices = std::make_shared<jl::AppTripServices>();
+    tripServices->setPresenter([&window] { return window.rootViewController(); });
+    delegate->setTripServices(tripServices);
     delegate->didFinishLaunchingWithOptions(launchOptions);
 
     if (parser.isSet(shotOpt)) {

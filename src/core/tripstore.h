@@ -13,6 +13,9 @@
 #include "platform/sqlite/busyflag.h"
 
 namespace jl {
+namespace sql {
+class Statement;
+}
 
 class AppDelegateState;
 
@@ -88,6 +91,11 @@ public:
     // offsets from UTC in whole hours: not when both lie on the same side of
     // Greenwich or the offsets are less than 15 hours apart.
     static bool isTimeStampFor(int departureOffset, int arrivalOffset);
+
+    // The rows the trip-sync service has not seen as they are (Status other than
+    // 0): trips, and one trip flight per flight of a booking. A list whose
+    // statement does not prepare is left as it was.
+    void readUnsynchronised(TripObjectList& trips, TripFlightList& segments);
 
     // ---- screen-side writes (the caller sets Status before)
     // Stores the trip row; sets tripid on insert. A TripIt trip is not written.
@@ -167,6 +175,7 @@ private:
 
     // Reads the PLENKOTRIPS rows (without deleted ones); false when the read failed.
     bool readLocalTrips(TripObjectList& out);
+    TripFlightList bookingFlights(sql::Statement& row, QHash<QString, int>& offsets) const;
     // The whole-hour UTC offset of an airport now, from the reference database.
     int airportOffsetHours(const QString& code, QHash<QString, int>& cache) const;
     QString airportZoneName(const QString& code) const;
