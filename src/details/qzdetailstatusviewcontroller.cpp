@@ -258,7 +258,6 @@ void QZDetailStatusViewController::updateAirportData() {
 
 ui::AlertView* QZDetailStatusViewController::alertMe(const QString& messageKey) {
     auto* alert = new ui::AlertView(QString(), tr_(messageKey), tr_(QStringLiteral("OK")));
-    alert->setDelegate(this);
     alert->show();
     return alert;
 }

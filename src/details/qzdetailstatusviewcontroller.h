@@ -40,8 +40,7 @@ class FullMapView;
 // selectedTripFlight when the view is built.
 class QZDetailStatusViewController : public ui::ViewController,
                                      public ui::TableViewDataSource,
-                                     public ui::TableViewDelegate,
-                                     public ui::AlertViewDelegate {
+                                     public ui::TableViewDelegate {
     Q_OBJECT
 public:
     // Row kinds of the details table.
@@ -108,8 +107,10 @@ public:
     // ---- operations
     // The flight departed before yesterday.
     bool isOlderFlight(FlightObject& flight) const;
+    // An alert box with an empty title, the message and "OK". Its answer needs no
+    // handling, so the box holds no reference to the screen, which may be gone
+    // before the user presses OK.
     ui::AlertView* alertMe(const QString& messageKey);
-    void alertViewClickedButtonAtIndex(ui::AlertView*, int) override {}
     void updateAirportData();
     // Recomputes isExists over the delegate's trip list.
     void computeIsExists();

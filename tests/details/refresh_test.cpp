@@ -1,3 +1,4 @@
+#include <QPointer>
 #include <QTest>
 
 #include "core/queryformat.h"
@@ -81,6 +82,16 @@ TEST_F(Refresh, NoServiceGivesNetworkUnavailableAndTheButtonBack) {
     EXPECT_EQ(alertMessages(), QStringList{"NetworkUnavailable"});
     EXPECT_EQ(detail->qzObj(), shown);
     EXPECT_EQ(state.LUTime, before);
+
+    // The user leaves the screen before answering the alert: OK still just closes it.
+    QPointer<QZDetailStatusViewController> gone(detail);
+    nav->setViewControllers({new ui::ViewController}, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete gone.data();
+    detail = nullptr;
+    ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
+    ui::AlertView::visibleAlerts().first()->press(0);
+    EXPECT_TRUE(alertMessages().isEmpty());
 }
 
 TEST_F(Refresh, AnAnswerWithoutTheFlightKeepsItAndItsLastUpdateTime) {
