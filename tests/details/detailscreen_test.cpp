@@ -331,3 +331,19 @@ TEST_F(DetailScreen, NoteOfATripFlightGoesIntoTheTripFlightAndItsStore) {
     EXPECT_GT(state.selTrip->tripid, 0);  // both stored
     EXPECT_GT(tf->rowId, 0);
 }
+
+// Until the trip services' notes store exists, a TripIt flight's note stays with
+// the shown record rather than being dropped.
+TEST_F(DetailScreen, NoteOfATripItFlightIsNotLost) {
+    auto flight = parseOne(answerXml(todaysFlight()));
+    auto tf = tripFlightFor(flight);
+    tf->airObj = std::make_shared<AirObject>();
+    state.selectedTripFlight = tf;
+    open(flight, true);
+    detail->saveNotesAction(QStringLiteral("Lounge pass in the blue folder"));
+    EXPECT_EQ(flight->notes, "Lounge pass in the blue folder");
+    EXPECT_TRUE(tf->ConfNumber.isNull());  // the TripIt flight's own field is not the note's place
+    EXPECT_EQ(tf->Status, 0);
+    const int notes = detail->tableView()->numberOfSections() - 1;
+    EXPECT_GT(detail->heightForRowAtIndexPath(detail->tableView(), {notes, 0}), 44);
+}
