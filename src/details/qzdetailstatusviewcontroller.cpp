@@ -430,81 +430,179 @@ ui::TableViewCell* QZDetailStatusViewController::cellForRowAtIndexPath(ui::Table
     return new ui::TableViewCell;
 }
 
-ui::TableViewCell* QZDetailStatusViewController::cardCell(bool departure) {
-    auto* cell = new ui::TableViewCell;
-    cell->setBackgroundColor(kTableBackground);
-    cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
-    if (!qzObj_) return cell;
-    const details::CardSide c = details::cardSide(*qzObj_, departure);
-    QWidget* v = cell->contentView();
-    new ui::ImageView(QRect(0, 0, 320, 145), c.backgroundImage(false), v);
+namespace {
 
+// Tags inside a card row.
+enum CardTag {
+    kCardBackground = 301,
+    kCardTitle,
+    kCardDetail,
+    kCardDay,
+    kCardAirport,
+    kCardCode,
+    kCardStamp,
+    kCardStatusWord,
+    kCardEstimated,
+    kCardSideImage,
+    kCardScheduledWord,
+    kCardScheduled,
+    kCardOvernight,
+    kCardTerminalWord,
+    kCardTerminal,
+    kCardGateWord,
+    kCardGate,
+    kCardBaggageWord,
+    kCardClaim,
+    kCardDelayTime,
+    kCardDelayWord,
+    kCardStrip,
+    kCardStripText,
+};
+
+template <class T>
+T* tagged(T* view, int tag) {
+    ui::setTag(view, tag);
+    return view;
+}
+
+// The views of a card row, made once per row kind; fillCard shows a flight in them.
+void makeCard(QWidget* v) {
+    auto image = [v](const QRect& frame, int tag) { return tagged(new ui::ImageView(frame, QString(), v), tag); };
+    image(QRect(0, 0, 320, 145), kCardBackground);
+    tagged(label(v, QRect(12, 2, 90, 20), 13, true, Qt::white, QString()), kCardTitle);
+    tagged(label(v, QRect(100, 2, 110, 20), 12, false, QColor(214, 226, 245), QString()), kCardDetail)
+        ->setAdjustsFontSizeToFitWidth(true, 9);
+    tagged(label(v, QRect(212, 2, 96, 20), 12, false, Qt::white, QString(), ui::TextAlignment::Right), kCardDay);
+    tagged(label(v, QRect(12, 24, 238, 20), 14, true, Qt::white, QString()), kCardAirport)
+        ->setAdjustsFontSizeToFitWidth(true, 10);
+    tagged(label(v, QRect(253, 24, 55, 20), 12, false, Qt::white, QString(), ui::TextAlignment::Right), kCardCode)
+        ->setAdjustsFontSizeToFitWidth(true, 8);
+    // The stamp lies under the texts, so that terminal and gate stay readable.
+    image(QRect(0, 0, details::kStampWidth, details::kStampHeight), kCardStamp);
+    tagged(label(v, QRect(12, 52, 95, 16), 12, false, Qt::darkGray, QString()), kCardStatusWord);
+    tagged(label(v, QRect(12, 68, 100, 24), 18, true, Qt::black, QString()), kCardEstimated)
+        ->setAdjustsFontSizeToFitWidth(true, 12);
+    image(QRect(18, 54, 40, 40), kCardSideImage);
+    tagged(label(v, QRect(115, 52, 100, 16), 12, false, Qt::darkGray, tr_(QStringLiteral("Scheduled"))),
+           kCardScheduledWord);
+    tagged(label(v, QRect(115, 68, 100, 24), 18, true, Qt::darkGray, QString()), kCardScheduled)
+        ->setAdjustsFontSizeToFitWidth(true, 12);
+    image(QRect(92, 50, 20, 20), kCardOvernight)->setImageNamed(QStringLiteral("overnight.png"));
+    for (int tag : {kCardTerminalWord, kCardGateWord})
+        tagged(label(v, QRect(224, 64, 60, 17), 12, false, Qt::darkGray, QString()), tag);
+    for (int tag : {kCardTerminal, kCardGate})
+        tagged(label(v, QRect(260, 64, 50, 17), 14, true, Qt::black, QString()), tag)
+            ->setAdjustsFontSizeToFitWidth(true, 9);
+    tagged(label(v, QRect(150, 108, 110, 17), 12, false, kBaggageBlue, tr_(QStringLiteral("Baggage")),
+                 ui::TextAlignment::Right),
+           kCardBaggageWord);
+    tagged(label(v, QRect(264, 108, 46, 17), 14, true, kBaggageBlue, QString()), kCardClaim);
+    tagged(label(v, QRect(12, 98, 100, 18), 13, true, Qt::black, QString()), kCardDelayTime);
+    tagged(label(v, QRect(12, 98, 100, 18), 12, false, Qt::black, QString()), kCardDelayWord);
+    auto* strip = image(QRect(12, 122, 96, 16), kCardStrip);
+    tagged(label(strip, QRect(0, 0, 96, 16), 10, true, Qt::white, QString(), ui::TextAlignment::Center),
+           kCardStripText);
+}
+
+void fillCard(QWidget* v, const details::CardSide& c) {
+    auto l = [v](int tag) { return ui::viewWithTag<ui::Label>(v, tag); };
+    auto img = [v](int tag) { return ui::viewWithTag<ui::ImageView>(v, tag); };
+    auto show = [](QWidget* w, bool on) { w->setVisible(on); };
+
+    img(kCardBackground)->setImageNamed(c.backgroundImage(false));
     // Header line.
     const int titleWidth = measured(c.headerTitle, 13, true, 90);
-    label(v, QRect(12, 2, titleWidth, 20), 13, true, Qt::white, c.headerTitle);
-    if (!c.headerDetail.isNull()) {
-        auto* detail = label(v, QRect(12 + titleWidth + 8, 2, 200 - titleWidth - 8, 20), 12, false,
-                             QColor(214, 226, 245), c.headerDetail);
-        detail->setAdjustsFontSizeToFitWidth(true, 9);
-    }
-    label(v, QRect(212, 2, 96, 20), 12, false, Qt::white, c.day, ui::TextAlignment::Right);
+    ui::setFrame(l(kCardTitle), QRect(12, 2, titleWidth, 20));
+    l(kCardTitle)->setText(c.headerTitle);
+    show(l(kCardDetail), !c.headerDetail.isNull());
+    ui::setFrame(l(kCardDetail), QRect(12 + titleWidth + 8, 2, 200 - titleWidth - 8, 20));
+    l(kCardDetail)->setText(c.headerDetail);
+    l(kCardDay)->setText(c.day);
     // Airport line.
-    auto* name = label(v, QRect(12, 24, 238, 20), 14, true, Qt::white, c.airportName);
-    name->setAdjustsFontSizeToFitWidth(true, 10);
-    auto* code = label(v, QRect(253, 24, 55, 20), 12, false, Qt::white, c.airportCode, ui::TextAlignment::Right);
-    code->setAdjustsFontSizeToFitWidth(true, 8);
-
-    // The stamp lies under the texts, so that terminal and gate stay readable.
-    if (c.stamp)
-        new ui::ImageView(QRect(*c.stamp, QSize(details::kStampWidth, details::kStampHeight)), c.stampImage, v);
-
-    // Time block.
-    if (c.hasEstimate) {
-        label(v, QRect(12, 52, 95, 16), 12, false, Qt::darkGray, c.statusWord);
-        auto* est = label(v, QRect(12, 68, 100, 24), 18, true, Qt::black, c.estimated);
-        est->setAdjustsFontSizeToFitWidth(true, 12);
-    } else {
-        new ui::ImageView(QRect(18, 54, 40, 40), c.sideImage(), v);
+    l(kCardAirport)->setText(c.airportName);
+    l(kCardCode)->setText(c.airportCode);
+    // Stamp.
+    show(img(kCardStamp), c.stamp.has_value());
+    if (c.stamp) {
+        ui::setFrame(img(kCardStamp), QRect(*c.stamp, QSize(details::kStampWidth, details::kStampHeight)));
+        img(kCardStamp)->setImageNamed(c.stampImage);
     }
-    label(v, QRect(115, 52, 100, 16), 12, false, Qt::darkGray, tr_(QStringLiteral("Scheduled")));
-    auto* sched = label(v, QRect(115, 68, 100, 24), 18, true, Qt::darkGray, c.scheduled);
-    sched->setAdjustsFontSizeToFitWidth(true, 12);
-    if (c.overnight) new ui::ImageView(QRect(92, 50, 20, 20), QStringLiteral("overnight.png"), v);
+    // Time block.
+    show(l(kCardStatusWord), c.hasEstimate);
+    show(l(kCardEstimated), c.hasEstimate);
+    show(img(kCardSideImage), !c.hasEstimate);
+    l(kCardStatusWord)->setText(c.statusWord);
+    l(kCardEstimated)->setText(c.estimated);
+    if (!c.hasEstimate) img(kCardSideImage)->setImageNamed(c.sideImage());
+    l(kCardScheduled)->setText(c.scheduled);
+    show(img(kCardOvernight), c.overnight);
 
-    // Terminal and gate, then the baggage claim.
+    // Terminal and gate, one under the other, each only when known.
     int y = 64;
-    for (const auto& [key, value] : {std::pair{"Terminal", c.terminal}, std::pair{"Gate", c.gate}}) {
-        if (value.isNull()) continue;
-        const QString word = tr_(QLatin1String(key));
-        const int w = measured(word, 12, false, 60);
-        label(v, QRect(224, y, w, 17), 12, false, Qt::darkGray, word);
-        auto* val = label(v, QRect(224 + w + 5, y, 310 - (224 + w + 5), 17), 14, true, Qt::black, value);
-        val->setAdjustsFontSizeToFitWidth(true, 9);
+    const std::pair<const char*, const QString*> lines[] = {{"Terminal", &c.terminal}, {"Gate", &c.gate}};
+    const int tags[][2] = {{kCardTerminalWord, kCardTerminal}, {kCardGateWord, kCardGate}};
+    for (int i = 0; i < 2; ++i) {
+        ui::Label* word = l(tags[i][0]);
+        ui::Label* value = l(tags[i][1]);
+        const bool on = !lines[i].second->isNull();
+        show(word, on);
+        show(value, on);
+        if (!on) continue;
+        const QString text = tr_(QLatin1String(lines[i].first));
+        const int w = measured(text, 12, false, 60);
+        ui::setFrame(word, QRect(224, y, w, 17));
+        word->setText(text);
+        ui::setFrame(value, QRect(224 + w + 5, y, 310 - (224 + w + 5), 17));
+        value->setText(*lines[i].second);
         y += 17;
     }
-    if (!c.claim.isNull()) {
-        label(v, QRect(150, 108, 110, 17), 12, false, kBaggageBlue, tr_(QStringLiteral("Baggage")),
-              ui::TextAlignment::Right);
-        label(v, QRect(264, 108, 46, 17), 14, true, kBaggageBlue, c.claim);
-    }
+    show(l(kCardBaggageWord), !c.claim.isNull());
+    show(l(kCardClaim), !c.claim.isNull());
+    l(kCardClaim)->setText(c.claim);
 
     // Delay line.
+    ui::Label* time = l(kCardDelayTime);
+    ui::Label* word = l(kCardDelayWord);
+    time->setTextColor(c.delayColour);
+    word->setTextColor(c.delayColour);
+    word->setText(c.delayWord);
     if (known(c.delayTime)) {
         const int w = measured(c.delayTime, 13, true, 100);
-        label(v, QRect(10, 98, w, 18), 13, true, c.delayColour, c.delayTime);
-        label(v, QRect(12 + w + 3, 98, 100, 18), 12, false, c.delayColour, c.delayWord);
-    } else if (!c.delayWord.isEmpty()) {
-        if (c.hasEstimate)
-            label(v, QRect(10, 98, 100, 18), 12, false, c.delayColour, c.delayWord, ui::TextAlignment::Center);
-        else
-            label(v, QRect(115, 98, 100, 18), 12, false, c.delayColour, c.delayWord);
+        show(time, true);
+        ui::setFrame(time, QRect(12, 98, w, 18));
+        time->setText(c.delayTime);
+        ui::setFrame(word, QRect(12 + w + 3, 98, 100, 18));
+        word->setTextAlignment(ui::TextAlignment::Left);
+    } else {
+        show(time, false);
+        // Centred under the estimated time, or under the scheduled one.
+        ui::setFrame(word, c.hasEstimate ? QRect(12, 98, 100, 18) : QRect(115, 98, 100, 18));
+        word->setTextAlignment(c.hasEstimate ? ui::TextAlignment::Center : ui::TextAlignment::Left);
     }
+    show(word, !c.delayWord.isEmpty());
 
     // Delay strip.
+    ui::ImageView* strip = img(kCardStrip);
+    show(strip, c.strip != details::CardSide::Strip::None);
     if (c.strip != details::CardSide::Strip::None) {
-        auto* strip = new ui::ImageView(QRect(10, 122, 96, 16), c.stripImage(), v);
-        label(strip, QRect(0, 0, 96, 16), 10, true, Qt::white, c.stripText, ui::TextAlignment::Center);
+        strip->setImageNamed(c.stripImage());
+        l(kCardStripText)->setText(c.stripText);
     }
+}
+
+}  // namespace
+
+ui::TableViewCell* QZDetailStatusViewController::cardCell(bool departure) {
+    const QString id = departure ? QStringLiteral("departureCard") : QStringLiteral("arrivalCard");
+    ui::TableViewCell* cell = table_ ? table_->dequeueReusableCellWithIdentifier(id) : nullptr;
+    if (!cell) {
+        cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, id);
+        cell->setBackgroundColor(kTableBackground);
+        cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
+        makeCard(cell->contentView());
+    }
+    cell->contentView()->setVisible(bool(qzObj_));
+    if (qzObj_) fillCard(cell->contentView(), details::cardSide(*qzObj_, departure));
     return cell;
 }
 

@@ -238,8 +238,10 @@ TEST_F(Card, TheScreenDrawsTheStripAndRows) {
     ui::TableViewCell* dep = detail->tableView()->cellForRowAtIndexPath({0, 0});
     ASSERT_NE(dep, nullptr);
     QStringList images, labels;
-    for (auto* iv : dep->findChildren<ui::ImageView*>()) images << iv->imageName();
-    for (auto* l : dep->findChildren<ui::Label*>()) labels << l->text();
+    for (auto* iv : dep->findChildren<ui::ImageView*>())
+        if (iv->isVisibleTo(dep)) images << iv->imageName();
+    for (auto* l : dep->findChildren<ui::Label*>())
+        if (l->isVisibleTo(dep)) labels << l->text();
     EXPECT_TRUE(images.contains("schcell.png"));
     EXPECT_TRUE(images.contains("redstrip.png"));
     EXPECT_FALSE(images.contains("departedstamp.png"));

@@ -4,6 +4,7 @@
 #include "core/queryformat.h"
 #include "detailfixture.h"
 #include "platform/ui/activityindicator.h"
+#include "platform/ui/imageview.h"
 #include "platform/ui/view.h"
 
 using namespace jl;
@@ -66,6 +67,13 @@ TEST_F(Refresh, TheAnswerReplacesTheFlightAndTheLastUpdateTime) {
     EXPECT_EQ(detail->qzObj()->FlightHistoryId, "501");
     EXPECT_EQ(detail->qzObj()->StatusCode, "L");
     EXPECT_EQ(statusShown(), "Arrived");
+    // The card rows show the new record too.
+    ui::TableViewCell* arr = detail->tableView()->cellForRowAtIndexPath({1, 0});
+    ASSERT_NE(arr, nullptr);
+    QStringList images;
+    for (auto* iv : arr->findChildren<ui::ImageView*>())
+        if (iv->isVisibleTo(arr)) images << iv->imageName();
+    EXPECT_TRUE(images.contains("arrivedstamp.png")) << images.join(",").toStdString();
     EXPECT_EQ(tf->qzobj, detail->qzObj());  // the trip flight keeps the new record
     EXPECT_NE(detail->lastUpdatedTime()->text(), before);
     EXPECT_EQ(detail->lastUpdatedTime()->text(), state.LUTime);
