@@ -1,7 +1,6 @@
 #include "details/qzdetailstatusviewcontroller.h"
 
 #include <QEvent>
-#include <QVariantMap>
 #include <algorithm>
 
 #include "airport/airportdetails.h"
