@@ -4,13 +4,13 @@
 #include <algorithm>
 
 #include "airport/airportdetails.h"
-#include "core/appdelegate.h"
+#include "shell/appdelegate.h"
 #include "core/flightobject.h"
 #include "core/notificationnames.h"
 #include "core/tripstore.h"
 #include "core/tripitrecords.h"
 #include "core/tripmodel.h"
-#include "details/flightcard.h"
+#include "core/flightcard.h"
 #include "details/neighbourscreens.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"

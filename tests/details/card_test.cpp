@@ -1,5 +1,5 @@
 #include "core/codelookups.h"
-#include "details/flightcard.h"
+#include "core/flightcard.h"
 #include "detailfixture.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/view.h"

@@ -3,7 +3,7 @@
 #include "airport/airportdetails.h"
 #include "core/notificationnames.h"
 #include "core/tripstore.h"
-#include "details/flightcard.h"
+#include "core/flightcard.h"
 #include "details/neighbourscreens.h"
 #include "detailfixture.h"
 #include "platform/foundation/notifications.h"

@@ -13,7 +13,7 @@
 
 #include "commands.h"
 #include "core/appstate.h"
-#include "details/flightcard.h"
+#include "core/flightcard.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/strings.h"

@@ -1,4 +1,4 @@
-#include "details/flightcard.h"
+#include "core/flightcard.h"
 
 #include <QLocale>
 
