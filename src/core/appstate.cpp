@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/answermemo.h"
 #include "core/localstore.h"
 #include "core/servicevalues.h"
 #include "platform/foundation/clock.h"
@@ -131,9 +132,7 @@ void AppDelegateState::pareseXML(const QString& url) {
 }
 
 void AppDelegateState::parseAnswer(const QByteArray& answer) {
-    collectedFlights_.clear();
-    collectedAirports_.clear();
-    collectedAirlines_.clear();
+    resetCollected();
     parsingState = 1;
     runParser(&answer);
 }
@@ -166,22 +165,37 @@ void AppDelegateState::addToFlightObjectList(std::shared_ptr<FlightObject> fligh
     collectedFlights_.append(std::move(flight));
 }
 
+void AppDelegateState::resetCollected() {
+    collectedFlights_ = {};
+    collectedAirports_ = {};
+    collectedAirlines_ = {};
+    byOrigin_.clear();
+    byDestination_.clear();
+    indexedFlights_ = 0;
+}
+
+// An airport completes the flights collected so far that leave from it with its
+// place, and the others that land there with theirs.
 void AppDelegateState::addAirportObject(std::shared_ptr<AggregatedAirport> a) {
+    for (; indexedFlights_ < collectedFlights_.size(); ++indexedFlights_) {
+        FlightObject* f = collectedFlights_.at(indexedFlights_).get();
+        byOrigin_[f->AirportCode].append(f);
+        if (f->DAirportCode != f->AirportCode) byDestination_[f->DAirportCode].append(f);
+    }
     const QString& c = a->AirportCode;
-    for (const auto& f : collectedFlights_) {
-        if (f->AirportCode == c) {
-            f->Latitude = a->Latitude;
-            f->Longitude = a->Longitude;
-            f->City = a->City;
-            f->CountryCode = a->CountryCode;
-            f->StateCode = a->StateCode;
-        } else if (f->DAirportCode == c) {
-            f->DLatitude = a->Latitude;
-            f->DLongitude = a->Longitude;
-            f->DCity = a->City;
-            f->DCountryCode = a->CountryCode;
-            f->DStateCode = a->StateCode;
-        }
+    for (FlightObject* f : byOrigin_.value(c)) {
+        f->Latitude = a->Latitude;
+        f->Longitude = a->Longitude;
+        f->City = a->City;
+        f->CountryCode = a->CountryCode;
+        f->StateCode = a->StateCode;
+    }
+    for (FlightObject* f : byDestination_.value(c)) {
+        f->DLatitude = a->Latitude;
+        f->DLongitude = a->Longitude;
+        f->DCity = a->City;
+        f->DCountryCode = a->CountryCode;
+        f->DStateCode = a->StateCode;
     }
     collectedAirports_.append(std::move(a));
 }
@@ -218,14 +232,13 @@ bool AppDelegateState::getHistoryData() {
     if (store) guard.emplace(store->busyFlag());
     auto miss = [&] {
         updateWithOutCache = false;
-        collectedFlights_ = {};
-        collectedAirports_ = {};
-        collectedAirlines_ = {};
+        resetCollected();
         return false;
     };
     sql::Statement st(db, "select * from history where LASTUPDATED=? limit 1");
     if (!st.ok()) return miss();
-    st.bind(1, query::cacheKey(requestedURL));
+    const QString key = query::cacheKey(requestedURL);
+    st.bind(1, key);
     if (!st.next()) {
         JetloreObjects = std::make_shared<FlightList>();
         AggregatedAirportObjects = std::make_shared<AirportList>();
@@ -235,18 +248,29 @@ bool AppDelegateState::getHistoryData() {
     const double age = double(Clock::now().toMSecsSinceEpoch()) / 1000.0 - st.real(7);
     if (!((age < kFreshSeconds || isAboveTheeDays) && !updateWithOutCache)) return miss();
 
-    static const ArchiveClassSet flightClasses = FlightObject::archiveClasses();
-    static const ArchiveClassSet airportClasses = AggregatedAirport::archiveClasses();
-    static const ArchiveClassSet airlineClasses = AirlineDetail::archiveClasses();
-    auto flights = unarchiveRecords<FlightObject>(st.blob(5), flightClasses);
-    auto airports = unarchiveRecords<AggregatedAirport>(st.blob(4), airportClasses);
-    auto airlines = unarchiveRecords<AirlineDetail>(st.blob(3), airlineClasses);
-    JetloreObjects = std::make_shared<FlightList>(flights.value_or(FlightList()));
-    AggregatedAirportObjects = std::make_shared<AirportList>(airports.value_or(AirportList()));
-    AirlineDetailObjects = std::make_shared<AirlineList>(airlines.value_or(AirlineList()));
+    // An answer already read in this run comes from memory.
+    const AnswerMemo::Row row{key, st.integer(0), st.real(7)};
+    std::optional<AnswerMemo::Answer> held;
+    if (store) held = store->answerMemo().recall(row);
+    if (held) {
+        JetloreObjects = std::make_shared<FlightList>(std::move(held->flights));
+        AggregatedAirportObjects = std::make_shared<AirportList>(std::move(held->airports));
+        AirlineDetailObjects = std::make_shared<AirlineList>(std::move(held->airlines));
+    } else {
+        static const ArchiveClassSet flightClasses = FlightObject::archiveClasses();
+        static const ArchiveClassSet airportClasses = AggregatedAirport::archiveClasses();
+        static const ArchiveClassSet airlineClasses = AirlineDetail::archiveClasses();
+        auto flights = unarchiveRecords<FlightObject>(st.blob(5), flightClasses);
+        auto airports = unarchiveRecords<AggregatedAirport>(st.blob(4), airportClasses);
+        auto airlines = unarchiveRecords<AirlineDetail>(st.blob(3), airlineClasses);
+        JetloreObjects = std::make_shared<FlightList>(flights.value_or(FlightList()));
+        AggregatedAirportObjects = std::make_shared<AirportList>(airports.value_or(AirportList()));
+        AirlineDetailObjects = std::make_shared<AirlineList>(airlines.value_or(AirlineList()));
+    }
     st = sql::Statement();
     guard.reset();
     sortFlights(*JetloreObjects);
+    if (store && !held) store->answerMemo().remember(row, *JetloreObjects, *AggregatedAirportObjects, *AirlineDetailObjects);
     XMLResult = QStringLiteral("YES");
     parsingState = 3;
     if (!DeviceProfile::current().isTablet())
@@ -279,9 +303,13 @@ void AppDelegateState::saveHistory() {
     st.bindBlob(4, archiveRecords(*AggregatedAirportObjects));
     st.bindBlob(5, archiveRecords(*JetloreObjects));
     st.bind(6, key);
-    st.bind(7, double(Clock::now().toMSecsSinceEpoch()) / 1000.0);
+    const double savedAt = double(Clock::now().toMSecsSinceEpoch()) / 1000.0;
+    st.bind(7, savedAt);
     if (pk >= 0) st.bindInt(8, pk);
-    st.step();
+    if (!st.run()) return;
+    // The answer just stored is the one a fresh hit on this row will read.
+    store->answerMemo().remember({key, pk >= 0 ? pk : sqlite3_last_insert_rowid(db), savedAt}, *JetloreObjects,
+                                 *AggregatedAirportObjects, *AirlineDetailObjects);
 }
 
 void AppDelegateState::clearOldHistory() {

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QHash>
 #include <QVariantList>
 #include <memory>
 
@@ -159,9 +160,16 @@ public:
 private:
     void runParser(const QByteArray* answer);
 
+    // Starts a new answer: empty collections.
+    void resetCollected();
+
     FlightList collectedFlights_;
     AirportList collectedAirports_;
     AirlineList collectedAirlines_;
+    // The collected flights by origin and by destination code, so that each airport
+    // completes its own flights only; it covers the first indexedFlights_ flights.
+    QHash<QString, QList<FlightObject*>> byOrigin_, byDestination_;
+    qsizetype indexedFlights_ = 0;
     bool doneForQuery_ = false;
     bool incomplete_ = false;
 };
