@@ -1,6 +1,7 @@
 #include "answerparsers.h"
 
 #include <QUrl>
+#include <array>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -38,27 +39,36 @@ QString serviceTimeText(std::string_view raw) {
 // parse and then shared.
 class AnswerTexts {
 public:
+    // The text of an attribute value.
     QString text(std::string_view raw) {
-        if (raw.size() > kMaxLength) return QString::fromUtf8(raw.data(), qsizetype(raw.size()));
-        size_t h = 14695981039346656037ull;
-        for (char c : raw) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        Slot& slot = slots_[h & (kSlots - 1)];
-        if (slot.length == raw.size() && std::memcmp(slot.bytes, raw.data(), raw.size()) == 0) return slot.text;
-        slot.length = raw.size();
-        std::memcpy(slot.bytes, raw.data(), raw.size());
-        slot.text = QString::fromUtf8(raw.data(), qsizetype(raw.size()));
-        return slot.text;
+        return lookup(raw, &slots_, [](std::string_view r) { return QString::fromUtf8(r.data(), qsizetype(r.size())); });
     }
+    // A service time as the records keep it (see updateDate): the flights of one
+    // answer share many of their times.
+    QString time(std::string_view raw) { return lookup(raw, &timeSlots_, serviceTimeText); }
 
 private:
     static constexpr size_t kMaxLength = 24;
-    static constexpr size_t kSlots = 1024;
+    static constexpr size_t kSlots = 512;
     struct Slot {
         size_t length = size_t(-1);
         char bytes[kMaxLength];
         QString text;
     };
+    template <class Make>
+    static QString lookup(std::string_view raw, std::vector<Slot>* table, Make make) {
+        if (raw.size() > kMaxLength) return make(raw);
+        size_t h = 14695981039346656037ull;
+        for (char c : raw) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        Slot& slot = (*table)[(h ^ (h >> 29)) & (kSlots - 1)];
+        if (slot.length == raw.size() && std::memcmp(slot.bytes, raw.data(), raw.size()) == 0) return slot.text;
+        slot.length = raw.size();
+        std::memcpy(slot.bytes, raw.data(), raw.size());
+        slot.text = make(raw);
+        return slot.text;
+    }
     std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+    std::vector<Slot> timeSlots_ = std::vector<Slot>(kSlots);
 };
 
 namespace {
@@ -82,21 +92,46 @@ template <class T, size_t N>
 class AttrTable {
 public:
     explicit AttrTable(const AttrField<T> (&fields)[N]) {
-        for (const auto& f : fields) map_.emplace(std::string_view(f.name), &f);
+        for (const auto& f : fields) {
+            const std::string_view name(f.name);
+            size_t i = slotOf(name);
+            while (slots_[i].field) i = (i + 1) & (kSlots - 1);
+            slots_[i] = {name, &f};
+        }
     }
     // Sets every field whose attribute is present.
     void apply(T& record, const XmlAttributes& a, AnswerTexts& texts) const {
         const int n = a.count();
         for (int i = 0; i < n; ++i) {
-            auto it = map_.find(a.name(i));
-            if (it == map_.end()) continue;
+            const AttrField<T>* f = find(a.name(i));
+            if (!f) continue;
             const std::string_view v = a.rawValue(i);
-            record.*(it->second->field) = it->second->time ? serviceTimeText(v) : texts.text(v);
+            record.*(f->field) = f->time ? texts.time(v) : texts.text(v);
         }
     }
 
 private:
-    std::unordered_map<std::string_view, const AttrField<T>*> map_;
+    // Open addressing on a hash of the name's length and three of its letters:
+    // the attribute names of one element differ there.
+    static constexpr size_t kSlots = 128;
+    static_assert(N < kSlots / 2);
+    static size_t slotOf(std::string_view n) {
+        if (n.empty()) return 0;
+        const auto c = [&](size_t i) { return size_t(static_cast<unsigned char>(n[i])); };
+        return (n.size() * 31 + c(0) * 7 + c(n.size() - 1) * 3 + c(n.size() / 2)) & (kSlots - 1);
+    }
+    const AttrField<T>* find(std::string_view name) const {
+        for (size_t i = slotOf(name);; i = (i + 1) & (kSlots - 1)) {
+            const Slot& s = slots_[i];
+            if (!s.field) return nullptr;
+            if (s.name == name) return s.field;
+        }
+    }
+    struct Slot {
+        std::string_view name;
+        const AttrField<T>* field = nullptr;
+    };
+    std::array<Slot, kSlots> slots_{};
 };
 
 template <class T, size_t N>
@@ -272,7 +307,10 @@ enum Parent {
 // Each delegate call runs on the main thread and is finished before parsing goes on.
 template <typename Fn>
 void onMain(Fn&& fn) {
-    callOnMainAndWait(std::function<void()>(std::forward<Fn>(fn)));
+    if (isMainThread())
+        fn();
+    else
+        callOnMainAndWait(std::function<void()>(std::forward<Fn>(fn)));
 }
 
 }  // namespace

@@ -178,19 +178,19 @@ void AppDelegateState::resetCollected() {
 // place, and the others that land there with theirs.
 void AppDelegateState::addAirportObject(std::shared_ptr<AggregatedAirport> a) {
     for (; indexedFlights_ < collectedFlights_.size(); ++indexedFlights_) {
-        FlightObject* f = collectedFlights_.at(indexedFlights_).get();
+        const std::shared_ptr<FlightObject>& f = collectedFlights_.at(indexedFlights_);
         byOrigin_[f->AirportCode].append(f);
         if (f->DAirportCode != f->AirportCode) byDestination_[f->DAirportCode].append(f);
     }
     const QString& c = a->AirportCode;
-    for (FlightObject* f : byOrigin_.value(c)) {
+    for (const auto& f : byOrigin_.value(c)) {
         f->Latitude = a->Latitude;
         f->Longitude = a->Longitude;
         f->City = a->City;
         f->CountryCode = a->CountryCode;
         f->StateCode = a->StateCode;
     }
-    for (FlightObject* f : byDestination_.value(c)) {
+    for (const auto& f : byDestination_.value(c)) {
         f->DLatitude = a->Latitude;
         f->DLongitude = a->Longitude;
         f->DCity = a->City;

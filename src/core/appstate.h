@@ -168,7 +168,7 @@ private:
     AirlineList collectedAirlines_;
     // The collected flights by origin and by destination code, so that each airport
     // completes its own flights only; it covers the first indexedFlights_ flights.
-    QHash<QString, QList<FlightObject*>> byOrigin_, byDestination_;
+    QHash<QString, QList<std::shared_ptr<FlightObject>>> byOrigin_, byDestination_;
     qsizetype indexedFlights_ = 0;
     bool doneForQuery_ = false;
     bool incomplete_ = false;
