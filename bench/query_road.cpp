@@ -21,6 +21,7 @@
 #endif
 #include "core/appstate.h"
 #include "core/localstore.h"
+#include "core/recordcoding.h"
 #include "figures.h"
 #include "flightdata.h"
 #include "platform/foundation/clock.h"
@@ -170,20 +171,23 @@ void BM_DecodeFlights(benchmark::State& state) {
 BENCHMARK(BM_DecodeFlights)->Unit(benchmark::kMillisecond);
 
 // Sorting a freshly read answer (the derivation of each flight's key included).
-// Each round sorts fresh records from one parse; the parse is the untimed setup.
+// Each round sorts records that have not derived anything yet: copies of the
+// parsed answer's text fields (the untimed setup, a small part of the round).
 void BM_SortFresh(benchmark::State& state) {
     jl::AppDelegateState app;
     app.StatusQuery = 2;
+    app.parseAnswer(busyAirportAnswer());
+    const jl::FlightList parsed = *app.JetloreObjects;
+    const auto fields = jl::detail::textFields<jl::FlightObject>();
     for (auto _ : state) {
         state.PauseTiming();
         jl::FlightList fresh;
-        struct Keep : Collect {
-            jl::FlightList* out = nullptr;
-            void addToFlightObjectList(std::shared_ptr<jl::FlightObject> f) override { *out << std::move(f); }
-        } keep;
-        keep.out = &fresh;
-        jl::StatusByFlightXML p(keep);
-        p.parseData(busyAirportAnswer());
+        fresh.reserve(parsed.size());
+        for (const auto& f : parsed) {
+            auto c = std::make_shared<jl::FlightObject>();
+            for (const auto& field : fields) (*c).*(field.second) = (*f).*(field.second);
+            fresh << std::move(c);
+        }
         state.ResumeTiming();
         app.sortFlights(fresh);
     }

@@ -169,33 +169,54 @@ void AppDelegateState::resetCollected() {
     collectedFlights_ = {};
     collectedAirports_ = {};
     collectedAirlines_ = {};
-    byOrigin_.clear();
-    byDestination_.clear();
+    lastFromOrigin_.clear();
+    lastToDestination_.clear();
+    previousFromOrigin_.clear();
+    previousToDestination_.clear();
     indexedFlights_ = 0;
 }
 
 // An airport completes the flights collected so far that leave from it with its
 // place, and the others that land there with theirs.
 void AppDelegateState::addAirportObject(std::shared_ptr<AggregatedAirport> a) {
+    if (indexedFlights_ > collectedFlights_.size()) {  // the flights went without a reset: index afresh
+        lastFromOrigin_.clear();
+        lastToDestination_.clear();
+        previousFromOrigin_.clear();
+        previousToDestination_.clear();
+        indexedFlights_ = 0;
+    }
     for (; indexedFlights_ < collectedFlights_.size(); ++indexedFlights_) {
-        const std::shared_ptr<FlightObject>& f = collectedFlights_.at(indexedFlights_);
-        byOrigin_[f->AirportCode].append(f);
-        if (f->DAirportCode != f->AirportCode) byDestination_[f->DAirportCode].append(f);
+        const FlightObject& f = *collectedFlights_.at(indexedFlights_);
+        const auto o = lastFromOrigin_.constFind(f.AirportCode);
+        previousFromOrigin_.push_back(o == lastFromOrigin_.cend() ? -1 : *o);
+        lastFromOrigin_.insert(f.AirportCode, indexedFlights_);
+        if (f.DAirportCode == f.AirportCode) {
+            previousToDestination_.push_back(-1);
+            continue;
+        }
+        const auto d = lastToDestination_.constFind(f.DAirportCode);
+        previousToDestination_.push_back(d == lastToDestination_.cend() ? -1 : *d);
+        lastToDestination_.insert(f.DAirportCode, indexedFlights_);
     }
     const QString& c = a->AirportCode;
-    for (const auto& f : byOrigin_.value(c)) {
-        f->Latitude = a->Latitude;
-        f->Longitude = a->Longitude;
-        f->City = a->City;
-        f->CountryCode = a->CountryCode;
-        f->StateCode = a->StateCode;
+    const auto o = lastFromOrigin_.constFind(c);
+    for (qsizetype i = o == lastFromOrigin_.cend() ? -1 : *o; i >= 0; i = previousFromOrigin_[size_t(i)]) {
+        FlightObject& f = *collectedFlights_.at(i);
+        f.Latitude = a->Latitude;
+        f.Longitude = a->Longitude;
+        f.City = a->City;
+        f.CountryCode = a->CountryCode;
+        f.StateCode = a->StateCode;
     }
-    for (const auto& f : byDestination_.value(c)) {
-        f->DLatitude = a->Latitude;
-        f->DLongitude = a->Longitude;
-        f->DCity = a->City;
-        f->DCountryCode = a->CountryCode;
-        f->DStateCode = a->StateCode;
+    const auto d = lastToDestination_.constFind(c);
+    for (qsizetype i = d == lastToDestination_.cend() ? -1 : *d; i >= 0; i = previousToDestination_[size_t(i)]) {
+        FlightObject& f = *collectedFlights_.at(i);
+        f.DLatitude = a->Latitude;
+        f.DLongitude = a->Longitude;
+        f.DCity = a->City;
+        f.DCountryCode = a->CountryCode;
+        f.DStateCode = a->StateCode;
     }
     collectedAirports_.append(std::move(a));
 }

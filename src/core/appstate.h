@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QVariantList>
 #include <memory>
+#include <vector>
 
 #include "core/answerparsers.h"
 #include "core/answerrecords.h"
@@ -167,8 +168,11 @@ private:
     AirportList collectedAirports_;
     AirlineList collectedAirlines_;
     // The collected flights by origin and by destination code, so that each airport
-    // completes its own flights only; it covers the first indexedFlights_ flights.
-    QHash<QString, QList<std::shared_ptr<FlightObject>>> byOrigin_, byDestination_;
+    // completes its own flights only: per code the position of the last flight
+    // collected with it, and per flight the position of the one before it with the
+    // same code (-1: none). It covers the first indexedFlights_ flights.
+    QHash<QString, qsizetype> lastFromOrigin_, lastToDestination_;
+    std::vector<qsizetype> previousFromOrigin_, previousToDestination_;
     qsizetype indexedFlights_ = 0;
     bool doneForQuery_ = false;
     bool incomplete_ = false;
