@@ -88,11 +88,13 @@ int main(int argc, char** argv) {
                                QStringLiteral("Start as from a push notification with this payload "
                                               "(a JSON object)."),
                                QStringLiteral("JSON"));
-    QCommandLineOption firstPaintOpt(QStringLiteral("exit-after-first-paint"),
-                                     QStringLiteral("Print \"first paint\" once the window is painted, then exit "
-                                                    "(start-up measurements)."));
+    QCommandLineOption firstPaintOpt(
+        QStringLiteral("exit-after-first-paint"),
+        QStringLiteral("Print \"first paint\" once the window is painted, then exit "
+                       "(start-up measurements)."));
     firstPaintOpt.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({familyOpt, versionOpt, portraitOpt, dataOpt, configOpt, shotOpt, pushOpt, firstPaintOpt});
+    parser.addOptions(
+        {familyOpt, versionOpt, portraitOpt, dataOpt, configOpt, shotOpt, pushOpt, firstPaintOpt});
     parser.addPositionalArgument(QStringLiteral("url"),
                                  QStringLiteral("Open with this URL (jetlore://TripItSync?...)."),
                                  QStringLiteral("[url]"));

@@ -38,9 +38,9 @@ Answer makeAnswer(int airports) {
         f->StatusCode = QStringLiteral("S");
         f->AirportCode = code(i);
         f->DAirportCode = code((i + 1) % airports);
-        f->ScheduledGateDepartureDate =
-            QStringLiteral("2011-06-15 %1:%2:00").arg((i * 7) % 24, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10,
-                                                                                                  QLatin1Char('0'));
+        f->ScheduledGateDepartureDate = QStringLiteral("2011-06-15 %1:%2:00")
+                                            .arg((i * 7) % 24, 2, 10, QLatin1Char('0'))
+                                            .arg(i % 60, 2, 10, QLatin1Char('0'));
         f->ScheduledGateArrivalDate = QStringLiteral("2011-06-16 03:00:00");
         f->DepartureAirportTimeZoneOffset = QStringLiteral("0");
         f->ArrivalAirportTimeZoneOffset = QStringLiteral("0");
@@ -107,8 +107,8 @@ int reportFigures() {
     small = bench::median(s);
     large = bench::median(l);
     fig.ratio("airport completion and sort, 3,000 distinct airports / 300", large / small, 12.0,
-              "300: " + std::to_string(small / 1e6) + " ms, 3000: " + std::to_string(large / 1e6) + " ms" +
-                  (ok ? "" : " (FLIGHTS NOT COMPLETED)"));
+              "300: " + std::to_string(small / 1e6) + " ms, 3000: " + std::to_string(large / 1e6) +
+                  " ms" + (ok ? "" : " (FLIGHTS NOT COMPLETED)"));
     return ok ? fig.status() : 1;
 }
 

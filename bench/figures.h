@@ -17,14 +17,16 @@ namespace bench {
 class Figures {
 public:
     // A ratio against a baseline, met when at most `limit`.
-    void ratio(const std::string& name, double measured, double limit, const std::string& detail = {}) {
+    void ratio(const std::string& name, double measured, double limit,
+               const std::string& detail = {}) {
         char m[64], g[64];
         std::snprintf(m, sizeof m, "%.2fx", measured);
         std::snprintf(g, sizeof g, "<= %.2gx", limit);
         add(name, m, g, measured <= limit, detail);
     }
     // A time in milliseconds, met when below `limitMs`.
-    void timeBelow(const std::string& name, double ms, double limitMs, const std::string& detail = {}) {
+    void timeBelow(const std::string& name, double ms, double limitMs,
+                   const std::string& detail = {}) {
         char m[64], g[64];
         std::snprintf(m, sizeof m, "%.3f ms", ms);
         std::snprintf(g, sizeof g, "< %g ms", limitMs);
@@ -34,10 +36,11 @@ public:
     int status() const { return missed_ ? 1 : 0; }
 
 private:
-    void add(const std::string& name, const std::string& measured, const std::string& goal, bool met,
-             const std::string& detail) {
+    void add(const std::string& name, const std::string& measured, const std::string& goal,
+             bool met, const std::string& detail) {
         if (!met) ++missed_;
-        std::printf("FIGURE\t%s\t%s\t%s\t%s\n", name.c_str(), measured.c_str(), goal.c_str(), met ? "met" : "MISSED");
+        std::printf("FIGURE\t%s\t%s\t%s\t%s\n", name.c_str(), measured.c_str(), goal.c_str(),
+                    met ? "met" : "MISSED");
         if (!detail.empty()) std::printf("  %s\n", detail.c_str());
         std::fflush(stdout);
     }
@@ -64,7 +67,8 @@ struct Pair {
     double measured = 0, baseline = 0;
     double ratio() const { return baseline > 0 ? measured / baseline : 0; }
 };
-inline Pair interleaved(int rounds, const std::function<void()>& measured, const std::function<void()>& baseline) {
+inline Pair interleaved(int rounds, const std::function<void()>& measured,
+                        const std::function<void()>& baseline) {
     std::vector<double> m, b;
     m.reserve(size_t(rounds));
     b.reserve(size_t(rounds));

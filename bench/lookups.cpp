@@ -36,10 +36,11 @@ int keystroke(jl::AirportCodes& codes, const QString& text) {
 
 // The baseline: a plain prefix LIKE on the code column, first 200 rows read.
 void plainPrefixLike(const QString& text) {
-    jl::sql::Statement s(reference().handle(),
-                         "select airportcode,airportname,city,country,latitude,longitude,FAACode,ICAOCode,"
-                         "postalCode,StateCode,timezone from allairportsdata where airportcode like ? "
-                         "order by airportcode asc limit 200");
+    jl::sql::Statement s(
+        reference().handle(),
+        "select airportcode,airportname,city,country,latitude,longitude,FAACode,ICAOCode,"
+        "postalCode,StateCode,timezone from allairportsdata where airportcode like ? "
+        "order by airportcode asc limit 200");
     s.bind(1, text + QLatin1Char('%'));
     int n = 0;
     while (s.next()) {
@@ -93,7 +94,8 @@ int reportFigures() {
             worstText = t;
         }
     }
-    fig.ratio("worst airport keystroke (count and first page) / plain prefix LIKE with LIMIT 200", worst / base, 1.5,
+    fig.ratio("worst airport keystroke (count and first page) / plain prefix LIKE with LIMIT 200",
+              worst / base, 1.5,
               "worst \"" + worstText + "\" " + std::to_string(worst / 1e6) + " ms, prefix LIKE " +
                   std::to_string(base / 1e6) + " ms");
     return fig.status();

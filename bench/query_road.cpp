@@ -118,7 +118,8 @@ struct CachedAnswer {
     // The three archives of the row, as the cache reads them.
     std::vector<QByteArray> blobs() {
         std::vector<QByteArray> out;
-        jl::sql::Statement st(store.database(), "select AIRLINE,AIRPORT,STATUS from history limit 1");
+        jl::sql::Statement st(store.database(),
+                              "select AIRLINE,AIRPORT,STATUS from history limit 1");
         if (st.next())
             for (int i = 0; i < 3; ++i) out.push_back(st.blob(i));
         return out;
@@ -201,10 +202,11 @@ BENCHMARK(BM_LibplistReadsCachedArchives)->Unit(benchmark::kMillisecond);
 int reportFigures() {
     bench::Figures fig;
     const QByteArray answer = busyAirportAnswer();
-    const bench::Pair parse = bench::interleaved(41, [&] { parseWithParser(answer); }, [&] { parseBare(answer); });
+    const bench::Pair parse = bench::interleaved(
+        41, [&] { parseWithParser(answer); }, [&] { parseBare(answer); });
     fig.ratio("flight-history parser / bare expat, 300-flight answer", parse.ratio(), 1.3,
-              "parser " + std::to_string(parse.measured / 1e6) + " ms, expat " + std::to_string(parse.baseline / 1e6) +
-                  " ms");
+              "parser " + std::to_string(parse.measured / 1e6) + " ms, expat " +
+                  std::to_string(parse.baseline / 1e6) + " ms");
 
     CachedAnswer c;
     const auto blobs = c.blobs();
@@ -216,14 +218,18 @@ int reportFigures() {
             allHits = c.hit() && allHits;
         },
         [&] { readWithLibplist(blobs); });
-    fig.ratio("cache hit, 300 flights, from the user database / libplist reading the same blobs", hit.ratio(), 1.3,
-              "hit " + std::to_string(hit.measured / 1e6) + " ms, libplist " + std::to_string(hit.baseline / 1e6) +
-                  " ms" + (allHits ? "" : " (SOME HITS FAILED)"));
+    fig.ratio("cache hit, 300 flights, from the user database / libplist reading the same blobs",
+              hit.ratio(), 1.3,
+              "hit " + std::to_string(hit.measured / 1e6) + " ms, libplist " +
+                  std::to_string(hit.baseline / 1e6) + " ms" +
+                  (allHits ? "" : " (SOME HITS FAILED)"));
 
     c.hit();
     std::vector<double> again;
-    for (int i = 0; i < 31; ++i) again.push_back(bench::nanos([&] { allHits = c.hit() && allHits; }));
-    fig.timeBelow("cache hit again within the same run (same URL, still fresh)", bench::median(again) / 1e6, 1.0);
+    for (int i = 0; i < 31; ++i)
+        again.push_back(bench::nanos([&] { allHits = c.hit() && allHits; }));
+    fig.timeBelow("cache hit again within the same run (same URL, still fresh)",
+                  bench::median(again) / 1e6, 1.0);
     return allHits ? fig.status() : 1;
 }
 

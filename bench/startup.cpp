@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
     const double ma = bench::median(a), mb = bench::median(b);
     std::printf("first start (data folder made): %.1f ms\n", first);
     bench::Figures fig;
-    fig.ratio("first painted phone window / bare Qt window with one label, offscreen", ma / mb, 1.3,
-              "application " + std::to_string(ma) + " ms, bare window " + std::to_string(mb) + " ms");
+    fig.ratio(
+        "first painted phone window / bare Qt window with one label, offscreen", ma / mb, 1.3,
+        "application " + std::to_string(ma) + " ms, bare window " + std::to_string(mb) + " ms");
     return fig.status();
 }

@@ -4,7 +4,8 @@ namespace jl {
 namespace {
 
 template <class T>
-std::optional<QList<std::shared_ptr<T>>> copyList(const std::optional<QList<std::shared_ptr<T>>>& list) {
+std::optional<QList<std::shared_ptr<T>>> copyList(
+    const std::optional<QList<std::shared_ptr<T>>>& list) {
     if (!list) return std::nullopt;
     QList<std::shared_ptr<T>> out;
     out.reserve(list->size());
@@ -77,7 +78,9 @@ void AnswerMemo::remember(const Row& row, const Flights& flights, const Airports
 
 std::optional<AnswerMemo::Answer> AnswerMemo::recall(const Row& row) const {
     for (const Held& h : held_)
-        if (h.row == row) return Answer{copies(h.answer.flights), copies(h.answer.airports), copies(h.answer.airlines)};
+        if (h.row == row)
+            return Answer{copies(h.answer.flights), copies(h.answer.airports),
+                          copies(h.answer.airlines)};
     return std::nullopt;
 }
 

@@ -45,7 +45,8 @@ public:
 
     // Keeps copies of an answer as stored in that row (replacing any answer held
     // for the same key).
-    void remember(const Row& row, const Flights& flights, const Airports& airports, const Airlines& airlines);
+    void remember(const Row& row, const Flights& flights, const Airports& airports,
+                  const Airlines& airlines);
     // Copies of the answer of that row, when the memo holds it.
     std::optional<Answer> recall(const Row& row) const;
     void clear() { held_.clear(); }

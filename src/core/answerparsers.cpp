@@ -41,7 +41,9 @@ class AnswerTexts {
 public:
     // The text of an attribute value.
     QString text(std::string_view raw) {
-        return lookup(raw, &slots_, [](std::string_view r) { return QString::fromUtf8(r.data(), qsizetype(r.size())); });
+        return lookup(raw, &slots_, [](std::string_view r) {
+            return QString::fromUtf8(r.data(), qsizetype(r.size()));
+        });
     }
     // A service time as the records keep it (see updateDate): the flights of one
     // answer share many of their times.
@@ -61,7 +63,8 @@ private:
         size_t h = 14695981039346656037ull;
         for (char c : raw) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
         Slot& slot = (*table)[(h ^ (h >> 29)) & (kSlots - 1)];
-        if (slot.length == raw.size() && std::memcmp(slot.bytes, raw.data(), raw.size()) == 0) return slot.text;
+        if (slot.length == raw.size() && std::memcmp(slot.bytes, raw.data(), raw.size()) == 0)
+            return slot.text;
         slot.length = raw.size();
         std::memcpy(slot.bytes, raw.data(), raw.size());
         slot.text = make(raw);

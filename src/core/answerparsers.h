@@ -1,8 +1,9 @@
 #pragma once
+#include <sqlite3.h>
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
-#include <sqlite3.h>
 #include <string>
 
 #include "core/answerrecords.h"

@@ -179,7 +179,8 @@ void AppDelegateState::resetCollected() {
 // An airport completes the flights collected so far that leave from it with its
 // place, and the others that land there with theirs.
 void AppDelegateState::addAirportObject(std::shared_ptr<AggregatedAirport> a) {
-    if (indexedFlights_ > collectedFlights_.size()) {  // the flights went without a reset: index afresh
+    if (indexedFlights_ >
+        collectedFlights_.size()) {  // the flights went without a reset: index afresh
         lastFromOrigin_.clear();
         lastToDestination_.clear();
         previousFromOrigin_.clear();
@@ -201,7 +202,8 @@ void AppDelegateState::addAirportObject(std::shared_ptr<AggregatedAirport> a) {
     }
     const QString& c = a->AirportCode;
     const auto o = lastFromOrigin_.constFind(c);
-    for (qsizetype i = o == lastFromOrigin_.cend() ? -1 : *o; i >= 0; i = previousFromOrigin_[size_t(i)]) {
+    for (qsizetype i = o == lastFromOrigin_.cend() ? -1 : *o; i >= 0;
+         i = previousFromOrigin_[size_t(i)]) {
         FlightObject& f = *collectedFlights_.at(i);
         f.Latitude = a->Latitude;
         f.Longitude = a->Longitude;
@@ -210,7 +212,8 @@ void AppDelegateState::addAirportObject(std::shared_ptr<AggregatedAirport> a) {
         f.StateCode = a->StateCode;
     }
     const auto d = lastToDestination_.constFind(c);
-    for (qsizetype i = d == lastToDestination_.cend() ? -1 : *d; i >= 0; i = previousToDestination_[size_t(i)]) {
+    for (qsizetype i = d == lastToDestination_.cend() ? -1 : *d; i >= 0;
+         i = previousToDestination_[size_t(i)]) {
         FlightObject& f = *collectedFlights_.at(i);
         f.DLatitude = a->Latitude;
         f.DLongitude = a->Longitude;
@@ -291,7 +294,9 @@ bool AppDelegateState::getHistoryData() {
     st = sql::Statement();
     guard.reset();
     sortFlights(*JetloreObjects);
-    if (store && !held) store->answerMemo().remember(row, *JetloreObjects, *AggregatedAirportObjects, *AirlineDetailObjects);
+    if (store && !held)
+        store->answerMemo().remember(row, *JetloreObjects, *AggregatedAirportObjects,
+                                     *AirlineDetailObjects);
     XMLResult = QStringLiteral("YES");
     parsingState = 3;
     if (!DeviceProfile::current().isTablet())
@@ -329,8 +334,8 @@ void AppDelegateState::saveHistory() {
     if (pk >= 0) st.bindInt(8, pk);
     if (!st.run()) return;
     // The answer just stored is the one a fresh hit on this row will read.
-    store->answerMemo().remember({key, pk >= 0 ? pk : sqlite3_last_insert_rowid(db), savedAt}, *JetloreObjects,
-                                 *AggregatedAirportObjects, *AirlineDetailObjects);
+    store->answerMemo().remember({key, pk >= 0 ? pk : sqlite3_last_insert_rowid(db), savedAt},
+                                 *JetloreObjects, *AggregatedAirportObjects, *AirlineDetailObjects);
 }
 
 void AppDelegateState::clearOldHistory() {

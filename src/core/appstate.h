@@ -1,8 +1,8 @@
 #pragma once
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
-#include <QHash>
 #include <QVariantList>
 #include <memory>
 #include <vector>

@@ -48,23 +48,26 @@ struct SearchableTable {
     const char* match;   // "code like ? or name like ? ..."
     int namePatterns;    // how many "like ?" after the code's take the name pattern
     const char* order;   // " order by code asc"
-    const char* columns; // the row columns again, as read through the grams: "a.code,a.name"
+    const char* columns;  // the row columns again, as read through the grams: "a.code,a.name"
 };
 
 namespace {
 
-constexpr SearchableTable kAirportTable{
-    "allairportsdata",
-    kAirportColumns,
-    "select count(*) from allairportsdata",
-    "airportcode like ? or airportname like ? or city like ?",
-    2,
-    " order by airportcode asc",
-    "a.airportcode,a.airportname,a.city,a.country,a.latitude,a.longitude,a.FAACode,a.ICAOCode,a.postalCode,"
-    "a.StateCode,a.timezone"};
-constexpr SearchableTable kAirlineTable{"airlinecodes",           "select code,desc from airlinecodes",
-                                        "select count(*) from airlinecodes", "code like ? or desc like ?",
-                                        1,                        " order by code asc",
+constexpr SearchableTable kAirportTable{"allairportsdata",
+                                        kAirportColumns,
+                                        "select count(*) from allairportsdata",
+                                        "airportcode like ? or airportname like ? or city like ?",
+                                        2,
+                                        " order by airportcode asc",
+                                        "a.airportcode,a.airportname,a.city,a.country,a.latitude,a."
+                                        "longitude,a.FAACode,a.ICAOCode,a.postalCode,"
+                                        "a.StateCode,a.timezone"};
+constexpr SearchableTable kAirlineTable{"airlinecodes",
+                                        "select code,desc from airlinecodes",
+                                        "select count(*) from airlinecodes",
+                                        "code like ? or desc like ?",
+                                        1,
+                                        " order by code asc",
                                         "a.code,a.desc"};
 
 // A null name pattern means every row, as an empty one does.
@@ -79,16 +82,19 @@ void normalisePatterns(QString& name, QString& code) {
 // for the names, "text%" for the code) and the text holds no LIKE wildcard: such
 // a search can read the search grams. A null text otherwise.
 QString typedText(const QString& name, const QString& code) {
-    if (name.size() < 3 || !name.startsWith(QLatin1Char('%')) || !name.endsWith(QLatin1Char('%'))) return {};
+    if (name.size() < 3 || !name.startsWith(QLatin1Char('%')) || !name.endsWith(QLatin1Char('%')))
+        return {};
     const QString text = name.mid(1, name.size() - 2);
     if (text.contains(QLatin1Char('%')) || text.contains(QLatin1Char('_'))) return {};
-    if (code.size() != text.size() + 1 || !code.startsWith(text) || !code.endsWith(QLatin1Char('%'))) return {};
+    if (code.size() != text.size() + 1 || !code.startsWith(text) ||
+        !code.endsWith(QLatin1Char('%')))
+        return {};
     return text;
 }
 
 // Binds the patterns from index `first`; answers the next free index.
-int bindPatterns(sql::Statement& s, const SearchableTable& t, const QString& name, const QString& code,
-                 int first = 1) {
+int bindPatterns(sql::Statement& s, const SearchableTable& t, const QString& name,
+                 const QString& code, int first = 1) {
     if (name.isEmpty()) return first;
     s.bind(first, code);
     for (int i = 0; i < t.namePatterns; ++i) s.bind(first + 1 + i, name);
@@ -105,16 +111,16 @@ int countMatches(sqlite3* db, const SearchableTable& t, const QString& name, con
 
 // The same count through the search grams: a short text is one gram, whose count
 // is stored; a longer one is matched among the rows that have its first gram.
-int countMatchesByGram(sqlite3* db, const SearchableTable& t, const QString& name, const QString& code,
-                       const QString& typed) {
+int countMatchesByGram(sqlite3* db, const SearchableTable& t, const QString& name,
+                       const QString& code, const QString& typed) {
     const searchgrams::Lookup l = searchgrams::lookupOf(typed);
     if (l.exact) {
         sql::Statement s(db, std::string("select n from ") + t.name + "_gramcounts where gram=?");
         s.bind(1, l.gram);
         return s.next() ? int(s.integer(0)) : 0;
     }
-    sql::Statement s(db, std::string("select count(*) from ") + t.name + "_grams g cross join " + t.name +
-                             " a on a.rowid=g.rid where g.gram=? and (" + t.match + ")");
+    sql::Statement s(db, std::string("select count(*) from ") + t.name + "_grams g cross join " +
+                             t.name + " a on a.rowid=g.rid where g.gram=? and (" + t.match + ")");
     s.bind(1, l.gram);
     bindPatterns(s, t, name, code, 2);
     return s.next() ? int(s.integer(0)) : 0;
@@ -134,11 +140,11 @@ sql::Statement pageOfMatches(sqlite3* db, const SearchableTable& t, const QStrin
 }
 
 // The same page through the search grams, whose row ids run in code order.
-sql::Statement pageOfMatchesByGram(sqlite3* db, const SearchableTable& t, const QString& name, const QString& code,
-                                   const QString& typed, int start) {
+sql::Statement pageOfMatchesByGram(sqlite3* db, const SearchableTable& t, const QString& name,
+                                   const QString& code, const QString& typed, int start) {
     const searchgrams::Lookup l = searchgrams::lookupOf(typed);
-    std::string sql = std::string("select ") + t.columns + " from " + t.name + "_grams g cross join " + t.name +
-                      " a on a.rowid=g.rid where g.gram=?";
+    std::string sql = std::string("select ") + t.columns + " from " + t.name +
+                      "_grams g cross join " + t.name + " a on a.rowid=g.rid where g.gram=?";
     if (!l.exact) sql += std::string(" and (") + t.match + ")";
     sql += " order by g.rid limit ?,200";
     sql::Statement s(db, sql);
@@ -175,8 +181,9 @@ bool CodeSearchCursor::hasGrams(sqlite3* db) {
     if (!db) return false;
     if (gramsCheckedFor_ != db) {
         gramsCheckedFor_ = db;
-        grams_ = sql::hasTable(db, QString::fromLatin1(table_->name) + QStringLiteral("_grams")) &&
-                 sql::hasTable(db, QString::fromLatin1(table_->name) + QStringLiteral("_gramcounts"));
+        grams_ =
+            sql::hasTable(db, QString::fromLatin1(table_->name) + QStringLiteral("_grams")) &&
+            sql::hasTable(db, QString::fromLatin1(table_->name) + QStringLiteral("_gramcounts"));
     }
     return grams_;
 }
@@ -199,9 +206,10 @@ bool CodeSearchCursor::getCurrentCell(int row) {
     normalisePatterns(searchStr_, searchStrCode_);
     sqlite3* d = db();
     const QString typed = typedText(searchStr_, searchStrCode_);
-    sql::Statement s = !typed.isNull() && hasGrams(d)
-                           ? pageOfMatchesByGram(d, *table_, searchStr_, searchStrCode_, typed, start)
-                           : pageOfMatches(d, *table_, searchStr_, searchStrCode_, start);
+    sql::Statement s =
+        !typed.isNull() && hasGrams(d)
+            ? pageOfMatchesByGram(d, *table_, searchStr_, searchStrCode_, typed, start)
+            : pageOfMatches(d, *table_, searchStr_, searchStrCode_, start);
     if (!s) return false;  // the current values and the held page stay as they were
     holdPage(s, start);
     return takeHeldRow(row);
@@ -210,7 +218,8 @@ bool CodeSearchCursor::getCurrentCell(int row) {
 // ---- AirportCodes ----
 
 AirportCodes::AirportCodes() : CodeSearchCursor(kAirportTable, nullptr, true) {}
-AirportCodes::AirportCodes(sqlite3* staticdatabase) : CodeSearchCursor(kAirportTable, staticdatabase, false) {}
+AirportCodes::AirportCodes(sqlite3* staticdatabase)
+    : CodeSearchCursor(kAirportTable, staticdatabase, false) {}
 
 bool AirportCodes::takeHeldRow(int row) {
     const Entry* e = heldRow(currentList_, row);
@@ -218,7 +227,9 @@ bool AirportCodes::takeHeldRow(int row) {
     return e != nullptr;
 }
 
-void AirportCodes::holdPage(sql::Statement& rows, int start) { readPage(rows, currentList_, start, airportRow); }
+void AirportCodes::holdPage(sql::Statement& rows, int start) {
+    readPage(rows, currentList_, start, airportRow);
+}
 
 void AirportCodes::take(const Entry& e) {
     code_ = e.airportcode;
@@ -291,7 +302,8 @@ QString AirportCodes::getCountryName(const QString& countryCode, sqlite3* static
 // ---- FlightCodes ----
 
 FlightCodes::FlightCodes() : CodeSearchCursor(kAirlineTable, nullptr, true) {}
-FlightCodes::FlightCodes(sqlite3* staticdatabase) : CodeSearchCursor(kAirlineTable, staticdatabase, false) {}
+FlightCodes::FlightCodes(sqlite3* staticdatabase)
+    : CodeSearchCursor(kAirlineTable, staticdatabase, false) {}
 
 bool FlightCodes::takeHeldRow(int row) {
     const Entry* e = heldRow(currentList_, row);

@@ -136,8 +136,8 @@ private:
     void holdPage(sql::Statement& rows, int start) override;
     void take(const Entry& e);
 
-    QString code_, desc_, city_, country_, latitude_, longitude_, faaCode_, icaoCode_, postalCode_, stateCode_,
-        timeZone_;
+    QString code_, desc_, city_, country_, latitude_, longitude_, faaCode_, icaoCode_, postalCode_,
+        stateCode_, timeZone_;
     QList<Entry> currentList_;
 };
 

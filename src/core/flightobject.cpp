@@ -249,7 +249,8 @@ std::shared_ptr<FlightObject> FlightObject::copy() const {
         f->FlightHistoryCodeshare = CodeshareList();
         f->FlightHistoryCodeshare->reserve(FlightHistoryCodeshare->size());
         for (const auto& c : *FlightHistoryCodeshare)
-            f->FlightHistoryCodeshare->append(c ? std::make_shared<jl::FlightHistoryCodeshare>(*c) : nullptr);
+            f->FlightHistoryCodeshare->append(c ? std::make_shared<jl::FlightHistoryCodeshare>(*c)
+                                                : nullptr);
     }
     std::lock_guard<std::mutex> lock(mutex_);
     f->d_ = d_;

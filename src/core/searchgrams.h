@@ -41,7 +41,8 @@ inline QSet<QString> gramsOfRow(const QString& code, const QStringList& names) {
         const QList<uint> t = fold(name).toUcs4();
         for (qsizetype i = 0; i < t.size(); ++i)
             for (qsizetype n = 1; n <= kSearchGramLength && i + n <= t.size(); ++n)
-                grams.insert(QString::fromUcs4(reinterpret_cast<const char32_t*>(t.constData() + i), n));
+                grams.insert(
+                    QString::fromUcs4(reinterpret_cast<const char32_t*>(t.constData() + i), n));
     }
     return grams;
 }

@@ -186,13 +186,15 @@ protected:
     void SetUp() override {
         LookupTest::SetUp();
         plain = jl::sql::Connection::open(QStringLiteral(":memory:"));
-        sqlite3_backup* b = sqlite3_backup_init(plain.handle(), "main", store.staticdatabase(), "main");
+        sqlite3_backup* b =
+            sqlite3_backup_init(plain.handle(), "main", store.staticdatabase(), "main");
         ASSERT_NE(b, nullptr);
         sqlite3_backup_step(b, -1);
         ASSERT_EQ(sqlite3_backup_finish(b), SQLITE_OK);
-        ASSERT_TRUE(jl::sql::execScript(plain.handle(),
-                                        "DROP TABLE allairportsdata_grams; DROP TABLE allairportsdata_gramcounts;"
-                                        "DROP TABLE airlinecodes_grams; DROP TABLE airlinecodes_gramcounts;"));
+        ASSERT_TRUE(jl::sql::execScript(
+            plain.handle(),
+            "DROP TABLE allairportsdata_grams; DROP TABLE allairportsdata_gramcounts;"
+            "DROP TABLE airlinecodes_grams; DROP TABLE airlinecodes_gramcounts;"));
     }
     // Every matching row as the picker reads it: count, then row by row.
     template <class Codes, class Describe>
@@ -226,22 +228,26 @@ TEST_F(GramSearchTest, SearchesListTheSameRowsAsAPlainScan) {
     // decides), longer ones (a gram finds candidates), codes, blanks and
     // punctuation, letters beyond ASCII (LIKE matches them by exact case only),
     // LIKE's own wildcards, and texts nothing matches.
-    const char* const texts[] = {"l",     "L",     "lo",   "lon",  "LoN",      "lond",    "london", "z",
-                                 "xyzq",  "jfk",   "JF",   "lh",   "heathrow", "new york", "int",    " ",
-                                 "a b",   "-",     "'",    "o'h",  "(",        "é",       "É",      "são",
-                                 "zürich", "ü",    "a_b",  "%",    "_",        "q",       "qqqqq",  "airport",
-                                 "1",     "ai",    "ba",   "lufthansa"};
-    auto airport = [](const AirportCodes& a) { return a.code() + QLatin1Char('|') + a.desc() + '|' + a.city(); };
+    const char* const texts[] = {
+        "l",   "L",   "lo", "lon",      "LoN",      "lond", "london", "z",   "xyzq",
+        "jfk", "JF",  "lh", "heathrow", "new york", "int",  " ",      "a b", "-",
+        "'",   "o'h", "(",  "é",        "É",        "são",  "zürich", "ü",   "a_b",
+        "%",   "_",   "q",  "qqqqq",    "airport",  "1",    "ai",     "ba",  "lufthansa"};
+    auto airport = [](const AirportCodes& a) {
+        return a.code() + QLatin1Char('|') + a.desc() + '|' + a.city();
+    };
     auto airline = [](const FlightCodes& f) { return f.code() + QLatin1Char('|') + f.desc(); };
     for (const char* t : texts) {
         const QString text = QString::fromUtf8(t);
         SCOPED_TRACE(t);
-        const QString name = QLatin1Char('%') + text + QLatin1Char('%'), code = text + QLatin1Char('%');
+        const QString name = QLatin1Char('%') + text + QLatin1Char('%'),
+                      code = text + QLatin1Char('%');
         AirportCodes withGrams(store.staticdatabase()), scanned(plain.handle());
         const QStringList expected = listed(scanned, name, code, airport);
         EXPECT_EQ(listed(withGrams, name, code, airport), expected);
         FlightCodes airlinesWithGrams(store.staticdatabase()), airlinesScanned(plain.handle());
-        EXPECT_EQ(listed(airlinesWithGrams, name, code, airline), listed(airlinesScanned, name, code, airline));
+        EXPECT_EQ(listed(airlinesWithGrams, name, code, airline),
+                  listed(airlinesScanned, name, code, airline));
     }
 }
 
@@ -263,7 +269,8 @@ TEST_F(GramSearchTest, PagesFromAnyRowMatchAPlainScan) {
         EXPECT_EQ(withGrams.code(), scanned.code());
         ASSERT_EQ(withGrams.currentList().size(), scanned.currentList().size());
         EXPECT_EQ(withGrams.currentList().first().rowid, scanned.currentList().first().rowid);
-        EXPECT_EQ(withGrams.currentList().last().airportcode, scanned.currentList().last().airportcode);
+        EXPECT_EQ(withGrams.currentList().last().airportcode,
+                  scanned.currentList().last().airportcode);
     }
 }
 

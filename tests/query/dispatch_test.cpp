@@ -385,7 +385,8 @@ TEST_F(Dispatch, MemoryFollowsTheHistoryRow) {
 
     // A row written anew (another time stamp) is read from the table, not memory.
     {
-        sql::Statement s(store.database(), "update history set STATUS=(select STATUS from history), LUD=LUD+1");
+        sql::Statement s(store.database(),
+                         "update history set STATUS=(select STATUS from history), LUD=LUD+1");
         ASSERT_TRUE(s.run());
     }
     store.answerMemo().clear();
@@ -404,7 +405,8 @@ TEST_F(Dispatch, MemoryFollowsTheHistoryRow) {
 
     // A hit from memory purges old rows as a hit from the table does.
     {
-        sql::Statement s(store.database(), "insert into history(LASTUPDATED, LUD) values('old', ?)");
+        sql::Statement s(store.database(),
+                         "insert into history(LASTUPDATED, LUD) values('old', ?)");
         s.bind(1, double(Clock::nowSecs()) - 432001.0);
         ASSERT_TRUE(s.run());
     }
@@ -458,14 +460,16 @@ TEST_F(Dispatch, MemoryCopiesAreWholeAndApart) {
         const auto& mine = flights[i]->FlightHistoryCodeshare;
         if (mine && !mine->isEmpty()) {
             codeshares = true;
-            EXPECT_NE(mine->first().get(), state.JetloreObjects->at(i)->FlightHistoryCodeshare->first().get());
+            EXPECT_NE(mine->first().get(),
+                      state.JetloreObjects->at(i)->FlightHistoryCodeshare->first().get());
         }
     }
     for (qsizetype i = 0; i < airports.size(); ++i) {
         const auto& mine = airports[i]->WeatherDayForecast;
         if (mine && !mine->isEmpty()) {
             days = true;
-            EXPECT_NE(mine->first().get(), state.AggregatedAirportObjects->at(i)->WeatherDayForecast->first().get());
+            EXPECT_NE(mine->first().get(),
+                      state.AggregatedAirportObjects->at(i)->WeatherDayForecast->first().get());
         }
     }
     for (qsizetype i = 0; i < airlines.size(); ++i) {
@@ -501,15 +505,17 @@ TEST_F(Dispatch, MemoryKeepsTheNewestAnswers) {
 // Each answer completes only its own flights, however the airports and flights
 // are interleaved.
 TEST_F(Dispatch, CompletionStaysWithinOneAnswer) {
-    state.parseAnswer(answer(flight("1", "JFK", "LAX", "2011-06-15T08:00:00", "2011-06-15T15:00:00") +
-                             "<AggregatedAirport AirportCode=\"LAX\" City=\"Los Angeles\"/>"));
+    state.parseAnswer(
+        answer(flight("1", "JFK", "LAX", "2011-06-15T08:00:00", "2011-06-15T15:00:00") +
+               "<AggregatedAirport AirportCode=\"LAX\" City=\"Los Angeles\"/>"));
     const auto earlier = state.JetloreObjects->at(0);
     EXPECT_EQ(earlier->DCity, "Los Angeles");
-    state.parseAnswer(answer("<AggregatedAirport AirportCode=\"BOS\" City=\"Boston\"/>" +
-                             flight("2", "BOS", "JFK", "2011-06-15T09:00:00", "2011-06-15T10:00:00") +
-                             "<AggregatedAirport AirportCode=\"JFK\" City=\"New York\"/>" +
-                             flight("3", "JFK", "BOS", "2011-06-15T11:00:00", "2011-06-15T12:00:00") +
-                             "<AggregatedAirport AirportCode=\"BOS\" City=\"Boston Logan\"/>"));
+    state.parseAnswer(
+        answer("<AggregatedAirport AirportCode=\"BOS\" City=\"Boston\"/>" +
+               flight("2", "BOS", "JFK", "2011-06-15T09:00:00", "2011-06-15T10:00:00") +
+               "<AggregatedAirport AirportCode=\"JFK\" City=\"New York\"/>" +
+               flight("3", "JFK", "BOS", "2011-06-15T11:00:00", "2011-06-15T12:00:00") +
+               "<AggregatedAirport AirportCode=\"BOS\" City=\"Boston Logan\"/>"));
     EXPECT_TRUE(earlier->City.isNull()) << "an earlier answer's flight is not touched";
     ASSERT_EQ(state.JetloreObjects->size(), 2);
     const auto two = state.JetloreObjects->at(0), three = state.JetloreObjects->at(1);

@@ -8,6 +8,8 @@
 //
 // The output is written under a temporary name and renamed into place, so an
 // interrupted build never leaves a half-made file behind.
+#include <sqlite3.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -18,7 +20,6 @@
 #include <QJsonObject>
 #include <QString>
 #include <cstdio>
-#include <sqlite3.h>
 
 #include "core/searchgrams.h"
 
@@ -128,29 +129,33 @@ QString cell(const QJsonArray& row, int i) {
 
 // The search grams of one table (see core/searchgrams.h): `select` reads rowid,
 // code and the name columns. The table's rows must be in code order.
-bool addSearchGrams(Db& db, const QString& table, const char* codeColumn, const char* select, int names,
-                    QString* err) {
+bool addSearchGrams(Db& db, const QString& table, const char* codeColumn, const char* select,
+                    int names, QString* err) {
     {
         sqlite3_stmt* st = nullptr;
-        const QByteArray check = QStringLiteral("select count(*) from %1 a join %1 b on b.rowid = a.rowid + 1 "
-                                                "where b.%2 < a.%2")
+        const QByteArray check = QStringLiteral(
+                                     "select count(*) from %1 a join %1 b on b.rowid = a.rowid + 1 "
+                                     "where b.%2 < a.%2")
                                      .arg(table, QLatin1String(codeColumn))
                                      .toUtf8();
         sqlite3_prepare_v2(db.get(), check.constData(), -1, &st, nullptr);
         const bool inOrder = st && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 0;
         sqlite3_finalize(st);
-        if (!inOrder) return *err = QStringLiteral("%1: rows are not in code order").arg(table), false;
+        if (!inOrder)
+            return *err = QStringLiteral("%1: rows are not in code order").arg(table), false;
     }
-    const QByteArray create = QStringLiteral(
-                                  "CREATE TABLE %1_grams(gram text not null, rid integer not null, "
-                                  "primary key(gram, rid)) WITHOUT ROWID;"
-                                  "CREATE TABLE %1_gramcounts(gram text primary key, n integer not null) WITHOUT ROWID;")
-                                  .arg(table)
-                                  .toUtf8();
+    const QByteArray create =
+        QStringLiteral(
+            "CREATE TABLE %1_grams(gram text not null, rid integer not null, "
+            "primary key(gram, rid)) WITHOUT ROWID;"
+            "CREATE TABLE %1_gramcounts(gram text primary key, n integer not null) WITHOUT ROWID;")
+            .arg(table)
+            .toUtf8();
     if (!db.exec(create, err) || !db.exec("BEGIN", err)) return false;
     QHash<QString, int> counts;
     {
-        const QByteArray insert = QStringLiteral("insert into %1_grams(gram, rid) values(?, ?)").arg(table).toUtf8();
+        const QByteArray insert =
+            QStringLiteral("insert into %1_grams(gram, rid) values(?, ?)").arg(table).toUtf8();
         sqlite3_stmt* rows = nullptr;
         sqlite3_stmt* ins = nullptr;
         sqlite3_prepare_v2(db.get(), select, -1, &rows, nullptr);
@@ -179,12 +184,15 @@ bool addSearchGrams(Db& db, const QString& table, const char* codeColumn, const 
         if (!ok) return *err = QStringLiteral("%1: search grams not stored").arg(table), false;
     }
     {
-        Insert ins(db.get(), QStringLiteral("insert into %1_gramcounts(gram, n) values(?, ?)").arg(table).toUtf8());
+        Insert ins(
+            db.get(),
+            QStringLiteral("insert into %1_gramcounts(gram, n) values(?, ?)").arg(table).toUtf8());
         if (!ins.ok()) return *err = QStringLiteral("gram count insert does not prepare"), false;
         for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
             ins.text(1, it.key());
             ins.integer(2, it.value());
-            if (!ins.run()) return *err = QStringLiteral("%1: gram counts not stored").arg(table), false;
+            if (!ins.run())
+                return *err = QStringLiteral("%1: gram counts not stored").arg(table), false;
         }
     }
     return db.exec("COMMIT", err);
@@ -287,9 +295,10 @@ int makeStaticDb(const QString& schemaPath, const QString& indexPath, const QStr
         if (!db.exec("COMMIT", err) || !db.exec(indexes, err)) return false;
         // What the pickers' searches read (see core/searchgrams.h).
         if (!addSearchGrams(db, QStringLiteral("allairportsdata"), "airportcode",
-                            "select rowid, airportcode, airportname, city from allairportsdata", 2, err) ||
-            !addSearchGrams(db, QStringLiteral("airlinecodes"), "code", "select rowid, code, \"desc\" from airlinecodes",
-                            1, err))
+                            "select rowid, airportcode, airportname, city from allairportsdata", 2,
+                            err) ||
+            !addSearchGrams(db, QStringLiteral("airlinecodes"), "code",
+                            "select rowid, code, \"desc\" from airlinecodes", 1, err))
             return false;
         if (!db.exec("ANALYZE", err) || !db.exec("VACUUM", err)) return false;
         if (unmapped)
