@@ -1,5 +1,7 @@
 #include "core/codelookups.h"
 
+#include <optional>
+
 #include "core/localstore.h"
 #include "core/searchgrams.h"
 #include "platform/sqlite/statement.h"
@@ -111,19 +113,21 @@ int countMatches(sqlite3* db, const SearchableTable& t, const QString& name, con
 
 // The same count through the search grams: a short text is one gram, whose count
 // is stored; a longer one is matched among the rows that have its first gram.
-int countMatchesByGram(sqlite3* db, const SearchableTable& t, const QString& name,
-                       const QString& code, const QString& typed) {
+// Absent when the grams cannot be read.
+std::optional<int> countMatchesByGram(sqlite3* db, const SearchableTable& t, const QString& name,
+                                      const QString& code, const QString& typed) {
     const searchgrams::Lookup l = searchgrams::lookupOf(typed);
-    if (l.exact) {
-        sql::Statement s(db, std::string("select n from ") + t.name + "_gramcounts where gram=?");
-        s.bind(1, l.gram);
-        return s.next() ? int(s.integer(0)) : 0;
-    }
-    sql::Statement s(db, std::string("select count(*) from ") + t.name + "_grams g cross join " +
-                             t.name + " a on a.rowid=g.rid where g.gram=? and (" + t.match + ")");
+    sql::Statement s(db, l.exact ? std::string("select n from ") + t.name + "_gramcounts where gram=?"
+                                 : std::string("select count(*) from ") + t.name +
+                                       "_grams g cross join " + t.name +
+                                       " a on a.rowid=g.rid where g.gram=? and (" + t.match + ")");
+    if (!s) return std::nullopt;
     s.bind(1, l.gram);
-    bindPatterns(s, t, name, code, 2);
-    return s.next() ? int(s.integer(0)) : 0;
+    if (!l.exact) bindPatterns(s, t, name, code, 2);
+    const int rc = s.step();
+    if (rc == SQLITE_ROW) return int(s.integer(0));
+    if (rc == SQLITE_DONE) return 0;  // a gram no row has
+    return std::nullopt;
 }
 
 // The page of up to kPageSize matching rows from `start` (0-based), in code order.
@@ -192,11 +196,14 @@ int CodeSearchCursor::getCount() {
     normalisePatterns(searchStr_, searchStrCode_);
     sqlite3* d = db();
     const QString typed = typedText(searchStr_, searchStrCode_);
-    const int count = !typed.isNull() && hasGrams(d)
-                          ? countMatchesByGram(d, *table_, searchStr_, searchStrCode_, typed)
-                          : countMatches(d, *table_, searchStr_, searchStrCode_);
+    std::optional<int> count;
+    if (!typed.isNull() && hasGrams(d)) {
+        count = countMatchesByGram(d, *table_, searchStr_, searchStrCode_, typed);
+        if (!count) grams_ = false;  // unreadable: search as without them
+    }
+    if (!count) count = countMatches(d, *table_, searchStr_, searchStrCode_);
     searchUpdate_ = true;
-    return count;
+    return *count;
 }
 
 bool CodeSearchCursor::getCurrentCell(int row) {
@@ -206,10 +213,12 @@ bool CodeSearchCursor::getCurrentCell(int row) {
     normalisePatterns(searchStr_, searchStrCode_);
     sqlite3* d = db();
     const QString typed = typedText(searchStr_, searchStrCode_);
-    sql::Statement s =
-        !typed.isNull() && hasGrams(d)
-            ? pageOfMatchesByGram(d, *table_, searchStr_, searchStrCode_, typed, start)
-            : pageOfMatches(d, *table_, searchStr_, searchStrCode_, start);
+    sql::Statement s;
+    if (!typed.isNull() && hasGrams(d)) {
+        s = pageOfMatchesByGram(d, *table_, searchStr_, searchStrCode_, typed, start);
+        if (!s) grams_ = false;  // unreadable: search as without them
+    }
+    if (!s) s = pageOfMatches(d, *table_, searchStr_, searchStrCode_, start);
     if (!s) return false;  // the current values and the held page stay as they were
     holdPage(s, start);
     return takeHeldRow(row);

@@ -274,6 +274,27 @@ TEST_F(GramSearchTest, PagesFromAnyRowMatchAPlainScan) {
     }
 }
 
+TEST_F(GramSearchTest, GramsThatGoAwaySearchAsWithout) {
+    // A cursor that has seen the grams of its database, which then lacks them (the
+    // file was replaced under the same handle): it still lists the right rows.
+    jl::sql::Connection copy = jl::sql::Connection::open(QStringLiteral(":memory:"));
+    sqlite3_backup* b = sqlite3_backup_init(copy.handle(), "main", store.staticdatabase(), "main");
+    ASSERT_NE(b, nullptr);
+    sqlite3_backup_step(b, -1);
+    ASSERT_EQ(sqlite3_backup_finish(b), SQLITE_OK);
+    auto airport = [](const AirportCodes& a) { return a.code(); };
+    AirportCodes cursor(copy.handle()), scanned(plain.handle());
+    const QStringList before = listed(cursor, "%lond%", "lond%", airport);
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_TRUE(jl::sql::execScript(copy.handle(),
+                                    "DROP TABLE allairportsdata_grams; DROP TABLE allairportsdata_gramcounts;"));
+    for (const char* t : {"lond", "lo"}) {
+        SCOPED_TRACE(t);
+        const QString name = QStringLiteral("%%1%").arg(t), code = QStringLiteral("%1%").arg(t);
+        EXPECT_EQ(listed(cursor, name, code, airport), listed(scanned, name, code, airport));
+    }
+}
+
 // A small reference database of our own, for values the shipped data lacks.
 class FixtureLookupTest : public ::testing::Test {
 protected:
