@@ -179,8 +179,8 @@ void AppDelegateState::resetCollected() {
 // An airport completes the flights collected so far that leave from it with its
 // place, and the others that land there with theirs.
 void AppDelegateState::addAirportObject(std::shared_ptr<AggregatedAirport> a) {
-    if (indexedFlights_ >
-        collectedFlights_.size()) {  // the flights went without a reset: index afresh
+    // Flights that went without a reset are indexed afresh.
+    if (indexedFlights_ > collectedFlights_.size()) {
         lastFromOrigin_.clear();
         lastToDestination_.clear();
         previousFromOrigin_.clear();
