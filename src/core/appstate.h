@@ -1,9 +1,11 @@
 #pragma once
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariantList>
 #include <memory>
+#include <vector>
 
 #include "core/answerparsers.h"
 #include "core/answerrecords.h"

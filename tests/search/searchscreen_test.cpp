@@ -415,6 +415,8 @@ TEST_F(SearchScreen, ACutAnswerAndADamagedCacheRowAsTheUserMeetsThem) {
     sql::Statement damage(store.database(), "update history set STATUS=?");
     damage.bindBlob(1, QByteArray("bplist00 not an archive"));
     ASSERT_TRUE(damage.run());
+    // A row is met damaged in a later run: this run's memory of the answer is gone.
+    store.answerMemo().clear();
     Clock::advance(10);  // well within the 180 s
     const int before = flightRequests();
     search();
