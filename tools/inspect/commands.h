@@ -25,4 +25,7 @@ int cmdArchiveFlight(const QStringList& args);
 // Keyed archives of records (cmd_archive.cpp).
 int cmdArchive(const QStringList& args);
 
+// The trip list of a data folder (cmd_trips.cpp).
+int cmdTrips(const QStringList& args);
+
 }  // namespace inspect

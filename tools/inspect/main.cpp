@@ -23,6 +23,7 @@ const inspect::Command kCommands[] = {
      inspect::cmdUrl},
     {"archive-flight", "archive-flight ANSWER.xml OUT", inspect::cmdArchiveFlight},
     {"archive", "archive FILE", inspect::cmdArchive},
+    {"trips", "trips DATA_DIR [--raw]", inspect::cmdTrips},
 };
 
 int usage() {
