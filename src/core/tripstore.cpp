@@ -33,8 +33,6 @@ const ArchiveClassSet& answerClasses() {
     static const ArchiveClassSet set = FlightObject::archiveClasses();
     return set;
 }
-// tripitobjects.qzobj: an array of status answers.
-const ArchiveClassSet& flightListClasses() { return answerClasses(); }
 
 // A dictionary read back from a blob; Null when the blob is empty or unreadable.
 ArchiveValue unarchiveDictionary(const QByteArray& blob, const ArchiveClassSet& classes) {
@@ -281,6 +279,46 @@ QJsonValue TripStore::jsonFromArchiveValue(const ArchiveValue& v) { return Keyed
 
 // ---- the trip list --------------------------------------------------------------------------
 
+namespace {
+// A blob column without a copy: valid until the statement steps again.
+QByteArray rawBlob(const sql::Statement& s, int column) {
+    const void* p = sqlite3_column_blob(s.handle(), column);
+    const int n = sqlite3_column_bytes(s.handle(), column);
+    if (!p || n <= 0) return {};
+    return QByteArray::fromRawData(static_cast<const char*>(p), n);
+}
+
+template <class Map, class Decode>
+auto cached(const QByteArray& bytes, const Map& previous, Map& next, Decode decode) {
+    using Value = typename Map::mapped_type;
+    if (bytes.isEmpty()) return Value();
+    auto it = next.constFind(bytes);
+    if (it != next.constEnd()) return *it;
+    it = previous.constFind(bytes);
+    Value v = it != previous.constEnd() ? *it : decode(bytes);
+    next.insert(QByteArray(bytes.constData(), bytes.size()), v);  // a key of its own
+    return v;
+}
+}  // namespace
+
+ArchiveValue TripStore::decodePlain(const sql::Statement& s, int column, Decoded& next) {
+    return cached(rawBlob(s, column), decoded_.plain, next.plain,
+                  [](const QByteArray& b) { return unarchiveDictionary(b, plainClasses()); });
+}
+
+ArchiveValue TripStore::decodeAnswers(const sql::Statement& s, int column, Decoded& next) {
+    return cached(rawBlob(s, column), decoded_.answers, next.answers, [](const QByteArray& b) {
+        UnarchiveResult r = KeyedUnarchiver::unarchive(b, answerClasses());
+        return r.ok() ? std::move(r.root) : ArchiveValue();
+    });
+}
+
+std::shared_ptr<AirObject> TripStore::decodeBooking(const sql::Statement& s, int column, Decoded& next) {
+    return cached(rawBlob(s, column), decoded_.bookings, next.bookings, [](const QByteArray& b) {
+        return KeyedUnarchiver::unarchiveObject<AirObject>(b, AirObject::archiveClasses());
+    });
+}
+
 bool TripStore::readLocalTrips(TripObjectList& out) {
     sql::Statement s(db(), "select * from PLENKOTRIPS");
     if (!s) return false;
@@ -303,6 +341,7 @@ void TripStore::populateTripList() {
     sql::BusyGuard guard(busy());
     TripObjectList& list = tripList();
     QHash<QString, int> offsets;
+    Decoded next;
 
     TripObjectList trips;
     if (readLocalTrips(trips)) {
@@ -322,8 +361,8 @@ void TripStore::populateTripList() {
             }
             if (!trip) continue;
 
-            const ArchiveValue object = unarchiveDictionary(s.blob(6), plainClasses());
-            const ArchiveValue answers = unarchiveDictionary(s.blob(7), answerClasses());
+            const ArchiveValue object = decodePlain(s, 6, next);
+            const ArchiveValue answers = decodeAnswers(s, 7, next);
             const ArchiveValue flights = object.value(QStringLiteral("flights"));
             const ArchiveValue passengers = object.value(QStringLiteral("passengers"));
             const ArchiveValue reservations = object.value(QStringLiteral("reservation_info"));
@@ -392,14 +431,11 @@ void TripStore::populateTripList() {
                 }
             }
             if (!trip) continue;
-            QString error;
-            auto air = KeyedUnarchiver::unarchiveObject<AirObject>(to.blob(3), AirObject::archiveClasses(), &error);
-            std::vector<ArchiveValue> answers;
-            const QByteArray qz = to.blob(5);
-            if (!qz.isEmpty()) {
-                UnarchiveResult r = KeyedUnarchiver::unarchive(qz, flightListClasses());
-                if (r.ok() && r.root.type() == ArchiveValue::Type::Array) answers = r.root.items();
-            }
+            auto air = decodeBooking(to, 3, next);
+            const ArchiveValue answerList = decodeAnswers(to, 5, next);
+            const std::vector<ArchiveValue> noAnswers;
+            const std::vector<ArchiveValue>& answers =
+                answerList.type() == ArchiveValue::Type::Array ? answerList.items() : noAnswers;
             if (!air || !air->Segment) continue;
             const qint64 objid = to.integer(0);
             qint64 index = 0;
@@ -452,6 +488,7 @@ void TripStore::populateTripList() {
         ++i;
     }
     sortTrips(list);
+    decoded_ = std::move(next);
 }
 
 TripObjectList TripStore::loadTripNames() {

@@ -14,7 +14,11 @@
 
 namespace jl {
 
+class AirObject;
 class AppDelegateState;
+namespace sql {
+class Statement;
+}
 
 using TripObjectList = QList<std::shared_ptr<TripObject>>;
 
@@ -64,7 +68,9 @@ public:
     // ---- the trip list
     // Rebuilds the state's TripList: local trips (without deleted trips and
     // flights) and TripIt trips, flights sorted by departure, trips without
-    // flights left out, trips sorted by start date.
+    // flights left out, trips sorted by start date. The trip and flight objects
+    // are new at every build; the status answers and TripIt bookings of rows
+    // that did not change since the last build are the previous list's objects.
     void populateTripList();
     // The local trips that still hold a flight, in row order, for the pickers.
     // Trips left without flights are deleted from the store.
@@ -172,7 +178,20 @@ private:
     QString airportZoneName(const QString& code) const;
     void deleteWhere(const char* sql, qint64 id);
 
+    // Archives decoded by the last trip list build, by their stored bytes: a row
+    // that did not change since is not decoded again, and its records (status
+    // answers, TripIt bookings) are the same objects as in the previous list.
+    struct Decoded {
+        QHash<QByteArray, ArchiveValue> plain;    // Objectdata
+        QHash<QByteArray, ArchiveValue> answers;  // Objectdetail, tripitobjects.qzobj
+        QHash<QByteArray, std::shared_ptr<AirObject>> bookings;  // tripitobjects.objectdata
+    };
+    ArchiveValue decodePlain(const sql::Statement& s, int column, Decoded& next);
+    ArchiveValue decodeAnswers(const sql::Statement& s, int column, Decoded& next);
+    std::shared_ptr<AirObject> decodeBooking(const sql::Statement& s, int column, Decoded& next);
+
     AppDelegateState& state_;
+    Decoded decoded_;
     sqlite3* dbOverride_ = nullptr;
     std::optional<bool> tabletOverride_;
     sql::BusyFlag ownBusy_;
