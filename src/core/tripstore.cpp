@@ -629,10 +629,16 @@ void TripStore::saveMyFlight(TripFlight& f, const TripObject* trip) {
                 items.push_back(flight);
             flights = ArchiveValue::array(std::move(items));
         }
+        // The booking's passengers and details: the flight's, else what the row held
+        // (a flight read without them must not take them from the booking).
         ArchiveValue object = ArchiveValue::dictionary();
         object.insert(QStringLiteral("flights"), flights);
-        if (!f.reservations.isNull()) object.insert(QStringLiteral("reservation_info"), f.reservations);
-        if (f.passengers) object.insert(QStringLiteral("passengers"), ArchiveValue::array(*f.passengers));
+        const ArchiveValue reservations =
+            f.reservations.isNull() ? stored.value(QStringLiteral("reservation_info")) : f.reservations;
+        const ArchiveValue passengers =
+            f.passengers ? ArchiveValue::array(*f.passengers) : stored.value(QStringLiteral("passengers"));
+        if (!reservations.isNull()) object.insert(QStringLiteral("reservation_info"), reservations);
+        if (!passengers.isNull()) object.insert(QStringLiteral("passengers"), passengers);
 
         sql::Statement s(db(), "update PLENKOOBJECTS set Localtripid=?,PLENKOTRIPID=?,PLENKOOBJECTID=?,Lastupdated=?,"
                                "Status=?,Objectdata=?,Objectdetail=?,isUpdate=? where Objectid=?");

@@ -1,6 +1,7 @@
 // The trip rows and the trip list built from them and from the TripIt tables.
 #include <QLocale>
 
+#include "core/neighbourservices.h"
 #include "core/tripitrecords.h"
 #include "support/testsupport.h"
 #include "tripfixture.h"
@@ -317,6 +318,49 @@ TEST_F(TripList, TripsByStartDateAndFlightsByDeparture) {
     EXPECT_EQ(state.TripList[1]->tripName, "late");
     EXPECT_EQ(state.TripList[1]->tripFlights[0]->FlightNumber, "2");
     EXPECT_EQ(state.TripList[1]->startdate, f2->DepartureDate);
+}
+
+// A rebuild shows what the rows hold now; unchanged rows give the same records.
+TEST_F(TripList, RebuildReadsChangedRowsAgain) {
+    auto trip = newTrip("t");
+    auto a = flight("JL", "1", "NRT", "SFO", "2011-03-02 09:00:00", "2011-03-02 19:00:00");
+    auto b = flight("JL", "2", "NRT", "SFO", "2011-03-03 09:00:00", "2011-03-03 19:00:00");
+    for (auto f : {a, b}) {
+        f->qzobj = std::make_shared<FlightObject>();
+        trips->saveMyFlight(*f, trip);
+    }
+    trips->populateTripList();
+    const TripFlightList first = state.TripList.at(0)->tripFlights;
+    ASSERT_EQ(first.size(), 2);
+
+    first[1]->ConfNumber = QStringLiteral("new note");
+    first[1]->qzobj = std::make_shared<FlightObject>();
+    first[1]->qzobj->DepartureGate = QStringLiteral("44");
+    trips->saveMyFlight(*first[1], trip);
+    trips->populateTripList();
+    const TripFlightList second = state.TripList.at(0)->tripFlights;
+    ASSERT_EQ(second.size(), 2);
+    EXPECT_NE(second[0], first[0]) << "flights are new objects at each build";
+    EXPECT_EQ(second[0]->qzobj, first[0]->qzobj) << "an unchanged row's answer is not decoded again";
+    EXPECT_EQ(second[1]->ConfNumber, "new note");
+    EXPECT_EQ(second[1]->qzobj->DepartureGate, "44");
+    EXPECT_NE(second[1]->qzobj, first[1]->qzobj);
+}
+
+// The launch steps of the delegate's trip services reach the shared state's store.
+TEST_F(TripList, TripServicesHandTheLaunchStepsToTheSharedStore) {
+    auto trip = newTrip("t");
+    auto a = flight("JL", "1", "NRT", "SFO", "2011-03-02 09:00:00", "2011-03-02 19:00:00");
+    trips->saveMyFlight(*a, trip);
+    AppDelegateState* previous = &AppDelegateState::shared();
+    AppDelegateState::setShared(&state);
+    TripServices services;
+    services.populateTripList();
+    EXPECT_EQ(state.TripList.size(), 1);
+    services.deleteSegmentFlights(a->rowId);
+    services.populateTripList();
+    EXPECT_TRUE(state.TripList.isEmpty());
+    AppDelegateState::setShared(previous);
 }
 
 TEST_F(TripList, MissingTripTablesKeepTheListAsItWas) {

@@ -123,6 +123,28 @@ TEST_F(TripWrites, SavingIntoABookingFollowsTheSegmentIndex) {
     }
 }
 
+// Saving a flight read without the booking's passengers and details (as the
+// pickers' list reads them) keeps the booking's; a flight that has them writes them.
+TEST_F(TripWrites, SavingAFlightKeepsTheBookingsDetails) {
+    auto trip = newTrip("t");
+    const qint64 row = serviceBooking(trip->tripid, 2);
+    const TripObjectList names = trips->loadTripNames();
+    ASSERT_EQ(names.size(), 1);
+    ASSERT_EQ(names[0]->tripFlights.size(), 2);
+    TripFlight& f = *names[0]->tripFlights[1];
+    EXPECT_FALSE(f.passengers);
+    f.ConfNumber = QStringLiteral("changed");
+    trips->saveMyFlight(f, names[0]);
+    ArchiveValue stored = objectData(row);
+    EXPECT_EQ(stored.value("passengers").size(), 1);
+    EXPECT_EQ(stored.value("reservation_info").value("reservation_site").toString(), "agency");
+    EXPECT_EQ(stored.value("flights").items().at(1).value("notes").toString(), "changed");
+
+    f.passengers = std::vector<ArchiveValue>{};
+    trips->saveMyFlight(f, names[0]);
+    EXPECT_EQ(objectData(row).value("passengers").size(), 0);
+}
+
 // A row without a flights list gets a one-element list; a missing row is not made.
 TEST_F(TripWrites, SavingIntoARowWithoutFlightsOrWithoutARow) {
     auto trip = newTrip("t");
