@@ -760,8 +760,9 @@ void TripStore::updateMyTripWithDict(const QJsonObject& e, int status) {
     const bool hasService = has(e, "tripid");
     if (!hasLocal && !hasService) return;
     const QString serviceId = hasService ? textOf(e.value(QLatin1String("tripid"))) : QString();
-    const QString localId = hasLocal ? textOf(e.value(QLatin1String("localtripid")))
-                                     : QString::number(getLocaltripid(serviceId));
+    QString localId = hasLocal ? textOf(e.value(QLatin1String("localtripid"))) : QString();
+    // An unresolved local id (0) is looked up by the service id like an absent one.
+    if (service::intValue(localId) < 1 && !serviceId.isEmpty()) localId = QString::number(getLocaltripid(serviceId));
     if (hasLocal && !hasService) status = kTripStatusAdded;
 
     const double modified = doubleOf(e.value(QLatin1String("last_modified_time")));
@@ -796,12 +797,11 @@ void TripStore::updateMyFlight(const QJsonObject& e, int status) {
     if (!hasObject && !hasLocalObject) return;
     const QString objectId = hasObject ? textOf(e.value(QLatin1String("objectid"))) : QString();
     const QString tripId = has(e, "tripid") ? textOf(e.value(QLatin1String("tripid"))) : QString();
-    const QString localObjectId = hasLocalObject ? textOf(e.value(QLatin1String("localobjectid")))
-                                                 : QString::number(getObjectid(objectId));
-    QString localTripId;
-    if (has(e, "localtripid"))
-        localTripId = textOf(e.value(QLatin1String("localtripid")));
-    else if (!tripId.isNull())
+    // Unresolved local ids (0) are looked up by the service ids like absent ones.
+    QString localObjectId = hasLocalObject ? textOf(e.value(QLatin1String("localobjectid"))) : QString();
+    if (service::intValue(localObjectId) < 1) localObjectId = QString::number(getObjectid(objectId));
+    QString localTripId = has(e, "localtripid") ? textOf(e.value(QLatin1String("localtripid"))) : QString();
+    if (service::intValue(localTripId) < 1 && !tripId.isEmpty())
         localTripId = QString::number(getLocaltripid(tripId));
     if (!hasObject) status = kTripStatusAdded;
     const QString isUpdate = getisFirstTimeUpdated(localObjectId);

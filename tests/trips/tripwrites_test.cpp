@@ -306,6 +306,9 @@ TEST_F(TripWrites, SyncTripEntries) {
          0, "new from service", "42", 0, true},
         // The local id given as a number, with the service id: that row is updated.
         {nullptr, 0, "local renamed", "T-8", 0, false},
+        // An unresolved local id of 0 with a known service id: that row, not a new one.
+        {R"({"localtripid":0,"tripid":"T-7","last_modified_time":1300000000.5,"trip":{"name":"known again"}})", 0,
+         "known again", "T-7", 0, false},
         // Neither id: nothing.
         {R"({"last_modified_time":1,"trip":{"name":"nothing"}})", 0, nullptr, nullptr, 0, false},
     };
@@ -376,6 +379,12 @@ TEST_F(TripWrites, SyncObjectEntries) {
     trips->updateMyFlight(json(R"({"objectid":"O-404","object":{"flights":[{"operating_flightnumber":"1"}]}})"), 0);
     EXPECT_EQ(objectData(row).value("flights").size(), 0);
     EXPECT_EQ(count("select count(*) from PLENKOOBJECTS"), 1);
+
+    // An unresolved local object id of 0 with a known service id: that row.
+    trips->updateMyFlight(json(R"({"localobjectid":0,"localtripid":0,"objectid":"O-1","tripid":"T-1",
+        "last_modified_time":10,"object":{"flights":[]}})"), 0);
+    EXPECT_EQ(countRows(db(), "select Lastupdated from PLENKOOBJECTS"), 10);
+    EXPECT_EQ(count("select count(*) from PLENKOOBJECTS where Localtripid=0"), 0);
 
     // A local object id without a service id: status added.
     trips->updateMyFlight(json(QStringLiteral(R"({"localobjectid":"%1","object":{"flights":[]}})").arg(row).toUtf8()), 0);
