@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QRandomGenerator>
 #include <csignal>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -133,6 +134,38 @@ Moved expectedMove(int trips, int flights) {
     return m;
 }
 
+// A child process that signals on a pipe when its work begins.
+struct Child {
+    pid_t pid = -1;
+    int fds[2] = {-1, -1};
+
+    ~Child() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        for (int fd : fds)
+            if (fd >= 0) close(fd);
+    }
+    // Waits (at most 20 s) for the child's first byte.
+    bool started() {
+        pollfd p{fds[0], POLLIN, 0};
+        char go;
+        return poll(&p, 1, 20000) == 1 && read(fds[0], &go, 1) == 1;
+    }
+    // Waits for the child's end (killing it after 20 s); answers its wait status.
+    int reap() {
+        int status = 0;
+        for (int i = 0; i < 20000 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(1000);
+        if (waitpid(pid, &status, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        pid = -1;
+        return status;
+    }
+};
+
 class TripMigrations : public TripStoreTest {
 protected:
     void phoneStart(TripStore& ts) {
@@ -205,6 +238,44 @@ TEST_F(TripMigrations, PhoneMovesDictionaryFormTripsInDepartureOrder) {
     EXPECT_EQ(dump(db()), before);
 }
 
+// The phone's two conversions of the earlier table, each found done at a rerun.
+TEST_F(TripMigrations, PhoneConversionsSortAndDateTheEarlierTable) {
+    writeOldTrips(db(), 3, 3);
+    trips->migrationv55();
+    EXPECT_EQ(UserDefaults::standard().stringForKey("updatev55"), "updated");
+    EXPECT_TRUE(state.TripList.isEmpty());
+    {
+        sql::Statement s(db(), "select flights from Trips where tripname='old trip 1'");
+        ASSERT_TRUE(s.next());
+        const ArchiveValue list = KeyedUnarchiver::unarchive(s.blob(0), TripFlight::archiveClasses()).root;
+        ASSERT_EQ(list.type(), ArchiveValue::Type::Array);
+        QStringList numbers;
+        for (const ArchiveValue& v : list.items()) numbers << v.toObject<TripFlight>()->FlightNumber;
+        EXPECT_EQ(numbers, (QStringList{"202", "201", "200"}));
+    }
+    const QStringList converted = dump(db());
+    UserDefaults::standard().removeObject("updatev55");
+    trips->migrationv55();  // finds the list form and only marks itself done
+    EXPECT_EQ(dump(db()), converted);
+    EXPECT_EQ(UserDefaults::standard().stringForKey("updatev55"), "updated");
+
+    EXPECT_TRUE(trips->updateTripMigration());
+    EXPECT_TRUE(trips->TripsMigrated);
+    trips->populateOldTripList();
+    ASSERT_EQ(state.TripList.size(), 3);
+    EXPECT_EQ(state.TripList[0]->tripName, "old trip 1") << "latest start first";
+    EXPECT_EQ(state.TripList[0]->startdate, (OldFlightSpec{1, 2}.departure()));
+    EXPECT_EQ(state.TripList[1]->tripName, "old trip 0");
+    EXPECT_EQ(state.TripList[1]->startdate, (OldFlightSpec{0, 2}.departure()));
+    EXPECT_EQ(state.TripList[2]->tripName, "old trip 2");
+    EXPECT_FALSE(state.TripList[2]->startdate.isValid()) << "no flights, no start";
+    const QStringList dated = dump(db());
+    trips->TripsMigrated = false;
+    EXPECT_TRUE(trips->updateTripMigration());
+    EXPECT_TRUE(trips->TripsMigrated);
+    EXPECT_EQ(dump(db()), dated);
+}
+
 // The tablet moves the list form the phone's conversion leaves, and a table still
 // in the older form too.
 TEST_F(TripMigrations, TabletMovesEitherForm) {
@@ -255,20 +326,16 @@ TEST_F(TripMigrations, KilledMigrationLosesNothingAndCompletesNextStart) {
     {
         const QString path = dir_.filePath("timing.sql");
         ASSERT_TRUE(QFile::copy(original, path));
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
+        Child child;
+        ASSERT_EQ(pipe(child.fds), 0);
         QElapsedTimer timer;
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) runChild(path, -1, fds[1]);
-        char go;
-        ASSERT_EQ(read(fds[0], &go, 1), 1);
+        child.pid = fork();
+        ASSERT_GE(child.pid, 0);
+        if (child.pid == 0) runChild(path, -1, child.fds[1]);
+        ASSERT_TRUE(child.started());
         timer.start();
-        int status = 0;
-        waitpid(pid, &status, 0);
+        const int status = child.reap();
         fullMicros = timer.nsecsElapsed() / 1000;
-        close(fds[0]);
-        close(fds[1]);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
 
@@ -279,19 +346,15 @@ TEST_F(TripMigrations, KilledMigrationLosesNothingAndCompletesNextStart) {
         SCOPED_TRACE(round);
         const QString path = dir_.filePath(QStringLiteral("round-%1.sql").arg(round));
         ASSERT_TRUE(QFile::copy(original, path));
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) runChild(path, round, fds[1]);
-        char go;
-        ASSERT_EQ(read(fds[0], &go, 1), 1);
+        Child child;
+        ASSERT_EQ(pipe(child.fds), 0);
+        child.pid = fork();
+        ASSERT_GE(child.pid, 0);
+        if (child.pid == 0) runChild(path, round, child.fds[1]);
+        ASSERT_TRUE(child.started());
         usleep(useconds_t(QRandomGenerator::global()->bounded(qint64(fullMicros + 1))));
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        close(fds[0]);
-        close(fds[1]);
+        kill(child.pid, SIGKILL);
+        const int status = child.reap();
         if (WIFSIGNALED(status)) ++killed;
 
         sql::Connection c = sql::Connection::open(path);
