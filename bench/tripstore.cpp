@@ -8,6 +8,8 @@
 //  - baselines: the same rows read with plain SQLite statements, blobs untouched,
 //    and one plain insert of a row of the same size (most of a save is the
 //    commit's wait for the disk).
+#include "core/tripstore.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -17,7 +19,6 @@
 #include "core/localstore.h"
 #include "core/servicevalues.h"
 #include "core/tripitrecords.h"
-#include "core/tripstore.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/sqlite/statement.h"
@@ -103,9 +104,10 @@ struct Fixture {
             }
         }
         for (int t = kTrips / 2; t < kTrips; ++t) {
-            jl::sql::Statement s(store.database(),
-                                 "insert into Tripit(tripid,tripitid,tripname,startdate,lastupdated,issyncing) "
-                                 "values(NULL,?,?,0,0,0)");
+            jl::sql::Statement s(
+                store.database(),
+                "insert into Tripit(tripid,tripitid,tripname,startdate,lastupdated,issyncing) "
+                "values(NULL,?,?,0,0,0)");
             s.bindInt(1, 1000 + t).bind(2, QStringLiteral("TripIt %1").arg(t));
             s.step();
             auto air = std::make_shared<jl::AirObject>();
@@ -131,13 +133,15 @@ struct Fixture {
                 air->Segment->append(seg);
                 answers.push_back(jl::ArchiveValue::object(answerFor(*f)));
             }
-            jl::sql::Statement o(store.database(),
-                                 "insert into tripitobjects(tripitobjid,tripitid,objectdata,issyncing,qzobj) "
-                                 "values(?,?,?,0,?)");
+            jl::sql::Statement o(
+                store.database(),
+                "insert into tripitobjects(tripitobjid,tripitid,objectdata,issyncing,qzobj) "
+                "values(?,?,?,0,?)");
             o.bindInt(1, 5000 + t)
                 .bindInt(2, 1000 + t)
                 .bindBlob(3, jl::KeyedArchiver::archivedData(*air))
-                .bindBlob(4, jl::KeyedArchiver::archivedData(jl::ArchiveValue::array(std::move(answers))));
+                .bindBlob(4, jl::KeyedArchiver::archivedData(
+                                 jl::ArchiveValue::array(std::move(answers))));
             o.step();
         }
         tx.commit();
@@ -157,9 +161,15 @@ void BM_PopulateTripList(benchmark::State& state) {
     }
     qsizetype flights = 0;
     for (const auto& t : f.state.TripList) flights += t->tripFlights.size();
-    state.SetLabel(QStringLiteral("%1 trips, %2 flights").arg(f.state.TripList.size()).arg(flights).toStdString());
+    state.SetLabel(QStringLiteral("%1 trips, %2 flights")
+                       .arg(f.state.TripList.size())
+                       .arg(flights)
+                       .toStdString());
 }
-BENCHMARK(BM_PopulateTripList)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PopulateTripList)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The first build after start: every archive decoded.
 void BM_PopulateTripListFirstBuild(benchmark::State& state) {
@@ -170,22 +180,29 @@ void BM_PopulateTripListFirstBuild(benchmark::State& state) {
         benchmark::DoNotOptimize(f.state.TripList.size());
     }
 }
-BENCHMARK(BM_PopulateTripListFirstBuild)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PopulateTripListFirstBuild)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_PlainRowsRead(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
         qint64 bytes = 0;
-        for (const char* sql : {"select * from PLENKOTRIPS", "select * from PLENKOOBJECTS", "select * from tripit",
-                                "select * from tripitobjects"}) {
+        for (const char* sql : {"select * from PLENKOTRIPS", "select * from PLENKOOBJECTS",
+                                "select * from tripit", "select * from tripitobjects"}) {
             jl::sql::Statement s(f.store.database(), sql);
             while (s.next())
-                for (int c = 0; c < s.columnCount(); ++c) bytes += sqlite3_column_bytes(s.handle(), c);
+                for (int c = 0; c < s.columnCount(); ++c)
+                    bytes += sqlite3_column_bytes(s.handle(), c);
         }
         benchmark::DoNotOptimize(bytes);
     }
 }
-BENCHMARK(BM_PlainRowsRead)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainRowsRead)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_SaveFoundFlightIntoTrip(benchmark::State& state) {
     Fixture& f = fixture();
@@ -203,10 +220,12 @@ void BM_SaveFoundFlightIntoTrip(benchmark::State& state) {
 // Baseline: one plain insert of a row of the same size, committed the same way.
 void BM_PlainInsert(benchmark::State& state) {
     Fixture& f = fixture();
-    jl::sql::execScript(f.store.database(), "create table if not exists baseline(a integer, b blob, c blob)");
+    jl::sql::execScript(f.store.database(),
+                        "create table if not exists baseline(a integer, b blob, c blob)");
     QByteArray data, detail;
     {
-        jl::sql::Statement s(f.store.database(), "select Objectdata,Objectdetail from PLENKOOBJECTS limit 1");
+        jl::sql::Statement s(f.store.database(),
+                             "select Objectdata,Objectdetail from PLENKOOBJECTS limit 1");
         if (s.next()) {
             data = s.blob(0);
             detail = s.blob(1);
@@ -218,9 +237,15 @@ void BM_PlainInsert(benchmark::State& state) {
         benchmark::DoNotOptimize(s.step());
     }
 }
-BENCHMARK(BM_PlainInsert)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainInsert)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
-BENCHMARK(BM_SaveFoundFlightIntoTrip)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SaveFoundFlightIntoTrip)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -14,11 +14,14 @@ sql::BusyFlag& flagOf(AppDelegateState& state) {
 }
 }  // namespace
 
-CustomNotes::CustomNotes(qint64 tripitId, qint64 objectId) : CustomNotes(appDelegate(), tripitId, objectId) {}
+CustomNotes::CustomNotes(qint64 tripitId, qint64 objectId)
+    : CustomNotes(appDelegate(), tripitId, objectId) {}
 
-CustomNotes::CustomNotes(AppDelegateState& state, qint64 tripitId, qint64 objectId) : state_(state) {
+CustomNotes::CustomNotes(AppDelegateState& state, qint64 tripitId, qint64 objectId)
+    : state_(state) {
     sql::BusyGuard guard(flagOf(state_));
-    sql::Statement s(state_.database(), "select noteid,notes from flightNotes where tripid=? and objectid=?");
+    sql::Statement s(state_.database(),
+                     "select noteid,notes from flightNotes where tripid=? and objectid=?");
     s.bindInt(1, tripitId).bindInt(2, objectId);
     if (s.next()) {
         noteid = s.integer(0);
@@ -32,7 +35,8 @@ void CustomNotes::saveNotesWithTripitId(qint64 tripitId, qint64 objectId) {
         return;
     }
     sql::BusyGuard guard(flagOf(state_));
-    sql::Statement s(state_.database(), "insert into flightNotes(tripid,objectid,notes) values(?,?,?)");
+    sql::Statement s(state_.database(),
+                     "insert into flightNotes(tripid,objectid,notes) values(?,?,?)");
     s.bindInt(1, tripitId).bindInt(2, objectId).bind(3, notes);
     if (s && s.step() == SQLITE_DONE) noteid = sqlite3_last_insert_rowid(state_.database());
 }

@@ -46,16 +46,16 @@ ArchiveValue unarchiveDictionary(const QByteArray& blob, const ArchiveClassSet& 
 // decimal form (the service may send either); anything else is absent.
 QString textOf(const ArchiveValue& v) {
     switch (v.type()) {
-    case ArchiveValue::Type::String:
-        return v.toString();
-    case ArchiveValue::Type::Integer:
-        return QString::number(v.toInteger());
-    case ArchiveValue::Type::Real:
-        return QString::number(v.toReal(), 'g', 15);
-    case ArchiveValue::Type::Boolean:
-        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    default:
-        return {};
+        case ArchiveValue::Type::String:
+            return v.toString();
+        case ArchiveValue::Type::Integer:
+            return QString::number(v.toInteger());
+        case ArchiveValue::Type::Real:
+            return QString::number(v.toReal(), 'g', 15);
+        case ArchiveValue::Type::Boolean:
+            return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        default:
+            return {};
     }
 }
 
@@ -64,7 +64,8 @@ QString textOf(const QJsonValue& v) {
     if (v.isString()) return v.toString();
     if (v.isDouble()) {
         const double d = v.toDouble();
-        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15) return QString::number(qint64(d));
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)
+            return QString::number(qint64(d));
         return QString::number(d, 'g', 15);
     }
     if (v.isBool()) return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
@@ -79,8 +80,12 @@ double doubleOf(const QJsonValue& v) {
     return service::doubleValue(textOf(v));
 }
 
-QString dayText(const QDateTime& wallClock) { return wallClock.toUTC().toString(QStringLiteral("yyyy-MM-dd")); }
-QString timeText(const QDateTime& wallClock) { return wallClock.toUTC().toString(QStringLiteral("HH:mm:ss")); }
+QString dayText(const QDateTime& wallClock) {
+    return wallClock.toUTC().toString(QStringLiteral("yyyy-MM-dd"));
+}
+QString timeText(const QDateTime& wallClock) {
+    return wallClock.toUTC().toString(QStringLiteral("HH:mm:ss"));
+}
 
 // Dictionary keys of the flight fields that are plain texts, both ways.
 struct FlightKey {
@@ -88,15 +93,20 @@ struct FlightKey {
     QString TripFlight::*member;
 };
 const FlightKey kFlightTexts[] = {
-    {"operating_airline", &TripFlight::AirlineName},       {"operating_airlinecode", &TripFlight::AirlineCode},
-    {"operating_flightnumber", &TripFlight::FlightNumber}, {"depart_airportcode", &TripFlight::AirportCode},
-    {"depart_airportname", &TripFlight::AirportName},      {"depart_city", &TripFlight::City},
-    {"arrival_airportcode", &TripFlight::DAirportCode},    {"arrival_airportname", &TripFlight::DAirportName},
+    {"operating_airline", &TripFlight::AirlineName},
+    {"operating_airlinecode", &TripFlight::AirlineCode},
+    {"operating_flightnumber", &TripFlight::FlightNumber},
+    {"depart_airportcode", &TripFlight::AirportCode},
+    {"depart_airportname", &TripFlight::AirportName},
+    {"depart_city", &TripFlight::City},
+    {"arrival_airportcode", &TripFlight::DAirportCode},
+    {"arrival_airportname", &TripFlight::DAirportName},
     {"arrival_city", &TripFlight::DCity},
 };
 
 // The date of one side of a flight dictionary: with its time when both are there.
-void readSide(const ArchiveValue& d, const char* dateKey, const char* timeKey, QDateTime* date, bool* hasTime) {
+void readSide(const ArchiveValue& d, const char* dateKey, const char* timeKey, QDateTime* date,
+              bool* hasTime) {
     const QString day = textOf(d.value(QLatin1String(dateKey)));
     const QString time = textOf(d.value(QLatin1String(timeKey)));
     if (!time.isEmpty() && !day.isEmpty()) {
@@ -164,8 +174,9 @@ void TripStore::sortFlights(TripFlightList& flights) {
 }
 
 void TripStore::sortTrips(TripObjectList& trips) {
-    std::stable_sort(trips.begin(), trips.end(),
-                     [](const auto& a, const auto& b) { return earlierDate(a->startdate, b->startdate); });
+    std::stable_sort(trips.begin(), trips.end(), [](const auto& a, const auto& b) {
+        return earlierDate(a->startdate, b->startdate);
+    });
 }
 
 bool TripStore::isTimeStampFor(int d, int a) {
@@ -197,7 +208,8 @@ int TripStore::airportOffsetHours(const QString& code, QHash<QString, int>& cach
 
 // ---- row forms ------------------------------------------------------------------------
 
-ArchiveValue TripStore::flightDictionary(const TripFlight& f, sqlite3* staticdatabase, bool tablet) {
+ArchiveValue TripStore::flightDictionary(const TripFlight& f, sqlite3* staticdatabase,
+                                         bool tablet) {
     ArchiveValue d = ArchiveValue::dictionary();
     auto put = [&](const char* key, const QString& value) {
         if (!value.isNull()) d.insert(QLatin1String(key), ArchiveValue::string(value));
@@ -228,7 +240,8 @@ ArchiveValue TripStore::flightDictionary(const TripFlight& f, sqlite3* staticdat
 
 std::shared_ptr<TripFlight> TripStore::flightFromDictionary(const ArchiveValue& d) {
     auto f = std::make_shared<TripFlight>();
-    for (const FlightKey& k : kFlightTexts) f.get()->*(k.member) = textOf(d.value(QLatin1String(k.key)));
+    for (const FlightKey& k : kFlightTexts)
+        f.get()->*(k.member) = textOf(d.value(QLatin1String(k.key)));
     const QString confirmation = textOf(d.value(QLatin1String("confirmation")));
     if (!confirmation.isEmpty()) f->airlineConfirmationNumber = confirmation;
     readSide(d, "depart_date", "depart_time", &f->DepartureDate, &f->isDepartureTime);
@@ -250,32 +263,36 @@ ArchiveValue TripStore::tripDataDictionary(const TripObject& t, bool tablet) {
 
 ArchiveValue TripStore::archiveValueFromJson(const QJsonValue& v) {
     switch (v.type()) {
-    case QJsonValue::String:
-        return ArchiveValue::string(v.toString());
-    case QJsonValue::Bool:
-        return ArchiveValue::boolean(v.toBool());
-    case QJsonValue::Double: {
-        const double d = v.toDouble();
-        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15) return ArchiveValue::integer(qint64(d));
-        return ArchiveValue::real(d);
-    }
-    case QJsonValue::Array: {
-        std::vector<ArchiveValue> items;
-        for (const QJsonValue& e : v.toArray()) items.push_back(archiveValueFromJson(e));
-        return ArchiveValue::array(std::move(items));
-    }
-    case QJsonValue::Object: {
-        ArchiveValue d = ArchiveValue::dictionary();
-        const QJsonObject o = v.toObject();
-        for (auto it = o.begin(); it != o.end(); ++it) d.insert(it.key(), archiveValueFromJson(it.value()));
-        return d;
-    }
-    default:
-        return {};
+        case QJsonValue::String:
+            return ArchiveValue::string(v.toString());
+        case QJsonValue::Bool:
+            return ArchiveValue::boolean(v.toBool());
+        case QJsonValue::Double: {
+            const double d = v.toDouble();
+            if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)
+                return ArchiveValue::integer(qint64(d));
+            return ArchiveValue::real(d);
+        }
+        case QJsonValue::Array: {
+            std::vector<ArchiveValue> items;
+            for (const QJsonValue& e : v.toArray()) items.push_back(archiveValueFromJson(e));
+            return ArchiveValue::array(std::move(items));
+        }
+        case QJsonValue::Object: {
+            ArchiveValue d = ArchiveValue::dictionary();
+            const QJsonObject o = v.toObject();
+            for (auto it = o.begin(); it != o.end(); ++it)
+                d.insert(it.key(), archiveValueFromJson(it.value()));
+            return d;
+        }
+        default:
+            return {};
     }
 }
 
-QJsonValue TripStore::jsonFromArchiveValue(const ArchiveValue& v) { return KeyedArchiver::jsonDescription(v); }
+QJsonValue TripStore::jsonFromArchiveValue(const ArchiveValue& v) {
+    return KeyedArchiver::jsonDescription(v);
+}
 
 // ---- the trip list --------------------------------------------------------------------------
 
@@ -313,7 +330,8 @@ ArchiveValue TripStore::decodeAnswers(const sql::Statement& s, int column, Decod
     });
 }
 
-std::shared_ptr<AirObject> TripStore::decodeBooking(const sql::Statement& s, int column, Decoded& next) {
+std::shared_ptr<AirObject> TripStore::decodeBooking(const sql::Statement& s, int column,
+                                                    Decoded& next) {
     return cached(rawBlob(s, column), decoded_.bookings, next.bookings, [](const QByteArray& b) {
         return KeyedUnarchiver::unarchiveObject<AirObject>(b, AirObject::archiveClasses());
     });
@@ -354,7 +372,8 @@ void TripStore::populateTripList() {
             const QString plenkoTripId = s.text(2);
             std::shared_ptr<TripObject> trip;
             for (const auto& t : list) {
-                if (service::sameId(t->plenkoid, plenkoTripId) || (localTripId > 0 && t->tripid == localTripId)) {
+                if (service::sameId(t->plenkoid, plenkoTripId) ||
+                    (localTripId > 0 && t->tripid == localTripId)) {
                     trip = t;
                     break;
                 }
@@ -390,7 +409,8 @@ void TripStore::populateTripList() {
 
                 int d = 0, a = 0;
                 std::shared_ptr<FlightObject> answer;
-                if (!f->trackingId.isEmpty()) answer = answers.value(f->trackingId).toObject<FlightObject>();
+                if (!f->trackingId.isEmpty())
+                    answer = answers.value(f->trackingId).toObject<FlightObject>();
                 if (answer) {
                     f->qzobj = answer;
                     d = service::intValue(answer->DepartureAirportTimeZoneOffset);
@@ -400,8 +420,10 @@ void TripStore::populateTripList() {
                     a = airportOffsetHours(f->DAirportCode, offsets);
                 }
                 f->isTimeStamp = isTimeStampFor(d, a);
-                if (passengers.type() == ArchiveValue::Type::Array) f->passengers = passengers.items();
-                if (reservations.type() == ArchiveValue::Type::Dictionary) f->reservations = reservations;
+                if (passengers.type() == ArchiveValue::Type::Array)
+                    f->passengers = passengers.items();
+                if (reservations.type() == ArchiveValue::Type::Dictionary)
+                    f->reservations = reservations;
                 if (f->Status == kTripStatusDeleted) continue;
                 trip->tripFlights.append(std::move(f));
             }
@@ -416,7 +438,8 @@ void TripStore::populateTripList() {
             t->isTripit = true;
             t->tripName = tt.text(2);
             const double updated = tt.real(5);
-            if (updated > 0) t->lastupdated = QDateTime::fromMSecsSinceEpoch(qint64(updated * 1000.0));
+            if (updated > 0)
+                t->lastupdated = QDateTime::fromMSecsSinceEpoch(qint64(updated * 1000.0));
             list.append(std::move(t));
         }
 
@@ -445,17 +468,19 @@ void TripStore::populateTripList() {
                 auto f = std::make_shared<TripFlight>();
                 f->airObj = air;
                 f->objectRowId = objid;
-                f->FlightNumber =
-                    seg->marketing_flight_number.isNull() ? seg->operating_flight_number : seg->marketing_flight_number;
+                f->FlightNumber = seg->marketing_flight_number.isNull()
+                                      ? seg->operating_flight_number
+                                      : seg->marketing_flight_number;
                 f->City = seg->start_city_name;
                 f->DCity = seg->end_city_name;
                 f->AirportCode = seg->start_airport_code;
                 f->DAirportCode = seg->end_airport_code;
                 f->DepartureDate = tripItDate(seg->StartDateTime);
                 f->ArrivalDate = tripItDate(seg->EndDateTime);
-                f->AirlineCode =
-                    seg->marketing_airline_code.isNull() ? seg->operating_airline_code : seg->marketing_airline_code;
-                f->AirlineName = seg->marketing_airline.isNull() ? seg->operating_airline : seg->marketing_airline;
+                f->AirlineCode = seg->marketing_airline_code.isNull() ? seg->operating_airline_code
+                                                                      : seg->marketing_airline_code;
+                f->AirlineName = seg->marketing_airline.isNull() ? seg->operating_airline
+                                                                 : seg->marketing_airline;
                 if (f->DepartureDate.isValid() &&
                     (!trip->startdate.isValid() || f->DepartureDate < trip->startdate))
                     trip->startdate = f->DepartureDate;
@@ -468,8 +493,10 @@ void TripStore::populateTripList() {
                         break;
                     }
                 }
-                const int d = seg->StartDateTime ? service::intValue(seg->StartDateTime->utc_offset) : 0;
-                const int a = seg->EndDateTime ? service::intValue(seg->EndDateTime->utc_offset) : 0;
+                const int d =
+                    seg->StartDateTime ? service::intValue(seg->StartDateTime->utc_offset) : 0;
+                const int a =
+                    seg->EndDateTime ? service::intValue(seg->EndDateTime->utc_offset) : 0;
                 f->isTimeStamp = isTimeStampFor(d, a);
                 trip->tripFlights.append(std::move(f));
             }
@@ -521,7 +548,8 @@ TripObjectList TripStore::loadTripNames() {
                 f->segmentIndex = i;
                 f->updateTrackingId();
                 std::shared_ptr<FlightObject> answer;
-                if (!f->trackingId.isEmpty()) answer = answers.value(f->trackingId).toObject<FlightObject>();
+                if (!f->trackingId.isEmpty())
+                    answer = answers.value(f->trackingId).toObject<FlightObject>();
                 int d = 0, a = 0;
                 if (answer) {
                     f->qzobj = answer;
@@ -585,18 +613,27 @@ void TripStore::SaveTrip(TripObject* t) {
     if (t->isTripit) return;
     const QByteArray data = archive(tripDataDictionary(*t, tablet()));
     if (t->tripid > 0) {
-        sql::Statement s(db(), "update PLENKOTRIPS set PLENKOTRIPID=?,Lastupdated=?,Status=?,Tripdata=? where TRIPID=?");
-        s.bind(1, t->plenkoid).bind(2, t->LastupdatedTime).bind(3, t->Status).bindBlob(4, data).bindInt(5, t->tripid);
+        sql::Statement s(db(),
+                         "update PLENKOTRIPS set PLENKOTRIPID=?,Lastupdated=?,Status=?,Tripdata=? "
+                         "where TRIPID=?");
+        s.bind(1, t->plenkoid)
+            .bind(2, t->LastupdatedTime)
+            .bind(3, t->Status)
+            .bindBlob(4, data)
+            .bindInt(5, t->tripid);
         s.step();
         return;
     }
     sql::Statement s;
     if (tablet()) {
-        s = sql::Statement(db(), "insert into PLENKOTRIPS(TRIPID,PLENKOTRIPID,Lastupdated,Status,Tripdata) "
-                                 "values(NULL,?,?,?,?)");
+        s = sql::Statement(
+            db(),
+            "insert into PLENKOTRIPS(TRIPID,PLENKOTRIPID,Lastupdated,Status,Tripdata) "
+            "values(NULL,?,?,?,?)");
         s.bind(1, t->plenkoid).bind(2, t->LastupdatedTime).bind(3, t->Status).bindBlob(4, data);
     } else {
-        s = sql::Statement(db(), "insert into PLENKOTRIPS(Lastupdated,Status,Tripdata) values(?,?,?)");
+        s = sql::Statement(db(),
+                           "insert into PLENKOTRIPS(Lastupdated,Status,Tripdata) values(?,?,?)");
         s.bind(1, t->LastupdatedTime).bind(2, t->Status).bindBlob(3, data);
     }
     if (s && s.step() == SQLITE_DONE) t->tripid = sqlite3_last_insert_rowid(db());
@@ -609,7 +646,8 @@ void TripStore::saveMyFlight(TripFlight& f, const TripObject* trip) {
 
     if (f.rowId > 0) {
         sql::Transaction tx(db());
-        sql::Statement read(db(), "select Objectdata,Objectdetail from PLENKOOBJECTS where Objectid=?");
+        sql::Statement read(db(),
+                            "select Objectdata,Objectdetail from PLENKOOBJECTS where Objectid=?");
         read.bindInt(1, f.rowId);
         if (!read.next()) return;  // no such row: nothing to change
         ArchiveValue answers = unarchiveDictionary(read.blob(1), answerClasses());
@@ -633,15 +671,18 @@ void TripStore::saveMyFlight(TripFlight& f, const TripObject* trip) {
         // (a flight read without them must not take them from the booking).
         ArchiveValue object = ArchiveValue::dictionary();
         object.insert(QStringLiteral("flights"), flights);
-        const ArchiveValue reservations =
-            f.reservations.isNull() ? stored.value(QStringLiteral("reservation_info")) : f.reservations;
-        const ArchiveValue passengers =
-            f.passengers ? ArchiveValue::array(*f.passengers) : stored.value(QStringLiteral("passengers"));
+        const ArchiveValue reservations = f.reservations.isNull()
+                                              ? stored.value(QStringLiteral("reservation_info"))
+                                              : f.reservations;
+        const ArchiveValue passengers = f.passengers ? ArchiveValue::array(*f.passengers)
+                                                     : stored.value(QStringLiteral("passengers"));
         if (!reservations.isNull()) object.insert(QStringLiteral("reservation_info"), reservations);
         if (!passengers.isNull()) object.insert(QStringLiteral("passengers"), passengers);
 
-        sql::Statement s(db(), "update PLENKOOBJECTS set Localtripid=?,PLENKOTRIPID=?,PLENKOOBJECTID=?,Lastupdated=?,"
-                               "Status=?,Objectdata=?,Objectdetail=?,isUpdate=? where Objectid=?");
+        sql::Statement s(
+            db(),
+            "update PLENKOOBJECTS set Localtripid=?,PLENKOTRIPID=?,PLENKOOBJECTID=?,Lastupdated=?,"
+            "Status=?,Objectdata=?,Objectdetail=?,isUpdate=? where Objectid=?");
         s.bindInt(1, f.localtripid)
             .bind(2, f.PlenkoTripId)
             .bind(3, f.flightPlenkoid)
@@ -663,8 +704,10 @@ void TripStore::saveMyFlight(TripFlight& f, const TripObject* trip) {
     }
     ArchiveValue object = ArchiveValue::dictionary();
     object.insert(QStringLiteral("flights"), ArchiveValue::array({flight}));
-    sql::Statement s(db(), "insert into PLENKOOBJECTS(Localtripid,PLENKOTRIPID,Lastupdated,Status,Objectdata,"
-                           "Objectdetail) values(?,?,?,?,?,?)");
+    sql::Statement s(
+        db(),
+        "insert into PLENKOOBJECTS(Localtripid,PLENKOTRIPID,Lastupdated,Status,Objectdata,"
+        "Objectdetail) values(?,?,?,?,?,?)");
     s.bindInt(1, trip ? trip->tripid : 0)
         .bind(2, f.PlenkoTripId)
         .bind(3, f.LastupdatedTime)
@@ -703,14 +746,16 @@ void TripStore::updateSegment(TripFlight& f) {
                     }
                 }
             }
-            if (removed < 0 && f.segmentIndex >= 0 && f.segmentIndex < qint64(items.size())) removed = f.segmentIndex;
+            if (removed < 0 && f.segmentIndex >= 0 && f.segmentIndex < qint64(items.size()))
+                removed = f.segmentIndex;
             if (removed >= 0) items.erase(items.begin() + removed);
         }
         if (!items.empty()) {
             f.Status = kTripStatusChanged;
             // Only the flights change: the booking's passengers and details stay.
             object.insert(QStringLiteral("flights"), ArchiveValue::array(std::move(items)));
-            sql::Statement s(db(), "update PLENKOOBJECTS set Status=?,Objectdata=? where Objectid=?");
+            sql::Statement s(db(),
+                             "update PLENKOOBJECTS set Status=?,Objectdata=? where Objectid=?");
             s.bind(1, f.Status).bindBlob(2, archive(object)).bindInt(3, f.rowId);
             s.step();
         } else {
@@ -741,8 +786,12 @@ void TripStore::deleteWhere(const char* sqlText, qint64 id) {
 }
 
 void TripStore::deleteTrip(qint64 id) { deleteWhere("delete from PLENKOTRIPS where TRIPID=?", id); }
-void TripStore::deleteSegmentFlights(qint64 id) { deleteWhere("delete from PLENKOOBJECTS where Objectid=?", id); }
-void TripStore::deleteFlights(qint64 id) { deleteWhere("delete from PLENKOOBJECTS where Localtripid=?", id); }
+void TripStore::deleteSegmentFlights(qint64 id) {
+    deleteWhere("delete from PLENKOOBJECTS where Objectid=?", id);
+}
+void TripStore::deleteFlights(qint64 id) {
+    deleteWhere("delete from PLENKOOBJECTS where Localtripid=?", id);
+}
 
 void TripStore::deleteAllTrips() {
     sql::BusyGuard guard(busy());
@@ -762,31 +811,44 @@ void TripStore::updateMyTripWithDict(const QJsonObject& e, int status) {
     const QString serviceId = hasService ? textOf(e.value(QLatin1String("tripid"))) : QString();
     QString localId = hasLocal ? textOf(e.value(QLatin1String("localtripid"))) : QString();
     // An unresolved local id (0) is looked up by the service id like an absent one.
-    if (service::intValue(localId) < 1 && !serviceId.isEmpty()) localId = QString::number(getLocaltripid(serviceId));
+    if (service::intValue(localId) < 1 && !serviceId.isEmpty())
+        localId = QString::number(getLocaltripid(serviceId));
     if (hasLocal && !hasService) status = kTripStatusAdded;
 
     const double modified = doubleOf(e.value(QLatin1String("last_modified_time")));
     const QByteArray data = archive(archiveValueFromJson(e.value(QLatin1String("trip"))));
     sql::BusyGuard guard(busy());
     if (serviceId.isEmpty() || service::intValue(localId) < 1) {
-        sql::Statement s(db(), "insert into PLENKOTRIPS(TRIPID,PLENKOTRIPID,Lastupdated,Status,Tripdata) "
-                               "values(NULL,?,?,?,?)");
-        s.bind(1, serviceId.isEmpty() ? QString() : serviceId).bind(2, modified).bind(3, status).bindBlob(4, data);
+        sql::Statement s(db(),
+                         "insert into PLENKOTRIPS(TRIPID,PLENKOTRIPID,Lastupdated,Status,Tripdata) "
+                         "values(NULL,?,?,?,?)");
+        s.bind(1, serviceId.isEmpty() ? QString() : serviceId)
+            .bind(2, modified)
+            .bind(3, status)
+            .bindBlob(4, data);
         s.step();
     } else {
-        sql::Statement s(db(), "update PLENKOTRIPS set PLENKOTRIPID=?,Lastupdated=?,Status=?,Tripdata=? where TRIPID=?");
-        s.bind(1, serviceId).bind(2, modified).bind(3, status).bindBlob(4, data).bindInt(5, service::intValue(localId));
+        sql::Statement s(db(),
+                         "update PLENKOTRIPS set PLENKOTRIPID=?,Lastupdated=?,Status=?,Tripdata=? "
+                         "where TRIPID=?");
+        s.bind(1, serviceId)
+            .bind(2, modified)
+            .bind(3, status)
+            .bindBlob(4, data)
+            .bindInt(5, service::intValue(localId));
         s.step();
     }
 }
 
 void TripStore::SaveMyTripWithDict(const QJsonObject& e, int status) {
-    const QString serviceId = has(e, "tripid") ? textOf(e.value(QLatin1String("tripid"))) : QString();
+    const QString serviceId =
+        has(e, "tripid") ? textOf(e.value(QLatin1String("tripid"))) : QString();
     const double modified = doubleOf(e.value(QLatin1String("last_modified_time")));
     const QByteArray data = archive(archiveValueFromJson(e.value(QLatin1String("trip"))));
     sql::BusyGuard guard(busy());
-    sql::Statement s(db(), "insert into PLENKOTRIPS(TRIPID,PLENKOTRIPID,Lastupdated,Status,Tripdata) "
-                           "values(NULL,?,?,?,?)");
+    sql::Statement s(db(),
+                     "insert into PLENKOTRIPS(TRIPID,PLENKOTRIPID,Lastupdated,Status,Tripdata) "
+                     "values(NULL,?,?,?,?)");
     s.bind(1, serviceId).bind(2, modified).bind(3, status).bindBlob(4, data);
     s.step();
 }
@@ -798,9 +860,12 @@ void TripStore::updateMyFlight(const QJsonObject& e, int status) {
     const QString objectId = hasObject ? textOf(e.value(QLatin1String("objectid"))) : QString();
     const QString tripId = has(e, "tripid") ? textOf(e.value(QLatin1String("tripid"))) : QString();
     // Unresolved local ids (0) are looked up by the service ids like absent ones.
-    QString localObjectId = hasLocalObject ? textOf(e.value(QLatin1String("localobjectid"))) : QString();
-    if (service::intValue(localObjectId) < 1) localObjectId = QString::number(getObjectid(objectId));
-    QString localTripId = has(e, "localtripid") ? textOf(e.value(QLatin1String("localtripid"))) : QString();
+    QString localObjectId =
+        hasLocalObject ? textOf(e.value(QLatin1String("localobjectid"))) : QString();
+    if (service::intValue(localObjectId) < 1)
+        localObjectId = QString::number(getObjectid(objectId));
+    QString localTripId =
+        has(e, "localtripid") ? textOf(e.value(QLatin1String("localtripid"))) : QString();
     if (service::intValue(localTripId) < 1 && !tripId.isEmpty())
         localTripId = QString::number(getLocaltripid(tripId));
     if (!hasObject) status = kTripStatusAdded;
@@ -809,8 +874,10 @@ void TripStore::updateMyFlight(const QJsonObject& e, int status) {
     const double modified = doubleOf(e.value(QLatin1String("last_modified_time")));
     const QByteArray data = archive(archiveValueFromJson(e.value(QLatin1String("object"))));
     sql::BusyGuard guard(busy());
-    sql::Statement s(db(), "update PLENKOOBJECTS set Localtripid=?,PLENKOTRIPID=?,PLENKOOBJECTID=?,Lastupdated=?,"
-                           "Status=?,Objectdata=?,isUpdate=? where Objectid=?");
+    sql::Statement s(
+        db(),
+        "update PLENKOOBJECTS set Localtripid=?,PLENKOTRIPID=?,PLENKOOBJECTID=?,Lastupdated=?,"
+        "Status=?,Objectdata=?,isUpdate=? where Objectid=?");
     s.bindInt(1, service::intValue(localTripId))
         .bind(2, tripId)
         .bind(3, objectId)
@@ -824,14 +891,22 @@ void TripStore::updateMyFlight(const QJsonObject& e, int status) {
 
 void TripStore::saveMyFlightWithDict(const QJsonObject& e, int status) {
     const QString tripId = has(e, "tripid") ? textOf(e.value(QLatin1String("tripid"))) : QString();
-    const QString objectId = has(e, "objectid") ? textOf(e.value(QLatin1String("objectid"))) : QString();
+    const QString objectId =
+        has(e, "objectid") ? textOf(e.value(QLatin1String("objectid"))) : QString();
     const qint64 localTripId = getLocaltripid(tripId);
     const double modified = doubleOf(e.value(QLatin1String("last_modified_time")));
     const QByteArray data = archive(archiveValueFromJson(e.value(QLatin1String("object"))));
     sql::BusyGuard guard(busy());
-    sql::Statement s(db(), "insert into PLENKOOBJECTS(Objectid,Localtripid,PLENKOTRIPID,PLENKOOBJECTID,Lastupdated,"
-                           "Status,Objectdata) values(NULL,?,?,?,?,?,?)");
-    s.bindInt(1, localTripId).bind(2, tripId).bind(3, objectId).bind(4, modified).bind(5, status).bindBlob(6, data);
+    sql::Statement s(
+        db(),
+        "insert into PLENKOOBJECTS(Objectid,Localtripid,PLENKOTRIPID,PLENKOOBJECTID,Lastupdated,"
+        "Status,Objectdata) values(NULL,?,?,?,?,?,?)");
+    s.bindInt(1, localTripId)
+        .bind(2, tripId)
+        .bind(3, objectId)
+        .bind(4, modified)
+        .bind(5, status)
+        .bindBlob(6, data);
     s.step();
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <sqlite3.h>
+
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -6,7 +8,6 @@
 #include <QString>
 #include <memory>
 #include <optional>
-#include <sqlite3.h>
 
 #include "core/tripmodel.h"
 #include "platform/foundation/keyedarchive.h"
@@ -24,10 +25,10 @@ using TripObjectList = QList<std::shared_ptr<TripObject>>;
 
 // Row status of a trip or trip flight towards the trip-sync service.
 enum TripRowStatus : int {
-    kTripStatusInStep = 0,  // as the service has it
-    kTripStatusAdded = 1,   // made on this device, not yet sent
-    kTripStatusChanged = 2, // changed on this device since the last sync
-    kTripStatusDeleted = 3, // deleted on this device; the row stays until the service confirms
+    kTripStatusInStep = 0,   // as the service has it
+    kTripStatusAdded = 1,    // made on this device, not yet sent
+    kTripStatusChanged = 2,  // changed on this device since the last sync
+    kTripStatusDeleted = 3,  // deleted on this device; the row stays until the service confirms
 };
 
 // The user's own trips in the user database, and the trip list built from them
@@ -82,10 +83,14 @@ public:
     // Comparison of two trip flights by departure (<0, 0, >0); a flight without a
     // departure compares as the same as any other.
     static int tripDateSort(const TripFlight& a, const TripFlight& b);
-    static int tripDateSortIPad(const TripFlight& a, const TripFlight& b) { return tripDateSort(a, b); }
+    static int tripDateSortIPad(const TripFlight& a, const TripFlight& b) {
+        return tripDateSort(a, b);
+    }
     // The same for two trips by start date.
     static int tripObjDateSort(const TripObject& a, const TripObject& b);
-    static int tripObjDateSortIPad(const TripObject& a, const TripObject& b) { return tripObjDateSort(a, b); }
+    static int tripObjDateSortIPad(const TripObject& a, const TripObject& b) {
+        return tripObjDateSort(a, b);
+    }
     // Sorts flights or trips by those dates, the ones without a date last.
     static void sortFlights(TripFlightList& flights);
     static void sortTrips(TripObjectList& trips);
@@ -149,6 +154,10 @@ public:
     // The flight dictionary of a trip flight. The airports' time-zone names come
     // from the reference database; null staticdb leaves them out.
     static ArchiveValue flightDictionary(const TripFlight& flight, sqlite3* staticdb, bool tablet);
+    // The same with the state's reference database and this device's variant.
+    ArchiveValue flightDictionary(const TripFlight& flight) const {
+        return flightDictionary(flight, staticdb(), tablet());
+    }
     // A trip flight from a flight dictionary (the flight fields, dates and note;
     // ids, offsets and the tracking id are the caller's).
     static std::shared_ptr<TripFlight> flightFromDictionary(const ArchiveValue& dictionary);

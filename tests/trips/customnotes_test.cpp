@@ -1,5 +1,6 @@
 // Notes on TripIt flights.
 #include "core/customnotes.h"
+
 #include "tripfixture.h"
 
 using namespace jl;
@@ -33,9 +34,11 @@ TEST_F(CustomNotesTest, TwoSavesGiveOneRowAndAnEmptyNoteStays) {
 }
 
 TEST_F(CustomNotesTest, PairWithTwoRowsReadsTheFirstAndANullNoteIsNull) {
-    ASSERT_TRUE(sql::execScript(db(), "insert into flightNotes(tripid,objectid,notes) values(1,2,'first');"
-                                      "insert into flightNotes(tripid,objectid,notes) values(1,2,'second');"
-                                      "insert into flightNotes(tripid,objectid,notes) values(3,4,NULL);"));
+    ASSERT_TRUE(
+        sql::execScript(db(),
+                        "insert into flightNotes(tripid,objectid,notes) values(1,2,'first');"
+                        "insert into flightNotes(tripid,objectid,notes) values(1,2,'second');"
+                        "insert into flightNotes(tripid,objectid,notes) values(3,4,NULL);"));
     EXPECT_EQ(CustomNotes(state, 1, 2).notes, "first");
     CustomNotes empty(state, 3, 4);
     EXPECT_GT(empty.noteid, 0);

@@ -15,7 +15,8 @@ class InspectTrips : public TripStoreTest {
 protected:
     void SetUp() override {
         TripStoreTest::SetUp();
-        tool = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/inspect/jetlore-inspect");
+        tool = QCoreApplication::applicationDirPath() +
+               QStringLiteral("/../tools/inspect/jetlore-inspect");
         if (!QFileInfo(tool).isExecutable()) GTEST_SKIP() << "jetlore-inspect is not built";
         ASSERT_TRUE(trips->tripsTableMigration());
     }
@@ -63,8 +64,15 @@ TEST_F(InspectTrips, PrintsTheBuiltListAndTheRawRows) {
     const QJsonArray objects = out.value("PLENKOOBJECTS").toArray();
     ASSERT_EQ(objects.size(), 2);
     EXPECT_EQ(objects[1].toObject().value("Status").toInt(), 3);
-    EXPECT_EQ(objects[0].toObject().value("Objectdata").toObject().value("flights").toArray()[0].toObject()
-                  .value("depart_airportcode").toString(),
+    EXPECT_EQ(objects[0]
+                  .toObject()
+                  .value("Objectdata")
+                  .toObject()
+                  .value("flights")
+                  .toArray()[0]
+                  .toObject()
+                  .value("depart_airportcode")
+                  .toString(),
               "NRT");
     EXPECT_TRUE(objects[0].toObject().value("isUpdate").isNull());
     EXPECT_EQ(out.value("PLENKOTRIPS").toArray().size(), 1);

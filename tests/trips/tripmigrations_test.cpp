@@ -1,13 +1,14 @@
 // Moving the earlier trips table into the synchronised trip tables at start-up.
-#include <QElapsedTimer>
-#include <QFile>
-#include <QMap>
-#include <QSet>
-#include <QRandomGenerator>
-#include <csignal>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QSet>
+#include <csignal>
 
 #include "support/testsupport.h"
 #include "tripfixture.h"
@@ -20,10 +21,13 @@ namespace {
 // days, written out of departure order.
 struct OldFlightSpec {
     int trip, index;
-    QString number() const { return QStringLiteral("%1%2").arg(trip + 1).arg(index, 2, 10, QLatin1Char('0')); }
+    QString number() const {
+        return QStringLiteral("%1%2").arg(trip + 1).arg(index, 2, 10, QLatin1Char('0'));
+    }
     QDateTime departure() const {
         // Later flights of a trip are written first.
-        return service::wallClock(QStringLiteral("2010-0%1-1%2 0%3:15:00").arg(1 + trip % 9).arg(9 - index).arg(index));
+        return service::wallClock(
+            QStringLiteral("2010-0%1-1%2 0%3:15:00").arg(1 + trip % 9).arg(9 - index).arg(index));
     }
 };
 
@@ -31,8 +35,10 @@ struct OldFlightSpec {
 // in the per-day dictionary form the earliest import writes. The last trip has
 // no flights.
 void writeOldTrips(sqlite3* db, int trips, int flights) {
-    ASSERT_TRUE(sql::execScript(db, "create table if not exists Trips(TRIPID integer primary key, tripname text, "
-                                    "flights blob)"));
+    ASSERT_TRUE(sql::execScript(
+        db,
+        "create table if not exists Trips(TRIPID integer primary key, tripname text, "
+        "flights blob)"));
     sql::Transaction tx(db);
     for (int t = 0; t < trips; ++t) {
         ArchiveValue byDay = ArchiveValue::dictionary();
@@ -62,7 +68,8 @@ void writeOldTrips(sqlite3* db, int trips, int flights) {
             byDay.insert(day, list);
         }
         sql::Statement s(db, "insert into Trips(TRIPID,tripname,flights) values(NULL,?,?)");
-        s.bind(1, QStringLiteral("old trip %1").arg(t)).bindBlob(2, KeyedArchiver::archivedData(byDay));
+        s.bind(1, QStringLiteral("old trip %1").arg(t))
+            .bindBlob(2, KeyedArchiver::archivedData(byDay));
         ASSERT_EQ(s.step(), SQLITE_DONE);
     }
     ASSERT_TRUE(tx.commit());
@@ -107,11 +114,13 @@ Moved moved(sqlite3* db) {
     QMap<qint64, QString> names;
     sql::Statement t(db, "select TRIPID,Status,Tripdata from PLENKOTRIPS");
     while (t.next()) {
-        names[t.integer(0)] = KeyedUnarchiver::unarchive(t.blob(2), ArchiveClassSet()).root.value("name").toString();
+        names[t.integer(0)] =
+            KeyedUnarchiver::unarchive(t.blob(2), ArchiveClassSet()).root.value("name").toString();
         m.statuses << t.integer(1);
         ++m.trips;
     }
-    sql::Statement o(db, "select Localtripid,Status,Objectdata from PLENKOOBJECTS order by Objectid");
+    sql::Statement o(db,
+                     "select Localtripid,Status,Objectdata from PLENKOOBJECTS order by Objectid");
     while (o.next()) {
         const ArchiveValue object = KeyedUnarchiver::unarchive(o.blob(2), ArchiveClassSet()).root;
         const ArchiveValue flights = object.value("flights");
@@ -129,7 +138,8 @@ Moved expectedMove(int trips, int flights) {
     m.statuses = {kTripStatusAdded};
     for (int t = 0; t < trips - 1; ++t) {
         // Departure order: the highest index departs first.
-        for (int i = flights - 1; i >= 0; --i) m.flights[QStringLiteral("old trip %1").arg(t)] << OldFlightSpec{t, i}.number();
+        for (int i = flights - 1; i >= 0; --i)
+            m.flights[QStringLiteral("old trip %1").arg(t)] << OldFlightSpec{t, i}.number();
     }
     return m;
 }
@@ -178,7 +188,8 @@ protected:
 TEST_F(TripMigrations, NewInstallationGetsEmptyTables) {
     for (bool pad : {false, true}) {
         SCOPED_TRACE(pad ? "tablet" : "phone");
-        sql::execScript(db(), "drop table if exists PLENKOTRIPS; drop table if exists PLENKOOBJECTS;");
+        sql::execScript(db(),
+                        "drop table if exists PLENKOTRIPS; drop table if exists PLENKOOBJECTS;");
         if (pad) sql::execScript(db(), "drop table if exists Trips;");
         trips->setTabletVariant(pad);
         if (!pad) {
@@ -211,7 +222,10 @@ TEST_F(TripMigrations, PhoneMovesDictionaryFormTripsInDepartureOrder) {
     sql::Statement s(db(), "select Objectdata,Objectdetail from PLENKOOBJECTS order by Objectid");
     int withAnswer = 0;
     while (s.next()) {
-        const ArchiveValue f = KeyedUnarchiver::unarchive(s.blob(0), ArchiveClassSet()).root.value("flights").items().at(0);
+        const ArchiveValue f = KeyedUnarchiver::unarchive(s.blob(0), ArchiveClassSet())
+                                   .root.value("flights")
+                                   .items()
+                                   .at(0);
         EXPECT_EQ(f.value("depart_airportcode").toString(), "NRT");
         EXPECT_EQ(f.value("arrival_airportcode").toString(), "SFO");
         EXPECT_EQ(f.value("depart_timezone").toString(), "Asia/Tokyo");
@@ -247,10 +261,12 @@ TEST_F(TripMigrations, PhoneConversionsSortAndDateTheEarlierTable) {
     {
         sql::Statement s(db(), "select flights from Trips where tripname='old trip 1'");
         ASSERT_TRUE(s.next());
-        const ArchiveValue list = KeyedUnarchiver::unarchive(s.blob(0), TripFlight::archiveClasses()).root;
+        const ArchiveValue list =
+            KeyedUnarchiver::unarchive(s.blob(0), TripFlight::archiveClasses()).root;
         ASSERT_EQ(list.type(), ArchiveValue::Type::Array);
         QStringList numbers;
-        for (const ArchiveValue& v : list.items()) numbers << v.toObject<TripFlight>()->FlightNumber;
+        for (const ArchiveValue& v : list.items())
+            numbers << v.toObject<TripFlight>()->FlightNumber;
         EXPECT_EQ(numbers, (QStringList{"202", "201", "200"}));
     }
     const QStringList converted = dump(db());

@@ -30,7 +30,9 @@ int fail(const QString& message) {
 }
 
 QJsonValue text(const QString& s) { return s.isNull() ? QJsonValue() : QJsonValue(s); }
-QJsonValue date(const QDateTime& d) { return d.isValid() ? QJsonValue(jl::service::formatServiceTime(d)) : QJsonValue(); }
+QJsonValue date(const QDateTime& d) {
+    return d.isValid() ? QJsonValue(jl::service::formatServiceTime(d)) : QJsonValue();
+}
 
 QJsonObject flightJson(const jl::TripFlight& f) {
     return QJsonObject{{"rowId", f.rowId},
@@ -49,8 +51,9 @@ QJsonObject flightJson(const jl::TripFlight& f) {
 QJsonObject tripJson(const jl::TripObject& t) {
     QJsonArray flights;
     for (const auto& f : t.tripFlights) flights.append(flightJson(*f));
-    return QJsonObject{{"tripid", t.tripid},         {"name", text(t.tripName)}, {"status", t.Status},
-                       {"startdate", date(t.startdate)}, {"isTripIt", t.isTripit}, {"flights", flights}};
+    return QJsonObject{{"tripid", t.tripid},     {"name", text(t.tripName)},
+                       {"status", t.Status},     {"startdate", date(t.startdate)},
+                       {"isTripIt", t.isTripit}, {"flights", flights}};
 }
 
 // A blob column decoded with the classes its table may hold; an unreadable one
@@ -64,20 +67,22 @@ QJsonValue blobJson(const jl::sql::Statement& s, int column, const jl::ArchiveCl
 
 QJsonValue columnJson(const jl::sql::Statement& s, int column) {
     switch (sqlite3_column_type(s.handle(), column)) {
-    case SQLITE_NULL:
-        return QJsonValue();
-    case SQLITE_INTEGER:
-        return QJsonValue(s.integer(column));
-    case SQLITE_FLOAT:
-        return QJsonValue(s.real(column));
-    default:
-        return QJsonValue(s.text(column));
+        case SQLITE_NULL:
+            return QJsonValue();
+        case SQLITE_INTEGER:
+            return QJsonValue(s.integer(column));
+        case SQLITE_FLOAT:
+            return QJsonValue(s.real(column));
+        default:
+            return QJsonValue(s.text(column));
     }
 }
 
 // Every row of a table; blob columns by name decoded with their classes.
-QJsonValue rowsJson(sqlite3* db, const char* table, const QHash<QString, jl::ArchiveClassSet>& blobs) {
-    jl::sql::Statement s(db, QStringLiteral("select * from %1").arg(QLatin1String(table)).toStdString());
+QJsonValue rowsJson(sqlite3* db, const char* table,
+                    const QHash<QString, jl::ArchiveClassSet>& blobs) {
+    jl::sql::Statement s(
+        db, QStringLiteral("select * from %1").arg(QLatin1String(table)).toStdString());
     if (!s) return QJsonValue();  // no such table
     QJsonArray rows;
     while (s.next()) {
@@ -103,11 +108,13 @@ int cmdTrips(const QStringList& argsIn) {
     }
     const QString folder = args.first();
     const QString userPath = folder + QStringLiteral("/fh.sql");
-    if (!QFileInfo(userPath).isFile()) return fail(QStringLiteral("%1 holds no fh.sql").arg(folder));
+    if (!QFileInfo(userPath).isFile())
+        return fail(QStringLiteral("%1 holds no fh.sql").arg(folder));
     jl::sql::Connection user = jl::sql::Connection::openReadOnly(userPath);
     if (!user) return fail(QStringLiteral("cannot open %1").arg(userPath));
     QString referencePath = folder + QStringLiteral("/staticdb.sql");
-    if (!QFileInfo(referencePath).isFile()) referencePath = jl::Paths::inBundle(QStringLiteral("staticdb.sql"));
+    if (!QFileInfo(referencePath).isFile())
+        referencePath = jl::Paths::inBundle(QStringLiteral("staticdb.sql"));
     jl::sql::Connection reference = jl::sql::Connection::openReadOnly(referencePath);
 
     QJsonObject out;
@@ -115,11 +122,13 @@ int cmdTrips(const QStringList& argsIn) {
         const jl::ArchiveClassSet plain;
         const jl::ArchiveClassSet answers = jl::FlightObject::archiveClasses();
         out.insert("PLENKOTRIPS", rowsJson(user.handle(), "PLENKOTRIPS", {{"Tripdata", plain}}));
-        out.insert("PLENKOOBJECTS",
-                   rowsJson(user.handle(), "PLENKOOBJECTS", {{"Objectdata", plain}, {"Objectdetail", answers}}));
-        out.insert("Tripit", rowsJson(user.handle(), "Tripit", {{"tripitdata", jl::Trip::archiveClasses()}}));
-        out.insert("tripitobjects", rowsJson(user.handle(), "tripitobjects",
-                                             {{"objectdata", jl::AirObject::archiveClasses()}, {"qzobj", answers}}));
+        out.insert("PLENKOOBJECTS", rowsJson(user.handle(), "PLENKOOBJECTS",
+                                             {{"Objectdata", plain}, {"Objectdetail", answers}}));
+        out.insert("Tripit",
+                   rowsJson(user.handle(), "Tripit", {{"tripitdata", jl::Trip::archiveClasses()}}));
+        out.insert("tripitobjects",
+                   rowsJson(user.handle(), "tripitobjects",
+                            {{"objectdata", jl::AirObject::archiveClasses()}, {"qzobj", answers}}));
     } else {
         jl::AppDelegateState state;
         state.staticdatabaseOverride = reference.handle();
