@@ -56,6 +56,9 @@ public:
     void applicationWillResignActive();
     void applicationWillEnterForeground() {}
     virtual void applicationWillTerminate() {}
+    // The application was opened with a URL while it runs: only its own TripIt
+    // callback resumes the TripIt authorisation.
+    void handleOpenURL(const QUrl& url);
     // Follows the window's activation (each change once).
     void windowActivationChanged(bool active);
     // One accelerometer sample: the shake detector.

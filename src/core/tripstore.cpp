@@ -380,53 +380,8 @@ void TripStore::populateTripList() {
             }
             if (!trip) continue;
 
-            const ArchiveValue object = decodePlain(s, 6, next);
-            const ArchiveValue answers = decodeAnswers(s, 7, next);
-            const ArchiveValue flights = object.value(QStringLiteral("flights"));
-            const ArchiveValue passengers = object.value(QStringLiteral("passengers"));
-            const ArchiveValue reservations = object.value(QStringLiteral("reservation_info"));
-            const qint64 rowId = s.integer(0);
-            const QString plenkoObjectId = s.text(3);
-            const double lastUpdated = s.real(4);
-            const int status = int(s.integer(5));
-            const QString isUpdate = s.text(8);
-            if (flights.type() != ArchiveValue::Type::Array) continue;
-
-            qint64 index = 0;
-            for (const ArchiveValue& element : flights.items()) {
-                const qint64 i = index++;
-                if (element.type() != ArchiveValue::Type::Dictionary) continue;
-                auto f = flightFromDictionary(element);
-                f->rowId = rowId;
-                f->localtripid = localTripId;
-                f->PlenkoTripId = plenkoTripId;
-                f->flightPlenkoid = plenkoObjectId;
-                f->LastupdatedTime = lastUpdated;
-                f->Status = status;
-                f->isFirstTimeUpdated = isUpdate;
-                f->segmentIndex = i;
-                f->updateTrackingId();
-
-                int d = 0, a = 0;
-                std::shared_ptr<FlightObject> answer;
-                if (!f->trackingId.isEmpty())
-                    answer = answers.value(f->trackingId).toObject<FlightObject>();
-                if (answer) {
-                    f->qzobj = answer;
-                    d = service::intValue(answer->DepartureAirportTimeZoneOffset);
-                    a = service::intValue(answer->ArrivalAirportTimeZoneOffset);
-                } else {
-                    d = airportOffsetHours(f->AirportCode, offsets);
-                    a = airportOffsetHours(f->DAirportCode, offsets);
-                }
-                f->isTimeStamp = isTimeStampFor(d, a);
-                if (passengers.type() == ArchiveValue::Type::Array)
-                    f->passengers = passengers.items();
-                if (reservations.type() == ArchiveValue::Type::Dictionary)
-                    f->reservations = reservations;
-                if (f->Status == kTripStatusDeleted) continue;
-                trip->tripFlights.append(std::move(f));
-            }
+            for (auto& f : bookingFlights(s, offsets, &next))
+                if (f->Status != kTripStatusDeleted) trip->tripFlights.append(std::move(f));
         }
 
         // TripIt trips.
@@ -516,6 +471,88 @@ void TripStore::populateTripList() {
     }
     sortTrips(list);
     decoded_ = std::move(next);
+}
+
+// The flights of one PLENKOOBJECTS row (the statement is on that row), with their
+// ids, status, offsets, last answers, passengers and reservations.
+TripFlightList TripStore::bookingFlights(sql::Statement& s, QHash<QString, int>& offsets,
+                                         Decoded* next) {
+    TripFlightList out;
+    const ArchiveValue object =
+        next ? decodePlain(s, 6, *next) : unarchiveDictionary(s.blob(6), plainClasses());
+    const ArchiveValue answers =
+        next ? decodeAnswers(s, 7, *next) : unarchiveDictionary(s.blob(7), answerClasses());
+    const ArchiveValue flights = object.value(QStringLiteral("flights"));
+    const ArchiveValue passengers = object.value(QStringLiteral("passengers"));
+    const ArchiveValue reservations = object.value(QStringLiteral("reservation_info"));
+    if (flights.type() != ArchiveValue::Type::Array) return out;
+    const qint64 rowId = s.integer(0);
+    const qint64 localTripId = s.integer(1);
+    const QString plenkoTripId = s.text(2);
+    const QString plenkoObjectId = s.text(3);
+    const double lastUpdated = s.real(4);
+    const int status = int(s.integer(5));
+    const QString isUpdate = s.text(8);
+    qint64 index = 0;
+    for (const ArchiveValue& element : flights.items()) {
+        const qint64 i = index++;
+        if (element.type() != ArchiveValue::Type::Dictionary) continue;
+        auto f = flightFromDictionary(element);
+        f->rowId = rowId;
+        f->localtripid = localTripId;
+        f->PlenkoTripId = plenkoTripId;
+        f->flightPlenkoid = plenkoObjectId;
+        f->LastupdatedTime = lastUpdated;
+        f->Status = status;
+        f->isFirstTimeUpdated = isUpdate;
+        f->segmentIndex = i;
+        f->updateTrackingId();
+
+        int d = 0, a = 0;
+        std::shared_ptr<FlightObject> answer;
+        if (!f->trackingId.isEmpty())
+            answer = answers.value(f->trackingId).toObject<FlightObject>();
+        if (answer) {
+            f->qzobj = answer;
+            d = service::intValue(answer->DepartureAirportTimeZoneOffset);
+            a = service::intValue(answer->ArrivalAirportTimeZoneOffset);
+        } else {
+            d = airportOffsetHours(f->AirportCode, offsets);
+            a = airportOffsetHours(f->DAirportCode, offsets);
+        }
+        f->isTimeStamp = isTimeStampFor(d, a);
+        if (passengers.type() == ArchiveValue::Type::Array) f->passengers = passengers.items();
+        if (reservations.type() == ArchiveValue::Type::Dictionary) f->reservations = reservations;
+        out.append(std::move(f));
+    }
+    return out;
+}
+
+void TripStore::readUnsynchronised(TripObjectList& trips, TripFlightList& segments) {
+    sql::BusyGuard guard(busy());
+    sql::Statement t(db(), "select * from PLENKOTRIPS where Status!=0");
+    if (t) {
+        TripObjectList read;
+        while (t.next()) {
+            auto trip = std::make_shared<TripObject>();
+            trip->tripid = t.integer(0);
+            trip->plenkoid = t.text(1);
+            trip->LastupdatedTime = t.real(2);
+            trip->Status = int(t.integer(3));
+            const ArchiveValue data = unarchiveDictionary(t.blob(4), plainClasses());
+            trip->tripName = textOf(data.value(QStringLiteral("name")));
+            trip->startdate = dayFromText(textOf(data.value(QStringLiteral("start_date"))));
+            read.append(std::move(trip));
+        }
+        trips = read;
+    }
+    sql::Statement o(db(), "select * from PLENKOOBJECTS where Status!=0");
+    if (o) {
+        QHash<QString, int> offsets;
+        TripFlightList read;
+        while (o.next()) read.append(bookingFlights(o, offsets));
+        segments = read;
+    }
 }
 
 TripObjectList TripStore::loadTripNames() {

@@ -14,7 +14,6 @@
 #include "platform/sqlite/busyflag.h"
 
 namespace jl {
-
 class AirObject;
 class AppDelegateState;
 namespace sql {
@@ -99,6 +98,11 @@ public:
     // offsets from UTC in whole hours: not when both lie on the same side of
     // Greenwich or the offsets are less than 15 hours apart.
     static bool isTimeStampFor(int departureOffset, int arrivalOffset);
+
+    // The rows the trip-sync service has not seen as they are (Status other than
+    // 0): trips, and one trip flight per flight of a booking. A list whose
+    // statement does not prepare is left as it was.
+    void readUnsynchronised(TripObjectList& trips, TripFlightList& segments);
 
     // ---- screen-side writes (the caller sets Status before)
     // Stores the trip row; sets tripid on insert. A TripIt trip is not written.
@@ -196,6 +200,10 @@ private:
         QHash<QByteArray, std::shared_ptr<AirObject>> bookings;  // tripitobjects.objectdata
     };
     ArchiveValue decodePlain(const sql::Statement& s, int column, Decoded& next);
+    // The flights of the booking row the statement is on; archives through the
+    // decode cache when `next` is given.
+    TripFlightList bookingFlights(sql::Statement& row, QHash<QString, int>& offsets,
+                                  Decoded* next = nullptr);
     ArchiveValue decodeAnswers(const sql::Statement& s, int column, Decoded& next);
     std::shared_ptr<AirObject> decodeBooking(const sql::Statement& s, int column, Decoded& next);
 

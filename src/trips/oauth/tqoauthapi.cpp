@@ -262,6 +262,8 @@ void TQOAuthAPI::loaderDone(TQOAuthAPIRequestLoader* loader) {
 void TQOAuthAPI::requestRequestToken(bool plenko) {
     if (requestTokenURL_.isEmpty()) return;
     state_ = 1;
+    // The sign-in address belongs to the request token it names.
+    if (plenko) urlPlenko_ = QUrl();
     TQOAuthURLRequest req;
     req.url = requestTokenURL_;
     auto loader = std::make_shared<TQOAuthAPIRequestLoader>(

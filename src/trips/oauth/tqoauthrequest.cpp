@@ -115,6 +115,7 @@ TQOAuthAPIRequestLoader::TQOAuthAPIRequestLoader(
     : api_(api), store_(std::move(store)), request_(std::move(request)), action_(std::move(action)) {}
 
 void TQOAuthAPIRequestLoader::load() {
+    signedWith_ = !store_->accessToken().isEmpty() ? store_->accessToken() : store_->requestToken();
     const HttpRequest r = TQOAuthConnection::signedRequest(request_, *store_);
     std::weak_ptr<TQOAuthAPIRequestLoader> self = shared_from_this();
     fetchId_ = fetchAsync(r, [self](const HttpResponse& resp) {
@@ -167,6 +168,10 @@ void TQOAuthAPIRequestLoader::readOAuthAnswer() {
         if (dict.isEmpty() || dictionaryValue(dict, QStringLiteral("oauth_problem")) !=
                                   QLatin1String("token_rejected"))
             return;
+        // Only a rejection of the token the store holds now counts: an answer to
+        // a request signed with an earlier token (or none) says nothing of it.
+        const QString current = hasAccess ? store_->accessToken() : store_->requestToken();
+        if (signedWith_.isEmpty() || signedWith_ != current) return;
         if (hasRequest && !hasAccess) {
             store_->setRequestToken({});
             store_->setRequestTokenSecret({});

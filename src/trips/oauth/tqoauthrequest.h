@@ -125,6 +125,7 @@ private:
     Action action_;
     QByteArray data_;
     QString responseString_;
+    QString signedWith_;  // the token the request carried
     quint64 fetchId_ = 0;
 };
 

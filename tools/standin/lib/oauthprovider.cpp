@@ -153,12 +153,13 @@ bool OAuthProvider::verifyLocked(const httplib::Request& req, const std::string&
 }
 
 bool OAuthProvider::verify(const httplib::Request& req, std::string* accessToken,
-                           std::string* problem) {
+                           std::string* problem, std::string* account) {
     std::lock_guard<std::mutex> lock(mutex_);
     Token* token = nullptr;
     std::string name;
     if (!verifyLocked(req, req.method, &token, &name, problem)) return false;
     if (accessToken) *accessToken = token && token->access ? name : std::string();
+    if (account) *account = token && token->access ? token->account : std::string();
     return true;
 }
 
@@ -237,6 +238,7 @@ void OAuthProvider::installOn(Server& server) {
             return;
         }
         it->second.approved = true;
+        it->second.account = acc->first;
         it->second.verifier = newSecret("v");
         res.status = 200;
         res.set_content("{\"oauth_verifier\":\"" + it->second.verifier + "\"}", "application/json");
@@ -256,6 +258,7 @@ void OAuthProvider::installOn(Server& server) {
             return;
         }
         std::string handle;
+        const std::string account = t->account;
         if (t->access) {
             // Refresh: the session handle names the grant.
             handle = req.get_param_value("oauth_session_handle");
@@ -281,6 +284,7 @@ void OAuthProvider::installOn(Server& server) {
         at.secret = newSecret("as");
         at.access = true;
         at.sessionHandle = handle;
+        at.account = account;
         tokens_[token] = at;
         ++issued_;
         std::string text = "oauth_token=" + token + "&oauth_token_secret=" + at.secret +

@@ -39,7 +39,9 @@ public:
 
     // Checks a signed request; on success gives the access token it carries
     // (empty when it carries none or a request token).
-    bool verify(const httplib::Request& req, std::string* accessToken, std::string* problem);
+    // `account` gets the e-mail of the trip-sync account the token was granted to.
+    bool verify(const httplib::Request& req, std::string* accessToken, std::string* problem,
+                std::string* account = nullptr);
 
     std::string lastRequestToken() const;
     int accessTokensIssued() const;
@@ -51,6 +53,7 @@ private:
         bool approved = false;
         std::string verifier;
         std::string sessionHandle;
+        std::string account;
     };
     bool verifyLocked(const httplib::Request& req, const std::string& method, Token** token,
                       std::string* tokenName, std::string* problem);
