@@ -6,10 +6,6 @@
 
 namespace jl {
 
-namespace ui {
-class ViewController;
-}
-
 // What the application delegate asks of the flight details, push-alert and
 // Wi-Fi exchange side of the application. The base class does nothing (the
 // delegate works without that side); the details subsystem supplies the real one.
@@ -70,15 +66,6 @@ public:
 
 private:
     std::unique_ptr<RepeatingTimer> plenkoTimer_;
-};
-
-// The root screens the delegate shows: the phone's trips screen and the
-// tablet's two-pane shell. The base class makes plain empty screens.
-class RootScreens {
-public:
-    virtual ~RootScreens() = default;
-    virtual ui::ViewController* makeTripsScreen();  // JetloreViewController
-    virtual ui::ViewController* makeMainView();     // MainViewController
 };
 
 }  // namespace jl

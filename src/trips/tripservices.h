@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "core/neighbourservices.h"
+#include "platform/ui/viewcontroller.h"
 
 namespace jl {
 

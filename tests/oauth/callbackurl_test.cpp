@@ -3,7 +3,7 @@
 
 #include <QTemporaryDir>
 
-#include "core/appdelegate.h"
+#include "shell/appdelegate.h"
 #include "platform/ui/viewcontroller.h"
 #include "platform/ui/window.h"
 #include "platform/foundation/runloop.h"

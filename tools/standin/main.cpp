@@ -7,7 +7,7 @@
 
 #include "services.h"
 #include "tripsyncservice.h"
-#include "trips/plenkoobject.h"
+#include "core/tripsyncsettings.h"
 #include "standin.h"
 
 namespace {
@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
     }
     // The trip-sync service keys its tokens on its host: it has an address of its
     // own, on the same port.
-    jl::standin::TripSyncService tripSync(jl::PlenkoObject::consumerKey().toStdString(),
-                                          jl::PlenkoObject::consumerSecret().toStdString());
+    jl::standin::TripSyncService tripSync(jl::tripsync::consumerKey().toStdString(),
+                                          jl::tripsync::consumerSecret().toStdString());
     tripSync.oauth().addAccount("demo@jetlore.example", "jetlore");
     jl::standin::Server tripSyncServer;
     tripSync.installOn(tripSyncServer);

@@ -13,9 +13,18 @@
 #include "platform/services/reachability.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
+#include "platform/ui/viewcontroller.h"
 #include "platform/ui/window.h"
 
 namespace jl {
+
+ui::ViewController* RootScreens::makeTripsScreen() {
+    auto* vc = new ui::ViewController;
+    vc->setTitle(QStringLiteral("Jetlore"));
+    return vc;
+}
+
+ui::ViewController* RootScreens::makeMainView() { return new ui::ViewController; }
 
 namespace {
 const QColor kBarTint = QColor::fromRgbF(0.153f, 0.361f, 0.690f, 1.0f);
