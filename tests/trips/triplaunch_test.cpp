@@ -2,7 +2,6 @@
 #include <QDir>
 #include <QFile>
 
-#include "core/appdelegate.h"
 #include "core/tripstore.h"
 #include "oldtrips.h"
 #include "platform/foundation/device.h"
@@ -10,6 +9,7 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/window.h"
+#include "shell/appdelegate.h"
 #include "support/appfixture.h"
 
 using namespace jl;
