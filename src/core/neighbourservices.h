@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QUrl>
 #include <memory>
 
 #include "platform/foundation/runloop.h"
@@ -42,6 +43,9 @@ public:
     // TripIt.
     virtual void createOAuthAPI() {}
     virtual void authenticate() {}  // starts or resumes the authorisation
+    // Whether a callback URL that opened the application may resume it (its
+    // sign-in is pending and the URL names its request token).
+    virtual bool acceptsCallbackURL(const QUrl& url) { (void)url; return true; }
     virtual bool checkLoginStatus() { return false; }
     virtual void syncWithTripIt() {}
     virtual void requestTokenReceived() {}

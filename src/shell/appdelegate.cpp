@@ -70,7 +70,7 @@ void AppDelegate::schedule(const char* selector, double seconds, std::function<v
 void AppDelegate::handleOpenURL(const QUrl& url) {
     if (!isTripItCallbackURL(url)) return;
     trips_->createOAuthAPI();
-    trips_->authenticate();
+    if (trips_->acceptsCallbackURL(url)) trips_->authenticate();
 }
 
 // ---- start-up ----------------------------------------------------------------------
@@ -96,7 +96,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
     willRunStep("tripIt");
     if (!options.isEmpty()) {
         trips_->createOAuthAPI();
-        if (isTripItCallbackURL(options.url())) trips_->authenticate();
+        if (isTripItCallbackURL(options.url()) && trips_->acceptsCallbackURL(options.url()))
+            trips_->authenticate();
         tripItLaunchExtras();
     } else if (trips_->checkLoginStatus()) {
         auto trips = trips_;

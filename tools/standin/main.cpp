@@ -7,7 +7,9 @@
 
 #include "services.h"
 #include "tripsyncservice.h"
+#include "core/tripitsettings.h"
 #include "core/tripsyncsettings.h"
+#include "oauthprovider.h"
 #include "standin.h"
 
 namespace {
@@ -62,6 +64,16 @@ int main(int argc, char** argv) {
         QTextStream(stderr) << "jetlore-standin: cannot listen on 127.0.0.3:" << port << "\n";
         return 1;
     }
+    // TripIt's sign-in, also on an address of its own.
+    jl::standin::OAuthProvider tripIt("", jl::tripit::consumerKey().toStdString(),
+                                      jl::tripit::consumerSecret().toStdString());
+    jl::standin::Server tripItServer;
+    tripIt.installOn(tripItServer);
+    if (parser.isSet(logOpt)) tripItServer.setLogFile(parser.value(logOpt));
+    if (tripItServer.start(port, "127.0.0.2") < 0) {
+        QTextStream(stderr) << "jetlore-standin: cannot listen on 127.0.0.2:" << port << "\n";
+        return 1;
+    }
     if (parser.isSet(portFileOpt)) {
         QFile f(parser.value(portFileOpt));
         if (f.open(QIODevice::WriteOnly)) f.write(QByteArray::number(port) + '\n');
@@ -70,6 +82,7 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     const int rc = app.exec();
+    tripItServer.stop();
     tripSyncServer.stop();
     server.stop();
     return rc;
