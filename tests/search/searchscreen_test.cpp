@@ -213,7 +213,7 @@ TEST_F(SearchScreen, AnswersAreRoutedToTheirAlertOrScreen) {
         if (auto* detail = qobject_cast<QZDetailStatusViewController*>(top())) {
             EXPECT_EQ(detail->qzObj(), state.JetloreObjects->first());
             EXPECT_FALSE(detail->isFromTripIt());
-            EXPECT_EQ(detail->summary().left(6), "AA 100");
+            EXPECT_EQ(detail->title(), "AA 100");
         }
         if (auto* list = qobject_cast<QZListFlights*>(top())) {
             EXPECT_EQ(list->flights().size(), 2);
