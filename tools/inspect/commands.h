@@ -28,4 +28,7 @@ int cmdCard(const QStringList& args);
 // Keyed archives of records (cmd_archive.cpp).
 int cmdArchive(const QStringList& args);
 
+// The trip list of a data folder (cmd_trips.cpp).
+int cmdTrips(const QStringList& args);
+
 }  // namespace inspect

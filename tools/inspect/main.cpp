@@ -24,6 +24,7 @@ const inspect::Command kCommands[] = {
     {"archive-flight", "archive-flight ANSWER.xml OUT", inspect::cmdArchiveFlight},
     {"archive", "archive FILE", inspect::cmdArchive},
     {"card", "card ANSWER.xml [--now \"yyyy-MM-dd HH:mm:ss\"]", inspect::cmdCard},
+    {"trips", "trips DATA_DIR [--raw]", inspect::cmdTrips},
 };
 
 int usage() {
