@@ -294,6 +294,17 @@ QList<std::shared_ptr<Annotation>> MapView::selectedAnnotations() const {
     return {selected_->annotation};
 }
 
+QRectF MapView::calloutFrame() const {
+    if (!selected_ || !selected_->view->canShowCallout() || selected_->annotation->title().isEmpty()) return {};
+    const_cast<MapView*>(this)->placeViews();
+    return calloutRect(*selected_);
+}
+
+QRectF MapView::calloutAccessoryFrame() const {
+    if (calloutFrame().isEmpty() || !selected_->view->hasRightCalloutAccessory()) return {};
+    return calloutAccessoryRect(*selected_);
+}
+
 void MapView::startDrop(Entry& e) {
     AnnotationView* v = e.view.get();
     if (!gAnimations) return;
@@ -557,13 +568,11 @@ AnnotationView* MapView::annotationViewAt(const QPointF& pt) const {
 }
 
 void MapView::tap(const QPointF& pt) {
-    if (selected_ && selected_->view->canShowCallout()) {
-        if (selected_->view->hasRightCalloutAccessory() && calloutAccessoryRect(*selected_).contains(pt)) {
-            if (delegate_) delegate_->calloutAccessoryControlTapped(*this, selected_->view.get());
-            return;
-        }
-        if (calloutRect(*selected_).contains(pt)) return;
+    if (calloutAccessoryFrame().contains(pt)) {
+        if (delegate_) delegate_->calloutAccessoryControlTapped(*this, selected_->view.get());
+        return;
     }
+    if (calloutFrame().contains(pt)) return;
     if (AnnotationView* v = annotationViewAt(pt)) {
         selectAnnotation(v->annotation());
         return;

@@ -92,6 +92,10 @@ public:
     void selectAnnotation(const std::shared_ptr<Annotation>& a, bool animated = false);
     void deselectAnnotation(const std::shared_ptr<Annotation>& a, bool animated = false);
     QList<std::shared_ptr<Annotation>> selectedAnnotations() const;
+    // Where the selected annotation's callout and its detail button are shown
+    // (empty rectangles when none is).
+    QRectF calloutFrame() const;
+    QRectF calloutAccessoryFrame() const;
 
     // ---- overlays, painted in add order
     void addOverlay(const std::shared_ptr<Overlay>& o);
