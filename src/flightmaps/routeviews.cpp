@@ -138,10 +138,13 @@ bool TappableRouteView::tapped(map::MapView&, const QPointF& point) {
 std::shared_ptr<FlightAnotation> flightAnnotationNear(const map::MapView& map,
                                                       const QList<std::shared_ptr<FlightAnotation>>& annotations,
                                                       const QPointF& point) {
+    // Screen points are single-precision, as the drawing holds them: a
+    // coordinate's round trip through the projection lands on the same point.
+    const ScreenPoint p = toScreen(map.convertCoordinate(map.convertPoint(point)));
     for (const auto& a : annotations) {
         if (!a) continue;
-        const QPointF q = map.convertCoordinate(a->coordinate());
-        if (std::abs(q.x() - point.x()) <= 20 && std::abs(q.y() - point.y()) <= 20) return a;
+        const ScreenPoint q = toScreen(map.convertCoordinate(a->coordinate()));
+        if (std::abs(q.x - p.x) <= 20.0f && std::abs(q.y - p.y) <= 20.0f) return a;
     }
     return nullptr;
 }
