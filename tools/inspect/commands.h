@@ -25,4 +25,10 @@ int cmdArchiveFlight(const QStringList& args);
 // Keyed archives of records (cmd_archive.cpp).
 int cmdArchive(const QStringList& args);
 
+// The flight maps' geometry (cmd_maps.cpp).
+int cmdRoute(const QStringList& args);
+int cmdDateline(const QStringList& args);
+int cmdRegion(const QStringList& args);
+int cmdZoom(const QStringList& args);
+
 }  // namespace inspect

@@ -28,16 +28,29 @@ function decodeArcs(topo) {
 
 const round = (v) => Math.round(v / RES) * RES;
 
-// Rounded flat list without repeated points.
+// Rounded flat list without repeated points. A shape that crosses the date line
+// jumps by about 360 degrees there; its longitudes are made continuous instead
+// (running past +-180), since the map draws the world repeated side by side.
 function flat(points) {
   const res = [];
-  let px = NaN, py = NaN;
-  for (const [x, y] of points) {
+  let px = NaN, py = NaN, shift = 0, last = NaN;
+  for (const [x0, y] of points) {
+    if (!Number.isNaN(last)) {
+      if (x0 - last > 180) shift -= 360;
+      else if (last - x0 > 180) shift += 360;
+    }
+    last = x0;
+    const x = x0 + shift;
     const rx = +round(x).toFixed(2), ry = +round(y).toFixed(2);
     if (rx === px && ry === py) continue;
     res.push(rx, ry);
     px = rx; py = ry;
   }
+  // Whole turns that put the middle of the shape between -180 and 180.
+  let lo = Infinity, hi = -Infinity;
+  for (let i = 0; i < res.length; i += 2) { lo = Math.min(lo, res[i]); hi = Math.max(hi, res[i]); }
+  const turn = Math.round((lo + hi) / 2 / 360) * 360;
+  if (turn !== 0) for (let i = 0; i < res.length; i += 2) res[i] = +(res[i] - turn).toFixed(2);
   return res;
 }
 

@@ -413,7 +413,8 @@ void MapView::paintLand(QPainter& p) const {
     p.fillRect(QRectF(0, 0, width(), height()), pal.water);
     const LandData::Level& level = LandData::shared().levelFor(cam_.scale);
     const QRectF visible(toUnit(QPointF(0, 0)), toUnit(QPointF(width(), height())));
-    const int kFirst = int(std::floor(visible.left())), kLast = int(std::floor(visible.right()));
+    // Shapes may run a little past the world's edges: one more copy each side.
+    const int kFirst = int(std::floor(visible.left())) - 1, kLast = int(std::floor(visible.right())) + 1;
     QPainterPath land;
     land.setFillRule(Qt::OddEvenFill);
     QPainterPath borders;
