@@ -93,9 +93,16 @@ void FlightAnotationView::setAnnotation(std::shared_ptr<map::Annotation> annotat
 }
 
 void FlightAnotationView::drawRect(QPainter& p, const QRectF& rect) {
-    const QImage turned = CGImageRotatedByAngle(getFlightImage(), fAn ? fAn->rotate : 0.0f);
+    // The turned icon is kept while the heading and the style's icon stay.
+    const QImage icon = getFlightImage();
+    const float angle = fAn ? fAn->rotate : 0.0f;
+    if (turned_.isNull() || turnedAngle_ != angle || turnedFrom_ != icon.cacheKey()) {
+        turned_ = CGImageRotatedByAngle(icon, angle);
+        turnedAngle_ = angle;
+        turnedFrom_ = icon.cacheKey();
+    }
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p.drawImage(rect, turned);
+    p.drawImage(rect, turned_);
 }
 
 }  // namespace jl

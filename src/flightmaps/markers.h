@@ -122,6 +122,11 @@ public:
     void setAnnotation(std::shared_ptr<map::Annotation> annotation) override;
     void drawRect(QPainter& painter, const QRectF& rect) override;
     std::shared_ptr<FlightAnotation> fAn;
+
+private:
+    QImage turned_;
+    float turnedAngle_ = 0;
+    qint64 turnedFrom_ = 0;
 };
 
 // A polyline overlay of a flight path with its two drawing flags.

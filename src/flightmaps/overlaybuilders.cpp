@@ -105,7 +105,7 @@ void MapOverlayBuilder::draw(const FlightPathObject& flight, Half half) {
 
     struct Lists {
         routes::Curve curve;
-        std::array<map::Coordinate, routes::kSampleCount> coords;
+        std::array<map::MapPoint, routes::kSampleCount> points;
         routes::OverlaySplit split;
         std::shared_ptr<CustomLineView> flown, remaining;
     };
@@ -113,18 +113,18 @@ void MapOverlayBuilder::draw(const FlightPathObject& flight, Half half) {
         Lists l;
         l.curve = routes::makeCurve(variant_, kind, p0, p2, km, half, world);
         for (int i = 0; i < routes::kSampleCount; ++i)
-            l.coords[i] = map_->convertPoint(QPointF(l.curve.samples[i].x, l.curve.samples[i].y), view_);
+            l.points[i] = map_->mapPointForPoint(QPointF(l.curve.samples[i].x, l.curve.samples[i].y), view_);
         auto stored = [&](int i) {
             if (half == Half::None) return true;
-            const double lon = l.coords[i].longitude;
-            return lon > -180.0 && lon < 180.0;
+            // Strictly inside the world: longitude between -180 and 180.
+            return l.points[i].x > 0.0 && l.points[i].x < map::kWorldSize;
         };
         l.split = routes::splitForOverlay(p, stored);
         auto line = [&](const std::vector<int>& idx, bool dashed) -> std::shared_ptr<CustomLineView> {
             if (idx.empty()) return nullptr;
             std::vector<map::MapPoint> pts;
             pts.reserve(idx.size());
-            for (int i : idx) pts.push_back(map::mapPointForCoordinate(l.coords[i]));
+            for (int i : idx) pts.push_back(l.points[i]);
             auto lv = CustomLineView::polylineWithPoints(pts.data(), int(pts.size()));
             lv->isDashPattern = dashed;
             lv->isShadow = kind == CurveKind::Shadow;
@@ -142,7 +142,8 @@ void MapOverlayBuilder::draw(const FlightPathObject& flight, Half half) {
     // The aircraft, one sample before the position, on the path curve.
     if (path.split.aircraft >= 0 && !path.curve.degenerate) {
         auto a = std::make_shared<FlightAnotation>();
-        a->setCoordinate(path.coords[path.split.aircraft]);
+        const routes::ScreenPoint& sample = path.curve.samples[path.split.aircraft];
+        a->setCoordinate(map_->convertPoint(QPointF(sample.x, sample.y), view_));
         a->flightObj = flight.qzObj;
         if (shadow) a->tfObj = flight.tfObj;
         a->airLineNmae = joinLabel(flight.airlineName, flight.qzObj ? flight.qzObj->FlightNumber : QString());

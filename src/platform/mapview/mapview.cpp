@@ -182,6 +182,14 @@ Coordinate MapView::convertPoint(const QPointF& p, const QWidget* fromView) cons
     return coordinateForUnitPoint(toUnit(q));
 }
 
+MapPoint MapView::mapPointForPoint(const QPointF& p, const QWidget* fromView) const {
+    QPointF q = p;
+    if (fromView && fromView != this) q += QPointF(mapFromGlobal(fromView->mapToGlobal(QPoint(0, 0))));
+    const QPointF u = toUnit(q);
+    // Projecting a coordinate keeps it inside the Mercator limits.
+    return {u.x() * kWorldSize, std::clamp(u.y(), 0.0, 1.0) * kWorldSize};
+}
+
 QPointF MapView::pointForMapPoint(const MapPoint& m) const {
     return toView(QPointF(m.x / kWorldSize, m.y / kWorldSize));
 }
@@ -408,32 +416,44 @@ QList<MapView::Entry*> MapView::paintOrder() const {
     return order;
 }
 
-void MapView::paintLand(QPainter& p) const {
+// The land is drawn in tiles of the current zoom, kept while the zoom and the map
+// type stay, so that a pan only draws the tiles that come into view.
+namespace {
+constexpr int kTile = 256;
+constexpr size_t kMaxTiles = 600;
+}  // namespace
+
+QImage MapView::renderTiles(qint64 tx, qint64 ty, int nx, int ny) const {
     const Palette pal = paletteFor(type_);
-    p.fillRect(QRectF(0, 0, width(), height()), pal.water);
-    const LandData::Level& level = LandData::shared().levelFor(cam_.scale);
-    const QRectF visible(toUnit(QPointF(0, 0)), toUnit(QPointF(width(), height())));
+    QImage img(kTile * nx, kTile * ny, QImage::Format_ARGB32_Premultiplied);
+    img.fill(pal.water);
+    const double s = cam_.scale;
+    const LandData::Level& level = LandData::shared().levelFor(s);
+    const QRectF unit(tx * double(kTile) / s, ty * double(kTile) / s, nx * kTile / s, ny * kTile / s);
     // Shapes may run a little past the world's edges: one more copy each side.
-    const int kFirst = int(std::floor(visible.left())) - 1, kLast = int(std::floor(visible.right())) + 1;
+    const int kFirst = int(std::floor(unit.left())) - 1, kLast = int(std::floor(unit.right())) + 1;
     QPainterPath land;
     land.setFillRule(Qt::OddEvenFill);
     QPainterPath borders;
     QPolygonF poly;
+    const double ox = tx * double(kTile), oy = ty * double(kTile);
     for (int k = kFirst; k <= kLast; ++k) {
-        const QRectF copy = visible.translated(-k, 0);
-        auto add = [&](const LandData::Shape& s, QPainterPath& path, bool closed) {
-            if (!s.bounds.intersects(copy) && !(s.bounds.width() == 0 || s.bounds.height() == 0)) return;
-            poly.resize(s.points.size());
-            for (qsizetype i = 0; i < s.points.size(); ++i)
-                poly[i] = QPointF((s.points[i].x() + k - cam_.cx) * cam_.scale + width() / 2.0,
-                                  (s.points[i].y() - cam_.cy) * cam_.scale + height() / 2.0);
-            if (closed) path.addPolygon(poly), path.closeSubpath();
-            else path.addPolygon(poly);
+        const QRectF copy = unit.translated(-k, 0);
+        auto add = [&](const LandData::Shape& sh, QPainterPath& path, bool closed) {
+            if (sh.bounds.right() < copy.left() || sh.bounds.left() > copy.right() || sh.bounds.bottom() < copy.top() ||
+                sh.bounds.top() > copy.bottom())
+                return;
+            poly.resize(sh.points.size());
+            for (qsizetype i = 0; i < sh.points.size(); ++i)
+                poly[i] = QPointF((sh.points[i].x() + k) * s - ox, sh.points[i].y() * s - oy);
+            path.addPolygon(poly);
+            if (closed) path.closeSubpath();
         };
-        for (const auto& s : level.land) add(s, land, true);
-        if (pal.border.isValid() && cam_.scale >= 600)
-            for (const auto& s : level.borders) add(s, borders, false);
+        for (const auto& sh : level.land) add(sh, land, true);
+        if (pal.border.isValid() && s >= 600)
+            for (const auto& sh : level.borders) add(sh, borders, false);
     }
+    QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(QPen(pal.coast, 0.8));
     p.setBrush(pal.land);
@@ -443,6 +463,50 @@ void MapView::paintLand(QPainter& p) const {
         p.setBrush(Qt::NoBrush);
         p.drawPath(borders);
     }
+    return img;
+}
+
+void MapView::paintLand(QPainter& p) const {
+    p.fillRect(QRectF(0, 0, width(), height()), paletteFor(type_).water);
+    if (tileScale_ != cam_.scale || tileType_ != type_ || tiles_.size() > kMaxTiles) {
+        tiles_.clear();
+        tileScale_ = cam_.scale;
+        tileType_ = type_;
+    }
+    // World pixel (0, 0) on the screen.
+    const double ox = std::round(width() / 2.0 - cam_.cx * cam_.scale);
+    const double oy = std::round(height() / 2.0 - cam_.cy * cam_.scale);
+    const double worldH = cam_.scale;
+    const qint64 tx0 = qint64(std::floor(-ox / kTile)), tx1 = qint64(std::floor((width() - ox) / kTile));
+    const qint64 ty0 = std::max<qint64>(0, qint64(std::floor(-oy / kTile)));
+    const qint64 ty1 = std::min<qint64>(qint64(std::ceil(worldH / kTile)) - 1, qint64(std::floor((height() - oy) / kTile)));
+    // Tiles not drawn yet are drawn together in one block: the outlines are
+    // gathered once for all of them.
+    qint64 mx0 = tx1 + 1, mx1 = tx0 - 1, my0 = ty1 + 1, my1 = ty0 - 1;
+    for (qint64 ty = ty0; ty <= ty1; ++ty)
+        for (qint64 tx = tx0; tx <= tx1; ++tx)
+            if (!tiles_.count(std::make_pair(tx, ty))) {
+                mx0 = std::min(mx0, tx), mx1 = std::max(mx1, tx);
+                my0 = std::min(my0, ty), my1 = std::max(my1, ty);
+            }
+    if (mx0 <= mx1) {
+        const int nx = int(mx1 - mx0 + 1), ny = int(my1 - my0 + 1);
+        const QImage block = renderTiles(mx0, my0, nx, ny);
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                tiles_.emplace(std::make_pair(mx0 + x, my0 + y), block.copy(x * kTile, y * kTile, kTile, kTile));
+    }
+    for (qint64 ty = ty0; ty <= ty1; ++ty)
+        for (qint64 tx = tx0; tx <= tx1; ++tx) {
+            const auto key = std::make_pair(tx, ty);
+            auto it = tiles_.find(key);
+            if (it == tiles_.end()) it = tiles_.emplace(key, renderTiles(tx, ty, 1, 1)).first;
+            const double top = oy + ty * double(kTile);
+            // The last row of tiles stops at the world's south edge.
+            const double h = std::min<double>(kTile, oy + worldH - top);
+            if (h <= 0) continue;
+            p.drawImage(QRectF(ox + tx * double(kTile), top, kTile, h), it->second, QRectF(0, 0, kTile, h));
+        }
 }
 
 QRectF MapView::calloutRect(const Entry& e) const {

@@ -1,6 +1,7 @@
 #pragma once
 #include <map>
 #include <QList>
+#include <QImage>
 #include <QPointF>
 #include <QWidget>
 #include <memory>
@@ -76,8 +77,11 @@ public:
     // ---- conversions (to and from any widget; nullptr means the map itself)
     QPointF convertCoordinate(const Coordinate& c, const QWidget* toView = nullptr) const;
     Coordinate convertPoint(const QPointF& p, const QWidget* fromView = nullptr) const;
-    // A map point (see geo.h) to a point of the map view.
+    // A map point (see geo.h) to a point of the map view, and a point of any
+    // view to the map point under it: the same as converting to a coordinate and
+    // projecting that, without the trigonometry.
     QPointF pointForMapPoint(const MapPoint& p) const;
+    MapPoint mapPointForPoint(const QPointF& p, const QWidget* fromView = nullptr) const;
 
     // ---- annotations
     void addAnnotation(const std::shared_ptr<Annotation>& a);
@@ -164,6 +168,8 @@ private:
     void placeViews();
     QList<Entry*> paintOrder() const;
     void paintLand(QPainter& p) const;
+    // Land tiles tx..tx+nx-1, ty..ty+ny-1 of the current zoom, as one image.
+    QImage renderTiles(qint64 tx, qint64 ty, int nx, int ny) const;
     void paintCallout(QPainter& p, const Entry& e) const;
     QRectF calloutRect(const Entry& e) const;
     QRectF calloutAccessoryRect(const Entry& e) const;
@@ -185,6 +191,9 @@ private:
     Entry* selected_ = nullptr;
     bool scrollEnabled_ = true, zoomEnabled_ = true;
     QVariantAnimation* anim_ = nullptr;
+    mutable std::map<std::pair<qint64, qint64>, QImage> tiles_;
+    mutable double tileScale_ = 0;
+    mutable MapType tileType_ = MapType::Standard;
     // Dragging
     bool pressed_ = false, panning_ = false;
     QPointF pressPos_, lastPos_;
