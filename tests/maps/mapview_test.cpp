@@ -213,6 +213,36 @@ TEST_F(MapViewTest, ClickSelectsTheTopmostViewAndItsCalloutAccessoryReachesTheDe
     EXPECT_TRUE(map.selectedAnnotations().isEmpty());
 }
 
+TEST_F(MapViewTest, HigherZLiesOnTopAndDroppingPinsStartAbove) {
+    map.setRegion({{0, 0}, {20, 20}});
+    auto a = std::make_shared<PointAnnotation>(Coordinate{0, 0});
+    auto b = std::make_shared<PointAnnotation>(Coordinate{0, 0});
+    map.addAnnotation(a);
+    map.addAnnotation(b);
+    const QPointF at = map.convertCoordinate({0, 0}) + QPointF(0, -10);
+    EXPECT_EQ(map.annotationViewAt(at), map.viewForAnnotation(b));  // the later one
+    map.viewForAnnotation(a)->setZPosition(1);
+    EXPECT_EQ(map.annotationViewAt(at), map.viewForAnnotation(a));
+
+    RecordingDelegate d;
+    d.makeView = [](MapView&, const std::shared_ptr<Annotation>& ann) {
+        auto* pin = new PinAnnotationView(ann, "pin");
+        pin->setPinColor(PinAnnotationView::PinColor::Purple);
+        pin->setAnimatesDrop(true);
+        return pin;
+    };
+    map.setDelegate(&d);
+    MapView::setAnimationsEnabled(true);
+    auto c = std::make_shared<PointAnnotation>(Coordinate{1, 1});
+    map.addAnnotation(c);
+    EXPECT_GT(map.viewForAnnotation(c)->dropOffset(), 0);
+    MapView::setAnimationsEnabled(false);
+    auto e = std::make_shared<PointAnnotation>(Coordinate{1, 1});
+    map.addAnnotation(e);
+    EXPECT_EQ(map.viewForAnnotation(e)->dropOffset(), 0);
+    map.setDelegate(nullptr);
+}
+
 TEST_F(MapViewTest, UserLocationIsAnAnnotationOnlyWhileShownAndKnown) {
     map.setShowsUserLocation(true);
     EXPECT_TRUE(map.annotations().isEmpty());

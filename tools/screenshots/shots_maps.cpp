@@ -105,7 +105,8 @@ jl::map::MapView* demoMap(jl::shots::Env& env, int style) {
     return map;
 }
 
-QWidget* generation4(jl::shots::Env& env, int style) {
+// `europe`: only the flights within Europe, on the region the builder fits to them.
+QWidget* generation4(jl::shots::Env& env, int style, bool europe = false) {
     jl::map::MapView* map = demoMap(env, style);
     auto* delegate = new Demo4Delegate(map);
     map->setDelegate(delegate);
@@ -113,8 +114,10 @@ QWidget* generation4(jl::shots::Env& env, int style) {
     builder.set_map(map);
     builder.setView(map);
     builder._points = demoFlights();
+    if (europe) builder._points = builder._points.mid(4);
+    else map->setRegion({{25, -20}, {120, 360}});
     builder.drawPolyLines();
-    map->setRegion({{25, -20}, {120, 360}});
+    if (!europe) map->setRegion({{25, -20}, {120, 360}});
     for (const auto& f : builder._points)
         for (const auto& g : {*f->sLocation, *f->eLocation}) {
             auto c = std::make_shared<jl::Circle>(jl::map::Coordinate{g.latitude, g.longitude});
@@ -156,6 +159,8 @@ QWidget* generation3(jl::shots::Env& env, int style) {
 JL_SHOT("tablet-FlightMapDemo-4.0-standard", 4.2) { return generation4(env, 1); }
 JL_SHOT("tablet-FlightMapDemo-4.0-satellite", 4.2) { return generation4(env, 2); }
 JL_SHOT("tablet-FlightMapDemo-4.0-hybrid", 4.2) { return generation4(env, 3); }
+// Closer in: the flights within Europe over the finer outlines.
+JL_SHOT("tablet-FlightMapDemo-4.0-europe", 4.2) { return generation4(env, 1, true); }
 JL_SHOT("tablet-FlightMapDemo-3.1-standard", 3.1) { return generation3(env, 1); }
 JL_SHOT("tablet-FlightMapDemo-3.1-satellite", 3.1) { return generation3(env, 2); }
 JL_SHOT("tablet-FlightMapDemo-3.1-hybrid", 3.1) { return generation3(env, 3); }
