@@ -5,6 +5,7 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "flightmaps/routegeometry.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/image.h"
 
@@ -57,6 +58,19 @@ QImage CGImageRotatedByAngle(const QImage& image, float degrees) {
     p.drawImage(QRectF(0, 0, w, h), image);
     p.end();
     return out;
+}
+
+QRectF getCircleAnotationFrame(const map::MapView& map, const QRectF& rect) {
+    const map::CoordinateRegion r = map.region();
+    const auto size = routes::circleSize(float(r.span.latitudeDelta), float(r.span.longitudeDelta));
+    if (!size) return rect;
+    return QRectF(rect.topLeft(), QSizeF(*size, *size));
+}
+
+QSizeF getFlightAnotationFrame(const map::MapView& map) {
+    const map::CoordinateRegion r = map.region();
+    const float side = routes::lineSizes(float(r.span.latitudeDelta), float(r.span.longitudeDelta)).aircraft;
+    return QSizeF(side, side);
 }
 
 // ---- views

@@ -30,6 +30,14 @@ QImage getFlightImage();
 // the size of the turned rectangle's bounding box (truncated to whole pixels).
 QImage CGImageRotatedByAngle(const QImage& image, float degrees);
 
+// ---- sizes of the 4.0 maps' annotation views at the map's current zoom
+
+// The rectangle with its origin kept and the circle's side for the zoom; the
+// rectangle unchanged when the map spans less than the smallest band.
+QRectF getCircleAnotationFrame(const map::MapView& map, const QRectF& rect);
+// The aircraft view's size for the zoom.
+QSizeF getFlightAnotationFrame(const map::MapView& map);
+
 // ---- airport pins of the pre-4.0 maps; the screens tell them apart by class
 
 class AirportPin : public map::Annotation {

@@ -283,6 +283,22 @@ TEST(FlightIcon, AnnotationViewsEmptyTheirFrameForAnnotationsOfAnotherClass) {
     EXPECT_EQ(FlightAnotation().title(), "");
 }
 
+TEST_F(RouteViewTest, AnnotationViewSizesFollowTheZoom) {
+    jl::map::MapView square(QRect(0, 0, 500, 500));
+    square.setRegion({{0, 0}, {170, 360}});  // the whole world
+    EXPECT_EQ(jl::getFlightAnotationFrame(square), QSizeF(15, 15));
+    EXPECT_EQ(jl::getCircleAnotationFrame(square, QRectF(3, 4, 1, 1)), QRectF(3, 4, 2, 2));
+    map.setRegion({{48, 2}, {3, 3}});
+    EXPECT_EQ(jl::getFlightAnotationFrame(map), QSizeF(26, 26));
+    // The deepest zoom still lies in the smallest band.
+    map.setRegion({{48, 2}, {0.00001, 0.00001}});
+    EXPECT_EQ(jl::getCircleAnotationFrame(map, QRectF(3, 4, 7, 7)), QRectF(3, 4, 16, 16));
+    // A region that is not a number changes nothing.
+    const auto before = map.region();
+    map.setRegion({{std::nan(""), 0}, {10, 10}});
+    EXPECT_EQ(map.region(), before);
+}
+
 TEST(MapStyle, AbsentStyleBecomesStandard) {
     auto& d = jl::UserDefaults::standard();
     d.removeObject("SelectMapStyle");

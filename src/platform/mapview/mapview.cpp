@@ -114,7 +114,13 @@ CoordinateRegion MapView::regionThatFits(const CoordinateRegion& r) const {
     return fitted;
 }
 
-void MapView::setRegion(const CoordinateRegion& r, bool animated) { moveTo(cameraFor(r), animated); }
+void MapView::setRegion(const CoordinateRegion& r, bool animated) {
+    // A region that is not a number leaves the map where it is.
+    if (!std::isfinite(r.center.latitude) || !std::isfinite(r.center.longitude) ||
+        !std::isfinite(r.span.latitudeDelta) || !std::isfinite(r.span.longitudeDelta))
+        return;
+    moveTo(cameraFor(r), animated);
+}
 
 Coordinate MapView::centerCoordinate() const { return region().center; }
 
