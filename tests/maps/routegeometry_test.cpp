@@ -38,8 +38,12 @@ TEST(RouteGeometry, OverlaySplitAtThePosition) {
         EXPECT_EQ(int(s.flown.size()), c.flown) << c.p;
         EXPECT_EQ(int(s.remaining.size()), c.remaining) << c.p;
         EXPECT_EQ(s.aircraft, c.aircraft) << c.p;
-        if (c.firstRemaining >= 0) EXPECT_EQ(s.remaining.front(), c.firstRemaining) << c.p;
-        if (!s.flown.empty() && s.aircraft >= 0) EXPECT_EQ(s.flown.back(), s.aircraft) << c.p;
+        if (c.firstRemaining >= 0) {
+            EXPECT_EQ(s.remaining.front(), c.firstRemaining) << c.p;
+        }
+        if (!s.flown.empty() && s.aircraft >= 0) {
+            EXPECT_EQ(s.flown.back(), s.aircraft) << c.p;
+        }
     }
 }
 
