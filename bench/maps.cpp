@@ -88,8 +88,11 @@ void BM_OverlayOneFlight(benchmark::State& state) {
 }
 BENCHMARK(BM_OverlayOneFlight)->Unit(benchmark::kMicrosecond);
 
+// Arg 1: the land drawn afresh too (the map type changes between runs, so no
+// tile is kept), as on the first frame after the builder fitted a new region.
 void BM_AirportAnswerOverlaysAndFrame(benchmark::State& state) {
     map::MapView map(QRect(0, 0, 1024, 748));
+    int run = 0;
     Views views;
     map.setDelegate(&views);
     const auto flights = airportAnswer(300);
@@ -97,6 +100,7 @@ void BM_AirportAnswerOverlaysAndFrame(benchmark::State& state) {
     for (auto _ : state) {
         map.removeOverlays(map.overlays());
         map.removeAnnotations(map.annotations());
+        if (state.range(0) == 1) map.setMapType(++run % 2 ? map::MapType::Hybrid : map::MapType::Standard);
         ByAirportMapOverlay b;
         b.set_map(&map);
         b.setView(&map);
@@ -107,7 +111,7 @@ void BM_AirportAnswerOverlaysAndFrame(benchmark::State& state) {
         map.render(p);
     }
 }
-BENCHMARK(BM_AirportAnswerOverlaysAndFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AirportAnswerOverlaysAndFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The same answer's later frames (a redraw without rebuilding).
 void BM_AirportAnswerFrameOnly(benchmark::State& state) {

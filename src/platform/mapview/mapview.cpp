@@ -460,12 +460,18 @@ QImage MapView::renderTiles(qint64 tx, qint64 ty, int nx, int ny) const {
             for (const auto& sh : level.borders) add(sh, borders, false);
     }
     QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(QPen(pal.coast, 0.8));
+    // The land is filled without antialiasing (much the cheaper) and its
+    // smoothed hairline coast drawn over the edge; hairlines (cosmetic pens)
+    // take the painter's fast line path.
+    p.setPen(Qt::NoPen);
     p.setBrush(pal.land);
     p.drawPath(land);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(pal.coast, 0));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(land);
     if (!borders.isEmpty()) {
-        p.setPen(QPen(pal.border, 0.8));
+        p.setPen(QPen(pal.border, 0));
         p.setBrush(Qt::NoBrush);
         p.drawPath(borders);
     }
