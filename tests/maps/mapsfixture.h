@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the flight-map tests: a map of fixed size, the application
+// Shared helpers of the flight-map tests: a map of fixed size, the application
 // delegate's state for the test's scope, flights between real airports, and a
 // drawing context that records what is drawn.
 #include <gtest/gtest.h>
