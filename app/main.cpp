@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "core/appdelegate.h"
+#include "shell/appdelegate.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/paths.h"

@@ -12,7 +12,7 @@
 
 #include "core/appstate.h"
 #include "flightmaps/overlaybuilders.h"
-#include "flightmaps/routegeometry.h"
+#include "core/routegeometry.h"
 #include "flightmaps/routeviews.h"
 #include "platform/mapview/mapview.h"
 

@@ -157,6 +157,7 @@ public:
     // The next lookup ignores a fresh row (push navigation sets it).
     bool updateWithOutCache = false;
     bool getHistoryData();
+    // Saves the current answer and purges the old rows (clearOldHistory's work).
     void saveHistory() { cache_.save(); }
     void clearOldHistory() { cache_.purge(); }
     // Start-up restore of the newest saved query and answer (phone and tablet names).

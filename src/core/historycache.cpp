@@ -42,6 +42,15 @@ std::optional<QList<std::shared_ptr<T>>> unarchiveRecords(const QByteArray& byte
 
 double nowSecs() { return double(Clock::now().toMSecsSinceEpoch()) / 1000.0; }
 
+// The purge's statement; the caller holds the busy flag.
+void purgeHeld(sqlite3* db) {
+    const double cutoff = nowSecs() - double(HistoryCache::kPurgeSeconds);
+    sql::Statement st(db, "delete from history where LUD < ?");
+    if (!st.ok()) return;
+    st.bind(1, cutoff);
+    st.step();
+}
+
 }  // namespace
 
 QString HistoryCache::key(const QString& url) { return query::cacheKey(url); }
@@ -93,13 +102,13 @@ bool HistoryCache::lookup() {
     s.AggregatedAirportObjects = std::make_shared<AirportList>(airports.value_or(AirportList()));
     s.AirlineDetailObjects = std::make_shared<AirlineList>(airlines.value_or(AirlineList()));
     st = sql::Statement();
+    purgeHeld(db);  // every hit purges, under the same hold of the flag
     guard.reset();
     s.sortFlights(*s.JetloreObjects);
     s.XMLResult = QStringLiteral("YES");
     s.parsingState = ParsingState::Ready;
     const bool tablet = DeviceProfile::current().isTablet();
     if (!tablet) qInfo("Setting Parsing State to 3 in getHistoryData:");
-    s.clearOldHistory();
     if (tablet) {
         AppDelegateState* target = &s;
         performAfterDelay(target, kTabletAnnounceDelay, [target] { target->showQZ(); });
@@ -134,18 +143,16 @@ void HistoryCache::save() {
     st.bind(7, nowSecs());
     if (pk >= 0) st.bindInt(8, pk);
     st.step();
+    st = sql::Statement();
+    purgeHeld(db);  // every save purges, under the same hold of the flag
 }
 
 void HistoryCache::purge() {
     AppDelegateState& s = state_;
     sqlite3* db = s.database();
     if (!db || !s.store) return;
-    const double cutoff = nowSecs() - double(kPurgeSeconds);
     sql::BusyGuard guard(s.store->busyFlag());
-    sql::Statement st(db, "delete from history where LUD < ?");
-    if (!st.ok()) return;
-    st.bind(1, cutoff);
-    st.step();
+    purgeHeld(db);
 }
 
 void HistoryCache::restoreNewest() {

@@ -163,10 +163,7 @@ void QueryDispatch::doneParsingJetlore() {
     *state_.AggregatedAirportObjects = collectedAirports_;
     *state_.AirlineDetailObjects = collectedAirlines_;
     sortAirlines(*state_.AirlineDetailObjects);
-    if (!state_.JetloreObjects->isEmpty()) {
-        state_.saveHistory();
-        state_.clearOldHistory();
-    }
+    if (!state_.JetloreObjects->isEmpty()) state_.saveHistory();  // saves, then purges
     state_.parsingState = ParsingState::Ready;
     announce();
 }

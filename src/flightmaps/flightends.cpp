@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "core/codelookups.h"
-#include "flightmaps/routegeometry.h"
+#include "core/routegeometry.h"
 #include "platform/foundation/clock.h"
 
 namespace jl {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <typeinfo>
 
-#include "flightmaps/routegeometry.h"
+#include "core/routegeometry.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/image.h"
 

@@ -6,7 +6,7 @@
 
 #include "core/flightpathobject.h"
 #include "flightmaps/markers.h"
-#include "flightmaps/routegeometry.h"
+#include "core/routegeometry.h"
 #include "platform/mapview/mapview.h"
 
 namespace jl {

@@ -8,7 +8,7 @@
 
 #include "core/flightpathobject.h"
 #include "flightmaps/markers.h"
-#include "flightmaps/routegeometry.h"
+#include "core/routegeometry.h"
 #include "platform/mapview/graphicscontext.h"
 #include "platform/mapview/maplayer.h"
 #include "platform/mapview/mapview.h"

@@ -3,7 +3,7 @@
 #include <QSet>
 #include <cmath>
 
-#include "flightmaps/routegeometry.h"
+#include "core/routegeometry.h"
 
 using namespace jl::routes;
 

@@ -2,7 +2,7 @@
 
 #include <QTemporaryDir>
 
-#include "core/appdelegate.h"
+#include "shell/appdelegate.h"
 #include "flightmaps/markers.h"
 #include "platform/foundation/paths.h"
 #include "platform/ui/alertview.h"

@@ -130,7 +130,7 @@ TEST_F(Dispatch, HistoryTableHoldsNoLogins) {
     while (s.next()) {
         ++n;
         EXPECT_FALSE(s.text(0).contains("login")) << s.text(0).toStdString();
-        EXPECT_FALSE(s.text(0).contains(Deployment::shared().value("flightdata/login.guid")));
+        EXPECT_FALSE(s.text(0).contains(query::serviceSetting("login.guid")));
     }
     EXPECT_EQ(n, 1);
     EXPECT_EQ(state.requestedURL, url);
@@ -319,4 +319,38 @@ TEST_F(Dispatch, EndToEndBusyAirport) {
                                    state.AirlineDetailObjects->at(i)->Name, Qt::CaseInsensitive),
                   0);
     EXPECT_EQ(rows(), 1);
+}
+
+// A far-future query is answered from its row at any age, until the purge that
+// follows another save removes the row five days after it was saved.
+TEST_F(Dispatch, FarFutureRowLivesUntilThePurge) {
+    const QString farFuture = query::verifyURL("AA", "100", QDate(2011, 6, 20));
+    serve("<EMSFlightMonitorVerifyResponse><VerificationResult FlightNumber=\"100\" "
+          "DepartureDate=\"2011-06-20T08:15:00\" ArrivalDate=\"2011-06-20T11:40:00\">"
+          "<Airline AirlineCode=\"AA\"/><DepartureAirport AirportCode=\"JFK\"/>"
+          "<ArrivalAirport AirportCode=\"LAX\"/></VerificationResult>"
+          "</EMSFlightMonitorVerifyResponse>");
+    state.isAboveTheeDays = true;
+    ask(farFuture);
+    ASSERT_EQ(fetches(), 1);
+    ASSERT_EQ(rows(), 1);
+    Clock::advance(432000);  // exactly five days: still answered from its row
+    ask(farFuture);
+    EXPECT_EQ(fetches(), 1);
+    EXPECT_EQ(rows(), 1);
+    ASSERT_EQ(state.JetloreObjects->size(), 1);
+
+    Clock::advance(1);  // one second more: the next save purges it
+    serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
+    state.isAboveTheeDays = false;
+    ask(url);
+    EXPECT_EQ(fetches(), 2);
+    sql::Statement s(store.database(), "select count(*) from history where LASTUPDATED=?");
+    s.bind(1, query::cacheKey(farFuture));
+    ASSERT_TRUE(s.next());
+    EXPECT_EQ(s.integer(0), 0) << "the far-future row is gone";
+    EXPECT_EQ(rows(), 1);
+    state.isAboveTheeDays = true;
+    ask(farFuture);
+    EXPECT_EQ(fetches(), 3) << "asked again";
 }

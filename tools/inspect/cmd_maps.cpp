@@ -20,7 +20,7 @@
 #include <cstdlib>
 
 #include "commands.h"
-#include "flightmaps/routegeometry.h"
+#include "core/routegeometry.h"
 
 namespace inspect {
 namespace {

@@ -6,7 +6,7 @@
 #include "core/appstate.h"
 #include "flightmaps/markers.h"
 #include "flightmaps/overlaybuilders.h"
-#include "flightmaps/routegeometry.h"
+#include "core/routegeometry.h"
 #include "flightmaps/routeviews.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/mapview/mapview.h"

@@ -3,7 +3,7 @@
 #include <QVariantMap>
 #include <optional>
 
-#include "geo.h"
+#include "platform/geo/geo.h"
 
 namespace jl::map {
 

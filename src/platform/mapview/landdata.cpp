@@ -5,7 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "geo.h"
+#include "platform/geo/geo.h"
 
 namespace jl::map {
 

@@ -9,7 +9,7 @@
 
 #include "annotation.h"
 #include "annotationview.h"
-#include "geo.h"
+#include "platform/geo/geo.h"
 #include "maplayer.h"
 #include "overlay.h"
 

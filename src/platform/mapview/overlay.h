@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "geo.h"
+#include "platform/geo/geo.h"
 
 class QPainter;
 

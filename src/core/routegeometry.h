@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/mapview/geo.h"
+#include "platform/geo/geo.h"
 
 // The geometry every flight map draws with: a quadratic curve in screen space
 // from the departure airport to the arrival airport, bent sideways by an amount
