@@ -63,6 +63,7 @@ void LocalStore::createEditableCopyOfDatabaseIfNeeded() {
 }
 
 void LocalStore::initializeDatabase() {
+    answerMemo_.clear();
     database_ = sql::Connection::open(userDatabasePath());
 
     const QString reference = referenceDatabasePath();
@@ -118,6 +119,7 @@ void LocalStore::repairTemplateTables() {
 }
 
 void LocalStore::close() {
+    answerMemo_.clear();
     database_.close();
     staticdatabase_.close();
 }

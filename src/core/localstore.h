@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/answermemo.h"
 #include "platform/sqlite/busyflag.h"
 #include "platform/sqlite/statement.h"
 
@@ -49,6 +50,10 @@ public:
     void setIsDBinuse(bool inUse) { busy_.set(inUse); }
     sql::BusyFlag& busyFlag() { return busy_; }
 
+    // Answers of the history cache read in this run (emptied when the user database
+    // is opened or closed).
+    AnswerMemo& answerMemo() { return answerMemo_; }
+
     // Tables restored from the template by the last initializeDatabase().
     const QStringList& repairedTables() const { return repaired_; }
 
@@ -62,6 +67,7 @@ private:
     sql::Connection staticdatabase_;
     sql::BusyFlag busy_;
     QStringList repaired_;
+    AnswerMemo answerMemo_;
 };
 
 // Copies src to dst through a temporary file in dst's folder that is renamed

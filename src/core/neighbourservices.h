@@ -65,6 +65,8 @@ public:
     virtual bool checkLoginStatus_plenko() { return false; }
     virtual void showPlenkoRegDialog() {}
     virtual void syncPlenkoData() {}
+    // A sync pass with the trip-sync service is running.
+    virtual bool isPlenkoLoading() { return false; }
     virtual bool hasPlenkoTimer() const { return bool(plenkoTimer_); }
     virtual void setPlenkoTimer(std::unique_ptr<RepeatingTimer> t) { plenkoTimer_ = std::move(t); }
 

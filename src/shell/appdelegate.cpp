@@ -85,8 +85,11 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
     // 2. Shared state.
     willRunStep("resetSharedState");
     details_->resetWifiState();
+    currLocation.reset();
+    currPlacemark.reset();
     TripList.clear();
     setIsDBinuse(false);
+    allFlightAnnotations.clear();
     resetFamilyState();
 
     // 3. Phone: push registration.

@@ -39,6 +39,8 @@ bool AppTripServices::checkLoginStatus_plenko() {
     return PlenkoObject::sharedPlenkoObject().checkLoginStatus_plenko();
 }
 
+bool AppTripServices::isPlenkoLoading() { return PlenkoObject::sharedPlenkoObject().isPlenkoLoading; }
+
 void AppTripServices::syncPlenkoData() { PlenkoObject::sharedPlenkoObject().syncPlenkoData(); }
 
 bool AppTripServices::hasPlenkoTimer() const {

@@ -26,6 +26,7 @@ public:
     // The sign-up offer: "Yes" opens the account screen with a Close button.
     void showPlenkoRegDialog() override;
     void syncPlenkoData() override;
+    bool isPlenkoLoading() override;
     bool hasPlenkoTimer() const override;
     void setPlenkoTimer(std::unique_ptr<RepeatingTimer> t) override;
 

@@ -213,7 +213,7 @@ TEST_F(SearchScreen, AnswersAreRoutedToTheirAlertOrScreen) {
         if (auto* detail = qobject_cast<QZDetailStatusViewController*>(top())) {
             EXPECT_EQ(detail->qzObj(), state.JetloreObjects->first());
             EXPECT_FALSE(detail->isFromTripIt());
-            EXPECT_EQ(detail->summary().left(6), "AA 100");
+            EXPECT_EQ(detail->title(), "AA 100");
         }
         if (auto* list = qobject_cast<QZListFlights*>(top())) {
             EXPECT_EQ(list->flights().size(), 2);
@@ -415,6 +415,8 @@ TEST_F(SearchScreen, ACutAnswerAndADamagedCacheRowAsTheUserMeetsThem) {
     sql::Statement damage(store.database(), "update history set STATUS=?");
     damage.bindBlob(1, QByteArray("bplist00 not an archive"));
     ASSERT_TRUE(damage.run());
+    // A row is met damaged in a later run: this run's memory of the answer is gone.
+    store.answerMemo().clear();
     Clock::advance(10);  // well within the 180 s
     const int before = flightRequests();
     search();

@@ -23,6 +23,15 @@ const inspect::Command kCommands[] = {
      inspect::cmdUrl},
     {"archive-flight", "archive-flight ANSWER.xml OUT", inspect::cmdArchiveFlight},
     {"archive", "archive FILE", inspect::cmdArchive},
+    {"card", "card ANSWER.xml [--now \"yyyy-MM-dd HH:mm:ss\"]", inspect::cmdCard},
+    {"trips", "trips DATA_DIR [--raw]", inspect::cmdTrips},
+    {"route",
+     "route --variant V --curve path|shadow --p0 X,Y --p2 X,Y --km D --position P "
+     "[--half first|second --world WIDTH [--west X]]",
+     inspect::cmdRoute},
+    {"dateline", "dateline DEP ARR", inspect::cmdDateline},
+    {"region", "region LAT,LON LAT,LON ...", inspect::cmdRegion},
+    {"zoom", "zoom LATDELTA LONDELTA", inspect::cmdZoom},
 };
 
 int usage() {
