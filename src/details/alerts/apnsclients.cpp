@@ -143,8 +143,9 @@ RegisterForAPNS& RegisterForAPNS::sharedRegisterForAPNS() {
     return *shared;
 }
 
-bool RegisterForAPNS::registerFlight(const FlightObject* f) {
+bool RegisterForAPNS::registerFlight(FlightObject* f) {
     if (!f) return false;
+    f->updateData();  // the dates are derived values
     return send(f->AirlineCode, f->FlightNumber, f->depDate(), f->AirportCode, f->DAirportCode, f->arrDate());
 }
 

@@ -71,7 +71,7 @@ public:
     RegisterForAPNSDelegate* delegate() const { return delegate_; }
     // True when the request went out; false (nothing sent) without the flight,
     // a stored device token, or one of the six flight values.
-    bool registerFlight(const FlightObject* flight);
+    bool registerFlight(FlightObject* flight);
     bool registerTripFlight(const TripFlight* flight);
 
 private:
