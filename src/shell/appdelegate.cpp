@@ -142,6 +142,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
     // 12. A push that launched the application opens its flight.
     willRunStep("pushLaunch");
     viewTrackingId = options.remoteNotification().value(QStringLiteral("trackingid")).toString();
+    flightobjectid = options.remoteNotification().value(QStringLiteral("objectid")).toString();
     if (!viewTrackingId.isEmpty()) details_->pushToStatusView();
     pushLaunchExtras();
     return true;
