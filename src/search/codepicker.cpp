@@ -237,6 +237,7 @@ void CodePickerViewController::changeListAction() {
         recentView_ = true;
         setTitle(tr_(w.recentTitle));
         showSearchBar(false);
+        myTableView_->setNoResultsText(QString());
         setListFrame(FrameReason::Recent);
         myTableView_->setTableFooterView(recentCount() > 0 ? getFooterView() : getHeaderView());
     }
@@ -289,6 +290,7 @@ void CodePickerViewController::searchBarTextDidChange(ui::SearchBar*, const QStr
         setSearchPatterns(QStringLiteral(""), QStringLiteral(""));
     else
         setSearchPatterns(QLatin1Char('%') + text + QLatin1Char('%'), text + QLatin1Char('%'));
+    myTableView_->setNoResultsText(text.isEmpty() ? QString() : tr_(QStringLiteral("No results")));
     myTableView_->reloadData();
 }
 
@@ -301,6 +303,7 @@ void CodePickerViewController::searchBarSearchButtonClicked(ui::SearchBar* bar) 
 void CodePickerViewController::searchBarCancelButtonClicked(ui::SearchBar* bar) {
     bar->setText(QString());
     setSearchPatterns(QStringLiteral(""), QStringLiteral(""));
+    myTableView_->setNoResultsText(QString());
     bar->resignFirstResponder();
     setListFrame(FrameReason::SearchOrCancel);
     myTableView_->reloadData();

@@ -299,6 +299,34 @@ void NavigationController::setViewControllers(const QList<ViewController*>& newS
     transition(from, topViewController(), animated, removed);
 }
 
+bool NavigationController::handleEscapeKey() {
+    if (ViewController::handleEscapeKey()) return true;
+    ViewController* top = topViewController();
+    if (!top) return false;
+    if (top->handleEscapeKey()) return true;
+    // The back button, as shown.
+    if (!barHidden_ && bar_ && bar_->backButton() && bar_->backButton()->isVisible() &&
+        bar_->backButton()->isEnabled()) {
+        bar_->backButton()->click();
+        return true;
+    }
+    return false;
+}
+
+bool NavigationController::handleReturnKey() {
+    if (ViewController::handleReturnKey()) return true;
+    ViewController* top = topViewController();
+    if (!top) return false;
+    if (top->handleReturnKey()) return true;
+    if (barHidden_) return false;
+    BarButtonItem* item = top->navigationItem().rightItem;
+    if (!item || item->kind() != BarButtonItem::Kind::Title || !item->confirmsOnReturn() ||
+        !item->isEnabled())
+        return false;
+    item->trigger();
+    return true;
+}
+
 void NavigationController::viewWillAppear(bool animated) {
     if (ViewController* t = topViewController()) t->viewWillAppear(animated);
 }

@@ -90,6 +90,9 @@ void ViewController::navigationItemChanged() {
     if (NavigationController* nav = navigationController()) nav->updateBar();
 }
 
+bool ViewController::handleEscapeKey() { return modal_ && modal_->handleEscapeKey(); }
+bool ViewController::handleReturnKey() { return modal_ && modal_->handleReturnKey(); }
+
 void ViewController::setNavigationControllerRef(NavigationController* nav) { nav_ = nav; }
 
 NavigationController* ViewController::navigationController() const {
