@@ -156,3 +156,38 @@ TEST_F(Desktop, TheSearchFormFitsThePhoneWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A data folder that cannot be written: the start says so and searches still run.
+TEST_F(SearchTest, ASearchRunsFromADataFolderThatCannotBeWritten) {
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    store.close();
+    jl::Paths::setDocuments(dir.filePath(QStringLiteral("blocker/documents")));
+    store.createEditableCopyOfDatabaseIfNeeded();
+    store.initializeDatabase();
+    ASSERT_EQ(store.dataFolder().problems().size(), 1);
+    EXPECT_FALSE(store.dataFolder().isWritable());
+
+    startStandin();
+    const QString busiest = flightData().scenario()->busiestAirport();
+    state.StatusQuery = 2;
+    auto* form = new SearchFlightViewController;
+    show(form);
+    query().DepartureCode = busiest;
+    query().QueryTimePeriod = 5;
+    ui::TableViewCell* cell = form->flightTable()->cellForRowAtIndexPath({4, 0});
+    ASSERT_NE(cell, nullptr);
+    auto* status = ui::viewWithTag<ui::Button>(cell, 1);
+    ASSERT_NE(status, nullptr);
+    QTest::mouseClick(status, Qt::LeftButton);
+    runMainLoopUntil([&] { return pendingPerforms(&state) == 0 && state.parsingState != 1; }, 10);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(alertMessages().isEmpty()) << alertMessages().join(",").toStdString();
+    EXPECT_NE(nav->topViewController(), form) << "the answer's list was shown";
+    EXPECT_EQ(flightRequests(), 1);
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "deployment.h"
+#include "logging.h"
 #include "runloop.h"
 
 namespace jl {
@@ -107,6 +108,7 @@ QNetworkReply* startTransfer(QNetworkAccessManager* nam, const HttpRequest& req,
             r.error = QStringLiteral("HTTP status %1").arg(r.status);
         }
         r.ok = r.error.isEmpty();
+        if (!r.ok) qCWarning(lcNet).noquote() << "fetch failed:" << r.error << "from" << safeForLog(reply->url());
         reply->deleteLater();
         done(std::move(r));
     });
@@ -145,6 +147,7 @@ private:
 };
 
 HttpResponse refused(const QString& why) {
+    qCWarning(lcNet).noquote() << "fetch refused:" << why;
     HttpResponse r;
     r.error = why;
     return r;

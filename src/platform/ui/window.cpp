@@ -1,6 +1,7 @@
 #include "window.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QResizeEvent>
 
@@ -70,7 +71,8 @@ void Window::setRootViewController(ViewController* vc) {
 
 void Window::makeKeyAndVisible() {
     show();
-    raise();
+    // Headless, there is nothing to raise above (and Qt would say so).
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();
     activateWindow();
 }
 
