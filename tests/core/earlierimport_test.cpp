@@ -199,7 +199,9 @@ TEST_F(EarlierImportTest, AFailedImportKeepsTheFileAndChangesNothing) {
         } else {
             ASSERT_TRUE(earlier::write(EarlierVersionImport::path(), sampleData()));
         }
-        if (c.breakUserDatabase) ASSERT_TRUE(sql::execScript(store.database(), c.breakUserDatabase));
+        if (c.breakUserDatabase) {
+            ASSERT_TRUE(sql::execScript(store.database(), c.breakUserDatabase));
+        }
 
         EXPECT_EQ(import(), c.expected);
         EXPECT_TRUE(fileThere());

@@ -10,7 +10,7 @@ using namespace jl;
 
 TEST(RunLoop, DelayedCallsRunInDueOrderAndCancelledOnesNever) {
     std::vector<int> order;
-    int a, b;
+    int a = 0, b = 0;
     performAfterDelay(&a, 0.05, [&] { order.push_back(3); });
     performAfterDelay(&a, 0.0, [&] { order.push_back(1); });
     performAfterDelay(&b, 0.02, [&] { order.push_back(2); });

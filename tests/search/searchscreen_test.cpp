@@ -508,10 +508,12 @@ TEST_F(SearchScreen, RowsOpenTheirPickers) {
         clickCell(screen->flightTable(), {c.section, 0});
         EXPECT_STREQ(top()->metaObject()->className(), c.picker);
         EXPECT_EQ(nav->navigationBar()->backButton()->text(), "Back");
-        if (auto* a = qobject_cast<AirportSearchViewController*>(top()))
+        if (auto* a = qobject_cast<AirportSearchViewController*>(top())) {
             EXPECT_EQ(a->AirportType(), c.kind == 1 && c.section == 1 ? 1 : 0);
-        if (auto* d = qobject_cast<DateSelectViewController*>(top()))
+        }
+        if (auto* d = qobject_cast<DateSelectViewController*>(top())) {
             EXPECT_EQ(d->isShowMoreDates(), c.kind == 0);
+        }
         nav->popViewControllerAnimated(false);
         EXPECT_EQ(top(), screen);
     }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cctype>
 #include <thread>
 
 namespace jl::standin {
@@ -14,6 +15,27 @@ namespace jl::standin {
 namespace {
 thread_local bool t_logged = false;
 }  // namespace
+
+std::string maskLogins(const std::string& query) {
+    std::string out;
+    size_t start = 0;
+    while (start <= query.size()) {
+        size_t end = query.find('&', start);
+        if (end == std::string::npos) end = query.size();
+        std::string part = query.substr(start, end - start);
+        const size_t eq = part.find('=');
+        std::string key = part.substr(0, eq);
+        std::string lower = key;
+        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (eq != std::string::npos && (lower.rfind("login.", 0) == 0 || lower.rfind("login%2e", 0) == 0))
+            part = key + "=***";
+        if (!out.empty() || start > 0) out += '&';
+        out += part;
+        if (end == query.size()) break;
+        start = end + 1;
+    }
+    return out;
+}
 
 Server::Server() : server_(std::make_unique<httplib::Server>()) {
     // Short keep-alive so that stopping never waits long on an idle client.
@@ -38,7 +60,7 @@ void Server::record(const httplib::Request& req, int status) {
     r.method = req.method;
     r.path = req.path;
     auto q = req.target.find('?');
-    r.query = q == std::string::npos ? std::string() : req.target.substr(q + 1);
+    r.query = q == std::string::npos ? std::string() : maskLogins(req.target.substr(q + 1));
     r.body = req.body;
     r.status = status;
     std::lock_guard<std::mutex> lock(logMutex_);
@@ -48,6 +70,7 @@ void Server::record(const httplib::Request& req, int status) {
         if (f.open(QIODevice::Append)) {
             QJsonObject o{{"method", QString::fromStdString(r.method)},
                           {"path", QString::fromStdString(r.path)},
+                          {"query", QString::fromStdString(r.query)},
                           {"status", r.status}};
             f.write(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
         }

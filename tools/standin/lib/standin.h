@@ -16,19 +16,22 @@ struct Response;
 
 namespace jl::standin {
 
+// A query text with the value of every login.* parameter replaced by "***".
+std::string maskLogins(const std::string& query);
+
 // One request as the stand-in saw it.
 struct LoggedRequest {
     std::string method;
     std::string path;
-    std::string query;  // the raw query text, as sent
+    std::string query;  // the query text as sent, login.* values masked
     std::string body;
     int status = 0;
 };
 
 // Local stand-ins of the outside services, served over HTTP on 127.0.0.1. Each
 // service registers its routes; unknown paths answer 404. Every request is logged
-// so tests can read what the application sent. Runs in-process (tests) or in the
-// jetlore-standin program.
+// so tests can read what the application sent (login values masked). Runs
+// in-process (tests) or in the jetlore-standin program.
 class Server {
 public:
     Server();
