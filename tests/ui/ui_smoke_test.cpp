@@ -105,7 +105,9 @@ TEST(UiSmoke, ModalPresentationCoversTheWindowAndDismisses) {
     nav->topViewController()->presentModalViewController(modal, true);
     EXPECT_EQ(nav->topViewController()->modalViewController(), modal);
     EXPECT_TRUE(modal->view()->isVisible());
-    EXPECT_EQ(modal->view()->mapTo(&window, QPoint(0, 0)), QPoint(0, 0));
+    // Below the status bar, over the rest of the window.
+    EXPECT_EQ(modal->view()->mapTo(&window, QPoint(0, 0)), QPoint(0, 20));
+    EXPECT_EQ(modal->view()->size(), QSize(320, 460));
     modal->dismissModalViewControllerAnimated(true);
     EXPECT_EQ(nav->topViewController()->modalViewController(), nullptr);
     EXPECT_FALSE(modal->view()->isVisible());

@@ -54,6 +54,8 @@ void Window::setPortrait(bool portrait) {
     if (portrait == isPortrait() || screenSize_ == phoneSize()) return;
     screenSize_ = screenSize_.transposed();
     setFixedSize(screenSize_);
+    layoutScreen();
+    emit orientationChanged(isPortrait());
 }
 
 void Window::setRootViewController(ViewController* vc) {
@@ -120,9 +122,6 @@ void Window::keyPressEvent(QKeyEvent* e) {
 void Window::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     layoutScreen();
-    const QSize old = e->oldSize();
-    if (old.isValid() && (old.height() > old.width()) != isPortrait() && old != size())
-        emit orientationChanged(isPortrait());
 }
 
 void Window::changeEvent(QEvent* e) {
