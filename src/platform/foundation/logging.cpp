@@ -5,7 +5,6 @@ namespace jl {
 Q_LOGGING_CATEGORY(lcNet, "jetlore.net", QtCriticalMsg)
 Q_LOGGING_CATEGORY(lcParse, "jetlore.parse", QtCriticalMsg)
 Q_LOGGING_CATEGORY(lcStore, "jetlore.store", QtCriticalMsg)
-Q_LOGGING_CATEGORY(lcUi, "jetlore.ui", QtCriticalMsg)
 
 QString safeForLog(const QUrl& url) {
     return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment)

@@ -12,7 +12,6 @@ namespace jl {
 Q_DECLARE_LOGGING_CATEGORY(lcNet)    // jetlore.net: transfers that fail, HTTP status
 Q_DECLARE_LOGGING_CATEGORY(lcParse)  // jetlore.parse: answers that do not read
 Q_DECLARE_LOGGING_CATEGORY(lcStore)  // jetlore.store: databases, the data folder
-Q_DECLARE_LOGGING_CATEGORY(lcUi)     // jetlore.ui: the window and its screens
 
 // A URL as it may be logged: scheme, host, port and path, never its query (where
 // logins and tokens travel), user or fragment.
