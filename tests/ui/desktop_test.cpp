@@ -269,8 +269,12 @@ TEST(DesktopText, LabelsEndInAnEllipsisOnlyWhenTheTextDoesNotFit) {
             EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
             EXPECT_TRUE(c.text.startsWith(shown.chopped(1))) << "cut at a letter's edge";
         }
-        if (c.shrink) EXPECT_GE(label.font().pixelSize(), 13) << "never below the minimum";
-        if (c.shrink && !c.elided) EXPECT_LT(label.font().pixelSize(), 17) << "shrunk to fit first";
+        if (c.shrink) {
+            EXPECT_GE(label.font().pixelSize(), 13) << "never below the minimum";
+        }
+        if (c.shrink && !c.elided) {
+            EXPECT_LT(label.font().pixelSize(), 17) << "shrunk to fit first";
+        }
     }
 }
 
