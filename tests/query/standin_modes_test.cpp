@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -124,6 +125,42 @@ TEST_F(StandinModes, TheLogMasksEveryLoginValue) {
                  {"x=login.password", "x=login.password"},
                  {"a=1&&login.y=z", "a=1&&login.y=***"}};
     for (const auto& m : masks) EXPECT_EQ(jl::standin::maskLogins(m.in), m.out) << m.in;
+}
+
+}  // namespace
+
+namespace {
+
+QStringList* g_messages = nullptr;
+void collect(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    if (g_messages) *g_messages << QString::fromLatin1(context.category) + ": " + message;
+}
+
+// Failed transfers are logged with their cause under jetlore.net when that is on,
+// never with the query that carries the logins.
+TEST_F(StandinModes, FailedFetchesAreLoggedWithoutTheirQuery) {
+    QStringList messages;
+    g_messages = &messages;
+    const QtMessageHandler previous = qInstallMessageHandler(collect);
+    ASSERT_TRUE(jl::standin::applyFailureModes(server, {"http-500"}, 1, nullptr));
+    QLoggingCategory::setFilterRules(QStringLiteral("jetlore.net.warning=true"));
+    get();  // the one good answer: nothing to log
+    QLoggingCategory::setFilterRules(QString());
+    get();  // quiet by default
+    EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
+    QLoggingCategory::setFilterRules(QStringLiteral("jetlore.net.warning=true"));
+    get();
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    g_messages = nullptr;
+
+    ASSERT_EQ(messages.size(), 1);
+    const QString line = messages.first();
+    EXPECT_TRUE(line.startsWith("jetlore.net: fetch failed: HTTP status 500 from http://127.0.0.1:"))
+        << line.toStdString();
+    EXPECT_TRUE(line.endsWith("/development/xml")) << line.toStdString();
+    EXPECT_FALSE(line.contains("login")) << line.toStdString();
+    EXPECT_FALSE(line.contains(jl::Deployment::shared().value("flightdata/login.guid")));
 }
 
 }  // namespace
