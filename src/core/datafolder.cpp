@@ -40,13 +40,19 @@ bool DataFolder::canWriteIn(const QString& dir) {
     return probe.open();
 }
 
-bool DataFolder::isSound(const QString& file) {
-    if (!QFileInfo(file).isFile()) return false;
+DataFolder::Health DataFolder::health(const QString& file) {
+    if (!QFileInfo(file).isFile()) return Health::Damaged;
     sql::Connection db = sql::Connection::openReadOnly(file);
-    if (!db) return false;
+    if (!db) return Health::Damaged;
+    sqlite3_busy_timeout(db.handle(), 500);
+    auto busy = [&db] {
+        const int rc = sqlite3_errcode(db.handle()) & 0xff;
+        return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+    };
     sql::Statement s(db.handle(), "PRAGMA quick_check");
-    if (!s || !s.next()) return false;
-    return s.text(0) == QLatin1String("ok");
+    if (!s) return busy() ? Health::Busy : Health::Damaged;
+    if (!s.next()) return busy() ? Health::Busy : Health::Damaged;
+    return s.text(0) == QLatin1String("ok") ? Health::Sound : Health::Damaged;
 }
 
 bool DataFolder::sameContent(const QString& a, const QString& b) {
@@ -84,7 +90,7 @@ void DataFolder::check() {
         qCWarning(lcStore).noquote() << "data folder cannot be written:" << dir;
         return;
     }
-    if (QFileInfo::exists(user) && !isSound(user)) {
+    if (QFileInfo::exists(user) && health(user) == Health::Damaged) {
         const QString aside = moveAside(user, Clock::now());
         if (aside.isEmpty()) {
             writable_ = false;

@@ -45,8 +45,12 @@ public:
     // be made.
     sql::Connection openReferenceDatabase() const;
 
-    // Whether a database file opens and passes `PRAGMA quick_check` (read-only).
-    static bool isSound(const QString& file);
+    // What reading a database file and `PRAGMA quick_check` find: sound, damaged
+    // (no database, a failed check, not a file), or busy (another program holds it
+    // locked: nothing to judge, nothing to move).
+    enum class Health { Sound, Damaged, Busy };
+    static Health health(const QString& file);
+    static bool isSound(const QString& file) { return health(file) == Health::Sound; }
     // Renames a file (and its journal files) to "<name>.damaged-<yyyyMMdd-HHmmss>"
     // beside it, with a number added when that name is taken. Answers the new
     // path, or empty when the rename failed.

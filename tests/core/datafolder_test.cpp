@@ -173,3 +173,24 @@ TEST_F(DataFolderTest, TheStartTellsOnceOnStderrAndInAnAlert) {
 }
 
 }  // namespace
+
+namespace {
+
+// A database another program holds locked is not judged, let alone moved.
+TEST_F(DataFolderTest, ALockedUserDatabaseIsLeftWhereItIs) {
+    {
+        LocalStore first;
+        start(first);
+    }
+    jl::sql::Connection other = jl::sql::Connection::open(LocalStore::userDatabasePath());
+    ASSERT_TRUE(jl::sql::execScript(other.handle(), "BEGIN EXCLUSIVE; DELETE FROM history;"));
+    EXPECT_EQ(DataFolder::health(LocalStore::userDatabasePath()), DataFolder::Health::Busy);
+    LocalStore store;
+    store.createEditableCopyOfDatabaseIfNeeded();
+    EXPECT_TRUE(store.dataFolder().problems().isEmpty());
+    EXPECT_EQ(QDir(docs()).entryList({"*damaged*"}), QStringList());
+    jl::sql::execScript(other.handle(), "ROLLBACK;");
+    EXPECT_EQ(DataFolder::health(LocalStore::userDatabasePath()), DataFolder::Health::Sound);
+}
+
+}  // namespace
