@@ -80,6 +80,7 @@ ui::Toolbar* CodePickerViewController::toolBar() {
     QList<ui::BarButtonItem*> items;
     items << new ui::BarButtonItem(tr_(QStringLiteral("Back")), ui::BarButtonItem::Style::Bordered,
                                    [this] { backAction(); });
+    items.last()->setCancelsOnEscape(true);
     items << ui::BarButtonItem::flexibleSpace();
     if (recentCount() > 0) {
         recentView_ = true;

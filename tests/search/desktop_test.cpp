@@ -9,6 +9,8 @@
 #include "platform/ui/textfield.h"
 #include "platform/ui/view.h"
 #include "search/airportsearchviewcontroller.h"
+#include "search/dateselectviewcontroller.h"
+#include "search/timeselectviewcontroller.h"
 #include "search/flightnoviewcontroller.h"
 #include "search/flightsearchviewcontroller.h"
 #include "search/searchflightviewcontroller.h"
@@ -123,6 +125,28 @@ TEST_F(Desktop, FlightNumberEntryTypesAtOnceAndReturnConfirms) {
     key(Qt::Key_Escape);
     EXPECT_EQ(top(), form);
     EXPECT_EQ(query().FlightNumber, "117");
+}
+
+TEST_F(Desktop, TabletPickersGoBackOnEscapeThroughTheirToolbar) {
+    // The tablet's left pane hides its navigation bar; the pickers carry a Back item.
+    nav->setNavigationBarHidden(true);
+    struct Case {
+        const char* name;
+        std::function<ui::ViewController*()> make;
+    };
+    const Case cases[] = {
+        {"airports", [] { return new AirportSearchViewIPad; }},
+        {"airlines", [] { return new FlightSearchViewIPad; }},
+        {"date", [] { return new DateSelectViewControllerIPad; }},
+        {"time", [] { return new TimeSelectViewControllerIPad; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::ViewController* picker = push(c.make());
+        ASSERT_EQ(top(), picker);
+        key(Qt::Key_Escape);
+        EXPECT_EQ(top(), form);
+    }
 }
 
 TEST_F(Desktop, TheSearchFormFitsThePhoneWindow) {

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include "barstyle.h"
+#include "toolbar.h"
 
 namespace jl::ui {
 
@@ -309,6 +310,16 @@ bool NavigationController::handleEscapeKey() {
         bar_->backButton()->isEnabled()) {
         bar_->backButton()->click();
         return true;
+    }
+    // Without a back button in the bar, a toolbar's item that goes back.
+    for (Toolbar* toolbar : top->view()->findChildren<Toolbar*>()) {
+        if (!toolbar->isVisible()) continue;
+        for (BarButtonItem* item : toolbar->items()) {
+            if (item && item->cancelsOnEscape() && item->isEnabled()) {
+                item->trigger();
+                return true;
+            }
+        }
     }
     return false;
 }

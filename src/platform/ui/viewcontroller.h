@@ -47,6 +47,10 @@ public:
     // item always is one).
     void setConfirmsOnReturn(bool on) { confirmsOnReturn_ = on; }
     bool confirmsOnReturn() const { return confirmsOnReturn_ || style_ == Style::Done; }
+    // The screen's way back where it has no navigation bar (a toolbar's Back):
+    // the Escape key presses it.
+    void setCancelsOnEscape(bool on) { cancelsOnEscape_ = on; }
+    bool cancelsOnEscape() const { return cancelsOnEscape_; }
 
 signals:
     void changed();
@@ -59,6 +63,7 @@ private:
     int width_ = 0;
     bool enabled_ = true;
     bool confirmsOnReturn_ = false;
+    bool cancelsOnEscape_ = false;
     std::function<void()> action_;
 };
 
