@@ -15,8 +15,10 @@
 #include "platform/foundation/paths.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/services/launchoptions.h"
+#include "platform/services/urlreceiver.h"
 #include "platform/ui/window.h"
 #include "search/searchflightviewcontroller.h"
+#include "trips/tripservices.h"
 
 namespace {
 
@@ -125,6 +127,15 @@ int main(int argc, char** argv) {
     if (!jl::Deployment::shared().load(configFile))
         return fail(QStringLiteral("cannot read settings file: ") + configFile);
 
+    // A URL for an instance that already runs on this data folder goes to it.
+    jl::URLReceiver urls(jl::Paths::documents());
+    const QUrl openWith(parser.positionalArguments().value(0));
+    if (!openWith.isEmpty() && urls.forward(openWith)) {
+        QTextStream(stdout) << "jetlore: handed the URL to the running instance" << Qt::endl;
+        return 0;
+    }
+    urls.listen();
+
     const QSize size = device.isTablet() ? jl::ui::Window::tabletSize(parser.isSet(portraitOpt))
                                          : jl::ui::Window::phoneSize();
     jl::ui::Window window(size);
@@ -139,7 +150,11 @@ int main(int argc, char** argv) {
         delegate = std::make_unique<jl::AppDelegate_iPhone>();
     delegate->setWindow(&window);
     delegate->setRootScreens(std::make_shared<SearchFirstScreens>());
+    auto tripServices = std::make_shared<jl::AppTripServices>();
+    tripServices->setPresenter([&window] { return window.rootViewController(); });
+    delegate->setTripServices(tripServices);
     delegate->didFinishLaunchingWithOptions(launchOptions);
+    urls.setHandler([&delegate](const QUrl& url) { delegate->handleOpenURL(url); });
 
     if (parser.isSet(shotOpt)) {
         const QString file = parser.value(shotOpt);

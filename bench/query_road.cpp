@@ -17,7 +17,7 @@
 #include "flightdata.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/paths.h"
-#include "search/queryformat.h"
+#include "core/queryformat.h"
 
 namespace {
 

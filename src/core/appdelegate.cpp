@@ -59,6 +59,12 @@ void AppDelegate::schedule(const char* selector, double seconds, std::function<v
     performAfterDelay(this, seconds, std::move(fn));
 }
 
+void AppDelegate::handleOpenURL(const QUrl& url) {
+    if (!isTripItCallbackURL(url)) return;
+    trips_->createOAuthAPI();
+    trips_->authenticate();
+}
+
 // ---- start-up ----------------------------------------------------------------------
 
 bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {

@@ -6,6 +6,7 @@
 
 #include "core/appstate.h"
 #include "core/localstore.h"
+#include "core/notificationnames.h"
 #include "core/neighbourservices.h"
 #include "core/recents.h"
 #include "core/shakedetector.h"
@@ -24,11 +25,6 @@ class ViewController;
 class Window;
 }  // namespace ui
 
-// Posted (no object) after a shake cleared the current query.
-inline constexpr const char* kClearHistoryDataNotification = "ClearHistoryDataNotification";
-// The OAuth client's token notifications.
-inline constexpr const char* kRequestTokenReceivedNotification = "TQOAuthNotificationRequestTokenReceived";
-inline constexpr const char* kAccessTokenReceivedNotification = "TQOAuthNotificationAccessTokenReceived";
 
 // Whether a URL is the application's own TripIt callback (jetlore://TripItSync or
 // jetlorepro://TripItSync): the only URL that resumes the TripIt authorisation.
@@ -60,6 +56,9 @@ public:
     void applicationWillResignActive();
     void applicationWillEnterForeground() {}
     virtual void applicationWillTerminate() {}
+    // The application was opened with a URL while it runs: only its own TripIt
+    // callback resumes the TripIt authorisation.
+    void handleOpenURL(const QUrl& url);
     // Follows the window's activation (each change once).
     void windowActivationChanged(bool active);
     // One accelerometer sample: the shake detector.

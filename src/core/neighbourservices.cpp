@@ -1,5 +1,7 @@
 #include "neighbourservices.h"
 
+#include "core/appstate.h"
+#include "core/tripstore.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/viewcontroller.h"
 
@@ -13,6 +15,12 @@ bool DetailServices::isAllOFF() {
     }
     return true;
 }
+
+void TripServices::migrationv55() { appDelegate().tripStore().migrationv55(); }
+bool TripServices::updateTripMigration() { return appDelegate().tripStore().updateTripMigration(); }
+void TripServices::tripsTableMigration() { appDelegate().tripStore().tripsTableMigration(); }
+void TripServices::populateTripList() { appDelegate().tripStore().populateTripList(); }
+void TripServices::deleteSegmentFlights(qint64 rowId) { appDelegate().tripStore().deleteSegmentFlights(rowId); }
 
 ui::ViewController* RootScreens::makeTripsScreen() {
     auto* vc = new ui::ViewController;

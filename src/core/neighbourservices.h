@@ -37,7 +37,8 @@ public:
 };
 
 // What the application delegate asks of the trips side: the TripIt and trip-sync
-// clients, the trip tables and the trip list. The base class does nothing.
+// clients, the trip tables and the trip list. The base class does nothing, except
+// for the trip tables, which it hands to the shared state's trip store.
 class TripServices {
 public:
     virtual ~TripServices() = default;
@@ -51,13 +52,14 @@ public:
     virtual void accessTokenReceived() {}
 
     // Trip tables (the phone's reshapes run after the earlier-version import).
-    virtual void migrationv55() {}
-    virtual bool updateTripMigration() { return false; }
-    virtual void tripsTableMigration() {}
+    // By default the shared state's trip store does these (core/tripstore.h).
+    virtual void migrationv55();
+    virtual bool updateTripMigration();
+    virtual void tripsTableMigration();
     // Rebuilds the delegate's TripList from the trip tables.
-    virtual void populateTripList() {}
+    virtual void populateTripList();
     // Deletes one synchronised trip flight's row (TripList is not rebuilt).
-    virtual void deleteSegmentFlights(qint64 rowId) { (void)rowId; }
+    virtual void deleteSegmentFlights(qint64 rowId);
 
     // The trip-sync service.
     virtual bool checkLoginStatus_plenko() { return false; }

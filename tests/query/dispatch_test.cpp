@@ -12,10 +12,10 @@
 #include "platform/foundation/paths.h"
 #include "platform/foundation/runloop.h"
 #include "platform/sqlite/statement.h"
-#include "search/queryformat.h"
+#include "core/queryformat.h"
 #include "services.h"
 #include "standin.h"
-#include "support/testsupport.h"
+#include "support/appfixture.h"
 
 using namespace jl;
 using jl::standin::FlightDataService;
@@ -35,32 +35,23 @@ QByteArray answer(const QByteArray& body) {
 }
 
 // A state with its own user database and an in-process stand-in.
-class Dispatch : public ::testing::Test {
+class Dispatch : public jltest::AppTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        savedDocuments = Paths::documents();
-        Paths::setDocuments(dir.filePath("documents"));
-        store.createEditableCopyOfDatabaseIfNeeded();
-        store.initializeDatabase();
-        ASSERT_TRUE(store.database());
-        state.store = &store;
-        Deployment::shared().reset();
+        AppTest::SetUp();
+        openStore();
+        pinNow(QDateTime(QDate(2011, 6, 15), QTime(12, 0), Qt::UTC));
         standin::installServices(server);
         ASSERT_GT(server.start(0), 0);
         Deployment::shared().useStandinPort(server.port());
         NotificationCenter::defaultCenter().addObserver(
             this, kUpdateJetloreNotification, [this](const Notification&) { ++notifications; });
-        DeviceProfile::current().family = DeviceFamily::Phone;
         url = query::byFlightURL("AA", "100", QDate(2011, 6, 15));
     }
     void TearDown() override {
         NotificationCenter::defaultCenter().removeObserver(this);
         server.stop();
-        Deployment::shared().reset();
-        store.close();
-        Paths::setDocuments(savedDocuments);
-        DeviceProfile::current().family = DeviceFamily::Phone;
+        AppTest::TearDown();
     }
     // What a search screen does: arm, mark "no answer yet", send.
     void ask(const QString& url) {
@@ -79,13 +70,8 @@ protected:
         return s.next() ? std::make_pair(s.integer(0), s.real(1)) : std::make_pair(qint64(-1), 0.0);
     }
 
-    QTemporaryDir dir;
-    QString savedDocuments;
-    LocalStore store;
-    AppDelegateState state;
     standin::Server server;
     int notifications = 0;
-    jltest::ScopedNow now{QDateTime(QDate(2011, 6, 15), QTime(12, 0), Qt::UTC)};
     QString url;
 };
 
@@ -245,15 +231,16 @@ TEST_F(Dispatch, FailuresEndTheQueryOnce) {
     EXPECT_TRUE(state.JetloreObjects->isEmpty());
     EXPECT_EQ(rows(), 1);
 
-    // an answer that broke off: shown with what was read, not cached
-    FlightDataService::on(server).setMode(FlightDataService::Mode::Live);
+    // an answer that broke off after some flights: no answer, as a failed transfer;
+    // nothing of it shown or cached
     FlightDataService::on(server).setMode(FlightDataService::Mode::Truncated);
     FlightDataService::on(server).setTruncateAt(0.6);
     const QString busy = query::byAirportURL(
         FlightDataService::on(server).scenario()->busiestAirport(), QDate(2011, 6, 15), 4, false);
     ask(busy);
     EXPECT_EQ(state.parsingState, 3);
-    EXPECT_FALSE(state.JetloreObjects->isEmpty());
+    EXPECT_EQ(state.XMLResult, "NO");
+    EXPECT_TRUE(state.JetloreObjects->isEmpty());
     EXPECT_EQ(rows(), 1);
 
     // HTTP 500 and a refused connection: no answer

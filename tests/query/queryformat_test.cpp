@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/deployment.h"
-#include "search/queryformat.h"
+#include "core/queryformat.h"
 #include "support/testsupport.h"
 
 namespace q = jl::query;

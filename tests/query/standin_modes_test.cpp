@@ -124,7 +124,7 @@ TEST_F(StandinModes, TheLogMasksEveryLoginValue) {
                  {"login.guid", "login.guid"},
                  {"x=login.password", "x=login.password"},
                  {"a=1&&login.y=z", "a=1&&login.y=***"}};
-    for (const auto& m : masks) EXPECT_EQ(jl::standin::maskLogins(m.in), m.out) << m.in;
+    for (const auto& m : masks) EXPECT_EQ(jl::standin::maskSecrets(m.in), m.out) << m.in;
 }
 
 }  // namespace

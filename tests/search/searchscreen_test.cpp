@@ -73,8 +73,7 @@ protected:
     // Presses Status and lets the query run until the answer is routed.
     void search() {
         pressStatus();
-        runMainLoopUntil([&] { return pendingPerforms(&state) == 0 && state.parsingState != 1; },
-                         10);
+        runMainLoopUntil([&] { return !screen->statusQuery().isWaiting(); }, 10);
         QCoreApplication::processEvents();
     }
     ui::ViewController* top() const { return nav->topViewController(); }
@@ -155,7 +154,8 @@ TEST_F(SearchScreen, StatusWhileAQueryRunsDoesNothing) {
         EXPECT_EQ(state.XMLResult, "kept");
         EXPECT_TRUE(alertMessages().isEmpty());
         EXPECT_FALSE(spinnerShown());
-        EXPECT_EQ(pendingPerforms(&state), 0);
+        EXPECT_FALSE(screen->statusQuery().isWaiting());
+        EXPECT_EQ(pendingPerforms(&screen->statusQuery()), 0);
     }
     EXPECT_EQ(flightRequests(), 0);
 }
@@ -247,7 +247,8 @@ TEST_F(SearchScreen, SpinnerWhileTheQueryIsOnItsWay) {
     query().DepartureCode = QStringLiteral("JFK");
     pressStatus();
     EXPECT_TRUE(spinnerShown()) << "put up in the press itself";
-    EXPECT_EQ(pendingPerforms(&state), 1) << "the query is scheduled, not run in the press";
+    EXPECT_EQ(pendingPerforms(&screen->statusQuery()), 1)
+        << "the query is scheduled, not run in the press";
     EXPECT_EQ(flightRequests(), 0);
     runMainLoopUntil([&] { return !spinnerShown(); }, 10);
     EXPECT_EQ(flightRequests(), 1);

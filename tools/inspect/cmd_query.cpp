@@ -23,7 +23,7 @@
 #include "platform/foundation/paths.h"
 #include "platform/foundation/strings.h"
 #include "platform/sqlite/statement.h"
-#include "search/queryformat.h"
+#include "core/queryformat.h"
 
 namespace inspect {
 namespace {

@@ -7,6 +7,8 @@
 
 #include "failuremodes.h"
 #include "services.h"
+#include "tripsyncservice.h"
+#include "trips/plenkoobject.h"
 #include "standin.h"
 
 namespace {
@@ -68,6 +70,18 @@ int main(int argc, char** argv) {
         QTextStream(stderr) << "jetlore-standin: cannot listen on 127.0.0.1:" << wanted << "\n";
         return 1;
     }
+    // The trip-sync service keys its tokens on its host: it has an address of its
+    // own, on the same port.
+    jl::standin::TripSyncService tripSync(jl::PlenkoObject::consumerKey().toStdString(),
+                                          jl::PlenkoObject::consumerSecret().toStdString());
+    tripSync.oauth().addAccount("demo@jetlore.example", "jetlore");
+    jl::standin::Server tripSyncServer;
+    tripSync.installOn(tripSyncServer);
+    if (parser.isSet(logOpt)) tripSyncServer.setLogFile(parser.value(logOpt));
+    if (tripSyncServer.start(port, "127.0.0.3") < 0) {
+        QTextStream(stderr) << "jetlore-standin: cannot listen on 127.0.0.3:" << port << "\n";
+        return 1;
+    }
     if (parser.isSet(portFileOpt)) {
         QFile f(parser.value(portFileOpt));
         if (f.open(QIODevice::WriteOnly)) f.write(QByteArray::number(port) + '\n');
@@ -76,6 +90,7 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     const int rc = app.exec();
+    tripSyncServer.stop();
     server.stop();
     return rc;
 }

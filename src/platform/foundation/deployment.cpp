@@ -11,7 +11,7 @@ QVariantMap builtInDefaults() {
     return QVariantMap{
         {QStringLiteral("standin/host"), QStringLiteral("127.0.0.1")},
         {QStringLiteral("standin/port"), QStringLiteral("8089")},
-        {QStringLiteral("network/plain_http_hosts"), QStringLiteral("127.0.0.1,localhost")},
+        {QStringLiteral("network/plain_http_hosts"), QStringLiteral("127.0.0.1,127.0.0.2,127.0.0.3,localhost")},
         // Flight-data service: an empty host means the stand-in. The logins are dummy
         // values of the right shape, accepted by the stand-in only.
         {QStringLiteral("flightdata/host"), QString()},

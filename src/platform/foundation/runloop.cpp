@@ -102,6 +102,22 @@ RepeatingTimer::RepeatingTimer(double intervalSeconds, std::function<void()> fn)
 
 RepeatingTimer::~RepeatingTimer() { invalidate(); }
 
+void RepeatingTimer::restart() {
+    QPointer<QTimer> t = impl_->timer;
+    callOnMainAndWait([t] {
+        if (t) t->start();
+    });
+}
+
+int RepeatingTimer::remainingMs() const {
+    QPointer<QTimer> t = impl_->timer;
+    int ms = -1;
+    callOnMainAndWait([t, &ms] {
+        if (t) ms = t->remainingTime();
+    });
+    return ms;
+}
+
 void RepeatingTimer::invalidate() {
     if (!impl_->timer) return;
     QPointer<QTimer> t = impl_->timer;

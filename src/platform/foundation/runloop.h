@@ -34,6 +34,10 @@ public:
 
     void invalidate();
     bool isValid() const;
+    // Moves the next firing to one interval from now.
+    void restart();
+    // Milliseconds until the next firing; -1 when invalidated.
+    int remainingMs() const;
     double interval() const { return interval_; }
 
 private:

@@ -16,8 +16,8 @@ struct Response;
 
 namespace jl::standin {
 
-// A query text with the value of every login.* parameter replaced by "***".
-std::string maskLogins(const std::string& query);
+// A query text with the values of passwords and service logins masked.
+std::string maskSecrets(const std::string& query);
 
 // One request as the stand-in saw it.
 struct LoggedRequest {
@@ -42,6 +42,9 @@ public:
     // Binds 127.0.0.1:port (0 picks a free port) and serves on a thread of its own.
     // Returns the bound port, or -1.
     int start(int port = 0);
+    // The same on another loopback address (services keyed on their host, such as
+    // the two OAuth providers, get addresses of their own: 127.0.0.2, 127.0.0.3).
+    int start(int port, const std::string& host);
     void stop();
     int port() const { return port_; }
     QString baseUrl() const;
@@ -64,6 +67,7 @@ private:
     std::unique_ptr<httplib::Server> server_;
     std::unique_ptr<std::thread> thread_;
     int port_ = -1;
+    std::string host_ = "127.0.0.1";
     mutable std::mutex logMutex_;
     std::vector<LoggedRequest> log_;
     QString logFile_;
