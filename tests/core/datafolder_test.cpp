@@ -32,10 +32,13 @@ QByteArray readFile(const QString& path) {
 
 class DataFolderTest : public StoreTest {
 protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        pinNow(QDateTime(QDate(2011, 6, 15), QTime(12, 30, 5), Qt::UTC));
+        useKeys();
+    }
     QString docs() const { return jl::Paths::documents(); }
     QString templateOf(const char* name) const { return jl::Paths::inBundle(QLatin1String(name)); }
-    jltest::ScopedNow now{QDateTime(QDate(2011, 6, 15), QTime(12, 30, 5), Qt::UTC)};
-    jltest::ScopedKeysMode keys;
 };
 
 TEST_F(DataFolderTest, ADamagedUserDatabaseIsMovedAsideAndReplaced) {
