@@ -207,7 +207,7 @@ TEST_F(SearchTest, ASearchRunsFromADataFolderThatCannotBeWritten) {
     auto* status = ui::viewWithTag<ui::Button>(cell, 1);
     ASSERT_NE(status, nullptr);
     QTest::mouseClick(status, Qt::LeftButton);
-    runMainLoopUntil([&] { return pendingPerforms(&state) == 0 && state.parsingState != 1; }, 10);
+    runMainLoopUntil([&] { return !form->statusQuery().isWaiting(); }, 10);
     QCoreApplication::processEvents();
     EXPECT_TRUE(alertMessages().isEmpty()) << alertMessages().join(",").toStdString();
     EXPECT_NE(nav->topViewController(), form) << "the answer's list was shown";
