@@ -141,6 +141,27 @@ TEST(DesktopWindow, AFieldTakesTypingAndReturnGoesToTheDelegateFirst) {
     EXPECT_EQ(screen->title(), "done") << "then the screen's confirming item";
 }
 
+TEST(DesktopWindow, TabMovesBetweenFieldsAndTheKeyboardFollows) {
+    auto* screen = new FieldScreen;
+    Phone phone(screen);
+    auto* second = new TextField(QRect(10, 50, 300, 30), screen->view());
+    second->show();
+    ASSERT_EQ(QApplication::focusWidget(), screen->field);
+    phone.key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), second);
+    EXPECT_FALSE(screen->field->isEditing());
+    EXPECT_TRUE(second->isEditing());
+    EXPECT_EQ(phone.window.keyboardPanel()->target(), second);
+    EXPECT_TRUE(phone.window.isKeyboardShown());
+    phone.key(Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), screen->field);
+    // A field that goes away while it edits takes the keyboard with it.
+    delete second;
+    delete screen->field;
+    screen->field = nullptr;
+    EXPECT_FALSE(phone.window.isKeyboardShown());
+}
+
 TEST(DesktopWindow, TheKeyboardPanelTypesWhatTheFieldAllows) {
     struct Case {
         KeyboardType keyboard;

@@ -86,6 +86,8 @@ void Window::textFieldEditingChanged(TextField* field, bool editing) {
         if (keyboardField_ && keyboardField_ != field) keyboardField_->removeEventFilter(this);
         keyboardField_ = field;
         field->installEventFilter(this);
+        // A field deleted while it edits takes the keyboard along too.
+        connect(field, &QObject::destroyed, keyboard_, &QWidget::hide, Qt::UniqueConnection);
         keyboard_->setTarget(field);
         keyboard_->show();
         keyboard_->raise();
