@@ -9,7 +9,7 @@
 #include <memory>
 #include <unistd.h>
 
-#include "core/appdelegate.h"
+#include "shell/appdelegate.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/paths.h"
@@ -52,6 +52,25 @@ public:
     jl::ui::ViewController* makeTripsScreen() override { return new jl::SearchFlightViewController; }
 };
 
+// For start-up measurements: prints "first paint" once the first paint of the
+// window is done, then ends the application.
+class FirstPaintExit : public QObject {
+public:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            QTimer::singleShot(0, [] {
+                QTextStream(stdout) << "first paint" << Qt::endl;
+                QApplication::exit(0);
+            });
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    bool seen_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,7 +105,13 @@ int main(int argc, char** argv) {
                                QStringLiteral("Start as from a push notification with this payload "
                                               "(a JSON object)."),
                                QStringLiteral("JSON"));
-    parser.addOptions({familyOpt, versionOpt, portraitOpt, dataOpt, configOpt, shotOpt, pushOpt});
+    QCommandLineOption firstPaintOpt(
+        QStringLiteral("exit-after-first-paint"),
+        QStringLiteral("Print \"first paint\" once the window is painted, then exit "
+                       "(start-up measurements)."));
+    firstPaintOpt.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOptions(
+        {familyOpt, versionOpt, portraitOpt, dataOpt, configOpt, shotOpt, pushOpt, firstPaintOpt});
     parser.addPositionalArgument(QStringLiteral("url"),
                                  QStringLiteral("Open with this URL (jetlore://TripItSync?...)."),
                                  QStringLiteral("[url]"));
@@ -135,6 +160,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     urls.listen();
+    FirstPaintExit firstPaint;
+    if (parser.isSet(firstPaintOpt)) app.installEventFilter(&firstPaint);
 
     const QSize size = device.isTablet() ? jl::ui::Window::tabletSize(parser.isSet(portraitOpt))
                                          : jl::ui::Window::phoneSize();

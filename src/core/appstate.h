@@ -1,9 +1,11 @@
 #pragma once
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariantList>
 #include <memory>
+#include <vector>
 
 #include "core/answerparsers.h"
 #include "core/answerrecords.h"
@@ -144,6 +146,7 @@ public:
     // The next lookup ignores a fresh row (push navigation sets it).
     bool updateWithOutCache = false;
     bool getHistoryData();
+    // Saves the current answer and purges the old rows (clearOldHistory's work).
     void saveHistory() { cache_.save(); }
     void clearOldHistory() { cache_.purge(); }
     // Start-up restore of the newest saved query and answer (phone and tablet names).

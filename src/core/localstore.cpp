@@ -64,6 +64,7 @@ void LocalStore::createEditableCopyOfDatabaseIfNeeded() {
 }
 
 void LocalStore::initializeDatabase() {
+    answerMemo_.clear();
     database_ = folder_.openUserDatabase();
     staticdatabase_ = folder_.openReferenceDatabase();
 
@@ -115,6 +116,7 @@ void LocalStore::repairTemplateTables() {
 }
 
 void LocalStore::close() {
+    answerMemo_.clear();
     database_.close();
     staticdatabase_.close();
 }

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "core/datafolder.h"
+#include "core/answermemo.h"
 #include "platform/sqlite/busyflag.h"
 #include "platform/sqlite/statement.h"
 
@@ -53,6 +54,10 @@ public:
     void setIsDBinuse(bool inUse) { busy_.set(inUse); }
     sql::BusyFlag& busyFlag() { return busy_; }
 
+    // Answers of the history cache read in this run (emptied when the user database
+    // is opened or closed).
+    AnswerMemo& answerMemo() { return answerMemo_; }
+
     // Tables restored from the template by the last initializeDatabase().
     const QStringList& repairedTables() const { return repaired_; }
 
@@ -70,6 +75,7 @@ private:
     sql::BusyFlag busy_;
     QStringList repaired_;
     DataFolder folder_;
+    AnswerMemo answerMemo_;
 };
 
 // Copies src to dst through a temporary file in dst's folder that is renamed

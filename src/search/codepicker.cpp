@@ -1,5 +1,6 @@
 #include "codepicker.h"
 
+#include "core/codelookups.h"
 #include "platform/foundation/strings.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/navigationcontroller.h"
@@ -285,6 +286,18 @@ void CodePickerViewController::commitEditingStyle(ui::TableView* table, ui::Edit
 }
 
 // ---- search bar -----------------------------------------------------------------------
+
+void CodePickerViewController::setSearchPatterns(const QString& nameOrCity, const QString& code) {
+    if (CodeSearchCursor* c = searchCursor()) {
+        c->setSearchStr(nameOrCity);
+        c->setSearchStrCode(code);
+    }
+}
+
+int CodePickerViewController::allCount() {
+    CodeSearchCursor* c = searchCursor();
+    return c ? c->getCount() : 0;
+}
 
 void CodePickerViewController::searchBarTextDidChange(ui::SearchBar*, const QString& text) {
     if (text.isEmpty())

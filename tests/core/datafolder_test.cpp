@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <optional>
 
-#include "core/appdelegate.h"
+#include "shell/appdelegate.h"
 #include "core/datafolder.h"
 #include "core/recents.h"
 #include "platform/foundation/clock.h"

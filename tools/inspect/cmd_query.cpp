@@ -18,7 +18,7 @@
 #include "commands.h"
 #include "core/appstate.h"
 #include "core/historyobj.h"
-#include "core/recordcoding.h"
+#include "core/recordjson.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/strings.h"
@@ -78,71 +78,6 @@ bool pinNow(const Options& o) {
     return true;
 }
 
-// Every present text field of a record under its own name.
-template <class T>
-QJsonObject fields(const T& r) {
-    QJsonObject o;
-    for (const auto& [name, member] : detail::textFields<T>())
-        if (!(r.*member).isNull()) o.insert(QLatin1String(name), r.*member);
-    return o;
-}
-
-template <class List>
-QJsonArray records(const List& list) {
-    QJsonArray a;
-    for (const auto& r : list) a.append(fields(*r));
-    return a;
-}
-
-QJsonObject flightJson(FlightObject& f) {
-    QJsonObject o = fields(f);
-    if (f.FlightHistoryCodeshare) o.insert("codeshares", records(*f.FlightHistoryCodeshare));
-    QJsonObject d;
-    auto put = [&d](const char* name, const QString& v) {
-        if (!v.isNull()) d.insert(QLatin1String(name), v);
-    };
-    put("getStatusMessage", f.getStatusMessage());
-    put("getDelayDepColorS", f.getDelayDepColorS());
-    put("getDelayArrColorS", f.getDelayArrColorS());
-    put("getDelayDepTime", f.getDelayDepTime());
-    put("getDelayArrTime", f.getDelayArrTime());
-    put("getDelayDepTimeOnly", f.getDelayDepTimeOnly());
-    put("getDelayArrTimeOnly", f.getDelayArrTimeOnly());
-    put("getDelayDepTimeMsg", f.getDelayDepTimeMsg());
-    put("getDelayArrTimeMsg", f.getDelayArrTimeMsg());
-    put("getEstimatedDepatureDesc", f.getEstimatedDepatureDesc());
-    put("getEstimatedArrivalDesc", f.getEstimatedArrivalDesc());
-    put("getDepDelayMsg", f.getDepDelayMsg());
-    put("getArrDelayMsg", f.getArrDelayMsg());
-    put("getAirTime", f.getAirTime());
-    put("getPercentComplete", f.getPercentComplete());
-    put("trackingId", f.trackingId());
-    d.insert("intDeptime", QString::number(f.intDeptime()));
-    d.insert("intArrtime", QString::number(f.intArrtime()));
-    o.insert("derived", d);
-    return o;
-}
-
-QJsonObject airportJson(const AggregatedAirport& a) {
-    QJsonObject o = fields(a);
-    if (a.WeatherDayForecast) o.insert("WeatherDayForecast", records(*a.WeatherDayForecast));
-    return o;
-}
-
-QJsonObject airlineJson(const AirlineDetail& a) {
-    QJsonObject o = fields(a);
-    if (a.AirlineContactObj) {
-        QJsonArray contacts;
-        for (const auto& c : *a.AirlineContactObj) {
-            QJsonObject co = fields(*c);
-            if (c->AirlineContactPtObj) co.insert("AirlineContactPtObj", records(*c->AirlineContactPtObj));
-            contacts.append(co);
-        }
-        o.insert("AirlineContactObj", contacts);
-    }
-    return o;
-}
-
 bool readFile(const QString& path, QByteArray* out) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;
@@ -183,14 +118,7 @@ int cmdAnswer(const QStringList& args) {
     }
     state.XMLResult = QStringLiteral("NO");
     state.parseAnswer(bytes);
-    QJsonArray flights, airports, airlines;
-    for (const auto& f : *state.JetloreObjects) flights.append(flightJson(*f));
-    for (const auto& a : *state.AggregatedAirportObjects) airports.append(airportJson(*a));
-    for (const auto& a : *state.AirlineDetailObjects) airlines.append(airlineJson(*a));
-    printJson(QJsonObject{{"XMLResult", state.XMLResult},
-                          {"flights", flights},
-                          {"airports", airports},
-                          {"airlines", airlines}});
+    printJson(recordjson::answer(state));
     return 0;
 }
 

@@ -22,7 +22,13 @@ int cmdAnswer(const QStringList& args);
 int cmdUrl(const QStringList& args);
 int cmdArchiveFlight(const QStringList& args);
 
+// The flight card of the detail screen (cmd_card.cpp).
+int cmdCard(const QStringList& args);
+
 // Keyed archives of records (cmd_archive.cpp).
 int cmdArchive(const QStringList& args);
+
+// The trip list of a data folder (cmd_trips.cpp).
+int cmdTrips(const QStringList& args);
 
 }  // namespace inspect

@@ -23,6 +23,8 @@ const inspect::Command kCommands[] = {
      inspect::cmdUrl},
     {"archive-flight", "archive-flight ANSWER.xml OUT", inspect::cmdArchiveFlight},
     {"archive", "archive FILE", inspect::cmdArchive},
+    {"card", "card ANSWER.xml [--now \"yyyy-MM-dd HH:mm:ss\"]", inspect::cmdCard},
+    {"trips", "trips DATA_DIR [--raw]", inspect::cmdTrips},
 };
 
 void usage(FILE* to) {

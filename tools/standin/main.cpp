@@ -8,7 +8,9 @@
 #include "failuremodes.h"
 #include "services.h"
 #include "tripsyncservice.h"
-#include "trips/plenkoobject.h"
+#include "core/tripitsettings.h"
+#include "core/tripsyncsettings.h"
+#include "oauthprovider.h"
 #include "standin.h"
 
 namespace {
@@ -72,14 +74,24 @@ int main(int argc, char** argv) {
     }
     // The trip-sync service keys its tokens on its host: it has an address of its
     // own, on the same port.
-    jl::standin::TripSyncService tripSync(jl::PlenkoObject::consumerKey().toStdString(),
-                                          jl::PlenkoObject::consumerSecret().toStdString());
+    jl::standin::TripSyncService tripSync(jl::tripsync::consumerKey().toStdString(),
+                                          jl::tripsync::consumerSecret().toStdString());
     tripSync.oauth().addAccount("demo@jetlore.example", "jetlore");
     jl::standin::Server tripSyncServer;
     tripSync.installOn(tripSyncServer);
     if (parser.isSet(logOpt)) tripSyncServer.setLogFile(parser.value(logOpt));
     if (tripSyncServer.start(port, "127.0.0.3") < 0) {
         QTextStream(stderr) << "jetlore-standin: cannot listen on 127.0.0.3:" << port << "\n";
+        return 1;
+    }
+    // TripIt's sign-in, also on an address of its own.
+    jl::standin::OAuthProvider tripIt("", jl::tripit::consumerKey().toStdString(),
+                                      jl::tripit::consumerSecret().toStdString());
+    jl::standin::Server tripItServer;
+    tripIt.installOn(tripItServer);
+    if (parser.isSet(logOpt)) tripItServer.setLogFile(parser.value(logOpt));
+    if (tripItServer.start(port, "127.0.0.2") < 0) {
+        QTextStream(stderr) << "jetlore-standin: cannot listen on 127.0.0.2:" << port << "\n";
         return 1;
     }
     if (parser.isSet(portFileOpt)) {
@@ -90,6 +102,7 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     const int rc = app.exec();
+    tripItServer.stop();
     tripSyncServer.stop();
     server.stop();
     return rc;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <future>
 #include <map>
 #include <mutex>
@@ -183,8 +184,9 @@ QNetworkAccessManager* mainNam() {
 }  // namespace
 
 quint64 fetchAsync(const HttpRequest& request, FetchCallback done) {
-    static quint64 nextId = 1;
-    const quint64 id = nextId++;
+    // Callers may start requests from any thread.
+    static std::atomic<quint64> nextId{1};
+    const quint64 id = nextId.fetch_add(1);
     if (QString why = checkFetchableUrl(request.url); !why.isEmpty()) {
         asyncReplies()[id] = nullptr;
         callOnMain([id, why, done] {

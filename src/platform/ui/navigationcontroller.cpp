@@ -134,7 +134,11 @@ void NavigationBar::layoutItems() {
     const QRect middle(side, 0, std::max(0, width() - 2 * side), h);
     if (titleView_) {
         QSize s = titleView_->size().isEmpty() ? titleView_->sizeHint() : titleView_->size();
-        titleView_->setGeometry(QRect(QPoint((width() - s.width()) / 2, (h - s.height()) / 2), s));
+        // Centred, but moved aside rather than under a bar item when they would overlap.
+        int x = (width() - s.width()) / 2;
+        if (x + s.width() > rightEdge) x = rightEdge - s.width();
+        if (x < leftEdge) x = leftEdge;
+        titleView_->setGeometry(QRect(QPoint(x, (h - s.height()) / 2), s));
     }
     title_->setGeometry(middle);
 }

@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "core/queryformat.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/paths.h"
@@ -1022,11 +1023,8 @@ void FlightDataService::setLogins(const QString& guid, const QString& accountID,
 }
 
 void FlightDataService::install(Server& server) {
-    const auto& d = Deployment::shared();
-    setLogins(d.value(QStringLiteral("flightdata/login.guid")),
-              d.value(QStringLiteral("flightdata/login.accountID")),
-              d.value(QStringLiteral("flightdata/login.userID")),
-              d.value(QStringLiteral("flightdata/login.password")));
+    setLogins(query::serviceSetting("login.guid"), query::serviceSetting("login.accountID"),
+              query::serviceSetting("login.userID"), query::serviceSetting("login.password"));
     server.get("/development/xml", [this](const httplib::Request& req, httplib::Response& res) {
         Mode mode;
         QByteArray fixture;

@@ -26,6 +26,15 @@ class Window;
 }  // namespace ui
 
 
+// The root screens the delegate shows: the phone's trips screen and the
+// tablet's two-pane shell. The base class makes plain empty screens.
+class RootScreens {
+public:
+    virtual ~RootScreens() = default;
+    virtual ui::ViewController* makeTripsScreen();  // JetloreViewController
+    virtual ui::ViewController* makeMainView();     // MainViewController
+};
+
 // Whether a URL is the application's own TripIt callback (jetlore://TripItSync or
 // jetlorepro://TripItSync): the only URL that resumes the TripIt authorisation.
 bool isTripItCallbackURL(const QUrl& url);

@@ -14,9 +14,18 @@
 #include "platform/services/reachability.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
+#include "platform/ui/viewcontroller.h"
 #include "platform/ui/window.h"
 
 namespace jl {
+
+ui::ViewController* RootScreens::makeTripsScreen() {
+    auto* vc = new ui::ViewController;
+    vc->setTitle(QStringLiteral("Jetlore"));
+    return vc;
+}
+
+ui::ViewController* RootScreens::makeMainView() { return new ui::ViewController; }
 
 namespace {
 const QColor kBarTint = QColor::fromRgbF(0.153f, 0.361f, 0.690f, 1.0f);
@@ -62,7 +71,7 @@ void AppDelegate::schedule(const char* selector, double seconds, std::function<v
 void AppDelegate::handleOpenURL(const QUrl& url) {
     if (!isTripItCallbackURL(url)) return;
     trips_->createOAuthAPI();
-    trips_->authenticate();
+    if (trips_->acceptsCallbackURL(url)) trips_->authenticate();
 }
 
 // ---- start-up ----------------------------------------------------------------------
@@ -88,7 +97,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
     willRunStep("tripIt");
     if (!options.isEmpty()) {
         trips_->createOAuthAPI();
-        if (isTripItCallbackURL(options.url())) trips_->authenticate();
+        if (isTripItCallbackURL(options.url()) && trips_->acceptsCallbackURL(options.url()))
+            trips_->authenticate();
         tripItLaunchExtras();
     } else if (trips_->checkLoginStatus()) {
         auto trips = trips_;
