@@ -15,6 +15,7 @@
 #include "platform/ui/statusbar.h"
 #include "platform/ui/tableview.h"
 #include "platform/ui/textfield.h"
+#include "platform/ui/textview.h"
 #include "platform/ui/window.h"
 #include "support/testsupport.h"
 
@@ -203,6 +204,32 @@ TEST(DesktopWindow, TheKeyboardPanelTypesWhatTheFieldAllows) {
     // The tablet has no panel.
     Window tablet(Window::tabletSize());
     EXPECT_EQ(tablet.keyboardPanel(), nullptr);
+}
+
+TEST(DesktopWindow, ATextViewGetsFocusAndTheKeyboardToo) {
+    class NotesScreen : public ViewController {
+    public:
+        TextView* notes = nullptr;
+        void viewDidLoad() override {
+            notes = new TextView(QRect(10, 10, 300, 140), view());
+            notes->becomeFirstResponder();
+        }
+    };
+    Phone phone;
+    auto* screen = new NotesScreen;
+    phone.nav->pushViewController(screen, false);
+    EXPECT_EQ(QApplication::focusWidget(), screen->notes);
+    ASSERT_TRUE(phone.window.isKeyboardShown());
+    KeyboardPanel* panel = phone.window.keyboardPanel();
+    EXPECT_EQ(panel->target(), screen->notes);
+    EXPECT_EQ(panel->page(), KeyboardPanel::Page::Letters);
+    for (const char* label : {"o", "k", "return", "y"})
+        QTest::mouseClick(panel, Qt::LeftButton, {}, panel->keyRect(label).center());
+    QTest::keyClicks(QApplication::focusWidget(), "es");
+    EXPECT_EQ(screen->notes->text(), "ok\nyes");
+    phone.key(Qt::Key_Escape);
+    EXPECT_EQ(phone.nav->viewControllers().size(), 1) << "Escape still goes back";
+    EXPECT_FALSE(phone.window.isKeyboardShown());
 }
 
 TEST(DesktopWindow, AlertBoxesDimTheWindowAndTakeTheKeyboard) {

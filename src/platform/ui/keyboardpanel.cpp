@@ -23,10 +23,13 @@ KeyboardPanel::KeyboardPanel(QWidget* parent) : QWidget(parent) {
     layoutKeys();
 }
 
-void KeyboardPanel::setTarget(TextField* field) {
-    target_ = field;
+TextField* KeyboardPanel::field() const { return qobject_cast<TextField*>(target_.data()); }
+
+void KeyboardPanel::setTarget(QWidget* entry) {
+    target_ = entry;
     shift_ = false;
-    if (field) {
+    page_ = Page::Letters;
+    if (TextField* field = this->field()) {
         const KeyboardType k = field->keyboardType();
         page_ = (k == KeyboardType::NumberPad || k == KeyboardType::PhonePad ||
                  k == KeyboardType::DecimalPad)
@@ -39,7 +42,7 @@ void KeyboardPanel::setTarget(TextField* field) {
 }
 
 QString KeyboardPanel::returnTitle() const {
-    switch (target_ ? target_->returnKeyType() : ReturnKeyType::Default) {
+    switch (field() ? field()->returnKeyType() : ReturnKeyType::Default) {
         case ReturnKeyType::Go: return QStringLiteral("Go");
         case ReturnKeyType::Next: return QStringLiteral("Next");
         case ReturnKeyType::Search: return QStringLiteral("Search");
@@ -67,8 +70,9 @@ void KeyboardPanel::layoutKeys() {
         for (int i = 0; i < 9; ++i)
             keys_.append({K::Text, labels[i], QRect((i % 3) * cw, (i / 3) * rh, cw, rh)});
         QString extra;
-        if (target_ && target_->keyboardType() == KeyboardType::DecimalPad) extra = QStringLiteral(".");
-        if (target_ && target_->keyboardType() == KeyboardType::PhonePad) extra = QStringLiteral("+");
+        const KeyboardType kind = field() ? field()->keyboardType() : KeyboardType::NumberPad;
+        if (kind == KeyboardType::DecimalPad) extra = QStringLiteral(".");
+        if (kind == KeyboardType::PhonePad) extra = QStringLiteral("+");
         keys_.append({extra.isEmpty() ? K::Blank : K::Text, extra, QRect(0, 3 * rh, cw, rh)});
         keys_.append({K::Text, QStringLiteral("0"), QRect(cw, 3 * rh, cw, rh)});
         keys_.append({K::Backspace, kBackspaceLabel, QRect(2 * cw, 3 * rh, w - 2 * cw, rh)});
@@ -194,8 +198,8 @@ void KeyboardPanel::paintEvent(QPaintEvent*) {
     for (int i = 0; i < keys_.size(); ++i) {
         const Key& k = keys_[i];
         const bool grey = k.kind != Key::Kind::Text && k.kind != Key::Kind::Space;
-        const bool blueReturn = k.kind == Key::Kind::Return && target_ &&
-                                target_->returnKeyType() != ReturnKeyType::Default;
+        const bool blueReturn = k.kind == Key::Kind::Return && field() &&
+                                field()->returnKeyType() != ReturnKeyType::Default;
         QColor face = grey ? QColor(134, 142, 158) : QColor(250, 250, 250);
         if (blueReturn) face = QColor(52, 112, 214);
         if (k.kind == Key::Kind::Shift && shift_) face = QColor(250, 250, 250);

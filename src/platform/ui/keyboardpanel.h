@@ -9,9 +9,9 @@ namespace jl::ui {
 
 class TextField;
 
-// The phone's on-screen keyboard, shown by the window while a text field is
-// being edited. Its keys type into that field as the desktop keyboard does (the
-// field's keyboard kind and delegate judge every key). The layout follows the
+// The phone's on-screen keyboard, shown by the window while a text field or text
+// view is being edited. Its keys type into it as the desktop keyboard does (a
+// field's keyboard kind and delegate judge every key). The layout follows a
 // field's keyboard kind: letters (with a page of digits and punctuation), or the
 // number pad; the return key carries the field's return-key title.
 class KeyboardPanel : public QWidget {
@@ -19,8 +19,9 @@ class KeyboardPanel : public QWidget {
 public:
     explicit KeyboardPanel(QWidget* parent = nullptr);
 
-    void setTarget(TextField* field);
-    TextField* target() const { return target_; }
+    // A TextField, a TextView, or none.
+    void setTarget(QWidget* entry);
+    QWidget* target() const { return target_; }
 
     enum class Page { Letters, Digits, NumberPad };
     Page page() const { return page_; }
@@ -48,7 +49,8 @@ private:
     void sendKey(int qtKey, const QString& text);
     QString returnTitle() const;
 
-    QPointer<TextField> target_;
+    TextField* field() const;
+    QPointer<QWidget> target_;
     Page page_ = Page::Letters;
     bool shift_ = false;
     QVector<Key> keys_;

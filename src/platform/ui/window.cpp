@@ -81,6 +81,10 @@ void Window::makeKeyAndVisible() {
 bool Window::isKeyboardShown() const { return keyboard_ && keyboard_->isVisible(); }
 
 void Window::textFieldEditingChanged(TextField* field, bool editing) {
+    textEntryEditingChanged(field, editing);
+}
+
+void Window::textEntryEditingChanged(QWidget* field, bool editing) {
     if (!keyboard_) return;
     if (editing) {
         if (keyboardField_ && keyboardField_ != field) keyboardField_->removeEventFilter(this);

@@ -50,7 +50,8 @@ public:
     // types into while shown.
     KeyboardPanel* keyboardPanel() const { return keyboard_; }
     bool isKeyboardShown() const;
-    // Called by text fields as their editing begins and ends.
+    // Called by text fields and text views as their editing begins and ends.
+    void textEntryEditingChanged(QWidget* entry, bool editing);
     void textFieldEditingChanged(TextField* field, bool editing);
 
 signals:
@@ -71,7 +72,7 @@ private:
     QSize screenSize_;
     StatusBar* statusBar_ = nullptr;
     KeyboardPanel* keyboard_ = nullptr;
-    QPointer<TextField> keyboardField_;
+    QPointer<QWidget> keyboardField_;
 };
 
 }  // namespace jl::ui
