@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <httplib.h>
 
+#include "failuremodes.h"
 #include "services.h"
 #include "tripsyncservice.h"
 #include "core/tripitsettings.h"
@@ -56,8 +57,8 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("jetlore-standin"));
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Local stand-ins of the outside services, on 127.0.0.1."));
-    parser.addHelpOption();
+        QStringLiteral("Local stand-ins of the outside services, on 127.0.0.1. Every request is "
+                       "logged with its login values masked."));
     QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Port (0 picks a free one)."),
                                QStringLiteral("N"), QStringLiteral("0"));
     QCommandLineOption logOpt(QStringLiteral("log"),
@@ -66,13 +67,32 @@ int main(int argc, char** argv) {
     QCommandLineOption portFileOpt(QStringLiteral("port-file"),
                                    QStringLiteral("Write the bound port to this file."),
                                    QStringLiteral("FILE"));
-    parser.addOptions({portOpt, logOpt, portFileOpt});
+    QCommandLineOption modeOpt(
+        QStringLiteral("mode"),
+        QStringLiteral("Fail on purpose: %1; ROUTE=MODE (such as /development/xml=http-500) "
+                       "for one route. May be given more than once.")
+            .arg(jl::standin::failureModeNames().join(QStringLiteral(", "))),
+        QStringLiteral("MODE"));
+    QCommandLineOption afterOpt(QStringLiteral("after"),
+                                QStringLiteral("Answer N requests well before the --mode starts."),
+                                QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOptions({portOpt, logOpt, portFileOpt, modeOpt, afterOpt});
+    parser.addHelpOption();
     parser.process(app);
 
     jl::standin::Server server;
     if (parser.isSet(logOpt)) server.setLogFile(parser.value(logOpt));
     jl::standin::installServices(server);
     bool ok = false;
+    const int after = parser.value(afterOpt).toInt(&ok);
+    if (!ok || after < 0) {
+        QTextStream(stderr) << "jetlore-standin: --after takes a number of requests\n";
+        return 2;
+    }
+    if (QString error; !jl::standin::applyFailureModes(server, parser.values(modeOpt), after, &error)) {
+        QTextStream(stderr) << "jetlore-standin: " << error << "\n";
+        return 2;
+    }
     int wanted = parser.value(portOpt).toInt(&ok);
     if (!ok || wanted < 0 || wanted > 65535) {
         QTextStream(stderr) << "jetlore-standin: invalid port\n";
