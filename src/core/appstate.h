@@ -1,27 +1,33 @@
 #pragma once
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariantList>
 #include <memory>
+#include <vector>
 
 #include "core/answerparsers.h"
 #include "core/answerrecords.h"
 #include "core/flightobject.h"
+#include "core/flightpathobject.h"
+#include "core/historycache.h"
 #include "core/historyobj.h"
+#include "core/notificationnames.h"
 #include "core/recents.h"
+#include "core/statusquery.h"
 #include "core/tripmodel.h"
 
 namespace jl {
 
 class LocalStore;
+class TripStore;
+// Kept by pointer only: the maps and the place screens define them.
+class FlightAnotation;
+namespace map {
+class Placemark;
+}
 
-using FlightList = QList<std::shared_ptr<FlightObject>>;
-using AirportList = QList<std::shared_ptr<AggregatedAirport>>;
-using AirlineList = QList<std::shared_ptr<AirlineDetail>>;
-
-// Posted (no object, no user info) whenever a status answer is ready.
-inline constexpr const char* kUpdateJetloreNotification = "updateJetloreNotification";
 
 // The state that more than one screen needs, held by the application delegate:
 // the current query and its answer, the selections handed from screen to screen,
@@ -32,9 +38,11 @@ inline constexpr const char* kUpdateJetloreNotification = "updateJetloreNotifica
 // Properties are plain public values: reading or writing them has no side effect and
 // takes no lock. They are used on the main thread only.
 //
-// The status query road also lives here: pareseXML() runs one query through the
-// history cache and the answer parsers and announces the sorted answer with
-// updateJetloreNotification.
+// The status query road is reached through it under its own names: pareseXML()
+// runs one query through the history cache (HistoryCache, core/historycache.h) and
+// the answer parsers (QueryDispatch, core/statusquery.h) and announces the sorted
+// answer with updateJetloreNotification. Screens send queries through a
+// StatusQueryClient, never by calling pareseXML themselves.
 class AppDelegateState : public AnswerParserDelegate {
 public:
     AppDelegateState();
@@ -50,8 +58,8 @@ public:
     std::shared_ptr<HistoryObj> history = std::make_shared<HistoryObj>();
     int StatusQuery = 0;  // 0 by flight, 1 by route, 2 by airport
     bool isAboveTheeDays = false;
-    // 0 idle and armed, 1 query started, 2 answer being read, 3 answer ready.
-    int parsingState = 0;
+    // A ParsingState value: Idle (armed), Started, Reading, Ready.
+    int parsingState = ParsingState::Idle;
     QString XMLResult;
     // The query text of the running or last query, logins included: it stays in
     // memory only (the history table keys on the text without them).
@@ -81,12 +89,19 @@ public:
     QVariantList queryList;
 
     // ---- map state (the map screens give these their meaning)
-    QVariantList allFlightPositions;
+    QList<std::shared_ptr<FlightPathObject>> allFlightPositions;
+    // Aircraft annotations collected by the pre-4.0 route views for tap matching.
+    QList<std::shared_ptr<FlightAnotation>> allFlightAnnotations;
+    std::shared_ptr<FlightAnotation> selectedFlightAnotation;
     double flightPosition = 0;
     std::shared_ptr<AggregatedAirport> sourceAirport, destAirport;
     bool showSource = false, timeStamp = false, FirsttimeLoaded = false, isAsded = false;
     int deparatureType = 0;
     QString airLineName;
+
+    // ---- location: the device's last fix and its placemark (the place screens)
+    std::optional<GeoLocation> currLocation;
+    std::shared_ptr<map::Placemark> currPlacemark;
 
     // ---- screens and services: plain flags and numbers
     QByteArray responseData;
@@ -110,42 +125,58 @@ public:
     void setIsDBinuse(bool inUse);
     // A reference database to use instead of the store's (tools).
     sqlite3* staticdatabaseOverride = nullptr;
+    // The trip tables of the user database and the TripList built from them
+    // (core/tripstore.h); made on first use.
+    TripStore& tripStore();
 
-    // ---- the status query
-    // Runs one query (see the class comment). Screens schedule it with
-    // performAfterDelay(&state, 0.01, ...) after arming parsingState.
-    void pareseXML(const QString& url);
+    // ---- the status query (QueryDispatch)
+    // Runs one query (see the class comment) for a screen's StatusQueryClient.
+    void pareseXML(const QString& url) { dispatch_.run(url); }
     // Tablet: posts updateJetloreNotification.
     void showQZ();
     // The answer parsers' callbacks.
-    void startedParsing() override;
-    void setXMLResult(const QString& result) override;
-    void addToFlightObjectList(std::shared_ptr<FlightObject> flight) override;
-    void addAirportObject(std::shared_ptr<AggregatedAirport> airport) override;
-    void addAirlineObject(std::shared_ptr<AirlineDetail> airline) override;
-    void answerIncomplete() override;
-    void doneParsingJetlore() override;
+    void startedParsing() override { dispatch_.startedParsing(); }
+    void setXMLResult(const QString& result) override { dispatch_.setXMLResult(result); }
+    void addToFlightObjectList(std::shared_ptr<FlightObject> f) override {
+        dispatch_.addToFlightObjectList(std::move(f));
+    }
+    void addAirportObject(std::shared_ptr<AggregatedAirport> a) override {
+        dispatch_.addAirportObject(std::move(a));
+    }
+    void addAirlineObject(std::shared_ptr<AirlineDetail> a) override {
+        dispatch_.addAirlineObject(std::move(a));
+    }
+    void answerIncomplete() override { dispatch_.answerIncomplete(); }
+    void doneParsingJetlore() override { dispatch_.doneParsingJetlore(); }
 
     // Runs the chosen parser over an answer at hand instead of fetching it (tools).
-    void parseAnswer(const QByteArray& answer);
+    void parseAnswer(const QByteArray& answer) { dispatch_.runOnAnswer(answer); }
+    QueryDispatch& dispatch() { return dispatch_; }
 
-    // ---- the history cache
-    static constexpr double kFreshSeconds = 180.0;
-    static constexpr qint64 kPurgeSeconds = 432000;
+    // ---- the history cache (HistoryCache)
+    static constexpr double kFreshSeconds = HistoryCache::kFreshSeconds;
+    static constexpr qint64 kPurgeSeconds = HistoryCache::kPurgeSeconds;
     // The next lookup ignores a fresh row (push navigation sets it).
     bool updateWithOutCache = false;
     bool getHistoryData();
-    void saveHistory();
-    void clearOldHistory();
+    // Saves the current answer and purges the old rows (clearOldHistory's work).
+    void saveHistory() { cache_.save(); }
+    void clearOldHistory() { cache_.purge(); }
     // Start-up restore of the newest saved query and answer (phone and tablet names).
-    void loadHistoryData();
+    void loadHistoryData() { cache_.restoreNewest(); }
     void loadHistory() { loadHistoryData(); }
 
     // Sorts: flights by departure or arrival time, airlines by name without regard
     // to case. Each answers <0, 0 or >0.
-    static int deptDateSort(FlightObject& a, FlightObject& b);
-    static int arrDateSort(FlightObject& a, FlightObject& b);
-    static int airlineNameSort(const AirlineDetail& a, const AirlineDetail& b);
+    static int deptDateSort(FlightObject& a, FlightObject& b) {
+        return QueryDispatch::deptDateSort(a, b);
+    }
+    static int arrDateSort(FlightObject& a, FlightObject& b) {
+        return QueryDispatch::arrDateSort(a, b);
+    }
+    static int airlineNameSort(const AirlineDetail& a, const AirlineDetail& b) {
+        return QueryDispatch::airlineNameSort(a, b);
+    }
     // The tablet's names for the same sorts.
     static int deptDateSortIPad(FlightObject& a, FlightObject& b) { return deptDateSort(a, b); }
     static int arrDateSortIPad(FlightObject& a, FlightObject& b) { return arrDateSort(a, b); }
@@ -153,17 +184,14 @@ public:
         return airlineNameSort(a, b);
     }
     // Sorts an answer's flights as the dispatch does for the current query.
-    void sortFlights(FlightList& flights) const;
-    static void sortAirlines(AirlineList& airlines);
+    void sortFlights(FlightList& flights) const { dispatch_.sortFlights(flights); }
+    static void sortAirlines(AirlineList& airlines) { QueryDispatch::sortAirlines(airlines); }
 
 private:
-    void runParser(const QByteArray* answer);
+    QueryDispatch dispatch_{*this};
+    HistoryCache cache_{*this};
 
-    FlightList collectedFlights_;
-    AirportList collectedAirports_;
-    AirlineList collectedAirlines_;
-    bool doneForQuery_ = false;
-    bool incomplete_ = false;
+    std::shared_ptr<TripStore> tripStore_;
 };
 
 // Shorthand for AppDelegateState::shared().

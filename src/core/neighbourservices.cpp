@@ -1,7 +1,8 @@
 #include "neighbourservices.h"
 
+#include "core/appstate.h"
+#include "core/tripstore.h"
 #include "platform/foundation/userdefaults.h"
-#include "platform/ui/viewcontroller.h"
 
 namespace jl {
 
@@ -14,12 +15,10 @@ bool DetailServices::isAllOFF() {
     return true;
 }
 
-ui::ViewController* RootScreens::makeTripsScreen() {
-    auto* vc = new ui::ViewController;
-    vc->setTitle(QStringLiteral("Jetlore"));
-    return vc;
-}
-
-ui::ViewController* RootScreens::makeMainView() { return new ui::ViewController; }
+void TripServices::migrationv55() { appDelegate().tripStore().migrationv55(); }
+bool TripServices::updateTripMigration() { return appDelegate().tripStore().updateTripMigration(); }
+void TripServices::tripsTableMigration() { appDelegate().tripStore().tripsTableMigration(); }
+void TripServices::populateTripList() { appDelegate().tripStore().populateTripList(); }
+void TripServices::deleteSegmentFlights(qint64 rowId) { appDelegate().tripStore().deleteSegmentFlights(rowId); }
 
 }  // namespace jl

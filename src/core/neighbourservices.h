@@ -1,14 +1,11 @@
 #pragma once
 #include <QString>
+#include <QUrl>
 #include <memory>
 
 #include "platform/foundation/runloop.h"
 
 namespace jl {
-
-namespace ui {
-class ViewController;
-}
 
 // What the application delegate asks of the flight details, push-alert and
 // Wi-Fi exchange side of the application. The base class does nothing (the
@@ -37,7 +34,8 @@ public:
 };
 
 // What the application delegate asks of the trips side: the TripIt and trip-sync
-// clients, the trip tables and the trip list. The base class does nothing.
+// clients, the trip tables and the trip list. The base class does nothing, except
+// for the trip tables, which it hands to the shared state's trip store.
 class TripServices {
 public:
     virtual ~TripServices() = default;
@@ -45,38 +43,35 @@ public:
     // TripIt.
     virtual void createOAuthAPI() {}
     virtual void authenticate() {}  // starts or resumes the authorisation
+    // Whether a callback URL that opened the application may resume it (its
+    // sign-in is pending and the URL names its request token).
+    virtual bool acceptsCallbackURL(const QUrl& url) { (void)url; return true; }
     virtual bool checkLoginStatus() { return false; }
     virtual void syncWithTripIt() {}
     virtual void requestTokenReceived() {}
     virtual void accessTokenReceived() {}
 
     // Trip tables (the phone's reshapes run after the earlier-version import).
-    virtual void migrationv55() {}
-    virtual bool updateTripMigration() { return false; }
-    virtual void tripsTableMigration() {}
+    // By default the shared state's trip store does these (core/tripstore.h).
+    virtual void migrationv55();
+    virtual bool updateTripMigration();
+    virtual void tripsTableMigration();
     // Rebuilds the delegate's TripList from the trip tables.
-    virtual void populateTripList() {}
+    virtual void populateTripList();
     // Deletes one synchronised trip flight's row (TripList is not rebuilt).
-    virtual void deleteSegmentFlights(qint64 rowId) { (void)rowId; }
+    virtual void deleteSegmentFlights(qint64 rowId);
 
     // The trip-sync service.
     virtual bool checkLoginStatus_plenko() { return false; }
     virtual void showPlenkoRegDialog() {}
     virtual void syncPlenkoData() {}
+    // A sync pass with the trip-sync service is running.
+    virtual bool isPlenkoLoading() { return false; }
     virtual bool hasPlenkoTimer() const { return bool(plenkoTimer_); }
     virtual void setPlenkoTimer(std::unique_ptr<RepeatingTimer> t) { plenkoTimer_ = std::move(t); }
 
 private:
     std::unique_ptr<RepeatingTimer> plenkoTimer_;
-};
-
-// The root screens the delegate shows: the phone's trips screen and the
-// tablet's two-pane shell. The base class makes plain empty screens.
-class RootScreens {
-public:
-    virtual ~RootScreens() = default;
-    virtual ui::ViewController* makeTripsScreen();  // JetloreViewController
-    virtual ui::ViewController* makeMainView();     // MainViewController
 };
 
 }  // namespace jl

@@ -5,6 +5,7 @@
 #include "core/flightpathobject.h"
 #include "core/historyobj.h"
 #include "core/recents.h"
+#include "core/tripitrecords.h"
 #include "core/tripmodel.h"
 
 namespace jl {
@@ -18,6 +19,7 @@ ArchiveClassSet allRecordClasses() {
         .add(TripObject::archiveClasses())
         .add(TripFlight::archiveClasses())
         .add(FlightPathObject::archiveClasses())
+        .add(tripItRecordClasses())
         .add<RecentAirports>();
 }
 

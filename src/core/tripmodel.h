@@ -13,6 +13,7 @@
 
 namespace jl {
 
+class AirObject;
 class TripFlight;
 using TripFlightList = QList<std::shared_ptr<TripFlight>>;
 
@@ -49,7 +50,7 @@ public:
     double LastupdatedTime = 0;
     qint64 segmentIndex = 0;
     qint64 objectRowId = 0;
-    QVariant airObj;  // the trip service's air object the flight came from; not archived
+    std::shared_ptr<AirObject> airObj;  // the TripIt booking the flight came from; not archived
     QString CalTiltle;
     bool isPlenko = false;
 

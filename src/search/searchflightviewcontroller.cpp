@@ -1,13 +1,14 @@
 #include "searchflightviewcontroller.h"
 
-#include "core/appdelegate.h"
+#include "core/notificationnames.h"
 #include "core/appstate.h"
 #include "core/historyobj.h"
+#include "core/queryformat.h"
+#include "core/servicevalues.h"
 #include "details/qzdetailstatusviewcontroller.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/notifications.h"
-#include "platform/foundation/runloop.h"
 #include "platform/foundation/strings.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/view.h"
@@ -16,7 +17,6 @@
 #include "search/dateselectviewcontroller.h"
 #include "search/flightnoviewcontroller.h"
 #include "search/flightsearchviewcontroller.h"
-#include "search/queryformat.h"
 #include "search/qzlistflights.h"
 #include "search/searchsupport.h"
 #include "search/timeselectviewcontroller.h"
@@ -34,7 +34,7 @@ bool missing(const QString& s) { return s.isEmpty(); }
 }  // namespace
 
 SearchFlightViewController::SearchFlightViewController(QObject* parent)
-    : ui::ViewController(parent) {
+    : ui::ViewController(parent), query_([this](const QueryAnswer& a) { jetloreReady(a); }) {
     for (int i = 1; i <= 8; ++i) timeDesc_ << tr_(QStringLiteral("listTime%1").arg(i));
     isOldVersion_ = !search::hasDateTemplates();
 }
@@ -91,8 +91,6 @@ void SearchFlightViewController::subscribe() {
     auto& nc = NotificationCenter::defaultCenter();
     nc.addObserver(this, QString::fromLatin1(kClearHistoryDataNotification),
                    [this](const Notification&) { eariseData(); });
-    nc.addObserver(this, QString::fromLatin1(kUpdateJetloreNotification),
-                   [this](const Notification&) { jetloreReady(); });
 }
 
 void SearchFlightViewController::unsubscribe() {
@@ -145,14 +143,13 @@ void SearchFlightViewController::getJetlore() {
     auto& state = appDelegate();
     state.isFromTrips = false;
     state.isAboveTheeDays = false;
-    if (state.parsingState != 0 && state.parsingState != 3) return;  // a query runs
-    state.parsingState = 0;
-    state.XMLResult = QStringLiteral("NO");
+    if (!query_.arm()) return;  // a query runs
     if (!history_) return;
     HistoryObj& h = *history_;
     const QDate today = search::dayOf(search::today());
 
     QString url;
+    bool above = false;
     switch (state.StatusQuery) {
         case 0: {
             if (missing(h.AirlineCode)) {
@@ -163,13 +160,11 @@ void SearchFlightViewController::getJetlore() {
                 search::alertMe(QStringLiteral("EnterFlightNumber"));
                 return;
             }
-            if (search::intValue(h.FlightNumber) == 0) {
+            if (service::intValue(h.FlightNumber) == 0) {
                 search::alertMe(QStringLiteral("Entervalidflightnumber"));
                 return;
             }
-            bool above = false;
             url = query::urlForQuery(h, 0, today, &above);
-            state.isAboveTheeDays = above;
             state.listViewType = 0;
             break;
         }
@@ -200,8 +195,7 @@ void SearchFlightViewController::getJetlore() {
             break;
     }
 
-    AppDelegateState* target = &state;
-    performAfterDelay(target, 0.01, [target, url] { target->pareseXML(url); });
+    query_.send(url, above);
     if (state.StatusQuery == 0) search::saveRecentAirline(h.AirlineCodeDesc, h.AirlineCode);
 
     auto* spinner = ui::BarButtonItem::spinner(this);
@@ -209,53 +203,41 @@ void SearchFlightViewController::getJetlore() {
     navigationItemChanged();
 }
 
-void SearchFlightViewController::jetloreReady() {
+void SearchFlightViewController::jetloreReady(const QueryAnswer& answer) {
     auto& state = appDelegate();
-    if (state.parsingState <= 2) return;
     if (navigationItem().rightItem) {
         navigationItem().rightItem->deleteLater();
         navigationItem().rightItem = nullptr;
         navigationItemChanged();
     }
-    const bool noAnswer = state.XMLResult == QLatin1String("NO");
-    state.parsingState = 0;
     state.selectedTripFlight.reset();
+    if (answer.flight) state.selectedFlightObject = answer.flight;
 
-    if (noAnswer) {
-        search::alertMe(QStringLiteral("NetworkUnavailable"));
-        return;
-    }
-    const FlightList& flights = *state.JetloreObjects;
-    if (flights.size() == 1) {
-        const auto& flight = flights.first();
-        if (!flight || flight->FlightNumber.isEmpty()) {
-            search::alertMe(QStringLiteral("NoFlightsFound"));
-            return;
-        }
-        state.selectedFlightObject = flight;
-        const QString& code = flight->StatusCode;
-        if (code == QLatin1String("NO")) {
-            search::alertMe(QStringLiteral("notoperational"));
-        } else if (code == QLatin1String("DN") || code == QLatin1String("U")) {
-            search::alertMe(QStringLiteral("Noavbflight"));
-        } else {
+    switch (answer.outcome) {
+        case QueryOutcome::NoAnswer:
+        case QueryOutcome::NoFlight:
+        case QueryOutcome::NotOperating:
+        case QueryOutcome::NotAvailable:
+            search::alertMe(alertKey(answer.outcome));
+            break;
+        case QueryOutcome::OneFlight: {
             auto* detail = new QZDetailStatusViewController;
-            detail->setQzObj(flight);
+            detail->setQzObj(answer.flight);
             detail->setIsFromTripIt(state.isFromTrips);
             if (navigationController()) navigationController()->pushViewController(detail, true);
+            break;
         }
-        return;
+        case QueryOutcome::SeveralFlights: {
+            state.deparatureType = history_ ? history_->DepartureType : 0;
+            QZListFlights* list = DeviceProfile::current().systemVersion >= 4.0
+                                      ? new QZListFlights_4
+                                      : new QZListFlights;
+            list->setIsFromTrips(state.isFromTrips);
+            navigationItem().backTitle = tr_(QStringLiteral("Back"));
+            if (navigationController()) navigationController()->pushViewController(list, true);
+            break;
+        }
     }
-    if (flights.size() > 1) {
-        state.deparatureType = history_ ? history_->DepartureType : 0;
-        QZListFlights* list =
-            DeviceProfile::current().systemVersion >= 4.0 ? new QZListFlights_4 : new QZListFlights;
-        list->setIsFromTrips(state.isFromTrips);
-        navigationItem().backTitle = tr_(QStringLiteral("Back"));
-        if (navigationController()) navigationController()->pushViewController(list, true);
-        return;
-    }
-    search::alertMe(QStringLiteral("NoFlightsFound"));
 }
 
 void SearchFlightViewController::eariseData() {

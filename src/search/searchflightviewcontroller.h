@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "core/statusquery.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/tableview.h"
@@ -14,7 +15,7 @@ class HistoryObj;
 // The phone's search form. The user picks the kind of question (by flight, by
 // route, by airport), fills the current query of the application through the
 // pickers and presses Status; the form checks the query, sends its text through
-// the status query of the application and routes the answer: an alert for every
+// its StatusQueryClient and routes the classified answer: an alert for every
 // answer without a usable flight, the detail screen for one flight, the result
 // list for several.
 class SearchFlightViewController : public ui::ViewController,
@@ -38,7 +39,8 @@ public:
     void segmentAction();
     void exchangeButtonAction();
     void getJetlore();
-    void jetloreReady();
+    // The answer of the query this screen sent.
+    void jetloreReady(const QueryAnswer& answer);
     void eariseData();
     void AddTrip();
     void Dismiss();
@@ -51,6 +53,7 @@ public:
     std::shared_ptr<HistoryObj> history() const { return history_; }
     const QStringList& timeDesc() const { return timeDesc_; }
     bool IsOldVersion() const { return isOldVersion_; }
+    StatusQueryClient& statusQuery() { return query_; }
     // The text of the day row and of the window row.
     QString dayText() const;
     QString windowText();
@@ -100,6 +103,7 @@ private:
     bool isOldVersion_ = false;
     bool subscribed_ = false;
     QPointer<ui::NavigationController> addTripNav_;
+    StatusQueryClient query_;
 };
 
 }  // namespace jl

@@ -20,6 +20,7 @@
 #include "platform/foundation/keyedarchive.h"
 #include "platform/foundation/paths.h"
 #include "platform/sqlite/statement.h"
+#include "support/appfixture.h"
 #include "support/testsupport.h"
 
 using namespace jl;
@@ -71,11 +72,10 @@ earlier::Data sampleData() {
     return d;
 }
 
-class EarlierImportTest : public ::testing::Test {
+class EarlierImportTest : public jltest::AppTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(docs.isValid());
-        Paths::setDocuments(docs.path());
+        AppTest::SetUp();
         store.createEditableCopyOfDatabaseIfNeeded();
         store.initializeDatabase();
         store.migrationforAddingTrips();
@@ -86,7 +86,10 @@ protected:
         state.history->AirlineCode = "KEEP";
         state.StatusQuery = 2;
     }
-    void TearDown() override { state.store = nullptr; }
+    void TearDown() override {
+        state.store = nullptr;
+        AppTest::TearDown();
+    }
 
     void addFirstHistoryRow() {
         ASSERT_TRUE(sql::execScript(store.database(),
@@ -101,10 +104,7 @@ protected:
     Result import() { return EarlierVersionImport(state, store, recents).run(); }
     bool fileThere() const { return QFile::exists(EarlierVersionImport::path()); }
 
-    QTemporaryDir docs;
-    LocalStore store;
     RecentLists recents{store};
-    AppDelegateState state;
 };
 
 }  // namespace
@@ -213,7 +213,7 @@ TEST_F(EarlierImportTest, ImportKilledAtRandomPointsEndsWithOneCopy) {
     addFirstHistoryRow();
     store.close();
     const QString database = LocalStore::userDatabasePath();
-    const QString fresh = docs.filePath(QStringLiteral("fresh.sql"));
+    const QString fresh = dir.filePath(QStringLiteral("fresh.sql"));
     ASSERT_TRUE(QFile::copy(database, fresh));
     auto reset = [&] {
         QFile::remove(database);

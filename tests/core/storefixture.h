@@ -8,22 +8,15 @@
 #include "core/localstore.h"
 #include "platform/foundation/paths.h"
 #include "platform/sqlite/statement.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "support/appfixture.h"
 
 // Gives each test its own empty documents folder (and, when asked, its own bundle
-// folder), restoring the previous folders afterwards.
-class StoreTest : public ::testing::Test {
+// folder); the shared fixture puts the previous folders back afterwards.
+class StoreTest : public jltest::AppTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        savedDocuments_ = jl::Paths::documents();
         savedBundle_ = jl::Paths::bundle();
-        jl::Paths::setDocuments(dir_.filePath(QStringLiteral("documents")));
-    }
-    void TearDown() override {
-        jl::Paths::setDocuments(savedDocuments_);
-        jl::Paths::setBundle(savedBundle_);
+        AppTest::SetUp();
     }
 
     // A bundle folder of the test's own, holding a copy of the real reference
@@ -62,6 +55,6 @@ protected:
         return s.next() ? s.integer(0) : -1;
     }
 
-    QTemporaryDir dir_;
-    QString savedDocuments_, savedBundle_;
+    QTemporaryDir& dir_ = dir;
+    QString savedBundle_;
 };

@@ -6,7 +6,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/fetch.h"
-#include "search/queryformat.h"
+#include "core/queryformat.h"
 #include "services.h"
 #include "standin.h"
 #include "support/testsupport.h"

@@ -21,42 +21,27 @@
 #include "platform/ui/window.h"
 #include "services.h"
 #include "standin.h"
+#include "support/appfixture.h"
 #include "support/testsupport.h"
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // The application's state with its own documents folder (user database made from
 // the shipped template, the shipped reference database), registered as the shared
 // state, strings in keys mode, the clock pinned, and a phone window whose
 // navigation controller holds the screen a test makes.
-class SearchTest : public ::testing::Test {
+class SearchTest : public jltest::AppTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        savedDocuments = jl::Paths::documents();
-        jl::Paths::setDocuments(dir.filePath(QStringLiteral("documents")));
-        store.createEditableCopyOfDatabaseIfNeeded();
-        store.initializeDatabase();
-        ASSERT_TRUE(store.database());
-        ASSERT_TRUE(store.staticdatabase());
-        jl::LocalStore::setShared(&store);
-        state.store = &store;
-        jl::AppDelegateState::setShared(&state);
-        jl::DeviceProfile::current().family = jl::DeviceFamily::Phone;
-        jl::DeviceProfile::current().systemVersion = 4.2;
-        jl::ui::AlertView::dismissAll();
+        AppTest::SetUp();
+        openStore();
+        useKeys();
+        pinNow(QDateTime(QDate(2011, 6, 15), QTime(12, 0), Qt::UTC));
     }
     void TearDown() override {
         jl::ui::AlertView::dismissAll();
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (server) server->stop();
-        jl::Deployment::shared().reset();
-        jl::AppDelegateState::setShared(nullptr);
-        jl::LocalStore::setShared(nullptr);
-        store.close();
-        jl::Paths::setDocuments(savedDocuments);
-        jl::DeviceProfile::current().systemVersion = 4.2;
+        AppTest::TearDown();
     }
 
     // Starts the flight-data stand-in in-process and points the queries at it.
@@ -104,13 +89,7 @@ protected:
 
     jl::HistoryObj& query() { return *state.history; }
 
-    QTemporaryDir dir;
-    QString savedDocuments;
-    jl::LocalStore store;
-    jl::AppDelegateState state;
     std::unique_ptr<jl::standin::Server> server;
     std::unique_ptr<jl::ui::Window> window;
     jl::ui::NavigationController* nav = nullptr;
-    jltest::ScopedKeysMode keys;
-    jltest::ScopedNow now{QDateTime(QDate(2011, 6, 15), QTime(12, 0), Qt::UTC)};
 };

@@ -2,6 +2,9 @@
 #include <QDateTime>
 #include <QString>
 #include <QTimeZone>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace jltest {
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cctype>
 #include <thread>
 
 namespace jl::standin {
@@ -33,12 +34,33 @@ Server::Server() : server_(std::make_unique<httplib::Server>()) {
         }));
 }
 
+// Passwords and service logins never reach the log: their values become "***".
+std::string maskSecrets(const std::string& query) {
+    std::string out;
+    size_t start = 0;
+    while (start <= query.size()) {
+        size_t end = query.find('&', start);
+        if (end == std::string::npos) end = query.size();
+        std::string pair = query.substr(start, end - start);
+        const size_t eq = pair.find('=');
+        const std::string name = pair.substr(0, eq);
+        std::string lower = name;
+        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (eq != std::string::npos && (lower == "password" || lower.rfind("login.", 0) == 0))
+            pair = name + "=***";
+        if (!out.empty() || start > 0) out += '&';
+        out += pair;
+        start = end + 1;
+    }
+    return out;
+}
+
 void Server::record(const httplib::Request& req, int status) {
     LoggedRequest r;
     r.method = req.method;
     r.path = req.path;
     auto q = req.target.find('?');
-    r.query = q == std::string::npos ? std::string() : req.target.substr(q + 1);
+    r.query = q == std::string::npos ? std::string() : maskSecrets(req.target.substr(q + 1));
     r.body = req.body;
     r.status = status;
     std::lock_guard<std::mutex> lock(logMutex_);
@@ -48,6 +70,7 @@ void Server::record(const httplib::Request& req, int status) {
         if (f.open(QIODevice::Append)) {
             QJsonObject o{{"method", QString::fromStdString(r.method)},
                           {"path", QString::fromStdString(r.path)},
+                          {"query", QString::fromStdString(r.query)},
                           {"status", r.status}};
             f.write(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
         }
@@ -64,12 +87,15 @@ Server::Handler Server::logged(Handler h) {
 
 Server::~Server() { stop(); }
 
-int Server::start(int port) {
+int Server::start(int port) { return start(port, "127.0.0.1"); }
+
+int Server::start(int port, const std::string& host) {
     if (thread_) return port_;
+    host_ = host;
     if (port == 0)
-        port_ = server_->bind_to_any_port("127.0.0.1");
+        port_ = server_->bind_to_any_port(host);
     else
-        port_ = server_->bind_to_port("127.0.0.1", port) ? port : -1;
+        port_ = server_->bind_to_port(host, port) ? port : -1;
     if (port_ < 0) return -1;
     thread_ = std::make_unique<std::thread>([this] { server_->listen_after_bind(); });
     // stop() only ends a server that already runs: wait until it does, so that a
@@ -78,14 +104,27 @@ int Server::start(int port) {
     return port_;
 }
 
-void Server::stop() {
-    if (!thread_) return;
-    server_->stop();
-    thread_->join();
-    thread_.reset();
+void Server::addStopHooks(std::function<void()> before, std::function<void()> after) {
+    stopHooks_.emplace_back(std::move(before), std::move(after));
 }
 
-QString Server::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+void Server::stop() {
+    auto hooks = std::move(stopHooks_);
+    stopHooks_.clear();
+    for (auto& h : hooks)
+        if (h.first) h.first();
+    if (thread_) {
+        server_->stop();
+        thread_->join();
+        thread_.reset();
+    }
+    for (auto& h : hooks)
+        if (h.second) h.second();
+}
+
+QString Server::baseUrl() const {
+    return QStringLiteral("http://%1:%2").arg(QString::fromStdString(host_)).arg(port_);
+}
 
 void Server::get(const std::string& pattern, Handler h) { server_->Get(pattern, logged(std::move(h))); }
 void Server::post(const std::string& pattern, Handler h) { server_->Post(pattern, logged(std::move(h))); }

@@ -16,19 +16,22 @@ struct Response;
 
 namespace jl::standin {
 
+// A query text with the values of passwords and service logins masked.
+std::string maskSecrets(const std::string& query);
+
 // One request as the stand-in saw it.
 struct LoggedRequest {
     std::string method;
     std::string path;
-    std::string query;  // the raw query text, as sent
+    std::string query;  // the query text as sent, login.* values masked
     std::string body;
     int status = 0;
 };
 
 // Local stand-ins of the outside services, served over HTTP on 127.0.0.1. Each
 // service registers its routes; unknown paths answer 404. Every request is logged
-// so tests can read what the application sent. Runs in-process (tests) or in the
-// jetlore-standin program.
+// so tests can read what the application sent (login values masked). Runs
+// in-process (tests) or in the jetlore-standin program.
 class Server {
 public:
     Server();
@@ -39,6 +42,9 @@ public:
     // Binds 127.0.0.1:port (0 picks a free port) and serves on a thread of its own.
     // Returns the bound port, or -1.
     int start(int port = 0);
+    // The same on another loopback address (services keyed on their host, such as
+    // the two OAuth providers, get addresses of their own: 127.0.0.2, 127.0.0.3).
+    int start(int port, const std::string& host);
     void stop();
     int port() const { return port_; }
     QString baseUrl() const;
@@ -47,6 +53,10 @@ public:
     void get(const std::string& pattern, Handler h);
     void post(const std::string& pattern, Handler h);
     void del(const std::string& pattern, Handler h);
+
+    // Called by stop(): `before` while the server still runs (ending long-lived
+    // answers), `after` once its threads have ended.
+    void addStopHooks(std::function<void()> before, std::function<void()> after);
 
     std::vector<LoggedRequest> requests() const;
     void clearRequests();
@@ -61,6 +71,8 @@ private:
     std::unique_ptr<httplib::Server> server_;
     std::unique_ptr<std::thread> thread_;
     int port_ = -1;
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> stopHooks_;
+    std::string host_ = "127.0.0.1";
     mutable std::mutex logMutex_;
     std::vector<LoggedRequest> log_;
     QString logFile_;

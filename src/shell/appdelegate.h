@@ -6,6 +6,7 @@
 
 #include "core/appstate.h"
 #include "core/localstore.h"
+#include "core/notificationnames.h"
 #include "core/neighbourservices.h"
 #include "core/recents.h"
 #include "core/shakedetector.h"
@@ -24,11 +25,15 @@ class ViewController;
 class Window;
 }  // namespace ui
 
-// Posted (no object) after a shake cleared the current query.
-inline constexpr const char* kClearHistoryDataNotification = "ClearHistoryDataNotification";
-// The OAuth client's token notifications.
-inline constexpr const char* kRequestTokenReceivedNotification = "TQOAuthNotificationRequestTokenReceived";
-inline constexpr const char* kAccessTokenReceivedNotification = "TQOAuthNotificationAccessTokenReceived";
+
+// The root screens the delegate shows: the phone's trips screen and the
+// tablet's two-pane shell. The base class makes plain empty screens.
+class RootScreens {
+public:
+    virtual ~RootScreens() = default;
+    virtual ui::ViewController* makeTripsScreen();  // JetloreViewController
+    virtual ui::ViewController* makeMainView();     // MainViewController
+};
 
 // Whether a URL is the application's own TripIt callback (jetlore://TripItSync or
 // jetlorepro://TripItSync): the only URL that resumes the TripIt authorisation.
@@ -60,6 +65,9 @@ public:
     void applicationWillResignActive();
     void applicationWillEnterForeground() {}
     virtual void applicationWillTerminate() {}
+    // The application was opened with a URL while it runs: only its own TripIt
+    // callback resumes the TripIt authorisation.
+    void handleOpenURL(const QUrl& url);
     // Follows the window's activation (each change once).
     void windowActivationChanged(bool active);
     // One accelerometer sample: the shake detector.
@@ -152,6 +160,7 @@ protected:
     QPointer<ui::ViewController> root_;
 
 private:
+    void reportDataFolderProblems();
     void removeLocalTwinsOfSynchronisedFlights();
     void countSignUpOffer();
 

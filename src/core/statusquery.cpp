@@ -1,0 +1,319 @@
+#include "statusquery.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "core/answerparsers.h"
+#include "core/appstate.h"
+#include "core/servicevalues.h"
+#include "platform/foundation/device.h"
+#include "platform/foundation/notifications.h"
+#include "platform/foundation/runloop.h"
+
+namespace jl {
+namespace {
+
+// Seconds of the departure (or arrival) text on the service's clock, computing the
+// flight's derived values first; absent when the flight has no readable time.
+std::optional<qint64> sortKey(FlightObject& f, bool arrival) {
+    f.updateData();
+    return service::wallClockSecs(arrival ? f.getArrivalDate1() : f.getDepatureDate1());
+}
+
+int compareKeys(const std::optional<qint64>& a, const std::optional<qint64>& b) {
+    // Flights without a readable time go last.
+    if (!a || !b) return a ? -1 : (b ? 1 : 0);
+    return *a < *b ? -1 : (*a > *b ? 1 : 0);
+}
+
+void announce() {
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kUpdateJetloreNotification));
+}
+
+}  // namespace
+
+// ---- sorts ----------------------------------------------------------------------------
+
+int QueryDispatch::deptDateSort(FlightObject& a, FlightObject& b) {
+    return compareKeys(sortKey(a, false), sortKey(b, false));
+}
+
+int QueryDispatch::arrDateSort(FlightObject& a, FlightObject& b) {
+    return compareKeys(sortKey(a, true), sortKey(b, true));
+}
+
+int QueryDispatch::airlineNameSort(const AirlineDetail& a, const AirlineDetail& b) {
+    return QString::compare(a.Name, b.Name, Qt::CaseInsensitive);
+}
+
+void QueryDispatch::sortFlights(FlightList& flights) const {
+    const bool arrivals =
+        state_.StatusQuery == 2 && state_.history && state_.history->DepartureType != 0;
+    // Each flight's key is read once (the derivation runs once per record anyway).
+    std::vector<std::pair<std::optional<qint64>, std::shared_ptr<FlightObject>>> keyed;
+    keyed.reserve(size_t(flights.size()));
+    for (auto& f : flights) keyed.emplace_back(f ? sortKey(*f, arrivals) : std::nullopt, f);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) {
+        return compareKeys(x.first, y.first) < 0;
+    });
+    for (qsizetype i = 0; i < flights.size(); ++i) flights[i] = keyed[size_t(i)].second;
+}
+
+void QueryDispatch::sortAirlines(AirlineList& airlines) {
+    std::stable_sort(airlines.begin(), airlines.end(), [](const auto& a, const auto& b) {
+        return airlineNameSort(*a, *b) < 0;
+    });
+}
+
+// ---- running a query --------------------------------------------------------------------
+
+void QueryDispatch::run(const QString& url) {
+    state_.requestedURL = url;
+    if (state_.parsingState != ParsingState::Idle) return;
+    state_.parsingState = ParsingState::Started;
+    ++queriesRun_;
+    if (state_.getHistoryData()) {
+        // The tablet's lookup has scheduled the announcement itself.
+        if (!DeviceProfile::current().isTablet()) announce();
+        return;
+    }
+    runParser(nullptr);
+}
+
+void QueryDispatch::runOnAnswer(const QByteArray& answer) {
+    resetCollected();
+    state_.parsingState = ParsingState::Started;
+    ++queriesRun_;
+    runParser(&answer);
+}
+
+void QueryDispatch::resetCollected() {
+    collectedFlights_ = {};
+    collectedAirports_ = {};
+    collectedAirlines_ = {};
+    lastFromOrigin_.clear();
+    lastToDestination_.clear();
+    previousFromOrigin_.clear();
+    previousToDestination_.clear();
+    indexedFlights_ = 0;
+}
+
+void QueryDispatch::runParser(const QByteArray* answer) {
+    state_.networkActivityIndicatorVisible = true;
+    doneForQuery_ = false;
+    incomplete_ = false;
+    std::unique_ptr<AnswerParser> parser;
+    if (state_.isAboveTheeDays)
+        parser = std::make_unique<EMSFlightMonitorVerifyServiceParser>(state_,
+                                                                       state_.staticdatabase());
+    else
+        parser = std::make_unique<StatusByFlightXML>(state_);
+    if (answer)
+        parser->parseData(*answer);
+    else
+        parser->parseXMLFileAtURL(state_.requestedURL);
+    // Nothing could be read at all: the query still ends.
+    if (!doneForQuery_) state_.doneParsingJetlore();
+}
+
+// ---- the parser's callbacks -------------------------------------------------------------
+
+void QueryDispatch::startedParsing() { state_.parsingState = ParsingState::Reading; }
+
+void QueryDispatch::setXMLResult(const QString& result) { state_.XMLResult = result; }
+
+void QueryDispatch::addToFlightObjectList(std::shared_ptr<FlightObject> flight) {
+    collectedFlights_.append(std::move(flight));
+}
+
+// An airport completes the flights collected so far that leave from it with its
+// place, and the others that land there with theirs.
+void QueryDispatch::addAirportObject(std::shared_ptr<AggregatedAirport> a) {
+    // Flights that went without a reset are indexed afresh.
+    if (indexedFlights_ > collectedFlights_.size()) {
+        lastFromOrigin_.clear();
+        lastToDestination_.clear();
+        previousFromOrigin_.clear();
+        previousToDestination_.clear();
+        indexedFlights_ = 0;
+    }
+    for (; indexedFlights_ < collectedFlights_.size(); ++indexedFlights_) {
+        const FlightObject& f = *collectedFlights_.at(indexedFlights_);
+        const auto o = lastFromOrigin_.constFind(f.AirportCode);
+        previousFromOrigin_.push_back(o == lastFromOrigin_.cend() ? -1 : *o);
+        lastFromOrigin_.insert(f.AirportCode, indexedFlights_);
+        if (f.DAirportCode == f.AirportCode) {
+            previousToDestination_.push_back(-1);
+            continue;
+        }
+        const auto d = lastToDestination_.constFind(f.DAirportCode);
+        previousToDestination_.push_back(d == lastToDestination_.cend() ? -1 : *d);
+        lastToDestination_.insert(f.DAirportCode, indexedFlights_);
+    }
+    const QString& c = a->AirportCode;
+    const auto o = lastFromOrigin_.constFind(c);
+    for (qsizetype i = o == lastFromOrigin_.cend() ? -1 : *o; i >= 0; i = previousFromOrigin_[size_t(i)]) {
+        FlightObject& f = *collectedFlights_.at(i);
+        f.Latitude = a->Latitude;
+        f.Longitude = a->Longitude;
+        f.City = a->City;
+        f.CountryCode = a->CountryCode;
+        f.StateCode = a->StateCode;
+    }
+    const auto d = lastToDestination_.constFind(c);
+    for (qsizetype i = d == lastToDestination_.cend() ? -1 : *d; i >= 0; i = previousToDestination_[size_t(i)]) {
+        FlightObject& f = *collectedFlights_.at(i);
+        f.DLatitude = a->Latitude;
+        f.DLongitude = a->Longitude;
+        f.DCity = a->City;
+        f.DCountryCode = a->CountryCode;
+        f.DStateCode = a->StateCode;
+    }
+    collectedAirports_.append(std::move(a));
+}
+
+void QueryDispatch::addAirlineObject(std::shared_ptr<AirlineDetail> airline) {
+    collectedAirlines_.append(std::move(airline));
+}
+
+void QueryDispatch::answerIncomplete() { incomplete_ = true; }
+
+void QueryDispatch::doneParsingJetlore() {
+    doneForQuery_ = true;
+    state_.networkActivityIndicatorVisible = false;
+    if (incomplete_) {
+        // An answer that broke off or was not readable is no answer: what was read
+        // before the break is dropped, as after a failed transfer, and never shown
+        // or cached as if it were whole.
+        resetCollected();
+        state_.XMLResult = QStringLiteral("NO");
+    }
+    // The lists keep their identity: a screen that holds one sees the new answer.
+    *state_.JetloreObjects = collectedFlights_;
+    sortFlights(*state_.JetloreObjects);
+    *state_.AggregatedAirportObjects = collectedAirports_;
+    *state_.AirlineDetailObjects = collectedAirlines_;
+    sortAirlines(*state_.AirlineDetailObjects);
+    if (!state_.JetloreObjects->isEmpty()) state_.saveHistory();  // saves, then purges
+    state_.parsingState = ParsingState::Ready;
+    announce();
+}
+
+// ---- the client ---------------------------------------------------------------------------
+
+QString alertKey(QueryOutcome outcome) {
+    switch (outcome) {
+        case QueryOutcome::NoAnswer:
+            return QStringLiteral("NetworkUnavailable");
+        case QueryOutcome::NoFlight:
+            return QStringLiteral("NoFlightsFound");
+        case QueryOutcome::NotOperating:
+            return QStringLiteral("notoperational");
+        case QueryOutcome::NotAvailable:
+            return QStringLiteral("Noavbflight");
+        case QueryOutcome::OneFlight:
+        case QueryOutcome::SeveralFlights:
+            break;
+    }
+    return {};
+}
+
+QueryAnswer classifyAnswer(const AppDelegateState& state) {
+    QueryAnswer a;
+    a.flights = state.JetloreObjects;
+    if (state.XMLResult == QLatin1String("NO") || !a.flights) {
+        a.outcome = QueryOutcome::NoAnswer;
+        return a;
+    }
+    const FlightList& flights = *a.flights;
+    if (flights.size() > 1) {
+        a.outcome = QueryOutcome::SeveralFlights;
+        return a;
+    }
+    const std::shared_ptr<FlightObject> f = flights.isEmpty() ? nullptr : flights.first();
+    if (!f || f->FlightNumber.isEmpty()) {
+        a.outcome = QueryOutcome::NoFlight;
+        return a;
+    }
+    a.flight = f;
+    const QString& code = f->StatusCode;
+    if (code == QLatin1String("NO"))
+        a.outcome = QueryOutcome::NotOperating;
+    else if (code == QLatin1String("DN") || code == QLatin1String("U"))
+        a.outcome = QueryOutcome::NotAvailable;
+    else
+        a.outcome = QueryOutcome::OneFlight;
+    return a;
+}
+
+namespace {
+// The client whose query runs (sent and not yet answered); one at most.
+const StatusQueryClient* g_waiting = nullptr;
+}  // namespace
+
+StatusQueryClient::StatusQueryClient(AnswerHandler onAnswer, AppDelegateState* state)
+    : onAnswer_(std::move(onAnswer)), state_(state) {
+    NotificationCenter::defaultCenter().addObserver(
+        this, QString::fromLatin1(kUpdateJetloreNotification),
+        [this](const Notification&) { answerArrived(); });
+}
+
+StatusQueryClient::~StatusQueryClient() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+    cancelPerforms(this);
+    if (g_waiting == this) g_waiting = nullptr;
+}
+
+AppDelegateState& StatusQueryClient::state() const {
+    return state_ ? *state_ : AppDelegateState::shared();
+}
+
+bool StatusQueryClient::canSend() const {
+    const int p = state().parsingState;
+    return !g_waiting && (p == ParsingState::Idle || p == ParsingState::Ready);
+}
+
+bool StatusQueryClient::arm() {
+    if (!canSend()) return false;
+    AppDelegateState& s = state();
+    s.parsingState = ParsingState::Idle;
+    s.XMLResult = QStringLiteral("NO");
+    return true;
+}
+
+bool StatusQueryClient::send(const QString& url, bool aboveThreeDays) {
+    if (!arm()) return false;
+    state().isAboveTheeDays = aboveThreeDays;
+    g_waiting = this;
+    performAfterDelay(this, kSendDelay, [this, url] {
+        AppDelegateState& s = state();
+        const quint64 before = s.dispatch().queriesRun();
+        s.pareseXML(url);  // the answer may come (and destroy this client) in here
+        if (s.dispatch().queriesRun() != before) return;
+        // The dispatch did not take the query (something else left the state
+        // unarmed): no answer will be announced for it.
+        if (g_waiting == this) {
+            QueryAnswer none;
+            none.flights = s.JetloreObjects;
+            finish(none);
+        }
+    });
+    return true;
+}
+
+bool StatusQueryClient::isWaiting() const { return g_waiting == this; }
+
+void StatusQueryClient::answerArrived() {
+    if (g_waiting != this) return;  // another screen's query, or none of ours
+    if (state().parsingState <= ParsingState::Reading) return;
+    finish(classifyAnswer(state()));
+}
+
+void StatusQueryClient::finish(const QueryAnswer& answer) {
+    g_waiting = nullptr;
+    state().parsingState = ParsingState::Idle;
+    const AnswerHandler handler = onAnswer_;  // the handler may destroy this client
+    if (handler) handler(answer);
+}
+
+}  // namespace jl

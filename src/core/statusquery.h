@@ -1,0 +1,169 @@
+#pragma once
+#include <QHash>
+#include <vector>
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "core/answerrecords.h"
+#include "core/flightobject.h"
+
+namespace jl {
+
+class AppDelegateState;
+
+using FlightList = QList<std::shared_ptr<FlightObject>>;
+using AirportList = QList<std::shared_ptr<AggregatedAirport>>;
+using AirlineList = QList<std::shared_ptr<AirlineDetail>>;
+
+// The values of AppDelegateState::parsingState.
+struct ParsingState {
+    enum : int {
+        Idle = 0,     // idle and armed: a screen may send a query
+        Started = 1,  // the cache lookup or the fetch runs
+        Reading = 2,  // the parser has begun to read the answer document
+        Ready = 3,    // the answer is ready (also a failed or empty one)
+    };
+};
+
+// The dispatch of one status query: the history cache, else the fetch and one of
+// the two answer parsers; the records the parser hands over are collected, the
+// flights completed with their airports' places, the answer sorted, cached and
+// announced with updateJetloreNotification.
+//
+// It works on the application's shared state and is reached through that state's
+// methods (pareseXML, the parser callbacks). The parser reports to the state, so
+// that whoever derives from the state sees every callback; the state hands each
+// one on to this object.
+class QueryDispatch {
+public:
+    explicit QueryDispatch(AppDelegateState& state) : state_(state) {}
+    QueryDispatch(const QueryDispatch&) = delete;
+    QueryDispatch& operator=(const QueryDispatch&) = delete;
+
+    // Runs one query for `url` (the state's pareseXML): only from ParsingState::Idle;
+    // any other state records the URL and does nothing else.
+    void run(const QString& url);
+    // Runs the chosen parser over an answer at hand instead of fetching (tools).
+    void runOnAnswer(const QByteArray& answer);
+    // How many queries have run (a cache hit counts).
+    quint64 queriesRun() const { return queriesRun_; }
+
+    // ---- the parser's callbacks
+    void startedParsing();
+    void setXMLResult(const QString& result);
+    void addToFlightObjectList(std::shared_ptr<FlightObject> flight);
+    void addAirportObject(std::shared_ptr<AggregatedAirport> airport);
+    void addAirlineObject(std::shared_ptr<AirlineDetail> airline);
+    void answerIncomplete();
+    void doneParsingJetlore();
+
+    // Empties the collecting lists (every fetch starts empty).
+    void resetCollected();
+
+    // ---- sorts: <0, 0 or >0
+    static int deptDateSort(FlightObject& a, FlightObject& b);
+    static int arrDateSort(FlightObject& a, FlightObject& b);
+    static int airlineNameSort(const AirlineDetail& a, const AirlineDetail& b);
+    // Flights as the current query wants them: by arrival for an airport's
+    // arrivals, else by departure. Flights without a readable time go last.
+    void sortFlights(FlightList& flights) const;
+    static void sortAirlines(AirlineList& airlines);
+
+private:
+    void runParser(const QByteArray* answer);
+
+    AppDelegateState& state_;
+    FlightList collectedFlights_;
+    AirportList collectedAirports_;
+    AirlineList collectedAirlines_;
+    // The collected flights by origin and by destination code, so that each airport
+    // completes its own flights only: per code the position of the last flight
+    // collected with it, and per flight the position of the one before it with the
+    // same code (-1: none). It covers the first indexedFlights_ flights.
+    QHash<QString, qsizetype> lastFromOrigin_, lastToDestination_;
+    std::vector<qsizetype> previousFromOrigin_, previousToDestination_;
+    qsizetype indexedFlights_ = 0;
+    bool doneForQuery_ = false;
+    bool incomplete_ = false;
+    quint64 queriesRun_ = 0;
+};
+
+// What a status query answered, in the classes a screen routes on.
+enum class QueryOutcome {
+    NoAnswer,        // nothing usable arrived: no connection, an HTTP error, an
+                     // answer that broke off or was not readable ("NetworkUnavailable")
+    NoFlight,        // no flight, or one empty record ("NoFlightsFound")
+    NotOperating,    // one flight with status code "NO" ("notoperational")
+    NotAvailable,    // one flight with status code "DN" or "U" ("Noavbflight")
+    OneFlight,       // one flight to show
+    SeveralFlights,  // a list to show
+};
+
+// The string-table key of the alert a screen shows for an outcome; empty for
+// OneFlight and SeveralFlights.
+QString alertKey(QueryOutcome outcome);
+
+struct QueryAnswer {
+    QueryOutcome outcome = QueryOutcome::NoAnswer;
+    // The one flight of NotOperating, NotAvailable and OneFlight; none otherwise.
+    std::shared_ptr<FlightObject> flight;
+    // The answer's flights (the shared state's JetloreObjects, sorted).
+    std::shared_ptr<FlightList> flights;
+};
+
+// Classifies the answer now in the state (parsingState Ready).
+QueryAnswer classifyAnswer(const AppDelegateState& state);
+
+// The one way a screen sends a status query and hears its answer.
+//
+//     StatusQueryClient query_{[this](const QueryAnswer& a) { answerReady(a); }};
+//     ...
+//     if (!query_.arm()) return;             // a query runs: do nothing
+//     ... check the form; alerts may follow: the state is armed, nothing is sent
+//     query_.send(url, aboveThreeDays);      // the answer comes to answerReady once
+//
+// arm() checks that no query runs (parsingState Idle or Ready and no client
+// waiting), then sets parsingState Idle and XMLResult "NO". send() arms when that
+// was not done, stores isAboveTheeDays, and schedules the state's pareseXML(url)
+// on the main loop after 0.01 s. When the answer is announced, the client that
+// sent it (and no other) sets parsingState Idle again and calls its handler once
+// with the classified answer. A client destroyed while it waits cancels its
+// pending send and is never called.
+//
+// The handler runs on the main thread inside the announcement; it may destroy the
+// client.
+class StatusQueryClient {
+public:
+    using AnswerHandler = std::function<void(const QueryAnswer&)>;
+    static constexpr double kSendDelay = 0.01;
+
+    // `state`: the state to query; none means AppDelegateState::shared() at the
+    // time of each call.
+    explicit StatusQueryClient(AnswerHandler onAnswer, AppDelegateState* state = nullptr);
+    ~StatusQueryClient();
+    StatusQueryClient(const StatusQueryClient&) = delete;
+    StatusQueryClient& operator=(const StatusQueryClient&) = delete;
+
+    // Whether a query may be sent now (see the class comment).
+    bool canSend() const;
+    // The "armed or finished" check and the arming; false (nothing changed) when a
+    // query runs.
+    bool arm();
+    // Sends `url`; false (nothing sent) when a query runs.
+    bool send(const QString& url, bool aboveThreeDays = false);
+    // Whether this client sent a query whose answer it has not had yet.
+    bool isWaiting() const;
+
+private:
+    AppDelegateState& state() const;
+    void answerArrived();
+    void finish(const QueryAnswer& answer);
+
+    AnswerHandler onAnswer_;
+    AppDelegateState* state_;
+};
+
+}  // namespace jl

@@ -1,0 +1,972 @@
+#include "core/tripstore.h"
+
+#include <QJsonArray>
+#include <QTimeZone>
+#include <algorithm>
+#include <cmath>
+
+#include "core/appstate.h"
+#include "core/codelookups.h"
+#include "core/localstore.h"
+#include "core/servicevalues.h"
+#include "core/tripitrecords.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/device.h"
+#include "platform/sqlite/statement.h"
+
+namespace jl {
+
+TripStore& AppDelegateState::tripStore() {
+    if (!tripStore_) tripStore_ = std::make_shared<TripStore>(*this);
+    return *tripStore_;
+}
+
+namespace {
+
+// Archives of plain containers only (Tripdata, Objectdata).
+const ArchiveClassSet& plainClasses() {
+    static const ArchiveClassSet set;
+    return set;
+}
+// Objectdetail: status answers.
+const ArchiveClassSet& answerClasses() {
+    static const ArchiveClassSet set = FlightObject::archiveClasses();
+    return set;
+}
+
+// A dictionary read back from a blob; Null when the blob is empty or unreadable.
+ArchiveValue unarchiveDictionary(const QByteArray& blob, const ArchiveClassSet& classes) {
+    if (blob.isEmpty()) return {};
+    UnarchiveResult r = KeyedUnarchiver::unarchive(blob, classes);
+    if (!r.ok() || r.root.type() != ArchiveValue::Type::Dictionary) return {};
+    return std::move(r.root);
+}
+
+// A value of a stored dictionary as text: texts as they stand, numbers as their
+// decimal form (the service may send either); anything else is absent.
+QString textOf(const ArchiveValue& v) {
+    switch (v.type()) {
+        case ArchiveValue::Type::String:
+            return v.toString();
+        case ArchiveValue::Type::Integer:
+            return QString::number(v.toInteger());
+        case ArchiveValue::Type::Real:
+            return QString::number(v.toReal(), 'g', 15);
+        case ArchiveValue::Type::Boolean:
+            return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        default:
+            return {};
+    }
+}
+
+// The same for a value of the service's JSON.
+QString textOf(const QJsonValue& v) {
+    if (v.isString()) return v.toString();
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 15);
+    }
+    if (v.isBool()) return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    return {};
+}
+bool has(const QJsonObject& o, const char* key) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    return !v.isUndefined() && !v.isNull();
+}
+double doubleOf(const QJsonValue& v) {
+    if (v.isDouble()) return v.toDouble();
+    return service::doubleValue(textOf(v));
+}
+
+QString dayText(const QDateTime& wallClock) {
+    return wallClock.toUTC().toString(QStringLiteral("yyyy-MM-dd"));
+}
+QString timeText(const QDateTime& wallClock) {
+    return wallClock.toUTC().toString(QStringLiteral("HH:mm:ss"));
+}
+
+// Dictionary keys of the flight fields that are plain texts, both ways.
+struct FlightKey {
+    const char* key;
+    QString TripFlight::*member;
+};
+const FlightKey kFlightTexts[] = {
+    {"operating_airline", &TripFlight::AirlineName},
+    {"operating_airlinecode", &TripFlight::AirlineCode},
+    {"operating_flightnumber", &TripFlight::FlightNumber},
+    {"depart_airportcode", &TripFlight::AirportCode},
+    {"depart_airportname", &TripFlight::AirportName},
+    {"depart_city", &TripFlight::City},
+    {"arrival_airportcode", &TripFlight::DAirportCode},
+    {"arrival_airportname", &TripFlight::DAirportName},
+    {"arrival_city", &TripFlight::DCity},
+};
+
+// The date of one side of a flight dictionary: with its time when both are there.
+void readSide(const ArchiveValue& d, const char* dateKey, const char* timeKey, QDateTime* date,
+              bool* hasTime) {
+    const QString day = textOf(d.value(QLatin1String(dateKey)));
+    const QString time = textOf(d.value(QLatin1String(timeKey)));
+    if (!time.isEmpty() && !day.isEmpty()) {
+        *date = TripStore::dayAndTimeFromText(day + QLatin1Char(' ') + time);
+        *hasTime = true;
+    } else if (!day.isEmpty()) {
+        *date = TripStore::dayFromText(day);
+        *hasTime = false;
+    }
+}
+
+// A date of a TripIt record: "yyyy-MM-d HH:mm:ss" with its time, else its day.
+QDateTime tripItDate(const std::shared_ptr<DateAndTime>& d) {
+    if (!d || d->date.isNull()) return {};
+    if (!d->time.isNull()) return service::wallClock(d->date + QLatin1Char(' ') + d->time);
+    return TripStore::dayFromText(d->date);
+}
+
+// Strict ordering for sorting: by date, the ones without a date last.
+bool earlierDate(const QDateTime& a, const QDateTime& b) {
+    if (!a.isValid()) return false;
+    if (!b.isValid()) return true;
+    return a < b;
+}
+
+int compareDates(const QDateTime& a, const QDateTime& b) {
+    if (!a.isValid() || !b.isValid()) return 0;
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+QByteArray archive(const ArchiveValue& v) { return KeyedArchiver::archivedData(v); }
+
+}  // namespace
+
+// ---- basics -------------------------------------------------------------------------
+
+TripStore::TripStore(AppDelegateState& state) : state_(state) {}
+
+sqlite3* TripStore::db() const { return dbOverride_ ? dbOverride_ : state_.database(); }
+sqlite3* TripStore::staticdb() const { return state_.staticdatabase(); }
+sql::BusyFlag& TripStore::busy() { return state_.store ? state_.store->busyFlag() : ownBusy_; }
+bool TripStore::tablet() const {
+    return tabletOverride_ ? *tabletOverride_ : DeviceProfile::current().isTablet();
+}
+TripObjectList& TripStore::tripList() { return state_.TripList; }
+
+QDateTime TripStore::dayFromText(const QString& text) {
+    if (text.size() < 8 || text.size() > 10) return {};
+    return service::wallClock(text + QStringLiteral(" 00:00:00"));
+}
+
+QDateTime TripStore::dayAndTimeFromText(const QString& text) { return service::wallClock(text); }
+
+int TripStore::tripDateSort(const TripFlight& a, const TripFlight& b) {
+    return compareDates(a.DepartureDate, b.DepartureDate);
+}
+int TripStore::tripObjDateSort(const TripObject& a, const TripObject& b) {
+    return compareDates(a.startdate, b.startdate);
+}
+
+void TripStore::sortFlights(TripFlightList& flights) {
+    std::stable_sort(flights.begin(), flights.end(), [](const auto& a, const auto& b) {
+        return earlierDate(a->DepartureDate, b->DepartureDate);
+    });
+}
+
+void TripStore::sortTrips(TripObjectList& trips) {
+    std::stable_sort(trips.begin(), trips.end(), [](const auto& a, const auto& b) {
+        return earlierDate(a->startdate, b->startdate);
+    });
+}
+
+bool TripStore::isTimeStampFor(int d, int a) {
+    if (d < 0 && a < 0) return false;
+    if (d > 0 && a > 0) return false;
+    if (std::abs(d) + std::abs(a) < 15) return false;
+    return true;
+}
+
+QString TripStore::airportZoneName(const QString& code) const {
+    if (code.isEmpty() || !staticdb()) return {};
+    AirportCodes lookup(staticdb());
+    if (!lookup.getAirportDetails(code)) return {};
+    return lookup.timeZone().isNull() ? QString() : lookup.timeZone();
+}
+
+int TripStore::airportOffsetHours(const QString& code, QHash<QString, int>& cache) const {
+    auto it = cache.constFind(code);
+    if (it != cache.constEnd()) return *it;
+    int hours = 0;
+    const QString zone = airportZoneName(code);
+    if (!zone.isEmpty()) {
+        const QTimeZone tz(zone.toUtf8());
+        if (tz.isValid()) hours = tz.offsetFromUtc(Clock::now()) / 3600;  // truncated towards zero
+    }
+    cache.insert(code, hours);
+    return hours;
+}
+
+// ---- row forms ------------------------------------------------------------------------
+
+ArchiveValue TripStore::flightDictionary(const TripFlight& f, sqlite3* staticdatabase,
+                                         bool tablet) {
+    ArchiveValue d = ArchiveValue::dictionary();
+    auto put = [&](const char* key, const QString& value) {
+        if (!value.isNull()) d.insert(QLatin1String(key), ArchiveValue::string(value));
+    };
+    for (const FlightKey& k : kFlightTexts) put(k.key, f.*(k.member));
+    if (f.DepartureDate.isValid()) {
+        put("depart_date", dayText(f.DepartureDate));
+        put("depart_time", timeText(f.DepartureDate));
+    }
+    if (f.ArrivalDate.isValid()) {
+        put("arrival_date", dayText(f.ArrivalDate));
+        put("arrival_time", timeText(f.ArrivalDate));
+    }
+    put("notes", f.ConfNumber);
+    if (f.qzobj) put("aircraft", f.qzobj->ActualAircraftType);
+    auto zone = [&](const char* key, const QString& code) {
+        if (code.isEmpty() || !staticdatabase) return;
+        AirportCodes lookup(staticdatabase);
+        if (!lookup.getAirportDetails(code)) return;
+        if (tablet && lookup.timeZone().isEmpty()) return;
+        put(key, lookup.timeZone().isNull() ? QStringLiteral("") : lookup.timeZone());
+    };
+    zone("depart_timezone", f.AirportCode);
+    zone("arrival_timezone", f.DAirportCode);
+    if (!f.airlineConfirmationNumber.isEmpty()) put("confirmation", f.airlineConfirmationNumber);
+    return d;
+}
+
+std::shared_ptr<TripFlight> TripStore::flightFromDictionary(const ArchiveValue& d) {
+    auto f = std::make_shared<TripFlight>();
+    for (const FlightKey& k : kFlightTexts)
+        f.get()->*(k.member) = textOf(d.value(QLatin1String(k.key)));
+    const QString confirmation = textOf(d.value(QLatin1String("confirmation")));
+    if (!confirmation.isEmpty()) f->airlineConfirmationNumber = confirmation;
+    readSide(d, "depart_date", "depart_time", &f->DepartureDate, &f->isDepartureTime);
+    readSide(d, "arrival_date", "arrival_time", &f->ArrivalDate, &f->isArrivalTime);
+    f->ConfNumber = textOf(d.value(QLatin1String("notes")));
+    return f;
+}
+
+ArchiveValue TripStore::tripDataDictionary(const TripObject& t, bool tablet) {
+    ArchiveValue d = ArchiveValue::dictionary();
+    auto put = [&](const char* key, const QString& value) {
+        if (value.isNull() || (tablet && value.isEmpty())) return;
+        d.insert(QLatin1String(key), ArchiveValue::string(value));
+    };
+    put("name", t.tripName);
+    if (t.startdate.isValid()) put("start_date", dayText(t.startdate));
+    return d;
+}
+
+ArchiveValue TripStore::archiveValueFromJson(const QJsonValue& v) {
+    switch (v.type()) {
+        case QJsonValue::String:
+            return ArchiveValue::string(v.toString());
+        case QJsonValue::Bool:
+            return ArchiveValue::boolean(v.toBool());
+        case QJsonValue::Double: {
+            const double d = v.toDouble();
+            if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)
+                return ArchiveValue::integer(qint64(d));
+            return ArchiveValue::real(d);
+        }
+        case QJsonValue::Array: {
+            std::vector<ArchiveValue> items;
+            for (const QJsonValue& e : v.toArray()) items.push_back(archiveValueFromJson(e));
+            return ArchiveValue::array(std::move(items));
+        }
+        case QJsonValue::Object: {
+            ArchiveValue d = ArchiveValue::dictionary();
+            const QJsonObject o = v.toObject();
+            for (auto it = o.begin(); it != o.end(); ++it)
+                d.insert(it.key(), archiveValueFromJson(it.value()));
+            return d;
+        }
+        default:
+            return {};
+    }
+}
+
+QJsonValue TripStore::jsonFromArchiveValue(const ArchiveValue& v) {
+    return KeyedArchiver::jsonDescription(v);
+}
+
+// ---- the trip list --------------------------------------------------------------------------
+
+namespace {
+// A blob column without a copy: valid until the statement steps again.
+QByteArray rawBlob(const sql::Statement& s, int column) {
+    const void* p = sqlite3_column_blob(s.handle(), column);
+    const int n = sqlite3_column_bytes(s.handle(), column);
+    if (!p || n <= 0) return {};
+    return QByteArray::fromRawData(static_cast<const char*>(p), n);
+}
+
+template <class Map, class Decode>
+auto cached(const QByteArray& bytes, const Map& previous, Map& next, Decode decode) {
+    using Value = typename Map::mapped_type;
+    if (bytes.isEmpty()) return Value();
+    auto it = next.constFind(bytes);
+    if (it != next.constEnd()) return *it;
+    it = previous.constFind(bytes);
+    Value v = it != previous.constEnd() ? *it : decode(bytes);
+    next.insert(QByteArray(bytes.constData(), bytes.size()), v);  // a key of its own
+    return v;
+}
+}  // namespace
+
+ArchiveValue TripStore::decodePlain(const sql::Statement& s, int column, Decoded& next) {
+    return cached(rawBlob(s, column), decoded_.plain, next.plain,
+                  [](const QByteArray& b) { return unarchiveDictionary(b, plainClasses()); });
+}
+
+ArchiveValue TripStore::decodeAnswers(const sql::Statement& s, int column, Decoded& next) {
+    return cached(rawBlob(s, column), decoded_.answers, next.answers, [](const QByteArray& b) {
+        UnarchiveResult r = KeyedUnarchiver::unarchive(b, answerClasses());
+        return r.ok() ? std::move(r.root) : ArchiveValue();
+    });
+}
+
+std::shared_ptr<AirObject> TripStore::decodeBooking(const sql::Statement& s, int column,
+                                                    Decoded& next) {
+    return cached(rawBlob(s, column), decoded_.bookings, next.bookings, [](const QByteArray& b) {
+        return KeyedUnarchiver::unarchiveObject<AirObject>(b, AirObject::archiveClasses());
+    });
+}
+
+bool TripStore::readLocalTrips(TripObjectList& out) {
+    sql::Statement s(db(), "select * from PLENKOTRIPS");
+    if (!s) return false;
+    while (s.next()) {
+        auto t = std::make_shared<TripObject>();
+        t->tripid = s.integer(0);
+        t->plenkoid = s.text(1);
+        t->LastupdatedTime = s.real(2);
+        t->Status = int(s.integer(3));
+        const ArchiveValue data = unarchiveDictionary(s.blob(4), plainClasses());
+        t->tripName = textOf(data.value(QStringLiteral("name")));
+        t->startdate = dayFromText(textOf(data.value(QStringLiteral("start_date"))));
+        if (t->Status == kTripStatusDeleted) continue;
+        out.append(std::move(t));
+    }
+    return true;
+}
+
+void TripStore::populateTripList() {
+    sql::BusyGuard guard(busy());
+    TripObjectList& list = tripList();
+    QHash<QString, int> offsets;
+    Decoded next;
+
+    TripObjectList trips;
+    if (readLocalTrips(trips)) {
+        list = trips;
+
+        // Bookings, joined to their trip by service id or by local id.
+        sql::Statement s(db(), "select * from PLENKOOBJECTS");
+        while (s.next()) {
+            const qint64 localTripId = s.integer(1);
+            const QString plenkoTripId = s.text(2);
+            std::shared_ptr<TripObject> trip;
+            for (const auto& t : list) {
+                if (service::sameId(t->plenkoid, plenkoTripId) ||
+                    (localTripId > 0 && t->tripid == localTripId)) {
+                    trip = t;
+                    break;
+                }
+            }
+            if (!trip) continue;
+
+            for (auto& f : bookingFlights(s, offsets, &next))
+                if (f->Status != kTripStatusDeleted) trip->tripFlights.append(std::move(f));
+        }
+
+        // TripIt trips.
+        sql::Statement tt(db(), "select * from tripit order by startdate asc");
+        while (tt.next()) {
+            auto t = std::make_shared<TripObject>();
+            t->tripid = tt.integer(0);
+            t->tripitid = tt.integer(1);
+            t->isTripit = true;
+            t->tripName = tt.text(2);
+            const double updated = tt.real(5);
+            if (updated > 0)
+                t->lastupdated = QDateTime::fromMSecsSinceEpoch(qint64(updated * 1000.0));
+            list.append(std::move(t));
+        }
+
+        sql::Statement to(db(), "select * from tripitobjects order by tripitid asc");
+        while (to.next()) {
+            const qint64 tripitid = to.integer(2);
+            std::shared_ptr<TripObject> trip;
+            for (const auto& t : list) {
+                if (t->isTripit && t->tripitid == tripitid) {
+                    trip = t;
+                    break;
+                }
+            }
+            if (!trip) continue;
+            auto air = decodeBooking(to, 3, next);
+            const ArchiveValue answerList = decodeAnswers(to, 5, next);
+            const std::vector<ArchiveValue> noAnswers;
+            const std::vector<ArchiveValue>& answers =
+                answerList.type() == ArchiveValue::Type::Array ? answerList.items() : noAnswers;
+            if (!air || !air->Segment) continue;
+            const qint64 objid = to.integer(0);
+            qint64 index = 0;
+            for (const auto& seg : *air->Segment) {
+                const qint64 i = index++;
+                if (!seg) continue;
+                auto f = std::make_shared<TripFlight>();
+                f->airObj = air;
+                f->objectRowId = objid;
+                f->FlightNumber = seg->marketing_flight_number.isNull()
+                                      ? seg->operating_flight_number
+                                      : seg->marketing_flight_number;
+                f->City = seg->start_city_name;
+                f->DCity = seg->end_city_name;
+                f->AirportCode = seg->start_airport_code;
+                f->DAirportCode = seg->end_airport_code;
+                f->DepartureDate = tripItDate(seg->StartDateTime);
+                f->ArrivalDate = tripItDate(seg->EndDateTime);
+                f->AirlineCode = seg->marketing_airline_code.isNull() ? seg->operating_airline_code
+                                                                      : seg->marketing_airline_code;
+                f->AirlineName = seg->marketing_airline.isNull() ? seg->operating_airline
+                                                                 : seg->marketing_airline;
+                if (f->DepartureDate.isValid() &&
+                    (!trip->startdate.isValid() || f->DepartureDate < trip->startdate))
+                    trip->startdate = f->DepartureDate;
+                f->segmentIndex = i;
+                f->updateTrackingId();
+                for (const ArchiveValue& v : answers) {
+                    auto answer = v.toObject<FlightObject>();
+                    if (answer && service::sameId(answer->trackingId(), f->trackingId)) {
+                        f->qzobj = answer;
+                        break;
+                    }
+                }
+                const int d =
+                    seg->StartDateTime ? service::intValue(seg->StartDateTime->utc_offset) : 0;
+                const int a =
+                    seg->EndDateTime ? service::intValue(seg->EndDateTime->utc_offset) : 0;
+                f->isTimeStamp = isTimeStampFor(d, a);
+                trip->tripFlights.append(std::move(f));
+            }
+        }
+    }
+
+    // Flights in departure order; trips without flights go; trips by start date.
+    for (qsizetype i = 0; i < list.size();) {
+        const auto& t = list[i];
+        if (!t || t->tripFlights.isEmpty()) {
+            list.removeAt(i);
+            continue;
+        }
+        sortFlights(t->tripFlights);
+        t->startdate = t->tripFlights.first()->DepartureDate;
+        ++i;
+    }
+    sortTrips(list);
+    decoded_ = std::move(next);
+}
+
+// The flights of one PLENKOOBJECTS row (the statement is on that row), with their
+// ids, status, offsets, last answers, passengers and reservations.
+TripFlightList TripStore::bookingFlights(sql::Statement& s, QHash<QString, int>& offsets,
+                                         Decoded* next) {
+    TripFlightList out;
+    const ArchiveValue object =
+        next ? decodePlain(s, 6, *next) : unarchiveDictionary(s.blob(6), plainClasses());
+    const ArchiveValue answers =
+        next ? decodeAnswers(s, 7, *next) : unarchiveDictionary(s.blob(7), answerClasses());
+    const ArchiveValue flights = object.value(QStringLiteral("flights"));
+    const ArchiveValue passengers = object.value(QStringLiteral("passengers"));
+    const ArchiveValue reservations = object.value(QStringLiteral("reservation_info"));
+    if (flights.type() != ArchiveValue::Type::Array) return out;
+    const qint64 rowId = s.integer(0);
+    const qint64 localTripId = s.integer(1);
+    const QString plenkoTripId = s.text(2);
+    const QString plenkoObjectId = s.text(3);
+    const double lastUpdated = s.real(4);
+    const int status = int(s.integer(5));
+    const QString isUpdate = s.text(8);
+    qint64 index = 0;
+    for (const ArchiveValue& element : flights.items()) {
+        const qint64 i = index++;
+        if (element.type() != ArchiveValue::Type::Dictionary) continue;
+        auto f = flightFromDictionary(element);
+        f->rowId = rowId;
+        f->localtripid = localTripId;
+        f->PlenkoTripId = plenkoTripId;
+        f->flightPlenkoid = plenkoObjectId;
+        f->LastupdatedTime = lastUpdated;
+        f->Status = status;
+        f->isFirstTimeUpdated = isUpdate;
+        f->segmentIndex = i;
+        f->updateTrackingId();
+
+        int d = 0, a = 0;
+        std::shared_ptr<FlightObject> answer;
+        if (!f->trackingId.isEmpty())
+            answer = answers.value(f->trackingId).toObject<FlightObject>();
+        if (answer) {
+            f->qzobj = answer;
+            d = service::intValue(answer->DepartureAirportTimeZoneOffset);
+            a = service::intValue(answer->ArrivalAirportTimeZoneOffset);
+        } else {
+            d = airportOffsetHours(f->AirportCode, offsets);
+            a = airportOffsetHours(f->DAirportCode, offsets);
+        }
+        f->isTimeStamp = isTimeStampFor(d, a);
+        if (passengers.type() == ArchiveValue::Type::Array) f->passengers = passengers.items();
+        if (reservations.type() == ArchiveValue::Type::Dictionary) f->reservations = reservations;
+        out.append(std::move(f));
+    }
+    return out;
+}
+
+void TripStore::readUnsynchronised(TripObjectList& trips, TripFlightList& segments) {
+    sql::BusyGuard guard(busy());
+    sql::Statement t(db(), "select * from PLENKOTRIPS where Status!=0");
+    if (t) {
+        TripObjectList read;
+        while (t.next()) {
+            auto trip = std::make_shared<TripObject>();
+            trip->tripid = t.integer(0);
+            trip->plenkoid = t.text(1);
+            trip->LastupdatedTime = t.real(2);
+            trip->Status = int(t.integer(3));
+            const ArchiveValue data = unarchiveDictionary(t.blob(4), plainClasses());
+            trip->tripName = textOf(data.value(QStringLiteral("name")));
+            trip->startdate = dayFromText(textOf(data.value(QStringLiteral("start_date"))));
+            read.append(std::move(trip));
+        }
+        trips = read;
+    }
+    sql::Statement o(db(), "select * from PLENKOOBJECTS where Status!=0");
+    if (o) {
+        QHash<QString, int> offsets;
+        TripFlightList read;
+        while (o.next()) read.append(bookingFlights(o, offsets));
+        segments = read;
+    }
+}
+
+TripObjectList TripStore::loadTripNames() {
+    TripObjectList trips;
+    {
+        sql::BusyGuard guard(busy());
+        readLocalTrips(trips);
+        TripFlightList all;
+        sql::Statement s(db(), "select * from PLENKOOBJECTS");
+        QHash<QString, int> offsets;
+        while (s.next()) {
+            const ArchiveValue object = unarchiveDictionary(s.blob(6), plainClasses());
+            const ArchiveValue answers = unarchiveDictionary(s.blob(7), answerClasses());
+            const ArchiveValue flights = object.value(QStringLiteral("flights"));
+            if (flights.type() != ArchiveValue::Type::Array) continue;
+            const int status = int(s.integer(5));
+            if (status == kTripStatusDeleted) continue;
+            qint64 index = 0;
+            for (const ArchiveValue& element : flights.items()) {
+                const qint64 i = index++;
+                if (element.type() != ArchiveValue::Type::Dictionary) continue;
+                auto f = flightFromDictionary(element);
+                f->airlineConfirmationNumber = QString();
+                f->rowId = s.integer(0);
+                f->localtripid = s.integer(1);
+                f->PlenkoTripId = s.text(2);
+                f->flightPlenkoid = s.text(3);
+                f->LastupdatedTime = s.real(4);
+                f->Status = status;
+                f->segmentIndex = i;
+                f->updateTrackingId();
+                std::shared_ptr<FlightObject> answer;
+                if (!f->trackingId.isEmpty())
+                    answer = answers.value(f->trackingId).toObject<FlightObject>();
+                int d = 0, a = 0;
+                if (answer) {
+                    f->qzobj = answer;
+                    d = service::intValue(answer->DepartureAirportTimeZoneOffset);
+                    a = service::intValue(answer->ArrivalAirportTimeZoneOffset);
+                } else {
+                    d = airportOffsetHours(f->AirportCode, offsets);
+                    a = airportOffsetHours(f->DAirportCode, offsets);
+                }
+                f->isTimeStamp = isTimeStampFor(d, a);
+                all.append(std::move(f));
+            }
+        }
+        for (const auto& t : trips)
+            for (const auto& f : all)
+                if (f->localtripid == t->tripid) t->tripFlights.append(f);
+    }
+
+    // Trips left without flights go from the store and the list, all at once.
+    QList<qint64> empty;
+    for (const auto& t : trips)
+        if (t->tripFlights.isEmpty()) empty.append(t->tripid);
+    if (!empty.isEmpty()) {
+        sql::BusyGuard guard(busy());
+        sql::Transaction tx(db());
+        sql::Statement del(db(), "delete from PLENKOTRIPS where TRIPID=?");
+        if (del) {
+            for (qint64 id : empty) {
+                del.reset();
+                del.bindInt(1, id);
+                del.step();
+            }
+            tx.commit();
+        }
+        trips.removeIf([](const auto& t) { return t->tripFlights.isEmpty(); });
+    }
+    return trips;
+}
+
+bool TripStore::isFlightExist(const QString& plenkoObjectId) {
+    if (plenkoObjectId.isEmpty()) return false;
+    sql::BusyGuard guard(busy());
+    sql::Statement s(db(), "select 1 from PLENKOOBJECTS where PLENKOOBJECTID=? limit 1");
+    s.bind(1, plenkoObjectId);
+    return s.next();
+}
+
+bool TripStore::isTripExist(const QString& plenkoTripId) {
+    if (plenkoTripId.isEmpty()) return false;
+    sql::BusyGuard guard(busy());
+    sql::Statement s(db(), "select 1 from PLENKOTRIPS where PLENKOTRIPID=? limit 1");
+    s.bind(1, plenkoTripId);
+    return s.next();
+}
+
+// ---- screen-side writes ----------------------------------------------------------------
+
+void TripStore::SaveTrip(TripObject* t) {
+    if (!t) return;
+    sql::BusyGuard guard(busy());
+    if (t->isTripit) return;
+    const QByteArray data = archive(tripDataDictionary(*t, tablet()));
+    if (t->tripid > 0) {
+        sql::Statement s(db(),
+                         "update PLENKOTRIPS set PLENKOTRIPID=?,Lastupdated=?,Status=?,Tripdata=? "
+                         "where TRIPID=?");
+        s.bind(1, t->plenkoid)
+            .bind(2, t->LastupdatedTime)
+            .bind(3, t->Status)
+            .bindBlob(4, data)
+            .bindInt(5, t->tripid);
+        s.step();
+        return;
+    }
+    sql::Statement s;
+    if (tablet()) {
+        s = sql::Statement(
+            db(),
+            "insert into PLENKOTRIPS(TRIPID,PLENKOTRIPID,Lastupdated,Status,Tripdata) "
+            "values(NULL,?,?,?,?)");
+        s.bind(1, t->plenkoid).bind(2, t->LastupdatedTime).bind(3, t->Status).bindBlob(4, data);
+    } else {
+        s = sql::Statement(db(),
+                           "insert into PLENKOTRIPS(Lastupdated,Status,Tripdata) values(?,?,?)");
+        s.bind(1, t->LastupdatedTime).bind(2, t->Status).bindBlob(3, data);
+    }
+    if (s && s.step() == SQLITE_DONE) t->tripid = sqlite3_last_insert_rowid(db());
+}
+
+void TripStore::saveMyFlight(TripFlight& f, const TripObject* trip) {
+    const ArchiveValue flight = flightDictionary(f, staticdb(), tablet());
+    f.updateTrackingId();
+    sql::BusyGuard guard(busy());
+
+    if (f.rowId > 0) {
+        sql::Transaction tx(db());
+        sql::Statement read(db(),
+                            "select Objectdata,Objectdetail from PLENKOOBJECTS where Objectid=?");
+        read.bindInt(1, f.rowId);
+        if (!read.next()) return;  // no such row: nothing to change
+        ArchiveValue answers = unarchiveDictionary(read.blob(1), answerClasses());
+        if (f.qzobj && !f.trackingId.isEmpty()) {
+            if (answers.isNull()) answers = ArchiveValue::dictionary();
+            answers.insert(f.trackingId, ArchiveValue::object(f.qzobj));
+        }
+        const ArchiveValue stored = unarchiveDictionary(read.blob(0), plainClasses());
+        ArchiveValue flights = stored.value(QStringLiteral("flights"));
+        if (flights.type() != ArchiveValue::Type::Array) {
+            flights = ArchiveValue::array({flight});
+        } else {
+            std::vector<ArchiveValue> items = flights.items();
+            if (f.segmentIndex >= 0 && f.segmentIndex < qint64(items.size()))
+                items[size_t(f.segmentIndex)] = flight;
+            else
+                items.push_back(flight);
+            flights = ArchiveValue::array(std::move(items));
+        }
+        // The booking's passengers and details: the flight's, else what the row held
+        // (a flight read without them must not take them from the booking).
+        ArchiveValue object = ArchiveValue::dictionary();
+        object.insert(QStringLiteral("flights"), flights);
+        const ArchiveValue reservations = f.reservations.isNull()
+                                              ? stored.value(QStringLiteral("reservation_info"))
+                                              : f.reservations;
+        const ArchiveValue passengers = f.passengers ? ArchiveValue::array(*f.passengers)
+                                                     : stored.value(QStringLiteral("passengers"));
+        if (!reservations.isNull()) object.insert(QStringLiteral("reservation_info"), reservations);
+        if (!passengers.isNull()) object.insert(QStringLiteral("passengers"), passengers);
+
+        sql::Statement s(
+            db(),
+            "update PLENKOOBJECTS set Localtripid=?,PLENKOTRIPID=?,PLENKOOBJECTID=?,Lastupdated=?,"
+            "Status=?,Objectdata=?,Objectdetail=?,isUpdate=? where Objectid=?");
+        s.bindInt(1, f.localtripid)
+            .bind(2, f.PlenkoTripId)
+            .bind(3, f.flightPlenkoid)
+            .bind(4, f.LastupdatedTime)
+            .bind(5, f.Status)
+            .bindBlob(6, archive(object))
+            .bindBlob(7, answers.isNull() ? QByteArray() : archive(answers))
+            .bind(8, f.isFirstTimeUpdated)
+            .bindInt(9, f.rowId);
+        if (s.step() == SQLITE_DONE) tx.commit();
+        return;
+    }
+
+    QByteArray detail;
+    if (f.qzobj && !f.trackingId.isEmpty()) {
+        ArchiveValue answers = ArchiveValue::dictionary();
+        answers.insert(f.trackingId, ArchiveValue::object(f.qzobj));
+        detail = archive(answers);
+    }
+    ArchiveValue object = ArchiveValue::dictionary();
+    object.insert(QStringLiteral("flights"), ArchiveValue::array({flight}));
+    sql::Statement s(
+        db(),
+        "insert into PLENKOOBJECTS(Localtripid,PLENKOTRIPID,Lastupdated,Status,Objectdata,"
+        "Objectdetail) values(?,?,?,?,?,?)");
+    s.bindInt(1, trip ? trip->tripid : 0)
+        .bind(2, f.PlenkoTripId)
+        .bind(3, f.LastupdatedTime)
+        .bind(4, f.Status)
+        .bindBlob(5, archive(object))
+        .bindBlob(6, detail);
+    if (s && s.step() == SQLITE_DONE) f.rowId = sqlite3_last_insert_rowid(db());
+}
+
+void TripStore::updateSegment(TripFlight& f) {
+    qint64 removed = -1;
+    {
+        sql::BusyGuard guard(busy());
+        sql::Transaction tx(db());
+        sql::Statement read(db(), "select Objectdata from PLENKOOBJECTS where Objectid=?");
+        read.bindInt(1, f.rowId);
+        ArchiveValue object;
+        std::vector<ArchiveValue> items;
+        if (read.next()) {
+            object = unarchiveDictionary(read.blob(0), plainClasses());
+            const ArchiveValue flights = object.value(QStringLiteral("flights"));
+            if (flights.type() == ArchiveValue::Type::Array) items = flights.items();
+        }
+        if (!items.empty()) {
+            // The flight is found by its tracking id: a segment index can be stale
+            // after an earlier removal from the same booking.
+            f.updateTrackingId();
+            if (!f.trackingId.isEmpty()) {
+                for (size_t i = 0; i < items.size(); ++i) {
+                    if (items[i].type() != ArchiveValue::Type::Dictionary) continue;
+                    auto stored = flightFromDictionary(items[i]);
+                    stored->updateTrackingId();
+                    if (stored->trackingId == f.trackingId) {
+                        removed = qint64(i);
+                        break;
+                    }
+                }
+            }
+            if (removed < 0 && f.segmentIndex >= 0 && f.segmentIndex < qint64(items.size()))
+                removed = f.segmentIndex;
+            if (removed >= 0) items.erase(items.begin() + removed);
+        }
+        if (!items.empty()) {
+            f.Status = kTripStatusChanged;
+            // Only the flights change: the booking's passengers and details stay.
+            object.insert(QStringLiteral("flights"), ArchiveValue::array(std::move(items)));
+            sql::Statement s(db(),
+                             "update PLENKOOBJECTS set Status=?,Objectdata=? where Objectid=?");
+            s.bind(1, f.Status).bindBlob(2, archive(object)).bindInt(3, f.rowId);
+            s.step();
+        } else {
+            f.Status = kTripStatusDeleted;
+            sql::Statement s(db(), "update PLENKOOBJECTS set Status=? where Objectid=?");
+            s.bind(1, f.Status).bindInt(2, f.rowId);
+            s.step();
+        }
+        tx.commit();
+    }
+    // The other flights of the booking in the trip list move up one place.
+    if (removed < 0 || f.rowId <= 0) return;
+    for (const auto& t : tripList()) {
+        if (!t || t->isTripit) continue;
+        for (const auto& other : t->tripFlights) {
+            if (!other || other.get() == &f || other->rowId != f.rowId) continue;
+            if (other->segmentIndex > removed) --other->segmentIndex;
+        }
+    }
+}
+
+void TripStore::deleteWhere(const char* sqlText, qint64 id) {
+    if (id < 1) return;
+    sql::BusyGuard guard(busy());
+    sql::Statement s(db(), sqlText);
+    s.bindInt(1, id);
+    s.step();
+}
+
+void TripStore::deleteTrip(qint64 id) { deleteWhere("delete from PLENKOTRIPS where TRIPID=?", id); }
+void TripStore::deleteSegmentFlights(qint64 id) {
+    deleteWhere("delete from PLENKOOBJECTS where Objectid=?", id);
+}
+void TripStore::deleteFlights(qint64 id) {
+    deleteWhere("delete from PLENKOOBJECTS where Localtripid=?", id);
+}
+
+void TripStore::deleteAllTrips() {
+    sql::BusyGuard guard(busy());
+    sql::Transaction tx(db());
+    sql::Statement trips(db(), "delete from PLENKOTRIPS where PLENKOTRIPID is not null");
+    sql::Statement objects(db(), "delete from PLENKOOBJECTS where PLENKOOBJECTID is not null");
+    if (!trips || !objects) return;
+    if (trips.step() == SQLITE_DONE && objects.step() == SQLITE_DONE) tx.commit();
+}
+
+// ---- sync-side writes ---------------------------------------------------------------------
+
+void TripStore::updateMyTripWithDict(const QJsonObject& e, int status) {
+    const bool hasLocal = has(e, "localtripid");
+    const bool hasService = has(e, "tripid");
+    if (!hasLocal && !hasService) return;
+    const QString serviceId = hasService ? textOf(e.value(QLatin1String("tripid"))) : QString();
+    QString localId = hasLocal ? textOf(e.value(QLatin1String("localtripid"))) : QString();
+    // An unresolved local id (0) is looked up by the service id like an absent one.
+    if (service::intValue(localId) < 1 && !serviceId.isEmpty())
+        localId = QString::number(getLocaltripid(serviceId));
+    if (hasLocal && !hasService) status = kTripStatusAdded;
+
+    const double modified = doubleOf(e.value(QLatin1String("last_modified_time")));
+    const QByteArray data = archive(archiveValueFromJson(e.value(QLatin1String("trip"))));
+    sql::BusyGuard guard(busy());
+    if (serviceId.isEmpty() || service::intValue(localId) < 1) {
+        sql::Statement s(db(),
+                         "insert into PLENKOTRIPS(TRIPID,PLENKOTRIPID,Lastupdated,Status,Tripdata) "
+                         "values(NULL,?,?,?,?)");
+        s.bind(1, serviceId.isEmpty() ? QString() : serviceId)
+            .bind(2, modified)
+            .bind(3, status)
+            .bindBlob(4, data);
+        s.step();
+    } else {
+        sql::Statement s(db(),
+                         "update PLENKOTRIPS set PLENKOTRIPID=?,Lastupdated=?,Status=?,Tripdata=? "
+                         "where TRIPID=?");
+        s.bind(1, serviceId)
+            .bind(2, modified)
+            .bind(3, status)
+            .bindBlob(4, data)
+            .bindInt(5, service::intValue(localId));
+        s.step();
+    }
+}
+
+void TripStore::SaveMyTripWithDict(const QJsonObject& e, int status) {
+    const QString serviceId =
+        has(e, "tripid") ? textOf(e.value(QLatin1String("tripid"))) : QString();
+    const double modified = doubleOf(e.value(QLatin1String("last_modified_time")));
+    const QByteArray data = archive(archiveValueFromJson(e.value(QLatin1String("trip"))));
+    sql::BusyGuard guard(busy());
+    sql::Statement s(db(),
+                     "insert into PLENKOTRIPS(TRIPID,PLENKOTRIPID,Lastupdated,Status,Tripdata) "
+                     "values(NULL,?,?,?,?)");
+    s.bind(1, serviceId).bind(2, modified).bind(3, status).bindBlob(4, data);
+    s.step();
+}
+
+void TripStore::updateMyFlight(const QJsonObject& e, int status) {
+    const bool hasObject = has(e, "objectid");
+    const bool hasLocalObject = has(e, "localobjectid");
+    if (!hasObject && !hasLocalObject) return;
+    const QString objectId = hasObject ? textOf(e.value(QLatin1String("objectid"))) : QString();
+    const QString tripId = has(e, "tripid") ? textOf(e.value(QLatin1String("tripid"))) : QString();
+    // Unresolved local ids (0) are looked up by the service ids like absent ones.
+    QString localObjectId =
+        hasLocalObject ? textOf(e.value(QLatin1String("localobjectid"))) : QString();
+    if (service::intValue(localObjectId) < 1)
+        localObjectId = QString::number(getObjectid(objectId));
+    QString localTripId =
+        has(e, "localtripid") ? textOf(e.value(QLatin1String("localtripid"))) : QString();
+    if (service::intValue(localTripId) < 1 && !tripId.isEmpty())
+        localTripId = QString::number(getLocaltripid(tripId));
+    if (!hasObject) status = kTripStatusAdded;
+    const QString isUpdate = getisFirstTimeUpdated(localObjectId);
+
+    const double modified = doubleOf(e.value(QLatin1String("last_modified_time")));
+    const QByteArray data = archive(archiveValueFromJson(e.value(QLatin1String("object"))));
+    sql::BusyGuard guard(busy());
+    sql::Statement s(
+        db(),
+        "update PLENKOOBJECTS set Localtripid=?,PLENKOTRIPID=?,PLENKOOBJECTID=?,Lastupdated=?,"
+        "Status=?,Objectdata=?,isUpdate=? where Objectid=?");
+    s.bindInt(1, service::intValue(localTripId))
+        .bind(2, tripId)
+        .bind(3, objectId)
+        .bind(4, modified)
+        .bind(5, status)
+        .bindBlob(6, data)
+        .bind(7, isUpdate)
+        .bindInt(8, service::intValue(localObjectId));
+    s.step();
+}
+
+void TripStore::saveMyFlightWithDict(const QJsonObject& e, int status) {
+    const QString tripId = has(e, "tripid") ? textOf(e.value(QLatin1String("tripid"))) : QString();
+    const QString objectId =
+        has(e, "objectid") ? textOf(e.value(QLatin1String("objectid"))) : QString();
+    const qint64 localTripId = getLocaltripid(tripId);
+    const double modified = doubleOf(e.value(QLatin1String("last_modified_time")));
+    const QByteArray data = archive(archiveValueFromJson(e.value(QLatin1String("object"))));
+    sql::BusyGuard guard(busy());
+    sql::Statement s(
+        db(),
+        "insert into PLENKOOBJECTS(Objectid,Localtripid,PLENKOTRIPID,PLENKOOBJECTID,Lastupdated,"
+        "Status,Objectdata) values(NULL,?,?,?,?,?,?)");
+    s.bindInt(1, localTripId)
+        .bind(2, tripId)
+        .bind(3, objectId)
+        .bind(4, modified)
+        .bind(5, status)
+        .bindBlob(6, data);
+    s.step();
+}
+
+qint64 TripStore::getObjectid(const QString& plenkoObjectId) {
+    if (plenkoObjectId.isEmpty()) return 0;
+    sql::BusyGuard guard(busy());
+    sql::Statement s(db(), "select Objectid from PLENKOOBJECTS where PLENKOOBJECTID=?");
+    s.bind(1, plenkoObjectId);
+    return s.next() ? s.integer(0) : 0;
+}
+
+qint64 TripStore::getLocaltripid(const QString& plenkoTripId) {
+    if (plenkoTripId.isEmpty()) return 0;
+    sql::BusyGuard guard(busy());
+    sql::Statement s(db(), "select TRIPID from PLENKOTRIPS where PLENKOTRIPID=?");
+    s.bind(1, plenkoTripId);
+    return s.next() ? s.integer(0) : 0;
+}
+
+QString TripStore::getisFirstTimeUpdated(const QString& localObjectId) {
+    sql::Statement s(db(), "select isUpdate from PLENKOOBJECTS where Objectid=?");
+    s.bindInt(1, service::intValue(localObjectId));
+    return s.next() ? s.text(0) : QString();
+}
+
+}  // namespace jl

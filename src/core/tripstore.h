@@ -1,0 +1,217 @@
+#pragma once
+#include <sqlite3.h>
+
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "core/tripmodel.h"
+#include "platform/foundation/keyedarchive.h"
+#include "platform/sqlite/busyflag.h"
+
+namespace jl {
+class AirObject;
+class AppDelegateState;
+namespace sql {
+class Statement;
+}
+
+using TripObjectList = QList<std::shared_ptr<TripObject>>;
+
+// Row status of a trip or trip flight towards the trip-sync service.
+enum TripRowStatus : int {
+    kTripStatusInStep = 0,   // as the service has it
+    kTripStatusAdded = 1,    // made on this device, not yet sent
+    kTripStatusChanged = 2,  // changed on this device since the last sync
+    kTripStatusDeleted = 3,  // deleted on this device; the row stays until the service confirms
+};
+
+// The user's own trips in the user database, and the trip list built from them
+// and from the TripIt tables.
+//
+//   PLENKOTRIPS(TRIPID, PLENKOTRIPID, Lastupdated, Status, Tripdata)
+//   PLENKOOBJECTS(Objectid, Localtripid, PLENKOTRIPID, PLENKOOBJECTID, Lastupdated,
+//                 Status, Objectdata, Objectdetail, isUpdate)
+//
+// Tripdata is the keyed archive of { name, start_date "yyyy-MM-dd" }. One
+// PLENKOOBJECTS row is one booking: Objectdata is the archive of { flights: [flight
+// dictionary...], passengers, reservation_info }, a flight's index in `flights` is
+// its segmentIndex; Objectdetail is the archive of { tracking id: FlightObject },
+// the last status answer saved for each flight. The flight dictionary (see
+// flightDictionary()) is also the form in which the trip-sync service sends and
+// receives a flight. Columns are read by position.
+//
+// Every operation runs on the main thread under the user database's busy flag and
+// binds every value it writes. A write that touches more than one row is one
+// transaction. A statement that does not prepare (a missing table) is skipped
+// without a message, as the trip tables may not exist yet on an old database.
+//
+// Trip flight dates are wall-clock readings (see core/servicevalues.h); the store
+// writes and reads them as "yyyy-MM-dd" and "HH:mm:ss" texts of that reading.
+class TripStore {
+public:
+    // Works on the state's user and reference databases, busy flag and TripList.
+    explicit TripStore(AppDelegateState& state);
+
+    // Another user database than the state's (tools that open a data folder
+    // themselves); the reference database comes from the state as always.
+    void setDatabase(sqlite3* db) { dbOverride_ = db; }
+    // The tablet's variant of the writers (empty texts left out of Tripdata and
+    // time-zone keys, a new trip inserted with its service id). By default the
+    // device profile decides.
+    void setTabletVariant(std::optional<bool> tablet) { tabletOverride_ = tablet; }
+
+    // ---- the trip list
+    // Rebuilds the state's TripList: local trips (without deleted trips and
+    // flights) and TripIt trips, flights sorted by departure, trips without
+    // flights left out, trips sorted by start date. The trip and flight objects
+    // are new at every build; the status answers and TripIt bookings of rows
+    // that did not change since the last build are the previous list's objects.
+    void populateTripList();
+    // The local trips that still hold a flight, in row order, for the pickers.
+    // Trips left without flights are deleted from the store.
+    TripObjectList loadTripNames();
+    // Whether a row holds that service id.
+    bool isFlightExist(const QString& plenkoObjectId);
+    bool isTripExist(const QString& plenkoTripId);
+
+    // Comparison of two trip flights by departure (<0, 0, >0); a flight without a
+    // departure compares as the same as any other.
+    static int tripDateSort(const TripFlight& a, const TripFlight& b);
+    static int tripDateSortIPad(const TripFlight& a, const TripFlight& b) {
+        return tripDateSort(a, b);
+    }
+    // The same for two trips by start date.
+    static int tripObjDateSort(const TripObject& a, const TripObject& b);
+    static int tripObjDateSortIPad(const TripObject& a, const TripObject& b) {
+        return tripObjDateSort(a, b);
+    }
+    // Sorts flights or trips by those dates, the ones without a date last.
+    static void sortFlights(TripFlightList& flights);
+    static void sortTrips(TripObjectList& trips);
+
+    // Whether a flight's path crosses the 180th meridian, from its airports'
+    // offsets from UTC in whole hours: not when both lie on the same side of
+    // Greenwich or the offsets are less than 15 hours apart.
+    static bool isTimeStampFor(int departureOffset, int arrivalOffset);
+
+    // The rows the trip-sync service has not seen as they are (Status other than
+    // 0): trips, and one trip flight per flight of a booking. A list whose
+    // statement does not prepare is left as it was.
+    void readUnsynchronised(TripObjectList& trips, TripFlightList& segments);
+
+    // ---- screen-side writes (the caller sets Status before)
+    // Stores the trip row; sets tripid on insert. A TripIt trip is not written.
+    void SaveTrip(TripObject* trip);
+    void SaveTrip(const std::shared_ptr<TripObject>& trip) { SaveTrip(trip.get()); }
+    // Stores the flight in its booking row (inserting a one-flight row in `trip`
+    // when the flight has none yet, and setting rowId).
+    void saveMyFlight(TripFlight& flight, const TripObject* trip);
+    void saveMyFlight(TripFlight& flight, const std::shared_ptr<TripObject>& trip) {
+        saveMyFlight(flight, trip.get());
+    }
+    // Removes the flight from its booking row: Status 2 while other flights remain
+    // (the booking's other details kept), else Status 3. The flights of the same
+    // booking in TripList get their new segment indexes.
+    void updateSegment(TripFlight& flight);
+    // Delete rows at once, whatever their status. An id below 1 deletes nothing.
+    void deleteTrip(qint64 localTripId);
+    void deleteSegmentFlights(qint64 localObjectId);
+    void deleteFlights(qint64 localTripId);
+    // Deletes every row the service knows (with a service id); rows never sent stay.
+    void deleteAllTrips();
+
+    // ---- sync-side writes: entries of the trip-sync service's answer. Text
+    // values may arrive as texts or numbers.
+    // A trip entry { localtripid, tripid, last_modified_time, trip: { name, start_date } }.
+    void updateMyTripWithDict(const QJsonObject& entry, int status);
+    void SaveMyTripWithDict(const QJsonObject& entry, int status);
+    // An object entry { localobjectid, localtripid, objectid, tripid,
+    // last_modified_time, object: { flights, passengers, reservation_info } }.
+    void updateMyFlight(const QJsonObject& entry, int status);
+    void saveMyFlightWithDict(const QJsonObject& entry, int status);
+    // Local ids of the rows holding a service id; 0 when none.
+    qint64 getObjectid(const QString& plenkoObjectId);
+    qint64 getLocaltripid(const QString& plenkoTripId);
+    // The isUpdate column of an object row (its id as text); null when NULL or no row.
+    QString getisFirstTimeUpdated(const QString& localObjectId);
+
+    // ---- start-up migrations of the earlier trips table (no busy flag: they run
+    // before any screen exists). Each one is one transaction.
+    // Phone: reads the earlier `trips` table into TripList.
+    void populateOldTripList();
+    // Phone: rewrites the earlier table's per-day flight dictionaries as sorted lists.
+    void migrationv55();
+    // Phone: adds the earlier table's startdate column and fills it; always true.
+    bool updateTripMigration();
+    // Both: creates the trip tables and moves the earlier table's trips into them,
+    // then drops it; always true.
+    bool tripsTableMigration();
+    // The phone's flag: the earlier table has its startdate column.
+    bool TripsMigrated = false;
+
+    // ---- row forms (also for the trip-sync client)
+    // The flight dictionary of a trip flight. The airports' time-zone names come
+    // from the reference database; null staticdb leaves them out.
+    static ArchiveValue flightDictionary(const TripFlight& flight, sqlite3* staticdb, bool tablet);
+    // The same with the state's reference database and this device's variant.
+    ArchiveValue flightDictionary(const TripFlight& flight) const {
+        return flightDictionary(flight, staticdb(), tablet());
+    }
+    // A trip flight from a flight dictionary (the flight fields, dates and note;
+    // ids, offsets and the tracking id are the caller's).
+    static std::shared_ptr<TripFlight> flightFromDictionary(const ArchiveValue& dictionary);
+    // Tripdata's dictionary of a trip.
+    static ArchiveValue tripDataDictionary(const TripObject& trip, bool tablet);
+
+    // JSON of the service and the archived dictionaries: objects become
+    // dictionaries, whole numbers integers, other numbers reals.
+    static ArchiveValue archiveValueFromJson(const QJsonValue& json);
+    static QJsonValue jsonFromArchiveValue(const ArchiveValue& value);
+
+    // Day and day-and-time texts of the store, read as wall-clock values.
+    static QDateTime dayFromText(const QString& text);
+    static QDateTime dayAndTimeFromText(const QString& text);
+
+private:
+    sqlite3* db() const;
+    sqlite3* staticdb() const;
+    sql::BusyFlag& busy();
+    bool tablet() const;
+    TripObjectList& tripList();
+
+    // Reads the PLENKOTRIPS rows (without deleted ones); false when the read failed.
+    bool readLocalTrips(TripObjectList& out);
+    // The whole-hour UTC offset of an airport now, from the reference database.
+    int airportOffsetHours(const QString& code, QHash<QString, int>& cache) const;
+    QString airportZoneName(const QString& code) const;
+    void deleteWhere(const char* sql, qint64 id);
+
+    // Archives decoded by the last trip list build, by their stored bytes: a row
+    // that did not change since is not decoded again, and its records (status
+    // answers, TripIt bookings) are the same objects as in the previous list.
+    struct Decoded {
+        QHash<QByteArray, ArchiveValue> plain;    // Objectdata
+        QHash<QByteArray, ArchiveValue> answers;  // Objectdetail, tripitobjects.qzobj
+        QHash<QByteArray, std::shared_ptr<AirObject>> bookings;  // tripitobjects.objectdata
+    };
+    ArchiveValue decodePlain(const sql::Statement& s, int column, Decoded& next);
+    // The flights of the booking row the statement is on; archives through the
+    // decode cache when `next` is given.
+    TripFlightList bookingFlights(sql::Statement& row, QHash<QString, int>& offsets,
+                                  Decoded* next = nullptr);
+    ArchiveValue decodeAnswers(const sql::Statement& s, int column, Decoded& next);
+    std::shared_ptr<AirObject> decodeBooking(const sql::Statement& s, int column, Decoded& next);
+
+    AppDelegateState& state_;
+    Decoded decoded_;
+    sqlite3* dbOverride_ = nullptr;
+    std::optional<bool> tabletOverride_;
+    sql::BusyFlag ownBusy_;
+};
+
+}  // namespace jl

@@ -1,0 +1,188 @@
+#include "transitions.h"
+
+#include <QEasingCurve>
+#include <QHash>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QTransform>
+#include <QVariantAnimation>
+#include <cmath>
+
+namespace jl::ui {
+
+namespace animations {
+namespace {
+bool zero = false;
+}
+void setZeroDuration(bool on) { zero = on; }
+bool zeroDuration() { return zero; }
+}  // namespace animations
+
+namespace {
+
+// Runs the completion after the current turn of the main loop.
+void completeLater(std::function<void()> completion) {
+    if (!completion) return;
+    QTimer::singleShot(0, [completion = std::move(completion)] { completion(); });
+}
+
+void collect(QWidget* w, QHash<QWidget*, QPair<QPointer<QWidget>, QRect>>& out) {
+    out.insert(w, {QPointer<QWidget>(w), w->geometry()});
+    for (QObject* child : w->children())
+        if (auto* cw = qobject_cast<QWidget*>(child)) collect(cw, out);
+}
+
+int durationMs(double seconds) { return std::max(1, int(std::lround(seconds * 1000))); }
+
+QRect interpolate(const QRect& a, const QRect& b, double t) {
+    auto mix = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };
+    return QRect(mix(a.x(), b.x()), mix(a.y(), b.y()), mix(a.width(), b.width()),
+                 mix(a.height(), b.height()));
+}
+
+}  // namespace
+
+void animateWithDuration(QWidget* scope, double seconds, const std::function<void()>& changes,
+                         std::function<void()> completion) {
+    if (!scope || animations::zeroDuration() || seconds <= 0) {
+        if (changes) changes();
+        completeLater(std::move(completion));
+        return;
+    }
+    QHash<QWidget*, QPair<QPointer<QWidget>, QRect>> before;
+    collect(scope, before);
+    if (changes) changes();
+    struct Move {
+        QPointer<QWidget> view;
+        QRect from, to;
+    };
+    QList<Move> moves;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        QWidget* w = it.value().first;
+        if (!w) continue;
+        const QRect to = w->geometry();
+        if (to != it.value().second) moves.append({w, it.value().second, to});
+    }
+    if (moves.isEmpty()) {
+        completeLater(std::move(completion));
+        return;
+    }
+    for (const Move& m : moves) m.view->setGeometry(m.from);
+    auto* anim = new QVariantAnimation(scope);
+    anim->setDuration(durationMs(seconds));
+    anim->setStartValue(0.0);
+    anim->setEndValue(1.0);
+    anim->setEasingCurve(QEasingCurve::InOutQuad);
+    QObject::connect(anim, &QVariantAnimation::valueChanged, anim, [moves](const QVariant& v) {
+        const double t = v.toDouble();
+        for (const Move& m : moves)
+            if (m.view) m.view->setGeometry(interpolate(m.from, m.to, t));
+    });
+    QObject::connect(anim, &QVariantAnimation::finished, anim,
+                     [moves, completion = std::move(completion)] {
+                         for (const Move& m : moves)
+                             if (m.view) m.view->setGeometry(m.to);
+                         if (completion) completion();
+                     });
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+TransitionOverlay::TransitionOverlay(QWidget* container, QPixmap before, QPixmap after,
+                                     ViewAnimationTransition kind)
+    : QWidget(container), before_(std::move(before)), after_(std::move(after)), kind_(kind) {
+    setGeometry(container->rect());
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);  // swallow taps while it plays
+}
+
+void TransitionOverlay::play(int ms, std::function<void()> completion) {
+    completion_ = std::move(completion);
+    show();
+    raise();
+    anim_ = new QVariantAnimation(this);
+    anim_->setDuration(ms);
+    anim_->setStartValue(0.0);
+    anim_->setEndValue(1.0);
+    anim_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(anim_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { setProgress(v.toDouble()); });
+    connect(anim_, &QVariantAnimation::finished, this, [this] { finish(); });
+    anim_->start();
+}
+
+void TransitionOverlay::finish() {
+    if (finished_) return;
+    finished_ = true;
+    if (anim_) anim_->stop();
+    hide();
+    deleteLater();
+    if (auto completion = std::move(completion_)) completion();
+}
+
+void TransitionOverlay::setProgress(double p) {
+    progress_ = p;
+    update();
+}
+
+void TransitionOverlay::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double w = width(), h = height();
+    switch (kind_) {
+        case ViewAnimationTransition::FlipFromLeft:
+        case ViewAnimationTransition::FlipFromRight: {
+            // The card turns about its vertical middle: the old face narrows to an
+            // edge, then the new face opens out, the near side a little taller.
+            const bool firstHalf = progress_ < 0.5;
+            const double angle = (firstHalf ? progress_ : 1 - progress_) * M_PI;  // 0..pi/2
+            const double sign = kind_ == ViewAnimationTransition::FlipFromLeft ? 1 : -1;
+            QTransform t;
+            t.translate(w / 2, h / 2);
+            t.rotate((firstHalf ? 1 : -1) * sign * angle * 180 / M_PI, Qt::YAxis);
+            t.translate(-w / 2, -h / 2);
+            p.setTransform(t);
+            p.drawPixmap(0, 0, firstHalf ? before_ : after_);
+            break;
+        }
+        case ViewAnimationTransition::CurlUp:
+        case ViewAnimationTransition::CurlDown: {
+            // The old page lifts away from the bottom (or top) edge over the new one.
+            p.drawPixmap(0, 0, after_);
+            const double lifted = h * progress_;
+            const bool up = kind_ == ViewAnimationTransition::CurlUp;
+            const QRect keep = up ? QRect(0, 0, int(w), int(h - lifted))
+                                  : QRect(0, int(lifted), int(w), int(h - lifted));
+            p.drawPixmap(keep, before_, keep);
+            const int edge = up ? keep.bottom() : keep.top();
+            QLinearGradient shade(0, edge, 0, up ? edge + 12 : edge - 12);
+            shade.setColorAt(0, QColor(0, 0, 0, 110));
+            shade.setColorAt(1, QColor(0, 0, 0, 0));
+            p.fillRect(QRect(0, up ? edge : edge - 12, int(w), 12), shade);
+            break;
+        }
+        case ViewAnimationTransition::None:
+            p.drawPixmap(0, 0, progress_ < 0.5 ? before_ : after_);
+            break;
+    }
+}
+
+void transitionWithView(QWidget* container, double seconds, ViewAnimationTransition transition,
+                        const std::function<void()>& changes, std::function<void()> completion) {
+    if (!container || animations::zeroDuration() || seconds <= 0 ||
+        transition == ViewAnimationTransition::None || !container->isVisible()) {
+        if (changes) changes();
+        completeLater(std::move(completion));
+        return;
+    }
+    // A transition still playing on the container ends at once.
+    for (auto* old : container->findChildren<TransitionOverlay*>(Qt::FindDirectChildrenOnly))
+        old->finish();
+    const QPixmap before = container->grab();
+    if (changes) changes();
+    const QPixmap after = container->grab();
+    auto* overlay = new TransitionOverlay(container, before, after, transition);
+    overlay->play(durationMs(seconds), std::move(completion));
+}
+
+}  // namespace jl::ui

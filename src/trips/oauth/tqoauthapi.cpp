@@ -1,0 +1,456 @@
+#include "tqoauthapi.h"
+
+#include <plist/plist.h>
+
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QLoggingCategory>
+
+#include "core/tripitsettings.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/deployment.h"
+#include "platform/foundation/notifications.h"
+#include "platform/foundation/paths.h"
+#include "platform/foundation/userdefaults.h"
+#include "platform/services/openurl.h"
+#include "platform/services/secretstore.h"
+#include "platform/ui/alertview.h"
+
+namespace jl {
+
+Q_LOGGING_CATEGORY(lcOAuth, "jetlore.oauth", QtWarningMsg)
+
+const QString TQOAuthNotificationRequestTokenReceived =
+    QStringLiteral("TQOAuthNotificationRequestTokenReceived");
+const QString TQOAuthNotificationRequestTokenRejected =
+    QStringLiteral("TQOAuthNotificationRequestTokenRejected");
+const QString TQOAuthNotificationAccessTokenReceived =
+    QStringLiteral("TQOAuthNotificationAccessTokenReceived");
+const QString TQOAuthNotificationPlenkoAccessTokenReceived =
+    QStringLiteral("TQOAuthNotificationPlenkoAccessTokenReceived");
+const QString TQOAuthNotificationAccessTokenRejected =
+    QStringLiteral("TQOAuthNotificationAccessTokenRejected");
+const QString TQOAuthNotificationAccessTokenRefreshed =
+    QStringLiteral("TQOAuthNotificationAccessTokenRefreshed");
+const QString kPlenkoLoginErrorOccured = QStringLiteral("kPlenkoLoginErrorOccured");
+const QString kTripItExpiryDefault = QStringLiteral("TQOAuthAutomaticTokenRefreshLastExpiryDate");
+const QString kPlenkoExpiryDefault =
+    QStringLiteral("TQOAuthAutomaticTokenPlenkoRefreshLastExpiryDate");
+
+namespace {
+
+const QString kRequestTokenItem = QStringLiteral("oauth_token_request");
+const QString kRequestSecretItem = QStringLiteral("oauth_token_request_secret");
+const QString kAccessTokenItem = QStringLiteral("oauth_token_access");
+const QString kAccessSecretItem = QStringLiteral("oauth_token_access_secret");
+const QString kSessionHandleItem = QStringLiteral("oauth_session_handle");
+constexpr quint32 kItemType = 0x6f617574;  // "oaut"
+
+// Seconds between 1970-01-01 and 2001-01-01 (UTC), the epoch of the expiry keys.
+constexpr qint64 kReferenceEpoch = 978307200;
+
+QString plistString(plist_t node) {
+    if (!node || plist_get_node_type(node) != PLIST_STRING) return {};
+    char* s = nullptr;
+    plist_get_string_val(node, &s);
+    const QString out = QString::fromUtf8(s ? s : "");
+    free(s);
+    return out;
+}
+
+bool isLoopback(const QString& host) {
+    QHostAddress a;
+    if (a.setAddress(host)) return a.isLoopback();
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+QString TQOAuthAPI::configurationFile() {
+    const QString set = Deployment::shared().value(QStringLiteral("oauth/autoconfig"));
+    return set.isEmpty() ? Paths::bundle() + QStringLiteral("/oauthAutoConfig.plist") : set;
+}
+
+TQOAuthAPI::TQOAuthAPI(const QVariantMap& credentials, const QUrl& authenticationURL,
+                       const QUrl& baseURL)
+    : baseURL_(baseURL), authenticationURL_(authenticationURL) {
+    isPlenko_ = baseURL.toString() == tripit::webRoot().toString() ? QStringLiteral("no") : QStringLiteral("yes");
+    initAuthorizationEndpointsForURL(authenticationURL);
+    const auto rt = findValueFromKeychainUsingName(kRequestTokenItem);
+    const auto rs = findValueFromKeychainUsingName(kRequestSecretItem);
+    const auto at = findValueFromKeychainUsingName(kAccessTokenItem);
+    const auto as = findValueFromKeychainUsingName(kAccessSecretItem);
+    const auto sh = findValueFromKeychainUsingName(kSessionHandleItem);
+    store_ = std::make_shared<TQOAuthCredentialConcreteStore>(credentials);
+    if (rt) store_->setRequestToken(*rt);
+    if (rs) store_->setRequestTokenSecret(*rs);
+    if (at) store_->setAccessToken(*at);
+    if (as) store_->setAccessTokenSecret(*as);
+    if (sh) store_->setSessionHandle(*sh);
+    setSignatureScheme(1);
+    if (rt && rs && at && as && !at->isEmpty()) refreshIfExpired();
+
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, TQOAuthNotificationRequestTokenReceived,
+                       [this](const Notification& n) { requestTokenReceived(n.userInfo); }, this);
+    center.addObserver(this, TQOAuthNotificationRequestTokenRejected,
+                       [this](const Notification&) { requestTokenRejected(); }, this);
+    center.addObserver(this,
+                       isPlenko_ == QLatin1String("yes") ? TQOAuthNotificationPlenkoAccessTokenReceived
+                                                         : TQOAuthNotificationAccessTokenReceived,
+                       [this](const Notification& n) { accessTokenReceived(n.userInfo); }, this);
+}
+
+TQOAuthAPI::~TQOAuthAPI() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+    for (auto& l : loaders_) l->cancel();
+    if (loginFetch_) cancelFetch(loginFetch_);
+}
+
+void TQOAuthAPI::initAuthorizationEndpointsForURL(const QUrl& url) {
+    requestTokenURL_ = authorizeURL_ = accessTokenURL_ = QUrl();
+    QFile f(configurationFile());
+    if (!f.open(QIODevice::ReadOnly)) {
+        qCWarning(lcOAuth) << "no endpoint configuration at" << f.fileName();
+        return;
+    }
+    const QByteArray bytes = f.readAll();
+    plist_t root = nullptr;
+    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
+    if (!root || plist_get_node_type(root) != PLIST_DICT) {
+        if (root) plist_free(root);
+        qCWarning(lcOAuth) << "endpoint configuration is not a dictionary";
+        return;
+    }
+    plist_dict_iter it = nullptr;
+    plist_dict_new_iter(root, &it);
+    const QString host = url.host();
+    for (;;) {
+        char* key = nullptr;
+        plist_t val = nullptr;
+        plist_dict_next_item(root, it, &key, &val);
+        if (!key) break;
+        const QString pattern = QString::fromUtf8(key);
+        free(key);
+        if (!val || plist_get_node_type(val) != PLIST_DICT) continue;
+        if (!oauthurl::domainMatches(host, pattern)) continue;
+        auto endpoint = [&](const char* name) {
+            const QString text = plistString(plist_dict_get_item(val, name));
+            return text.isEmpty() ? QUrl() : authenticationURL_.resolved(QUrl(text));
+        };
+        requestTokenURL_ = endpoint("TQOAuthRequestTokenURL");
+        authorizeURL_ = endpoint("TQOAuthUserAuthorizationURL");
+        accessTokenURL_ = endpoint("TQOAuthAccessTokenURL");
+        break;
+    }
+    free(it);
+    plist_free(root);
+}
+
+// ---- keychain
+
+void TQOAuthAPI::addToKeychainUsingName(const QString& name, const QString& value) {
+    const SecretItem item{authenticationURL_.host(), baseURL_.host(), name, kItemType};
+    keychainFailed_ = SecretStore::shared().add(item, value) != SecretStore::Result::Ok;
+    if (keychainFailed_) qCWarning(lcOAuth) << "the secret store did not keep" << name;
+}
+
+std::optional<QString> TQOAuthAPI::findValueFromKeychainUsingName(const QString& name) {
+    const SecretItem item{authenticationURL_.host(), baseURL_.host(), name, kItemType};
+    SecretStore::Result r;
+    auto v = SecretStore::shared().find(item, &r);
+    keychainFailed_ = r == SecretStore::Result::Failed || r == SecretStore::Result::Unavailable;
+    return v;
+}
+
+void TQOAuthAPI::removeValueFromKeychainUsingName(const QString& name) {
+    const SecretItem item{authenticationURL_.host(), baseURL_.host(), name, kItemType};
+    keychainFailed_ = SecretStore::shared().remove(item) != SecretStore::Result::Ok;
+}
+
+// ---- state
+
+void TQOAuthAPI::setSignatureScheme(int scheme) {
+    signatureScheme_ = scheme;
+    store_->setSignatureMethod(scheme == 0   ? QStringLiteral("PLAINTEXT")
+                               : scheme == 2 ? QStringLiteral("RSA-SHA1")
+                                             : QStringLiteral("HMAC-SHA1"));
+}
+
+void TQOAuthAPI::alertMe(const QString& text) { ui::AlertView::alertMe(text); }
+
+QString TQOAuthAPI::expiryKey() const {
+    return isPlenko_ == QLatin1String("yes") ? kPlenkoExpiryDefault : kTripItExpiryDefault;
+}
+
+void TQOAuthAPI::refreshIfExpired() {
+    const double at = UserDefaults::standard().doubleForKey(expiryKey());
+    if (double(Clock::nowSecs() - kReferenceEpoch) > at) automaticallyRefreshAccessToken();
+}
+
+bool TQOAuthAPI::isAuthenticated() {
+    if (state_ == 4) return true;
+    for (const QString& name :
+         {kRequestTokenItem, kRequestSecretItem, kAccessTokenItem, kAccessSecretItem}) {
+        if (!findValueFromKeychainUsingName(name) || keychainFailed_) return false;
+    }
+    return true;
+}
+
+void TQOAuthAPI::discardServerCredentials() {
+    for (const QString& name : {kRequestTokenItem, kRequestSecretItem, kAccessTokenItem,
+                                kAccessSecretItem, kSessionHandleItem})
+        removeValueFromKeychainUsingName(name);
+    store_->setRequestToken({});
+    store_->setRequestTokenSecret({});
+    store_->setAccessToken({});
+    store_->setAccessTokenSecret({});
+    store_->setSessionHandle({});
+    state_ = 0;
+}
+
+// ---- token flows
+
+void TQOAuthAPI::authenticate() {
+    const bool hasRequest = !store_->requestToken().isEmpty();
+    const bool hasAccess = !store_->accessToken().isEmpty();
+    if (!hasAccess && !hasRequest)
+        requestRequestToken(false);
+    else if (hasRequest && !hasAccess)
+        requestAccessToken({});
+    else if (hasAccess)
+        refreshIfExpired();
+}
+
+void TQOAuthAPI::authenticate_plenko() {
+    isPlenko_ = QStringLiteral("yes");
+    const bool hasRequest = !store_->requestToken().isEmpty();
+    const bool hasAccess = !store_->accessToken().isEmpty();
+    if (!hasAccess && !hasRequest)
+        requestRequestToken(true);
+    else if (hasRequest && !hasAccess)
+        requestAccessToken({});
+    else if (hasAccess)
+        refreshIfExpired();
+}
+
+void TQOAuthAPI::startLoader(TQOAuthURLRequest request, Handler handler) {
+    auto loader = std::make_shared<TQOAuthAPIRequestLoader>(
+        this, store_, std::move(request),
+        [handler](TQOAuthAPIRequestLoader& l, const QByteArray* data) {
+            if (!handler) return;
+            if (data)
+                handler(l.requestURL(), l.responseString());
+            else
+                handler(l.requestURL(), std::nullopt);
+        });
+    loaders_.push_back(loader);
+    loader->load();
+}
+
+void TQOAuthAPI::loaderDone(TQOAuthAPIRequestLoader* loader) {
+    for (auto it = loaders_.begin(); it != loaders_.end(); ++it)
+        if (it->get() == loader) {
+            loaders_.erase(it);
+            return;
+        }
+}
+
+void TQOAuthAPI::requestRequestToken(bool plenko) {
+    if (requestTokenURL_.isEmpty()) return;
+    state_ = 1;
+    // The sign-in address belongs to the request token it names.
+    if (plenko) urlPlenko_ = QUrl();
+    TQOAuthURLRequest req;
+    req.url = requestTokenURL_;
+    auto loader = std::make_shared<TQOAuthAPIRequestLoader>(
+        this, store_, std::move(req),
+        [this, plenko](TQOAuthAPIRequestLoader& l, const QByteArray* data) {
+            if (data) requestTokenLoaded(l, plenko);
+        });
+    loaders_.push_back(loader);
+    loader->load();
+}
+
+bool TQOAuthAPI::authorizationURLAllowed(const QUrl& url) const {
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    const QString expected = authorizeURL_.isValid() ? authorizeURL_.host() : baseURL_.host();
+    if (url.host().compare(expected, Qt::CaseInsensitive) != 0) return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https")) return true;
+    return scheme == QLatin1String("http") && isLoopback(url.host()) &&
+           Deployment::shared().plainHttpAllowed(url.host());
+}
+
+void TQOAuthAPI::requestTokenLoaded(TQOAuthAPIRequestLoader& loader, bool plenko) {
+    const auto& dict = loader.oauthResponse().oauthParameters;
+    const QString fromAnswer = dictionaryValue(dict, QStringLiteral("xoauth_request_auth_url"));
+    QUrl auth = fromAnswer.isEmpty() ? authorizeURL_ : QUrl(fromAnswer);
+    if (!authorizationURLAllowed(auth)) {
+        qCWarning(lcOAuth) << "authorisation page refused: not the service's own host over https";
+        return;
+    }
+    TQURLRequestParameter::Dictionary add{
+        {QStringLiteral("oauth_token"), dictionaryValue(dict, QStringLiteral("oauth_token"))}};
+    if (plenko) {
+        urlPlenko_ = oauthurl::urlByAddingParameterDictionary(auth, add);
+        return;
+    }
+    std::optional<QString> callback;
+    if (delegate_) callback = delegate_->callbackURLForCompletedUserAuthorization();
+    if (callback) add.append({QStringLiteral("oauth_callback"), *callback});
+    const QUrl page = oauthurl::urlByAddingParameterDictionary(auth, add);
+    if (delegate_) {
+        const auto go = delegate_->automaticallyRequestAuthenticationFromURL(
+            page, QUrl(callback.value_or(QString())));
+        if (go && !*go) return;
+    }
+    state_ = 2;
+    openURL(page);
+}
+
+bool TQOAuthAPI::acceptsAuthorizationCallback(const QUrl& callback) const {
+    // Pending: a request token and no access token yet (also in a new process,
+    // which finds the request token in the secret store).
+    if (store_->requestToken().isEmpty() || !store_->accessToken().isEmpty()) return false;
+    const auto query = TQURLRequestParameter::parameterDictionaryFromString(
+        callback.query(QUrl::FullyEncoded));
+    return dictionaryValue(query, QStringLiteral("oauth_token")) == store_->requestToken();
+}
+
+void TQOAuthAPI::requestAccessToken(const QList<TQURLRequestParameter>& extra) {
+    if (accessTokenURL_.isEmpty()) return;
+    state_ = 3;
+    TQOAuthURLRequest req;
+    req.url = accessTokenURL_;
+    req.parameters = extra;
+    startLoader(std::move(req), nullptr);
+}
+
+void TQOAuthAPI::automaticallyRefreshAccessToken() {
+    if (accessTokenURL_.isEmpty()) return;
+    state_ = 3;
+    TQOAuthURLRequest req;
+    req.url = accessTokenURL_;
+    if (!store_->sessionHandle().isEmpty())
+        req.parameters.append({QStringLiteral("oauth_session_handle"), store_->sessionHandle()});
+    startLoader(std::move(req), nullptr);
+}
+
+void TQOAuthAPI::requestTokenReceived(const QVariantMap& info) {
+    addToKeychainUsingName(kRequestTokenItem, info.value(QStringLiteral("oauth_token")).toString());
+    addToKeychainUsingName(kRequestSecretItem,
+                           info.value(QStringLiteral("oauth_token_secret")).toString());
+}
+
+void TQOAuthAPI::requestTokenRejected() {
+    removeValueFromKeychainUsingName(kRequestTokenItem);
+    removeValueFromKeychainUsingName(kRequestSecretItem);
+}
+
+void TQOAuthAPI::accessTokenReceived(const QVariantMap& info) {
+    addToKeychainUsingName(kAccessTokenItem, info.value(QStringLiteral("oauth_token")).toString());
+    addToKeychainUsingName(kAccessSecretItem,
+                           info.value(QStringLiteral("oauth_token_secret")).toString());
+    const QString handle = info.value(QStringLiteral("oauth_session_handle")).toString();
+    if (!handle.isEmpty()) {
+        addToKeychainUsingName(kSessionHandleItem, handle);
+        store_->setSessionHandle(handle);
+    }
+    state_ = 4;
+    const qint64 expiresIn = info.value(QStringLiteral("oauth_expires_in")).toString().toLongLong();
+    UserDefaults::standard().setDouble(expiryKey(),
+                                       double(Clock::nowSecs() + expiresIn - kReferenceEpoch));
+    if (!refreshTimer_ && expiresIn > 0)
+        refreshTimer_ = std::make_unique<RepeatingTimer>(double(expiresIn),
+                                                         [this] { automaticallyRefreshAccessToken(); });
+}
+
+// ---- trip-sync sign-in
+
+void TQOAuthAPI::loginAuthenticate(const TQURLRequestParameter::Dictionary& info) {
+    if (urlPlenko_.isEmpty() || !authorizationURLAllowed(urlPlenko_)) {
+        NotificationCenter::defaultCenter().post(kPlenkoLoginErrorOccured);
+        return;
+    }
+    HttpRequest req;
+    req.method = "POST";
+    req.url = oauthurl::urlByAddingParameterDictionary(urlPlenko_, info);
+    req.headers.append(qMakePair(QByteArray("Content-Type"),
+                                 QByteArray("application/x-www-form-urlencoded")));
+    if (loginFetch_) cancelFetch(loginFetch_);
+    loginFetch_ = fetchAsync(req, [this](const HttpResponse& r) {
+        loginFetch_ = 0;
+        plenkoLoginAnswered(r);
+    });
+}
+
+void TQOAuthAPI::plenkoLoginAnswered(const HttpResponse& r) {
+    auto& center = NotificationCenter::defaultCenter();
+    if (r.status == 0 || (!r.ok && r.status >= 200 && r.status < 300)) {
+        center.post(kPlenkoLoginErrorOccured);
+        return;
+    }
+    const QString text = QString::fromUtf8(r.body);
+    const QJsonDocument doc = QJsonDocument::fromJson(r.body);
+    if (doc.isObject() && !doc.object().isEmpty()) {
+        const QJsonObject o = doc.object();
+        const QString name = o.begin().key();
+        const QJsonValue v = o.begin().value();
+        const QString value = v.isString() ? v.toString() : v.isDouble() ? QString::number(v.toDouble(), 'g', 17) : QString();
+        requestAccessToken({TQURLRequestParameter(name, value)});
+        return;
+    }
+    center.post(kPlenkoLoginErrorOccured);
+    const QString answer = text.trimmed();
+    if (answer == QLatin1String("-1"))
+        alertMe(QStringLiteral("Login failed"));
+    else if (answer == QLatin1String("3"))
+        alertMe(QStringLiteral("Email is not activated"));
+    else if (answer == QLatin1String("4"))
+        alertMe(QStringLiteral("Server not reachable"));
+}
+
+// ---- signed requests
+
+void TQOAuthAPI::performMethod(const QString& method, Handler handler) {
+    performMethod(method, baseURL_, {}, std::move(handler));
+}
+
+bool TQOAuthAPI::performMethod(const QString& method, const QUrl& url,
+                               const QList<TQURLRequestParameter>& parameters, Handler handler) {
+    QUrl target = url;
+    if (!method.isEmpty())
+        target = url.resolved(QUrl(method));
+    else if (url.path().isEmpty() && !url.hasQuery()) {
+        qCWarning(lcOAuth) << "a request without a method needs a URL with a path or a query";
+        return false;
+    }
+    TQOAuthURLRequest req;
+    req.url = target;
+    req.parameters = parameters;
+    startLoader(std::move(req), std::move(handler));
+    return true;
+}
+
+bool TQOAuthAPI::performPostMethod_Add(const QString& method, const QUrl& url,
+                                       const QList<TQURLRequestParameter>& parameters,
+                                       const QByteArray& body, Handler handler) {
+    QUrl target = url;
+    if (!method.isEmpty())
+        target = url.resolved(QUrl(method));
+    else if (url.path().isEmpty() && !url.hasQuery())
+        return false;
+    TQOAuthURLRequest req;
+    req.url = target;
+    req.HTTPMethod = QStringLiteral("POST");
+    req.parameters = parameters;
+    req.bodyData = body;
+    startLoader(std::move(req), std::move(handler));
+    return true;
+}
+
+}  // namespace jl

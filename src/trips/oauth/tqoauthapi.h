@@ -1,0 +1,143 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "platform/foundation/runloop.h"
+#include "tqoauthrequest.h"
+
+namespace jl {
+
+// Posted by the loader with the answer's parameters as user info and the client
+// the answer belongs to as sender; each client observes only its own.
+extern const QString TQOAuthNotificationRequestTokenReceived;
+extern const QString TQOAuthNotificationRequestTokenRejected;
+extern const QString TQOAuthNotificationAccessTokenReceived;
+extern const QString TQOAuthNotificationPlenkoAccessTokenReceived;
+extern const QString TQOAuthNotificationAccessTokenRejected;
+extern const QString TQOAuthNotificationAccessTokenRefreshed;
+// Posted by the trip-sync client's sign-in when it fails (no sender).
+extern const QString kPlenkoLoginErrorOccured;
+
+// The expiry keys in the user defaults (seconds since 2001-01-01 UTC).
+extern const QString kTripItExpiryDefault;   // TQOAuthAutomaticTokenRefreshLastExpiryDate
+extern const QString kPlenkoExpiryDefault;   // TQOAuthAutomaticTokenPlenkoRefreshLastExpiryDate
+
+class TQOAuthAPIDelegate {
+public:
+    virtual ~TQOAuthAPIDelegate() = default;
+    // Where the service sends the browser back to; nothing leaves the callback out.
+    // (a text, so that its letters reach the service as written).
+    virtual std::optional<QString> callbackURLForCompletedUserAuthorization() { return {}; }
+    // Whether to open the authorisation page; nothing counts as yes.
+    virtual std::optional<bool> automaticallyRequestAuthenticationFromURL(const QUrl&,
+                                                                          const QUrl&) {
+        return {};
+    }
+};
+
+// The OAuth 1.0 client of one service (TripIt, or the trip-sync service): keeps
+// the consumer pair and the tokens (in the secret store between runs), runs the
+// token flows, signs every request with HMAC-SHA1 and sends it asynchronously.
+class TQOAuthAPI {
+public:
+    // The answer of a request: its URL and text, or no text after a transport
+    // failure.
+    using Handler = std::function<void(const QUrl& requestURL, const std::optional<QString>& answer)>;
+
+    TQOAuthAPI(const QVariantMap& credentials, const QUrl& baseURL)
+        : TQOAuthAPI(credentials, baseURL, baseURL) {}
+    TQOAuthAPI(const QVariantMap& credentials, const QUrl& authenticationURL, const QUrl& baseURL);
+    ~TQOAuthAPI();
+    TQOAuthAPI(const TQOAuthAPI&) = delete;
+    TQOAuthAPI& operator=(const TQOAuthAPI&) = delete;
+
+    void setDelegate(TQOAuthAPIDelegate* d) { delegate_ = d; }
+
+    // ---- token flows
+    void authenticate();
+    void authenticate_plenko();
+    bool isAuthenticated();
+    void discardServerCredentials();
+    // The trip-sync sign-in with { useremail, password, devicename, deviceid, devicemodel }.
+    void loginAuthenticate(const TQURLRequestParameter::Dictionary& info);
+    // Whether a callback URL that reopened the application may resume the browser
+    // sign-in: only while one is pending (a request token, no access token) and
+    // for its own request token.
+    bool acceptsAuthorizationCallback(const QUrl& callback) const;
+
+    // ---- signed requests
+    void performMethod(const QString& method, Handler handler);
+    // `method` is resolved against `url`; with no method the URL itself must have
+    // a path or a query (else the request is refused and false returned).
+    bool performMethod(const QString& method, const QUrl& url,
+                       const QList<TQURLRequestParameter>& parameters, Handler handler);
+    // POST with a body (sent unchanged, not signed).
+    bool performPostMethod_Add(const QString& method, const QUrl& url,
+                               const QList<TQURLRequestParameter>& parameters,
+                               const QByteArray& body, Handler handler);
+
+    // ---- keychain
+    void addToKeychainUsingName(const QString& name, const QString& value);
+    std::optional<QString> findValueFromKeychainUsingName(const QString& name);
+    void removeValueFromKeychainUsingName(const QString& name);
+    // Whether the last keychain call failed (the user then counts as signed out).
+    bool keychainFailed() const { return keychainFailed_; }
+
+    void setSignatureScheme(int scheme);
+    static void alertMe(const QString& text);
+
+    // ---- state
+    int authenticationState() const { return state_; }
+    QString isPlenko() const { return isPlenko_; }
+    QUrl url_plenko() const { return urlPlenko_; }
+    QUrl baseURL() const { return baseURL_; }
+    QUrl authenticationURL() const { return authenticationURL_; }
+    QUrl oauthRequestTokenURL() const { return requestTokenURL_; }
+    QUrl oauthAuthorizeTokenURL() const { return authorizeURL_; }
+    QUrl oauthGetAccessTokenURL() const { return accessTokenURL_; }
+    TQOAuthCredentialConcreteStore& credentials() { return *store_; }
+    const RepeatingTimer* refreshTimer() const { return refreshTimer_.get(); }
+
+    // The endpoint configuration file (a property list from domain pattern to
+    // the three endpoint URLs; relative URLs are resolved against the
+    // authentication URL). Deployment setting "oauth/autoconfig", else the bundle's.
+    static QString configurationFile();
+
+private:
+    friend class TQOAuthAPIRequestLoader;
+    void initAuthorizationEndpointsForURL(const QUrl& url);
+    void requestRequestToken(bool plenko);
+    void requestAccessToken(const QList<TQURLRequestParameter>& extra);
+    void automaticallyRefreshAccessToken();
+    void requestTokenLoaded(TQOAuthAPIRequestLoader& loader, bool plenko);
+    void accessTokenReceived(const QVariantMap& info);
+    void requestTokenReceived(const QVariantMap& info);
+    void requestTokenRejected();
+    void plenkoLoginAnswered(const HttpResponse& r);
+    bool authorizationURLAllowed(const QUrl& url) const;
+    void startLoader(TQOAuthURLRequest request, Handler handler);
+    QString expiryKey() const;
+    void refreshIfExpired();
+    void loaderDone(TQOAuthAPIRequestLoader* loader);
+
+    std::shared_ptr<TQOAuthCredentialConcreteStore> store_;
+    QUrl baseURL_, authenticationURL_;
+    QUrl requestTokenURL_, authorizeURL_, accessTokenURL_;
+    QUrl urlPlenko_;
+    QString isPlenko_ = QStringLiteral("no");
+    int state_ = 0;
+    int signatureScheme_ = 1;
+    TQOAuthAPIDelegate* delegate_ = nullptr;
+    std::unique_ptr<RepeatingTimer> refreshTimer_;
+    std::vector<std::shared_ptr<TQOAuthAPIRequestLoader>> loaders_;
+    quint64 loginFetch_ = 0;
+    bool keychainFailed_ = false;
+};
+
+}  // namespace jl

@@ -1,0 +1,85 @@
+#pragma once
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "core/tripmodel.h"
+#include "core/tripstore.h"
+#include "platform/foundation/runloop.h"
+#include "trips/oauth/tqoauthapi.h"
+
+namespace jl {
+
+// The one client of the trip-sync service: signs the user in and out, registers
+// accounts, reads the device's notification status and runs the two-way sync of
+// the local trips (rows whose Status is not 0 go up as one JSON document; the
+// answer comes down through the trip store's writers). Everything runs on the
+// main thread; answers arrive on its loop.
+class PlenkoObject : public TQOAuthAPIDelegate {
+public:
+    static PlenkoObject& sharedPlenkoObject();
+
+    void createOAuthAPI_plenko();
+    bool checkLoginStatus_plenko();
+    void loginToTripIt_plenko();
+    void logoutFromTripit_plenko();
+    void notificationLogout();
+    void getNotificationStatus();
+    // { email, password, username, deviceid, devicename }
+    void registerUser(const TQURLRequestParameter::Dictionary& info);
+
+    // One sync pass (also the timer's action).
+    void syncPlenkoData();
+    // Re-reads the unsynchronised trips and flights from the store.
+    void getTripsForSync();
+    // One flight of the sync document; nothing when a required value is missing.
+    std::optional<QJsonObject> getFlightData(const TripFlight& flight) const;
+    // The sync document of the rows read last (steps of a pass without sending).
+    QJsonObject syncDocument() const;
+    void syncAnswered(const std::optional<QString>& answer);
+
+    bool isSync = false;
+    bool isPlenkoLoading = false;
+    TripObjectList trips;
+    TripFlightList segments;
+    std::unique_ptr<RepeatingTimer> plenkoTimer;
+
+    TQOAuthAPI* oauthAPI() { return oauthAPI_.get(); }
+
+    // The service's API root (deployment "tripsync/apiroot"; by default the
+    // stand-in's address 127.0.0.3 on the stand-in's port).
+    static QUrl apiRoot();
+    // The device values the service is told.
+    static QString deviceId();
+    static QString deviceName();
+    static QString deviceModel();
+    static QString timeZoneDescription();
+    // The service's consumer pair (deployment settings; the defaults are the stand-in's).
+    static QString consumerKey();
+    static QString consumerSecret();
+
+    // Drops the client and the pass state (tests, and a change of data folder).
+    void reset();
+
+    // OAuth client delegate: no callback, no browser question.
+    std::optional<QString> callbackURLForCompletedUserAuthorization() override { return {}; }
+    std::optional<bool> automaticallyRequestAuthenticationFromURL(const QUrl&, const QUrl&) override {
+        return true;
+    }
+
+    // The dictionary in the OpenStep property-list text form (form requests' body).
+    static QByteArray openStepDescription(const TQURLRequestParameter::Dictionary& dict);
+
+private:
+    PlenkoObject() = default;
+    void formRequest(const QString& path, const TQURLRequestParameter::Dictionary& dict,
+                     TQOAuthAPI::Handler handler);
+    void registerUserResponse(const std::optional<QString>& answer);
+    void applyAnswer(const QJsonObject& answer);
+
+    std::unique_ptr<TQOAuthAPI> oauthAPI_;
+};
+
+}  // namespace jl

@@ -1,0 +1,72 @@
+#pragma once
+#include <QPointer>
+#include <QString>
+
+#include "platform/ui/tableview.h"
+#include "platform/ui/textfield.h"
+#include "platform/ui/viewcontroller.h"
+
+namespace jl {
+
+// The trip-sync account screen: sign in, create an account, or sign out. A
+// grouped table on both screen families; pushed from the settings or presented
+// with a Close button after the sign-up offer. All service work goes through
+// PlenkoObject.
+class PlenkoSetView : public ui::ViewController,
+                      public ui::TableViewDataSource,
+                      public ui::TableViewDelegate,
+                      public ui::TextFieldDelegate {
+    Q_OBJECT
+public:
+    explicit PlenkoSetView(QObject* parent = nullptr);
+    ~PlenkoSetView() override;
+
+    void setIsBackButton(bool on) { isBackButton = on; }
+
+    void viewDidLoad() override;
+    void viewWillDisappear(bool animated) override;
+
+    // ---- actions
+    void doLogIn();
+    void createAccount();
+    void closeAction();
+    void signOut();
+    // The e-mail check of the sign-in and sign-up forms.
+    static bool CheckForValidation(const QString& email);
+
+    // ---- table
+    int numberOfSectionsInTableView(ui::TableView*) override;
+    int numberOfRowsInSection(ui::TableView*, int section) override;
+    ui::TableViewCell* cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+    QString titleForHeaderInSection(ui::TableView*, int section) override;
+    QWidget* viewForFooterInSection(ui::TableView*, int section) override;
+    double heightForFooterInSection(ui::TableView*, int section) override;
+    void didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+
+    // ---- fields
+    bool textFieldShouldReturn(ui::TextField*) override;
+    void textFieldDidEndEditing(ui::TextField*) override;
+    void textFieldDidBeginEditing(ui::TextField*) override;
+
+    ui::TableView* tableView() const { return table_; }
+    ui::TextField* field(const QString& name) const;
+    bool isLogin = false;
+    bool isBackButton = false;
+    bool isBusy() const { return busy_; }
+
+private:
+    void reloadTrips();
+    void errorOccured();
+    void clearTextField();
+    void gotNotificationStatus(const QVariantMap& info);
+    void showBusy(bool on);
+    void readFields();
+
+    QPointer<ui::TableView> table_;
+    QPointer<ui::TextField> Login, passwd, email_creat, passwd_creat, cpasswd_creat, userName_creat;
+    QString userName, password, email, myPasswd, myCpasswd, name;
+    double currentVersion = 0;
+    bool busy_ = false;
+};
+
+}  // namespace jl

@@ -1,0 +1,71 @@
+#include "tripservices.h"
+
+#include <QPointer>
+
+#include "core/tripitsettings.h"
+#include "platform/foundation/strings.h"
+#include "platform/ui/alertview.h"
+#include "platform/ui/navigationcontroller.h"
+#include "platform/ui/view.h"
+#include "trips/plenkoobject.h"
+#include "trips/plenkosetview.h"
+
+namespace jl {
+
+void AppTripServices::createOAuthAPI() {
+    if (_oauthAPI) return;
+    _oauthAPI = std::make_unique<TQOAuthAPI>(QVariantMap{{kTQOAuthCredentialConsumerKey, tripit::consumerKey()},
+                                                         {kTQOAuthCredentialConsumerSecret, tripit::consumerSecret()}},
+                                             tripit::webRoot());
+    _oauthAPI->setDelegate(&callback_);
+}
+
+void AppTripServices::authenticate() {
+    createOAuthAPI();
+    _oauthAPI->authenticate();
+}
+
+bool AppTripServices::checkLoginStatus() {
+    createOAuthAPI();
+    return _oauthAPI->isAuthenticated();
+}
+
+bool AppTripServices::acceptsCallbackURL(const QUrl& url) {
+    createOAuthAPI();
+    return _oauthAPI->acceptsAuthorizationCallback(url);
+}
+
+bool AppTripServices::checkLoginStatus_plenko() {
+    return PlenkoObject::sharedPlenkoObject().checkLoginStatus_plenko();
+}
+
+bool AppTripServices::isPlenkoLoading() { return PlenkoObject::sharedPlenkoObject().isPlenkoLoading; }
+
+void AppTripServices::syncPlenkoData() { PlenkoObject::sharedPlenkoObject().syncPlenkoData(); }
+
+bool AppTripServices::hasPlenkoTimer() const {
+    return bool(PlenkoObject::sharedPlenkoObject().plenkoTimer);
+}
+
+void AppTripServices::setPlenkoTimer(std::unique_ptr<RepeatingTimer> t) {
+    PlenkoObject::sharedPlenkoObject().plenkoTimer = std::move(t);
+}
+
+void AppTripServices::showPlenkoRegDialog() {
+    auto* alert = new ui::AlertView(QString(), tr_(QStringLiteral("PlenkoRegOffer")), tr_(QStringLiteral("Yes")),
+                                    {tr_(QStringLiteral("Later"))});
+    auto presenter = presenter_;
+    alert->setCallback([presenter](ui::AlertView*, int index, const QString&) {
+        if (index != 0 || !presenter) return;
+        ui::ViewController* from = presenter();
+        if (!from) return;
+        auto* account = new PlenkoSetView;
+        account->setIsBackButton(true);
+        auto* nav = new ui::NavigationController(account);
+        nav->setBarTint(ui::barTint());
+        from->presentModalViewController(nav, true);
+    });
+    alert->show();
+}
+
+}  // namespace jl

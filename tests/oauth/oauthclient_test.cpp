@@ -1,0 +1,379 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "oauthprovider.h"
+#include "platform/foundation/deployment.h"
+#include "platform/foundation/notifications.h"
+#include "platform/foundation/paths.h"
+#include "platform/foundation/runloop.h"
+#include "platform/foundation/userdefaults.h"
+#include "platform/services/openurl.h"
+#include "platform/services/secretstore.h"
+#include "platform/ui/alertview.h"
+#include "standin.h"
+#include "trips/oauth/tqoauthapi.h"
+
+using namespace jl;
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+// ---- signing, independent of any server
+
+TEST(OAuthSigning, MatchesTheRfc5849Example) {
+    // The worked example of RFC 5849, section 1.2.
+    TQOAuthCredentialConcreteStore store(
+        {{kTQOAuthCredentialConsumerKey, "dpf43f3p2l4k3l03"},
+         {kTQOAuthCredentialConsumerSecret, "kd94hf93k423kf44"},
+         {kTQOAuthCredentialAccessToken, "nnch734d00sl2jdk"},
+         {kTQOAuthCredentialAccessTokenSecret, "pfkkdhi9sl3r4s00"}});
+    TQOAuthURLRequest req;
+    req.url = QUrl("http://photos.example.net/photos");
+    req.parameters = {{"file", "vacation.jpg"}, {"size", "original"}};
+    TQOAuthConnection::setFixedNonceAndTimestamp("kllo9940pd9333jh", 1191242096);
+    const HttpRequest signed_ = TQOAuthConnection::signedRequest(req, store);
+    TQOAuthConnection::setFixedNonceAndTimestamp({}, 0);
+    const QString url = signed_.url.toString(QUrl::FullyEncoded);
+    EXPECT_TRUE(url.startsWith("http://photos.example.net/photos?file=vacation.jpg&oauth_consumer_key="))
+        << url.toStdString();
+    EXPECT_TRUE(url.endsWith("&oauth_signature=tR3%2BTy81lMeYAr%2FFid0kMTYa%2FWM%3D"))
+        << url.toStdString();
+    EXPECT_EQ(signed_.method, "GET");
+}
+
+TEST(OAuthSigning, BaseStringRules) {
+    // A root URL is signed with "/" appended and its default port kept; equal
+    // names are ordered by value; "~" stays and a space becomes %20 (escaped once
+    // more in the base string).
+    const QString base = TQOAuthConnection::signatureBaseString(
+        "GET", QUrl("http://svc.example:80"), {{"b", "2"}, {"a", "x y~"}, {"b", "1"}});
+    EXPECT_EQ(base, "GET&http%3A%2F%2Fsvc.example%3A80%2F&a%3Dx%2520y~%26b%3D1%26b%3D2");
+}
+
+TEST(OAuthUrls, Helpers) {
+    EXPECT_EQ(oauthurl::absoluteNormalizedString(QUrl("https://h.example")), "https://h.example/");
+    EXPECT_EQ(oauthurl::absoluteNormalizedString(QUrl("https://h.example?x=1")),
+              "https://h.example?x=1");
+    EXPECT_EQ(oauthurl::escape(":/?=,!$&'()*+;[]@# ~é"),
+              "%3A%2F%3F%3D%2C%21%24%26%27%28%29%2A%2B%3B%5B%5D%40%23%20~%C3%A9");
+    // An old query value wins over an added one of the same name.
+    EXPECT_EQ(oauthurl::urlByAddingParameterDictionary(QUrl("https://h.example/a?t=old"),
+                                                       {{"t", "new"}, {"u", "1 2"}})
+                  .toString(QUrl::FullyEncoded),
+              "https://h.example/a?t=old&u=1%202");
+    EXPECT_EQ(oauthurl::urlByAddingParameterDictionary(QUrl("https://h.example/a"), {}),
+              QUrl("https://h.example/a"));
+    const auto parsed = TQURLRequestParameter::parameterDictionaryFromString(
+        "oauth_token=a%2Bb&oauth_token_secret=s&x%20y=1");
+    EXPECT_EQ(dictionaryValue(parsed, "oauth_token"), "a+b");
+    EXPECT_EQ(dictionaryValue(parsed, "x%20y"), "1") << "names are not decoded";
+    EXPECT_TRUE(TQURLRequestParameter::parameterDictionaryFromString("").isEmpty());
+}
+
+TEST(OAuthUrls, DomainPatterns) {
+    struct Case {
+        const char* host;
+        const char* pattern;
+        bool match;
+    } cases[] = {
+        {"127.0.0.2", "127.0.0.2", true},
+        {"127.0.0.3", "127.0.0.2", false},
+        {"api.trips.example", ".trips.example", true},
+        {"api.trips.example", "trips.example", true},
+        {"trips.example", ".trips.example", true},
+        {"TRIPS.example", ".trips.example", true},
+        {"trips.example", "trips.example", false},   // equal names do not match
+        {"api.Trips.example", ".trips.example", false},  // the suffix compares with case
+        {"trips.example.evil", ".trips.example", false},
+        {"eviltrips.example", ".trips.example", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(oauthurl::domainMatches(c.host, c.pattern), c.match) << c.host << " ~ " << c.pattern;
+    EXPECT_TRUE(oauthurl::isIPAddress("10.0.0.254"));
+    EXPECT_FALSE(oauthurl::isIPAddress("10.0.0.255"));
+    EXPECT_FALSE(oauthurl::isIPAddress("10.0.0"));
+    EXPECT_FALSE(oauthurl::isIPAddress("10.0.a.1"));
+}
+
+// ---- the secret store's file
+
+class SecretFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = Paths::documents();
+        Paths::setDocuments(dir.path());
+        SecretStore::shared().setBackend(SecretStore::Backend::File);
+    }
+    void TearDown() override {
+        SecretStore::shared().setBackend(SecretStore::Backend::Automatic);
+        Paths::setDocuments(saved);
+    }
+    QTemporaryDir dir;
+    QString saved;
+};
+
+TEST_F(SecretFile, ItemsKeptApartByHostOwnerOnlyAndKeptAcrossRuns) {
+    auto& s = SecretStore::shared();
+    const SecretItem a{"127.0.0.2", "127.0.0.2", "oauth_token_access", 0x6f617574};
+    const SecretItem b{"127.0.0.3", "127.0.0.3", "oauth_token_access", 0x6f617574};
+    ASSERT_EQ(s.add(a, "token-a"), SecretStore::Result::Ok);
+    EXPECT_FALSE(s.find(b).has_value());
+    ASSERT_EQ(s.add(b, "token-b"), SecretStore::Result::Ok);
+    ASSERT_EQ(s.add(a, "token-a2"), SecretStore::Result::Ok);
+    EXPECT_EQ(s.find(a).value_or(""), "token-a2");
+    EXPECT_EQ(s.find(b).value_or(""), "token-b");
+    EXPECT_EQ(QFile::permissions(SecretStore::filePath()),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                  QFileDevice::WriteUser);
+    EXPECT_EQ(s.remove({"x", "y", "absent", 1}), SecretStore::Result::Ok);
+    // What the file holds is all there is: a new process reads the same.
+    s.setBackend(SecretStore::Backend::File);
+    EXPECT_EQ(s.find(b).value_or(""), "token-b");
+    EXPECT_EQ(s.remove(b), SecretStore::Result::Ok);
+    EXPECT_FALSE(s.find(b).has_value());
+}
+
+TEST_F(SecretFile, AnUnwritableFolderIsAnErrorNotACrash) {
+    QFile blocker(dir.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Paths::setDocuments(dir.filePath("blocker/documents"));
+    SecretStore::Result r;
+    EXPECT_EQ(SecretStore::shared().add({"h", "h", "n", 1}, "v"), SecretStore::Result::Unavailable);
+    EXPECT_FALSE(SecretStore::shared().find({"h", "h", "n", 1}, &r).has_value());
+}
+
+// ---- the flows against the two providers' stand-ins
+
+class OAuthFlows : public SecretFile {
+protected:
+    void SetUp() override {
+        SecretFile::SetUp();
+        UserDefaults::setStandardPath(dir.filePath("defaults.ini"));
+        Deployment::shared().set("network/plain_http_hosts", "127.0.0.1,127.0.0.2,127.0.0.3");
+        tripit.installOn(tripitServer);
+        sync.installOn(syncServer);
+        ASSERT_GT(tripitServer.start(0, "127.0.0.2"), 0);
+        ASSERT_GT(syncServer.start(0, "127.0.0.3"), 0);
+        sync.addAccount("ann@example.com", "s3cret p&ss");
+        sync.addAccount("new@example.com", "pw", false);
+        Deployment::shared().set("tripit/webroot", tripitServer.baseUrl() + "/");
+        setOpenURLHandler([this](const QUrl& u) {
+            opened.append(u);
+            return true;
+        });
+        ui::AlertView::dismissAll();
+    }
+    void TearDown() override {
+        ui::AlertView::dismissAll();
+        setOpenURLHandler({});
+        tripitServer.stop();
+        syncServer.stop();
+        Deployment::shared().reset();
+        UserDefaults::setStandardPath({});
+        SecretFile::TearDown();
+    }
+    std::unique_ptr<TQOAuthAPI> tripitClient() {
+        return std::make_unique<TQOAuthAPI>(
+            QVariantMap{{kTQOAuthCredentialConsumerKey, "tripit-key"},
+                        {kTQOAuthCredentialConsumerSecret, "tripit-secret"}},
+            QUrl(tripitServer.baseUrl() + "/"));
+    }
+    std::unique_ptr<TQOAuthAPI> syncClient() {
+        return std::make_unique<TQOAuthAPI>(
+            QVariantMap{{kTQOAuthCredentialConsumerKey, "sync-key"},
+                        {kTQOAuthCredentialConsumerSecret, "sync-secret"}},
+            QUrl(syncServer.baseUrl() + "/api/"));
+    }
+    static QStringList alertMessages() {
+        QStringList out;
+        for (auto* a : ui::AlertView::visibleAlerts()) out << a->message();
+        return out;
+    }
+
+    standin::Server tripitServer, syncServer;
+    standin::OAuthProvider tripit{"", "tripit-key", "tripit-secret"};
+    standin::OAuthProvider sync{"/api", "sync-key", "sync-secret"};
+    QList<QUrl> opened;
+};
+
+class Callback : public TQOAuthAPIDelegate {
+public:
+    std::optional<QString> callbackURLForCompletedUserAuthorization() override {
+        return QString("jetlore://TripItSync");
+    }
+};
+
+TEST_F(OAuthFlows, BrowserFlowStoresItsFourItems) {
+    auto api = tripitClient();
+    Callback cb;
+    api->setDelegate(&cb);
+    EXPECT_EQ(api->isPlenko(), "no");
+    EXPECT_FALSE(api->isAuthenticated());
+    api->authenticate();
+    EXPECT_EQ(api->authenticationState(), 1);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !opened.isEmpty(); }, 5));
+    EXPECT_EQ(api->authenticationState(), 2);
+    const std::string rt = tripit.lastRequestToken();
+    const QUrl page = opened.first();
+    EXPECT_EQ(page.host(), "127.0.0.2");
+    EXPECT_TRUE(page.query(QUrl::FullyEncoded).contains("oauth_callback=jetlore%3A%2F%2FTripItSync"))
+        << page.toString(QUrl::FullyEncoded).toStdString();
+
+    // The person presses Allow; the browser comes back through the callback.
+    ASSERT_TRUE(tripit.approve(rt));
+    EXPECT_FALSE(api->acceptsAuthorizationCallback(QUrl("jetlore://TripItSync?oauth_token=forged")));
+    ASSERT_TRUE(api->acceptsAuthorizationCallback(
+        QUrl(QString::fromStdString("jetlore://TripItSync?oauth_token=" + rt))));
+    api->authenticate();
+    ASSERT_TRUE(runMainLoopUntil([&] { return api->authenticationState() == 4; }, 5));
+    for (const char* name : {"oauth_token_request", "oauth_token_request_secret",
+                             "oauth_token_access", "oauth_token_access_secret",
+                             "oauth_session_handle"})
+        EXPECT_TRUE(api->findValueFromKeychainUsingName(name).has_value()) << name;
+
+    // A new client (the next start) is signed in from the store alone.
+    api.reset();
+    auto again = tripitClient();
+    EXPECT_TRUE(again->isAuthenticated());
+    // Signed requests go through with the stored access token.
+    std::optional<QString> answer;
+    bool done = false;
+    tripitServer.get("/v1/list/trip", [&](const httplib::Request& req, httplib::Response& res) {
+        std::string token, problem;
+        const bool ok = tripit.verify(req, &token, &problem);
+        res.set_content(ok && !token.empty() ? "trips" : "bad:" + problem, "text/plain");
+    });
+    again->performMethod("v1/list/trip", [&](const QUrl&, const std::optional<QString>& a) {
+        answer = a;
+        done = true;
+    });
+    ASSERT_TRUE(runMainLoopUntil([&] { return done; }, 5));
+    EXPECT_EQ(answer.value_or("<none>"), "trips");
+
+    again->discardServerCredentials();
+    EXPECT_FALSE(again->isAuthenticated());
+    EXPECT_FALSE(again->findValueFromKeychainUsingName("oauth_session_handle").has_value());
+}
+
+TEST_F(OAuthFlows, AnAuthorisationPageOnAnotherHostIsNotOpened) {
+    auto api = tripitClient();
+    tripit.setAuthorizationURL("http://127.0.0.9/phish");
+    api->authenticate();
+    runMainLoopUntil([&] { return api->authenticationState() != 1; }, 1);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_NE(api->authenticationState(), 2);
+}
+
+TEST_F(OAuthFlows, TripSyncSignInAnswers) {
+    struct Case {
+        std::string scripted;  // empty: the account decides
+        QString email, password;
+        bool signedIn;
+        QString alert;
+    } cases[] = {
+        {"", "ann@example.com", "s3cret p&ss", true, ""},
+        {"", "ann@example.com", "wrong", false, "Login failed"},
+        {"", "new@example.com", "pw", false, "Email is not activated"},
+        {"2", "ann@example.com", "s3cret p&ss", false, ""},
+        {"4", "ann@example.com", "s3cret p&ss", false, "Server not reachable"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.email.toStdString() + " " + c.scripted);
+        sync.setLoginAnswer(c.scripted);
+        auto api = syncClient();
+        api->discardServerCredentials();
+        int errors = 0, received = 0;
+        auto& center = NotificationCenter::defaultCenter();
+        center.addObserver(this, kPlenkoLoginErrorOccured, [&](const Notification&) { ++errors; });
+        center.addObserver(this, TQOAuthNotificationPlenkoAccessTokenReceived,
+                           [&](const Notification& n) {
+                               EXPECT_EQ(n.sender, api.get());
+                               ++received;
+                           });
+        api->authenticate_plenko();
+        ASSERT_TRUE(runMainLoopUntil([&] { return !api->url_plenko().isEmpty(); }, 5));
+        EXPECT_TRUE(opened.isEmpty()) << "no browser for the trip-sync sign-in";
+        api->loginAuthenticate({{"useremail", c.email},
+                                {"password", c.password},
+                                {"devicename", "Desk"},
+                                {"deviceid", "id-1"},
+                                {"devicemodel", "Linux"}});
+        ASSERT_TRUE(runMainLoopUntil([&] { return errors + received > 0; }, 5));
+        runMainLoopFor(0.05);
+        EXPECT_EQ(api->isAuthenticated(), c.signedIn);
+        EXPECT_EQ(received, c.signedIn ? 1 : 0);
+        EXPECT_EQ(errors, c.signedIn ? 0 : 1);
+        EXPECT_EQ(alertMessages(), c.alert.isEmpty() ? QStringList() : QStringList{c.alert});
+        center.removeObserver(this);
+        ui::AlertView::dismissAll();
+    }
+    // The password never reaches the stand-in's log.
+    for (const auto& r : syncServer.requests()) {
+        EXPECT_EQ(r.query.find("s3cret"), std::string::npos) << r.query;
+    }
+}
+
+TEST_F(OAuthFlows, NoTokenCrossesBetweenTheServices) {
+    auto trips = tripitClient();
+    auto syncing = syncClient();
+    syncing->authenticate_plenko();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !syncing->url_plenko().isEmpty(); }, 5));
+    // The trip-sync request token lands in its own store only.
+    EXPECT_TRUE(syncing->findValueFromKeychainUsingName("oauth_token_request").has_value());
+    EXPECT_FALSE(trips->findValueFromKeychainUsingName("oauth_token_request").has_value());
+    EXPECT_TRUE(trips->credentials().requestToken().isEmpty());
+
+    syncing->loginAuthenticate({{"useremail", "ann@example.com"}, {"password", "s3cret p&ss"}});
+    ASSERT_TRUE(runMainLoopUntil([&] { return syncing->authenticationState() == 4; }, 5));
+    EXPECT_TRUE(syncing->isAuthenticated());
+    EXPECT_FALSE(trips->isAuthenticated());
+
+    // TripIt's request token being rejected signs nobody out of the trip sync.
+    trips->authenticate();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !opened.isEmpty(); }, 5));
+    tripit.rejectTokens(true);
+    trips->authenticate();  // the access-token request with a now rejected token
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return !trips->findValueFromKeychainUsingName("oauth_token_request"); }, 5));
+    EXPECT_TRUE(syncing->isAuthenticated());
+    EXPECT_TRUE(syncing->findValueFromKeychainUsingName("oauth_token_request").has_value());
+}
+
+TEST_F(OAuthFlows, WithoutAnEndpointEntryNothingIsSent) {
+    QFile empty(dir.filePath("empty.plist"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.write("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>");
+    empty.close();
+    Deployment::shared().set("oauth/autoconfig", empty.fileName());
+    auto api = syncClient();
+    EXPECT_TRUE(api->oauthRequestTokenURL().isEmpty());
+    syncServer.clearRequests();
+    api->authenticate_plenko();
+    runMainLoopFor(0.1);
+    EXPECT_TRUE(syncServer.requests().empty());
+    EXPECT_EQ(api->authenticationState(), 0);
+    EXPECT_FALSE(api->isAuthenticated());
+}
+
+TEST_F(OAuthFlows, AnExpiredTokenIsRefreshedWithItsSessionHandle) {
+    sync.setExpiresIn(1);
+    auto api = syncClient();
+    api->authenticate_plenko();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !api->url_plenko().isEmpty(); }, 5));
+    api->loginAuthenticate({{"useremail", "ann@example.com"}, {"password", "s3cret p&ss"}});
+    ASSERT_TRUE(runMainLoopUntil([&] { return api->authenticationState() == 4; }, 5));
+    ASSERT_NE(api->refreshTimer(), nullptr);
+    const QString first = api->credentials().accessToken();
+    ASSERT_TRUE(runMainLoopUntil([&] { return sync.accessTokensIssued() >= 2; }, 5));
+    runMainLoopFor(0.1);
+    EXPECT_NE(api->credentials().accessToken(), first);
+    EXPECT_FALSE(api->credentials().accessToken().isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// The trip-sync account screen and the sign-up offer.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "core/tripstore.h"
+#include "platform/foundation/deployment.h"
+#include "platform/foundation/paths.h"
+#include "platform/foundation/runloop.h"
+#include "platform/foundation/userdefaults.h"
+#include "platform/services/secretstore.h"
+#include "platform/ui/alertview.h"
+#include "platform/ui/navigationcontroller.h"
+#include "platform/ui/view.h"
+#include "platform/ui/window.h"
+#include "standin.h"
+#include "support/appfixture.h"
+#include "tripsyncservice.h"
+#include "trips/plenkoobject.h"
+#include "trips/plenkosetview.h"
+#include "trips/tripservices.h"
+
+using namespace jl;
+
+
+namespace {
+
+TEST(PlenkoEmailCheck, Table) {
+    struct Case {
+        const char* address;
+        bool ok;
+    } cases[] = {
+        {"ann@example.com", true},
+        {"ann lee@example.com", true},     // a space in the local part passes
+        {"ann!@example.com", false},
+        {"ann+trips@example.com", true},   // "+" passes in the local part...
+        {"ann@ex+ample.com", false},       // ...and fails in the domain label
+        {"ann@example.co", true},
+        {"ann@example.abcdefg", false},    // seven letters
+        {"ann@example.c0m", false},
+        {"ann@example.co.uk", true},
+        {"ann@example.co.ukxyz", false},   // nine characters after the first dot
+        {"ann@b@example.com", false},
+        {"@example.com", false},
+        {"ann@.com", false},
+        {"ann@example", false},
+        {"ann.example.com", false},
+        {"o'hara@example.com", true},      // the plain apostrophe is allowed
+        {"o\u2019hara@example.com", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlenkoSetView::CheckForValidation(QString::fromUtf8(c.address)), c.ok) << c.address;
+}
+
+class AccountScreen : public jltest::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        openStore();
+        ASSERT_TRUE(state.tripStore().tripsTableMigration());
+        UserDefaults::setStandardPath(dir.filePath("defaults.ini"));
+        SecretStore::shared().setBackend(SecretStore::Backend::File);
+        service.oauth().addAccount("ann@example.com", "pw");
+        service.installOn(server);
+        ASSERT_GT(server.start(0, "127.0.0.3"), 0);
+        Deployment::shared().set("tripsync/apiroot", server.baseUrl() + "/api");
+        Deployment::shared().set("tripsync/consumer_key", "k");
+        Deployment::shared().set("tripsync/consumer_secret", "s");
+        PlenkoObject::sharedPlenkoObject().reset();
+        window = std::make_unique<ui::Window>(ui::Window::phoneSize());
+    }
+    void TearDown() override {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        PlenkoObject::sharedPlenkoObject().reset();
+        server.stop();
+        UserDefaults::setStandardPath({});
+        SecretStore::shared().setBackend(SecretStore::Backend::Automatic);
+        AppTest::TearDown();
+    }
+    PlenkoSetView* open() {
+        screen = new PlenkoSetView;
+        nav = new ui::NavigationController(screen, window.get());
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        runMainLoopFor(0.05);
+        return screen;
+    }
+    static void type(ui::TextField* f, const QString& text) {
+        ASSERT_NE(f, nullptr);
+        f->setFocus();
+        QTest::keyClicks(f, text);
+    }
+    static QStringList alerts() {
+        QStringList out;
+        for (auto* a : ui::AlertView::visibleAlerts()) out << a->message();
+        return out;
+    }
+    // The field of a row, scrolled into view first (rows out of view have no cell).
+    ui::TextField* fieldIn(int section, int row, const char* name) {
+        screen->tableView()->scrollToRowAtIndexPath({section, row}, ui::TableView::ScrollPosition::Middle, false);
+        return screen->field(name);
+    }
+    QPushButton* button(const char* name) { return screen->view()->findChild<QPushButton*>(name); }
+    bool waitUntilSignOutShows() {
+        return runMainLoopUntil([&] { return screen->isLogin && !screen->isBusy(); }, 5);
+    }
+
+    standin::Server server;
+    standin::TripSyncService service{"k", "s"};
+    std::unique_ptr<ui::Window> window;
+    ui::NavigationController* nav = nullptr;
+    PlenkoSetView* screen = nullptr;
+};
+
+TEST_F(AccountScreen, SignedOutOpensTheFormAndPreparesASignIn) {
+    open();
+    EXPECT_EQ(screen->tableView()->numberOfSections(), 7);
+    // A logout and a request token go out before the user types anything.
+    ASSERT_TRUE(runMainLoopUntil(
+        [] { return !PlenkoObject::sharedPlenkoObject().oauthAPI()->url_plenko().isEmpty(); }, 5));
+    QStringList paths;
+    for (const auto& r : server.requests()) paths << QString::fromStdString(r.path);
+    EXPECT_TRUE(paths.contains("/api/oauth/request_token")) << paths.join(",").toStdString();
+}
+
+TEST_F(AccountScreen, LocalChecksComeInTheirOrder) {
+    open();
+    struct Case {
+        const char *email, *pw, *confirm, *name;
+        QString alert;
+    } cases[] = {
+        {"", "a", "a", "N", "Please enter  email address"},
+        {"x@y.com", "", "a", "N", "Please enter  password"},
+        {"x@y.com", "a", "", "N", "Please enter  confirm password"},
+        {"x@y.com", "a", "a", "", "Please enter  name"},
+        {"bad", "a", "b", "N", "Please enter the correct password"},  // before the e-mail check
+        {"bad", "a", "a", "N", "The email id entered is not correct"},
+    };
+    for (const auto& c : cases) {
+        fieldIn(2, 0, "email_creat")->setText(c.email);
+        fieldIn(3, 0, "passwd_creat")->setText(c.pw);
+        fieldIn(4, 0, "cpasswd_creat")->setText(c.confirm);
+        fieldIn(5, 0, "userName_creat")->setText(c.name);
+        screen->createAccount();
+        EXPECT_EQ(alerts(), QStringList{c.alert});
+        EXPECT_FALSE(screen->isBusy());
+        ui::AlertView::dismissAll();
+    }
+}
+
+TEST_F(AccountScreen, SignInRemovesServiceTripsThenSyncsASecondLater) {
+    // A trip the service had sent before, and one made on this device only.
+    TripStore& trips = state.tripStore();
+    auto local = std::make_shared<TripObject>();
+    local->tripName = "Mine";
+    local->Status = kTripStatusAdded;
+    trips.SaveTrip(local);
+    auto synced = std::make_shared<TripObject>();
+    synced->tripName = "Theirs";
+    synced->plenkoid = "T-1";
+    trips.SaveTrip(synced);
+
+    open();
+    ASSERT_TRUE(runMainLoopUntil(
+        [] { return !PlenkoObject::sharedPlenkoObject().oauthAPI()->url_plenko().isEmpty(); }, 5));
+    type(screen->field("Login"), "ann@example.com");
+    type(screen->field("passwd"), "pw");
+    QTest::keyClick(screen->field("passwd"), Qt::Key_Return);  // Return signs in
+    EXPECT_TRUE(screen->isBusy());
+    ASSERT_TRUE(waitUntilSignOutShows()) << alerts().join("|").toStdString() << " login="
+                                         << screen->field("Login")->text().toStdString() << [&] {
+                                                std::string out;
+                                                for (const auto& r : server.requests())
+                                                    out += " " + r.method + " " + r.path + "?" + r.query + " -> " + std::to_string(r.status) + "\n";
+                                                return out;
+                                            }();
+    EXPECT_EQ(screen->tableView()->numberOfSections(), 1);
+    EXPECT_TRUE(trips.isTripExist("T-1") == false);
+    EXPECT_EQ(service.syncCount(), 0);
+    ASSERT_TRUE(runMainLoopUntil([&] { return service.syncCount() == 1; }, 3));
+    EXPECT_NE(service.lastSyncBody().find("Mine"), std::string::npos);
+    EXPECT_EQ(screen->field("passwd")->text(), "");
+
+    // Selecting "Sign Out" signs out and shows the form again.
+    screen->didSelectRowAtIndexPath(screen->tableView(), {0, 0});
+    EXPECT_FALSE(screen->isLogin);
+    EXPECT_EQ(screen->tableView()->numberOfSections(), 7);
+}
+
+TEST_F(AccountScreen, AWrongPasswordStopsTheSpinnerWithTheServicesWord) {
+    open();
+    ASSERT_TRUE(runMainLoopUntil(
+        [] { return !PlenkoObject::sharedPlenkoObject().oauthAPI()->url_plenko().isEmpty(); }, 5));
+    screen->field("Login")->setText("ann@example.com");
+    screen->field("passwd")->setText("nope");
+    screen->doLogIn();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !screen->isBusy(); }, 5));
+    EXPECT_EQ(alerts(), QStringList{"Login failed"});
+    EXPECT_FALSE(screen->isLogin);
+}
+
+TEST_F(AccountScreen, TheOfferOpensTheAccountScreenWithAClose) {
+    auto root = new ui::ViewController;
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    AppTripServices services;
+    services.setPresenter([root] { return root; });
+    useKeys();
+    services.showPlenkoRegDialog();
+    ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
+    ui::AlertView* offer = ui::AlertView::visibleAlerts().first();
+    EXPECT_EQ(offer->message(), "PlenkoRegOffer");
+    EXPECT_EQ(offer->buttonTitles(), (QStringList{"Yes", "Later"}));
+    offer->press("Yes");
+    runMainLoopFor(0.05);
+    auto* modal = qobject_cast<ui::NavigationController*>(root->modalViewController());
+    ASSERT_NE(modal, nullptr);
+    auto* account = qobject_cast<PlenkoSetView*>(modal->topViewController());
+    ASSERT_NE(account, nullptr);
+    ASSERT_TRUE(account->navigationItem().leftItem);
+    EXPECT_EQ(account->navigationItem().leftItem->title(), "Close");
+    account->navigationItem().leftItem->trigger();
+    runMainLoopFor(0.05);
+    EXPECT_EQ(root->modalViewController(), nullptr);
+}
+
+}  // namespace

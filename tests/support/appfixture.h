@@ -1,0 +1,51 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+
+#include "core/appstate.h"
+#include "core/localstore.h"
+#include "support/testsupport.h"
+
+namespace jltest {
+
+// The process-wide state a test may change, saved when the test starts and put
+// back when it ends, whatever the test did: the folders (documents, bundle,
+// caches), the shared store and shared application state, the device profile,
+// the deployment settings, the string mode, the clock, the time zone and the
+// open alert boxes.
+//
+// Each test starts with an empty documents folder of its own, a phone with
+// system 4.2, the deployment's defaults, the real strings, the system clock, no
+// alert box, and `state` registered as the shared application state. Derive a
+// fixture from AppTest and ask for more with the helpers.
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Opens `store` the way the application starts it (the user database from the
+    // shipped template, the shipped reference database), registers it as the
+    // shared store and gives it to `state`.
+    void openStore();
+    // Pins the clock (restored at the end).
+    void pinNow(const QDateTime& t);
+    // Every string as its key (restored at the end).
+    void useKeys();
+    // The process's time zone (TZ) for the rest of the test.
+    void useTimeZone(const char* tz);
+
+    QTemporaryDir dir;
+    jl::LocalStore store;
+    jl::AppDelegateState state;
+
+private:
+    struct Saved;
+    std::shared_ptr<Saved> saved_;
+};
+
+}  // namespace jltest

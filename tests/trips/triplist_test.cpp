@@ -1,0 +1,511 @@
+// The trip rows and the trip list built from them and from the TripIt tables.
+#include <QLocale>
+
+#include "core/neighbourservices.h"
+#include "core/tripitrecords.h"
+#include "support/testsupport.h"
+#include "tripfixture.h"
+
+using namespace jl;
+
+namespace {
+
+class TripList : public TripStoreTest {
+protected:
+    void SetUp() override {
+        TripStoreTest::SetUp();
+        ASSERT_TRUE(trips->tripsTableMigration());
+    }
+
+    // Inserts an object row by hand: the columns as the service's writers leave them.
+    qint64 insertObject(qint64 localTripId, const char* plenkoTripId, const ArchiveValue& object,
+                        int status = 0, const QByteArray& detail = {},
+                        const char* isUpdate = nullptr) {
+        sql::Statement s(
+            db(),
+            "insert into PLENKOOBJECTS(Localtripid,PLENKOTRIPID,Lastupdated,Status,Objectdata,"
+            "Objectdetail,isUpdate) values(?,?,?,?,?,?,?)");
+        s.bindInt(1, localTripId)
+            .bind(2, plenkoTripId ? QString::fromUtf8(plenkoTripId) : QString())
+            .bind(3, 0.0)
+            .bind(4, status)
+            .bindBlob(5, KeyedArchiver::archivedData(object))
+            .bindBlob(6, detail)
+            .bind(7, isUpdate ? QString::fromUtf8(isUpdate) : QString());
+        EXPECT_EQ(s.step(), SQLITE_DONE);
+        return sqlite3_last_insert_rowid(db());
+    }
+
+    static ArchiveValue flightDict(
+        std::initializer_list<std::pair<const char*, const char*>> keys) {
+        ArchiveValue d = ArchiveValue::dictionary();
+        for (const auto& [k, v] : keys)
+            d.insert(QString::fromUtf8(k), ArchiveValue::string(QString::fromUtf8(v)));
+        return d;
+    }
+    static ArchiveValue objectOf(std::vector<ArchiveValue> flights) {
+        ArchiveValue o = ArchiveValue::dictionary();
+        o.insert(QStringLiteral("flights"), ArchiveValue::array(std::move(flights)));
+        return o;
+    }
+    static ArchiveValue basicFlight(const char* number, const char* day) {
+        return flightDict({{"operating_airlinecode", "JL"},
+                           {"operating_flightnumber", number},
+                           {"depart_airportcode", "NRT"},
+                           {"arrival_airportcode", "SFO"},
+                           {"depart_date", day},
+                           {"depart_time", "10:00:00"},
+                           {"arrival_date", day},
+                           {"arrival_time", "20:00:00"}});
+    }
+};
+
+TEST_F(TripList, ObjectTableHasItsNineColumnsInOrder) {
+    QStringList columns;
+    sql::Statement s(db(), "pragma table_info(PLENKOOBJECTS)");
+    while (s.next())
+        columns << s.text(1) + QLatin1Char(' ') + s.text(2).toLower() + QLatin1Char(' ') +
+                       s.text(5);
+    EXPECT_EQ(columns,
+              QStringList({"Objectid integer 1", "Localtripid integer 0", "PLENKOTRIPID text 0",
+                           "PLENKOOBJECTID text 0", "Lastupdated double 0", "Status integer 0",
+                           "Objectdata blob 0", "Objectdetail blob 0", "isUpdate text 0"}));
+    sql::Statement t(db(), "select sql from sqlite_master where name='PLENKOTRIPS'");
+    ASSERT_TRUE(t.next());
+    EXPECT_TRUE(t.text(0).contains(QLatin1String("PLENKOTRIPID text unique")));
+}
+
+// Each flight goes through the writer and comes back from the list with its fields.
+TEST_F(TripList, FlightsRoundTripThroughTheirRows) {
+    jltest::ScopedNow now(QDateTime(QDate(2011, 1, 10), QTime(12, 0)));
+    struct Case {
+        const char* name;
+        std::function<void(TripFlight&)> change;
+        QStringList keys;  // of the stored flight dictionary
+    };
+    const QStringList basic = {
+        "operating_airline",   "operating_airlinecode", "operating_flightnumber",
+        "depart_airportcode",  "depart_airportname",    "depart_city",
+        "arrival_airportcode", "arrival_airportname",   "arrival_city",
+        "depart_date",         "depart_time",           "arrival_date",
+        "arrival_time",        "depart_timezone",       "arrival_timezone"};
+    const Case cases[] = {
+        {"plain", [](TripFlight&) {}, basic},
+        {"note and confirmation",
+         [](TripFlight& f) {
+             f.ConfNumber = QStringLiteral("window seat");
+             f.airlineConfirmationNumber = QStringLiteral("Q7X2PL");
+         },
+         basic + QStringList{"notes", "confirmation"}},
+        {"empty confirmation is not written",
+         [](TripFlight& f) { f.airlineConfirmationNumber = QStringLiteral(""); }, basic},
+        {"unknown airports have no zone",
+         [](TripFlight& f) {
+             f.AirportCode = QStringLiteral("QQQ");
+             f.DAirportCode = QStringLiteral("QQZ");
+         },
+         QStringList(basic.begin(), basic.end() - 2)},
+        {"no airline name, no arrival",
+         [](TripFlight& f) {
+             f.AirlineName = QString();
+             f.ArrivalDate = QDateTime();
+         },
+         [&] {
+             QStringList k = basic;
+             k.removeAll("operating_airline");
+             k.removeAll("arrival_date");
+             k.removeAll("arrival_time");
+             return k;
+         }()},
+        {"with an answer",
+         [](TripFlight& f) {
+             f.qzobj = std::make_shared<FlightObject>();
+             f.qzobj->ActualAircraftType = QStringLiteral("B744");
+         },
+         basic + QStringList{"aircraft"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto trip = newTrip(QString::fromUtf8(c.name));
+        auto f = flight("JL", "1", "NRT", "SFO", "2011-01-20 17:05:00", "2011-01-20 10:10:00");
+        c.change(*f);
+        trips->saveMyFlight(*f, trip);
+        ASSERT_GT(f->rowId, 0);
+
+        const ArchiveValue stored = objectData(f->rowId).value("flights").items().at(0);
+        QStringList keys(stored.dictionaryKeys().begin(), stored.dictionaryKeys().end());
+        keys.sort();
+        QStringList expected = c.keys;
+        expected.sort();
+        EXPECT_EQ(keys, expected);
+
+        trips->populateTripList();
+        auto t = listed(QString::fromUtf8(c.name));
+        ASSERT_TRUE(t);
+        ASSERT_EQ(t->tripFlights.size(), 1);
+        const TripFlight& back = *t->tripFlights[0];
+        EXPECT_EQ(back.rowId, f->rowId);
+        EXPECT_EQ(back.localtripid, trip->tripid);
+        EXPECT_EQ(back.Status, kTripStatusAdded);
+        for (auto m : {&TripFlight::AirlineCode, &TripFlight::AirlineName,
+                       &TripFlight::FlightNumber, &TripFlight::AirportCode,
+                       &TripFlight::AirportName, &TripFlight::City, &TripFlight::DAirportCode,
+                       &TripFlight::DAirportName, &TripFlight::DCity, &TripFlight::ConfNumber})
+            EXPECT_EQ(back.*m, (*f).*m);
+        EXPECT_EQ(back.airlineConfirmationNumber, f->airlineConfirmationNumber.isEmpty()
+                                                      ? QString()
+                                                      : f->airlineConfirmationNumber);
+        EXPECT_TRUE(back.airlineConfirmationNumber.isNull() ||
+                    !back.airlineConfirmationNumber.isEmpty());
+        EXPECT_EQ(back.DepartureDate, f->DepartureDate);
+        EXPECT_EQ(back.ArrivalDate, f->ArrivalDate);
+        EXPECT_EQ(back.isDepartureTime, f->DepartureDate.isValid());
+        EXPECT_EQ(t->startdate, f->DepartureDate);
+        f->updateTrackingId();
+        EXPECT_EQ(back.trackingId, f->trackingId);
+        EXPECT_EQ(bool(back.qzobj), bool(f->qzobj));
+    }
+}
+
+TEST_F(TripList, DeletedTripsAndFlightsAreLeftOut) {
+    auto kept = newTrip("kept");
+    auto gone = newTrip("deleted trip", kTripStatusDeleted);
+    auto emptied = newTrip("only flight deleted");
+    auto a = flight("JL", "1", "NRT", "SFO", "2011-01-20 17:05:00", "2011-01-20 10:10:00");
+    auto b = flight("JL", "2", "NRT", "SFO", "2011-01-21 17:05:00", "2011-01-21 10:10:00");
+    b->Status = kTripStatusDeleted;
+    auto c = flight("JL", "3", "NRT", "SFO", "2011-01-22 17:05:00", "2011-01-22 10:10:00");
+    auto d = flight("JL", "4", "NRT", "SFO", "2011-01-22 17:05:00", "2011-01-22 10:10:00");
+    d->Status = kTripStatusDeleted;
+    trips->saveMyFlight(*a, kept);
+    trips->saveMyFlight(*b, kept);
+    trips->saveMyFlight(*c, gone);
+    trips->saveMyFlight(*d, emptied);
+
+    trips->populateTripList();
+    ASSERT_EQ(state.TripList.size(), 1);
+    EXPECT_EQ(state.TripList[0]->tripName, "kept");
+    ASSERT_EQ(state.TripList[0]->tripFlights.size(), 1);
+    EXPECT_EQ(state.TripList[0]->tripFlights[0]->FlightNumber, "1");
+
+    // The pickers' list: the emptied trip goes from the store as well.
+    const TripObjectList names = trips->loadTripNames();
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_EQ(names[0]->tripName, "kept");
+    EXPECT_EQ(rowStatus("PLENKOTRIPS", "TRIPID", emptied->tripid), -1);
+    EXPECT_EQ(rowStatus("PLENKOTRIPS", "TRIPID", gone->tripid), kTripStatusDeleted);
+}
+
+// Object rows find their trip by service id or by local id; an absent id never matches.
+TEST_F(TripList, ObjectRowsJoinByServiceOrLocalIdAndNullNeverJoins) {
+    auto synced = newTrip("synced");
+    synced->plenkoid = QStringLiteral("T-9");
+    trips->SaveTrip(synced);
+    auto local = newTrip("local");
+
+    insertObject(0, "T-9", objectOf({basicFlight("10", "2011-05-01")}));  // by service id
+    insertObject(local->tripid, "T-404",
+                 objectOf({basicFlight("11", "2011-05-02")}));  // stale service id, local id
+    insertObject(0, nullptr, objectOf({basicFlight("12", "2011-05-03")}));    // matches nothing
+    insertObject(999, "T-405", objectOf({basicFlight("13", "2011-05-04")}));  // matches nothing
+
+    trips->populateTripList();
+    ASSERT_EQ(state.TripList.size(), 2);
+    ASSERT_TRUE(listed("synced"));
+    ASSERT_TRUE(listed("local"));
+    ASSERT_EQ(listed("synced")->tripFlights.size(), 1);
+    EXPECT_EQ(listed("synced")->tripFlights[0]->FlightNumber, "10");
+    ASSERT_EQ(listed("local")->tripFlights.size(), 1);
+    EXPECT_EQ(listed("local")->tripFlights[0]->FlightNumber, "11");
+}
+
+// A trip without a service id does not collect rows without one.
+TEST_F(TripList, TripWithoutServiceIdDoesNotCollectRowsWithoutOne) {
+    auto local = newTrip("local");
+    auto other = newTrip("other");
+    auto f = flight("JL", "1", "NRT", "SFO", "2011-01-20 17:05:00", "2011-01-20 10:10:00");
+    trips->saveMyFlight(*f, other);
+    insertObject(0, nullptr, objectOf({basicFlight("12", "2011-05-03")}));
+    trips->populateTripList();
+    ASSERT_EQ(state.TripList.size(), 1);
+    EXPECT_EQ(state.TripList[0]->tripName, "other");
+    EXPECT_EQ(state.TripList[0]->tripFlights.size(), 1);
+    (void)local;
+}
+
+TEST_F(TripList, DatesWithAndWithoutTimeAndTheBookingsFields) {
+    auto trip = newTrip("days");
+    ArchiveValue timed = basicFlight("1", "2011-05-07");
+    timed.insert("depart_time", ArchiveValue::string("14:30:00"));
+    timed.insert("confirmation", ArchiveValue::string(""));
+    ArchiveValue dayOnly = flightDict({{"operating_airlinecode", "JL"},
+                                       {"operating_flightnumber", "2"},
+                                       {"depart_airportcode", "SFO"},
+                                       {"arrival_airportcode", "NRT"},
+                                       {"depart_date", "2011-05-08"},
+                                       {"depart_time", ""}});
+    dayOnly.insert("confirmation", ArchiveValue::integer(4711));  // the service may send a number
+    ArchiveValue object = objectOf({timed, dayOnly});
+    ArchiveValue passengers = ArchiveValue::array();
+    ArchiveValue p = ArchiveValue::dictionary();
+    p.insert("passenger_name", ArchiveValue::string("A. Traveller"));
+    passengers.append(p);
+    object.insert("passengers", passengers);
+    ArchiveValue reservation = ArchiveValue::dictionary();
+    reservation.insert("reservation_site", ArchiveValue::string("agency"));
+    object.insert("reservation_info", reservation);
+    const qint64 row = insertObject(trip->tripid, nullptr, object, 2, {}, "YES");
+
+    trips->populateTripList();
+    auto t = listed("days");
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->tripFlights.size(), 2);
+    const TripFlight& a = *t->tripFlights[0];
+    const TripFlight& b = *t->tripFlights[1];
+    EXPECT_EQ(a.DepartureDate, service::wallClock("2011-05-07 14:30:00"));
+    EXPECT_TRUE(a.isDepartureTime);
+    EXPECT_TRUE(a.airlineConfirmationNumber.isNull());
+    EXPECT_EQ(b.DepartureDate, service::wallClock("2011-05-08 00:00:00"));
+    EXPECT_FALSE(b.isDepartureTime);
+    EXPECT_FALSE(b.ArrivalDate.isValid());
+    EXPECT_EQ(b.airlineConfirmationNumber, "4711");
+    EXPECT_TRUE(b.trackingId.isNull());  // no arrival: no tracking id
+    for (const TripFlight* f : {&a, &b}) {
+        EXPECT_EQ(f->rowId, row);
+        EXPECT_EQ(f->Status, 2);
+        EXPECT_EQ(f->isFirstTimeUpdated, "YES");
+        ASSERT_TRUE(f->passengers);
+        EXPECT_EQ(f->passengers->at(0).value("passenger_name").toString(), "A. Traveller");
+        EXPECT_EQ(f->reservations.value("reservation_site").toString(), "agency");
+    }
+    EXPECT_EQ(a.segmentIndex, 0);
+    EXPECT_EQ(b.segmentIndex, 1);
+    EXPECT_EQ(t->startdate, a.DepartureDate);
+}
+
+TEST(TripTimeStamp, RuleTable) {
+    struct Case {
+        int d, a;
+        bool expected;
+    } cases[] = {{9, -8, true},  {9, -5, false},   {5, -10, true}, {2, 12, false},  {10, -5, true},
+                 {-5, 1, false}, {-3, -12, false}, {0, 15, true},  {0, -14, false}, {-10, 5, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TripStore::isTimeStampFor(c.d, c.a), c.expected) << c.d << " " << c.a;
+}
+
+// The offsets come from the saved status answer, else from the airports' zones now.
+TEST_F(TripList, DateLineFlagFromTheAnswerOrTheAirportZones) {
+    jltest::ScopedNow now(QDateTime(QDate(2011, 1, 10), QTime(12, 0)));
+    auto trip = newTrip("pacific");
+    auto byZones =
+        flight("JL", "1", "NRT", "LAX", "2011-01-20 17:05:00", "2011-01-20 10:10:00");  // +9, -8
+    auto nearby =
+        flight("JL", "2", "NRT", "JFK", "2011-01-21 17:05:00", "2011-01-21 17:10:00");  // +9, -5
+    auto byAnswer = flight("JL", "3", "NRT", "JFK", "2011-01-22 17:05:00", "2011-01-22 17:10:00");
+    byAnswer->qzobj = std::make_shared<FlightObject>();
+    byAnswer->qzobj->DepartureAirportTimeZoneOffset = QStringLiteral("9");
+    byAnswer->qzobj->ArrivalAirportTimeZoneOffset = QStringLiteral("-8.0");
+    for (auto f : {byZones, nearby, byAnswer}) trips->saveMyFlight(*f, trip);
+
+    trips->populateTripList();
+    auto t = listed("pacific");
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->tripFlights.size(), 3);
+    EXPECT_TRUE(t->tripFlights[0]->isTimeStamp);
+    EXPECT_FALSE(t->tripFlights[1]->isTimeStamp);
+    EXPECT_TRUE(t->tripFlights[2]->isTimeStamp);
+    EXPECT_TRUE(t->tripFlights[2]->qzobj);
+}
+
+TEST_F(TripList, TripsByStartDateAndFlightsByDeparture) {
+    auto late = newTrip("late");
+    auto early = newTrip("early");
+    auto f1 = flight("JL", "1", "NRT", "SFO", "2011-03-02 09:00:00", "2011-03-02 19:00:00");
+    auto f2 = flight("JL", "2", "NRT", "SFO", "2011-03-01 09:00:00", "2011-03-01 19:00:00");
+    auto f3 = flight("JL", "3", "NRT", "SFO", "2011-02-01 09:00:00", "2011-02-01 19:00:00");
+    trips->saveMyFlight(*f1, late);
+    trips->saveMyFlight(*f2, late);
+    trips->saveMyFlight(*f3, early);
+    trips->populateTripList();
+    ASSERT_EQ(state.TripList.size(), 2);
+    EXPECT_EQ(state.TripList[0]->tripName, "early");
+    EXPECT_EQ(state.TripList[1]->tripName, "late");
+    EXPECT_EQ(state.TripList[1]->tripFlights[0]->FlightNumber, "2");
+    EXPECT_EQ(state.TripList[1]->startdate, f2->DepartureDate);
+}
+
+// A rebuild shows what the rows hold now; unchanged rows give the same records.
+TEST_F(TripList, RebuildReadsChangedRowsAgain) {
+    auto trip = newTrip("t");
+    auto a = flight("JL", "1", "NRT", "SFO", "2011-03-02 09:00:00", "2011-03-02 19:00:00");
+    auto b = flight("JL", "2", "NRT", "SFO", "2011-03-03 09:00:00", "2011-03-03 19:00:00");
+    for (auto f : {a, b}) {
+        f->qzobj = std::make_shared<FlightObject>();
+        trips->saveMyFlight(*f, trip);
+    }
+    trips->populateTripList();
+    const TripFlightList first = state.TripList.at(0)->tripFlights;
+    ASSERT_EQ(first.size(), 2);
+
+    first[1]->ConfNumber = QStringLiteral("new note");
+    first[1]->qzobj = std::make_shared<FlightObject>();
+    first[1]->qzobj->DepartureGate = QStringLiteral("44");
+    trips->saveMyFlight(*first[1], trip);
+    trips->populateTripList();
+    const TripFlightList second = state.TripList.at(0)->tripFlights;
+    ASSERT_EQ(second.size(), 2);
+    EXPECT_NE(second[0], first[0]) << "flights are new objects at each build";
+    EXPECT_EQ(second[0]->qzobj, first[0]->qzobj)
+        << "an unchanged row's answer is not decoded again";
+    EXPECT_EQ(second[1]->ConfNumber, "new note");
+    EXPECT_EQ(second[1]->qzobj->DepartureGate, "44");
+    EXPECT_NE(second[1]->qzobj, first[1]->qzobj);
+}
+
+// The launch steps of the delegate's trip services reach the shared state's store.
+TEST_F(TripList, TripServicesHandTheLaunchStepsToTheSharedStore) {
+    auto trip = newTrip("t");
+    auto a = flight("JL", "1", "NRT", "SFO", "2011-03-02 09:00:00", "2011-03-02 19:00:00");
+    trips->saveMyFlight(*a, trip);
+    AppDelegateState* previous = &AppDelegateState::shared();
+    AppDelegateState::setShared(&state);
+    TripServices services;
+    services.populateTripList();
+    EXPECT_EQ(state.TripList.size(), 1);
+    services.deleteSegmentFlights(a->rowId);
+    services.populateTripList();
+    EXPECT_TRUE(state.TripList.isEmpty());
+    AppDelegateState::setShared(previous);
+}
+
+TEST_F(TripList, MissingTripTablesKeepTheListAsItWas) {
+    sql::execScript(db(), "drop table PLENKOTRIPS; drop table PLENKOOBJECTS;");
+    auto t = std::make_shared<TripObject>();
+    t->tripName = QStringLiteral("in memory");
+    t->tripFlights.append(
+        flight("JL", "1", "NRT", "SFO", "2011-03-02 09:00:00", "2011-03-02 19:00:00"));
+    state.TripList = {t};
+    trips->populateTripList();
+    ASSERT_EQ(state.TripList.size(), 1);
+    EXPECT_EQ(state.TripList[0], t);
+}
+
+// ---- TripIt trips ------------------------------------------------------------------------
+
+std::shared_ptr<AirSegment> segment(const char* from, const char* to, const char* date,
+                                    const char* time, const char* offset, const char* endDate,
+                                    const char* endTime, const char* endOffset) {
+    auto s = std::make_shared<AirSegment>();
+    s->start_airport_code = QString::fromUtf8(from);
+    s->end_airport_code = QString::fromUtf8(to);
+    s->start_city_name = QString::fromUtf8(from) + QStringLiteral(" City");
+    s->end_city_name = QString::fromUtf8(to) + QStringLiteral(" City");
+    s->StartDateTime = std::make_shared<DateAndTime>();
+    s->StartDateTime->date = QString::fromUtf8(date);
+    if (time) s->StartDateTime->time = QString::fromUtf8(time);
+    s->StartDateTime->utc_offset = QString::fromUtf8(offset);
+    s->EndDateTime = std::make_shared<DateAndTime>();
+    s->EndDateTime->date = QString::fromUtf8(endDate);
+    s->EndDateTime->time = QString::fromUtf8(endTime);
+    s->EndDateTime->utc_offset = QString::fromUtf8(endOffset);
+    return s;
+}
+
+TEST_F(TripList, TripItTripsJoinTheListWithTheirSegments) {
+    // The device's locale must not matter to the stored dates.
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+
+    auto air = std::make_shared<AirObject>();
+    auto first = segment("NRT", "SFO", "2011-06-05", "17:05:00", "+09:00", "2011-06-05", "10:10:00",
+                         "-07:00");
+    first->marketing_airline_code = QStringLiteral("JL");
+    first->marketing_airline = QStringLiteral("Japan Air");
+    first->marketing_flight_number = QStringLiteral("2");
+    first->operating_flight_number = QStringLiteral("9002");
+    auto second =
+        segment("SFO", "JFK", "2011-06-04", nullptr, "-07:00", "2011-06-04", "21:00:00", "-04:00");
+    second->operating_airline_code = QStringLiteral("UA");
+    second->operating_airline = QStringLiteral("United");
+    second->operating_flight_number = QStringLiteral("15");
+    air->Segment = QList<std::shared_ptr<AirSegment>>{first, second};
+    air->objObject = std::make_shared<ObjectData>();
+
+    // The status answer saved for the first segment.
+    TripFlight probe;
+    probe.AirlineCode = QStringLiteral("JL");
+    probe.FlightNumber = QStringLiteral("2");
+    probe.AirportCode = QStringLiteral("NRT");
+    probe.DAirportCode = QStringLiteral("SFO");
+    probe.DepartureDate = service::wallClock("2011-06-05 17:05:00");
+    probe.ArrivalDate = service::wallClock("2011-06-05 10:10:00");
+    probe.updateTrackingId();
+    auto answer = std::make_shared<FlightObject>();
+    answer->setTrackingId(probe.trackingId);
+
+    sql::Statement t(
+        db(),
+        "insert into Tripit(tripid,tripitid,tripname,tripitdata,startdate,lastupdated,issyncing) "
+        "values(7,555,'Summer',NULL,0,1300000000,0)");
+    ASSERT_EQ(t.step(), SQLITE_DONE);
+    sql::Statement o(
+        db(),
+        "insert into tripitobjects(objid,tripitobjid,tripitid,objectdata,issyncing,qzobj) "
+        "values(3,77,555,?,0,?)");
+    o.bindBlob(1, KeyedArchiver::archivedData(*air))
+        .bindBlob(2,
+                  KeyedArchiver::archivedData(ArchiveValue::array({ArchiveValue::object(answer)})));
+    ASSERT_EQ(o.step(), SQLITE_DONE);
+
+    trips->populateTripList();
+    QLocale::setDefault(saved);
+
+    auto trip = listed("Summer");
+    ASSERT_TRUE(trip);
+    EXPECT_TRUE(trip->isTripit);
+    EXPECT_EQ(trip->tripid, 7);
+    EXPECT_EQ(trip->tripitid, 555);
+    EXPECT_EQ(trip->lastupdated.toSecsSinceEpoch(), 1300000000);
+    ASSERT_EQ(trip->tripFlights.size(), 2);
+    const TripFlight& a = *trip->tripFlights[0];  // the day-only segment sorts first
+    const TripFlight& b = *trip->tripFlights[1];
+    EXPECT_EQ(a.DepartureDate, service::wallClock("2011-06-04 00:00:00"));
+    EXPECT_EQ(a.FlightNumber, "15");
+    EXPECT_EQ(a.AirlineCode, "UA");
+    EXPECT_EQ(a.AirlineName, "United");
+    EXPECT_EQ(a.segmentIndex, 1);
+    EXPECT_FALSE(a.isTimeStamp);
+    EXPECT_EQ(b.FlightNumber, "2");
+    EXPECT_EQ(b.AirlineName, "Japan Air");
+    EXPECT_EQ(b.DepartureDate, service::wallClock("2011-06-05 17:05:00"));
+    EXPECT_EQ(b.City, "NRT City");
+    EXPECT_EQ(b.DCity, "SFO City");
+    EXPECT_EQ(b.objectRowId, 3);
+    EXPECT_EQ(b.airObj, a.airObj);
+    EXPECT_TRUE(b.isTimeStamp);  // +9 and -7
+    ASSERT_TRUE(b.qzobj) << "answers are matched by tracking id";
+    EXPECT_EQ(b.qzobj->trackingId(), b.trackingId);
+    EXPECT_EQ(a.qzobj, nullptr);
+    EXPECT_EQ(trip->startdate, a.DepartureDate);
+}
+
+// An unreadable or hostile archive gives no flights for its row, never a crash.
+TEST_F(TripList, UnreadableArchivesGiveNoFlights) {
+    auto trip = newTrip("broken");
+    sql::Statement s(db(),
+                     "insert into PLENKOOBJECTS(Localtripid,Status,Objectdata) values(?,0,?)");
+    s.bindInt(1, trip->tripid).bindBlob(2, QByteArray("bplist00 not really"));
+    ASSERT_EQ(s.step(), SQLITE_DONE);
+    // An archive that holds a class the store does not allow.
+    auto stray = std::make_shared<TripObject>();
+    ArchiveValue object = ArchiveValue::dictionary();
+    object.insert("flights", ArchiveValue::array({ArchiveValue::object(stray)}));
+    sql::Statement s2(db(),
+                      "insert into PLENKOOBJECTS(Localtripid,Status,Objectdata) values(?,0,?)");
+    s2.bindInt(1, trip->tripid).bindBlob(2, KeyedArchiver::archivedData(object));
+    ASSERT_EQ(s2.step(), SQLITE_DONE);
+    trips->populateTripList();
+    EXPECT_TRUE(state.TripList.isEmpty());
+}
+
+}  // namespace
