@@ -18,6 +18,8 @@
 #include "platform/services/urlreceiver.h"
 #include "platform/ui/window.h"
 #include "search/searchflightviewcontroller.h"
+#include "details/alerts/alertservices.h"
+#include "platform/ui/navigationcontroller.h"
 #include "trips/tripservices.h"
 
 namespace {
@@ -180,6 +182,16 @@ int main(int argc, char** argv) {
     auto tripServices = std::make_shared<jl::AppTripServices>();
     tripServices->setPresenter([&window] { return window.rootViewController(); });
     delegate->setTripServices(tripServices);
+    // Push alerts: the window's activation is the application's; an alert's trip
+    // flight is opened from the trips screen, brought forward first.
+    auto detailServices = std::make_shared<jl::AppDetailServices>();
+    detailServices->setIsActive([&window] { return window.isActiveWindow(); });
+    detailServices->setAlertDelegate(delegate.get());
+    detailServices->setTripFlightOpener([&window](const auto&, const auto&) {
+        if (auto* nav = qobject_cast<jl::ui::NavigationController*>(window.rootViewController()))
+            nav->popToRootViewControllerAnimated(false);
+    });
+    delegate->setDetailServices(detailServices);
     delegate->didFinishLaunchingWithOptions(launchOptions);
     urls.setHandler([&delegate](const QUrl& url) { delegate->handleOpenURL(url); });
 

@@ -164,7 +164,6 @@ private:
 
     AnswerHandler onAnswer_;
     AppDelegateState* state_;
-    quint64 runsBefore_ = 0;
 };
 
 }  // namespace jl

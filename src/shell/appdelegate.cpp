@@ -86,8 +86,11 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
     // 2. Shared state.
     willRunStep("resetSharedState");
     details_->resetWifiState();
+    currLocation.reset();
+    currPlacemark.reset();
     TripList.clear();
     setIsDBinuse(false);
+    allFlightAnnotations.clear();
     resetFamilyState();
 
     // 3. Phone: push registration.
@@ -143,6 +146,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
     // 12. A push that launched the application opens its flight.
     willRunStep("pushLaunch");
     viewTrackingId = options.remoteNotification().value(QStringLiteral("trackingid")).toString();
+    flightobjectid = options.remoteNotification().value(QStringLiteral("objectid")).toString();
     if (!viewTrackingId.isEmpty()) details_->pushToStatusView();
     pushLaunchExtras();
     return true;

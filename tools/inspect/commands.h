@@ -30,5 +30,10 @@ int cmdArchive(const QStringList& args);
 
 // The trip list of a data folder (cmd_trips.cpp).
 int cmdTrips(const QStringList& args);
+// The flight maps' geometry (cmd_maps.cpp).
+int cmdRoute(const QStringList& args);
+int cmdDateline(const QStringList& args);
+int cmdRegion(const QStringList& args);
+int cmdZoom(const QStringList& args);
 
 }  // namespace inspect

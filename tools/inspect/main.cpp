@@ -25,6 +25,13 @@ const inspect::Command kCommands[] = {
     {"archive", "archive FILE", inspect::cmdArchive},
     {"card", "card ANSWER.xml [--now \"yyyy-MM-dd HH:mm:ss\"]", inspect::cmdCard},
     {"trips", "trips DATA_DIR [--raw]", inspect::cmdTrips},
+    {"route",
+     "route --variant V --curve path|shadow --p0 X,Y --p2 X,Y --km D --position P "
+     "[--half first|second --world WIDTH [--west X]]",
+     inspect::cmdRoute},
+    {"dateline", "dateline DEP ARR", inspect::cmdDateline},
+    {"region", "region LAT,LON LAT,LON ...", inspect::cmdRegion},
+    {"zoom", "zoom LATDELTA LONDELTA", inspect::cmdZoom},
 };
 
 void usage(FILE* to) {

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTextStream>
 #include <csignal>
+#include <QUrl>
+#include <httplib.h>
 
 #include "failuremodes.h"
 #include "services.h"
@@ -20,7 +22,36 @@ void onSignal(int) {
 }
 }  // namespace
 
+// jetlore-standin push --port N TOKEN JSON: hands a payload to the device that
+// holds TOKEN on a running stand-in (its push channel).
+int pushCommand(const QStringList& args) {
+    const int at = int(args.indexOf(QStringLiteral("--port")));
+    if (at < 0 || at + 1 >= args.size() || args.size() != 5) {
+        QTextStream(stderr) << "usage: jetlore-standin push --port N TOKEN JSON\n";
+        return 2;
+    }
+    QStringList rest = args;
+    const int port = rest.takeAt(at + 1).toInt();
+    rest.removeAt(at);
+    httplib::Client client("127.0.0.1", port);
+    const std::string path = "/push/send?token=" + QUrl::toPercentEncoding(rest.at(1)).toStdString();
+    auto res = client.Post(path, rest.at(2).toStdString(), "application/json");
+    if (!res || res->status != 200) {
+        QTextStream(stderr) << "jetlore-standin: push not delivered ("
+                            << (res ? QString::number(res->status) : QStringLiteral("no stand-in on that port"))
+                            << ")\n";
+        return 1;
+    }
+    QTextStream(stdout) << "delivered\n";
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "push") {
+        QStringList args;
+        for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+        return pushCommand(args);
+    }
     QCoreApplication app(argc, argv);
     g_app = &app;
     QCoreApplication::setApplicationName(QStringLiteral("jetlore-standin"));

@@ -104,11 +104,22 @@ int Server::start(int port, const std::string& host) {
     return port_;
 }
 
+void Server::addStopHooks(std::function<void()> before, std::function<void()> after) {
+    stopHooks_.emplace_back(std::move(before), std::move(after));
+}
+
 void Server::stop() {
-    if (!thread_) return;
-    server_->stop();
-    thread_->join();
-    thread_.reset();
+    auto hooks = std::move(stopHooks_);
+    stopHooks_.clear();
+    for (auto& h : hooks)
+        if (h.first) h.first();
+    if (thread_) {
+        server_->stop();
+        thread_->join();
+        thread_.reset();
+    }
+    for (auto& h : hooks)
+        if (h.second) h.second();
 }
 
 QString Server::baseUrl() const {

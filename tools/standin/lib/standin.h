@@ -54,6 +54,10 @@ public:
     void post(const std::string& pattern, Handler h);
     void del(const std::string& pattern, Handler h);
 
+    // Called by stop(): `before` while the server still runs (ending long-lived
+    // answers), `after` once its threads have ended.
+    void addStopHooks(std::function<void()> before, std::function<void()> after);
+
     std::vector<LoggedRequest> requests() const;
     void clearRequests();
     // Appends each request to this file as one line of JSON (jetlore-standin --log).
@@ -67,6 +71,7 @@ private:
     std::unique_ptr<httplib::Server> server_;
     std::unique_ptr<std::thread> thread_;
     int port_ = -1;
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> stopHooks_;
     std::string host_ = "127.0.0.1";
     mutable std::mutex logMutex_;
     std::vector<LoggedRequest> log_;
