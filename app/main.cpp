@@ -11,7 +11,9 @@
 #include "platform/foundation/device.h"
 #include "platform/foundation/paths.h"
 #include "platform/services/launchoptions.h"
+#include "platform/ui/rotation.h"
 #include "platform/ui/window.h"
+#include "search/mainviewcontroller.h"
 #include "search/searchflightviewcontroller.h"
 #include "trips/tripservices.h"
 
@@ -31,10 +33,12 @@ int fail(const QString& message) {
 
 // Until the trips screen exists, the phone opens on the search form, in the
 // navigation controller the delegate makes for its root screen (the trips screen
-// will present the form in a navigation controller of its own).
+// will present the form in a navigation controller of its own). The tablet opens
+// on its two-pane shell.
 class SearchFirstScreens : public jl::RootScreens {
 public:
     jl::ui::ViewController* makeTripsScreen() override { return new jl::SearchFlightViewController; }
+    jl::ui::ViewController* makeMainView() override { return new jl::MainViewController; }
 };
 
 }  // namespace
@@ -123,6 +127,8 @@ int main(int argc, char** argv) {
     tripServices->setPresenter([&window] { return window.rootViewController(); });
     delegate->setTripServices(tripServices);
     delegate->didFinishLaunchingWithOptions(launchOptions);
+    // The tablet turns: the window's context menu and Ctrl+Alt+R.
+    if (device.isTablet()) jl::ui::installRotateCommand(&window);
 
     if (parser.isSet(shotOpt)) {
         const QString file = parser.value(shotOpt);
