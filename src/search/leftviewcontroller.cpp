@@ -1,5 +1,7 @@
 #include "leftviewcontroller.h"
 
+#include <QTimer>
+
 #include "core/appstate.h"
 #include "core/historyobj.h"
 #include "flightmaps/tabletmapscreens.h"
@@ -35,6 +37,7 @@ bool fourOh() { return DeviceProfile::current().systemVersion >= 4.0; }
 LeftViewController::LeftViewController(QObject* parent) : SearchFlightViewController(parent) {}
 
 LeftViewController::~LeftViewController() {
+    if (flightNumber_) flightNumber_->setDelegate(nullptr);
     if (auto* nav = navigationController(); nav && nav->delegate() == this) nav->setDelegate(nullptr);
     delete popCont_.data();
 }
@@ -200,7 +203,11 @@ bool LeftViewController::textFieldShouldReturn(ui::TextField* field) {
 void LeftViewController::textFieldDidEndEditing(ui::TextField* field) {
     field->setPlaceholder(tr_(QStringLiteral("EnterFlightNumber")));
     if (history_) history_->FlightNumber = QString::number(search::intValue(field->text()));
-    reload();
+    // The table redraws once the focus change that ended the edit is over.
+    QPointer<LeftViewController> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->reload();
+    });
 }
 
 QWidget* LeftViewController::viewForHeaderInSection(ui::TableView*, int section) {

@@ -52,6 +52,8 @@ public:
     void AddTrip() override;
     void Dismiss() override;
     void deselectTableData();
+    // A several-flight answer: its list on the left pane, its map on the right.
+    void showResults(const QueryAnswer& answer);
     void setcontentPopoverSize();
 
     // ---- orientation
@@ -88,7 +90,6 @@ protected:
 private:
     void buildToolbar();
     void presentTripEditor(bool animated);
-    void showResults(const QueryAnswer& answer);
 
     QPointer<ui::TextField> flightNumber_;
     QPointer<ui::Toolbar> toolbar_;

@@ -6,6 +6,10 @@
 
 namespace jl::ui {
 
+namespace {
+const char* const kGeneration = "jl_pendingTransition";
+}
+
 void beginTransition(QWidget* container, double seconds, ViewAnimationTransition transition,
                      std::function<void()> completion) {
     if (!container || animations::zeroDuration() || seconds <= 0 ||
@@ -15,6 +19,10 @@ void beginTransition(QWidget* container, double seconds, ViewAnimationTransition
     }
     for (auto* old : container->findChildren<TransitionOverlay*>(Qt::FindDirectChildrenOnly))
         old->finish();
+    // A later transition begun in the same turn replaces this one; it starts from
+    // the same old look (the cover below shows it).
+    const int generation = container->property(kGeneration).toInt() + 1;
+    container->setProperty(kGeneration, generation);
     const QPixmap before = container->grab();
     // The old look stays on top while the changes of this turn are made.
     auto* cover = new QLabel(container);
@@ -24,10 +32,15 @@ void beginTransition(QWidget* container, double seconds, ViewAnimationTransition
     cover->raise();
     QPointer<QWidget> guard(container);
     QPointer<QLabel> coverGuard(cover);
-    QTimer::singleShot(0, container, [guard, coverGuard, before, transition, seconds,
+    QTimer::singleShot(0, container, [guard, coverGuard, before, transition, seconds, generation,
                                       completion = std::move(completion)]() mutable {
         if (coverGuard) coverGuard->hide();
         if (!guard) return;
+        if (guard->property(kGeneration).toInt() != generation) {
+            delete coverGuard.data();
+            if (completion) completion();
+            return;
+        }
         const QPixmap after = guard->grab();
         delete coverGuard.data();
         auto* overlay = new TransitionOverlay(guard, before, after, transition);
