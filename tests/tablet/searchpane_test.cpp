@@ -2,7 +2,10 @@
 
 #include <QUrlQuery>
 
+#include "core/notificationnames.h"
 #include "core/queryformat.h"
+#include "platform/foundation/notifications.h"
+#include "search/dateselectviewcontroller.h"
 #include "platform/ui/pendingtransition.h"
 #include "search/searchsupport.h"
 
@@ -312,4 +315,33 @@ TEST_F(SearchPane, ASecondRouteSearchReplacesOnlyTheRouteMap) {
     EXPECT_EQ(firstRoute, nullptr) << "the earlier route map is released";
     EXPECT_EQ(stack(right()), (QStringList{"RightViewController", "ByRouteMapView_4"}));
     EXPECT_EQ(shell->storedMap(0), flightMap);
+}
+
+TEST_F(SearchPane, ShakeResetsTheFormEvenUnderAnotherScreen) {
+    openShell();
+    kind(0);
+    byFlight("100");
+    EXPECT_EQ(form()->flightNumber()->text(), "100");
+    // A picker covers the form; the shake still reaches it.
+    left()->pushViewController(new DateSelectViewControllerIPad, false);
+    state.history = std::make_shared<HistoryObj>();
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kClearHistoryDataNotification));
+    EXPECT_EQ(form()->history(), state.history);
+    EXPECT_EQ(query().DepartureDate, search::today());
+    EXPECT_EQ(form()->flightNumber()->text(), "");
+}
+
+TEST_F(SearchPane, ClosingTheTripEditorByATapOutsideDropsIt) {
+    openShell();
+    form()->AddTrip();
+    ASSERT_NE(form()->popCont(), nullptr);
+    QWidget* outside = window->childAt(QPoint(900, 700));
+    ASSERT_NE(outside, nullptr);
+    QTest::mouseClick(outside, Qt::LeftButton, {}, outside->mapFrom(window.get(), QPoint(900, 700)));
+    settle();
+    EXPECT_EQ(form()->popCont(), nullptr);
+    // A new editor opens again afterwards.
+    form()->AddTrip();
+    ASSERT_NE(form()->popCont(), nullptr);
+    EXPECT_TRUE(form()->popCont()->isPopoverVisible());
 }

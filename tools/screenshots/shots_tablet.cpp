@@ -208,3 +208,29 @@ JL_SHOT("tablet-JetloreDetails", 4.2) {
     env.settle(100);
     return env.window();
 }
+
+// The pickers the search pane opens, on the left pane beside the trips pane.
+static QWidget* paneWithPicker(jl::shots::Env& env, int kind, int section, bool portrait) {
+    jl::ui::animations::ScopedZeroDuration instant;
+    ScopedUsLocale locale;
+    auto& h = *env.state().history;
+    h.DepartureCode = QStringLiteral("JFK");
+    h.DepartureCodeDesc = QStringLiteral("John F Kennedy International Airport");
+    auto* main = shell(env, false);
+    main->lview()->segmentedControl()->setSelectedSegmentIndex(kind);
+    main->lview()->segmentAction();
+    main->lview()->didSelectRowAtIndexPath(main->lview()->flightTable(), {section, 0});
+    env.settle(50);
+    if (portrait) {
+        jl::ui::rotate(env.window());
+        env.settle(50);
+        openSearchPopover(env, main);
+    }
+    return env.window();
+}
+
+JL_SHOT("tablet-TimeSelectViewControllerIPad-pane", 4.2) { return paneWithPicker(env, 2, 1, false); }
+JL_SHOT("tablet-AirportSearchViewIPad-pane", 4.2) { return paneWithPicker(env, 2, 0, false); }
+JL_SHOT("tablet-DateSelectViewControllerIPad-pane-portrait", 4.2) {
+    return paneWithPicker(env, 0, 2, true);
+}
