@@ -229,6 +229,9 @@ QWidget* LeftViewController::viewForHeaderInSection(ui::TableView*, int section)
 ui::TableViewCell* LeftViewController::cellForRowAtIndexPath(ui::TableView* table,
                                                              const ui::IndexPath& path) {
     ui::TableViewCell* cell = SearchFlightViewController::cellForRowAtIndexPath(table, path);
+    // The row's texts keep their colours while the row is highlighted.
+    for (ui::Label* label : cell->contentView()->findChildren<ui::Label*>())
+        label->setHighlightedTextColor(label->textColor());
     // Pressing Status leaves the flight-number field as it is; the query reads it.
     if (rowAt(path.section) == Row::Status || rowAt(path.section) == Row::AddToTrip)
         if (auto* button = ui::viewWithTag<ui::Button>(cell, 1)) button->setFocusPolicy(Qt::NoFocus);

@@ -345,3 +345,38 @@ TEST_F(SearchPane, ClosingTheTripEditorByATapOutsideDropsIt) {
     ASSERT_NE(form()->popCont(), nullptr);
     EXPECT_TRUE(form()->popCont()->isPopoverVisible());
 }
+
+TEST_F(SearchPane, RowsShowTheTabletLook) {
+    openShell();
+    kind(0);
+    query().AirlineCode.clear();
+    query().AirlineCodeDesc.clear();
+    query().FlightNumber.clear();
+    form()->flightTable()->reloadData();
+    ui::TableViewCell* airline = form()->flightTable()->cellForRowAtIndexPath({0, 0});
+    auto* name = ui::viewWithTag<ui::Label>(airline, 2);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), "SelectAirline");
+    EXPECT_EQ(name->textColor(), QColor(170, 170, 170)) << "light grey placeholder";
+    airline->setHighlighted(true);
+    EXPECT_EQ(name->palette().color(QPalette::WindowText), QColor(170, 170, 170))
+        << "keeps its colour while highlighted";
+    airline->setHighlighted(false);
+    // The flight number is a field in the row, with the airline's code beside it.
+    ui::TableViewCell* number = form()->flightTable()->cellForRowAtIndexPath({1, 0});
+    EXPECT_EQ(number->reuseIdentifier(), "FlightNo");
+    EXPECT_EQ(number->accessoryType(), ui::TableViewCell::AccessoryType::None);
+    EXPECT_EQ(form()->flightNumber()->parentWidget(), number->contentView());
+    EXPECT_EQ(form()->flightNumber()->placeholder(), "EnterFlightNumber");
+    query().AirlineCode = QStringLiteral("UA");
+    form()->flightTable()->reloadData();
+    number = form()->flightTable()->cellForRowAtIndexPath({1, 0});
+    EXPECT_EQ(ui::viewWithTag<ui::Label>(number->contentView(), 4)->text(), "UA");
+    // Tapping it opens nothing.
+    clickCell(form()->flightTable(), {1, 0}, QPoint(20, 20));
+    EXPECT_EQ(stack(left()), QStringList{"LeftViewController"});
+    // Section titles and heights.
+    EXPECT_EQ(form()->heightForHeaderInSection(form()->flightTable(), 2), 32);
+    EXPECT_EQ(form()->heightForHeaderInSection(form()->flightTable(), 3), 20);
+    EXPECT_EQ(form()->flightTable()->cellForRowAtIndexPath({4, 0})->reuseIdentifier(), "AddToTrip");
+}
