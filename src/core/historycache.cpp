@@ -42,6 +42,15 @@ std::optional<QList<std::shared_ptr<T>>> unarchiveRecords(const QByteArray& byte
 
 double nowSecs() { return double(Clock::now().toMSecsSinceEpoch()) / 1000.0; }
 
+// The purge's statement; the caller holds the busy flag.
+void purgeHeld(sqlite3* db) {
+    const double cutoff = nowSecs() - double(HistoryCache::kPurgeSeconds);
+    sql::Statement st(db, "delete from history where LUD < ?");
+    if (!st.ok()) return;
+    st.bind(1, cutoff);
+    st.step();
+}
+
 }  // namespace
 
 QString HistoryCache::key(const QString& url) { return query::cacheKey(url); }
@@ -57,7 +66,8 @@ bool HistoryCache::lookup() {
     };
     sql::Statement st(db, "select * from history where LASTUPDATED=? limit 1");
     if (!st.ok()) return miss();
-    st.bind(1, key(s.requestedURL));
+    const QString k = key(s.requestedURL);
+    st.bind(1, k);
     if (!st.next()) {
         // The previous answer is dropped at once.
         s.JetloreObjects = std::make_shared<FlightList>();
@@ -67,6 +77,20 @@ bool HistoryCache::lookup() {
     }
     const double age = nowSecs() - st.real(7);
     if (!((age < kFreshSeconds || s.isAboveTheeDays) && !s.updateWithOutCache)) return miss();
+
+    // An answer already read in this run comes from memory (as copies).
+    const AnswerMemo::Row row{k, st.integer(0), st.real(7)};
+    std::optional<AnswerMemo::Answer> held;
+    if (s.store) held = s.store->answerMemo().recall(row);
+    if (held) {
+        s.JetloreObjects = std::make_shared<FlightList>(std::move(held->flights));
+        s.AggregatedAirportObjects = std::make_shared<AirportList>(std::move(held->airports));
+        s.AirlineDetailObjects = std::make_shared<AirlineList>(std::move(held->airlines));
+        st = sql::Statement();
+        purgeHeld(db);
+        guard.reset();
+        return announceHit();
+    }
 
     static const ArchiveClassSet flightClasses = FlightObject::archiveClasses();
     static const ArchiveClassSet airportClasses = AggregatedAirport::archiveClasses();
@@ -93,13 +117,22 @@ bool HistoryCache::lookup() {
     s.AggregatedAirportObjects = std::make_shared<AirportList>(airports.value_or(AirportList()));
     s.AirlineDetailObjects = std::make_shared<AirlineList>(airlines.value_or(AirlineList()));
     st = sql::Statement();
+    purgeHeld(db);  // every hit purges, under the same hold of the flag
     guard.reset();
     s.sortFlights(*s.JetloreObjects);
+    if (s.store)
+        s.store->answerMemo().remember(row, *s.JetloreObjects, *s.AggregatedAirportObjects,
+                                       *s.AirlineDetailObjects);
+    return announceHit(false);
+}
+
+bool HistoryCache::announceHit(bool sort) {
+    AppDelegateState& s = state_;
+    if (sort) s.sortFlights(*s.JetloreObjects);
     s.XMLResult = QStringLiteral("YES");
     s.parsingState = ParsingState::Ready;
     const bool tablet = DeviceProfile::current().isTablet();
     if (!tablet) qInfo("Setting Parsing State to 3 in getHistoryData:");
-    s.clearOldHistory();
     if (tablet) {
         AppDelegateState* target = &s;
         performAfterDelay(target, kTabletAnnounceDelay, [target] { target->showQZ(); });
@@ -131,21 +164,23 @@ void HistoryCache::save() {
     st.bindBlob(4, archiveRecords(*s.AggregatedAirportObjects));
     st.bindBlob(5, archiveRecords(*s.JetloreObjects));
     st.bind(6, k);
-    st.bind(7, nowSecs());
+    const double savedAt = nowSecs();
+    st.bind(7, savedAt);
     if (pk >= 0) st.bindInt(8, pk);
-    st.step();
+    if (!st.run()) return;
+    // The answer just stored is the one a fresh hit on this row will read.
+    s.store->answerMemo().remember({k, pk >= 0 ? pk : sqlite3_last_insert_rowid(db), savedAt},
+                                   *s.JetloreObjects, *s.AggregatedAirportObjects, *s.AirlineDetailObjects);
+    st = sql::Statement();
+    purgeHeld(db);  // every save purges, under the same hold of the flag
 }
 
 void HistoryCache::purge() {
     AppDelegateState& s = state_;
     sqlite3* db = s.database();
     if (!db || !s.store) return;
-    const double cutoff = nowSecs() - double(kPurgeSeconds);
     sql::BusyGuard guard(s.store->busyFlag());
-    sql::Statement st(db, "delete from history where LUD < ?");
-    if (!st.ok()) return;
-    st.bind(1, cutoff);
-    st.step();
+    purgeHeld(db);
 }
 
 void HistoryCache::restoreNewest() {

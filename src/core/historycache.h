@@ -26,12 +26,12 @@ public:
     HistoryCache& operator=(const HistoryCache&) = delete;
 
     // The lookup for the state's requestedURL. A hit puts the answer in place, sets
-    // XMLResult "YES" and parsingState Ready and answers true. A miss (no row, a row
+    // XMLResult "YES" and parsingState Ready, purges and answers true. A miss (no row, a row
     // too old, the bypass mark set, a row whose answer does not decode) answers
     // false; a row whose answer does not decode is deleted, so that it is fetched.
     bool lookup();
     // Stores the state's current answer under its requestedURL (updates the newest
-    // row for that key in place).
+    // row for that key in place), then purges: one hold of the busy flag.
     void save();
     // Deletes the rows saved more than five days ago.
     void purge();
@@ -42,6 +42,8 @@ public:
     static QString key(const QString& url);
 
 private:
+    // A hit's answer is in place: sort it (unless done), mark it ready, announce it.
+    bool announceHit(bool sort = true);
     AppDelegateState& state_;
 };
 

@@ -3,7 +3,6 @@
 #include "core/appstate.h"
 #include "core/tripstore.h"
 #include "platform/foundation/userdefaults.h"
-#include "platform/ui/viewcontroller.h"
 
 namespace jl {
 
@@ -21,13 +20,5 @@ bool TripServices::updateTripMigration() { return appDelegate().tripStore().upda
 void TripServices::tripsTableMigration() { appDelegate().tripStore().tripsTableMigration(); }
 void TripServices::populateTripList() { appDelegate().tripStore().populateTripList(); }
 void TripServices::deleteSegmentFlights(qint64 rowId) { appDelegate().tripStore().deleteSegmentFlights(rowId); }
-
-ui::ViewController* RootScreens::makeTripsScreen() {
-    auto* vc = new ui::ViewController;
-    vc->setTitle(QStringLiteral("Jetlore"));
-    return vc;
-}
-
-ui::ViewController* RootScreens::makeMainView() { return new ui::ViewController; }
 
 }  // namespace jl

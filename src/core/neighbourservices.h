@@ -1,14 +1,11 @@
 #pragma once
 #include <QString>
+#include <QUrl>
 #include <memory>
 
 #include "platform/foundation/runloop.h"
 
 namespace jl {
-
-namespace ui {
-class ViewController;
-}
 
 // What the application delegate asks of the flight details, push-alert and
 // Wi-Fi exchange side of the application. The base class does nothing (the
@@ -46,6 +43,9 @@ public:
     // TripIt.
     virtual void createOAuthAPI() {}
     virtual void authenticate() {}  // starts or resumes the authorisation
+    // Whether a callback URL that opened the application may resume it (its
+    // sign-in is pending and the URL names its request token).
+    virtual bool acceptsCallbackURL(const QUrl& url) { (void)url; return true; }
     virtual bool checkLoginStatus() { return false; }
     virtual void syncWithTripIt() {}
     virtual void requestTokenReceived() {}
@@ -65,20 +65,13 @@ public:
     virtual bool checkLoginStatus_plenko() { return false; }
     virtual void showPlenkoRegDialog() {}
     virtual void syncPlenkoData() {}
+    // A sync pass with the trip-sync service is running.
+    virtual bool isPlenkoLoading() { return false; }
     virtual bool hasPlenkoTimer() const { return bool(plenkoTimer_); }
     virtual void setPlenkoTimer(std::unique_ptr<RepeatingTimer> t) { plenkoTimer_ = std::move(t); }
 
 private:
     std::unique_ptr<RepeatingTimer> plenkoTimer_;
-};
-
-// The root screens the delegate shows: the phone's trips screen and the
-// tablet's two-pane shell. The base class makes plain empty screens.
-class RootScreens {
-public:
-    virtual ~RootScreens() = default;
-    virtual ui::ViewController* makeTripsScreen();  // JetloreViewController
-    virtual ui::ViewController* makeMainView();     // MainViewController
 };
 
 }  // namespace jl

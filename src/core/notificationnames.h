@@ -33,8 +33,9 @@ inline constexpr const char* kUpdateTripsSyncingNotification = "updateTripsSynci
 // import was scheduled. No sender, no user info.
 inline constexpr const char* kTripitLoginSuccessNotification = "kTripitLoginSuccessNotification";
 
-// ---- OAuth client: posted by the token loader with no sender and the answer's
-// parameters as user info.
+// ---- OAuth client (trips/oauth/tqoauthapi.h): posted by the token loader with
+// the client the answer belongs to as sender and the answer's parameters as user
+// info. Each client observes its own only, so no token crosses between services.
 inline constexpr const char* kRequestTokenReceivedNotification = "TQOAuthNotificationRequestTokenReceived";
 inline constexpr const char* kRequestTokenRejectedNotification = "TQOAuthNotificationRequestTokenRejected";
 // The TripIt client's access token.
@@ -52,7 +53,8 @@ inline constexpr const char* kPlenkoLoginSuccessNotification = "kPlenkoLoginSucc
 inline constexpr const char* kPlenkoLoginErrorNotification = "kPlenkoLoginErrorOccured";
 // Every registration answer.
 inline constexpr const char* kPlenkoRegSuccessNotification = "kPlenkoRegSuccessNotification";
-// The notification status answer; the status value is the notification's sender.
+// The notification status answer; user info "status": the service's value
+// (absent when the answer had none).
 inline constexpr const char* kPlenkoGotNotificationStatus = "kPlenkoGotNotificationStatus";
 
 // ---- platform

@@ -12,9 +12,26 @@
 namespace jl::query {
 namespace {
 
-QString setting(const char* key) {
-    return Deployment::shared().value(QStringLiteral("flightdata/") + QLatin1String(key));
+// The flight-data service's keys and their defaults: an empty host means the
+// stand-in; the logins are dummy values of the right shape, accepted by the
+// stand-in only.
+void registerDefaults() {
+    static const bool once = [] {
+        Deployment::registerDefaults({
+            {QStringLiteral("flightdata/host"), QString()},
+            {QStringLiteral("flightdata/scheme"), QStringLiteral("https")},
+            {QStringLiteral("flightdata/login.guid"),
+             QStringLiteral("5d1f0a3c9e2b7a64:-2b8e4f1a:13c2f9e7a04:7ff")},
+            {QStringLiteral("flightdata/login.accountID"), QStringLiteral("4711")},
+            {QStringLiteral("flightdata/login.userID"), QStringLiteral("jetlorestandin")},
+            {QStringLiteral("flightdata/login.password"), QStringLiteral("STANDINX")},
+        });
+        return true;
+    }();
+    (void)once;
 }
+
+QString setting(const char* key) { return serviceSetting(key); }
 
 // Values typed or picked by the user: every character outside the unreserved set
 // is escaped, so "12#" or "1&x=y" can't change the request.
@@ -153,6 +170,11 @@ QString rewriteLogins(const QString& url, Fn fn) {
     return out + url.mid(end);
 }
 }  // namespace
+
+QString serviceSetting(const char* name) {
+    registerDefaults();
+    return Deployment::shared().value(QStringLiteral("flightdata/") + QLatin1String(name));
+}
 
 QString cacheKey(const QString& url) {
     return rewriteLogins(url, [](const QString&) { return QString(); });

@@ -20,6 +20,10 @@ namespace jl::query {
 //   flightdata/login.userID    schedule-verify login name
 //   flightdata/login.password  schedule-verify password
 
+// The flight-data setting `name` (the part after "flightdata/"): the deployment's
+// value, else this service's default.
+QString serviceSetting(const char* name);
+
 // Key fragments; each is followed directly by its value.
 inline constexpr const char* airURL = "info.specificationFlights[0].airline.airlineCode=";
 inline constexpr const char* airNUMURL = "info.specificationFlights[0].flightNumber=";

@@ -1,29 +1,949 @@
-#include "qzdetailstatusviewcontroller.h"
+#include "details/qzdetailstatusviewcontroller.h"
 
+#include <QEvent>
+#include <algorithm>
+
+#include "airport/airportdetails.h"
+#include "shell/appdelegate.h"
 #include "core/flightobject.h"
+#include "core/notificationnames.h"
+#include "core/tripstore.h"
+#include "core/tripitrecords.h"
+#include "core/tripmodel.h"
+#include "core/flightcard.h"
+#include "details/neighbourscreens.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/device.h"
+#include "platform/foundation/notifications.h"
 #include "platform/foundation/strings.h"
+#include "platform/foundation/userdefaults.h"
+#include "platform/ui/activityindicator.h"
+#include "platform/ui/imageview.h"
+#include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
+#include "platform/ui/window.h"
+#include "search/noteseditors.h"
 
 namespace jl {
+namespace {
 
-QZDetailStatusViewController::QZDetailStatusViewController(QObject* parent)
-    : ui::ViewController(parent) {}
+constexpr int kScreenHeight = 416;  // under the phone's navigation bar
+constexpr int kStripHeight = 65, kStripImageHeight = 55, kShadowHeight = 7;
+constexpr int kToolbarHeight = 48;
+const QColor kStripText(49, 44, 44);
+const QColor kBaggageBlue(37, 87, 182);
+const QColor kTableBackground(84, 99, 124);
 
-QString QZDetailStatusViewController::summary() const {
-    if (!qzObj_) return {};
-    const FlightObject& f = *qzObj_;
-    return QStringLiteral("%1 %2  %3 - %4  %5")
-        .arg(f.AirlineCode, f.FlightNumber, f.AirportCode, f.DAirportCode, f.Status);
+bool known(const QString& s) { return !s.isEmpty(); }
+
+// The trip services, when the application runs with them.
+TripServices* tripServices() {
+    AppDelegate* d = AppDelegate::current();
+    return d ? &d->trips() : nullptr;
 }
 
+ui::Label* label(QWidget* parent, const QRect& frame, double size, bool bold, const QColor& colour,
+                 const QString& text, ui::TextAlignment align = ui::TextAlignment::Left) {
+    auto* l = new ui::Label(frame, parent);
+    l->setFontSize(size, bold);
+    l->setTextColor(colour);
+    l->setTextAlignment(align);
+    l->setText(text);
+    return l;
+}
+
+int measured(const QString& text, double size, bool bold, int maxWidth) {
+    return std::min(maxWidth, ui::sizeWithFont(text, ui::systemFont(size, bold)).width());
+}
+
+}  // namespace
+
+QZDetailStatusViewController::QZDetailStatusViewController(QObject* parent) : ui::ViewController(parent) {}
+
+QZDetailStatusViewController::~QZDetailStatusViewController() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+// ---------------------------------------------------------------- building
+
 void QZDetailStatusViewController::viewDidLoad() {
-    setTitle(qzObj_ ? qzObj_->AirlineCode + QLatin1Char(' ') + qzObj_->FlightNumber : QString());
-    ui::setBackgroundColor(view(), ui::groupTableViewBackgroundColor());
-    auto* label = new ui::Label(QRect(10, 20, 300, 60), view());
-    label->setNumberOfLines(0);
-    label->setFontSize(16, true);
-    label->setText(summary());
-    ui::setTag(label, 1);
+    isExists_ = false;
+    if (qzObj_ && qzObj_->trackingId().isEmpty()) qzObj_->createTrackingID();
+    computeIsExists();
+    buildDetailView();
+
+    UserDefaults& defaults = UserDefaults::standard();
+    const qint64 mapStyle = defaults.integerForKey(QStringLiteral("SelectMapStyle"));
+    if (mapStyle == 0) defaults.setInteger(QStringLiteral("SelectMapStyle"), 1);
+
+    segCntl_ = new ui::SegmentedControl({tr_(QStringLiteral("Details")), tr_(QStringLiteral("Map"))});
+    segCntl_->setSegmentedControlStyle(ui::SegmentedControl::Style::Bar);
+    segCntl_->setFixedSize(140, 30);
+    segCntl_->setSelectedSegmentIndex(0);
+    segCntl_->setTintColor(ui::barTint());
+    ui::SegmentedControl* control = segCntl_;
+    if (mapStyle == 4)
+        segCntl_->addTarget([this, control] { showHideMapAction(control); });
+    else
+        segCntl_->addTarget([this, control] { MapflipAction(control); });
+    navigationItem().titleView = segCntl_;
+    if (qzObj_) setTitle(qzObj_->AirlineCode + QLatin1Char(' ') + qzObj_->FlightNumber);
+    navigationItemChanged();
+    view()->installEventFilter(this);
+    layoutDetailView();
+}
+
+bool QZDetailStatusViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view() && event->type() == QEvent::Resize) layoutDetailView();
+    return ui::ViewController::eventFilter(watched, event);
+}
+
+void QZDetailStatusViewController::layoutDetailView() {
+    const int h = std::max(view()->height(), kStripImageHeight + kToolbarHeight);
+    if (detailView_) ui::setFrame(detailView_, QRect(0, 0, 320, h));
+    if (table_) ui::setFrame(table_, QRect(0, kStripImageHeight, 320, h - kStripImageHeight - kToolbarHeight));
+    if (toolbarView_) ui::setFrame(toolbarView_, QRect(0, h - kToolbarHeight, 320, kToolbarHeight));
+    if (strip_) strip_->raise();
+    if (mapPane_) ui::setFrame(mapPane_, QRect(0, 0, 320, h));
+}
+
+void QZDetailStatusViewController::buildDetailView() {
+    AppDelegateState& state = appDelegate();
+    selectedTripFlight_ = state.selectedTripFlight;
+    depMessage_ = details::localisedMessages(details::departureMessageKeys());
+    arrMessage_ = details::localisedMessages(details::arrivalMessageKeys());
+    if (qzObj_) updateAirportData();
+
+    detailView_ = new ui::View(QRect(0, 0, 320, kScreenHeight), view());
+    ui::setBackgroundColor(detailView_, kTableBackground);
+
+    table_ = new ui::TableView(QRect(0, kStripImageHeight, 320, kScreenHeight - kStripImageHeight - kToolbarHeight),
+                               ui::TableView::Style::Plain, detailView_);
+    table_->setBackgroundColor(kTableBackground);
+    table_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
+    auto* footer = new ui::View(QRect(0, 0, 320, 40));
+    label(footer, QRect(0, 0, 320, 40), 11, false, Qt::white, tr_(QStringLiteral("DSQZ")),
+          ui::TextAlignment::Center);
+    table_->setTableFooterView(footer);
+    table_->setDataSource(this);
+    table_->setDelegate(this);
+
+    buildStrip();
+    buildToolbar();
+    table_->reloadData();
+
+    if (qzObj_) {
+        if (const auto show = details::showSourceFor(*qzObj_)) state.showSource = *show;
+    }
+    if (!isFromTripIt_ && !isExists_) showAddTripButton();
+}
+
+void QZDetailStatusViewController::buildStrip() {
+    strip_ = new ui::View(QRect(0, 0, 320, kStripHeight), detailView_);
+    ui::setTag(strip_, kStripTag);
+    new ui::ImageView(QRect(0, 0, 320, kStripImageHeight), QStringLiteral("topstrip.png"), strip_);
+    new ui::ImageView(QRect(0, kStripImageHeight, 320, kShadowHeight), QStringLiteral("shadow.png"), strip_);
+    strip_->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    auto shadowed = [this](const QRect& frame, double size, bool bold, int tag) {
+        auto* l = label(strip_, frame, size, bold, kStripText, QString());
+        l->setShadow(Qt::white, QPoint(1, 1));
+        ui::setTag(l, tag);
+    };
+    shadowed(QRect(10, 6, 205, 20), 15, true, kRouteTag);
+    ui::viewWithTag<ui::Label>(strip_, kRouteTag)->setAdjustsFontSizeToFitWidth(true, 10);
+    shadowed(QRect(10, 28, 205, 18), 12, false, kFlightTag);
+
+    auto* word = label(strip_, QRect(240, 5, 60, 20), 12, false, Qt::black, QString());
+    word->setAdjustsFontSizeToFitWidth(true, 8);
+    ui::setTag(word, kDelayWordTag);
+    auto* time = label(strip_, QRect(240, 5, 0, 20), 13, true, Qt::black, QString());
+    time->setAdjustsFontSizeToFitWidth(true, 8);
+    ui::setTag(time, kDelayTimeTag);
+    auto* arrow = new ui::ImageView(QRect(219, 23, 94, 40), QStringLiteral("bluearrow.png"), strip_);
+    ui::setTag(arrow, kArrowTag);
+    auto* status = label(arrow, QRect(6, 4, 78, 24), 12, true, Qt::white, QString(), ui::TextAlignment::Center);
+    status->setAdjustsFontSizeToFitWidth(true, 8);
+    ui::setTag(status, kStatusTextTag);
+    updateStrip();
+}
+
+void QZDetailStatusViewController::updateStrip() {
+    if (!strip_ || !qzObj_) return;
+    const details::CardStrip s = details::cardStrip(*qzObj_);
+    auto* route = ui::viewWithTag<ui::Label>(strip_, kRouteTag);
+    if (route && !s.routeLine.isNull()) route->setText(s.routeLine);
+    if (auto* flight = ui::viewWithTag<ui::Label>(strip_, kFlightTag)) flight->setText(s.flightLine);
+
+    auto* word = ui::viewWithTag<ui::Label>(strip_, kDelayWordTag);
+    auto* time = ui::viewWithTag<ui::Label>(strip_, kDelayTimeTag);
+    int delayLeft = 240;  // where the delay texts begin
+    if (word && time) {
+        const int w1 = measured(s.delayWord, 12, false, 50);
+        word->setTextColor(s.delayColour);
+        time->setTextColor(s.delayColour);
+        word->setText(s.delayWord);
+        if (known(s.delayTime)) {
+            ui::setFrame(word, QRect(305 - w1, 5, w1, 20));
+            word->setTextAlignment(ui::TextAlignment::Right);
+            const int w2 = measured(s.delayTime, 13, true, 60);
+            ui::setFrame(time, QRect(305 - w1 - 3 - w2, 5, w2, 20));
+            delayLeft = 305 - w1 - 3 - w2;
+            time->setTextAlignment(ui::TextAlignment::Left);
+            time->setText(s.delayTime);
+        } else {
+            ui::setFrame(word, QRect(240, 5, 60, 20));
+            word->setTextAlignment(ui::TextAlignment::Center);
+            time->setText(QString());
+        }
+    }
+    // The route line gives way to the delay texts beside it.
+    if (route) ui::setFrame(route, QRect(10, 6, std::max(120, delayLeft - 16), 20));
+    if (auto* arrow = ui::viewWithTag<ui::ImageView>(strip_, kArrowTag)) arrow->setImageNamed(s.arrowImage());
+    if (auto* status = ui::viewWithTag<ui::Label>(strip_, kStatusTextTag)) status->setText(s.statusText);
+}
+
+ui::Button* QZDetailStatusViewController::imageButton(std::function<void()> action, const QRect& frame,
+                                                      const QString& image, QWidget* parent) {
+    auto* b = new ui::Button(ui::Button::Type::Custom, parent);
+    ui::setFrame(b, frame);
+    b->setBackgroundImage(image);
+    b->addTarget(std::move(action));
+    return b;
+}
+
+void QZDetailStatusViewController::buildToolbar() {
+    toolbarView_ = new ui::View(QRect(0, kScreenHeight - kToolbarHeight, 320, kToolbarHeight), detailView_);
+    new ui::ImageView(QRect(0, 0, 320, kToolbarHeight), QStringLiteral("toolbar.png"), toolbarView_);
+    refreshBut_ = imageButton([this] { refreshAction(); }, QRect(2, 4, 40, 40), QStringLiteral("refreshgray.png"),
+                              toolbarView_);
+    lastUpdatedTime_ = label(toolbarView_, QRect(50, 14, 220, 20), 12, false, Qt::darkGray, QString(),
+                             ui::TextAlignment::Center);
+    lastUpdatedTime_->setShadow(Qt::white, QPoint(1, 1));
+    imageButton([this] { sendEMail(); }, QRect(278, 4, 40, 40), QStringLiteral("moresmall.png"), toolbarView_);
+    setLastUpdated();
+}
+
+void QZDetailStatusViewController::setLastUpdated() {
+    const QString text = details::lastUpdatedText(Clock::now());
+    appDelegate().LUTime = text;
+    if (lastUpdatedTime_) lastUpdatedTime_->setText(text);
+}
+
+void QZDetailStatusViewController::showAddTripButton() {
+    if (addTripShown_) {
+        navigationItemChanged();
+        return;
+    }
+    addTripShown_ = true;
+    navigationItem().rightItem = new ui::BarButtonItem(
+        tr_(QStringLiteral("AddtoTrip")), ui::BarButtonItem::Style::Bordered, [this] { addTripAction(); }, this);
+    navigationItemChanged();
+}
+
+// ---------------------------------------------------------------- state
+
+bool QZDetailStatusViewController::isOlderFlight(FlightObject& flight) const {
+    return details::isOlderFlight(flight, Clock::now());
+}
+
+void QZDetailStatusViewController::computeIsExists() {
+    isExists_ = qzObj_ && details::isInTrips(*qzObj_, appDelegate().TripList);
+}
+
+void QZDetailStatusViewController::updateAirportData() {
+    if (qzObj_) details::updateAirportData(*qzObj_, appDelegate().staticdatabase());
+}
+
+ui::AlertView* QZDetailStatusViewController::alertMe(const QString& messageKey) {
+    auto* alert = new ui::AlertView(QString(), tr_(messageKey), tr_(QStringLiteral("OK")));
+    alert->show();
+    return alert;
+}
+
+bool QZDetailStatusViewController::isTripItFlight() const {
+    return selectedTripFlight_ && selectedTripFlight_->airObj;
+}
+
+QStringList QZDetailStatusViewController::confirmationLines() const {
+    QStringList lines;
+    if (!selectedTripFlight_) return lines;
+    auto line = [](const char* key, const QString& number) { return tr_(QLatin1String(key)) + QLatin1Char('\t') + number; };
+    if (isTripItFlight()) {
+        if (const auto& r = selectedTripFlight_->airObj->reserveObject) {
+            if (!r->supplier_conf_num.isNull()) lines << line("Airline Conf", r->supplier_conf_num);
+            if (!r->booking_site_conf_num.isNull()) lines << line("Booking Conf", r->booking_site_conf_num);
+        }
+    } else if (known(selectedTripFlight_->airlineConfirmationNumber)) {
+        lines << line("Airline Conf", selectedTripFlight_->airlineConfirmationNumber);
+    }
+    return lines;
+}
+
+QStringList QZDetailStatusViewController::bookingLines() const {
+    QStringList lines;
+    if (!selectedTripFlight_) return lines;
+    if (isTripItFlight()) {
+        const auto& r = selectedTripFlight_->airObj->reserveObject;
+        if (r) lines << r->booking_site_name << r->booking_site_url << r->booking_site_phone;
+        return lines;
+    }
+    const ArchiveValue& res = selectedTripFlight_->reservations;
+    for (const char* key : {"reservation_site", "reservation_site_url", "reservation_site_phone"}) {
+        lines << res.value(QLatin1String(key)).toString();
+    }
+    return lines;
+}
+
+QStringList QZDetailStatusViewController::passengerNames() const {
+    QStringList names;
+    if (!selectedTripFlight_) return names;
+    if (isTripItFlight()) {
+        const auto& travellers = selectedTripFlight_->airObj->Traveler;
+        if (travellers) {
+            for (const auto& t : *travellers) {
+                if (!t) continue;
+                names << t->first_name + QLatin1Char(' ') + t->middle_name + QLatin1Char(' ') + t->last_name;
+            }
+        }
+        return names;
+    }
+    if (selectedTripFlight_->passengers) {
+        for (const ArchiveValue& p : *selectedTripFlight_->passengers) {
+            names << p.value(QStringLiteral("passenger_name")).toString();
+        }
+    }
+    return names;
+}
+
+QString QZDetailStatusViewController::notesText() {
+    if (selectedTripFlight_ && known(selectedTripFlight_->ConfNumber)) {
+        if (qzObj_) qzObj_->notes = selectedTripFlight_->ConfNumber;
+        return selectedTripFlight_->ConfNumber;
+    }
+    return qzObj_ && known(qzObj_->notes) ? qzObj_->notes : QString();
+}
+
+bool QZDetailStatusViewController::showsAlertRow() {
+    if (!qzObj_) return false;
+    const UserDefaults& d = UserDefaults::standard();
+    return d.stringForKey(QStringLiteral("DefaultNotification")) == QLatin1String("YES") &&
+           !isOlderFlight(*qzObj_) && known(d.stringForKey(QStringLiteral("APNSDeviceToken"))) &&
+           qzObj_->StatusCode != QLatin1String("L") && qzObj_->StatusCode != QLatin1String("C");
+}
+
+// ---------------------------------------------------------------- table
+
+int QZDetailStatusViewController::numberOfSectionsInTableView(ui::TableView*) {
+    cellIndex_.clear();
+    int section = 2;
+    auto add = [&](RowKind kind) { cellIndex_.insert(QString::number(section++), QString::number(kind)); };
+    if (showsAlertRow()) add(kAlertRow);
+    if (isTripItFlight()) {
+        const AirObject& air = *selectedTripFlight_->airObj;
+        if (const auto& r = air.reserveObject) {
+            if (!r->supplier_conf_num.isNull() || !r->booking_site_conf_num.isNull()) add(kConfirmationRow);
+            if (!r->booking_site_conf_num.isNull() || !r->booking_site_url.isNull() ||
+                !r->booking_site_phone.isNull())
+                add(kBookingRow);
+        }
+        if (air.Traveler && !air.Traveler->isEmpty()) add(kPassengersRow);
+    } else if (selectedTripFlight_) {
+        if (known(selectedTripFlight_->airlineConfirmationNumber)) add(kConfirmationRow);
+        const QStringList booking = bookingLines();
+        if (std::any_of(booking.begin(), booking.end(), known)) add(kBookingRow);
+        if (!passengerNames().isEmpty()) add(kPassengersRow);
+    }
+    add(kNotesRow);
+    return section;
+}
+
+QZDetailStatusViewController::RowKind QZDetailStatusViewController::kindOfSection(int section) const {
+    if (section == 0) return kDepartureRow;
+    if (section == 1) return kArrivalRow;
+    return RowKind(cellIndex_.value(QString::number(section), QString::number(kNotesRow)).toInt());
+}
+
+double QZDetailStatusViewController::heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath& p) {
+    switch (kindOfSection(p.section)) {
+        case kDepartureRow:
+        case kArrivalRow:
+        case kBookingRow:
+            return 145;
+        case kConfirmationRow: {
+            const int n = int(confirmationLines().size());
+            return n == 0 ? 145 : n == 2 ? 88 : 44;
+        }
+        case kPassengersRow: {
+            const int n = int(passengerNames().size());
+            return n == 0 ? 145 : 44 * n + 20;
+        }
+        case kNotesRow: {
+            const QString text = notesText();
+            if (text.isEmpty()) return 44;
+            const int h = ui::sizeWithFont(text, ui::systemFont(13), 250).height();
+            return std::min(std::max(h, 44), 500) + 65;
+        }
+        case kAlertRow:
+            return 105;
+    }
+    return 44;
+}
+
+double QZDetailStatusViewController::heightForHeaderInSection(ui::TableView*, int section) {
+    switch (kindOfSection(section)) {
+        case kDepartureRow:
+            return 10;
+        case kArrivalRow:
+            return 0;
+        case kAlertRow:
+            return 5;
+        default:
+            return 17;
+    }
+}
+
+QWidget* QZDetailStatusViewController::viewForHeaderInSection(ui::TableView*, int section) {
+    auto* v = new ui::View(QRect(0, 0, 320, section == 0 ? 10 : 15));
+    v->setAttribute(Qt::WA_TranslucentBackground);
+    return v;
+}
+
+ui::TableViewCell* QZDetailStatusViewController::cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath& p) {
+    switch (kindOfSection(p.section)) {
+        case kDepartureRow:
+            return cardCell(true);
+        case kArrivalRow:
+            return cardCell(false);
+        case kConfirmationRow:
+            return confirmationCell();
+        case kBookingRow:
+            return bookingCell();
+        case kPassengersRow:
+            return passengersCell();
+        case kNotesRow:
+            return notesCell();
+        case kAlertRow:
+            return alertCell();
+    }
+    return new ui::TableViewCell;
+}
+
+namespace {
+
+// Tags inside a card row.
+enum CardTag {
+    kCardBackground = 301,
+    kCardTitle,
+    kCardDetail,
+    kCardDay,
+    kCardAirport,
+    kCardCode,
+    kCardStamp,
+    kCardStatusWord,
+    kCardEstimated,
+    kCardSideImage,
+    kCardScheduledWord,
+    kCardScheduled,
+    kCardOvernight,
+    kCardTerminalWord,
+    kCardTerminal,
+    kCardGateWord,
+    kCardGate,
+    kCardBaggageWord,
+    kCardClaim,
+    kCardDelayTime,
+    kCardDelayWord,
+    kCardStrip,
+    kCardStripText,
+};
+
+template <class T>
+T* tagged(T* view, int tag) {
+    ui::setTag(view, tag);
+    return view;
+}
+
+// The views of a card row, made once per row kind; fillCard shows a flight in them.
+void makeCard(QWidget* v) {
+    auto image = [v](const QRect& frame, int tag) { return tagged(new ui::ImageView(frame, QString(), v), tag); };
+    image(QRect(0, 0, 320, 145), kCardBackground);
+    tagged(label(v, QRect(12, 2, 90, 20), 13, true, Qt::white, QString()), kCardTitle);
+    tagged(label(v, QRect(100, 2, 110, 20), 12, false, QColor(214, 226, 245), QString()), kCardDetail)
+        ->setAdjustsFontSizeToFitWidth(true, 9);
+    tagged(label(v, QRect(212, 2, 96, 20), 12, false, Qt::white, QString(), ui::TextAlignment::Right), kCardDay);
+    tagged(label(v, QRect(12, 24, 238, 20), 14, true, Qt::white, QString()), kCardAirport)
+        ->setAdjustsFontSizeToFitWidth(true, 10);
+    tagged(label(v, QRect(253, 24, 55, 20), 12, false, Qt::white, QString(), ui::TextAlignment::Right), kCardCode)
+        ->setAdjustsFontSizeToFitWidth(true, 8);
+    // The stamp lies under the texts, so that terminal and gate stay readable.
+    image(QRect(0, 0, details::kStampWidth, details::kStampHeight), kCardStamp);
+    tagged(label(v, QRect(12, 52, 95, 16), 12, false, Qt::darkGray, QString()), kCardStatusWord);
+    tagged(label(v, QRect(12, 68, 100, 24), 18, true, Qt::black, QString()), kCardEstimated)
+        ->setAdjustsFontSizeToFitWidth(true, 12);
+    image(QRect(18, 54, 40, 40), kCardSideImage);
+    tagged(label(v, QRect(115, 52, 100, 16), 12, false, Qt::darkGray, tr_(QStringLiteral("Scheduled"))),
+           kCardScheduledWord);
+    tagged(label(v, QRect(115, 68, 100, 24), 18, true, Qt::darkGray, QString()), kCardScheduled)
+        ->setAdjustsFontSizeToFitWidth(true, 12);
+    image(QRect(92, 50, 20, 20), kCardOvernight)->setImageNamed(QStringLiteral("overnight.png"));
+    for (int tag : {kCardTerminalWord, kCardGateWord})
+        tagged(label(v, QRect(224, 64, 60, 17), 12, false, Qt::darkGray, QString()), tag);
+    for (int tag : {kCardTerminal, kCardGate})
+        tagged(label(v, QRect(260, 64, 50, 17), 14, true, Qt::black, QString()), tag)
+            ->setAdjustsFontSizeToFitWidth(true, 9);
+    tagged(label(v, QRect(150, 108, 110, 17), 12, false, kBaggageBlue, tr_(QStringLiteral("Baggage")),
+                 ui::TextAlignment::Right),
+           kCardBaggageWord);
+    tagged(label(v, QRect(264, 108, 46, 17), 14, true, kBaggageBlue, QString()), kCardClaim);
+    tagged(label(v, QRect(12, 98, 100, 18), 13, true, Qt::black, QString()), kCardDelayTime);
+    tagged(label(v, QRect(12, 98, 100, 18), 12, false, Qt::black, QString()), kCardDelayWord);
+    auto* strip = image(QRect(12, 122, 96, 16), kCardStrip);
+    tagged(label(strip, QRect(0, 0, 96, 16), 10, true, Qt::white, QString(), ui::TextAlignment::Center),
+           kCardStripText);
+}
+
+void fillCard(QWidget* v, const details::CardSide& c) {
+    auto l = [v](int tag) { return ui::viewWithTag<ui::Label>(v, tag); };
+    auto img = [v](int tag) { return ui::viewWithTag<ui::ImageView>(v, tag); };
+    auto show = [](QWidget* w, bool on) { w->setVisible(on); };
+
+    img(kCardBackground)->setImageNamed(c.backgroundImage(false));
+    // Header line.
+    const int titleWidth = measured(c.headerTitle, 13, true, 90);
+    ui::setFrame(l(kCardTitle), QRect(12, 2, titleWidth, 20));
+    l(kCardTitle)->setText(c.headerTitle);
+    show(l(kCardDetail), !c.headerDetail.isNull());
+    ui::setFrame(l(kCardDetail), QRect(12 + titleWidth + 8, 2, 200 - titleWidth - 8, 20));
+    l(kCardDetail)->setText(c.headerDetail);
+    l(kCardDay)->setText(c.day);
+    // Airport line.
+    l(kCardAirport)->setText(c.airportName);
+    l(kCardCode)->setText(c.airportCode);
+    // Stamp.
+    show(img(kCardStamp), c.stamp.has_value());
+    if (c.stamp) {
+        ui::setFrame(img(kCardStamp), QRect(*c.stamp, QSize(details::kStampWidth, details::kStampHeight)));
+        img(kCardStamp)->setImageNamed(c.stampImage);
+    }
+    // Time block.
+    show(l(kCardStatusWord), c.hasEstimate);
+    show(l(kCardEstimated), c.hasEstimate);
+    show(img(kCardSideImage), !c.hasEstimate);
+    l(kCardStatusWord)->setText(c.statusWord);
+    l(kCardEstimated)->setText(c.estimated);
+    if (!c.hasEstimate) img(kCardSideImage)->setImageNamed(c.sideImage());
+    l(kCardScheduled)->setText(c.scheduled);
+    show(img(kCardOvernight), c.overnight);
+
+    // Terminal and gate, one under the other, each only when known.
+    int y = 64;
+    const std::pair<const char*, const QString*> lines[] = {{"Terminal", &c.terminal}, {"Gate", &c.gate}};
+    const int tags[][2] = {{kCardTerminalWord, kCardTerminal}, {kCardGateWord, kCardGate}};
+    for (int i = 0; i < 2; ++i) {
+        ui::Label* word = l(tags[i][0]);
+        ui::Label* value = l(tags[i][1]);
+        const bool on = !lines[i].second->isNull();
+        show(word, on);
+        show(value, on);
+        if (!on) continue;
+        const QString text = tr_(QLatin1String(lines[i].first));
+        const int w = measured(text, 12, false, 60);
+        ui::setFrame(word, QRect(224, y, w, 17));
+        word->setText(text);
+        ui::setFrame(value, QRect(224 + w + 5, y, 310 - (224 + w + 5), 17));
+        value->setText(*lines[i].second);
+        y += 17;
+    }
+    show(l(kCardBaggageWord), !c.claim.isNull());
+    show(l(kCardClaim), !c.claim.isNull());
+    l(kCardClaim)->setText(c.claim);
+
+    // Delay line.
+    ui::Label* time = l(kCardDelayTime);
+    ui::Label* word = l(kCardDelayWord);
+    time->setTextColor(c.delayColour);
+    word->setTextColor(c.delayColour);
+    word->setText(c.delayWord);
+    if (known(c.delayTime)) {
+        const int w = measured(c.delayTime, 13, true, 100);
+        show(time, true);
+        ui::setFrame(time, QRect(12, 98, w, 18));
+        time->setText(c.delayTime);
+        ui::setFrame(word, QRect(12 + w + 3, 98, 100, 18));
+        word->setTextAlignment(ui::TextAlignment::Left);
+    } else {
+        show(time, false);
+        // Centred under the estimated time, or under the scheduled one.
+        ui::setFrame(word, c.hasEstimate ? QRect(12, 98, 100, 18) : QRect(115, 98, 100, 18));
+        word->setTextAlignment(c.hasEstimate ? ui::TextAlignment::Center : ui::TextAlignment::Left);
+    }
+    show(word, !c.delayWord.isEmpty());
+
+    // Delay strip.
+    ui::ImageView* strip = img(kCardStrip);
+    show(strip, c.strip != details::CardSide::Strip::None);
+    if (c.strip != details::CardSide::Strip::None) {
+        strip->setImageNamed(c.stripImage());
+        l(kCardStripText)->setText(c.stripText);
+    }
+}
+
+}  // namespace
+
+ui::TableViewCell* QZDetailStatusViewController::cardCell(bool departure) {
+    const QString id = departure ? QStringLiteral("departureCard") : QStringLiteral("arrivalCard");
+    ui::TableViewCell* cell = table_ ? table_->dequeueReusableCellWithIdentifier(id) : nullptr;
+    if (!cell) {
+        cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, id);
+        cell->setBackgroundColor(kTableBackground);
+        cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
+        makeCard(cell->contentView());
+    }
+    cell->contentView()->setVisible(bool(qzObj_));
+    if (qzObj_) fillCard(cell->contentView(), details::cardSide(*qzObj_, departure));
+    return cell;
+}
+
+ui::TableViewCell* QZDetailStatusViewController::confirmationCell() {
+    auto* cell = new ui::TableViewCell;
+    cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
+    int y = 12;
+    for (const QString& line : confirmationLines()) {
+        label(cell->contentView(), QRect(12, y, 140, 20), 13, false, Qt::black, line.section(QLatin1Char('\t'), 0, 0));
+        auto* n = label(cell->contentView(), QRect(150, y, 158, 20), 14, true, Qt::black,
+                        line.section(QLatin1Char('\t'), 1), ui::TextAlignment::Right);
+        n->setAdjustsFontSizeToFitWidth(true, 9);
+        y += 44;
+    }
+    return cell;
+}
+
+ui::TableViewCell* QZDetailStatusViewController::bookingCell() {
+    auto* cell = new ui::TableViewCell;
+    QWidget* v = cell->contentView();
+    cell->setBackgroundColor(ui::barTint());
+    label(v, QRect(12, 6, 296, 20), 14, true, Qt::white, tr_(QStringLiteral("Booking Info")));
+    const QStringList lines = bookingLines();
+    int y = 34;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!known(lines.at(i))) continue;
+        label(v, QRect(12, y, 296, 22), i == 0 ? 16 : 14, false, i == 0 ? Qt::white : QColor(220, 228, 240),
+              lines.at(i));
+        y += 26;
+    }
+    return cell;
+}
+
+ui::TableViewCell* QZDetailStatusViewController::passengersCell() {
+    auto* cell = new ui::TableViewCell;
+    cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
+    const QStringList names = passengerNames();
+    for (int i = 0; i < names.size(); ++i) {
+        auto* l = label(cell->contentView(), QRect(12, 16 + 44 * i, 296, 20), 13, true, Qt::black, names.at(i));
+        l->setAdjustsFontSizeToFitWidth(true, 9);
+        if (i + 1 < names.size()) {
+            auto* line = new ui::View(QRect(0, 16 + 44 * i + 33, 320, 1), cell->contentView());
+            ui::setBackgroundColor(line, QColor(221, 221, 221));
+        }
+    }
+    return cell;
+}
+
+ui::TableViewCell* QZDetailStatusViewController::notesCell() {
+    auto* cell = new ui::TableViewCell;
+    const QString text = notesText();
+    QWidget* v = cell->contentView();
+    if (text.isEmpty()) {
+        new ui::ImageView(QRect(0, 0, 320, 44), QStringLiteral("notescellbg.png"), v);
+        label(v, QRect(14, 0, 290, 44), 15, true, Qt::black, tr_(QStringLiteral("Add Notes")));
+        return cell;
+    }
+    const int h = std::min(std::max(ui::sizeWithFont(text, ui::systemFont(13), 250).height(), 44), 500);
+    new ui::ImageView(QRect(0, 0, 320, h + 65), QStringLiteral("notesdetailscellbg.png"), v);
+    label(v, QRect(14, 8, 250, 18), 13, true, Qt::black, tr_(QStringLiteral("Notes")));
+    auto* body = label(v, QRect(14, 30, 250, h), 13, false, Qt::darkGray, text);
+    body->setNumberOfLines(0);
+    body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return cell;
+}
+
+ui::TableViewCell* QZDetailStatusViewController::alertCell() {
+    auto* cell = new ui::TableViewCell;
+    cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
+    label(cell->contentView(), QRect(12, 12, 296, 20), 14, true, Qt::black, tr_(QStringLiteral("FlightAlerts")));
+    auto* l = label(cell->contentView(), QRect(12, 38, 296, 40), 12, false, Qt::darkGray,
+                    tr_(QStringLiteral("FlightAlertsPending")));
+    l->setNumberOfLines(0);
+    return cell;
+}
+
+void QZDetailStatusViewController::didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& p) {
+    switch (kindOfSection(p.section)) {
+        case kDepartureRow:
+            if (qzObj_) openAirport(qzObj_->AirportCode, 0);
+            break;
+        case kArrivalRow:
+            if (qzObj_) openAirport(qzObj_->DAirportCode, 2);
+            break;
+        case kBookingRow:
+            openBookingSheet();
+            break;
+        case kNotesRow:
+            openNotesEditor();
+            break;
+        default:
+            break;
+    }
+    if (table && table->indexPathForSelectedRow().isValid())
+        table->deselectRowAtIndexPath(table->indexPathForSelectedRow(), true);
+}
+
+void QZDetailStatusViewController::openAirport(const QString& code, int segment) {
+    std::shared_ptr<AggregatedAirport> airport;
+    for (const auto& a : *appDelegate().AggregatedAirportObjects) {
+        if (a && a->AirportCode == code) {
+            airport = a;
+            break;
+        }
+    }
+    if (!airport || code.isEmpty() || !navigationController()) return;
+    auto* screen = new AirportDetails;
+    screen->setRecent(airport);
+    screen->setQzObject(qzObj_);
+    screen->setSelectedSegment(segment);
+    navigationItem().backTitle = tr_(QStringLiteral("Back"));
+    navigationController()->pushViewController(screen, true);
+}
+
+void QZDetailStatusViewController::openBookingSheet() {
+    if (!selectedTripFlight_ || !navigationController()) return;
+    const QStringList b = bookingLines();  // name, web address, telephone
+    if (!known(b.value(1)) && !known(b.value(2))) return;
+    QStringList lines{known(b.value(0)) ? b.value(0) : tr_(QStringLiteral("Additional Information"))};
+    if (known(b.value(2))) lines << b.value(2);
+    if (known(b.value(1))) lines << b.value(1);
+    lines << tr_(QStringLiteral("Cancel"));
+    navigationController()->pushViewController(new details::NeighbourScreen(QStringLiteral("BookingSheet"), lines),
+                                               true);
+}
+
+void QZDetailStatusViewController::openNotesEditor() {
+    if (!navigationController()) return;
+    auto* editor = new NotesEditViewController;
+    editor->setNavTitle(tr_(QStringLiteral("Notes")));
+    editor->setNotesText(notesText());
+    editor->setTarget(this);
+    editor->setAction([this](const QString& text) { saveNotesAction(text); });
+    navigationController()->pushViewController(editor, true);
+}
+
+void QZDetailStatusViewController::saveNotesAction(const QString& text) {
+    AppDelegateState& state = appDelegate();
+    if (selectedTripFlight_ && !isTripItFlight()) {
+        selectedTripFlight_->ConfNumber = text;
+        selectedTripFlight_->Status = 2;
+        if (state.selTrip) state.selTrip->Status = 2;
+        if (state.store) {
+            TripStore& store = state.tripStore();
+            if (state.selTrip) store.SaveTrip(state.selTrip);
+            store.saveMyFlight(*selectedTripFlight_, state.selTrip);
+        }
+        UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"), QStringLiteral("yes"));
+        if (TripServices* trips = tripServices()) trips->syncPlenkoData();
+    }
+    // A TripIt flight's note belongs in the trip services' notes store; until that
+    // store exists it stays with the shown record, so nothing typed is lost.
+    if (qzObj_) qzObj_->notes = text;
+    if (table_) table_->reloadData();
+}
+
+// ---------------------------------------------------------------- life cycle
+
+void QZDetailStatusViewController::viewWillAppear(bool) {
+    if (!subscribed_) {
+        subscribed_ = true;
+        NotificationCenter::defaultCenter().addObserver(this, QLatin1String(kUpdateTripsSyncingNotification),
+                                                        [this](const Notification&) { updateRefresh(); });
+    }
+    if (table_) table_->reloadData();
+}
+
+void QZDetailStatusViewController::viewWillDisappear(bool) {
+    subscribed_ = false;
+    NotificationCenter::defaultCenter().removeObserver(this, QLatin1String(kUpdateTripsSyncingNotification));
+}
+
+void QZDetailStatusViewController::viewDidAppear(bool) {
+    if (!table_) return;
+    const ui::IndexPath selected = table_->indexPathForSelectedRow();
+    if (selected.isValid()) table_->deselectRowAtIndexPath(selected, true);
+    table_->flashScrollIndicators();
+}
+
+// ---------------------------------------------------------------- actions
+
+void QZDetailStatusViewController::sendEMail() {
+    appDelegate().isMoreOptionsButtonClicked = true;
+    if (!navigationController() || !qzObj_) return;
+    const QStringList lines{qzObj_->AirlineName + QLatin1Char(' ') + qzObj_->FlightNumber,
+                            qzObj_->AirportCode + QStringLiteral(" - ") + qzObj_->DAirportCode,
+                            qzObj_->getStatusMessage()};
+    navigationController()->pushViewController(new details::NeighbourScreen(QStringLiteral("FlightShareSheet"), lines),
+                                               true);
+}
+
+void QZDetailStatusViewController::addTripAction() {
+    if (!navigationController() || !qzObj_) return;
+    const QStringList lines{qzObj_->AirlineCode + QLatin1Char(' ') + qzObj_->FlightNumber,
+                            qzObj_->AirportCode + QStringLiteral(" - ") + qzObj_->DAirportCode};
+    navigationController()->pushViewController(new details::NeighbourScreen(QStringLiteral("AddToTripPanel"), lines),
+                                               true);
+}
+
+void QZDetailStatusViewController::MapflipAction(ui::SegmentedControl* control) {
+    if (!control) return;
+    if (control->selectedSegmentIndex() == 1) {
+        if (!mapPane_) {
+            const QRect frame(0, 0, 320, kScreenHeight);
+            details::FullMapView* pane = DeviceProfile::current().systemVersion >= 4.0
+                                             ? new details::FullMapView_4(frame, view())
+                                             : new details::FullMapView(frame, view());
+            pane->setQzObj(qzObj_);
+            pane->setSelectedSegment(1);
+            pane->creatMap();
+            mapPane_ = pane;
+        }
+        mapPane_->show();
+        mapPane_->raise();
+    } else if (mapPane_) {
+        mapPane_->hide();
+    }
+}
+
+void QZDetailStatusViewController::showHideMapAction(ui::SegmentedControl* control) {
+    if (!control) return;
+    if (control->selectedSegmentIndex() == 1) {
+        if (!mapPane_) {
+            auto* pane = new ui::View(QRect(0, 0, 320, kScreenHeight), view());
+            ui::setBackgroundColor(pane, ui::rgb(133, 171, 210));
+            label(pane, QRect(0, 0, 320, kScreenHeight), 13, true, Qt::white, tr_(QStringLiteral("Loading...")),
+                  ui::TextAlignment::Center);
+            mapPane_ = pane;
+        }
+        mapPane_->show();
+        mapPane_->raise();
+    } else if (mapPane_) {
+        mapPane_->hide();
+    }
+}
+
+// ---------------------------------------------------------------- refresh
+
+void QZDetailStatusViewController::refreshAction() {
+    if (myTimer_) return;
+    if (refreshBut_) refreshBut_->hide();
+    currentFlightHistoryId_ = qzObj_ ? qzObj_->FlightHistoryId : QString();
+    auto* spinner = toolbarView_ ? ui::viewWithTag<ui::ActivityIndicator>(toolbarView_, kSpinnerTag) : nullptr;
+    if (!spinner && toolbarView_) {
+        spinner = new ui::ActivityIndicator(toolbarView_);
+        ui::setFrame(spinner, QRect(12, 15, 20, 20));
+        spinner->setColor(Qt::darkGray);
+        spinner->setHidesWhenStopped(true);
+        ui::setTag(spinner, kSpinnerTag);
+    }
+    if (spinner) {
+        spinner->show();
+        spinner->startAnimating();
+    }
+    sendRefreshQuery();
+    myTimer_ = std::make_unique<RepeatingTimer>(0.5, [this] { updateRefresh(); });
+
+    if (TripServices* trips = tripServices()) {
+        if (trips->checkLoginStatus_plenko()) {
+            UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"), QStringLiteral("yes"));
+            trips->syncPlenkoData();
+        }
+        if (trips->checkLoginStatus()) trips->syncWithTripIt();
+    }
+}
+
+void QZDetailStatusViewController::sendRefreshQuery() {
+    // The last query of the application, whatever screen sent it; the client arms
+    // the query state first (an answered query no longer keeps it from running).
+    refreshOutcome_.reset();
+    AppDelegateState& state = appDelegate();
+    if (!query_.send(state.requestedURL, state.isAboveTheeDays)) refreshOutcome_ = QueryOutcome::NoAnswer;
+}
+
+void QZDetailStatusViewController::refreshAnswered(const QueryAnswer& answer) {
+    // The client has set the query state idle again; the next poll step acts.
+    refreshOutcome_ = answer.outcome;
+}
+
+void QZDetailStatusViewController::relinkTripFlight() {
+    AppDelegateState& state = appDelegate();
+    const QString tracking = state.selectedTripFlight ? state.selectedTripFlight->trackingId : QString();
+    std::shared_ptr<TripFlight> match;
+    std::shared_ptr<TripObject> matchTrip;
+    for (const auto& trip : state.TripList) {
+        if (!trip) continue;
+        for (const auto& tf : trip->tripFlights) {
+            if (!tf) continue;
+            tf->updateTrackingId();
+            if (!match && tf->hasSameTrackingId(tracking)) {
+                match = tf;
+                matchTrip = trip;
+            }
+        }
+    }
+    state.selectedTripFlight = match;
+    state.selTrip = matchTrip;
+    selectedTripFlight_ = match;
+}
+
+void QZDetailStatusViewController::stopPolling() {
+    myTimer_.reset();
+    if (refreshBut_) refreshBut_->show();
+    if (toolbarView_)
+        if (auto* spinner = ui::viewWithTag<ui::ActivityIndicator>(toolbarView_, kSpinnerTag))
+            spinner->stopAnimating();
+}
+
+void QZDetailStatusViewController::updateRefresh() {
+    AppDelegateState& state = appDelegate();
+    TripServices* trips = tripServices();
+    if ((trips && trips->isPlenkoLoading()) || state.isTripsLoading) return;
+    relinkTripFlight();
+    if (!myTimer_) return;
+    if (!refreshOutcome_) return;  // the answer is not in yet
+    stopPolling();
+    const QueryOutcome outcome = *refreshOutcome_;
+    refreshOutcome_.reset();
+    if (outcome == QueryOutcome::NoAnswer) {
+        state.parsingState = ParsingState::Idle;
+        alertMe(QStringLiteral("NetworkUnavailable"));
+        return;
+    }
+    updateAfterAnswer();
+}
+
+void QZDetailStatusViewController::updateAfterAnswer() {
+    AppDelegateState& state = appDelegate();
+    state.parsingState = ParsingState::Idle;
+    if (qzObj_) {
+        if (auto found = details::findShownFlight(*state.JetloreObjects, *qzObj_, currentFlightHistoryId_)) {
+            qzObj_ = found;
+            if (selectedTripFlight_) selectedTripFlight_->qzobj = found;
+            // Only a found flight is news: an answer without it leaves the time as it was.
+            setLastUpdated();
+        }
+    }
+    updateAirportData();
+    updateStrip();
+    computeIsExists();
+    if (!isExists_) showAddTripButton();
+    if (table_) table_->reloadData();
 }
 
 }  // namespace jl

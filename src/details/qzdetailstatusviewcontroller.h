@@ -1,32 +1,195 @@
 #pragma once
+#include <QHash>
+#include <QMap>
+#include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 
+#include "core/statusquery.h"
+#include "platform/foundation/runloop.h"
+#include "platform/ui/alertview.h"
+#include "platform/ui/segmentedcontrol.h"
+#include "platform/ui/tableview.h"
 #include "platform/ui/viewcontroller.h"
 
 namespace jl {
 class FlightObject;
+class TripFlight;
 
-// The flight detail screen. For now it lists the flight it was given (airline,
-// number, airports, status); the full screen comes with the details side.
-class QZDetailStatusViewController : public ui::ViewController {
+namespace ui {
+class ActivityIndicator;
+class Button;
+class Label;
+}  // namespace ui
+
+namespace details {
+class FullMapView;
+}
+
+// The phone's screen of one flight: the flight card (a strip with route, flight,
+// delay and status, then one row each for the departure and the arrival), then,
+// each when it applies, the alert row, the confirmation numbers, the booking
+// details, the passengers and the notes. The bottom bar refreshes the flight and
+// shares it; the title control flips to the airport map; "AddtoTrip" files a
+// flight that is in no trip yet.
+//
+// Openers make it, give it the flight (setQzObj) and the delegate's isFromTrips
+// (setIsFromTripIt) and push it. The trip flight it belongs to is the delegate's
+// selectedTripFlight when the view is built.
+class QZDetailStatusViewController : public ui::ViewController,
+                                     public ui::TableViewDataSource,
+                                     public ui::TableViewDelegate {
     Q_OBJECT
 public:
-    explicit QZDetailStatusViewController(QObject* parent = nullptr);
+    // Row kinds of the details table.
+    enum RowKind {
+        kDepartureRow = 0,
+        kArrivalRow = 1,
+        kConfirmationRow = 2,
+        kBookingRow = 3,
+        kPassengersRow = 4,
+        kNotesRow = 5,
+        kAlertRow = 6,
+    };
+    // Tags of the strip and the bar.
+    static constexpr int kStripTag = 111;
+    static constexpr int kRouteTag = 200, kFlightTag = 201, kDelayWordTag = 202, kDelayTimeTag = 203,
+                         kArrowTag = 204, kStatusTextTag = 205;
+    static constexpr int kSpinnerTag = 1212;
 
+    explicit QZDetailStatusViewController(QObject* parent = nullptr);
+    ~QZDetailStatusViewController() override;
+
+    // ---- opening
     void setQzObj(std::shared_ptr<FlightObject> flight) { qzObj_ = std::move(flight); }
     std::shared_ptr<FlightObject> qzObj() const { return qzObj_; }
     void setIsFromTripIt(bool on) { isFromTripIt_ = on; }
     bool isFromTripIt() const { return isFromTripIt_; }
+    void setSelectedTripFlight(std::shared_ptr<TripFlight> tf) { selectedTripFlight_ = std::move(tf); }
+    std::shared_ptr<TripFlight> selectedTripFlight() const { return selectedTripFlight_; }
 
-    // The text the screen shows for its flight.
-    QString summary() const;
+    // ---- state
+    bool isExists() const { return isExists_; }
+    // Section number -> row kind, as decimal texts (sections 2 and up).
+    const QMap<QString, QString>& cellIndex() const { return cellIndex_; }
+    RowKind kindOfSection(int section) const;
+    const QHash<QString, QString>& DepMessage() const { return depMessage_; }
+    const QHash<QString, QString>& ArrMessage() const { return arrMessage_; }
+    bool isRefreshing() const { return bool(myTimer_); }
+    QString currentFlightHistoryId() const { return currentFlightHistoryId_; }
 
+    // ---- views (tests read these)
+    ui::TableView* tableView() const { return table_; }
+    QWidget* strip() const { return strip_; }
+    QWidget* toolbarView() const { return toolbarView_; }
+    ui::Button* refreshBut() const { return refreshBut_; }
+    ui::Label* lastUpdatedTime() const { return lastUpdatedTime_; }
+    ui::SegmentedControl* segCntl() const { return segCntl_; }
+    bool hasAddTripButton() const { return addTripShown_; }
+
+    // ---- life cycle
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+
+    // ---- table
+    int numberOfSectionsInTableView(ui::TableView*) override;
+    int numberOfRowsInSection(ui::TableView*, int) override { return 1; }
+    ui::TableViewCell* cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+    double heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+    double heightForHeaderInSection(ui::TableView*, int section) override;
+    QWidget* viewForHeaderInSection(ui::TableView*, int section) override;
+    void didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+
+    // ---- operations
+    // The flight departed before yesterday.
+    bool isOlderFlight(FlightObject& flight) const;
+    // An alert box with an empty title, the message and "OK". Its answer needs no
+    // handling, so the box holds no reference to the screen, which may be gone
+    // before the user presses OK.
+    ui::AlertView* alertMe(const QString& messageKey);
+    void updateAirportData();
+    // Recomputes isExists over the delegate's trip list.
+    void computeIsExists();
+
+    // ---- actions
+    void refreshAction();
+    void updateRefresh();
+    // The update after an answer to the refresh arrived: the shown flight is looked
+    // up in the delegate's JetloreObjects, then the strip, the add-to-trip button
+    // and the table follow (the poll calls it).
+    void updateAfterAnswer();
+    void sendEMail();
+    void addTripAction();
+    void MapflipAction(ui::SegmentedControl* control);
+    void showHideMapAction(ui::SegmentedControl* control);
+    void saveNotesAction(const QString& text);
+
+    // A plain image button at a frame that calls `action` on release inside.
+    static ui::Button* imageButton(std::function<void()> action, const QRect& frame,
+                                   const QString& image, QWidget* parent);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void layoutDetailView();
+    void buildDetailView();
+    void buildStrip();
+    void updateStrip();
+    void buildToolbar();
+    void showAddTripButton();
+    void setLastUpdated();
+    // The refresh's one road to the status query and back.
+    void sendRefreshQuery();
+    void refreshAnswered(const QueryAnswer& answer);
+    void stopPolling();
+    void relinkTripFlight();
+
+    ui::TableViewCell* cardCell(bool departure);
+    ui::TableViewCell* confirmationCell();
+    ui::TableViewCell* bookingCell();
+    ui::TableViewCell* passengersCell();
+    ui::TableViewCell* notesCell();
+    ui::TableViewCell* alertCell();
+    void openAirport(const QString& code, int segment);
+    void openBookingSheet();
+    void openNotesEditor();
+
+    // Row data.
+    bool isTripItFlight() const;
+    QStringList confirmationLines() const;  // "Airline Conf" and "Booking Conf" numbers
+    QStringList bookingLines() const;       // site name, web address, telephone
+    QStringList passengerNames() const;
+    QString notesText();
+    bool showsAlertRow();
+
     std::shared_ptr<FlightObject> qzObj_;
+    std::shared_ptr<TripFlight> selectedTripFlight_;
     bool isFromTripIt_ = false;
+    bool isExists_ = false;
+    QMap<QString, QString> cellIndex_;
+    QHash<QString, QString> depMessage_, arrMessage_;
+
+    QPointer<QWidget> detailView_;
+    QPointer<ui::TableView> table_;
+    QPointer<QWidget> strip_;
+    QPointer<QWidget> toolbarView_;
+    QPointer<ui::Button> refreshBut_;
+    QPointer<ui::Label> lastUpdatedTime_;
+    QPointer<ui::SegmentedControl> segCntl_;
+    QPointer<QWidget> mapPane_;
+    bool addTripShown_ = false;
+
+    std::unique_ptr<RepeatingTimer> myTimer_;
+    // The refresh's status query; the poll picks its answer up.
+    StatusQueryClient query_{[this](const QueryAnswer& a) { refreshAnswered(a); }};
+    std::optional<QueryOutcome> refreshOutcome_;
+    QString currentFlightHistoryId_;
+    bool subscribed_ = false;
 };
 
 }  // namespace jl

@@ -1,12 +1,9 @@
 #include "mainviewcontroller.h"
 
-#include <QPainter>
-#include <QVBoxLayout>
 
 #include "core/appstate.h"
 #include "details/jetloredetails.h"
 #include "flightmaps/tabletmapscreens.h"
-#include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/view.h"
@@ -21,23 +18,6 @@ QPointer<MainViewController>& currentShell() {
     static QPointer<MainViewController> shell;
     return shell;
 }
-
-// The device's status bar over the top 20 points: black, with the time.
-class StatusBar : public QWidget {
-public:
-    explicit StatusBar(QWidget* parent) : QWidget(parent) {
-        setFixedHeight(MainViewController::kStatusBarHeight);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), Qt::black);
-        p.setPen(Qt::white);
-        p.setFont(ui::systemFont(12, true));
-        p.drawText(rect(), Qt::AlignCenter, QLocale(QLocale::English).toString(Clock::now().time(), QStringLiteral("h:mm AP")));
-    }
-};
 
 struct PaneFrames {
     QRect background, leftContainer, leftView, rightContainer, rightView;
@@ -65,26 +45,10 @@ MainViewController* MainViewController::current() { return currentShell(); }
 LeftViewController* MainViewController::lview() const { return lview_; }
 RightViewController* MainViewController::rview() const { return rview_; }
 
-void MainViewController::loadView() {
-    auto* v = new ui::View(QRect(0, 0, 1024, 768));
-    ui::setBackgroundColor(v, Qt::black);
-    auto* layout = new QVBoxLayout(v);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(new StatusBar(v));
-    content_ = new ui::View(v);
-    content_->setMinimumSize(1, 1);
-    layout->addWidget(content_, 1);
-    setView(v);
-}
-
-QWidget* MainViewController::contentView() {
-    view();
-    return content_;
-}
+QWidget* MainViewController::contentView() { return view(); }
 
 void MainViewController::viewDidLoad() {
-    QWidget* root = content_;
+    QWidget* root = view();
     auto* background = new ui::ImageView(QRect(0, 0, 1024, 748), QStringLiteral("hbg.png"), root);
     ui::setTag(background, kBackgroundTag);
     background->lower();
@@ -140,7 +104,7 @@ void MainViewController::updateOrientation(ui::InterfaceOrientation o) {
         vc->shouldAutorotateToInterfaceOrientation(o);
 
     // 3. The background.
-    if (auto* background = ui::viewWithTag<ui::ImageView>(content_, kBackgroundTag)) {
+    if (auto* background = ui::viewWithTag<ui::ImageView>(view(), kBackgroundTag)) {
         ui::setFrame(background, f.background);
         background->setImageNamed(isVertical_ ? QStringLiteral("vbg.png") : QStringLiteral("hbg.png"));
     }

@@ -40,7 +40,6 @@ class MainViewController : public ui::ViewController {
     Q_OBJECT
 public:
     static constexpr int kBackgroundTag = 100;
-    static constexpr int kStatusBarHeight = 20;
 
     explicit MainViewController(QObject* parent = nullptr);
     ~MainViewController() override;
@@ -48,7 +47,7 @@ public:
     // The shell of the running application (the tablet delegate's mainView).
     static MainViewController* current();
 
-    // The view the panes are laid out in (below the status bar).
+    // The view the panes are laid out in (the window's status bar is above it).
     QWidget* contentView();
     QWidget* leftContainer() const { return leftContainer_; }
     QWidget* rightContainer() const { return rightContainer_; }
@@ -75,7 +74,6 @@ public:
     // The stored map for a query kind on this system, or none.
     TabletMapScreen* storedMap(int statusQuery) const;
 
-    void loadView() override;
     void viewDidLoad() override;
     bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) override;
     void updateOrientation(ui::InterfaceOrientation o);
@@ -90,7 +88,6 @@ public:
 private:
     void store(QPointer<TabletMapScreen>& slot, TabletMapScreen* map);
 
-    QPointer<QWidget> content_;
     QPointer<QWidget> leftContainer_;
     QPointer<QWidget> rightContainer_;
     QPointer<MyUINavigationController> leftNavbar_;

@@ -2,10 +2,9 @@
 
 #include <QLocale>
 #include <QTimeZone>
-#include <climits>
 #include <memory>
 
-#include "core/appdelegate.h"
+#include "shell/appdelegate.h"
 #include "core/appstate.h"
 #include "core/codelookups.h"
 #include "core/historyobj.h"
@@ -150,26 +149,6 @@ void saveRecentAirport(const QString& name, const QString& code, const QString& 
 
 void saveRecentAirline(const QString& name, const QString& code) {
     withRecentLists([&](RecentLists& r) { r.saveRecentAirline(name, code); });
-}
-
-// ---- numbers --------------------------------------------------------------------------
-
-int intValue(const QString& text) {
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i).isSpace()) ++i;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
-        negative = text.at(i) == QLatin1Char('-');
-        ++i;
-    }
-    qint64 v = 0;
-    while (i < text.size() && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9')) {
-        v = v * 10 + (text.at(i).unicode() - '0');
-        if (v > qint64(0x80000000)) v = qint64(0x80000000);
-        ++i;
-    }
-    if (negative) return v >= qint64(0x80000000) ? INT_MIN : int(-v);
-    return v > 0x7fffffff ? INT_MAX : int(v);
 }
 
 // ---- alerts ---------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+#include "core/servicevalues.h"
+
 namespace jl {
 class HistoryObj;
 class AirportCodes;
@@ -71,9 +73,9 @@ void saveRecentAirport(const QString& name, const QString& code, const QString& 
 void saveRecentAirline(const QString& name, const QString& code);
 
 // ---- numbers -------------------------------------------------------------------------
-// The integer value of a text: its leading decimal digits after blanks and an
-// optional sign, read as a 32-bit number (saturating); 0 when there are none.
-int intValue(const QString& text);
+// The integer value of a text: the one whole-number reading of the application
+// (service::intValue, core/servicevalues.h).
+using service::intValue;
 
 // ---- alerts -------------------------------------------------------------------------
 // An alert box with an empty title, the localised text of `key` and one "OK" button.

@@ -10,6 +10,7 @@
 #include "core/appstate.h"
 #include "core/localstore.h"
 #include "core/notificationnames.h"
+#include "core/tripsyncsettings.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/device.h"
@@ -84,12 +85,7 @@ PlenkoObject& PlenkoObject::sharedPlenkoObject() {
     return *instance;
 }
 
-QUrl PlenkoObject::apiRoot() {
-    const QString set = Deployment::shared().value(QStringLiteral("tripsync/apiroot"));
-    if (!set.isEmpty()) return QUrl(set.endsWith(QLatin1Char('/')) ? set : set + QLatin1Char('/'));
-    return QUrl(QStringLiteral("http://127.0.0.3:%1/api/")
-                    .arg(Deployment::shared().value(QStringLiteral("standin/port"))));
-}
+QUrl PlenkoObject::apiRoot() { return tripsync::apiRoot(); }
 
 QString PlenkoObject::deviceId() { return DeviceProfile::current().deviceId(); }
 QString PlenkoObject::deviceName() { return DeviceProfile::current().deviceName; }
@@ -102,13 +98,8 @@ QString PlenkoObject::timeZoneDescription() {
         .arg(tz.offsetFromUtc(now));
 }
 
-QString PlenkoObject::consumerKey() {
-    return setting("tripsync/consumer_key", QStringLiteral("5e1d0c7a9b3f2e4d6a8c0b1f3e5d7c9a2b4f6e8d"));
-}
-
-QString PlenkoObject::consumerSecret() {
-    return setting("tripsync/consumer_secret", QStringLiteral("a0c2e4f6b8d1c3e5a7f9b2d4c6e8a1f3b5d7c9e0"));
-}
+QString PlenkoObject::consumerKey() { return tripsync::consumerKey(); }
+QString PlenkoObject::consumerSecret() { return tripsync::consumerSecret(); }
 
 void PlenkoObject::reset() {
     oauthAPI_.reset();

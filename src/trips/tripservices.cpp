@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "core/tripitsettings.h"
 #include "platform/foundation/strings.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/navigationcontroller.h"
@@ -11,9 +12,34 @@
 
 namespace jl {
 
+void AppTripServices::createOAuthAPI() {
+    if (_oauthAPI) return;
+    _oauthAPI = std::make_unique<TQOAuthAPI>(QVariantMap{{kTQOAuthCredentialConsumerKey, tripit::consumerKey()},
+                                                         {kTQOAuthCredentialConsumerSecret, tripit::consumerSecret()}},
+                                             tripit::webRoot());
+    _oauthAPI->setDelegate(&callback_);
+}
+
+void AppTripServices::authenticate() {
+    createOAuthAPI();
+    _oauthAPI->authenticate();
+}
+
+bool AppTripServices::checkLoginStatus() {
+    createOAuthAPI();
+    return _oauthAPI->isAuthenticated();
+}
+
+bool AppTripServices::acceptsCallbackURL(const QUrl& url) {
+    createOAuthAPI();
+    return _oauthAPI->acceptsAuthorizationCallback(url);
+}
+
 bool AppTripServices::checkLoginStatus_plenko() {
     return PlenkoObject::sharedPlenkoObject().checkLoginStatus_plenko();
 }
+
+bool AppTripServices::isPlenkoLoading() { return PlenkoObject::sharedPlenkoObject().isPlenkoLoading; }
 
 void AppTripServices::syncPlenkoData() { PlenkoObject::sharedPlenkoObject().syncPlenkoData(); }
 

@@ -2,6 +2,8 @@
 #include <functional>
 
 #include "core/neighbourservices.h"
+#include "platform/ui/viewcontroller.h"
+#include "trips/oauth/tqoauthapi.h"
 
 namespace jl {
 
@@ -12,15 +14,30 @@ public:
     // The screen the sign-up offer's account screen is presented from.
     void setPresenter(std::function<ui::ViewController*()> presenter) { presenter_ = std::move(presenter); }
 
+    // TripIt: its OAuth client (the browser sign-in, back through the
+    // application's own callback URL).
+    void createOAuthAPI() override;
+    void authenticate() override;
+    bool checkLoginStatus() override;
+    bool acceptsCallbackURL(const QUrl& url) override;
+    TQOAuthAPI* oauthAPI() { return _oauthAPI.get(); }
+
     bool checkLoginStatus_plenko() override;
     // The sign-up offer: "Yes" opens the account screen with a Close button.
     void showPlenkoRegDialog() override;
     void syncPlenkoData() override;
+    bool isPlenkoLoading() override;
     bool hasPlenkoTimer() const override;
     void setPlenkoTimer(std::unique_ptr<RepeatingTimer> t) override;
 
 private:
     std::function<ui::ViewController*()> presenter_;
+    std::unique_ptr<TQOAuthAPI> _oauthAPI;
+    struct CallbackDelegate : TQOAuthAPIDelegate {
+        std::optional<QString> callbackURLForCompletedUserAuthorization() override {
+            return QStringLiteral("jetlore://TripItSync");
+        }
+    } callback_;
 };
 
 }  // namespace jl

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QTemporaryDir>
 
-#include "core/appdelegate.h"
 #include "core/dateformatters.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/notifications.h"
@@ -15,6 +14,8 @@
 #include "platform/ui/alertview.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/window.h"
+#include "shell/appdelegate.h"
+#include "support/appfixture.h"
 #include "support/testsupport.h"
 
 using namespace jl;
@@ -98,15 +99,13 @@ protected:
 using Phone = Recording<AppDelegate_iPhone>;
 using Tablet = Recording<AppDelegate_iPad>;
 
-class DelegateTest : public ::testing::Test {
+class DelegateTest : public jltest::AppTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(docs.isValid());
-        Paths::setDocuments(docs.path());
+        AppTest::SetUp();
         UserDefaults::standard().removeObject("isPlenkoRegCount");
         UserDefaults::standard().removeObject("DefaultNotification");
     }
-    void TearDown() override { ui::AlertView::dismissAll(); }
 
     template <class D>
     void launch(D& d, const LaunchOptions& options = {}) {
@@ -126,7 +125,6 @@ protected:
         return o;
     }
 
-    QTemporaryDir docs;
     ui::Window window{ui::Window::phoneSize()};
 };
 
@@ -488,16 +486,22 @@ TEST(DateArithmetic, MovesByPlainSeconds) {
     EXPECT_FALSE(AppDelegate::dateWithTimeInterval(QDateTime(), 60).isValid());
 }
 
+// The fixed formatters write and read the same texts whatever the device's
+// language: on a device set to Arabic (made there on first use) they still write
+// Western digits; only dateFormatter follows the system's locale.
 TEST(SharedFormatters, FormatsAndLocales) {
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
     const QDateTime d(QDate(2011, 6, 5), QTime(7, 8, 9), Qt::UTC);
-    EXPECT_EQ(formatters::dateFormatter().stringFromDate(d), "2011-06-05");
     EXPECT_EQ(formatters::dateFormatter1().stringFromDate(d), "2011-06-5 07:08:09");
     EXPECT_EQ(formatters::myDateFormatter().stringFromDate(d), "2011-06-05");
     EXPECT_EQ(formatters::myDateFormatter1().stringFromDate(d), "07:08:09");
     EXPECT_EQ(formatters::myDateFormatter2().stringFromDate(d), "2011-06-05 07:08:09");
     EXPECT_EQ(formatters::myDateFormatter2().dateFromString("2011-06-05 07:08:09").time(), QTime(7, 8, 9));
+    EXPECT_EQ(formatters::dateFormatter1().dateFromString("2011-06-5 07:08:09").date(), QDate(2011, 6, 5));
     EXPECT_FALSE(formatters::myDateFormatter().dateFromString("5 June").isValid());
-    EXPECT_EQ(&formatters::dateFormatter1(), &formatters::dateFormatter1());  // made once
+    EXPECT_EQ(formatters::dateFormatter().locale(), QLocale::system());
+    QLocale::setDefault(previous);
 }
 
 TEST_F(DelegateTest, TheWindowsShakeCommandClearsTheQuery) {

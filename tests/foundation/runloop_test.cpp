@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
+#include <atomic>
 #include <thread>
 
 #include "platform/foundation/notifications.h"
@@ -10,7 +11,7 @@ using namespace jl;
 
 TEST(RunLoop, DelayedCallsRunInDueOrderAndCancelledOnesNever) {
     std::vector<int> order;
-    int a, b;
+    int a = 0, b = 0;  // only their addresses matter
     performAfterDelay(&a, 0.05, [&] { order.push_back(3); });
     performAfterDelay(&a, 0.0, [&] { order.push_back(1); });
     performAfterDelay(&b, 0.02, [&] { order.push_back(2); });
@@ -79,4 +80,56 @@ TEST(Notifications, ReachOnlyMatchingObserversAndStopAtRemoval) {
     center.post("jetloreTest", &senderA);
     EXPECT_EQ(any, 2);
     EXPECT_EQ(center.observerCount("jetloreTest"), 0);
+}
+
+// A screen that forgot to remove itself is never called once it is gone; the
+// other observers of the name still are.
+TEST(Notifications, AnObserverWhoseContextIsDestroyedIsNotCalled) {
+    NotificationCenter center;
+    int calls = 0, kept = 0;
+    auto* screen = new QObject;
+    int other;
+    center.addObserver(screen, "contextTest", [&](const Notification&) { ++calls; });
+    center.addObserver(&other, "contextTest", [&](const Notification&) { ++kept; });
+    center.post("contextTest");
+    EXPECT_EQ(calls, 1);
+    delete screen;
+    EXPECT_EQ(center.observerCount("contextTest"), 1);
+    center.post("contextTest");
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(kept, 2);
+
+    // Destroyed during a delivery by an earlier observer: not called either.
+    auto* pane = new QObject;
+    center.removeObserver(&other);
+    center.addObserver(&other, "contextTest", [&](const Notification&) { delete pane; });
+    center.addObserver(pane, "contextTest", [&](const Notification&) { ++calls; });
+    center.post("contextTest");
+    EXPECT_EQ(calls, 1);
+    center.removeObserver(&other);
+}
+
+// A post from a worker thread reaches the observers on the main thread, later.
+TEST(Notifications, AWorkerThreadsPostIsDeliveredOnTheMainThread) {
+    NotificationCenter center;
+    QObject screen;
+    std::atomic<int> calls{0};
+    std::atomic<bool> onMain{false};
+    center.addObserver(&screen, "threadTest", [&](const Notification& n) {
+        onMain = isMainThread() && n.userInfo.value("n").toInt() == 7;
+        ++calls;
+    });
+    std::thread worker([&] { center.post("threadTest", nullptr, {{"n", 7}}); });
+    worker.join();
+    EXPECT_EQ(calls, 0) << "not run on the worker";
+    EXPECT_TRUE(runMainLoopUntil([&] { return calls == 1; }, 5));
+    EXPECT_TRUE(onMain);
+
+    // Posts after the shut-down are dropped, also those already on their way.
+    std::thread late([&] { center.post("threadTest"); });
+    late.join();
+    center.shutDown();
+    runMainLoopFor(0.05);
+    center.post("threadTest");
+    EXPECT_EQ(calls, 1);
 }

@@ -13,6 +13,7 @@
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/services/secretstore.h"
+#include "platform/sqlite/statement.h"
 #include "platform/ui/alertview.h"
 #include "standin.h"
 #include "support/appfixture.h"
@@ -173,6 +174,26 @@ TEST_F(PlenkoSync, DocumentOfAPass) {
     // A stored marker goes with the document; without one the key is left out.
     UserDefaults::standard().setString("last_modified_time", "0");
     EXPECT_EQ(plenko().syncDocument().value("last_modified_time").toString(), "0");
+}
+
+TEST_F(PlenkoSync, AChangedFlightLackingValuesGoesWithWhatTheStoreHolds) {
+    // Never an empty list: that would tell the service the booking lost its flight.
+    auto f = flight("100", "NRT", "SFO", "2011-04-01 09:00:00", "2011-04-01 19:00:00");
+    f->ArrivalDate = QDateTime();
+    fileFlight("Spring", f);
+    jl::sql::Statement s(current->store.database(),
+                         "update PLENKOOBJECTS set Status=2, PLENKOOBJECTID='O-9', PLENKOTRIPID='T-9'");
+    s.step();
+    plenko().getTripsForSync();
+    const QJsonArray objects = plenko().syncDocument().value("objects").toArray();
+    ASSERT_EQ(objects.size(), 1);
+    const QJsonObject entry = objects[0].toObject();
+    EXPECT_EQ(entry.value("status").toString(), "update");
+    EXPECT_EQ(entry.value("objectid").toString(), "O-9");
+    const QJsonArray flights = entry.value("object").toObject().value("flights").toArray();
+    ASSERT_EQ(flights.size(), 1);
+    EXPECT_EQ(flights[0].toObject().value("operating_flightnumber").toString(), "100");
+    EXPECT_FALSE(flights[0].toObject().contains("arrival_date"));
 }
 
 TEST_F(PlenkoSync, NotSignedInSendsNothingAndLeavesNoPassOpen) {

@@ -74,15 +74,36 @@ TEST_F(QueryFormat, EveryFormInItsParameterOrder) {
 }
 
 TEST_F(QueryFormat, WindowsAreFixedWallClockHoursEvenOnClockChangeDays) {
-    // 2011-03-13 was 23 hours long in New York and 2011-11-06 25 hours: the texts
-    // depend on the calendar day only.
-    for (QDate d : {QDate(2011, 3, 13), QDate(2011, 11, 6), QDate(2011, 6, 1)}) {
-        const QString ds = d.toString("yyyy-MM-dd");
+    // The eight windows of a day, as the service reads them.
+    const char* const windows[8][2] = {
+        {"00:00", "02:59"}, {"03:00", "05:59"}, {"06:00", "08:59"}, {"09:00", "11:59"},
+        {"12:00", "14:59"}, {"15:00", "17:59"}, {"18:00", "20:59"}, {"21:00", "23:59"},
+    };
+    // Days with a clock change in the device's zone: 23 and 25 hours long. The
+    // texts depend on the calendar day only.
+    struct Day {
+        const char* zone;
+        QDate day;
+    };
+    const Day days[] = {
+        {"America/New_York", QDate(2011, 3, 13)},
+        {"America/New_York", QDate(2011, 11, 6)},
+        {"Europe/London", QDate(2011, 3, 27)},
+        {"UTC", QDate(2011, 6, 1)},
+    };
+    for (const Day& d : days) {
+        SCOPED_TRACE(d.zone);
+        jltest::ScopedTimeZone zone(d.zone);
+        const QString ds = d.day.toString("yyyy-MM-dd");
         for (int p = 1; p <= 8; ++p) {
-            EXPECT_EQ(q::windowStart(d, p), ds + QString("T%1:00").arg(3 * (p - 1), 2, 10, QChar('0')));
-            EXPECT_EQ(q::windowEnd(d, p), ds + QString("T%1:59").arg(3 * p - 1, 2, 10, QChar('0')));
+            SCOPED_TRACE(p);
+            EXPECT_EQ(q::windowStart(d.day, p), ds + "T" + windows[p - 1][0]);
+            EXPECT_EQ(q::windowEnd(d.day, p), ds + "T" + windows[p - 1][1]);
         }
     }
+    // Out of range: clamped to the first and the last window.
+    EXPECT_EQ(q::windowStart(QDate(2011, 6, 1), 0), "2011-06-01T00:00");
+    EXPECT_EQ(q::windowEnd(QDate(2011, 6, 1), 9), "2011-06-01T23:59");
 }
 
 TEST_F(QueryFormat, ThresholdCountsCalendarDays) {

@@ -3,12 +3,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QPushButton>
 #include <QTimeZone>
 
-#include "core/appdelegate.h"
+#include "shell/appdelegate.h"
 #include "details/qzdetailstatusviewcontroller.h"
 #include "platform/foundation/notifications.h"
 #include "platform/foundation/strings.h"
+#include "platform/sqlite/statement.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
@@ -211,7 +213,7 @@ TEST_F(SearchScreen, AnswersAreRoutedToTheirAlertOrScreen) {
         if (auto* detail = qobject_cast<QZDetailStatusViewController*>(top())) {
             EXPECT_EQ(detail->qzObj(), state.JetloreObjects->first());
             EXPECT_FALSE(detail->isFromTripIt());
-            EXPECT_EQ(detail->summary().left(6), "AA 100");
+            EXPECT_EQ(detail->title(), "AA 100");
         }
         if (auto* list = qobject_cast<QZListFlights*>(top())) {
             EXPECT_EQ(list->flights().size(), 2);
@@ -321,7 +323,6 @@ TEST_F(SearchScreen, FormsHaveTheirSectionsAndRows) {
     open(0);
     auto* table = screen->flightTable();
     EXPECT_EQ(screen->title(), "Jetlore");
-    EXPECT_EQ(nav->navigationBar()->leftView() != nullptr, true);
     struct Form {
         int kind;
         QStringList idents;
@@ -366,6 +367,99 @@ TEST_F(SearchScreen, FormsHaveTheirSectionsAndRows) {
     table->scrollToRowAtIndexPath({0, 0}, ui::TableView::ScrollPosition::Top, false);
     EXPECT_EQ(cellText(0, 2), "SelectAirport");
     EXPECT_EQ(cellText(1, 2), "listTime" + QString::number(query().QueryTimePeriod));
+}
+
+// The form is presented by the trips screen inside a navigation controller of its
+// own; its "Trips" button takes it away again.
+TEST_F(SearchScreen, TripsButtonReturnsToTheTripsScreen) {
+    auto* trips = new ui::ViewController;
+    show(trips);
+    screen = new SearchFlightViewController;
+    auto* formNav = new ui::NavigationController(screen);
+    trips->presentModalViewController(formNav, false);
+    ASSERT_EQ(trips->modalViewController(), formNav);
+    QCoreApplication::processEvents();
+    auto* button = qobject_cast<QPushButton*>(formNav->navigationBar()->leftView());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "Trips");
+    QTest::mouseClick(button, Qt::LeftButton);
+    runMainLoopUntil([&] { return trips->modalViewController() == nullptr; }, 5);
+    EXPECT_EQ(trips->modalViewController(), nullptr);
+    EXPECT_EQ(top(), trips);
+}
+
+// The two faults a user met: an answer that broke off after its first flight
+// opened that flight's detail screen, and a damaged history row answered
+// "NoFlightsFound" without asking the service.
+TEST_F(SearchScreen, ACutAnswerAndADamagedCacheRowAsTheUserMeetsThem) {
+    startStandin();
+    flightData().setMode(standin::FlightDataService::Mode::Fixture);
+    const QByteArray whole = answer(flight("100", "A") + flight("100", "A", "JFK", "SFO"));
+    flightData().setFixture(whole.left(whole.indexOf("</FlightHistory>") + 20));
+    open(0);
+    byFlight("AA", "100");
+    search();
+    EXPECT_EQ(alertMessages(), QStringList{"NetworkUnavailable"});
+    EXPECT_EQ(top(), screen) << "no detail screen for what was read before the cut";
+    EXPECT_EQ(state.parsingState, 0);
+    sql::Statement count(store.database(), "select count(*) from history");
+    ASSERT_TRUE(count.next());
+    EXPECT_EQ(count.integer(0), 0) << "nothing cached";
+
+    // A whole answer is cached; then its row's flights are damaged on disk.
+    ui::AlertView::dismissAll();
+    flightData().setFixture(answer(flight("100", "A")));
+    search();
+    ASSERT_STREQ(top()->metaObject()->className(), "jl::QZDetailStatusViewController");
+    nav->popToRootViewControllerAnimated(false);
+    sql::Statement damage(store.database(), "update history set STATUS=?");
+    damage.bindBlob(1, QByteArray("bplist00 not an archive"));
+    ASSERT_TRUE(damage.run());
+    // A row is met damaged in a later run: this run's memory of the answer is gone.
+    store.answerMemo().clear();
+    Clock::advance(10);  // well within the 180 s
+    const int before = flightRequests();
+    search();
+    EXPECT_EQ(flightRequests(), before + 1) << "the damaged row is no answer: fetched";
+    EXPECT_TRUE(alertMessages().isEmpty()) << alertMessages().join(",").toStdString();
+    EXPECT_STREQ(top()->metaObject()->className(), "jl::QZDetailStatusViewController");
+    sql::Statement rows(store.database(), "select count(*) from history");
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.integer(0), 1) << "the damaged row replaced by the new answer";
+}
+
+// A by-flight question three days ahead goes to the schedule-verify service, and
+// its answer is read by the schedule-verify reader.
+TEST_F(SearchScreen, AFarFutureFlightAsksTheScheduleVerifyService) {
+    startStandin();
+    flightData().setMode(standin::FlightDataService::Mode::Fixture);
+    flightData().setFixture(
+        "<EMSFlightMonitorVerifyResponse><VerificationResult FlightNumber=\"100\" "
+        "DepartureDate=\"2011-06-18T08:15:00\" ArrivalDate=\"2011-06-18T11:40:00\">"
+        "<Airline AirlineCode=\"AA\" Name=\"American\"/>"
+        "<DepartureAirport AirportCode=\"JFK\"/><ArrivalAirport AirportCode=\"LAX\"/>"
+        "</VerificationResult></EMSFlightMonitorVerifyResponse>");
+    open(0);
+    byFlight("AA", "100");
+    query().DepartureDate = search::dayOffset(search::today(), 3);
+    search();
+    const auto requests = server->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const QString sent = QString::fromStdString(requests.front().query);
+    EXPECT_TRUE(sent.contains("EMSFlightMonitorVerifyService")) << sent.toStdString();
+    EXPECT_TRUE(sent.contains("2011-06-18")) << sent.toStdString();
+    EXPECT_TRUE(state.isAboveTheeDays);
+    ASSERT_TRUE(alertMessages().isEmpty()) << alertMessages().join(",").toStdString();
+    auto* detail = qobject_cast<QZDetailStatusViewController*>(top());
+    ASSERT_NE(detail, nullptr) << top()->metaObject()->className();
+    EXPECT_EQ(detail->qzObj()->FlightNumber, "100");
+    EXPECT_EQ(detail->qzObj()->DAirportCode, "LAX");
+    // The same question an hour later (well past 180 s) comes from the cache.
+    nav->popToRootViewControllerAnimated(false);
+    Clock::advance(3600);
+    search();
+    EXPECT_EQ(server->requests().size(), 1u);
+    EXPECT_NE(qobject_cast<QZDetailStatusViewController*>(top()), nullptr);
 }
 
 TEST_F(SearchScreen, SwapMovesTheAirportsAndNeedsOne) {
@@ -509,10 +603,12 @@ TEST_F(SearchScreen, RowsOpenTheirPickers) {
         clickCell(screen->flightTable(), {c.section, 0});
         EXPECT_STREQ(top()->metaObject()->className(), c.picker);
         EXPECT_EQ(nav->navigationBar()->backButton()->text(), "Back");
-        if (auto* a = qobject_cast<AirportSearchViewController*>(top()))
+        if (auto* a = qobject_cast<AirportSearchViewController*>(top())) {
             EXPECT_EQ(a->AirportType(), c.kind == 1 && c.section == 1 ? 1 : 0);
-        if (auto* d = qobject_cast<DateSelectViewController*>(top()))
+        }
+        if (auto* d = qobject_cast<DateSelectViewController*>(top())) {
             EXPECT_EQ(d->isShowMoreDates(), c.kind == 0);
+        }
         nav->popViewControllerAnimated(false);
         EXPECT_EQ(top(), screen);
     }
@@ -556,12 +652,13 @@ TEST_F(SearchScreen, ScreenshotOfThePhoneSearchScreen) {
     const QString file = QCoreApplication::applicationDirPath() + "/search-screen-phone.png";
     ASSERT_TRUE(shot.save(file)) << file.toStdString();
     ASSERT_EQ(shot.size(), QSize(320, 480));
-    const QColor bar = shot.pixelColor(160, 30);
+    const QColor bar = shot.pixelColor(160, 20 + 30);
     EXPECT_GT(bar.blue(), bar.red() + 60) << "tinted bar";
     // The first section's row sits under its title, white on the grouped background.
     const QRect row = screen->flightTable()->rectForRowAtIndexPath({0, 0});
-    const QColor rowColor = shot.pixelColor(300, 44 + row.top() + 2);
+    const int rowTop = screen->flightTable()->viewport()->mapTo(window.get(), row.topLeft()).y();
+    const QColor rowColor = shot.pixelColor(300, rowTop + 2);
     EXPECT_GT(rowColor.lightness(), 230);
-    const QColor background = shot.pixelColor(2, 44 + row.top() - 20);
+    const QColor background = shot.pixelColor(2, rowTop - 20);
     EXPECT_LT(background.lightness(), 220);
 }

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/runloop.h"
 #include "platform/sqlite/busyflag.h"
 
 namespace {
@@ -87,6 +88,51 @@ TEST(BusyFlag, GuardClearsOnEveryWayOut) {
     EXPECT_FALSE(flag.tryAcquire());
     flag.release();
     EXPECT_FALSE(flag.isSet());
+}
+
+}  // namespace
+
+namespace {
+
+// The two ways to hang on the flag stop the process with a message saying which.
+TEST(BusyFlagDeathTest, TakingItAgainOrWaitingOnTheMainThreadWhileHoldingItStops) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_TRUE(jl::strictThreadChecks());
+    EXPECT_DEATH(
+        {
+            BusyFlag flag;
+            BusyGuard outer(flag);
+            BusyGuard inner(flag);
+        },
+        "takes it again");
+    EXPECT_DEATH(
+        {
+            BusyFlag flag;
+            std::thread worker([&] {
+                BusyGuard held(flag);
+                jl::callOnMainAndWait([] {});
+            });
+            worker.join();
+        },
+        "waits on the main thread");
+}
+
+// Taking it on one thread and clearing it on another leaves nothing behind: the
+// first thread may wait on the main thread afterwards.
+TEST(BusyFlag, ClearedElsewhereTheHolderIsFreeAgain) {
+    BusyFlag flag;
+    std::atomic<bool> taken{false}, cleared{false}, called{false};
+    std::thread worker([&] {
+        flag.acquire();
+        taken = true;
+        while (!cleared) std::this_thread::yield();
+        jl::callOnMainAndWait([&] { called = true; });
+    });
+    while (!taken) std::this_thread::yield();
+    flag.release();
+    cleared = true;
+    EXPECT_TRUE(jl::runMainLoopUntil([&] { return called.load(); }, 5));
+    worker.join();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "platform/foundation/paths.h"
+#include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
 
 // Every test binary runs headless with a private documents, cache and settings
@@ -16,6 +17,9 @@ int main(int argc, char** argv) {
     jl::Paths::setCaches(home.filePath(QStringLiteral("caches")));
     jl::Paths::setConfig(home.filePath(QStringLiteral("config")));
     jl::UserDefaults::setStandardPath(home.filePath(QStringLiteral("config/defaults.ini")));
+    // A lock taken twice or held across a wait on the main thread stops the test
+    // with a message instead of hanging it.
+    jl::setStrictThreadChecks(true);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -18,7 +18,7 @@
 #include "commands.h"
 #include "core/appstate.h"
 #include "core/historyobj.h"
-#include "core/recordcoding.h"
+#include "core/recordjson.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/strings.h"
@@ -78,71 +78,6 @@ bool pinNow(const Options& o) {
     return true;
 }
 
-// Every present text field of a record under its own name.
-template <class T>
-QJsonObject fields(const T& r) {
-    QJsonObject o;
-    for (const auto& [name, member] : detail::textFields<T>())
-        if (!(r.*member).isNull()) o.insert(QLatin1String(name), r.*member);
-    return o;
-}
-
-template <class List>
-QJsonArray records(const List& list) {
-    QJsonArray a;
-    for (const auto& r : list) a.append(fields(*r));
-    return a;
-}
-
-QJsonObject flightJson(FlightObject& f) {
-    QJsonObject o = fields(f);
-    if (f.FlightHistoryCodeshare) o.insert("codeshares", records(*f.FlightHistoryCodeshare));
-    QJsonObject d;
-    auto put = [&d](const char* name, const QString& v) {
-        if (!v.isNull()) d.insert(QLatin1String(name), v);
-    };
-    put("getStatusMessage", f.getStatusMessage());
-    put("getDelayDepColorS", f.getDelayDepColorS());
-    put("getDelayArrColorS", f.getDelayArrColorS());
-    put("getDelayDepTime", f.getDelayDepTime());
-    put("getDelayArrTime", f.getDelayArrTime());
-    put("getDelayDepTimeOnly", f.getDelayDepTimeOnly());
-    put("getDelayArrTimeOnly", f.getDelayArrTimeOnly());
-    put("getDelayDepTimeMsg", f.getDelayDepTimeMsg());
-    put("getDelayArrTimeMsg", f.getDelayArrTimeMsg());
-    put("getEstimatedDepatureDesc", f.getEstimatedDepatureDesc());
-    put("getEstimatedArrivalDesc", f.getEstimatedArrivalDesc());
-    put("getDepDelayMsg", f.getDepDelayMsg());
-    put("getArrDelayMsg", f.getArrDelayMsg());
-    put("getAirTime", f.getAirTime());
-    put("getPercentComplete", f.getPercentComplete());
-    put("trackingId", f.trackingId());
-    d.insert("intDeptime", QString::number(f.intDeptime()));
-    d.insert("intArrtime", QString::number(f.intArrtime()));
-    o.insert("derived", d);
-    return o;
-}
-
-QJsonObject airportJson(const AggregatedAirport& a) {
-    QJsonObject o = fields(a);
-    if (a.WeatherDayForecast) o.insert("WeatherDayForecast", records(*a.WeatherDayForecast));
-    return o;
-}
-
-QJsonObject airlineJson(const AirlineDetail& a) {
-    QJsonObject o = fields(a);
-    if (a.AirlineContactObj) {
-        QJsonArray contacts;
-        for (const auto& c : *a.AirlineContactObj) {
-            QJsonObject co = fields(*c);
-            if (c->AirlineContactPtObj) co.insert("AirlineContactPtObj", records(*c->AirlineContactPtObj));
-            contacts.append(co);
-        }
-        o.insert("AirlineContactObj", contacts);
-    }
-    return o;
-}
-
 bool readFile(const QString& path, QByteArray* out) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return false;
@@ -168,7 +103,8 @@ int cmdAnswer(const QStringList& args) {
         return fail(QStringLiteral("usage: answer FILE [--verify] [--now \"yyyy-MM-dd HH:mm:ss\"] "
                                    "[--query-kind 0|1|2] [--departure-type 0|1]"));
     QByteArray bytes;
-    if (!readFile(o.positional.first(), &bytes)) return fail(QStringLiteral("cannot read the answer file"));
+    if (!readFile(o.positional.first(), &bytes))
+        return fail(QStringLiteral("cannot read the answer file %1").arg(o.positional.first()));
     StringTable::shared().setKeysMode(true);
     AnswerState state;
     state.isAboveTheeDays = o.flags.contains(QStringLiteral("verify"));
@@ -182,14 +118,7 @@ int cmdAnswer(const QStringList& args) {
     }
     state.XMLResult = QStringLiteral("NO");
     state.parseAnswer(bytes);
-    QJsonArray flights, airports, airlines;
-    for (const auto& f : *state.JetloreObjects) flights.append(flightJson(*f));
-    for (const auto& a : *state.AggregatedAirportObjects) airports.append(airportJson(*a));
-    for (const auto& a : *state.AirlineDetailObjects) airlines.append(airlineJson(*a));
-    printJson(QJsonObject{{"XMLResult", state.XMLResult},
-                          {"flights", flights},
-                          {"airports", airports},
-                          {"airlines", airlines}});
+    printJson(recordjson::answer(state));
     return 0;
 }
 
@@ -217,21 +146,26 @@ int cmdUrl(const QStringList& args) {
     const int kind = o.values.value(QStringLiteral("kind")).toInt();
     if (kind < 0 || kind > 2) return fail(QStringLiteral("--kind is 0, 1 or 2"));
     const QString url = query::urlForQuery(h, kind, today);
-    std::printf("%s\n%s\n", qPrintable(url), qPrintable(query::cacheKey(url)));
+    std::printf("request:   %s\ncache key: %s\n", qPrintable(url), qPrintable(query::cacheKey(url)));
     return 0;
 }
 
 int cmdArchiveFlight(const QStringList& args) {
     if (args.size() != 2) return fail(QStringLiteral("usage: archive-flight ANSWER.xml OUT"));
     QByteArray bytes;
-    if (!readFile(args.at(0), &bytes)) return fail(QStringLiteral("cannot read the answer file"));
+    if (!readFile(args.at(0), &bytes)) return fail(QStringLiteral("cannot read the answer file %1").arg(args.at(0)));
     AnswerState state;
     state.parseAnswer(bytes);
     if (state.documentOrder.isEmpty()) return fail(QStringLiteral("the answer holds no flight"));
     QFile out(args.at(1));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return fail(QStringLiteral("cannot write the archive"));
-    const QByteArray archive = KeyedArchiver::archivedData(*state.documentOrder.first());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(QStringLiteral("cannot write %1: %2").arg(args.at(1), out.errorString()));
+    const FlightObject& flight = *state.documentOrder.first();
+    const QByteArray archive = KeyedArchiver::archivedData(flight);
     if (out.write(archive) != archive.size()) return fail(QStringLiteral("cannot write the archive"));
+    std::printf("wrote the keyed archive of flight %s %s (%lld bytes, the first of %lld flights) to %s\n",
+                qPrintable(flight.AirlineCode), qPrintable(flight.FlightNumber), static_cast<long long>(archive.size()),
+                static_cast<long long>(state.documentOrder.size()), qPrintable(args.at(1)));
     return 0;
 }
 

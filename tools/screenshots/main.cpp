@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "platform/foundation/device.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/runloop.h"
+#include "platform/foundation/userdefaults.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/view.h"
 #include "services.h"
@@ -28,6 +30,8 @@ std::vector<Shot>& registry() {
 Env::Env(const QString& family, double systemVersion) : tablet_(family == QLatin1String("tablet")) {
     savedDocuments_ = Paths::documents();
     Paths::setDocuments(dir_.filePath(QStringLiteral("documents")));
+    // Settings of the shot's own: never the user's, never the previous shot's.
+    UserDefaults::setStandardPath(dir_.filePath(QStringLiteral("config/defaults.ini")));
     Clock::setNow(now());
     DeviceProfile::current().family = tablet_ ? DeviceFamily::Tablet : DeviceFamily::Phone;
     DeviceProfile::current().systemVersion = systemVersion;
@@ -104,6 +108,8 @@ void Env::settle(int ms) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The device the shots show is set to US English, whatever the build machine's locale.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QTextStream err(stderr), out(stdout);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args.first() == QLatin1String("--help")) {

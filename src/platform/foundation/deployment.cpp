@@ -2,26 +2,24 @@
 
 #include <QFile>
 #include <QSettings>
+#include <mutex>
 
 namespace jl {
 namespace {
 
-// Built-in defaults: everything points at the local stand-in.
-QVariantMap builtInDefaults() {
-    return QVariantMap{
+// The platform's own defaults: everything points at the local stand-in.
+QVariantMap& defaults() {
+    static QVariantMap d{
         {QStringLiteral("standin/host"), QStringLiteral("127.0.0.1")},
         {QStringLiteral("standin/port"), QStringLiteral("8089")},
         {QStringLiteral("network/plain_http_hosts"), QStringLiteral("127.0.0.1,127.0.0.2,127.0.0.3,localhost")},
-        // Flight-data service: an empty host means the stand-in. The logins are dummy
-        // values of the right shape, accepted by the stand-in only.
-        {QStringLiteral("flightdata/host"), QString()},
-        {QStringLiteral("flightdata/scheme"), QStringLiteral("https")},
-        {QStringLiteral("flightdata/login.guid"),
-         QStringLiteral("5d1f0a3c9e2b7a64:-2b8e4f1a:13c2f9e7a04:7ff")},
-        {QStringLiteral("flightdata/login.accountID"), QStringLiteral("4711")},
-        {QStringLiteral("flightdata/login.userID"), QStringLiteral("jetlorestandin")},
-        {QStringLiteral("flightdata/login.password"), QStringLiteral("STANDINX")},
     };
+    return d;
+}
+
+std::mutex& defaultsMutex() {
+    static std::mutex m;
+    return m;
 }
 
 }  // namespace
@@ -31,9 +29,21 @@ Deployment& Deployment::shared() {
     return d;
 }
 
-Deployment::Deployment() { reset(); }
+Deployment::Deployment() = default;
 
-void Deployment::reset() { values_ = builtInDefaults(); }
+void Deployment::registerDefaults(const QVariantMap& more) {
+    std::lock_guard lock(defaultsMutex());
+    for (auto it = more.begin(); it != more.end(); ++it) defaults().insert(it.key(), it.value());
+}
+
+void Deployment::reset() { values_.clear(); }
+
+QVariant Deployment::lookup(const QString& key) const {
+    auto it = values_.constFind(key);
+    if (it != values_.constEnd()) return *it;
+    std::lock_guard lock(defaultsMutex());
+    return defaults().value(key);
+}
 
 bool Deployment::load(const QString& file) {
     if (!QFile::exists(file)) return true;
@@ -43,9 +53,9 @@ bool Deployment::load(const QString& file) {
     return true;
 }
 
-QString Deployment::value(const QString& key) const { return values_.value(key).toString(); }
+QString Deployment::value(const QString& key) const { return lookup(key).toString(); }
 
-int Deployment::intValue(const QString& key) const { return values_.value(key).toInt(); }
+int Deployment::intValue(const QString& key) const { return lookup(key).toInt(); }
 
 bool Deployment::boolValue(const QString& key) const {
     const QString v = value(key).toLower();

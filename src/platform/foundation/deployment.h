@@ -6,17 +6,23 @@ namespace jl {
 
 // Deployment settings: hosts, ports, schemes, service logins, API and consumer keys,
 // the mail-in address, store links. Read from one INI file (--config FILE, default
-// <config>/deployment.ini). Keys are "group/name". A key the file lacks reads the
-// built-in default, which points every service at the local stand-in with dummy
+// <config>/deployment.ini). Keys are "group/name". A key the file lacks reads its
+// default. The platform's own defaults are the stand-in's address and the hosts
+// allowed plain http; every service registers the defaults of its own keys from
+// its own code (registerDefaults), pointing at the local stand-in with dummy
 // credentials. Values are never logged.
 class Deployment {
 public:
     static Deployment& shared();
 
-    // Loads an INI file over the built-in defaults. Returns false when the file
-    // exists but cannot be read.
+    // Adds defaults for a service's keys (a service calls this before it reads
+    // them). A default never replaces a loaded or set value.
+    static void registerDefaults(const QVariantMap& defaults);
+
+    // Loads an INI file over the defaults. Returns false when the file exists but
+    // cannot be read.
     bool load(const QString& file);
-    void reset();  // back to the built-in defaults only
+    void reset();  // back to the defaults only
 
     QString value(const QString& key) const;
     int intValue(const QString& key) const;
@@ -35,7 +41,8 @@ public:
 
 private:
     Deployment();
-    QVariantMap values_;
+    QVariant lookup(const QString& key) const;
+    QVariantMap values_;  // loaded or set; defaults apart
 };
 
 }  // namespace jl

@@ -7,11 +7,13 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <future>
 #include <map>
 #include <mutex>
 
 #include "deployment.h"
+#include "logging.h"
 #include "runloop.h"
 
 namespace jl {
@@ -107,6 +109,7 @@ QNetworkReply* startTransfer(QNetworkAccessManager* nam, const HttpRequest& req,
             r.error = QStringLiteral("HTTP status %1").arg(r.status);
         }
         r.ok = r.error.isEmpty();
+        if (!r.ok) qCWarning(lcNet).noquote() << "fetch failed:" << r.error << "from" << safeForLog(reply->url());
         reply->deleteLater();
         done(std::move(r));
     });
@@ -145,6 +148,7 @@ private:
 };
 
 HttpResponse refused(const QString& why) {
+    qCWarning(lcNet).noquote() << "fetch refused:" << why;
     HttpResponse r;
     r.error = why;
     return r;
@@ -180,8 +184,9 @@ QNetworkAccessManager* mainNam() {
 }  // namespace
 
 quint64 fetchAsync(const HttpRequest& request, FetchCallback done) {
-    static quint64 nextId = 1;
-    const quint64 id = nextId++;
+    // Callers may start requests from any thread.
+    static std::atomic<quint64> nextId{1};
+    const quint64 id = nextId.fetch_add(1);
     if (QString why = checkFetchableUrl(request.url); !why.isEmpty()) {
         asyncReplies()[id] = nullptr;
         callOnMain([id, why, done] {

@@ -6,7 +6,10 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <map>
+#include <mutex>
+#include <set>
 
 namespace jl {
 
@@ -74,7 +77,38 @@ void callOnMain(std::function<void()> fn) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
 }
 
+namespace {
+#ifdef NDEBUG
+std::atomic<bool> g_strict{false};
+#else
+std::atomic<bool> g_strict{true};
+#endif
+std::mutex g_holdersMutex;
+std::multiset<std::thread::id> g_holders;
+
+bool holdsMainBlockingLock(std::thread::id t) {
+    std::lock_guard lock(g_holdersMutex);
+    return g_holders.count(t) > 0;
+}
+}  // namespace
+
+void setStrictThreadChecks(bool on) { g_strict = on; }
+bool strictThreadChecks() { return g_strict; }
+
+void noteMainBlockingLock(std::thread::id holder, bool held) {
+    std::lock_guard lock(g_holdersMutex);
+    if (held) {
+        g_holders.insert(holder);
+    } else {
+        auto it = g_holders.find(holder);
+        if (it != g_holders.end()) g_holders.erase(it);
+    }
+}
+
 void callOnMainAndWait(const std::function<void()>& fn) {
+    if (g_strict && !isMainThread() && holdsMainBlockingLock(std::this_thread::get_id()))
+        qFatal("callOnMainAndWait: a worker thread that holds the database busy flag waits on "
+               "the main thread, which may be waiting for that flag: clear the flag first");
     if (isMainThread()) {
         fn();
         return;

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace jl {
 
@@ -16,6 +17,15 @@ void performAfterDelay(const void* target, double seconds, std::function<void()>
 void cancelPerforms(const void* target);
 // Pending calls for target (tests).
 int pendingPerforms(const void* target);
+
+// Thread checks that stop the process with a clear message instead of letting it
+// hang: on in debug builds, off in release builds; tests switch them on.
+void setStrictThreadChecks(bool on);
+bool strictThreadChecks();
+// A lock the main thread may wait for notes here which thread holds it: a worker
+// thread that holds one must not wait on the main thread (callOnMainAndWait stops
+// the process then, under strict checks).
+void noteMainBlockingLock(std::thread::id holder, bool held);
 
 // Hands fn to the main loop; returns at once.
 void callOnMain(std::function<void()> fn);

@@ -1,5 +1,9 @@
 #include "platform/sqlite/busyflag.h"
 
+#include <QtGlobal>
+
+#include "platform/foundation/runloop.h"
+
 namespace jl::sql {
 
 bool BusyFlag::isSet() const {
@@ -10,13 +14,26 @@ bool BusyFlag::isSet() const {
 void BusyFlag::set(bool busy) {
     {
         std::lock_guard lock(mutex_);
+        if (!busy && busy_ && holder_ != std::thread::id()) {
+            noteMainBlockingLock(holder_, false);
+            holder_ = std::thread::id();
+        }
         busy_ = busy;
     }
     if (!busy) cleared_.notify_all();
 }
 
+void BusyFlag::noteTaken() {
+    busy_ = true;
+    holder_ = std::this_thread::get_id();
+    noteMainBlockingLock(holder_, true);
+}
+
 void BusyFlag::acquire() {
     std::unique_lock lock(mutex_);
+    if (busy_ && holder_ == std::this_thread::get_id() && strictThreadChecks())
+        qFatal("BusyFlag: the thread that holds the database busy flag takes it again; it would "
+               "wait for itself forever");
     if (busy_) {
         ++waiting_;
         while (busy_) {
@@ -26,13 +43,13 @@ void BusyFlag::acquire() {
         }
         --waiting_;
     }
-    busy_ = true;
+    noteTaken();
 }
 
 bool BusyFlag::tryAcquire() {
     std::lock_guard lock(mutex_);
     if (busy_) return false;
-    busy_ = true;
+    noteTaken();
     return true;
 }
 

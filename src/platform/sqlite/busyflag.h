@@ -16,7 +16,11 @@ namespace jl::sql {
 // clears the flag. The wait has no limit.
 //
 // An operation must not take the flag again while it holds it (that would wait
-// forever); one that has to call another flag-taking operation clears it first.
+// forever): it takes the flag once and calls only flag-free helpers inside. A
+// worker thread that holds the flag must not wait on the main thread (the main
+// thread may be waiting for the flag). Under strict thread checks (debug builds,
+// tests: see runloop.h) both stop the process with a message saying so instead
+// of hanging.
 class BusyFlag {
 public:
     static constexpr std::chrono::milliseconds kPollInterval{500};
@@ -42,9 +46,12 @@ public:
     long long waitRounds() const;
 
 private:
+    void noteTaken();  // under mutex_
+
     mutable std::mutex mutex_;
     std::condition_variable cleared_;
     bool busy_ = false;
+    std::thread::id holder_;  // the thread that took it through acquire/tryAcquire
     int waiting_ = 0;
     long long rounds_ = 0;
 };

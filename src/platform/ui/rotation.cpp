@@ -29,7 +29,7 @@ InterfaceOrientation interfaceOrientation(const Window* window) {
 void setInterfaceOrientation(Window* window, InterfaceOrientation o) {
     if (!window) return;
     window->setProperty(kOrientationProperty, int(o));
-    if (isPortrait(o) != window->isPortrait()) window->resize(window->height(), window->width());
+    if (isPortrait(o) != window->isPortrait()) window->setPortrait(isPortrait(o));
     offer(window, o);
 }
 

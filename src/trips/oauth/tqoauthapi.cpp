@@ -9,6 +9,7 @@
 #include <QJsonValue>
 #include <QLoggingCategory>
 
+#include "core/tripitsettings.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/notifications.h"
@@ -76,8 +77,7 @@ QString TQOAuthAPI::configurationFile() {
 TQOAuthAPI::TQOAuthAPI(const QVariantMap& credentials, const QUrl& authenticationURL,
                        const QUrl& baseURL)
     : baseURL_(baseURL), authenticationURL_(authenticationURL) {
-    const QString tripItRoot = Deployment::shared().value(QStringLiteral("tripit/webroot"));
-    isPlenko_ = baseURL.toString() == tripItRoot ? QStringLiteral("no") : QStringLiteral("yes");
+    isPlenko_ = baseURL.toString() == tripit::webRoot().toString() ? QStringLiteral("no") : QStringLiteral("yes");
     initAuthorizationEndpointsForURL(authenticationURL);
     const auto rt = findValueFromKeychainUsingName(kRequestTokenItem);
     const auto rs = findValueFromKeychainUsingName(kRequestSecretItem);
@@ -313,7 +313,9 @@ void TQOAuthAPI::requestTokenLoaded(TQOAuthAPIRequestLoader& loader, bool plenko
 }
 
 bool TQOAuthAPI::acceptsAuthorizationCallback(const QUrl& callback) const {
-    if (state_ != 2 || store_->requestToken().isEmpty()) return false;
+    // Pending: a request token and no access token yet (also in a new process,
+    // which finds the request token in the secret store).
+    if (store_->requestToken().isEmpty() || !store_->accessToken().isEmpty()) return false;
     const auto query = TQURLRequestParameter::parameterDictionaryFromString(
         callback.query(QUrl::FullyEncoded));
     return dictionaryValue(query, QStringLiteral("oauth_token")) == store_->requestToken();

@@ -67,7 +67,8 @@ public:
     // The trip-sync sign-in with { useremail, password, devicename, deviceid, devicemodel }.
     void loginAuthenticate(const TQURLRequestParameter::Dictionary& info);
     // Whether a callback URL that reopened the application may resume the browser
-    // sign-in: only while one is pending and for its own request token.
+    // sign-in: only while one is pending (a request token, no access token) and
+    // for its own request token.
     bool acceptsAuthorizationCallback(const QUrl& callback) const;
 
     // ---- signed requests

@@ -1,6 +1,7 @@
 #include "appdelegate.h"
 
 #include <QColor>
+#include <cstdio>
 
 #include "core/dateformatters.h"
 #include "core/earlierimport.h"
@@ -13,9 +14,18 @@
 #include "platform/services/reachability.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
+#include "platform/ui/viewcontroller.h"
 #include "platform/ui/window.h"
 
 namespace jl {
+
+ui::ViewController* RootScreens::makeTripsScreen() {
+    auto* vc = new ui::ViewController;
+    vc->setTitle(QStringLiteral("Jetlore"));
+    return vc;
+}
+
+ui::ViewController* RootScreens::makeMainView() { return new ui::ViewController; }
 
 namespace {
 const QColor kBarTint = QColor::fromRgbF(0.153f, 0.361f, 0.690f, 1.0f);
@@ -58,6 +68,12 @@ void AppDelegate::schedule(const char* selector, double seconds, std::function<v
     performAfterDelay(this, seconds, std::move(fn));
 }
 
+void AppDelegate::handleOpenURL(const QUrl& url) {
+    if (!isTripItCallbackURL(url)) return;
+    trips_->createOAuthAPI();
+    if (trips_->acceptsCallbackURL(url)) trips_->authenticate();
+}
+
 // ---- start-up ----------------------------------------------------------------------
 
 bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
@@ -70,8 +86,11 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
     // 2. Shared state.
     willRunStep("resetSharedState");
     details_->resetWifiState();
+    currLocation.reset();
+    currPlacemark.reset();
     TripList.clear();
     setIsDBinuse(false);
+    allFlightAnnotations.clear();
     resetFamilyState();
 
     // 3. Phone: push registration.
@@ -81,7 +100,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
     willRunStep("tripIt");
     if (!options.isEmpty()) {
         trips_->createOAuthAPI();
-        if (isTripItCallbackURL(options.url())) trips_->authenticate();
+        if (isTripItCallbackURL(options.url()) && trips_->acceptsCallbackURL(options.url()))
+            trips_->authenticate();
         tripItLaunchExtras();
     } else if (trips_->checkLoginStatus()) {
         auto trips = trips_;
@@ -119,10 +139,14 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
 
     // 11. Root screen and window.
     rootScreenAndWindow();
+    // What the check of the documents folder found is told once: on stderr and in
+    // an alert over the first screen.
+    reportDataFolderProblems();
 
     // 12. A push that launched the application opens its flight.
     willRunStep("pushLaunch");
     viewTrackingId = options.remoteNotification().value(QStringLiteral("trackingid")).toString();
+    flightobjectid = options.remoteNotification().value(QStringLiteral("objectid")).toString();
     if (!viewTrackingId.isEmpty()) details_->pushToStatusView();
     pushLaunchExtras();
     return true;
@@ -182,6 +206,13 @@ void AppDelegate::showInWindow(ui::ViewController* root) {
     activation_ = QObject::connect(window, &ui::Window::activationChanged, window,
                                    [this](bool active) { windowActivationChanged(active); });
     window->makeKeyAndVisible();
+}
+
+void AppDelegate::reportDataFolderProblems() {
+    for (const DataFolder::Problem& p : store_.dataFolder().problems()) {
+        std::fprintf(stderr, "jetlore: %s\n", qPrintable(DataFolder::describe(p)));
+        ui::AlertView::alertMe(DataFolder::alertText(p));
+    }
 }
 
 // ---- the local Wi-Fi watch ------------------------------------------------------------

@@ -26,6 +26,15 @@ class Window;
 }  // namespace ui
 
 
+// The root screens the delegate shows: the phone's trips screen and the
+// tablet's two-pane shell. The base class makes plain empty screens.
+class RootScreens {
+public:
+    virtual ~RootScreens() = default;
+    virtual ui::ViewController* makeTripsScreen();  // JetloreViewController
+    virtual ui::ViewController* makeMainView();     // MainViewController
+};
+
 // Whether a URL is the application's own TripIt callback (jetlore://TripItSync or
 // jetlorepro://TripItSync): the only URL that resumes the TripIt authorisation.
 bool isTripItCallbackURL(const QUrl& url);
@@ -56,6 +65,9 @@ public:
     void applicationWillResignActive();
     void applicationWillEnterForeground() {}
     virtual void applicationWillTerminate() {}
+    // The application was opened with a URL while it runs: only its own TripIt
+    // callback resumes the TripIt authorisation.
+    void handleOpenURL(const QUrl& url);
     // Follows the window's activation (each change once).
     void windowActivationChanged(bool active);
     // One accelerometer sample: the shake detector.
@@ -148,6 +160,7 @@ protected:
     QPointer<ui::ViewController> root_;
 
 private:
+    void reportDataFolderProblems();
     void removeLocalTwinsOfSynchronisedFlights();
     void countSignUpOffer();
 

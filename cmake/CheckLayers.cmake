@@ -1,0 +1,58 @@
+# Checks that every include points the way the layers allow:
+#   platform (src/platform)  includes nothing of core, the shell or the screens;
+#   core (src/core)          includes neither the UI layer nor the map view nor
+#                            the shell nor a screen folder;
+#   jetlore-inspect          includes core and the platform only (no UI layer).
+# Screens and the shell may include everything.
+#
+#   cmake -DROOT=<source folder> -P cmake/CheckLayers.cmake
+# Prints every include that points the wrong way and fails when there is one.
+
+if(NOT ROOT)
+  message(FATAL_ERROR "usage: cmake -DROOT=<source folder> -P CheckLayers.cmake")
+endif()
+
+set(SCREEN_FOLDERS shell/ search/ details/ trips/ flightmaps/ airport/)
+set(violations 0)
+
+# check(<folder> <layer name> <forbidden prefix>...)
+function(check folder layer)
+  set(forbidden ${ARGN})
+  file(GLOB_RECURSE files ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
+  set(count 0)
+  foreach(f IN LISTS files)
+    file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" target "${line}")
+      set(bad "")
+      if(target MATCHES "\\.\\./")
+        set(bad "..")
+      endif()
+      foreach(prefix IN LISTS forbidden)
+        string(LENGTH "${prefix}" n)
+        string(SUBSTRING "${target}" 0 ${n} head)
+        if(head STREQUAL prefix)
+          set(bad "${prefix}")
+        endif()
+      endforeach()
+      if(bad)
+        file(RELATIVE_PATH rel ${ROOT} ${f})
+        message("layers: ${rel}: ${layer} may not include \"${target}\"")
+        math(EXPR count "${count} + 1")
+      endif()
+    endforeach()
+  endforeach()
+  set(found ${count} PARENT_SCOPE)
+endfunction()
+
+check(src/platform platform core/ ${SCREEN_FOLDERS})
+math(EXPR violations "${violations} + ${found}")
+check(src/core core platform/ui/ platform/mapview/ ${SCREEN_FOLDERS})
+math(EXPR violations "${violations} + ${found}")
+check(tools/inspect jetlore-inspect platform/ui/ platform/mapview/ ${SCREEN_FOLDERS})
+math(EXPR violations "${violations} + ${found}")
+
+if(violations GREATER 0)
+  message(FATAL_ERROR "layers: ${violations} include(s) point the wrong way")
+endif()
+message("layers: every include points the way the layers allow")

@@ -1,0 +1,158 @@
+#include <QPointer>
+#include <QTest>
+
+#include "core/queryformat.h"
+#include "detailfixture.h"
+#include "platform/ui/activityindicator.h"
+#include "platform/ui/imageview.h"
+#include "platform/ui/view.h"
+
+using namespace jl;
+
+namespace {
+
+class Refresh : public DetailTest {
+protected:
+    void SetUp() override {
+        DetailTest::SetUp();
+        startStandin();
+        flightData().setMode(standin::FlightDataService::Mode::Fixture);
+        // The last query of the application, as the search left it.
+        state.requestedURL = query::byFlightURL(QStringLiteral("AA"), QStringLiteral("100"), QDate(2011, 6, 15));
+    }
+    // The service's answer from now on.
+    void serviceAnswers(const QByteArray& body) { flightData().setFixture(answerXml(body)); }
+    // Presses the refresh button and lets the poll run until it stops.
+    void refresh() {
+        ASSERT_TRUE(detail->refreshBut()->isVisible());
+        QTest::mouseClick(detail->refreshBut(), Qt::LeftButton);
+        EXPECT_TRUE(detail->isRefreshing());
+        EXPECT_FALSE(detail->refreshBut()->isVisible());
+        auto* spinner = ui::viewWithTag<ui::ActivityIndicator>(detail->toolbarView(),
+                                                               QZDetailStatusViewController::kSpinnerTag);
+        ASSERT_NE(spinner, nullptr);
+        EXPECT_TRUE(spinner->isAnimating());
+        ASSERT_TRUE(runMainLoopUntil([&] { return !detail->isRefreshing(); }, 10));
+        EXPECT_FALSE(spinner->isAnimating());
+        EXPECT_TRUE(detail->refreshBut()->isVisible());
+        EXPECT_EQ(state.parsingState, 0);
+    }
+    QString statusShown() {
+        return ui::viewWithTag<ui::Label>(detail->strip(), QZDetailStatusViewController::kStatusTextTag)->text();
+    }
+    static QByteArray landed(const char* id = "501", const char* number = "100", const char* to = "LAX") {
+        return flightXml(QByteArray("FlightHistoryId=\"") + id +
+                             "\" StatusCode=\"L\" Status=\"Landed\" ScheduledGateDepartureDate=\"2011-06-15T06:00:00\" "
+                             "ScheduledGateArrivalDate=\"2011-06-15T09:10:00\"",
+                         "JFK", to, number);
+    }
+};
+
+}  // namespace
+
+TEST_F(Refresh, TheAnswerReplacesTheFlightAndTheLastUpdateTime) {
+    auto shown = parseOne(answerXml(todaysFlight()));
+    auto tf = tripFlightFor(shown);
+    state.selectedTripFlight = tf;
+    open(shown, true);
+    const QString before = detail->lastUpdatedTime()->text();
+    EXPECT_EQ(statusShown(), "Scheduled");
+
+    // A list answer: the shown flight is picked by its history id.
+    serviceAnswers(landed("400") + landed("501") + landed("600"));
+    Clock::advance(200);  // past the history cache
+    refresh();
+    EXPECT_TRUE(alertMessages().isEmpty());
+    ASSERT_NE(detail->qzObj(), shown);
+    EXPECT_EQ(detail->qzObj()->FlightHistoryId, "501");
+    EXPECT_EQ(detail->qzObj()->StatusCode, "L");
+    EXPECT_EQ(statusShown(), "Arrived");
+    // The card rows show the new record too.
+    ui::TableViewCell* arr = detail->tableView()->cellForRowAtIndexPath({1, 0});
+    ASSERT_NE(arr, nullptr);
+    QStringList images;
+    for (auto* iv : arr->findChildren<ui::ImageView*>())
+        if (iv->isVisibleTo(arr)) images << iv->imageName();
+    EXPECT_TRUE(images.contains("arrivedstamp.png")) << images.join(",").toStdString();
+    EXPECT_EQ(tf->qzobj, detail->qzObj());  // the trip flight keeps the new record
+    EXPECT_NE(detail->lastUpdatedTime()->text(), before);
+    EXPECT_EQ(detail->lastUpdatedTime()->text(), state.LUTime);
+    EXPECT_EQ(flightRequests(), 1);
+}
+
+TEST_F(Refresh, NoServiceGivesNetworkUnavailableAndTheButtonBack) {
+    auto shown = parseOne(answerXml(todaysFlight()));
+    open(shown);
+    const QString before = state.LUTime;
+    server->stop();
+    Clock::advance(200);  // past the history cache
+    refresh();
+    EXPECT_EQ(alertMessages(), QStringList{"NetworkUnavailable"});
+    EXPECT_EQ(detail->qzObj(), shown);
+    EXPECT_EQ(state.LUTime, before);
+
+    // The user leaves the screen before answering the alert: OK still just closes it.
+    QPointer<QZDetailStatusViewController> gone(detail);
+    nav->setViewControllers({new ui::ViewController}, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete gone.data();
+    detail = nullptr;
+    ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
+    ui::AlertView::visibleAlerts().first()->press(0);
+    EXPECT_TRUE(alertMessages().isEmpty());
+}
+
+TEST_F(Refresh, AnAnswerWithoutTheFlightKeepsItAndItsLastUpdateTime) {
+    auto shown = parseOne(answerXml(todaysFlight()));
+    open(shown);
+    const QString before = detail->lastUpdatedTime()->text();
+    serviceAnswers(landed("999", "100", "SFO"));
+    Clock::advance(200);  // past the history cache
+    refresh();
+    EXPECT_TRUE(alertMessages().isEmpty());
+    EXPECT_EQ(detail->qzObj(), shown);
+    // Nothing new about the flight arrived: the time says when it last did.
+    EXPECT_EQ(detail->lastUpdatedTime()->text(), before);
+    EXPECT_EQ(state.LUTime, before);
+}
+
+TEST_F(Refresh, AFlightWithoutHistoryIdIsFoundByNumberAirlineAndAirports) {
+    auto shown = parseOne(answerXml(flightXml(
+        "StatusCode=\"S\" ScheduledGateDepartureDate=\"2011-06-15T16:00:00\" "
+        "ScheduledGateArrivalDate=\"2011-06-15T19:10:00\"")));
+    ASSERT_TRUE(shown->FlightHistoryId.isNull());
+    open(shown);
+    serviceAnswers(landed("1", "100", "SFO") + landed("2", "101") + landed("3"));
+    Clock::advance(200);  // past the history cache
+    refresh();
+    EXPECT_EQ(detail->qzObj()->FlightHistoryId, "3");
+}
+
+// A query that finished without anyone taking its answer leaves the state at 3;
+// the refresh still runs its query instead of reporting a failure.
+TEST_F(Refresh, RunsAlsoWhenTheLastAnswerWasNotCollected) {
+    auto shown = parseOne(answerXml(todaysFlight()));
+    open(shown);
+    state.parsingState = 3;
+    serviceAnswers(landed());
+    Clock::advance(200);  // past the history cache
+    refresh();
+    EXPECT_TRUE(alertMessages().isEmpty());
+    EXPECT_EQ(flightRequests(), 1);
+    EXPECT_EQ(detail->qzObj()->StatusCode, "L");
+}
+
+TEST_F(Refresh, TheFlightLeavingItsTripBringsBackAddToTrip) {
+    auto shown = parseOne(answerXml(todaysFlight()));
+    tripFlightFor(shown);
+    open(shown);
+    EXPECT_TRUE(detail->isExists());
+    EXPECT_FALSE(detail->navigationItem().rightItem);
+    state.TripList.clear();
+    serviceAnswers(landed());
+    Clock::advance(200);  // past the history cache
+    refresh();
+    EXPECT_FALSE(detail->isExists());
+    ASSERT_TRUE(detail->navigationItem().rightItem);
+    EXPECT_EQ(detail->navigationItem().rightItem->title(), "AddtoTrip");
+}
