@@ -6,6 +6,7 @@
 #include "flightmaps/tabletmapscreens.h"
 #include "platform/foundation/device.h"
 #include "platform/ui/imageview.h"
+#include "platform/ui/popover.h"
 #include "platform/ui/view.h"
 #include "search/leftviewcontroller.h"
 #include "trips/rightviewcontroller.h"
@@ -120,6 +121,29 @@ void MainViewController::updateOrientation(ui::InterfaceOrientation o) {
         left->show();
         leftContainer_->show();
     }
+}
+
+bool MainViewController::handleEscapeKey() {
+    if (ui::ViewController::handleEscapeKey()) return true;
+    const QList<ui::PopoverController*> popovers = ui::PopoverController::visiblePopovers();
+    if (!popovers.isEmpty()) {
+        ui::PopoverController* top = popovers.last();
+        ui::ViewController* content = top->contentViewController();
+        if (!content || !content->handleEscapeKey()) top->dismissAsUser();
+        return true;
+    }
+    if (leftContainer_ && leftContainer_->isVisible() && leftNavbar_->handleEscapeKey()) return true;
+    return rightNavbar_ && rightNavbar_->handleEscapeKey();
+}
+
+bool MainViewController::handleReturnKey() {
+    if (ui::ViewController::handleReturnKey()) return true;
+    const QList<ui::PopoverController*> popovers = ui::PopoverController::visiblePopovers();
+    if (!popovers.isEmpty()) {
+        ui::ViewController* content = popovers.last()->contentViewController();
+        return content && content->handleReturnKey();
+    }
+    return leftContainer_ && leftContainer_->isVisible() && leftNavbar_->handleReturnKey();
 }
 
 void MainViewController::dismissPopoversOf(ui::ViewController* screen) {

@@ -77,6 +77,10 @@ public:
     void viewDidLoad() override;
     bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) override;
     void updateOrientation(ui::InterfaceOrientation o);
+    // Keys: the screen of the popover on top takes them first (Escape then closes
+    // the popover), else the left pane while it shows, else the right pane.
+    bool handleEscapeKey() override;
+    bool handleReturnKey() override;
 
     // Shows the application's selected flight in the detail screen on the right
     // pane, over the stored map of the current query's kind when there is one.

@@ -57,6 +57,7 @@ void PaneToolbar::rebuildItems() {
                                                    screen->navigationController()
                                                        ->popToRootViewControllerAnimated(false);
                                            });
+        tripsItem_->setCancelsOnEscape(true);
         left << tripsItem_;
     }
     auto* label = new ui::Label(QRect(0, 0, 260, 44));

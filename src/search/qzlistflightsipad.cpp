@@ -65,9 +65,10 @@ void QZListFlightsIPad::toolBar() {
     filterItem_ = new ui::BarButtonItem(tr_(QStringLiteral("Filter")),
                                         ui::BarButtonItem::Style::Bordered,
                                         [this] { filterAction(); });
-    toolbar_->setItems({new ui::BarButtonItem(tr_(QStringLiteral("Back")),
-                                              ui::BarButtonItem::Style::Bordered,
-                                              [this] { backAction(); }),
+    auto* back = new ui::BarButtonItem(tr_(QStringLiteral("Back")), ui::BarButtonItem::Style::Bordered,
+                                       [this] { backAction(); });
+    back->setCancelsOnEscape(true);
+    toolbar_->setItems({back,
                         ui::BarButtonItem::flexibleSpace(), new ui::BarButtonItem(title),
                         ui::BarButtonItem::flexibleSpace(), filterItem_});
 }

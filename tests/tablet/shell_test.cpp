@@ -177,3 +177,18 @@ TEST_F(Shell, StoredMapOfTheQueryKindLiesUnderTheDetailScreen) {
     // The stored map survived being popped and pushed again, unchanged.
     EXPECT_EQ(shell->routeMap_4(), routeMap);
 }
+
+TEST_F(Shell, EscapeGoesBackInThePaneOrClosesThePopover) {
+    openShell();
+    state.selectedFlightObject = makeFlight({});
+    shell->loadFlightDetails();
+    form()->AddTrip();
+    ASSERT_TRUE(form()->popCont()->isPopoverVisible());
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(form()->popCont(), nullptr) << "a user's closing: the pane drops it";
+    // The left pane has nothing to go back to; the right pane goes back to the trips.
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(stack(right()), QStringList{"RightViewController"});
+}

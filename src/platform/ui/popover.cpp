@@ -149,7 +149,7 @@ void PopoverController::presentPopoverFromRect(const QRect& rect, QWidget* view,
     if (!catcher_) {
         QPointer<PopoverController> self(this);
         catcher_ = new Catcher(window_, [self] {
-            if (self) self->userDismissed();
+            if (self) self->dismissAsUser();
         });
         panel_ = new Panel(catcher_);
     }
@@ -202,7 +202,7 @@ void PopoverController::dismissPopoverAnimated(bool animated) {
     shown().removeAll(this);
 }
 
-void PopoverController::userDismissed() {
+void PopoverController::dismissAsUser() {
     QPointer<PopoverController> self(this);
     dismissPopoverAnimated(true);
     if (self && delegate_) delegate_->popoverControllerDidDismissPopover(this);

@@ -50,6 +50,9 @@ public:
     void presentPopoverFromBarButtonItem(BarButtonItem* item, int arrowDirections, bool animated);
     void dismissPopoverAnimated(bool animated);
     bool isPopoverVisible() const;
+    // What a tap outside does: closes the popover and tells the delegate (the
+    // window's Escape key does this too).
+    void dismissAsUser();
 
     // What a user sees (tests read these): the panel in window coordinates, the
     // direction the arrow points, and the anchor rectangle in window coordinates.
@@ -66,7 +69,6 @@ protected:
 
 private:
     void place();
-    void userDismissed();
     QRect anchorInWindow() const;
 
     QPointer<ViewController> content_;
