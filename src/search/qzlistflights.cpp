@@ -196,7 +196,7 @@ void QZListFlights::getListView() {
     title->setTextColor(kStripText);
     title->setShadow(Qt::white, QPoint(1, 1));
     title->setFontSize(15, true);
-    title->setAdjustsFontSizeToFitWidth(true, 9);
+    title->setAdjustsFontSizeToFitWidth(true, 11);
     countLabel_ = new ui::Label(strip);
     ui::setTag(countLabel_, kCountTag);
     countLabel_->setTextAlignment(ui::TextAlignment::Center);
