@@ -16,7 +16,9 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/services/launchoptions.h"
 #include "platform/services/urlreceiver.h"
+#include "platform/ui/rotation.h"
 #include "platform/ui/window.h"
+#include "search/mainviewcontroller.h"
 #include "search/searchflightviewcontroller.h"
 #include "details/alerts/alertservices.h"
 #include "platform/ui/navigationcontroller.h"
@@ -48,10 +50,12 @@ int fail(const QString& message) {
 
 // Until the trips screen exists, the phone opens on the search form, in the
 // navigation controller the delegate makes for its root screen (the trips screen
-// will present the form in a navigation controller of its own).
+// will present the form in a navigation controller of its own). The tablet opens
+// on its two-pane shell.
 class SearchFirstScreens : public jl::RootScreens {
 public:
     jl::ui::ViewController* makeTripsScreen() override { return new jl::SearchFlightViewController; }
+    jl::ui::ViewController* makeMainView() override { return new jl::MainViewController; }
 };
 
 // For start-up measurements: prints "first paint" once the first paint of the
@@ -194,6 +198,8 @@ int main(int argc, char** argv) {
     delegate->setDetailServices(detailServices);
     delegate->didFinishLaunchingWithOptions(launchOptions);
     urls.setHandler([&delegate](const QUrl& url) { delegate->handleOpenURL(url); });
+    // The tablet turns: the window's context menu and Ctrl+Alt+R.
+    if (device.isTablet()) jl::ui::installRotateCommand(&window);
 
     if (parser.isSet(shotOpt)) {
         const QString file = parser.value(shotOpt);

@@ -80,7 +80,7 @@ public:
     // ---- actions
     void mysegmentAction();
     void updateBar();
-    void filterAction();
+    virtual void filterAction();
     void filterByAirline();
     void filterByStatus();
     void updateFilterData();
@@ -111,6 +111,29 @@ public:
     void didSelectRow(ui::PickerView*, int row, int component) override;
 
 protected:
+    // Where the list's parts go (x, y, width, height). The phone's list lives in a
+    // container that flips with the map side; the tablet's parts lie in the
+    // list's own view.
+    struct ListGeometry {
+        bool container;                       // the list container (tag 1) and its "dbg.png"
+        QRect table, strip;                   // in the container or the list's view
+        int footerWidth;                      // of the credit line's footer
+        QRect titleByFlight, titleByRoute, titleByAirport;
+        QRect nameByRoute, nameByAirport;     // the filter-name line
+        bool rowDisclosure;                   // rows carry the disclosure mark
+        // Row labels by tag (2, 3, 4, 5, 7, 8), the airline line (10) and the
+        // overnight mark, for route rows and airport rows.
+        struct Row {
+            QRect route, status, airline, depWord, depTime, arrWord, arrTime, mark;
+        } routeRow, airportRow;
+        QRect panel;                          // the filter panel as built
+        int markerTag, airlinesTabX, statusTabX;
+        QRect picker;
+    };
+    virtual const ListGeometry& geometry() const;
+    // The phone's title segment and Filter button in the navigation bar.
+    virtual void setUpNavigationBar();
+
     // Builds the map container (mapView_) of the map side when "Map" is first
     // chosen. Until the maps are drawn it holds a panel naming the list and the
     // flights it will show.
@@ -127,7 +150,6 @@ protected:
 
     QPointer<QWidget> mapView_;
 
-private:
     void getListView();
     void createFilterView();
     void setTabLook(bool airlines);
