@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTextStream>
 #include <QTimer>
 #include <memory>
@@ -13,7 +14,7 @@
 #include "platform/services/launchoptions.h"
 #include "platform/services/urlreceiver.h"
 #include "platform/ui/window.h"
-#include "search/searchflightviewcontroller.h"
+#include "trips/jetloreviewcontroller.h"
 #include "trips/tripservices.h"
 
 namespace {
@@ -30,12 +31,15 @@ int fail(const QString& message) {
     return 2;
 }
 
-// Until the trips screen exists, the phone opens on the search form, in the
-// navigation controller the delegate makes for its root screen (the trips screen
-// will present the form in a navigation controller of its own).
-class SearchFirstScreens : public jl::RootScreens {
+// The phone opens on its trips screen, in the navigation controller the
+// delegate makes for its root screen.
+class PhoneScreens : public jl::RootScreens {
 public:
-    jl::ui::ViewController* makeTripsScreen() override { return new jl::SearchFlightViewController; }
+    jl::ui::ViewController* makeTripsScreen() override {
+        trips = new jl::JetloreViewController;
+        return trips;
+    }
+    QPointer<jl::JetloreViewController> trips;
 };
 
 }  // namespace
@@ -128,9 +132,18 @@ int main(int argc, char** argv) {
     else
         delegate = std::make_unique<jl::AppDelegate_iPhone>();
     delegate->setWindow(&window);
-    delegate->setRootScreens(std::make_shared<SearchFirstScreens>());
+    auto screens = std::make_shared<PhoneScreens>();
+    delegate->setRootScreens(screens);
     auto tripServices = std::make_shared<jl::AppTripServices>();
-    tripServices->setPresenter([&window] { return window.rootViewController(); });
+    // The sign-up offer's account screen: from the trips screen, which first
+    // closes what it presents.
+    tripServices->setPresenter([&window, screens]() -> jl::ui::ViewController* {
+        if (jl::JetloreViewController* trips = screens->trips) {
+            if (trips->modalViewController()) trips->dismissModalViewControllerAnimated(false);
+            return trips;
+        }
+        return window.rootViewController();
+    });
     delegate->setTripServices(tripServices);
     delegate->didFinishLaunchingWithOptions(launchOptions);
     urls.setHandler([&delegate](const QUrl& url) { delegate->handleOpenURL(url); });
