@@ -70,6 +70,7 @@ public:
     std::shared_ptr<TripFlight> selectedTripFlight() const { return selectedTripFlight_; }
     ui::NavigationController* addNavigationController() const { return addNavigationController_; }
     bool isLookupRunning() const { return lookupSpinner_ != nullptr; }
+    bool isLookupWaiting() const { return query_.isWaiting(); }
     bool isShowingMap() const { return mapShown_; }
 
     // ---- life cycle

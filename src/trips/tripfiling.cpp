@@ -108,7 +108,8 @@ bool addFlightSorted(TripObject& trip, const TripFlightPtr& flight) {
     trip.tripFlights << flight;
     TripStore::sortFlights(trip.tripFlights);
     trip.startdate = trip.tripFlights.first()->DepartureDate;
-    return trip.startdate != before;
+    // The trip's row keeps the start as a day.
+    return trip.startdate.date() != before.date() || trip.startdate.isValid() != before.isValid();
 }
 
 void markChangedAndSync() {

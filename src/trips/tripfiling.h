@@ -45,7 +45,8 @@ bool isNameTaken(const QString& name, const QList<TripPtr>& trips);
 int statusAfterAddingFlight(int status, bool rowChanged);
 
 // Appends the flight, keeps the flights by departure and sets the trip's start
-// date from the first. Answers whether the start date changed.
+// date from the first. Answers whether the start day (what the trip's row
+// keeps) changed.
 bool addFlightSorted(TripObject& trip, const TripFlightPtr& flight);
 
 // The store-side steps after a local change: "isDatabaseQuery" = "yes", and one

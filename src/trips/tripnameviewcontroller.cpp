@@ -90,6 +90,7 @@ void TripNameViewController::viewDidLoad() {
     if (empty) performAfterDelay(this, 0.5, [this] { ShowKeyBoard(); });
     tripname_->raise();
     tField_->raise();
+    table_->reloadData();
     navigationItemChanged();
 }
 
