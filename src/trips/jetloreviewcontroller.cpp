@@ -698,7 +698,8 @@ void JetloreViewController::saveLookedUpFlight() {
     if (!trip || trip->isTripit) return;  // TripIt flights keep their answer in the TripIt store only
     state.tripStore().SaveTrip(trip);
     if (t->isFirstTimeUpdated.isEmpty() || t->isFirstTimeUpdated == QLatin1String("NO")) {
-        t->Status = kTripStatusChanged;
+        // A flight the service has not had yet stays "added".
+        if (t->Status != kTripStatusAdded) t->Status = kTripStatusChanged;
         t->isFirstTimeUpdated = QStringLiteral("YES");
         state.tripStore().saveMyFlight(*t, trip);
         trips::markChangedAndSync();

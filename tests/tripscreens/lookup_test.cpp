@@ -215,3 +215,16 @@ TEST_F(Lookup, ATapWhileAQueryRunsDoesNothing) {
     EXPECT_TRUE(flightQueries().isEmpty());
     state.parsingState = ParsingState::Idle;
 }
+
+TEST_F(Lookup, AFlightNotYetSentStaysAdded) {
+    useFixture(answerXml(leg("100", "S", "JFK", "LAX", "2011-06-15T16:05:00", "2011-06-15T19:20:00", "4711")));
+    storeTrip("T", {tripFlight("100", "2011-06-15 16:00:00", "2011-06-15 19:10:00")});
+    openTrips();
+    trips->dismissModalViewControllerAnimated(false);
+    auto listed = state.TripList.first()->tripFlights.first();
+    ASSERT_EQ(listed->Status, kTripStatusAdded);
+    tapAndWait(0, 0);
+    EXPECT_EQ(listed->isFirstTimeUpdated, "YES");
+    EXPECT_EQ(listed->Status, kTripStatusAdded);
+    EXPECT_EQ(status("PLENKOOBJECTS", "Objectid", listed->rowId), kTripStatusAdded);
+}

@@ -145,9 +145,9 @@ TEST_F(Trips, ASynchronisedFlightLeavesItsRowForTheNextSync) {
     auto a = tripFlight("10", "2011-06-16 08:00:00", "2011-06-16 11:00:00");
     auto b = tripFlight("11", "2011-06-17 08:00:00", "2011-06-17 11:00:00");
     storeTrip("Two", {a, b});
+    openTrips();
     auto listed = state.TripList.first()->tripFlights.first();
     listed->flightPlenkoid = "srv-1";
-    openTrips();
     const qint64 row = listed->rowId;
     trips->commitEditingStyle(trips->tripsTableView(), ui::EditingStyle::Delete, {0, 0});
     EXPECT_EQ(objectRows(), 2);
@@ -190,8 +190,9 @@ TEST_F(Trips, AnOlderTrackedFlightGoesWithoutAsking) {
 }
 
 TEST_F(Trips, ATripItFlightAlwaysAsksAndGoesToTripItOnYes) {
-    tripItTrip("Imported", {tripFlight("21", "2011-06-16 08:00:00", "2011-06-16 11:00:00")});
     openTrips();
+    tripItTrip("Imported", {tripFlight("21", "2011-06-16 08:00:00", "2011-06-16 11:00:00")});
+    trips->reloadTripsData();
     trips->commitEditingStyle(trips->tripsTableView(), ui::EditingStyle::Delete, {0, 0});
     ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
     EXPECT_EQ(ui::AlertView::visibleAlerts().first()->message(),
