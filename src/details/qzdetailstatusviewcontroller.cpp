@@ -816,7 +816,8 @@ void QZDetailStatusViewController::addTripAction() {
     addTripsPanel_->setQzObj(qzObj_);
     QWidget* panel = addTripsPanel_->getTripView(view());
     addTripsPanel_->resetSelection();
-    panel->move(0, kScreenHeight);
+    addTripsPanel_->setPanelHeight(std::max(kScreenHeight, view()->height()) - 65);
+    panel->move(0, std::max(kScreenHeight, view()->height()));
     panel->show();
     panel->raise();
     const int top = addTripsPanel_->tripType() == 1 ? 65 : 200;
@@ -827,7 +828,8 @@ void QZDetailStatusViewController::slideAddTripPanelAway() {
     if (!addTripsPanel_ || !addTripsPanel_->tripView()) return;
     QWidget* panel = addTripsPanel_->tripView();
     if (addTripsPanel_->tripName()) addTripsPanel_->tripName()->resignFirstResponder();
-    ui::animateWithDuration(view(), 0.3, [panel] { panel->move(0, kScreenHeight); },
+    const int bottom = std::max(kScreenHeight, view()->height());
+    ui::animateWithDuration(view(), 0.3, [panel, bottom] { panel->move(0, bottom); },
                             [panel = QPointer<QWidget>(panel)] {
                                 if (panel) panel->hide();
                             });

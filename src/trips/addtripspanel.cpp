@@ -1,5 +1,7 @@
 #include "addtripspanel.h"
 
+#include <algorithm>
+
 #include "core/appstate.h"
 #include "core/tripstore.h"
 #include "platform/foundation/strings.h"
@@ -87,6 +89,14 @@ void AddTripsPanel::build(QWidget* parent) {
     table_->setDataSource(this);
     table_->setDelegate(this);
     table_->setRowHeight(44);
+}
+
+void AddTripsPanel::setPanelHeight(int height) {
+    if (!tripView_) return;
+    const int below = std::max(0, height - 44);
+    tripView_->resize(tripView_->width(), height);
+    if (table_) table_->resize(table_->width(), below);
+    if (newPane_) newPane_->resize(newPane_->width(), below);
 }
 
 void AddTripsPanel::applyMode() {

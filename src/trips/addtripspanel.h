@@ -45,6 +45,8 @@ public:
     // Builds the panel into `parent` (first call) or refreshes it: the trip list
     // is read again and the mode follows from it (New when there are no trips).
     QWidget* getTripView(QWidget* parent);
+    // Gives the panel another height; the list and the name pane follow.
+    void setPanelHeight(int height);
     // Clears the picked trip and the check mark, updates the footer and the list.
     void resetSelection();
 

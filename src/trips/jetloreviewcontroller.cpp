@@ -1,6 +1,8 @@
 #include "jetloreviewcontroller.h"
 
+#include <QEvent>
 #include <QLocale>
+#include <algorithm>
 
 #include "core/appstate.h"
 #include "core/flightobject.h"
@@ -135,6 +137,7 @@ void JetloreViewController::viewDidLoad() {
     updateToolBar();
     navigationItemChanged();
 
+    view()->installEventFilter(this);
     if (todaypath_) performAfterDelay(this, 1.0, [this] { scorlltoCurrentTrip(); });
     updateTripsTableFooter();
     // No current or future flight: the user starts on the search form (once the
@@ -152,6 +155,20 @@ void JetloreViewController::creattripsTableView() {
         tripsTableView_->setDelegate(this);
         tripsTableView_->setRowHeight(kRowHeight);
     }
+}
+
+bool JetloreViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view() && event->type() == QEvent::Resize) layoutForHeight(view()->height());
+    return ui::ViewController::eventFilter(watched, event);
+}
+
+void JetloreViewController::layoutForHeight(int height) {
+    // The table fills what the toolbar leaves; the toolbar keeps to the bottom.
+    const int tableHeight = std::max(0, height - 44);
+    if (tableBg_) tableBg_->setGeometry(0, 0, 320, tableHeight);
+    if (tripsTableView_) tripsTableView_->setGeometry(0, 0, 320, tableHeight);
+    if (toolbar_) toolbar_->setGeometry(0, tableHeight, 320, 44);
+    if (mapPane_) mapPane_->setGeometry(0, 0, 320, height);
 }
 
 void JetloreViewController::viewWillAppear(bool) {
@@ -234,11 +251,13 @@ ui::TableViewCell* JetloreViewController::reuseTableViewCell(const QString& iden
     auto* icon = new ui::ImageView(c);
     icon->setGeometry(12, 25, 44, 44);
     ui::setTag(icon, kIconTag);
-    rowLabel(c, kRouteTag, QRect(77, 5, 173, 20), 13, true, kRouteBlue);
-    rowLabel(c, kAirlineTag, QRect(77, 25, 225, 20), 13, false);
+    // The content stops at the disclosure arrow (290 points).
+    rowLabel(c, kRouteTag, QRect(77, 5, 143, 20), 13, true, kRouteBlue)->setAdjustsFontSizeToFitWidth(true, 10);
+    rowLabel(c, kAirlineTag, QRect(77, 25, 211, 20), 13, false)->setAdjustsFontSizeToFitWidth(true, 10);
     rowLabel(c, kDepartsTag, QRect(77, 45, 60, 15), 11, false, kDarkGrey);
     rowLabel(c, kDepTimeTag, QRect(77, 60, 130, 25), 14, true);
-    rowLabel(c, kDayTag, QRect(220, 8, 80, 15), 10, false, kDarkGrey, ui::TextAlignment::Right);
+    rowLabel(c, kDayTag, QRect(222, 8, 66, 15), 10, false, kDarkGrey, ui::TextAlignment::Right)
+        ->setAdjustsFontSizeToFitWidth(true, 8);
     rowLabel(c, kArrivesTag, QRect(215, 45, 60, 15), 11, false, kDarkGrey);
     rowLabel(c, kArrTimeTag, QRect(215, 60, 80, 25), 14, true);
     auto* overnight = new ui::ImageView(c);
@@ -342,8 +361,8 @@ void JetloreViewController::updateToolBar() {
     }
     items << ui::BarButtonItem::flexibleSpace();
     auto* info = new ui::Button(ui::Button::Type::Custom);
-    info->setImage(QStringLiteral("settings.png"));
     info->setFixedSize(30, 30);
+    info->setBackgroundImage(QStringLiteral("settings.png"));
     info->addTarget([this] { infoAction(); });
     items << new ui::BarButtonItem(info);
     toolbar_->setItems(items);
@@ -395,7 +414,7 @@ void JetloreViewController::segmentAction() {
                                              : ui::ViewAnimationTransition::FlipFromRight,
                            [this, map] {
                                if (!mapPane_) {
-                                   mapPane_ = new ui::View(QRect(0, 0, 320, 416), view());
+                                   mapPane_ = new ui::View(QRect(0, 0, 320, view()->height()), view());
                                    details::fillPlaceholder(mapPane_,
                                                             DeviceProfile::current().systemVersion >= 4.0
                                                                 ? QStringLiteral("TripsMap_4")

@@ -111,7 +111,11 @@ public:
     // The Trips/Map control.
     void segmentAction();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void layoutForHeight(int height);
     void creattripsTableView();
     void computeTodaypath();
     void fillCell(ui::TableViewCell* cell, const TripObject& trip, TripFlight& flight);
