@@ -50,8 +50,9 @@ void DateViewController::viewDidLoad() {
         ui::setBackgroundColor(lower, ui::rgb(40, 42, 57));
         ui::setBackgroundColor(upper, ui::rgb(160, 160, 167));
     }
-    navigationItem().rightItem = new ui::BarButtonItem(tr_(QStringLiteral("Done")), ui::BarButtonItem::Style::Bordered,
-                                                       [this] { doneAction(); }, this);
+    navigationItem().rightItem = new ui::BarButtonItem(
+        tr_(QStringLiteral("Done")), ui::BarButtonItem::Style::Bordered, [this] { doneAction(); },
+        this);
     setTitle(tr_(isArrival_ ? QStringLiteral("ArrivalDate") : QStringLiteral("DepartureDate")));
     navigationItemChanged();
 }
@@ -70,12 +71,13 @@ ui::Toolbar* DateViewController::toolBar() {
     title->setFontSize(20, true);
     title->setTextAlignment(ui::TextAlignment::Center);
     title->setText(tr_(QStringLiteral("SelectDate")));
-    toolBar_->setItems({new ui::BarButtonItem(tr_(QStringLiteral("Back")), ui::BarButtonItem::Style::Bordered,
-                                              [this] { backAction(); }),
-                        ui::BarButtonItem::flexibleSpace(), new ui::BarButtonItem(title),
-                        ui::BarButtonItem::flexibleSpace(),
-                        new ui::BarButtonItem(tr_(QStringLiteral("Done")), ui::BarButtonItem::Style::Bordered,
-                                              [this] { doneAction(); })});
+    toolBar_->setItems(
+        {new ui::BarButtonItem(tr_(QStringLiteral("Back")), ui::BarButtonItem::Style::Bordered,
+                               [this] { backAction(); }),
+         ui::BarButtonItem::flexibleSpace(), new ui::BarButtonItem(title),
+         ui::BarButtonItem::flexibleSpace(),
+         new ui::BarButtonItem(tr_(QStringLiteral("Done")), ui::BarButtonItem::Style::Bordered,
+                               [this] { doneAction(); })});
     return toolBar_;
 }
 

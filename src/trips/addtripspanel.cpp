@@ -22,7 +22,8 @@ void showTripAlert(const QString& messageKey) {
     alert->show();
 }
 
-AddTripsPanel::AddTripsPanel(const Layout& layout, QObject* parent) : QObject(parent), layout_(layout) {}
+AddTripsPanel::AddTripsPanel(const Layout& layout, QObject* parent)
+    : QObject(parent), layout_(layout) {}
 
 AddTripsPanel::~AddTripsPanel() {
     if (table_) {
@@ -53,18 +54,20 @@ void AddTripsPanel::build(QWidget* parent) {
 
     toolbar_ = new ui::Toolbar(QRect(0, 0, layout_.size.width(), 44), tripView_);
     toolbar_->setTintColor(ui::barTint());
-    segment_ = new ui::SegmentedControl({tr_(QStringLiteral("Existing")), tr_(QStringLiteral("New"))});
+    segment_ =
+        new ui::SegmentedControl({tr_(QStringLiteral("Existing")), tr_(QStringLiteral("New"))});
     segment_->setSegmentedControlStyle(ui::SegmentedControl::Style::Bar);
     segment_->setTintColor(ui::barTint());
     segment_->setFixedSize(140, 30);
     ui::setTag(segment_, 1);
     segment_->addTarget([this] { showRecentNew(); });
-    toolbar_->setItems({new ui::BarButtonItem(tr_(QStringLiteral("Close")), ui::BarButtonItem::Style::Bordered,
-                                              [this] { cancelAddToTrip(); }),
-                        ui::BarButtonItem::flexibleSpace(), new ui::BarButtonItem(segment_),
-                        ui::BarButtonItem::flexibleSpace(),
-                        new ui::BarButtonItem(tr_(layout_.saveTitleKey), ui::BarButtonItem::Style::Bordered,
-                                              [this] { saveToTrip(); })});
+    toolbar_->setItems(
+        {new ui::BarButtonItem(tr_(QStringLiteral("Close")), ui::BarButtonItem::Style::Bordered,
+                               [this] { cancelAddToTrip(); }),
+         ui::BarButtonItem::flexibleSpace(), new ui::BarButtonItem(segment_),
+         ui::BarButtonItem::flexibleSpace(),
+         new ui::BarButtonItem(tr_(layout_.saveTitleKey), ui::BarButtonItem::Style::Bordered,
+                               [this] { saveToTrip(); })});
 
     newPane_ = new ui::View(QRect(0, 44, layout_.size.width(), layout_.tableHeight), tripView_);
     ui::setBackgroundColor(newPane_, ui::groupTableViewBackgroundColor());
@@ -84,8 +87,8 @@ void AddTripsPanel::build(QWidget* parent) {
     tripName_->setAdjustsFontSizeToFitWidth(true);
     tripName_->setDelegate(this);
 
-    table_ = new ui::TableView(QRect(0, 44, layout_.size.width(), layout_.tableHeight), ui::TableView::Style::Grouped,
-                               tripView_);
+    table_ = new ui::TableView(QRect(0, 44, layout_.size.width(), layout_.tableHeight),
+                               ui::TableView::Style::Grouped, tripView_);
     table_->setDataSource(this);
     table_->setDelegate(this);
     table_->setRowHeight(44);
@@ -143,14 +146,17 @@ void AddTripsPanel::updateMyTripsTableFooter() {
     table_->setTableFooterView(footer);
 }
 
-ui::TableViewCell* AddTripsPanel::cellForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& p) {
+ui::TableViewCell* AddTripsPanel::cellForRowAtIndexPath(ui::TableView* table,
+                                                        const ui::IndexPath& p) {
     ui::TableViewCell* cell = table->dequeueReusableCellWithIdentifier(QStringLiteral("TripId"));
-    if (!cell) cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, QStringLiteral("TripId"));
+    if (!cell)
+        cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, QStringLiteral("TripId"));
     cell->imageView()->setImageNamed(QStringLiteral("trip.png"));
     const auto& trip = triplist_.value(p.row);
     cell->textLabel()->setText(trip ? trip->tripName : QString());
-    cell->setAccessoryType(previouspath_ && *previouspath_ == p.row ? ui::TableViewCell::AccessoryType::Checkmark
-                                                                    : ui::TableViewCell::AccessoryType::None);
+    cell->setAccessoryType(previouspath_ && *previouspath_ == p.row
+                               ? ui::TableViewCell::AccessoryType::Checkmark
+                               : ui::TableViewCell::AccessoryType::None);
     return cell;
 }
 
@@ -162,7 +168,8 @@ void AddTripsPanel::didSelectRowAtIndexPath(ui::TableView* table, const ui::Inde
             old->setAccessoryType(ui::TableViewCell::AccessoryType::None);
     }
     previouspath_ = p.row;
-    if (auto* cell = table->cellForRowAtIndexPath(p)) cell->setAccessoryType(ui::TableViewCell::AccessoryType::Checkmark);
+    if (auto* cell = table->cellForRowAtIndexPath(p))
+        cell->setAccessoryType(ui::TableViewCell::AccessoryType::Checkmark);
     table->deselectRowAtIndexPath(p, true);
     selectedTrip_ = triplist_.value(p.row);
 }

@@ -42,7 +42,8 @@ QDateTime wallClockOf(const QDateTime& deviceTime) {
 
 }  // namespace
 
-AddTripViewController::AddTripViewController(bool tablet, ui::TableView::Style style, QObject* parent)
+AddTripViewController::AddTripViewController(bool tablet, ui::TableView::Style style,
+                                             QObject* parent)
     : ui::ViewController(parent), tablet_(tablet), style_(style) {}
 
 AddTripViewController::~AddTripViewController() {
@@ -74,16 +75,18 @@ void AddTripViewController::viewDidLoad() {
         title->setFontSize(20, true);
         title->setTextAlignment(ui::TextAlignment::Center);
         title->setText(tr_(QStringLiteral("AddFlight")));
-        toolbar_->setItems({ui::BarButtonItem::fixedSpace(64), ui::BarButtonItem::flexibleSpace(),
-                            new ui::BarButtonItem(title), ui::BarButtonItem::flexibleSpace(),
-                            new ui::BarButtonItem(QStringLiteral("Save"), ui::BarButtonItem::Style::Bordered,
-                                                  [this] { save(); })});
+        toolbar_->setItems(
+            {ui::BarButtonItem::fixedSpace(64), ui::BarButtonItem::flexibleSpace(),
+             new ui::BarButtonItem(title), ui::BarButtonItem::flexibleSpace(),
+             new ui::BarButtonItem(QStringLiteral("Save"), ui::BarButtonItem::Style::Bordered,
+                                   [this] { save(); })});
     } else {
-        navigationItem().rightItem = new ui::BarButtonItem(tr_(QStringLiteral("Save")), ui::BarButtonItem::Style::Plain,
-                                                           [this] { save(); }, this);
+        navigationItem().rightItem = new ui::BarButtonItem(
+            tr_(QStringLiteral("Save")), ui::BarButtonItem::Style::Plain, [this] { save(); }, this);
         if (!DeviceProfile::current().isTablet())
             navigationItem().leftItem = new ui::BarButtonItem(
-                tr_(QStringLiteral("Close")), ui::BarButtonItem::Style::Bordered, [this] { closeAction(); }, this);
+                tr_(QStringLiteral("Close")), ui::BarButtonItem::Style::Bordered,
+                [this] { closeAction(); }, this);
     }
     navigationItemChanged();
 
@@ -118,15 +121,22 @@ QStringList AddTripViewController::rowTexts(int section, int row) const {
     };
     switch (section) {
         case kTripSection:
-            return {selectedTrip_ && present(selectedTrip_->tripName) ? selectedTrip_->tripName
-                                                                      : tr_(QStringLiteral("Selecttrip"))};
-        case kAirlineSection: return {f.AirlineCode, orKey(f.AirlineName, "SelectAirline")};
-        case kFlightNoSection: return {orKey(f.FlightNumber, "EnterFlightNumber")};
-        case kDepartureSection: return {dateText(f.DepartureDate)};
+            return {selectedTrip_ && present(selectedTrip_->tripName)
+                        ? selectedTrip_->tripName
+                        : tr_(QStringLiteral("Selecttrip"))};
+        case kAirlineSection:
+            return {f.AirlineCode, orKey(f.AirlineName, "SelectAirline")};
+        case kFlightNoSection:
+            return {orKey(f.FlightNumber, "EnterFlightNumber")};
+        case kDepartureSection:
+            return {dateText(f.DepartureDate)};
         case kArrivalSection:
-            return {f.ArrivalDate.isValid() ? dateText(f.ArrivalDate) : tr_(QStringLiteral("SelectArrivalDateoptional"))};
-        case kDepAirportSection: return {f.AirportCode, orKey(f.AirportName, "SelectDepartureAirport")};
-        case kArrAirportSection: return {f.DAirportCode, orKey(f.DAirportName, "SelectArrivalAirport")};
+            return {f.ArrivalDate.isValid() ? dateText(f.ArrivalDate)
+                                            : tr_(QStringLiteral("SelectArrivalDateoptional"))};
+        case kDepAirportSection:
+            return {f.AirportCode, orKey(f.AirportName, "SelectDepartureAirport")};
+        case kArrAirportSection:
+            return {f.DAirportCode, orKey(f.DAirportName, "SelectArrivalAirport")};
         case kNotesSection:
             return {row == 0 ? QStringLiteral("Notes") : orKey(f.ConfNumber, "optional")};
     }
@@ -138,8 +148,9 @@ double AddTripViewController::heightForHeaderInSection(ui::TableView*, int secti
 }
 
 QWidget* AddTripViewController::viewForHeaderInSection(ui::TableView*, int section) {
-    static const char* keys[] = {"TripName", "Airline", "FlightNo", "DepartureDate", "ArrivalDate",
-                                 "DepartureAirport", "ArrivalAirport"};
+    static const char* keys[] = {"TripName",      "Airline",     "FlightNo",
+                                 "DepartureDate", "ArrivalDate", "DepartureAirport",
+                                 "ArrivalAirport"};
     auto* header = new QWidget;
     if (section >= kNotesSection) return header;
     auto* l = new ui::Label(QRect(20, 6, 280, 24), header);
@@ -158,7 +169,8 @@ double AddTripViewController::heightForRowAtIndexPath(ui::TableView*, const ui::
     return 44;
 }
 
-ui::TableViewCell* AddTripViewController::cellForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& p) {
+ui::TableViewCell* AddTripViewController::cellForRowAtIndexPath(ui::TableView* table,
+                                                                const ui::IndexPath& p) {
     const QString id = QStringLiteral("Form%1_%2").arg(p.section).arg(p.row);
     ui::TableViewCell* cell = table->dequeueReusableCellWithIdentifier(id);
     if (!cell) {
@@ -206,18 +218,35 @@ ui::TableViewCell* AddTripViewController::cellForRowAtIndexPath(ui::TableView* t
     // Entered values are bold and black; the prompts grey.
     bool isValue = false;
     switch (p.section) {
-        case kTripSection: isValue = selectedTrip_ && present(selectedTrip_->tripName); break;
-        case kAirlineSection: isValue = present(tFlight_->AirlineName); break;
-        case kFlightNoSection: isValue = present(tFlight_->FlightNumber); break;
-        case kDepartureSection: isValue = tFlight_->DepartureDate.isValid(); break;
-        case kArrivalSection: isValue = tFlight_->ArrivalDate.isValid(); break;
-        case kDepAirportSection: isValue = present(tFlight_->AirportName); break;
-        case kArrAirportSection: isValue = present(tFlight_->DAirportName); break;
-        case kNotesSection: isValue = p.row == 1 && present(tFlight_->ConfNumber); break;
+        case kTripSection:
+            isValue = selectedTrip_ && present(selectedTrip_->tripName);
+            break;
+        case kAirlineSection:
+            isValue = present(tFlight_->AirlineName);
+            break;
+        case kFlightNoSection:
+            isValue = present(tFlight_->FlightNumber);
+            break;
+        case kDepartureSection:
+            isValue = tFlight_->DepartureDate.isValid();
+            break;
+        case kArrivalSection:
+            isValue = tFlight_->ArrivalDate.isValid();
+            break;
+        case kDepAirportSection:
+            isValue = present(tFlight_->AirportName);
+            break;
+        case kArrAirportSection:
+            isValue = present(tFlight_->DAirportName);
+            break;
+        case kNotesSection:
+            isValue = p.row == 1 && present(tFlight_->ConfNumber);
+            break;
     }
     QString iconName;
     if (p.section == kFlightNoSection) iconName = QStringLiteral("FlightNumber.png");
-    if (p.section == kDepartureSection || p.section == kArrivalSection) iconName = QStringLiteral("date.png");
+    if (p.section == kDepartureSection || p.section == kArrivalSection)
+        iconName = QStringLiteral("date.png");
     icon->setImageNamed(iconName);
     icon->setVisible(present(iconName));
     const int x = present(codeText) ? 76 : (present(iconName) ? 48 : 12);
@@ -244,8 +273,9 @@ ui::TableViewCell* AddTripViewController::cellForRowAtIndexPath(ui::TableView* t
         const auto& h = appDelegate().history;
         flightNumber_->setText(h ? h->FlightNumber : QString());
     }
-    cell->setAccessoryType(tablet_ && p.section == kFlightNoSection ? ui::TableViewCell::AccessoryType::None
-                                                                    : ui::TableViewCell::AccessoryType::DisclosureIndicator);
+    cell->setAccessoryType(tablet_ && p.section == kFlightNoSection
+                               ? ui::TableViewCell::AccessoryType::None
+                               : ui::TableViewCell::AccessoryType::DisclosureIndicator);
     return cell;
 }
 
@@ -261,14 +291,16 @@ void AddTripViewController::didSelectRowAtIndexPath(ui::TableView*, const ui::In
             TripNameViewController* chooser =
                 tablet_ ? new AddTripNameViewController : new TripNameViewController;
             chooser->setTarget(this);
-            chooser->setNameAction([this](const QString& name, const std::shared_ptr<TripObject>& trip) {
-                DisplaynameInTable(name, trip);
-            });
+            chooser->setNameAction(
+                [this](const QString& name, const std::shared_ptr<TripObject>& trip) {
+                    DisplaynameInTable(name, trip);
+                });
             push(chooser);
             break;
         }
         case kAirlineSection: {
-            FlightSearchViewController* picker = tablet_ ? new FlightSearchViewIPad : new FlightSearchViewController;
+            FlightSearchViewController* picker =
+                tablet_ ? new FlightSearchViewIPad : new FlightSearchViewController;
             picker->setCobj(tFlight_);
             if (tablet_) picker->setIsFromAddTrip(true);
             push(picker);
@@ -308,11 +340,13 @@ void AddTripViewController::didSelectRowAtIndexPath(ui::TableView*, const ui::In
             push(notes);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
-void AddTripViewController::DisplaynameInTable(const QString& name, const std::shared_ptr<TripObject>& trip) {
+void AddTripViewController::DisplaynameInTable(const QString& name,
+                                               const std::shared_ptr<TripObject>& trip) {
     if (trip) {
         isFromExist_ = true;
         selectedTrip_ = trip;
@@ -373,12 +407,14 @@ QString AddTripViewController::save() {
         return k;
     };
     const bool typedName = selectedTrip_ && !isFromExist_;
-    if (typedName && present(selectedTrip_->tripName) && trips::isNameTaken(selectedTrip_->tripName, state.TripList))
+    if (typedName && present(selectedTrip_->tripName) &&
+        trips::isNameTaken(selectedTrip_->tripName, state.TripList))
         return refuse("Trip already exists");
     if (selectedTrip_ && selectedTrip_->tripName.isEmpty()) return refuse("Please enter trip name");
     if (!present(f.AirlineName)) return refuse("SelectAirline");
     // A number without a digit reads as 0, which no flight carries.
-    if (!present(f.FlightNumber) || service::intValue(f.FlightNumber) <= 0) return refuse("Entervalidflightnumber");
+    if (!present(f.FlightNumber) || service::intValue(f.FlightNumber) <= 0)
+        return refuse("Entervalidflightnumber");
     if (!selectedTrip_) return refuse("Pleaseselectatrip");
     if (!present(f.AirportCode)) return refuse("SelectDepartureAirport");
     if (!present(f.DAirportCode)) return refuse("SelectArrivalAirport");
@@ -399,7 +435,8 @@ QString AddTripViewController::save() {
     f.CalenadrIdentifier = trips::CalendarExport::shared().addToCalendar(f);
     // A trip made here is new; one picked from the list keeps a pending state and
     // is marked changed only when its own row changed.
-    trip.Status = isFromExist_ ? trips::statusAfterAddingFlight(trip.Status, rowChanged) : int(kTripStatusAdded);
+    trip.Status = isFromExist_ ? trips::statusAfterAddingFlight(trip.Status, rowChanged)
+                               : int(kTripStatusAdded);
     if (present(trip.plenkoid)) f.PlenkoTripId = trip.plenkoid;
     state.tripStore().SaveTrip(&trip);
     f.Status = kTripStatusAdded;

@@ -3,12 +3,12 @@
 #include <functional>
 #include <memory>
 
+#include "platform/ui/navigationcontroller.h"
+#include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/tableview.h"
 #include "platform/ui/textfield.h"
-#include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/viewcontroller.h"
-#include "platform/ui/navigationcontroller.h"
 
 namespace jl {
 
@@ -36,8 +36,17 @@ class AddTripViewController : public ui::ViewController,
     Q_OBJECT
 public:
     // Sections of the form.
-    enum Section { kTripSection, kAirlineSection, kFlightNoSection, kDepartureSection, kArrivalSection,
-                   kDepAirportSection, kArrAirportSection, kNotesSection, kSectionCount };
+    enum Section {
+        kTripSection,
+        kAirlineSection,
+        kFlightNoSection,
+        kDepartureSection,
+        kArrivalSection,
+        kDepAirportSection,
+        kArrAirportSection,
+        kNotesSection,
+        kSectionCount
+    };
 
     explicit AddTripViewController(ui::TableView::Style style = ui::TableView::Style::Grouped,
                                    QObject* parent = nullptr)
@@ -76,7 +85,9 @@ public:
 
     // ---- table
     int numberOfSectionsInTableView(ui::TableView*) override { return kSectionCount; }
-    int numberOfRowsInSection(ui::TableView*, int section) override { return section == kNotesSection ? 2 : 1; }
+    int numberOfRowsInSection(ui::TableView*, int section) override {
+        return section == kNotesSection ? 2 : 1;
+    }
     ui::TableViewCell* cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
     double heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
     double heightForHeaderInSection(ui::TableView*, int section) override;

@@ -24,9 +24,9 @@
 #include "platform/ui/toolbar.h"
 #include "platform/ui/transitions.h"
 #include "platform/ui/view.h"
+#include "platform/ui/window.h"
 #include "search/qzlistflights.h"
 #include "search/searchflightviewcontroller.h"
-#include "platform/ui/window.h"
 #include "shell/appdelegate.h"
 #include "trips/plenkoobject.h"
 #include "trips/tripfiling.h"
@@ -49,7 +49,8 @@ QDate today() { return Clock::now().date(); }
 bool present(const QString& s) { return !s.isEmpty(); }
 
 ui::Label* rowLabel(QWidget* parent, int tag, const QRect& frame, double size, bool bold,
-                    const QColor& colour = Qt::black, ui::TextAlignment align = ui::TextAlignment::Left) {
+                    const QColor& colour = Qt::black,
+                    ui::TextAlignment align = ui::TextAlignment::Left) {
     auto* l = new ui::Label(frame, parent);
     l->setFontSize(size, bold);
     l->setTextColor(colour);
@@ -117,7 +118,8 @@ void JetloreViewController::viewDidLoad() {
     if (state.TripList.isEmpty()) state.tripStore().populateTripList();
     computeTodaypath();
 
-    titleSegment_ = new ui::SegmentedControl({tr_(QStringLiteral("Trips")), tr_(QStringLiteral("Map"))});
+    titleSegment_ =
+        new ui::SegmentedControl({tr_(QStringLiteral("Trips")), tr_(QStringLiteral("Map"))});
     titleSegment_->setSegmentedControlStyle(ui::SegmentedControl::Style::Bar);
     titleSegment_->setTintColor(ui::barTint());
     titleSegment_->setFixedSize(140, 30);
@@ -129,8 +131,9 @@ void JetloreViewController::viewDidLoad() {
 
     ui::setBackgroundColor(view(), ui::groupTableViewBackgroundColor());
     creattripsTableView();
-    navigationItem().rightItem =
-        new ui::BarButtonItem(QStringLiteral("+"), ui::BarButtonItem::Style::Bordered, [this] { showSearchScreen(); }, this);
+    navigationItem().rightItem = new ui::BarButtonItem(
+        QStringLiteral("+"), ui::BarButtonItem::Style::Bordered, [this] { showSearchScreen(); },
+        this);
     toolbar_ = new ui::Toolbar(QRect(0, kTableHeight, 320, 44), view());
     toolbar_->setTintColor(ui::barTint());
     ui::setTag(toolbar_, kToolbarTag);
@@ -150,7 +153,8 @@ void JetloreViewController::creattripsTableView() {
     tableBg_ = new ui::View(QRect(0, 0, 320, kTableHeight), view());
     ui::setBackgroundColor(tableBg_, Qt::white);
     if (!tripsTableView_) {
-        tripsTableView_ = new ui::TableView(QRect(0, 0, 320, kTableHeight), ui::TableView::Style::Plain, tableBg_);
+        tripsTableView_ = new ui::TableView(QRect(0, 0, 320, kTableHeight),
+                                            ui::TableView::Style::Plain, tableBg_);
         tripsTableView_->setDataSource(this);
         tripsTableView_->setDelegate(this);
         tripsTableView_->setRowHeight(kRowHeight);
@@ -186,8 +190,8 @@ void JetloreViewController::viewWillAppear(bool) {
 void JetloreViewController::viewWillDisappear(bool) {
     if (!observing_) return;
     observing_ = false;
-    NotificationCenter::defaultCenter().removeObserver(static_cast<QObject*>(this),
-                                                       QString::fromLatin1(kUpdateTripsSyncingNotification));
+    NotificationCenter::defaultCenter().removeObserver(
+        static_cast<QObject*>(this), QString::fromLatin1(kUpdateTripsSyncingNotification));
 }
 
 void JetloreViewController::viewDidAppear(bool) { deselectSelectedRow(); }
@@ -252,8 +256,10 @@ ui::TableViewCell* JetloreViewController::reuseTableViewCell(const QString& iden
     icon->setGeometry(12, 25, 44, 44);
     ui::setTag(icon, kIconTag);
     // The content stops at the disclosure arrow (290 points).
-    rowLabel(c, kRouteTag, QRect(77, 5, 143, 20), 13, true, kRouteBlue)->setAdjustsFontSizeToFitWidth(true, 10);
-    rowLabel(c, kAirlineTag, QRect(77, 25, 211, 20), 13, false)->setAdjustsFontSizeToFitWidth(true, 10);
+    rowLabel(c, kRouteTag, QRect(77, 5, 143, 20), 13, true, kRouteBlue)
+        ->setAdjustsFontSizeToFitWidth(true, 10);
+    rowLabel(c, kAirlineTag, QRect(77, 25, 211, 20), 13, false)
+        ->setAdjustsFontSizeToFitWidth(true, 10);
     rowLabel(c, kDepartsTag, QRect(77, 45, 60, 15), 11, false, kDarkGrey);
     rowLabel(c, kDepTimeTag, QRect(77, 60, 130, 25), 14, true);
     rowLabel(c, kDayTag, QRect(222, 8, 66, 15), 10, false, kDarkGrey, ui::TextAlignment::Right)
@@ -269,7 +275,8 @@ ui::TableViewCell* JetloreViewController::reuseTableViewCell(const QString& iden
     return cell;
 }
 
-ui::TableViewCell* JetloreViewController::cellForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& p) {
+ui::TableViewCell* JetloreViewController::cellForRowAtIndexPath(ui::TableView* table,
+                                                                const ui::IndexPath& p) {
     ui::TableViewCell* cell = table->dequeueReusableCellWithIdentifier(cellIdentifier());
     if (!cell) cell = reuseTableViewCell(cellIdentifier());
     auto trip = tripAt(p.section);
@@ -278,12 +285,14 @@ ui::TableViewCell* JetloreViewController::cellForRowAtIndexPath(ui::TableView* t
     return cell;
 }
 
-void JetloreViewController::fillCell(ui::TableViewCell* cell, const TripObject& trip, TripFlight& f) {
+void JetloreViewController::fillCell(ui::TableViewCell* cell, const TripObject& trip,
+                                     TripFlight& f) {
     QWidget* c = cell->contentView();
     const bool older = isOlderFlight(f);
     auto* icon = ui::viewWithTag<ui::ImageView>(c, kIconTag);
-    icon->setImageNamed(trip.isTripit ? (older ? QStringLiteral("tripitgray.png") : QStringLiteral("tripit.png"))
-                                      : QStringLiteral("plane52.png"));
+    icon->setImageNamed(
+        trip.isTripit ? (older ? QStringLiteral("tripitgray.png") : QStringLiteral("tripit.png"))
+                      : QStringLiteral("plane52.png"));
     const QColor main = older ? kOlderGrey : QColor(Qt::black);
 
     auto* route = ui::viewWithTag<ui::Label>(c, kRouteTag);
@@ -301,7 +310,8 @@ void JetloreViewController::fillCell(ui::TableViewCell* cell, const TripObject& 
         ->setText(f.isDepartureTime ? tr_(QStringLiteral("Departs")) : QString());
     auto* dep = ui::viewWithTag<ui::Label>(c, kDepTimeTag);
     dep->setTextColor(main);
-    dep->setText(f.DepartureDate.isValid() && f.isDepartureTime ? timeText(f.DepartureDate) : QString());
+    dep->setText(f.DepartureDate.isValid() && f.isDepartureTime ? timeText(f.DepartureDate)
+                                                                : QString());
     ui::viewWithTag<ui::Label>(c, kDayTag)
         ->setText(f.DepartureDate.isValid() ? dayText(f.DepartureDate.date()) : QString());
     ui::viewWithTag<ui::Label>(c, kArrivesTag)
@@ -313,7 +323,8 @@ void JetloreViewController::fillCell(ui::TableViewCell* cell, const TripObject& 
     auto* overnight = ui::viewWithTag<ui::ImageView>(c, kOvernightTag);
     const bool overnightShown = f.DepartureDate.isValid() && f.ArrivalDate.isValid() &&
                                 f.DepartureDate.date() != f.ArrivalDate.date();
-    overnight->setImageNamed(older ? QStringLiteral("overnight_gray.png") : QStringLiteral("overnight.png"));
+    overnight->setImageNamed(older ? QStringLiteral("overnight_gray.png")
+                                   : QStringLiteral("overnight.png"));
     overnight->setVisible(overnightShown);
 
     f.updateTrackingId();
@@ -327,7 +338,8 @@ void JetloreViewController::updateTripsTableFooter() {
     auto* footer = new ui::View;
     if (!appDelegate().TripList.isEmpty()) {
         footer->resize(320, 256);
-        auto* l = rowLabel(footer, 0, QRect(0, 5, 300, 15), 11, false, kDarkGrey, ui::TextAlignment::Center);
+        auto* l = rowLabel(footer, 0, QRect(0, 5, 300, 15), 11, false, kDarkGrey,
+                           ui::TextAlignment::Center);
         l->setText(tr_(QStringLiteral("Swipe to delete")));
     } else {
         footer->resize(320, 50);
@@ -355,8 +367,9 @@ void JetloreViewController::updateToolBar() {
         spinner->startAnimating();
         items << new ui::BarButtonItem(spinner);
     } else {
-        auto* refresh = new ui::BarButtonItem(QStringLiteral("\u21bb"), ui::BarButtonItem::Style::Bordered,
-                                              [this] { syncTripsData(); });
+        auto* refresh =
+            new ui::BarButtonItem(QStringLiteral("\u21bb"), ui::BarButtonItem::Style::Bordered,
+                                  [this] { syncTripsData(); });
         items << refresh;
     }
     items << ui::BarButtonItem::flexibleSpace();
@@ -374,7 +387,8 @@ void JetloreViewController::syncTripsData() {
     }
     PlenkoObject& sync = PlenkoObject::sharedPlenkoObject();
     if (sync.checkLoginStatus_plenko()) {
-        UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"), QStringLiteral("yes"));
+        UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"),
+                                           QStringLiteral("yes"));
         sync.syncPlenkoData();
     }
     updateToolBar();
@@ -390,12 +404,14 @@ void JetloreViewController::showSearchScreen() {
 }
 
 void JetloreViewController::infoAction() {
-    if (navigationController()) navigationController()->pushViewController(namedScreen(QStringLiteral("Settings")), true);
+    if (navigationController())
+        navigationController()->pushViewController(namedScreen(QStringLiteral("Settings")), true);
 }
 
 void JetloreViewController::scorlltoCurrentTrip() {
     if (todaypath_ && tripsTableView_ && flightAt(*todaypath_))
-        tripsTableView_->scrollToRowAtIndexPath(*todaypath_, ui::TableView::ScrollPosition::Top, true);
+        tripsTableView_->scrollToRowAtIndexPath(*todaypath_, ui::TableView::ScrollPosition::Top,
+                                                true);
 }
 
 void JetloreViewController::deselectSelectedRow() {
@@ -410,25 +426,28 @@ void JetloreViewController::segmentAction() {
     const bool map = titleSegment_->selectedSegmentIndex() == 1;
     if (map == mapShown_) return;
     mapShown_ = map;
-    ui::transitionWithView(view(), 0.75, map ? ui::ViewAnimationTransition::FlipFromLeft
-                                             : ui::ViewAnimationTransition::FlipFromRight,
-                           [this, map] {
-                               if (!mapPane_) {
-                                   mapPane_ = new ui::View(QRect(0, 0, 320, view()->height()), view());
-                                   details::fillPlaceholder(mapPane_,
-                                                            DeviceProfile::current().systemVersion >= 4.0
-                                                                ? QStringLiteral("TripsMap_4")
-                                                                : QStringLiteral("TripsMap"),
-                                                            {});
-                               }
-                               mapPane_->setVisible(map);
-                               if (map) mapPane_->raise();
-                           });
+    ui::transitionWithView(
+        view(), 0.75,
+        map ? ui::ViewAnimationTransition::FlipFromLeft
+            : ui::ViewAnimationTransition::FlipFromRight,
+        [this, map] {
+            if (!mapPane_) {
+                mapPane_ = new ui::View(QRect(0, 0, 320, view()->height()), view());
+                details::fillPlaceholder(mapPane_,
+                                         DeviceProfile::current().systemVersion >= 4.0
+                                             ? QStringLiteral("TripsMap_4")
+                                             : QStringLiteral("TripsMap"),
+                                         {});
+            }
+            mapPane_->setVisible(map);
+            if (map) mapPane_->raise();
+        });
 }
 
 // ---------------------------------------------------------------- deleting
 
-void JetloreViewController::commitEditingStyle(ui::TableView*, ui::EditingStyle style, const ui::IndexPath& p) {
+void JetloreViewController::commitEditingStyle(ui::TableView*, ui::EditingStyle style,
+                                               const ui::IndexPath& p) {
     if (style != ui::EditingStyle::Delete) return;
     auto trip = tripAt(p.section);
     auto flight = flightAt(p);
@@ -438,7 +457,8 @@ void JetloreViewController::commitEditingStyle(ui::TableView*, ui::EditingStyle 
         itemTobedeleted_ = p;
         auto* alert = new ui::AlertView(
             tr_(QStringLiteral("DeleteConfirmation")),
-            tr_(QStringLiteral("This will delete the flight from TripIt. Are you sure you want to continue?")),
+            tr_(QStringLiteral(
+                "This will delete the flight from TripIt. Are you sure you want to continue?")),
             tr_(QStringLiteral("Yes")), yesNo);
         alert->setDelegate(this);
         alert->show();
@@ -451,7 +471,8 @@ void JetloreViewController::commitEditingStyle(ui::TableView*, ui::EditingStyle 
         delTrackingId_ = flight->trackingId;
         auto* alert = new ui::AlertView(
             tr_(QStringLiteral("DeleteConfirmation")),
-            tr_(QStringLiteral("This will disable notifications for this flight. Do you want to continue?")),
+            tr_(QStringLiteral(
+                "This will disable notifications for this flight. Do you want to continue?")),
             tr_(QStringLiteral("Yes")), yesNo);
         alert->setDelegate(this);
         alert->show();
@@ -473,19 +494,22 @@ void JetloreViewController::deleteLocalFlight(const ui::IndexPath& p) {
     auto trip = tripAt(p.section);
     auto flight = flightAt(p);
     if (!trip || !flight) return;
-    if (present(flight->CalenadrIdentifier)) trips::CalendarExport::shared().removeEvent(flight->CalenadrIdentifier);
+    if (present(flight->CalenadrIdentifier))
+        trips::CalendarExport::shared().removeEvent(flight->CalenadrIdentifier);
     trip->tripFlights.removeAt(p.row);
     if (!trip->tripFlights.isEmpty()) {
         tripsTableView_->deleteRowsAtIndexPaths({p}, ui::TableView::RowAnimation::Left);
     } else {
         trip->Status = kTripStatusDeleted;
-        UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"), QStringLiteral("yes"));
+        UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"),
+                                           QStringLiteral("yes"));
         state.tripStore().SaveTrip(trip);
         removeSectionOrReload(p.section);
     }
     if (present(flight->flightPlenkoid)) {
         flight->Status = kTripStatusDeleted;
-        UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"), QStringLiteral("yes"));
+        UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"),
+                                           QStringLiteral("yes"));
         state.tripStore().updateSegment(*flight);
     } else {
         state.tripStore().deleteSegmentFlights(flight->rowId);
@@ -513,7 +537,8 @@ void JetloreViewController::alertViewClickedButtonAtIndex(ui::AlertView* alert, 
     const ui::IndexPath p = *itemTobedeleted_;
     itemTobedeleted_.reset();
     if (alert->message() ==
-        tr_(QStringLiteral("This will delete the flight from TripIt. Are you sure you want to continue?"))) {
+        tr_(QStringLiteral(
+            "This will delete the flight from TripIt. Are you sure you want to continue?"))) {
         deleteTripItFlight(p);
         return;
     }
@@ -563,7 +588,8 @@ void JetloreViewController::getJetloreForTrips(const std::shared_ptr<TripFlight>
                 auto* detail = new QZDetailStatusViewController;
                 detail->setQzObj(stored);
                 detail->setIsFromTripIt(true);
-                if (navigationController()) navigationController()->pushViewController(detail, true);
+                if (navigationController())
+                    navigationController()->pushViewController(detail, true);
             } else {
                 deselectSelectedRow();
             }
@@ -654,7 +680,8 @@ void JetloreViewController::jetloreReady(const QueryAnswer& a) {
         }
     }
     if (match) {
-        if (match->StatusCode == QLatin1String("NO")) return alertAndDeselect(QStringLiteral("notoperational"));
+        if (match->StatusCode == QLatin1String("NO"))
+            return alertAndDeselect(QStringLiteral("notoperational"));
         if (match->StatusCode == QLatin1String("DN") || match->StatusCode == QLatin1String("U"))
             return alertAndDeselect(QStringLiteral("Noavbflight"));
         match->updateData();
@@ -714,7 +741,8 @@ void JetloreViewController::saveLookedUpFlight() {
     for (const auto& candidate : state.TripList)
         if (candidate && candidate->tripFlights.contains(t)) trip = candidate;
     if (!trip) trip = state.selTrip;
-    if (!trip || trip->isTripit) return;  // TripIt flights keep their answer in the TripIt store only
+    if (!trip || trip->isTripit)
+        return;  // TripIt flights keep their answer in the TripIt store only
     state.tripStore().SaveTrip(trip);
     if (t->isFirstTimeUpdated.isEmpty() || t->isFirstTimeUpdated == QLatin1String("NO")) {
         // A flight the service has not had yet stays "added".

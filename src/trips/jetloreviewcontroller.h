@@ -8,11 +8,11 @@
 #include "core/statusquery.h"
 #include "core/tripmodel.h"
 #include "platform/ui/alertview.h"
-#include "platform/ui/tableview.h"
+#include "platform/ui/navigationcontroller.h"
 #include "platform/ui/segmentedcontrol.h"
+#include "platform/ui/tableview.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/viewcontroller.h"
-#include "platform/ui/navigationcontroller.h"
 
 namespace jl {
 
@@ -52,8 +52,9 @@ class JetloreViewController : public ui::ViewController,
 public:
     static constexpr int kToolbarTag = 121;
     // Tags of a row's views.
-    static constexpr int kIconTag = 2, kRouteTag = 5, kAirlineTag = 6, kDepartsTag = 7, kDepTimeTag = 8,
-                         kArrivesTag = 9, kArrTimeTag = 10, kDayTag = 11, kOvernightTag = 12, kAlertMarkTag = 41;
+    static constexpr int kIconTag = 2, kRouteTag = 5, kAirlineTag = 6, kDepartsTag = 7,
+                         kDepTimeTag = 8, kArrivesTag = 9, kArrTimeTag = 10, kDayTag = 11,
+                         kOvernightTag = 12, kAlertMarkTag = 41;
     static constexpr double kRowHeight = 94;
     static QString cellIdentifier() { return QStringLiteral("tripitCell"); }
 
@@ -86,7 +87,9 @@ public:
     QString titleForHeaderInSection(ui::TableView*, int section) override;
     bool canEditRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
     void commitEditingStyle(ui::TableView*, ui::EditingStyle, const ui::IndexPath&) override;
-    double heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override { return kRowHeight; }
+    double heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override {
+        return kRowHeight;
+    }
     void didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
 
     // ---- alerts

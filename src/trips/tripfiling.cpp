@@ -31,11 +31,16 @@ int zoneOffsetHours(const QString& code, sqlite3* staticdb) {
 
 QString refusalKey(FileResult result) {
     switch (result) {
-        case FileResult::Saved: return {};
-        case FileResult::NoName: return QStringLiteral("Ptripname");
-        case FileResult::NameTaken: return QStringLiteral("Trip already exists");
-        case FileResult::NoTrip: return QStringLiteral("Pleaseselectatrip");
-        case FileResult::Duplicate: return QStringLiteral("Alreadyaddedtrip");
+        case FileResult::Saved:
+            return {};
+        case FileResult::NoName:
+            return QStringLiteral("Ptripname");
+        case FileResult::NameTaken:
+            return QStringLiteral("Trip already exists");
+        case FileResult::NoTrip:
+            return QStringLiteral("Pleaseselectatrip");
+        case FileResult::Duplicate:
+            return QStringLiteral("Alreadyaddedtrip");
     }
     return {};
 }
@@ -86,8 +91,10 @@ bool isDuplicateIn(TripFlight& candidate, const TripObject& trip) {
         if (sameId(stored->FlightHistoryId, candidate.FlightHistoryId) ||
             sameId(stored->trackingId, candidate.trackingId))
             return true;
-        if (stored->FlightNumber == candidate.FlightNumber && stored->AirlineCode == candidate.AirlineCode &&
-            stored->DepartureDate == candidate.DepartureDate && stored->AirportCode == candidate.AirportCode &&
+        if (stored->FlightNumber == candidate.FlightNumber &&
+            stored->AirlineCode == candidate.AirlineCode &&
+            stored->DepartureDate == candidate.DepartureDate &&
+            stored->AirportCode == candidate.AirportCode &&
             stored->DAirportCode == candidate.DAirportCode)
             return true;
     }
@@ -95,7 +102,8 @@ bool isDuplicateIn(TripFlight& candidate, const TripObject& trip) {
 }
 
 bool isNameTaken(const QString& name, const QList<TripPtr>& trips) {
-    return std::any_of(trips.begin(), trips.end(), [&](const TripPtr& t) { return t && t->tripName == name; });
+    return std::any_of(trips.begin(), trips.end(),
+                       [&](const TripPtr& t) { return t && t->tripName == name; });
 }
 
 int statusAfterAddingFlight(int status, bool rowChanged) {
@@ -117,8 +125,8 @@ void markChangedAndSync() {
     PlenkoObject::sharedPlenkoObject().syncPlenkoData();
 }
 
-FileResult fileIntoNewTrip(AppDelegateState& state, const QString& name, const TripFlightPtr& flight,
-                           TripPtr* made) {
+FileResult fileIntoNewTrip(AppDelegateState& state, const QString& name,
+                           const TripFlightPtr& flight, TripPtr* made) {
     if (name.isEmpty()) return FileResult::NoName;
     if (isNameTaken(name, state.TripList)) return FileResult::NameTaken;
     auto trip = std::make_shared<TripObject>();
@@ -136,7 +144,8 @@ FileResult fileIntoNewTrip(AppDelegateState& state, const QString& name, const T
     return FileResult::Saved;
 }
 
-FileResult fileIntoExistingTrip(AppDelegateState& state, const TripPtr& trip, const TripFlightPtr& flight) {
+FileResult fileIntoExistingTrip(AppDelegateState& state, const TripPtr& trip,
+                                const TripFlightPtr& flight) {
     if (!trip) return FileResult::NoTrip;
     if (flight->trackingId.isEmpty()) flight->updateTrackingId();
     if (isDuplicateIn(*flight, *trip)) return FileResult::Duplicate;

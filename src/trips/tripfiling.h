@@ -1,8 +1,8 @@
 #pragma once
+#include <sqlite3.h>
 #include <QList>
 #include <QString>
 #include <memory>
-#include <sqlite3.h>
 
 #include "core/tripmodel.h"
 
@@ -57,11 +57,12 @@ void markChangedAndSync();
 // empty name or one that any trip of the state's TripList carries. The calendar
 // event is made, both rows are written, the store is marked changed and a sync
 // pass starts; the trip list is not rebuilt. `made` receives the new trip.
-FileResult fileIntoNewTrip(AppDelegateState& state, const QString& name, const TripFlightPtr& flight,
-                           TripPtr* made = nullptr);
+FileResult fileIntoNewTrip(AppDelegateState& state, const QString& name,
+                           const TripFlightPtr& flight, TripPtr* made = nullptr);
 
 // Files `flight` into `trip` unless it is already there (then nothing is
 // written). The flight takes the trip's service id when it has one.
-FileResult fileIntoExistingTrip(AppDelegateState& state, const TripPtr& trip, const TripFlightPtr& flight);
+FileResult fileIntoExistingTrip(AppDelegateState& state, const TripPtr& trip,
+                                const TripFlightPtr& flight);
 
 }  // namespace jl::trips

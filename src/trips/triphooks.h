@@ -58,7 +58,8 @@ namespace jl::trips {
 // last status answer.
 struct TripItHooks {
     // The flight left `trip` (a TripIt trip); `lastOfTrip` when the trip is now empty.
-    std::function<void(const TripObject& trip, const TripFlight& flight, bool lastOfTrip)> deleteFlight;
+    std::function<void(const TripObject& trip, const TripFlight& flight, bool lastOfTrip)>
+        deleteFlight;
     std::function<void(const TripFlight& flight)> updateAnswer;
 
     static TripItHooks& shared();

@@ -29,7 +29,9 @@ TripNameViewController::~TripNameViewController() {
     if (tField_) tField_->setDelegate(nullptr);
 }
 
-bool TripNameViewController::isNewMode() const { return segCont_ && segCont_->selectedSegmentIndex() == 1; }
+bool TripNameViewController::isNewMode() const {
+    return segCont_ && segCont_->selectedSegmentIndex() == 1;
+}
 
 bool TripNameViewController::offersDone() const { return doneOffered_; }
 
@@ -37,7 +39,8 @@ void TripNameViewController::viewDidLoad() {
     tripList_ = appDelegate().tripStore().loadTripNames();
     const bool empty = tripList_.isEmpty();
 
-    segCont_ = new ui::SegmentedControl({tr_(QStringLiteral("Existing")), tr_(QStringLiteral("New"))});
+    segCont_ =
+        new ui::SegmentedControl({tr_(QStringLiteral("Existing")), tr_(QStringLiteral("New"))});
     segCont_->setSegmentedControlStyle(ui::SegmentedControl::Style::Bar);
     segCont_->setTintColor(ui::barTint());
     segCont_->setFixedSize(160, 30);
@@ -45,7 +48,8 @@ void TripNameViewController::viewDidLoad() {
     segCont_->addTarget([this] { segmentAction(); });
 
     const int top = tablet_ ? 44 : 0;
-    ui::setBackgroundColor(view(), tablet_ ? ui::rgb(216, 218, 224) : ui::groupTableViewBackgroundColor());
+    ui::setBackgroundColor(view(),
+                           tablet_ ? ui::rgb(216, 218, 224) : ui::groupTableViewBackgroundColor());
     table_ = new ui::TableView(QRect(0, top, 320, 416), ui::TableView::Style::Grouped, view());
     table_->setDataSource(this);
     table_->setDelegate(this);
@@ -75,10 +79,11 @@ void TripNameViewController::viewDidLoad() {
         ui::setTag(toolbar_, 100);
         done_ = new ui::BarButtonItem(QStringLiteral("Done"), ui::BarButtonItem::Style::Bordered,
                                       [this] { doneAction(); });
-        toolbar_->setItems({new ui::BarButtonItem(QStringLiteral("Back"), ui::BarButtonItem::Style::Bordered,
-                                                  [this] { backAction(); }),
-                            ui::BarButtonItem::flexibleSpace(), new ui::BarButtonItem(segCont_),
-                            ui::BarButtonItem::flexibleSpace(), done_});
+        toolbar_->setItems(
+            {new ui::BarButtonItem(QStringLiteral("Back"), ui::BarButtonItem::Style::Bordered,
+                                   [this] { backAction(); }),
+             ui::BarButtonItem::flexibleSpace(), new ui::BarButtonItem(segCont_),
+             ui::BarButtonItem::flexibleSpace(), done_});
     } else {
         navigationItem().titleView = segCont_;
     }
@@ -107,7 +112,8 @@ void TripNameViewController::setDoneOffered(bool on) {
     if (on) {
         if (!navigationItem().rightItem)
             navigationItem().rightItem = new ui::BarButtonItem(
-                tr_(QStringLiteral("Done")), ui::BarButtonItem::Style::Bordered, [this] { doneAction(); }, this);
+                tr_(QStringLiteral("Done")), ui::BarButtonItem::Style::Bordered,
+                [this] { doneAction(); }, this);
     } else if (navigationItem().rightItem) {
         navigationItem().rightItem->deleteLater();
         navigationItem().rightItem = nullptr;
@@ -155,19 +161,24 @@ void TripNameViewController::updateMyTripsTableFooter() {
     table_->setTableFooterView(footer);
 }
 
-int TripNameViewController::numberOfSectionsInTableView(ui::TableView*) { return isNewMode() ? 0 : 1; }
+int TripNameViewController::numberOfSectionsInTableView(ui::TableView*) {
+    return isNewMode() ? 0 : 1;
+}
 
 int TripNameViewController::numberOfRowsInSection(ui::TableView*, int) {
     return isNewMode() ? 0 : int(tripList_.size());
 }
 
-ui::TableViewCell* TripNameViewController::cellForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& p) {
+ui::TableViewCell* TripNameViewController::cellForRowAtIndexPath(ui::TableView* table,
+                                                                 const ui::IndexPath& p) {
     ui::TableViewCell* cell = table->dequeueReusableCellWithIdentifier(QStringLiteral("Cell"));
-    if (!cell) cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, QStringLiteral("Cell"));
+    if (!cell)
+        cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, QStringLiteral("Cell"));
     const auto trip = tripList_.value(p.row);
     cell->imageView()->setImageNamed(QStringLiteral("trip.png"));
     cell->textLabel()->setText(trip ? trip->tripName : QString());
-    cell->setAccessoryType(trip && !tripNameSelected_.isEmpty() && trip->tripName == tripNameSelected_
+    cell->setAccessoryType(trip && !tripNameSelected_.isEmpty() &&
+                                   trip->tripName == tripNameSelected_
                                ? ui::TableViewCell::AccessoryType::Checkmark
                                : ui::TableViewCell::AccessoryType::None);
     return cell;
@@ -183,7 +194,9 @@ bool TripNameViewController::textFieldShouldReturn(ui::TextField*) {
     return true;
 }
 
-void TripNameViewController::doneAction() { answer(tField_ ? tField_->text() : QString(), nullptr); }
+void TripNameViewController::doneAction() {
+    answer(tField_ ? tField_->text() : QString(), nullptr);
+}
 
 void TripNameViewController::answer(const QString& name, const std::shared_ptr<TripObject>& trip) {
     if (answered_) return;

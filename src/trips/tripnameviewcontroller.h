@@ -4,12 +4,12 @@
 #include <functional>
 #include <memory>
 
+#include "platform/ui/navigationcontroller.h"
+#include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/tableview.h"
 #include "platform/ui/textfield.h"
-#include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/viewcontroller.h"
-#include "platform/ui/navigationcontroller.h"
 
 namespace jl {
 
@@ -35,9 +35,11 @@ class TripNameViewController : public ui::ViewController,
                                public ui::TextFieldDelegate {
     Q_OBJECT
 public:
-    using NameAction = std::function<void(const QString& name, const std::shared_ptr<TripObject>& trip)>;
+    using NameAction =
+        std::function<void(const QString& name, const std::shared_ptr<TripObject>& trip)>;
 
-    explicit TripNameViewController(QObject* parent = nullptr) : TripNameViewController(false, parent) {}
+    explicit TripNameViewController(QObject* parent = nullptr)
+        : TripNameViewController(false, parent) {}
     ~TripNameViewController() override;
 
     void setTarget(QObject* target) { target_ = target; }
@@ -98,7 +100,8 @@ private:
 class AddTripNameViewController : public TripNameViewController {
     Q_OBJECT
 public:
-    explicit AddTripNameViewController(QObject* parent = nullptr) : TripNameViewController(true, parent) {}
+    explicit AddTripNameViewController(QObject* parent = nullptr)
+        : TripNameViewController(true, parent) {}
 };
 
 }  // namespace jl

@@ -33,7 +33,8 @@ TEST_F(AddToTripPanel, AnEmptyListOpensInNewModeAndExistingAsksForATrip) {
     EXPECT_EQ(alertMessages(), QStringList{"Ptripname"});
     ui::AlertView::dismissAll();
 
-    QTest::mouseClick(panel->segment(), Qt::LeftButton, {}, panel->segment()->rectForSegment(0).center());
+    QTest::mouseClick(panel->segment(), Qt::LeftButton, {},
+                      panel->segment()->rectForSegment(0).center());
     EXPECT_EQ(panel->tripType(), 0);
     panel->resetSelection();
     ASSERT_NE(panel->myTripsTableView()->tableFooterView(), nullptr);
@@ -82,7 +83,8 @@ TEST_F(AddToTripPanel, ANameOfAnImportedTripIsRefused) {
 }
 
 TEST_F(AddToTripPanel, AnExistingTripKeepsItsPendingStateAndADuplicateIsRefused) {
-    storeTrip("Work", {tripFlight("7", "2011-06-20 08:00:00", "2011-06-20 11:00:00")}, kTripStatusAdded);
+    storeTrip("Work", {tripFlight("7", "2011-06-20 08:00:00", "2011-06-20 11:00:00")},
+              kTripStatusAdded);
     auto* panel = openPanel(todays());
     ASSERT_EQ(panel->tripType(), 0);
     EXPECT_EQ(panel->tripView()->y(), 200);
@@ -96,7 +98,8 @@ TEST_F(AddToTripPanel, AnExistingTripKeepsItsPendingStateAndADuplicateIsRefused)
     EXPECT_EQ(trip->tripFlights.size(), 2);
     EXPECT_EQ(trip->tripFlights.first()->FlightNumber, "100") << "the earlier flight comes first";
     EXPECT_EQ(trip->startdate, service::wallClock("2011-06-15 16:00:00"));
-    EXPECT_EQ(status("PLENKOTRIPS", "TRIPID", trip->tripid), kTripStatusAdded) << "still to be sent";
+    EXPECT_EQ(status("PLENKOTRIPS", "TRIPID", trip->tripid), kTripStatusAdded)
+        << "still to be sent";
 
     // The same flight again, from a fresh answer.
     ui::AlertView::dismissAll();
@@ -114,12 +117,15 @@ TEST_F(AddToTrip, TripStatusAfterAddingAFlight) {
         bool rowChanged;
         int after;
     } cases[] = {
-        {kTripStatusInStep, false, kTripStatusInStep}, {kTripStatusInStep, true, kTripStatusChanged},
-        {kTripStatusAdded, true, kTripStatusAdded},    {kTripStatusAdded, false, kTripStatusAdded},
+        {kTripStatusInStep, false, kTripStatusInStep},
+        {kTripStatusInStep, true, kTripStatusChanged},
+        {kTripStatusAdded, true, kTripStatusAdded},
+        {kTripStatusAdded, false, kTripStatusAdded},
         {kTripStatusChanged, false, kTripStatusChanged},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(trips::statusAfterAddingFlight(c.before, c.rowChanged), c.after) << c.before << " " << c.rowChanged;
+        EXPECT_EQ(trips::statusAfterAddingFlight(c.before, c.rowChanged), c.after)
+            << c.before << " " << c.rowChanged;
 }
 
 TEST_F(AddToTrip, DuplicatesByIdTrackingOrAllFiveFields) {
@@ -169,7 +175,11 @@ TEST_F(AddToTrip, DateLineFlagFromTheOffsets) {
     struct Case {
         const char *dep, *arr;
         bool crosses;
-    } cases[] = {{"5", "-10", true}, {"5", "-9", false}, {"2", "12", false}, {"0", "-15", true}, {"-3", "-12", false}};
+    } cases[] = {{"5", "-10", true},
+                 {"5", "-9", false},
+                 {"2", "12", false},
+                 {"0", "-15", true},
+                 {"-3", "-12", false}};
     for (const Case& c : cases) {
         auto f = parseOne(answerXml(todaysFlight()));
         f->DepartureAirportTimeZoneOffset = c.dep;
@@ -182,12 +192,14 @@ TEST_F(AddToTrip, DateLineFlagFromTheOffsets) {
 }
 
 TEST_F(AddToTrip, ServiceIdOfTheTripGoesWithTheFlight) {
-    auto trip = storeTrip("Synced", {tripFlight("7", "2011-06-20 08:00:00", "2011-06-20 11:00:00")}, kTripStatusInStep);
+    auto trip = storeTrip("Synced", {tripFlight("7", "2011-06-20 08:00:00", "2011-06-20 11:00:00")},
+                          kTripStatusInStep);
     for (const char* plenkoid : {"", "trip-9"}) {
         trip->plenkoid = plenkoid;
         auto tf = tripFlight(plenkoid[0] ? "8" : "9", "2011-06-21 08:00:00", "2011-06-21 11:00:00");
         ASSERT_EQ(trips::fileIntoExistingTrip(state, trip, tf), trips::FileResult::Saved);
         EXPECT_EQ(tf->PlenkoTripId, QString(plenkoid).isEmpty() ? QString() : QString(plenkoid));
     }
-    EXPECT_EQ(trip->Status, kTripStatusInStep) << "later flights leave the trip's own row as it was";
+    EXPECT_EQ(trip->Status, kTripStatusInStep)
+        << "later flights leave the trip's own row as it was";
 }

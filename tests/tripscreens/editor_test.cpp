@@ -49,13 +49,16 @@ TEST_F(Editor, StartsFromTheCurrentQuery) {
     query().FlightNumber = "117";
     query().DepartureDate = QDateTime(QDate(2011, 6, 15), QTime(0, 0), Clock::deviceZone());
     openEditor();
-    EXPECT_EQ(editor->rowTexts(AddTripViewController::kAirlineSection), (QStringList{"BA", "British Airways"}));
+    EXPECT_EQ(editor->rowTexts(AddTripViewController::kAirlineSection),
+              (QStringList{"BA", "British Airways"}));
     EXPECT_EQ(editor->rowTexts(AddTripViewController::kFlightNoSection), QStringList{"117"});
     EXPECT_EQ(editor->rowTexts(AddTripViewController::kDepartureSection), QStringList{"Today"});
-    EXPECT_EQ(editor->rowTexts(AddTripViewController::kArrivalSection), QStringList{"SelectArrivalDateoptional"});
+    EXPECT_EQ(editor->rowTexts(AddTripViewController::kArrivalSection),
+              QStringList{"SelectArrivalDateoptional"});
     EXPECT_EQ(editor->rowTexts(AddTripViewController::kTripSection), QStringList{"Selecttrip"});
     editor->tFlight()->DepartureDate = service::wallClock("2011-06-15 09:30:00");
-    EXPECT_EQ(editor->rowTexts(AddTripViewController::kDepartureSection), QStringList{"Jun 15, 2011"});
+    EXPECT_EQ(editor->rowTexts(AddTripViewController::kDepartureSection),
+              QStringList{"Jun 15, 2011"});
 }
 
 TEST_F(Editor, RefusalsComeInTheirOrder) {
@@ -68,9 +71,13 @@ TEST_F(Editor, RefusalsComeInTheirOrder) {
         {[&] { editor->DisplaynameInTable("Lisbon", nullptr); }, "Trip already exists"},
         {[&] { editor->DisplaynameInTable("", nullptr); }, "Please enter trip name"},
         {[&] { editor->DisplaynameInTable("Rome", nullptr); }, "SelectAirline"},
-        {[&] { editor->tFlight()->AirlineName = "American Airlines"; editor->tFlight()->AirlineCode = "AA"; },
+        {[&] {
+             editor->tFlight()->AirlineName = "American Airlines";
+             editor->tFlight()->AirlineCode = "AA";
+         },
          "Entervalidflightnumber"},
-        {[&] { editor->tFlight()->FlightNumber = "0"; }, "Entervalidflightnumber"},  // no digits were typed
+        {[&] { editor->tFlight()->FlightNumber = "0"; },
+         "Entervalidflightnumber"},  // no digits were typed
         {[&] { editor->tFlight()->FlightNumber = "12"; }, "SelectDepartureAirport"},
         {[&] { editor->tFlight()->AirportCode = "JFK"; }, "SelectArrivalAirport"},
     };
@@ -107,14 +114,16 @@ TEST_F(Editor, SavingIntoANewTripStoresItAndClosesTheEditor) {
     const auto trip = state.TripList.first();
     EXPECT_EQ(trip->tripName, "Rome");
     EXPECT_EQ(status("PLENKOTRIPS", "TRIPID", trip->tripid), kTripStatusAdded);
-    EXPECT_EQ(status("PLENKOOBJECTS", "Objectid", trip->tripFlights.first()->rowId), kTripStatusAdded);
+    EXPECT_EQ(status("PLENKOOBJECTS", "Objectid", trip->tripFlights.first()->rowId),
+              kTripStatusAdded);
     EXPECT_EQ(UserDefaults::standard().stringForKey("isDatabaseQuery"), "yes");
     EXPECT_TRUE(registered.isEmpty()) << "a hand-entered flight is not registered for alerts";
 }
 
 TEST_F(Editor, TheSameNumberOnAnotherDayIsAcceptedAndASyncedTripStaysInStep) {
-    auto trip = storeTrip("Synced", {tripFlight("100", "2011-06-20 08:00:00", "2011-06-20 11:00:00")},
-                          kTripStatusInStep);
+    auto trip =
+        storeTrip("Synced", {tripFlight("100", "2011-06-20 08:00:00", "2011-06-20 11:00:00")},
+                  kTripStatusInStep);
     openEditor();
     fillAll("100", "2011-06-27 08:00:00");
     editor->DisplaynameInTable(QString(), state.tripStore().loadTripNames().first());
@@ -180,7 +189,8 @@ TEST_F(Editor, TheChooserAnswersWithAPickedTripOrATypedName) {
     clickCell(editor->myTableView(), {AddTripViewController::kTripSection, 0});
     chooser = qobject_cast<TripNameViewController*>(editorNav->topViewController());
     ASSERT_NE(chooser, nullptr);
-    QTest::mouseClick(chooser->segCont(), Qt::LeftButton, {}, chooser->segCont()->rectForSegment(1).center());
+    QTest::mouseClick(chooser->segCont(), Qt::LeftButton, {},
+                      chooser->segCont()->rectForSegment(1).center());
     EXPECT_TRUE(chooser->isNewMode());
     EXPECT_TRUE(chooser->offersDone());
     EXPECT_EQ(chooser->myTableView()->numberOfSections(), 0) << "nothing to tap in New mode";
@@ -200,15 +210,18 @@ TEST_F(Editor, WithoutTripsTheChooserStartsInNewModeAndHandsBackAnEmptyName) {
     EXPECT_TRUE(chooser->isNewMode());
     EXPECT_TRUE(chooser->offersDone());
     runMainLoopUntil([&] { return chooser->tField()->hasFocus(); }, 2);
-    QTest::mouseClick(chooser->segCont(), Qt::LeftButton, {}, chooser->segCont()->rectForSegment(0).center());
+    QTest::mouseClick(chooser->segCont(), Qt::LeftButton, {},
+                      chooser->segCont()->rectForSegment(0).center());
     ASSERT_NE(chooser->myTableView()->tableFooterView(), nullptr);
     EXPECT_EQ(chooser->myTableView()->numberOfRowsInSection(0), 0);
-    QTest::mouseClick(chooser->segCont(), Qt::LeftButton, {}, chooser->segCont()->rectForSegment(1).center());
+    QTest::mouseClick(chooser->segCont(), Qt::LeftButton, {},
+                      chooser->segCont()->rectForSegment(1).center());
     QTest::keyClick(chooser->tField(), Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_EQ(editorNav->topViewController(), editor);
     ASSERT_NE(editor->selectedTrip(), nullptr);
-    EXPECT_EQ(editor->selectedTrip()->tripName, "") << "an empty name comes back and is refused at the save";
+    EXPECT_EQ(editor->selectedTrip()->tripName, "")
+        << "an empty name comes back and is refused at the save";
     fillAll();
     EXPECT_EQ(editor->save(), "Please enter trip name");
 }
@@ -220,7 +233,8 @@ TEST_F(Editor, TheTabletChooserBacksOutWithoutAnAnswer) {
     auto* chooser = new AddTripNameViewController;
     bool answered = false;
     chooser->setTarget(editor);
-    chooser->setNameAction([&](const QString&, const std::shared_ptr<TripObject>&) { answered = true; });
+    chooser->setNameAction(
+        [&](const QString&, const std::shared_ptr<TripObject>&) { answered = true; });
     editorNav->pushViewController(chooser, false);
     EXPECT_FALSE(chooser->offersDone()) << "Done only in New mode";
     chooser->backAction();
@@ -250,12 +264,14 @@ TEST_F(Editor, TheDatePickerStartsAtTheDepartureForBothDates) {
     clickCell(editor->myTableView(), {AddTripViewController::kDepartureSection, 0});
     picker = qobject_cast<DateViewController*>(editorNav->topViewController());
     ASSERT_NE(picker, nullptr);
-    picker->datePickerView()->setDate(QDateTime(QDate(2030, 1, 2), QTime(7, 0), Clock::deviceZone()));
+    picker->datePickerView()->setDate(
+        QDateTime(QDate(2030, 1, 2), QTime(7, 0), Clock::deviceZone()));
     picker->backAction();
     EXPECT_EQ(editor->tFlight()->DepartureDate, service::wallClock("2011-06-20 08:30:00"));
     clickCell(editor->myTableView(), {AddTripViewController::kDepartureSection, 0});
     picker = qobject_cast<DateViewController*>(editorNav->topViewController());
-    picker->datePickerView()->setDate(QDateTime(QDate(2030, 1, 2), QTime(7, 0), Clock::deviceZone()));
+    picker->datePickerView()->setDate(
+        QDateTime(QDate(2030, 1, 2), QTime(7, 0), Clock::deviceZone()));
     picker->doneAction();
     EXPECT_EQ(editor->tFlight()->DepartureDate, service::wallClock("2030-01-02 07:00:00"));
 }

@@ -48,7 +48,8 @@ TEST_F(EndToEnd, FindFileListTapAndDelete) {
     auto* shown = qobject_cast<QZDetailStatusViewController*>(nav->topViewController());
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->qzObj()->FlightHistoryId, "501");
-    EXPECT_TRUE(flightQueries().last().contains("flightNumber=100&")) << flightQueries().last().toStdString();
+    EXPECT_TRUE(flightQueries().last().contains("flightNumber=100&"))
+        << flightQueries().last().toStdString();
     EXPECT_FALSE(shown->hasAddTripButton());
 
     // Deleted.

@@ -7,10 +7,11 @@ using Lookup = TripScreenTest;
 namespace {
 
 // A flight of the answer on the pinned day, with its status code and airports.
-QByteArray leg(const char* number, const char* code, const char* from, const char* to, const char* dep,
-               const char* arr, const char* id = "") {
-    QByteArray attrs = QByteArray("StatusCode=\"") + code + "\" Status=\"Scheduled\" ScheduledGateDepartureDate=\"" +
-                       dep + "\" ScheduledGateArrivalDate=\"" + arr + "\"";
+QByteArray leg(const char* number, const char* code, const char* from, const char* to,
+               const char* dep, const char* arr, const char* id = "") {
+    QByteArray attrs = QByteArray("StatusCode=\"") + code +
+                       "\" Status=\"Scheduled\" ScheduledGateDepartureDate=\"" + dep +
+                       "\" ScheduledGateArrivalDate=\"" + arr + "\"";
     if (*id) attrs += QByteArray(" FlightHistoryId=\"") + id + "\"";
     return DetailTest::flightXml(attrs, from, to, number);
 }
@@ -25,18 +26,25 @@ TEST_F(Lookup, EachDepartureDayGoesOutInItsForm) {
         const char* expect;  // a piece of the query text; nullptr: nothing is sent
         const char* alert;   // the alert when nothing is sent
     } cases[] = {
-        {"2011-06-15 16:00:00", "", "info.specificationFlights[0].airline.airlineCode=A%26B&"
-                                    "info.specificationFlights[0].flightNumber=100&"
-                                    "info.specificationDateRange.departureDateTimeMin=2011-06-15T00:00&"
-                                    "info.specificationDateRange.departureDateTimeMax=2011-06-15T23:59", nullptr},
+        {"2011-06-15 16:00:00", "",
+         "info.specificationFlights[0].airline.airlineCode=A%26B&"
+         "info.specificationFlights[0].flightNumber=100&"
+         "info.specificationDateRange.departureDateTimeMin=2011-06-15T00:00&"
+         "info.specificationDateRange.departureDateTimeMax=2011-06-15T23:59",
+         nullptr},
         {"2011-06-15 16:00:00", "77 1", "&info.id=77%201", nullptr},
-        {"2011-06-17 23:00:00", "", "departureDateTimeMin=2011-06-17T00:00", nullptr},  // two days ahead
+        {"2011-06-17 23:00:00", "", "departureDateTimeMin=2011-06-17T00:00",
+         nullptr},  // two days ahead
         {"2011-06-18 08:00:00", "", "Service=EMSFlightMonitorVerifyService&", nullptr},
-        {"2011-06-18 08:00:00", "", "verifyInfo.airline.airlineCode=A%26B&verifyInfo.flightNumber=100&"
-                                    "verifyInfo.departureDate=2011-06-18T00:00", nullptr},
-        {"2012-06-13 08:00:00", "", "verifyInfo.departureDate=2012-06-13T00:00", nullptr},  // 364 days ahead
+        {"2011-06-18 08:00:00", "",
+         "verifyInfo.airline.airlineCode=A%26B&verifyInfo.flightNumber=100&"
+         "verifyInfo.departureDate=2011-06-18T00:00",
+         nullptr},
+        {"2012-06-13 08:00:00", "", "verifyInfo.departureDate=2012-06-13T00:00",
+         nullptr},  // 364 days ahead
         {"2012-06-14 08:00:00", "", nullptr, "Statusnotyet"},
-        {"2010-06-16 08:00:00", "", "departureDateTimeMin=2010-06-16T00:00", nullptr},  // 364 days back
+        {"2010-06-16 08:00:00", "", "departureDateTimeMin=2010-06-16T00:00",
+         nullptr},  // 364 days back
         {"2010-06-15 08:00:00", "", nullptr, "Statusolderflights"},
     };
     for (const Case& c : cases) {
@@ -60,7 +68,8 @@ TEST_F(Lookup, EachDepartureDayGoesOutInItsForm) {
         if (c.alert) EXPECT_EQ(alertMessages(), QStringList{c.alert});
         if (c.expect) {
             ASSERT_EQ(flightQueries().size(), before + 1);
-            EXPECT_NE(flightQueries().last().indexOf(QLatin1String(c.expect)), -1) << flightQueries().last().toStdString();
+            EXPECT_NE(flightQueries().last().indexOf(QLatin1String(c.expect)), -1)
+                << flightQueries().last().toStdString();
         } else {
             EXPECT_EQ(flightQueries().size(), before) << "no query";
         }
@@ -70,7 +79,8 @@ TEST_F(Lookup, EachDepartureDayGoesOutInItsForm) {
 
 TEST_F(Lookup, AnOldFlightWithAStoredAnswerOpensItWithoutAQuery) {
     useFixture(answerXml(""));
-    auto answer = parseOne(answerXml(leg("100", "L", "JFK", "LAX", "2010-05-01T08:00:00", "2010-05-01T11:00:00")));
+    auto answer = parseOne(
+        answerXml(leg("100", "L", "JFK", "LAX", "2010-05-01T08:00:00", "2010-05-01T11:00:00")));
     auto f = tripFlight("100", "2010-05-01 08:00:00", "2010-05-01 11:00:00");
     storeTrip("Old", {f});
     openTrips();
@@ -86,7 +96,8 @@ TEST_F(Lookup, AnOldFlightWithAStoredAnswerOpensItWithoutAQuery) {
 
 // The answers, and where each leads.
 TEST_F(Lookup, AnswersAreRoutedByWhatTheyHold) {
-    const QByteArray jfkLax = leg("100", "S", "JFK", "LAX", "2011-06-15T16:00:00", "2011-06-15T19:10:00");
+    const QByteArray jfkLax =
+        leg("100", "S", "JFK", "LAX", "2011-06-15T16:00:00", "2011-06-15T19:10:00");
     struct Case {
         const char* name;
         QByteArray answer;
@@ -96,23 +107,29 @@ TEST_F(Lookup, AnswersAreRoutedByWhatTheyHold) {
     } cases[] = {
         {"one", answerXml(jfkLax), nullptr, true, false, "LAX"},
         {"none", answerXml(""), "NoFlightsFound", false, false, "LAX"},
-        {"no number", answerXml(leg("", "S", "JFK", "SFO", "2011-06-15T09:00:00", "2011-06-15T12:00:00")),
+        {"no number",
+         answerXml(leg("", "S", "JFK", "SFO", "2011-06-15T09:00:00", "2011-06-15T12:00:00")),
          "NoFlightsFound", false, false, "LAX"},
-        {"NO", answerXml(leg("100", "NO", "JFK", "SFO", "2011-06-15T09:00:00", "2011-06-15T12:00:00")),
+        {"NO",
+         answerXml(leg("100", "NO", "JFK", "SFO", "2011-06-15T09:00:00", "2011-06-15T12:00:00")),
          "notoperational", false, false, "LAX"},
-        {"DN", answerXml(leg("100", "DN", "JFK", "SFO", "2011-06-15T09:00:00", "2011-06-15T12:00:00")),
+        {"DN",
+         answerXml(leg("100", "DN", "JFK", "SFO", "2011-06-15T09:00:00", "2011-06-15T12:00:00")),
          "Noavbflight", false, false, "LAX"},
-        {"U", answerXml(leg("100", "U", "JFK", "SFO", "2011-06-15T09:00:00", "2011-06-15T12:00:00")),
+        {"U",
+         answerXml(leg("100", "U", "JFK", "SFO", "2011-06-15T09:00:00", "2011-06-15T12:00:00")),
          "Noavbflight", false, false, "LAX"},
-        {"legs, one ours", answerXml(leg("100", "S", "BOS", "JFK", "2011-06-15T10:00:00", "2011-06-15T11:30:00") +
-                                     jfkLax),
+        {"legs, one ours",
+         answerXml(leg("100", "S", "BOS", "JFK", "2011-06-15T10:00:00", "2011-06-15T11:30:00") +
+                   jfkLax),
          nullptr, true, false, "LAX"},
         {"legs, ours cancelled",
          answerXml(leg("100", "S", "BOS", "JFK", "2011-06-15T10:00:00", "2011-06-15T11:30:00") +
                    leg("100", "NO", "JFK", "LAX", "2011-06-15T16:00:00", "2011-06-15T19:10:00")),
          "notoperational", false, false, "LAX"},
-        {"legs, none ours", answerXml(leg("100", "S", "BOS", "JFK", "2011-06-15T10:00:00", "2011-06-15T11:30:00") +
-                                      leg("100", "S", "JFK", "SFO", "2011-06-15T13:00:00", "2011-06-15T16:30:00")),
+        {"legs, none ours",
+         answerXml(leg("100", "S", "BOS", "JFK", "2011-06-15T10:00:00", "2011-06-15T11:30:00") +
+                   leg("100", "S", "JFK", "SFO", "2011-06-15T13:00:00", "2011-06-15T16:30:00")),
          nullptr, false, true, "SFO"},
     };
     bool first = true;
@@ -132,7 +149,8 @@ TEST_F(Lookup, AnswersAreRoutedByWhatTheyHold) {
         auto listed = state.TripList.first()->tripFlights.first();
         tapAndWait(0, 0);
         EXPECT_EQ(alertMessages(), c.alert ? QStringList{c.alert} : QStringList{});
-        EXPECT_EQ(qobject_cast<QZDetailStatusViewController*>(nav->topViewController()) != nullptr, c.detail);
+        EXPECT_EQ(qobject_cast<QZDetailStatusViewController*>(nav->topViewController()) != nullptr,
+                  c.detail);
         EXPECT_EQ(qobject_cast<QZListFlights*>(nav->topViewController()) != nullptr, c.list);
         EXPECT_EQ(listed->DAirportCode, c.recordedTo);
         if (c.list) {
@@ -167,7 +185,8 @@ TEST_F(Lookup, ANumberlessSingleAnswerChangesNothing) {
 }
 
 TEST_F(Lookup, TheFirstAnswerIsStoredOnceAsAChange) {
-    useFixture(answerXml(leg("100", "S", "JFK", "LAX", "2011-06-15T16:05:00", "2011-06-15T19:20:00", "4711")));
+    useFixture(answerXml(
+        leg("100", "S", "JFK", "LAX", "2011-06-15T16:05:00", "2011-06-15T19:20:00", "4711")));
     auto f = tripFlight("100", "2011-06-15 16:00:00", "2011-06-15 19:10:00");
     auto trip = storeTrip("T", {f}, kTripStatusInStep);
     // As the trip-sync service left it: in step.
@@ -217,7 +236,8 @@ TEST_F(Lookup, ATapWhileAQueryRunsDoesNothing) {
 }
 
 TEST_F(Lookup, AFlightNotYetSentStaysAdded) {
-    useFixture(answerXml(leg("100", "S", "JFK", "LAX", "2011-06-15T16:05:00", "2011-06-15T19:20:00", "4711")));
+    useFixture(answerXml(
+        leg("100", "S", "JFK", "LAX", "2011-06-15T16:05:00", "2011-06-15T19:20:00", "4711")));
     storeTrip("T", {tripFlight("100", "2011-06-15 16:00:00", "2011-06-15 19:10:00")});
     openTrips();
     trips->dismissModalViewControllerAnimated(false);

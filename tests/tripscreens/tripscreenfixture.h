@@ -7,8 +7,8 @@
 #include "details/detailfixture.h"
 #include "platform/foundation/runloop.h"
 #include "platform/sqlite/statement.h"
-#include "platform/ui/transitions.h"
 #include "platform/ui/imageview.h"
+#include "platform/ui/transitions.h"
 #include "trips/jetloreviewcontroller.h"
 #include "trips/plenkoobject.h"
 #include "trips/triphooks.h"
@@ -26,7 +26,9 @@ protected:
         auto& alerts = jl::trips::AlertHooks::shared();
         savedAlerts_ = alerts;
         alerts.isTracking = [this](const QString& id) { return tracked.contains(id); };
-        alerts.registerFlight = [this](const std::shared_ptr<jl::FlightObject>& f) { registered << f->FlightNumber; };
+        alerts.registerFlight = [this](const std::shared_ptr<jl::FlightObject>& f) {
+            registered << f->FlightNumber;
+        };
         alerts.deRegisterFlight = [this](const QString& id) { deRegistered << id; };
         auto& tripit = jl::trips::TripItHooks::shared();
         savedTripIt_ = tripit;
@@ -43,7 +45,8 @@ protected:
     // A trip flight between two airports of the reference table; `departs` and
     // `arrives` as "yyyy-MM-dd HH:mm:ss" wall-clock texts.
     static std::shared_ptr<jl::TripFlight> tripFlight(const QString& number, const QString& departs,
-                                                      const QString& arrives, const QString& from = "JFK",
+                                                      const QString& arrives,
+                                                      const QString& from = "JFK",
                                                       const QString& to = "LAX") {
         auto f = std::make_shared<jl::TripFlight>();
         f->AirlineCode = "AA";
@@ -63,7 +66,8 @@ protected:
     }
 
     // Stores a local trip with its flights and rebuilds the list.
-    std::shared_ptr<jl::TripObject> storeTrip(const QString& name, const QList<std::shared_ptr<jl::TripFlight>>& flights,
+    std::shared_ptr<jl::TripObject> storeTrip(const QString& name,
+                                              const QList<std::shared_ptr<jl::TripFlight>>& flights,
                                               int status = jl::kTripStatusAdded) {
         auto trip = std::make_shared<jl::TripObject>();
         trip->tripName = name;
@@ -78,7 +82,8 @@ protected:
     }
 
     // A TripIt trip in the list only (the TripIt store is not this screen's).
-    std::shared_ptr<jl::TripObject> tripItTrip(const QString& name, const QList<std::shared_ptr<jl::TripFlight>>& flights) {
+    std::shared_ptr<jl::TripObject> tripItTrip(
+        const QString& name, const QList<std::shared_ptr<jl::TripFlight>>& flights) {
         auto trip = std::make_shared<jl::TripObject>();
         trip->tripName = name;
         trip->isTripit = true;
@@ -98,7 +103,8 @@ protected:
 
     jl::ui::TableViewCell* tripCell(int section, int row) {
         auto* table = trips->tripsTableView();
-        table->scrollToRowAtIndexPath({section, row}, jl::ui::TableView::ScrollPosition::Middle, false);
+        table->scrollToRowAtIndexPath({section, row}, jl::ui::TableView::ScrollPosition::Middle,
+                                      false);
         return table->cellForRowAtIndexPath({section, row});
     }
     QString cellText(int section, int row, int tag) {
@@ -134,8 +140,8 @@ protected:
         return s.next() ? s.integer(0) : -1;
     }
     qint64 status(const char* table, const char* idColumn, qint64 id) const {
-        const QString sql =
-            QStringLiteral("select Status from %1 where %2=?").arg(QLatin1String(table), QLatin1String(idColumn));
+        const QString sql = QStringLiteral("select Status from %1 where %2=?")
+                                .arg(QLatin1String(table), QLatin1String(idColumn));
         jl::sql::Statement s(state.database(), sql.toStdString());
         s.bindInt(1, id);
         return s.next() ? s.integer(0) : -1;

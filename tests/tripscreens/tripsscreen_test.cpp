@@ -41,12 +41,17 @@ TEST_F(Trips, RowsShowTheFlightAndTurnGreyFromTheDayBeforeYesterday) {
         EXPECT_EQ(cellText(0, r.row, JetloreViewController::kDepTimeTag), r.depTime);
         EXPECT_EQ(cellText(0, r.row, JetloreViewController::kArrTimeTag), r.arrTime);
         EXPECT_EQ(cellText(0, r.row, JetloreViewController::kDayTag), r.day);
-        EXPECT_EQ(colour(cell, JetloreViewController::kRouteTag), r.grey ? QColor(140, 140, 140) : QColor(9, 68, 165));
-        EXPECT_EQ(colour(cell, JetloreViewController::kAirlineTag), r.grey ? QColor(140, 140, 140) : QColor(Qt::black));
-        EXPECT_EQ(colour(cell, JetloreViewController::kDepTimeTag), r.grey ? QColor(140, 140, 140) : QColor(Qt::black));
-        auto* overnight = ui::viewWithTag(cell->contentView(), JetloreViewController::kOvernightTag);
+        EXPECT_EQ(colour(cell, JetloreViewController::kRouteTag),
+                  r.grey ? QColor(140, 140, 140) : QColor(9, 68, 165));
+        EXPECT_EQ(colour(cell, JetloreViewController::kAirlineTag),
+                  r.grey ? QColor(140, 140, 140) : QColor(Qt::black));
+        EXPECT_EQ(colour(cell, JetloreViewController::kDepTimeTag),
+                  r.grey ? QColor(140, 140, 140) : QColor(Qt::black));
+        auto* overnight =
+            ui::viewWithTag(cell->contentView(), JetloreViewController::kOvernightTag);
         EXPECT_EQ(overnight->isVisibleTo(cell), r.overnight);
-        EXPECT_FALSE(ui::viewWithTag(cell->contentView(), JetloreViewController::kAlertMarkTag)->isVisibleTo(cell));
+        EXPECT_FALSE(ui::viewWithTag(cell->contentView(), JetloreViewController::kAlertMarkTag)
+                         ->isVisibleTo(cell));
     }
     ASSERT_TRUE(trips->todaypath().has_value());
     EXPECT_EQ(*trips->todaypath(), (ui::IndexPath{0, 1}));
@@ -69,7 +74,8 @@ TEST_F(Trips, MissingTextsLeaveTheirLabelsEmpty) {
     EXPECT_EQ(cellText(0, 0, JetloreViewController::kAirlineTag), "");
     EXPECT_EQ(cellText(0, 0, JetloreViewController::kArrTimeTag), "");
     auto* cell = tripCell(0, 0);
-    EXPECT_FALSE(ui::viewWithTag(cell->contentView(), JetloreViewController::kOvernightTag)->isVisibleTo(cell));
+    EXPECT_FALSE(ui::viewWithTag(cell->contentView(), JetloreViewController::kOvernightTag)
+                     ->isVisibleTo(cell));
 }
 
 TEST_F(Trips, TrackedFlightShowsTheAlertMarkAndTripItRowsTheirLogo) {
@@ -82,14 +88,18 @@ TEST_F(Trips, TrackedFlightShowsTheAlertMarkAndTripItRowsTheirLogo) {
     tripItTrip("Imported", {tripFlight("21", "2011-06-16 08:00:00", "2011-06-16 11:00:00"), old});
     trips->reloadTripsData();
     auto* mine = tripCell(0, 0);
-    EXPECT_TRUE(ui::viewWithTag(mine->contentView(), JetloreViewController::kAlertMarkTag)->isVisibleTo(mine));
-    EXPECT_EQ(ui::viewWithTag<ui::ImageView>(mine->contentView(), JetloreViewController::kIconTag)->imageName(),
+    EXPECT_TRUE(ui::viewWithTag(mine->contentView(), JetloreViewController::kAlertMarkTag)
+                    ->isVisibleTo(mine));
+    EXPECT_EQ(ui::viewWithTag<ui::ImageView>(mine->contentView(), JetloreViewController::kIconTag)
+                  ->imageName(),
               "plane52.png");
     const int imported = state.TripList.indexOf(state.TripList.last());
-    EXPECT_EQ(ui::viewWithTag<ui::ImageView>(tripCell(imported, 0)->contentView(), JetloreViewController::kIconTag)
+    EXPECT_EQ(ui::viewWithTag<ui::ImageView>(tripCell(imported, 0)->contentView(),
+                                             JetloreViewController::kIconTag)
                   ->imageName(),
               "tripit.png");
-    EXPECT_EQ(ui::viewWithTag<ui::ImageView>(tripCell(imported, 1)->contentView(), JetloreViewController::kIconTag)
+    EXPECT_EQ(ui::viewWithTag<ui::ImageView>(tripCell(imported, 1)->contentView(),
+                                             JetloreViewController::kIconTag)
                   ->imageName(),
               "tripitgray.png");
 }
@@ -164,7 +174,8 @@ TEST_F(Trips, ATrackedFlightAsksFirstAndDeRegistersOnYes) {
     ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
     ui::AlertView* ask = ui::AlertView::visibleAlerts().first();
     EXPECT_EQ(ask->title(), "DeleteConfirmation");
-    EXPECT_EQ(ask->message(), "This will disable notifications for this flight. Do you want to continue?");
+    EXPECT_EQ(ask->message(),
+              "This will disable notifications for this flight. Do you want to continue?");
     EXPECT_EQ(ask->buttonTitles(), (QStringList{"Yes", "No"}));
     ask->press(QStringLiteral("No"));
     EXPECT_EQ(trips->tripsTableView()->numberOfRowsInSection(0), 2);

@@ -5,8 +5,8 @@
 #include "core/flightobject.h"
 #include "core/servicevalues.h"
 #include "core/tripstore.h"
-#include "platform/foundation/clock.h"
 #include "details/qzdetailstatusviewcontroller.h"
+#include "platform/foundation/clock.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "search/dateviewcontroller.h"
@@ -21,8 +21,8 @@ namespace {
 using jl::TripFlight;
 
 std::shared_ptr<TripFlight> flight(const char* airline, const char* airlineName, const char* number,
-                                   const char* from, const char* fromCity, const char* to, const char* toCity,
-                                   const char* departs, const char* arrives) {
+                                   const char* from, const char* fromCity, const char* to,
+                                   const char* toCity, const char* departs, const char* arrives) {
     auto f = std::make_shared<TripFlight>();
     f->AirlineCode = QLatin1String(airline);
     f->AirlineName = QLatin1String(airlineName);
@@ -38,7 +38,8 @@ std::shared_ptr<TripFlight> flight(const char* airline, const char* airlineName,
     return f;
 }
 
-void storeTrip(jl::shots::Env& env, const QString& name, const QList<std::shared_ptr<TripFlight>>& flights) {
+void storeTrip(jl::shots::Env& env, const QString& name,
+               const QList<std::shared_ptr<TripFlight>>& flights) {
     auto& store = env.state().tripStore();
     auto trip = std::make_shared<jl::TripObject>();
     trip->tripName = name;
@@ -54,15 +55,15 @@ void storeTrip(jl::shots::Env& env, const QString& name, const QList<std::shared
 void someTrips(jl::shots::Env& env) {
     env.state().tripStore().tripsTableMigration();
     storeTrip(env, QStringLiteral("Boston weekend"),
-              {flight("B6", "JetBlue Airways", "417", "JFK", "New York", "BOS", "Boston", "2011-06-10 07:15:00",
-                      "2011-06-10 08:32:00"),
-               flight("B6", "JetBlue Airways", "418", "BOS", "Boston", "JFK", "New York", "2011-06-12 18:40:00",
-                      "2011-06-12 20:05:00")});
+              {flight("B6", "JetBlue Airways", "417", "JFK", "New York", "BOS", "Boston",
+                      "2011-06-10 07:15:00", "2011-06-10 08:32:00"),
+               flight("B6", "JetBlue Airways", "418", "BOS", "Boston", "JFK", "New York",
+                      "2011-06-12 18:40:00", "2011-06-12 20:05:00")});
     storeTrip(env, QStringLiteral("West coast"),
               {flight("AA", "American Airlines", "117", "JFK", "New York", "LAX", "Los Angeles",
                       "2011-06-15 16:00:00", "2011-06-15 19:10:00"),
-               flight("UA", "United Airlines", "863", "SFO", "San Francisco", "SYD", "Sydney", "2011-06-18 23:25:00",
-                      "2011-06-20 07:55:00")});
+               flight("UA", "United Airlines", "863", "SFO", "San Francisco", "SYD", "Sydney",
+                      "2011-06-18 23:25:00", "2011-06-20 07:55:00")});
     env.state().tripStore().populateTripList();
 }
 
@@ -146,9 +147,8 @@ JL_SHOT("phone-TripNameViewController-new", 4.2) {
 
 JL_SHOT("phone-DateViewController", 4.2) {
     auto* picker = new jl::DateViewController;
-    picker->setCurrentflight(
-        flight("AA", "American Airlines", "117", "JFK", "New York", "LAX", "Los Angeles", "2011-06-15 16:00:00",
-               "2011-06-15 19:10:00"));
+    picker->setCurrentflight(flight("AA", "American Airlines", "117", "JFK", "New York", "LAX",
+                                    "Los Angeles", "2011-06-15 16:00:00", "2011-06-15 19:10:00"));
     env.showInNavigation(picker);
     jl::shots::Env::settle();
     return env.window();
@@ -162,11 +162,15 @@ QWidget* panelShot(jl::shots::Env& env, bool withTrips) {
         env.state().tripStore().tripsTableMigration();
     auto& state = env.state();
     state.parseAnswer(
-        "<FlightHistoryGetRecordsResponse><FlightHistory FlightHistoryId=\"4711\" FlightNumber=\"2\" StatusCode=\"S\" "
+        "<FlightHistoryGetRecordsResponse><FlightHistory FlightHistoryId=\"4711\" "
+        "FlightNumber=\"2\" StatusCode=\"S\" "
         "Status=\"Scheduled\" ScheduledGateDepartureDate=\"2011-06-15T18:00:00\" "
-        "ScheduledGateArrivalDate=\"2011-06-15T21:25:00\"><Airline AirlineCode=\"UA\" Name=\"United Airlines\"/>"
-        "<Origin AirportCode=\"SFO\" Name=\"San Francisco International\"/><Destination AirportCode=\"JFK\" "
-        "Name=\"John F Kennedy International\"/></FlightHistory></FlightHistoryGetRecordsResponse>");
+        "ScheduledGateArrivalDate=\"2011-06-15T21:25:00\"><Airline AirlineCode=\"UA\" "
+        "Name=\"United Airlines\"/>"
+        "<Origin AirportCode=\"SFO\" Name=\"San Francisco International\"/><Destination "
+        "AirportCode=\"JFK\" "
+        "Name=\"John F Kennedy "
+        "International\"/></FlightHistory></FlightHistoryGetRecordsResponse>");
     state.parsingState = 0;
     if (state.JetloreObjects->isEmpty()) return nullptr;
     auto* screen = new jl::QZDetailStatusViewController;
@@ -175,7 +179,8 @@ QWidget* panelShot(jl::shots::Env& env, bool withTrips) {
     jl::shots::Env::settle();
     screen->addTripAction();
     jl::shots::Env::settle(400);
-    if (!withTrips && screen->addTripsPanel()) screen->addTripsPanel()->tripName()->setText(QStringLiteral("Reunion"));
+    if (!withTrips && screen->addTripsPanel())
+        screen->addTripsPanel()->tripName()->setText(QStringLiteral("Reunion"));
     return env.window();
 }
 }  // namespace
