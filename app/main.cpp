@@ -1,19 +1,25 @@
 // jetlore: the flight-status application.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTextStream>
 #include <QTimer>
 #include <memory>
+#include <unistd.h>
 
 #include "shell/appdelegate.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/paths.h"
+#include "platform/foundation/userdefaults.h"
 #include "platform/services/launchoptions.h"
 #include "platform/services/urlreceiver.h"
 #include "platform/ui/window.h"
+#include "details/alerts/alertservices.h"
+#include "platform/ui/navigationcontroller.h"
 #include "trips/jetloreviewcontroller.h"
 #include "trips/tripservices.h"
 
@@ -24,6 +30,16 @@ void chooseHeadlessPlatform() {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Qt wants a private runtime folder; without one it complains at every start.
+void ensureRuntimeFolder() {
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return;
+    const QString dir = QDir::tempPath() + QStringLiteral("/jetlore-runtime-") + QString::number(getuid());
+    if (!QDir().mkpath(dir)) return;
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (QFileInfo(dir).ownerId() != getuid()) return;  // someone else's: leave Qt to its default
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir));
 }
 
 int fail(const QString& message) {
@@ -42,10 +58,30 @@ public:
     QPointer<jl::JetloreViewController> trips;
 };
 
+// For start-up measurements: prints "first paint" once the first paint of the
+// window is done, then ends the application.
+class FirstPaintExit : public QObject {
+public:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            QTimer::singleShot(0, [] {
+                QTextStream(stdout) << "first paint" << Qt::endl;
+                QApplication::exit(0);
+            });
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    bool seen_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     chooseHeadlessPlatform();
+    ensureRuntimeFolder();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("jetlore"));
     QApplication::setApplicationVersion(QStringLiteral(JETLORE_VERSION));
@@ -75,7 +111,13 @@ int main(int argc, char** argv) {
                                QStringLiteral("Start as from a push notification with this payload "
                                               "(a JSON object)."),
                                QStringLiteral("JSON"));
-    parser.addOptions({familyOpt, versionOpt, portraitOpt, dataOpt, configOpt, shotOpt, pushOpt});
+    QCommandLineOption firstPaintOpt(
+        QStringLiteral("exit-after-first-paint"),
+        QStringLiteral("Print \"first paint\" once the window is painted, then exit "
+                       "(start-up measurements)."));
+    firstPaintOpt.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOptions(
+        {familyOpt, versionOpt, portraitOpt, dataOpt, configOpt, shotOpt, pushOpt, firstPaintOpt});
     parser.addPositionalArgument(QStringLiteral("url"),
                                  QStringLiteral("Open with this URL (jetlore://TripItSync?...)."),
                                  QStringLiteral("[url]"));
@@ -100,7 +142,13 @@ int main(int argc, char** argv) {
     device.systemVersion = parser.value(versionOpt).toDouble(&ok);
     if (!ok || device.systemVersion <= 0)
         return fail(QStringLiteral("--system-version must be a number such as 4.2"));
-    if (parser.isSet(dataOpt)) jl::Paths::setDocuments(parser.value(dataOpt));
+    if (parser.isSet(dataOpt)) {
+        // The folder holds the user defaults too, so that two data folders never
+        // share counters or accounts.
+        const QString dir = QDir(parser.value(dataOpt)).absolutePath();
+        jl::Paths::setDocuments(dir);
+        jl::UserDefaults::setStandardPath(dir + QStringLiteral("/defaults.ini"));
+    }
 
     const QString configFile = parser.isSet(configOpt)
                                    ? parser.value(configOpt)
@@ -118,6 +166,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     urls.listen();
+    FirstPaintExit firstPaint;
+    if (parser.isSet(firstPaintOpt)) app.installEventFilter(&firstPaint);
 
     const QSize size = device.isTablet() ? jl::ui::Window::tabletSize(parser.isSet(portraitOpt))
                                          : jl::ui::Window::phoneSize();
@@ -145,6 +195,21 @@ int main(int argc, char** argv) {
         return window.rootViewController();
     });
     delegate->setTripServices(tripServices);
+    // Push alerts: the window's activation is the application's; an alert's trip
+    // flight is opened from the trips screen, brought forward first.
+    auto detailServices = std::make_shared<jl::AppDetailServices>();
+    detailServices->setIsActive([&window] { return window.isActiveWindow(); });
+    detailServices->setAlertDelegate(delegate.get());
+    detailServices->setTripFlightOpener(
+        [&window, screens](const std::shared_ptr<jl::TripObject>&, const std::shared_ptr<jl::TripFlight>& flight) {
+            if (auto* nav = qobject_cast<jl::ui::NavigationController*>(window.rootViewController()))
+                nav->popToRootViewControllerAnimated(false);
+            if (jl::JetloreViewController* trips = screens->trips) {
+                if (trips->modalViewController()) trips->dismissModalViewControllerAnimated(false);
+                trips->getJetloreForTrips(flight);
+            }
+        });
+    delegate->setDetailServices(detailServices);
     delegate->didFinishLaunchingWithOptions(launchOptions);
     urls.setHandler([&delegate](const QUrl& url) { delegate->handleOpenURL(url); });
 

@@ -2,12 +2,15 @@
 //  - one keystroke in the airport picker: count the matches, then read the first
 //    page of 200 rows (what the picker does before it shows the first rows);
 //  - one airport lookup by code.
+// The figure: the slowest keystroke of typing "london" against a plain prefix
+// LIKE on the code column with LIMIT 200, in one run.
 #include <benchmark/benchmark.h>
 
 #include <QString>
 #include <QStringList>
 
 #include "core/codelookups.h"
+#include "figures.h"
 #include "platform/foundation/paths.h"
 #include "platform/sqlite/statement.h"
 
@@ -21,17 +24,37 @@ jl::sql::Connection& reference() {
 // Texts as typed letter by letter; "" is the unfiltered list.
 const char* const kTyped[] = {"", "l", "lo", "lon", "lond", "london", "z", "xyzq"};
 
+// One keystroke as the picker runs it: new patterns, the count, the first page.
+int keystroke(jl::AirportCodes& codes, const QString& text) {
+    codes.setSearchStr(text.isEmpty() ? QString("") : QLatin1Char('%') + text + QLatin1Char('%'));
+    codes.setSearchStrCode(text.isEmpty() ? QString("") : text + QLatin1Char('%'));
+    const int count = codes.getCount();
+    if (count > 0) codes.getCurrentCell(0);
+    benchmark::DoNotOptimize(codes.code());
+    return count;
+}
+
+// The baseline: a plain prefix LIKE on the code column, first 200 rows read.
+void plainPrefixLike(const QString& text) {
+    jl::sql::Statement s(
+        reference().handle(),
+        "select airportcode,airportname,city,country,latitude,longitude,FAACode,ICAOCode,"
+        "postalCode,StateCode,timezone from allairportsdata where airportcode like ? "
+        "order by airportcode asc limit 200");
+    s.bind(1, text + QLatin1Char('%'));
+    int n = 0;
+    while (s.next()) {
+        for (int i = 0; i < 11; ++i) benchmark::DoNotOptimize(s.textOrEmpty(i));
+        ++n;
+    }
+    benchmark::DoNotOptimize(n);
+}
+
 void BM_AirportSearchKeystroke(benchmark::State& state) {
     const QString text = QString::fromLatin1(kTyped[state.range(0)]);
     jl::AirportCodes codes(reference().handle());
     int count = 0;
-    for (auto _ : state) {
-        codes.setSearchStr(text.isEmpty() ? QString("") : QLatin1Char('%') + text + QLatin1Char('%'));
-        codes.setSearchStrCode(text.isEmpty() ? QString("") : text + QLatin1Char('%'));
-        count = codes.getCount();
-        if (count > 0) codes.getCurrentCell(0);
-        benchmark::DoNotOptimize(codes.code());
-    }
+    for (auto _ : state) count = keystroke(codes, text);
     state.SetLabel(QStringLiteral("\"%1\": %2 matches").arg(text).arg(count).toStdString());
 }
 BENCHMARK(BM_AirportSearchKeystroke)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Repetitions(5)
@@ -48,6 +71,41 @@ void BM_GetAirportDetails(benchmark::State& state) {
 }
 BENCHMARK(BM_GetAirportDetails)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+void BM_PlainPrefixLike(benchmark::State& state) {
+    for (auto _ : state) plainPrefixLike(QStringLiteral("lon"));
+}
+BENCHMARK(BM_PlainPrefixLike)->Unit(benchmark::kMillisecond);
+
+// Worst keystroke of typing "london" (and the unfiltered list) against the
+// baseline, each keystroke and the baseline measured in interleaved rounds.
+int reportFigures() {
+    bench::Figures fig;
+    jl::AirportCodes codes(reference().handle());
+    const char* const typed[] = {"", "l", "lo", "lon", "lond", "londo", "london"};
+    double worst = 0, base = 0;
+    std::string worstText;
+    for (const char* t : typed) {
+        const QString text = QString::fromLatin1(t);
+        const bench::Pair p = bench::interleaved(
+            41, [&] { keystroke(codes, text); }, [&] { plainPrefixLike(QStringLiteral("lon")); });
+        if (p.measured > worst) {
+            worst = p.measured;
+            base = p.baseline;
+            worstText = t;
+        }
+    }
+    fig.ratio("worst airport keystroke (count and first page) / plain prefix LIKE with LIMIT 200",
+              worst / base, 1.5,
+              "worst \"" + worstText + "\" " + std::to_string(worst / 1e6) + " ms, prefix LIKE " +
+                  std::to_string(base / 1e6) + " ms");
+    return fig.status();
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return reportFigures();
+}

@@ -1,7 +1,10 @@
 // The status query road under load: the flight-history parser against a bare expat
-// pass over the same 300-flight by-airport answer, and a history-cache hit for it.
+// pass over the same 300-flight by-airport answer, a history-cache hit for it read
+// from the user database against libplist reading the same three archives, and
+// the same hit again within the run. The figures come after the benchmarks.
 #include <benchmark/benchmark.h>
 #include <expat.h>
+#include <plist/plist.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,12 +15,19 @@
 #include <vector>
 
 #include "core/answerparsers.h"
+#if __has_include("core/answermemo.h")
+#include "core/answermemo.h"
+#define JL_HAVE_ANSWER_MEMO 1
+#endif
 #include "core/appstate.h"
 #include "core/localstore.h"
+#include "core/recordcoding.h"
+#include "figures.h"
 #include "flightdata.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/paths.h"
 #include "core/queryformat.h"
+#include "platform/sqlite/statement.h"
 
 namespace {
 
@@ -79,24 +89,73 @@ void BM_BareExpat(benchmark::State& state) {
 }
 BENCHMARK(BM_BareExpat)->Unit(benchmark::kMillisecond);
 
-void BM_CacheHit(benchmark::State& state) {
+// A user database holding the answer in its history table, as after one fetch.
+struct CachedAnswer {
     QTemporaryDir dir;
-    jl::Paths::setDocuments(dir.filePath("documents"));
     jl::LocalStore store;
-    store.createEditableCopyOfDatabaseIfNeeded();
-    store.initializeDatabase();
     jl::AppDelegateState app;
-    app.store = &store;
-    app.StatusQuery = 2;
-    app.requestedURL = jl::query::byAirportURL("ATL", kDay, 5, false);
-    app.parseAnswer(busyAirportAnswer());  // fetched once: saved in the history table
-    for (auto _ : state) {
-        app.parsingState = 1;
-        if (!app.getHistoryData()) state.SkipWithError("no cache hit");
-        benchmark::DoNotOptimize(app.JetloreObjects->size());
+    CachedAnswer() {
+        jl::Paths::setDocuments(dir.filePath("documents"));
+        store.createEditableCopyOfDatabaseIfNeeded();
+        store.initializeDatabase();
+        app.store = &store;
+        app.StatusQuery = 2;
+        app.requestedURL = jl::query::byAirportURL("ATL", kDay, 5, false);
+        app.parseAnswer(busyAirportAnswer());  // fetched once: saved in the history table
+        forgetDecoded();
     }
-    state.counters["flights"] = double(app.JetloreObjects->size());
-    store.close();
+    ~CachedAnswer() { store.close(); }
+    // Answers read before in this run are forgotten: the next hit reads the database.
+    void forgetDecoded() {
+#ifdef JL_HAVE_ANSWER_MEMO
+        store.answerMemo().clear();
+#endif
+    }
+    bool hit() {
+        app.parsingState = 1;
+        return app.getHistoryData() && app.JetloreObjects->size() == 300;
+    }
+    // The three archives of the row, as the cache reads them.
+    std::vector<QByteArray> blobs() {
+        std::vector<QByteArray> out;
+        jl::sql::Statement st(store.database(),
+                              "select AIRLINE,AIRPORT,STATUS from history limit 1");
+        if (st.next())
+            for (int i = 0; i < 3; ++i) out.push_back(st.blob(i));
+        return out;
+    }
+};
+
+// libplist alone reading the archives (the floor of any keyed-archive decode).
+void readWithLibplist(const std::vector<QByteArray>& blobs) {
+    for (const QByteArray& b : blobs) {
+        plist_t root = nullptr;
+        plist_from_bin(b.constData(), uint32_t(b.size()), &root);
+        benchmark::DoNotOptimize(root);
+        plist_free(root);
+    }
+}
+
+void BM_CacheHit(benchmark::State& state) {
+    CachedAnswer c;
+    for (auto _ : state) {
+        c.forgetDecoded();
+        if (!c.hit()) state.SkipWithError("no cache hit");
+    }
+    state.counters["flights"] = double(c.app.JetloreObjects->size());
+}
+
+void BM_CacheHitAgain(benchmark::State& state) {
+    CachedAnswer c;
+    c.hit();
+    for (auto _ : state)
+        if (!c.hit()) state.SkipWithError("no cache hit");
+}
+
+void BM_LibplistReadsCachedArchives(benchmark::State& state) {
+    CachedAnswer c;
+    const auto blobs = c.blobs();
+    for (auto _ : state) readWithLibplist(blobs);
 }
 
 void BM_DecodeFlights(benchmark::State& state) {
@@ -112,44 +171,66 @@ void BM_DecodeFlights(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeFlights)->Unit(benchmark::kMillisecond);
 
+// Sorting a freshly read answer (the derivation of each flight's key included).
+// Each round sorts records that have not derived anything yet: copies of the
+// parsed answer's text fields (the untimed setup, a small part of the round).
 void BM_SortFresh(benchmark::State& state) {
+    jl::AppDelegateState app;
+    app.StatusQuery = 2;
+    app.parseAnswer(busyAirportAnswer());
+    const jl::FlightList parsed = *app.JetloreObjects;
+    const auto fields = jl::detail::textFields<jl::FlightObject>();
     for (auto _ : state) {
         state.PauseTiming();
-        jl::AppDelegateState app;
-        app.parseAnswer(busyAirportAnswer());
-        jl::FlightList l = *app.JetloreObjects;
         jl::FlightList fresh;
-        for (const auto& f : l) {
-            auto r = jl::KeyedUnarchiver::unarchiveObject<jl::FlightObject>(
-                jl::KeyedArchiver::archivedData(*f), jl::FlightObject::archiveClasses());
-            fresh << r;
+        fresh.reserve(parsed.size());
+        for (const auto& f : parsed) {
+            auto c = std::make_shared<jl::FlightObject>();
+            for (const auto& field : fields) (*c).*(field.second) = (*f).*(field.second);
+            fresh << std::move(c);
         }
         state.ResumeTiming();
         app.sortFlights(fresh);
     }
 }
 BENCHMARK(BM_SortFresh)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CacheHit)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CacheHit)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CacheHitAgain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibplistReadsCachedArchives)->Unit(benchmark::kMillisecond);
 
-// The ratio in one run: interleaved rounds, medians compared.
-void reportRatio() {
+// The figures: interleaved rounds in one run, medians compared.
+int reportFigures() {
+    bench::Figures fig;
     const QByteArray answer = busyAirportAnswer();
-    std::vector<double> parser, bare;
-    for (int round = 0; round < 41; ++round) {
-        QElapsedTimer t;
-        t.start();
-        parseWithParser(answer);
-        parser.push_back(double(t.nsecsElapsed()));
-        t.restart();
-        parseBare(answer);
-        bare.push_back(double(t.nsecsElapsed()));
-    }
-    std::sort(parser.begin(), parser.end());
-    std::sort(bare.begin(), bare.end());
-    const double p = parser[parser.size() / 2], b = bare[bare.size() / 2];
-    std::printf("300-flight answer: %lld bytes; parser %.2f ms, bare expat %.2f ms, ratio %.2f "
-                "(limit 2.5)\n",
-                static_cast<long long>(answer.size()), p / 1e6, b / 1e6, p / b);
+    const bench::Pair parse = bench::interleaved(
+        41, [&] { parseWithParser(answer); }, [&] { parseBare(answer); });
+    fig.ratio("flight-history parser / bare expat, 300-flight answer", parse.ratio(), 1.3,
+              "parser " + std::to_string(parse.measured / 1e6) + " ms, expat " +
+                  std::to_string(parse.baseline / 1e6) + " ms");
+
+    CachedAnswer c;
+    const auto blobs = c.blobs();
+    bool allHits = blobs.size() == 3;
+    const bench::Pair hit = bench::interleaved(
+        31,
+        [&] {
+            c.forgetDecoded();
+            allHits = c.hit() && allHits;
+        },
+        [&] { readWithLibplist(blobs); });
+    fig.ratio("cache hit, 300 flights, from the user database / libplist reading the same blobs",
+              hit.ratio(), 1.3,
+              "hit " + std::to_string(hit.measured / 1e6) + " ms, libplist " +
+                  std::to_string(hit.baseline / 1e6) + " ms" +
+                  (allHits ? "" : " (SOME HITS FAILED)"));
+
+    c.hit();
+    std::vector<double> again;
+    for (int i = 0; i < 31; ++i)
+        again.push_back(bench::nanos([&] { allHits = c.hit() && allHits; }));
+    fig.timeBelow("cache hit again within the same run (same URL, still fresh)",
+                  bench::median(again) / 1e6, 1.0);
+    return allHits ? fig.status() : 1;
 }
 
 }  // namespace
@@ -165,6 +246,5 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    reportRatio();
-    return 0;
+    return reportFigures();
 }

@@ -1,10 +1,15 @@
 #include "answerparsers.h"
 
 #include <QUrl>
+#include <array>
+#include <cstring>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/codelookups.h"
 #include "platform/foundation/fetch.h"
+#include "platform/foundation/logging.h"
 #include "platform/foundation/runloop.h"
 
 namespace jl {
@@ -19,6 +24,65 @@ QString updateDate(const QString& serviceTime) {
 
 namespace {
 
+// updateDate over an attribute's UTF-8 bytes, made as one text.
+QString serviceTimeText(std::string_view raw) {
+    const size_t dot = raw.find('.');
+    if (dot != std::string_view::npos) raw = raw.substr(0, dot);
+    QString s = QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+    s.replace(QLatin1Char('T'), QLatin1Char(' '));
+    return s;
+}
+
+}  // namespace
+
+// One answer repeats many short values (codes, statuses, offsets, names of the
+// same airports and airlines): each distinct one is made into a text once per
+// parse and then shared.
+class AnswerTexts {
+public:
+    // The text of an attribute value.
+    QString text(std::string_view raw) {
+        return lookup(raw, &slots_, [](std::string_view r) {
+            return QString::fromUtf8(r.data(), qsizetype(r.size()));
+        });
+    }
+    // A service time as the records keep it (see updateDate): the flights of one
+    // answer share many of their times.
+    QString time(std::string_view raw) { return lookup(raw, &timeSlots_, serviceTimeText); }
+
+private:
+    static constexpr size_t kMaxLength = 24;
+    static constexpr size_t kSlots = 512;
+    struct Slot {
+        size_t length = size_t(-1);
+        char bytes[kMaxLength];
+        QString text;
+    };
+    template <class Make>
+    static QString lookup(std::string_view raw, std::vector<Slot>* table, Make make) {
+        if (raw.size() > kMaxLength) return make(raw);
+        size_t h = 14695981039346656037ull;
+        for (char c : raw) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        Slot& slot = (*table)[(h ^ (h >> 29)) & (kSlots - 1)];
+        if (slot.length == raw.size() && std::memcmp(slot.bytes, raw.data(), raw.size()) == 0)
+            return slot.text;
+        slot.length = raw.size();
+        std::memcpy(slot.bytes, raw.data(), raw.size());
+        slot.text = make(raw);
+        return slot.text;
+    }
+    std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+    std::vector<Slot> timeSlots_ = std::vector<Slot>(kSlots);
+};
+
+namespace {
+
+// An attribute's value by name: null when absent.
+QString attribute(const XmlAttributes& a, std::string_view name, AnswerTexts& texts) {
+    const int i = a.find(name);
+    return i < 0 ? QString() : texts.text(a.rawValue(i));
+}
+
 // Attribute tables: attribute name, the field it fills, and whether it is a service
 // time to convert.
 template <class T>
@@ -32,21 +96,46 @@ template <class T, size_t N>
 class AttrTable {
 public:
     explicit AttrTable(const AttrField<T> (&fields)[N]) {
-        for (const auto& f : fields) map_.emplace(std::string_view(f.name), &f);
+        for (const auto& f : fields) {
+            const std::string_view name(f.name);
+            size_t i = slotOf(name);
+            while (slots_[i].field) i = (i + 1) & (kSlots - 1);
+            slots_[i] = {name, &f};
+        }
     }
     // Sets every field whose attribute is present.
-    void apply(T& record, const XmlAttributes& a) const {
+    void apply(T& record, const XmlAttributes& a, AnswerTexts& texts) const {
         const int n = a.count();
         for (int i = 0; i < n; ++i) {
-            auto it = map_.find(a.name(i));
-            if (it == map_.end()) continue;
-            QString v = a.value(i);
-            record.*(it->second->field) = it->second->time ? updateDate(v) : std::move(v);
+            const AttrField<T>* f = find(a.name(i));
+            if (!f) continue;
+            const std::string_view v = a.rawValue(i);
+            record.*(f->field) = f->time ? texts.time(v) : texts.text(v);
         }
     }
 
 private:
-    std::unordered_map<std::string_view, const AttrField<T>*> map_;
+    // Open addressing on a hash of the name's length and three of its letters:
+    // the attribute names of one element differ there.
+    static constexpr size_t kSlots = 128;
+    static_assert(N < kSlots / 2);
+    static size_t slotOf(std::string_view n) {
+        if (n.empty()) return 0;
+        const auto c = [&](size_t i) { return size_t(static_cast<unsigned char>(n[i])); };
+        return (n.size() * 31 + c(0) * 7 + c(n.size() - 1) * 3 + c(n.size() / 2)) & (kSlots - 1);
+    }
+    const AttrField<T>* find(std::string_view name) const {
+        for (size_t i = slotOf(name);; i = (i + 1) & (kSlots - 1)) {
+            const Slot& s = slots_[i];
+            if (!s.field) return nullptr;
+            if (s.name == name) return s.field;
+        }
+    }
+    struct Slot {
+        std::string_view name;
+        const AttrField<T>* field = nullptr;
+    };
+    std::array<Slot, kSlots> slots_{};
 };
 
 template <class T, size_t N>
@@ -222,7 +311,10 @@ enum Parent {
 // Each delegate call runs on the main thread and is finished before parsing goes on.
 template <typename Fn>
 void onMain(Fn&& fn) {
-    callOnMainAndWait(std::function<void()>(std::forward<Fn>(fn)));
+    if (isMainThread())
+        fn();
+    else
+        callOnMainAndWait(std::function<void()>(std::forward<Fn>(fn)));
 }
 
 }  // namespace
@@ -261,7 +353,7 @@ void AnswerParser::parseXMLFileAtURL(const QString& url) {
 void AnswerParser::parseData(const QByteArray& answer) {
     Handler h(*this);
     XmlReader reader(h);
-    reader.parse(answer);
+    if (!reader.parse(answer)) qCWarning(lcParse).noquote() << "answer did not read:" << reader.errorMessage();
 }
 
 // ---- flight history -------------------------------------------------------------------
@@ -269,7 +361,7 @@ void AnswerParser::parseData(const QByteArray& answer) {
 void StatusByFlightXML::start(std::string_view name, const XmlAttributes& a) {
     if (name == "FlightHistoryGetRecordsResponse")
         onMain([this] { delegate_.setXMLResult(QStringLiteral("YES")); });
-    curProp.clear();
+    curProp.clear();  // keeps its capacity
     static const auto flightAttrs = table(kFlightAttrs);
     static const auto codeshareAttrs = table(kCodeshareAttrs);
     static const auto airportAttrs = table(kAirportAttrs);
@@ -289,7 +381,7 @@ void StatusByFlightXML::start(std::string_view name, const XmlAttributes& a) {
         parentnode = kFlightHistory;
         fObject = std::make_shared<FlightObject>();
         codeSh.reset();
-        flightAttrs.apply(*fObject, a);
+        flightAttrs.apply(*fObject, a, *texts_);
         for (QString F::*f : {&F::DepartureGate, &F::ArrivalGate, &F::ArrivalTerminal,
                               &F::DepartureTerminal, &F::BaggageClaim})
             if ((*fObject).*f == QLatin1String("")) (*fObject).*f = QString();
@@ -298,33 +390,33 @@ void StatusByFlightXML::start(std::string_view name, const XmlAttributes& a) {
     if (name == "Airline") {
         if (parentnode == kFlightHistory) {
             if (!fObject) return;
-            fObject->AirlineCode = a.value("AirlineCode");
-            fObject->AirlineName = a.value("Name");
+            fObject->AirlineCode = attribute(a, "AirlineCode", *texts_);
+            fObject->AirlineName = attribute(a, "Name", *texts_);
         } else if (parentnode == kCodeshare) {
             if (!codeSh || !fObject) return;
-            codeSh->AirlineCode = a.value("AirlineCode");
-            codeSh->AirlineName = a.value("Name");
+            codeSh->AirlineCode = attribute(a, "AirlineCode", *texts_);
+            codeSh->AirlineName = attribute(a, "Name", *texts_);
             fObject->FlightHistoryCodeshare->append(codeSh);
             codeSh.reset();
         } else if (parentnode == kAirlineDetail) {
-            if (airlineDtobj) airlineAttrs.apply(*airlineDtobj, a);
+            if (airlineDtobj) airlineAttrs.apply(*airlineDtobj, a, *texts_);
         }
         return;
     }
     if (parentnode == kFlightHistory && fObject) {
         if (name == "Origin") {
-            fObject->AirportCode = a.value("AirportCode");
-            fObject->AirportName = a.value("Name");
+            fObject->AirportCode = attribute(a, "AirportCode", *texts_);
+            fObject->AirportName = attribute(a, "Name", *texts_);
             return;
         }
         if (name == "Destination") {
-            fObject->DAirportCode = a.value("AirportCode");
-            fObject->DAirportName = a.value("Name");
+            fObject->DAirportCode = attribute(a, "AirportCode", *texts_);
+            fObject->DAirportName = attribute(a, "Name", *texts_);
             return;
         }
         if (name == "Diverted") {
-            fObject->RAirportCode = a.value("AirportCode");
-            fObject->RAirportName = a.value("Name");
+            fObject->RAirportCode = attribute(a, "AirportCode", *texts_);
+            fObject->RAirportName = attribute(a, "Name", *texts_);
             return;
         }
     }
@@ -334,13 +426,13 @@ void StatusByFlightXML::start(std::string_view name, const XmlAttributes& a) {
         if (!fObject) return;
         if (!fObject->FlightHistoryCodeshare) fObject->FlightHistoryCodeshare = CodeshareList();
         codeSh = std::make_shared<FlightHistoryCodeshare>();
-        codeshareAttrs.apply(*codeSh, a);
+        codeshareAttrs.apply(*codeSh, a, *texts_);
         return;
     }
     if (name == "AggregatedAirport") {
         parentnode = kAirport;
         aAirport = std::make_shared<AggregatedAirport>();
-        airportAttrs.apply(*aAirport, a);
+        airportAttrs.apply(*aAirport, a, *texts_);
         return;
     }
     if (name == "AirlineDetail") {
@@ -353,14 +445,14 @@ void StatusByFlightXML::start(std::string_view name, const XmlAttributes& a) {
         if (parentnode != kAirlineDetail || !airlineDtobj) return;
         if (!airlineDtobj->AirlineContactObj) airlineDtobj->AirlineContactObj = AirlineContactList();
         airlineCt = std::make_shared<AirlineContact>();
-        contactAttrs.apply(*airlineCt, a);
+        contactAttrs.apply(*airlineCt, a, *texts_);
         return;
     }
     if (name == "AirlineContactPoint") {
         if (parentnode != kAirlineDetail || !airlineCt) return;
         if (!airlineCt->AirlineContactPtObj) airlineCt->AirlineContactPtObj = AirlineContactPointList();
         contactPt = std::make_shared<AirlineContactPoint>();
-        pointAttrs.apply(*contactPt, a);
+        pointAttrs.apply(*contactPt, a, *texts_);
         airlineCt->AirlineContactPtObj->append(contactPt);
         contactPt.reset();
         return;
@@ -368,36 +460,39 @@ void StatusByFlightXML::start(std::string_view name, const XmlAttributes& a) {
     // The rest writes into the airport under construction only.
     if (!aAirport) return;
     if (name == "MetarReport") {
-        if (parentnode == kAirport) metarAttrs.apply(*aAirport, a);
+        if (parentnode == kAirport) metarAttrs.apply(*aAirport, a, *texts_);
     } else if (name == "WeatherForecast") {
         parentnode = kForecast;
         aAirport->WeatherDayForecast = WeatherDayForecastList();
-        forecastAttrs.apply(*aAirport, a);
+        forecastAttrs.apply(*aAirport, a, *texts_);
     } else if (name == "WeatherDayForecast") {
         if (parentnode != kForecast) return;
         currentDayWeather = std::make_shared<WeatherDayForecast>();
-        dayAttrs.apply(*currentDayWeather, a);
+        dayAttrs.apply(*currentDayWeather, a, *texts_);
     } else if (name == "ClosedDelay") {
         parentnode = kClosed;
-        closedAttrs.apply(*aAirport, a);
+        closedAttrs.apply(*aAirport, a, *texts_);
     } else if (name == "GeneralArrivalDelay") {
         parentnode = kArrivalDelay;
-        arrivalAttrs.apply(*aAirport, a);
+        arrivalAttrs.apply(*aAirport, a, *texts_);
     } else if (name == "GeneralDepartureDelay") {
         parentnode = kDepartureDelay;
-        departureAttrs.apply(*aAirport, a);
+        departureAttrs.apply(*aAirport, a, *texts_);
     } else if (name == "GroundDelay") {
         parentnode = kGroundDelay;
-        groundAttrs.apply(*aAirport, a);
+        groundAttrs.apply(*aAirport, a, *texts_);
     } else if (name == "GroundStopDelay") {
         parentnode = kGroundStop;
-        stopAttrs.apply(*aAirport, a);
+        stopAttrs.apply(*aAirport, a, *texts_);
     }
 }
 
-void StatusByFlightXML::text(std::string_view piece) {
-    curProp.append(piece.data(), qsizetype(piece.size()));
-}
+StatusByFlightXML::StatusByFlightXML(AnswerParserDelegate& delegate)
+    : AnswerParser(delegate), texts_(std::make_unique<AnswerTexts>()) {}
+
+StatusByFlightXML::~StatusByFlightXML() = default;
+
+void StatusByFlightXML::text(std::string_view piece) { curProp.append(piece); }
 
 void StatusByFlightXML::end(std::string_view name) {
     if (name == "Description") {
@@ -411,10 +506,10 @@ void StatusByFlightXML::end(std::string_view name) {
             case kGroundStop: target = &aAirport->GroundStopDelayDescription; break;
             default: break;
         }
-        if (target) *target = QString::fromUtf8(curProp);
+        if (target) *target = QString::fromUtf8(curProp.data(), qsizetype(curProp.size()));
     } else if (name == "WeatherDayForecast") {
         if (!currentDayWeather || !aAirport) return;
-        currentDayWeather->Forecast = QString::fromUtf8(curProp);
+        currentDayWeather->Forecast = QString::fromUtf8(curProp.data(), qsizetype(curProp.size()));
         if (!aAirport->WeatherDayForecast) aAirport->WeatherDayForecast = WeatherDayForecastList();
         aAirport->WeatherDayForecast->append(currentDayWeather);
         currentDayWeather.reset();

@@ -1,8 +1,10 @@
 #pragma once
+#include <sqlite3.h>
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
-#include <sqlite3.h>
+#include <string>
 
 #include "core/answerrecords.h"
 #include "core/flightobject.h"
@@ -57,10 +59,13 @@ protected:
     bool finished_ = false;
 };
 
+class AnswerTexts;
+
 // Reader of the flight-history answer (FlightHistoryGetRecordsResponse).
 class StatusByFlightXML : public AnswerParser {
 public:
-    explicit StatusByFlightXML(AnswerParserDelegate& delegate) : AnswerParser(delegate) {}
+    explicit StatusByFlightXML(AnswerParserDelegate& delegate);
+    ~StatusByFlightXML() override;
 
 protected:
     void start(std::string_view name, const XmlAttributes& attributes) override;
@@ -69,7 +74,8 @@ protected:
 
 private:
     int parentnode = 0;
-    QByteArray curProp;
+    std::string curProp;
+    std::unique_ptr<AnswerTexts> texts_;
     std::shared_ptr<FlightObject> fObject;
     std::shared_ptr<FlightHistoryCodeshare> codeSh;
     std::shared_ptr<AggregatedAirport> aAirport;

@@ -1,13 +1,16 @@
 #pragma once
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariantList>
 #include <memory>
+#include <vector>
 
 #include "core/answerparsers.h"
 #include "core/answerrecords.h"
 #include "core/flightobject.h"
+#include "core/flightpathobject.h"
 #include "core/historycache.h"
 #include "core/historyobj.h"
 #include "core/notificationnames.h"
@@ -19,6 +22,11 @@ namespace jl {
 
 class LocalStore;
 class TripStore;
+// Kept by pointer only: the maps and the place screens define them.
+class FlightAnotation;
+namespace map {
+class Placemark;
+}
 
 
 // The state that more than one screen needs, held by the application delegate:
@@ -81,12 +89,19 @@ public:
     QVariantList queryList;
 
     // ---- map state (the map screens give these their meaning)
-    QVariantList allFlightPositions;
+    QList<std::shared_ptr<FlightPathObject>> allFlightPositions;
+    // Aircraft annotations collected by the pre-4.0 route views for tap matching.
+    QList<std::shared_ptr<FlightAnotation>> allFlightAnnotations;
+    std::shared_ptr<FlightAnotation> selectedFlightAnotation;
     double flightPosition = 0;
     std::shared_ptr<AggregatedAirport> sourceAirport, destAirport;
     bool showSource = false, timeStamp = false, FirsttimeLoaded = false, isAsded = false;
     int deparatureType = 0;
     QString airLineName;
+
+    // ---- location: the device's last fix and its placemark (the place screens)
+    std::optional<GeoLocation> currLocation;
+    std::shared_ptr<map::Placemark> currPlacemark;
 
     // ---- screens and services: plain flags and numbers
     QByteArray responseData;

@@ -1,6 +1,9 @@
 #include "core/codelookups.h"
 
+#include <optional>
+
 #include "core/localstore.h"
+#include "core/searchgrams.h"
 #include "platform/sqlite/statement.h"
 
 namespace jl {
@@ -35,23 +38,39 @@ AirportCodes::Entry airportRow(const sql::Statement& s, int rowid) {
     return e;
 }
 
+}  // namespace
+
 // How the picker lists of the two reference tables are counted and paged: the
 // code pattern goes against the code column, the name pattern against each of
 // the text columns after it.
 struct SearchableTable {
+    const char* name;    // the table
     const char* select;  // the row columns, "select ... from table"
     const char* count;   // "select count(*) from table"
     const char* match;   // "code like ? or name like ? ..."
     int namePatterns;    // how many "like ?" after the code's take the name pattern
     const char* order;   // " order by code asc"
+    const char* columns;  // the row columns again, as read through the grams: "a.code,a.name"
 };
 
-constexpr SearchableTable kAirportTable{
-    kAirportColumns, "select count(*) from allairportsdata",
-    "airportcode like ? or airportname like ? or city like ?", 2, " order by airportcode asc"};
-constexpr SearchableTable kAirlineTable{"select code,desc from airlinecodes",
+namespace {
+
+constexpr SearchableTable kAirportTable{"allairportsdata",
+                                        kAirportColumns,
+                                        "select count(*) from allairportsdata",
+                                        "airportcode like ? or airportname like ? or city like ?",
+                                        2,
+                                        " order by airportcode asc",
+                                        "a.airportcode,a.airportname,a.city,a.country,a.latitude,a."
+                                        "longitude,a.FAACode,a.ICAOCode,a.postalCode,"
+                                        "a.StateCode,a.timezone"};
+constexpr SearchableTable kAirlineTable{"airlinecodes",
+                                        "select code,desc from airlinecodes",
                                         "select count(*) from airlinecodes",
-                                        "code like ? or desc like ?", 1, " order by code asc"};
+                                        "code like ? or desc like ?",
+                                        1,
+                                        " order by code asc",
+                                        "a.code,a.desc"};
 
 // A null name pattern means every row, as an empty one does.
 void normalisePatterns(QString& name, QString& code) {
@@ -61,12 +80,27 @@ void normalisePatterns(QString& name, QString& code) {
     }
 }
 
-// Binds the patterns from index 1; answers the next free index.
-int bindPatterns(sql::Statement& s, const SearchableTable& t, const QString& name, const QString& code) {
-    if (name.isEmpty()) return 1;
-    s.bind(1, code);
-    for (int i = 0; i < t.namePatterns; ++i) s.bind(2 + i, name);
-    return 2 + t.namePatterns;
+// The text typed into a picker when the patterns are the pickers' own ("%text%"
+// for the names, "text%" for the code) and the text holds no LIKE wildcard: such
+// a search can read the search grams. A null text otherwise.
+QString typedText(const QString& name, const QString& code) {
+    if (name.size() < 3 || !name.startsWith(QLatin1Char('%')) || !name.endsWith(QLatin1Char('%')))
+        return {};
+    const QString text = name.mid(1, name.size() - 2);
+    if (text.contains(QLatin1Char('%')) || text.contains(QLatin1Char('_'))) return {};
+    if (code.size() != text.size() + 1 || !code.startsWith(text) ||
+        !code.endsWith(QLatin1Char('%')))
+        return {};
+    return text;
+}
+
+// Binds the patterns from index `first`; answers the next free index.
+int bindPatterns(sql::Statement& s, const SearchableTable& t, const QString& name,
+                 const QString& code, int first = 1) {
+    if (name.isEmpty()) return first;
+    s.bind(first, code);
+    for (int i = 0; i < t.namePatterns; ++i) s.bind(first + 1 + i, name);
+    return first + 1 + t.namePatterns;
 }
 
 int countMatches(sqlite3* db, const SearchableTable& t, const QString& name, const QString& code) {
@@ -75,6 +109,25 @@ int countMatches(sqlite3* db, const SearchableTable& t, const QString& name, con
     sql::Statement s(db, sql);
     bindPatterns(s, t, name, code);
     return s.next() ? int(s.integer(0)) : 0;
+}
+
+// The same count through the search grams: a short text is one gram, whose count
+// is stored; a longer one is matched among the rows that have its first gram.
+// Absent when the grams cannot be read.
+std::optional<int> countMatchesByGram(sqlite3* db, const SearchableTable& t, const QString& name,
+                                      const QString& code, const QString& typed) {
+    const searchgrams::Lookup l = searchgrams::lookupOf(typed);
+    sql::Statement s(db, l.exact ? std::string("select n from ") + t.name + "_gramcounts where gram=?"
+                                 : std::string("select count(*) from ") + t.name +
+                                       "_grams g cross join " + t.name +
+                                       " a on a.rowid=g.rid where g.gram=? and (" + t.match + ")");
+    if (!s) return std::nullopt;
+    s.bind(1, l.gram);
+    if (!l.exact) bindPatterns(s, t, name, code, 2);
+    const int rc = s.step();
+    if (rc == SQLITE_ROW) return int(s.integer(0));
+    if (rc == SQLITE_DONE) return 0;  // a gram no row has
+    return std::nullopt;
 }
 
 // The page of up to kPageSize matching rows from `start` (0-based), in code order.
@@ -90,37 +143,102 @@ sql::Statement pageOfMatches(sqlite3* db, const SearchableTable& t, const QStrin
     return s;
 }
 
-// Reads a page into `list`, numbering rows from start + 1; answers the entry of
-// `row` (0-based) when the page holds it.
+// The same page through the search grams, whose row ids run in code order.
+sql::Statement pageOfMatchesByGram(sqlite3* db, const SearchableTable& t, const QString& name,
+                                   const QString& code, const QString& typed, int start) {
+    const searchgrams::Lookup l = searchgrams::lookupOf(typed);
+    std::string sql = std::string("select ") + t.columns + " from " + t.name +
+                      "_grams g cross join " + t.name + " a on a.rowid=g.rid where g.gram=?";
+    if (!l.exact) sql += std::string(" and (") + t.match + ")";
+    sql += " order by g.rid limit ?,200";
+    sql::Statement s(db, sql);
+    s.bind(1, l.gram);
+    const int next = l.exact ? 2 : bindPatterns(s, t, name, code, 2);
+    s.bindInt(next, start);
+    return s;
+}
+
+// Reads a page into `list`, numbering rows from start + 1.
 template <class Entry, class Read>
-const Entry* readPage(sql::Statement& s, QList<Entry>& list, int start, int row, Read read) {
+void readPage(sql::Statement& s, QList<Entry>& list, int start, Read read) {
     list.clear();
     list.reserve(kPageSize);
     int rowid = start;
-    qsizetype hit = -1;
-    while (s.next()) {
-        list.append(read(s, ++rowid));
-        if (rowid == row + 1) hit = list.size() - 1;
-    }
-    return hit < 0 ? nullptr : &list.at(hit);
+    while (s.next()) list.append(read(s, ++rowid));
 }
 
 // The entry of `row` in the held page, if it holds it.
 template <class Entry>
 const Entry* heldRow(const QList<Entry>& list, int row) {
-    for (const Entry& e : list)
-        if (e.rowid == row + 1) return &e;
-    return nullptr;
+    if (list.isEmpty()) return nullptr;
+    const qsizetype i = row + 1 - list.first().rowid;  // rows are numbered one after another
+    return i >= 0 && i < list.size() ? &list.at(i) : nullptr;
 }
 
 }  // namespace
 
+// ---- CodeSearchCursor ----
+
+sqlite3* CodeSearchCursor::db() const { return useShared_ ? sharedReference() : db_; }
+
+bool CodeSearchCursor::hasGrams(sqlite3* db) {
+    if (!db) return false;
+    if (gramsCheckedFor_ != db) {
+        gramsCheckedFor_ = db;
+        grams_ =
+            sql::hasTable(db, QString::fromLatin1(table_->name) + QStringLiteral("_grams")) &&
+            sql::hasTable(db, QString::fromLatin1(table_->name) + QStringLiteral("_gramcounts"));
+    }
+    return grams_;
+}
+
+int CodeSearchCursor::getCount() {
+    normalisePatterns(searchStr_, searchStrCode_);
+    sqlite3* d = db();
+    const QString typed = typedText(searchStr_, searchStrCode_);
+    std::optional<int> count;
+    if (!typed.isNull() && hasGrams(d)) {
+        count = countMatchesByGram(d, *table_, searchStr_, searchStrCode_, typed);
+        if (!count) grams_ = false;  // unreadable: search as without them
+    }
+    if (!count) count = countMatches(d, *table_, searchStr_, searchStrCode_);
+    searchUpdate_ = true;
+    return *count;
+}
+
+bool CodeSearchCursor::getCurrentCell(int row) {
+    if (!searchUpdate_ && takeHeldRow(row)) return true;
+    searchUpdate_ = false;
+    const int start = pageStart(row);
+    normalisePatterns(searchStr_, searchStrCode_);
+    sqlite3* d = db();
+    const QString typed = typedText(searchStr_, searchStrCode_);
+    sql::Statement s;
+    if (!typed.isNull() && hasGrams(d)) {
+        s = pageOfMatchesByGram(d, *table_, searchStr_, searchStrCode_, typed, start);
+        if (!s) grams_ = false;  // unreadable: search as without them
+    }
+    if (!s) s = pageOfMatches(d, *table_, searchStr_, searchStrCode_, start);
+    if (!s) return false;  // the current values and the held page stay as they were
+    holdPage(s, start);
+    return takeHeldRow(row);
+}
+
 // ---- AirportCodes ----
 
-AirportCodes::AirportCodes() = default;
-AirportCodes::AirportCodes(sqlite3* staticdatabase) : db_(staticdatabase), useShared_(false) {}
+AirportCodes::AirportCodes() : CodeSearchCursor(kAirportTable, nullptr, true) {}
+AirportCodes::AirportCodes(sqlite3* staticdatabase)
+    : CodeSearchCursor(kAirportTable, staticdatabase, false) {}
 
-sqlite3* AirportCodes::db() const { return useShared_ ? sharedReference() : db_; }
+bool AirportCodes::takeHeldRow(int row) {
+    const Entry* e = heldRow(currentList_, row);
+    if (e) take(*e);
+    return e != nullptr;
+}
+
+void AirportCodes::holdPage(sql::Statement& rows, int start) {
+    readPage(rows, currentList_, start, airportRow);
+}
 
 void AirportCodes::take(const Entry& e) {
     code_ = e.airportcode;
@@ -168,30 +286,6 @@ std::shared_ptr<AirportCodes> AirportCodes::fromCoder(KeyedDecoder& c) {
     return a;
 }
 
-int AirportCodes::getCount() {
-    normalisePatterns(searchStr_, searchStrCode_);
-    const int count = countMatches(db(), kAirportTable, searchStr_, searchStrCode_);
-    searchUpdate_ = true;
-    return count;
-}
-
-bool AirportCodes::getCurrentCell(int row) {
-    if (!searchUpdate_) {
-        if (const Entry* e = heldRow(currentList_, row)) {
-            take(*e);
-            return true;
-        }
-    }
-    searchUpdate_ = false;
-    const int start = pageStart(row);
-    normalisePatterns(searchStr_, searchStrCode_);
-    sql::Statement s = pageOfMatches(db(), kAirportTable, searchStr_, searchStrCode_, start);
-    if (!s) return false;  // the record and the held page stay as they were
-    const Entry* e = readPage(s, currentList_, start, row, airportRow);
-    if (e) take(*e);
-    return e != nullptr;
-}
-
 bool AirportCodes::getAirportDetails(const QString& airportCode) {
     sql::Statement s(db(), std::string(kAirportColumns) + " where airportcode=?");
     s.bind(1, airportCode);
@@ -216,35 +310,22 @@ QString AirportCodes::getCountryName(const QString& countryCode, sqlite3* static
 
 // ---- FlightCodes ----
 
-FlightCodes::FlightCodes() = default;
-FlightCodes::FlightCodes(sqlite3* staticdatabase) : db_(staticdatabase), useShared_(false) {}
+FlightCodes::FlightCodes() : CodeSearchCursor(kAirlineTable, nullptr, true) {}
+FlightCodes::FlightCodes(sqlite3* staticdatabase)
+    : CodeSearchCursor(kAirlineTable, staticdatabase, false) {}
 
-sqlite3* FlightCodes::db() const { return useShared_ ? sharedReference() : db_; }
-
-int FlightCodes::getCount() {
-    normalisePatterns(searchStr_, searchStrCode_);
-    const int count = countMatches(db(), kAirlineTable, searchStr_, searchStrCode_);
-    searchUpdate_ = true;
-    return count;
-}
-
-bool FlightCodes::getCurrentCell(int row) {
-    const Entry* e = nullptr;
-    if (!searchUpdate_) e = heldRow(currentList_, row);
-    if (!e) {
-        searchUpdate_ = false;
-        const int start = pageStart(row);
-        normalisePatterns(searchStr_, searchStrCode_);
-        sql::Statement s = pageOfMatches(db(), kAirlineTable, searchStr_, searchStrCode_, start);
-        if (!s) return false;
-        e = readPage(s, currentList_, start, row, [](const sql::Statement& st, int rowid) {
-            return Entry{rowid, st.textOrEmpty(0), st.textOrEmpty(1)};
-        });
-        if (!e) return false;
-    }
+bool FlightCodes::takeHeldRow(int row) {
+    const Entry* e = heldRow(currentList_, row);
+    if (!e) return false;
     code_ = e->code;
     desc_ = e->desc;
     return true;
+}
+
+void FlightCodes::holdPage(sql::Statement& rows, int start) {
+    readPage(rows, currentList_, start, [](const sql::Statement& st, int rowid) {
+        return Entry{rowid, st.textOrEmpty(0), st.textOrEmpty(1)};
+    });
 }
 
 }  // namespace jl

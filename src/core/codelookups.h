@@ -7,6 +7,9 @@
 #include "platform/foundation/keyedarchive.h"
 
 namespace jl {
+namespace sql {
+class Statement;
+}
 
 // Readers of the reference tables of staticdb.sql (allairportsdata, airlinecodes).
 // The pickers list every matching row, so a record reads the rows in pages of
@@ -18,9 +21,58 @@ namespace jl {
 constexpr int kPageSize = 200;
 constexpr int kPageLead = 100;
 
+struct SearchableTable;
+
+// The searchable list of one reference table, as the pickers read it: LIKE
+// patterns, the number of matching rows, and the matching rows in code order,
+// read in pages of kPageSize starting kPageLead rows before the row asked for.
+// A row inside the held page is answered without touching the database.
+class CodeSearchCursor {
+public:
+    virtual ~CodeSearchCursor() = default;
+
+    // LIKE patterns: searchStr against the name columns, searchStrCode against the
+    // code. "" (or a null text) means every row.
+    void setSearchStr(const QString& s) { searchStr_ = s; }
+    void setSearchStrCode(const QString& s) { searchStrCode_ = s; }
+    const QString& searchStr() const { return searchStr_; }
+    const QString& searchStrCode() const { return searchStrCode_; }
+    bool searchUpdate() const { return searchUpdate_; }
+    void setSearchUpdate(bool stale) { searchUpdate_ = stale; }
+
+    // Number of rows matching the patterns (0 when the query fails); the next row
+    // request reads a fresh page.
+    int getCount();
+    // Makes row `row` (0-based, in code order among the matches) the current one.
+    // Answers whether the row exists; when it does not, the current values stay.
+    bool getCurrentCell(int row);
+
+protected:
+    CodeSearchCursor(const SearchableTable& table, sqlite3* db, bool useShared)
+        : table_(&table), db_(db), useShared_(useShared) {}
+    sqlite3* db() const;
+
+private:
+    // Makes row `row` of the held page current; false when the page lacks it.
+    virtual bool takeHeldRow(int row) = 0;
+    // Replaces the held page with the rows the statement reads, numbered from
+    // start + 1.
+    virtual void holdPage(sql::Statement& rows, int start) = 0;
+    // Whether the reference database carries the table's search grams.
+    bool hasGrams(sqlite3* db);
+
+    const SearchableTable* table_;
+    sqlite3* db_ = nullptr;
+    bool useShared_ = true;
+    QString searchStr_, searchStrCode_;
+    bool searchUpdate_ = false;
+    sqlite3* gramsCheckedFor_ = nullptr;
+    bool grams_ = false;
+};
+
 // One airport of the reference table, and the airport picker's searchable list.
 // Archived with the airport's fields only (not the search state or the page).
-class AirportCodes : public Archivable {
+class AirportCodes : public Archivable, public CodeSearchCursor {
 public:
     static constexpr const char* kClassName = "AirportCodes";
 
@@ -35,23 +87,10 @@ public:
     AirportCodes();
     explicit AirportCodes(sqlite3* staticdatabase);
 
-    // LIKE patterns: searchStr against the name and the city, searchStrCode against
-    // the code. "" (or a null text) means every row.
-    void setSearchStr(const QString& s) { searchStr_ = s; }
-    void setSearchStrCode(const QString& s) { searchStrCode_ = s; }
-    const QString& searchStr() const { return searchStr_; }
-    const QString& searchStrCode() const { return searchStrCode_; }
-    bool searchUpdate() const { return searchUpdate_; }
-    void setSearchUpdate(bool stale) { searchUpdate_ = stale; }
+    // The search patterns go against the name and the city (searchStr) and the
+    // code (searchStrCode); see CodeSearchCursor.
     const QList<Entry>& currentList() const { return currentList_; }
 
-    // Number of rows matching the patterns (0 when the query fails); the next row
-    // request reads a fresh page.
-    int getCount();
-    // Makes row `row` (0-based, in code order among the matches) the current
-    // airport. Answers whether the row exists; when it does not, the fields keep
-    // their values.
-    bool getCurrentCell(int row);
     // Makes the airport of that code the current one. Answers whether the table
     // has it; when it does not, every field is cleared (null), so a reused record
     // never answers with the previous airport's data.
@@ -93,20 +132,18 @@ public:
     static std::shared_ptr<AirportCodes> fromCoder(KeyedDecoder& coder);
 
 private:
-    sqlite3* db() const;
+    bool takeHeldRow(int row) override;
+    void holdPage(sql::Statement& rows, int start) override;
     void take(const Entry& e);
 
-    sqlite3* db_ = nullptr;
-    bool useShared_ = true;
-    QString code_, desc_, city_, country_, latitude_, longitude_, faaCode_, icaoCode_, postalCode_, stateCode_,
-        timeZone_;
-    QString searchStr_, searchStrCode_;
-    bool searchUpdate_ = false;
+    QString code_, desc_, city_, country_, latitude_, longitude_, faaCode_, icaoCode_, postalCode_,
+        stateCode_, timeZone_;
     QList<Entry> currentList_;
 };
 
-// The airline picker's searchable list of the airline table.
-class FlightCodes {
+// The airline picker's searchable list of the airline table: the patterns go
+// against the name (searchStr) and the code (searchStrCode).
+class FlightCodes : public CodeSearchCursor {
 public:
     struct Entry {
         int rowid = 0;
@@ -116,16 +153,7 @@ public:
     FlightCodes();
     explicit FlightCodes(sqlite3* staticdatabase);
 
-    void setSearchStr(const QString& s) { searchStr_ = s; }
-    void setSearchStrCode(const QString& s) { searchStrCode_ = s; }
-    const QString& searchStr() const { return searchStr_; }
-    const QString& searchStrCode() const { return searchStrCode_; }
-    bool searchUpdate() const { return searchUpdate_; }
-    void setSearchUpdate(bool stale) { searchUpdate_ = stale; }
     const QList<Entry>& currentList() const { return currentList_; }
-
-    int getCount();
-    bool getCurrentCell(int row);
 
     const QString& code() const { return code_; }
     const QString& desc() const { return desc_; }
@@ -133,13 +161,10 @@ public:
     void setDesc(const QString& v) { desc_ = v; }
 
 private:
-    sqlite3* db() const;
+    bool takeHeldRow(int row) override;
+    void holdPage(sql::Statement& rows, int start) override;
 
-    sqlite3* db_ = nullptr;
-    bool useShared_ = true;
     QString code_, desc_;
-    QString searchStr_, searchStrCode_;
-    bool searchUpdate_ = false;
     QList<Entry> currentList_;
 };
 

@@ -240,6 +240,25 @@ bool FlightObject::hasSameFlightHistoryId(const FlightObject& other) const {
     return service::sameId(FlightHistoryId, other.FlightHistoryId);
 }
 
+// ---------------------------------------------------------------- copy
+
+std::shared_ptr<FlightObject> FlightObject::copy() const {
+    auto f = std::make_shared<FlightObject>();
+    for (const auto& field : detail::textFields<F>()) (*f).*(field.second) = this->*(field.second);
+    if (FlightHistoryCodeshare) {
+        f->FlightHistoryCodeshare = CodeshareList();
+        f->FlightHistoryCodeshare->reserve(FlightHistoryCodeshare->size());
+        for (const auto& c : *FlightHistoryCodeshare)
+            f->FlightHistoryCodeshare->append(c ? std::make_shared<jl::FlightHistoryCodeshare>(*c)
+                                                : nullptr);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    f->d_ = d_;
+    f->trackingId_ = trackingId_;
+    f->derived_.store(derived_.load(std::memory_order_acquire), std::memory_order_release);
+    return f;
+}
+
 // ---------------------------------------------------------------- derivation
 
 bool FlightObject::updateData() {

@@ -58,6 +58,10 @@ public:
     QString trackingId() const;
     void setTrackingId(const QString& id);
 
+    // A record of its own with the same fields, codeshares (copied too) and derived
+    // values; the image data is not copied. Changes to either never reach the other.
+    std::shared_ptr<FlightObject> copy() const;
+
     // ---- derivation
     // Runs the derivation once per record; answers true (updatedData) afterwards.
     bool updateData();

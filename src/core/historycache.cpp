@@ -66,7 +66,8 @@ bool HistoryCache::lookup() {
     };
     sql::Statement st(db, "select * from history where LASTUPDATED=? limit 1");
     if (!st.ok()) return miss();
-    st.bind(1, key(s.requestedURL));
+    const QString k = key(s.requestedURL);
+    st.bind(1, k);
     if (!st.next()) {
         // The previous answer is dropped at once.
         s.JetloreObjects = std::make_shared<FlightList>();
@@ -76,6 +77,20 @@ bool HistoryCache::lookup() {
     }
     const double age = nowSecs() - st.real(7);
     if (!((age < kFreshSeconds || s.isAboveTheeDays) && !s.updateWithOutCache)) return miss();
+
+    // An answer already read in this run comes from memory (as copies).
+    const AnswerMemo::Row row{k, st.integer(0), st.real(7)};
+    std::optional<AnswerMemo::Answer> held;
+    if (s.store) held = s.store->answerMemo().recall(row);
+    if (held) {
+        s.JetloreObjects = std::make_shared<FlightList>(std::move(held->flights));
+        s.AggregatedAirportObjects = std::make_shared<AirportList>(std::move(held->airports));
+        s.AirlineDetailObjects = std::make_shared<AirlineList>(std::move(held->airlines));
+        st = sql::Statement();
+        purgeHeld(db);
+        guard.reset();
+        return announceHit();
+    }
 
     static const ArchiveClassSet flightClasses = FlightObject::archiveClasses();
     static const ArchiveClassSet airportClasses = AggregatedAirport::archiveClasses();
@@ -105,6 +120,15 @@ bool HistoryCache::lookup() {
     purgeHeld(db);  // every hit purges, under the same hold of the flag
     guard.reset();
     s.sortFlights(*s.JetloreObjects);
+    if (s.store)
+        s.store->answerMemo().remember(row, *s.JetloreObjects, *s.AggregatedAirportObjects,
+                                       *s.AirlineDetailObjects);
+    return announceHit(false);
+}
+
+bool HistoryCache::announceHit(bool sort) {
+    AppDelegateState& s = state_;
+    if (sort) s.sortFlights(*s.JetloreObjects);
     s.XMLResult = QStringLiteral("YES");
     s.parsingState = ParsingState::Ready;
     const bool tablet = DeviceProfile::current().isTablet();
@@ -140,9 +164,13 @@ void HistoryCache::save() {
     st.bindBlob(4, archiveRecords(*s.AggregatedAirportObjects));
     st.bindBlob(5, archiveRecords(*s.JetloreObjects));
     st.bind(6, k);
-    st.bind(7, nowSecs());
+    const double savedAt = nowSecs();
+    st.bind(7, savedAt);
     if (pk >= 0) st.bindInt(8, pk);
-    st.step();
+    if (!st.run()) return;
+    // The answer just stored is the one a fresh hit on this row will read.
+    s.store->answerMemo().remember({k, pk >= 0 ? pk : sqlite3_last_insert_rowid(db), savedAt},
+                                   *s.JetloreObjects, *s.AggregatedAirportObjects, *s.AirlineDetailObjects);
     st = sql::Statement();
     purgeHeld(db);  // every save purges, under the same hold of the flag
 }

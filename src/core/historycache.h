@@ -42,6 +42,8 @@ public:
     static QString key(const QString& url);
 
 private:
+    // A hit's answer is in place: sort it (unless done), mark it ready, announce it.
+    bool announceHit(bool sort = true);
     AppDelegateState& state_;
 };
 

@@ -91,6 +91,11 @@ void QueryDispatch::resetCollected() {
     collectedFlights_ = {};
     collectedAirports_ = {};
     collectedAirlines_ = {};
+    lastFromOrigin_.clear();
+    lastToDestination_.clear();
+    previousFromOrigin_.clear();
+    previousToDestination_.clear();
+    indexedFlights_ = 0;
 }
 
 void QueryDispatch::runParser(const QByteArray* answer) {
@@ -121,22 +126,48 @@ void QueryDispatch::addToFlightObjectList(std::shared_ptr<FlightObject> flight) 
     collectedFlights_.append(std::move(flight));
 }
 
+// An airport completes the flights collected so far that leave from it with its
+// place, and the others that land there with theirs.
 void QueryDispatch::addAirportObject(std::shared_ptr<AggregatedAirport> a) {
-    const QString& c = a->AirportCode;
-    for (const auto& f : collectedFlights_) {
-        if (f->AirportCode == c) {
-            f->Latitude = a->Latitude;
-            f->Longitude = a->Longitude;
-            f->City = a->City;
-            f->CountryCode = a->CountryCode;
-            f->StateCode = a->StateCode;
-        } else if (f->DAirportCode == c) {
-            f->DLatitude = a->Latitude;
-            f->DLongitude = a->Longitude;
-            f->DCity = a->City;
-            f->DCountryCode = a->CountryCode;
-            f->DStateCode = a->StateCode;
+    // Flights that went without a reset are indexed afresh.
+    if (indexedFlights_ > collectedFlights_.size()) {
+        lastFromOrigin_.clear();
+        lastToDestination_.clear();
+        previousFromOrigin_.clear();
+        previousToDestination_.clear();
+        indexedFlights_ = 0;
+    }
+    for (; indexedFlights_ < collectedFlights_.size(); ++indexedFlights_) {
+        const FlightObject& f = *collectedFlights_.at(indexedFlights_);
+        const auto o = lastFromOrigin_.constFind(f.AirportCode);
+        previousFromOrigin_.push_back(o == lastFromOrigin_.cend() ? -1 : *o);
+        lastFromOrigin_.insert(f.AirportCode, indexedFlights_);
+        if (f.DAirportCode == f.AirportCode) {
+            previousToDestination_.push_back(-1);
+            continue;
         }
+        const auto d = lastToDestination_.constFind(f.DAirportCode);
+        previousToDestination_.push_back(d == lastToDestination_.cend() ? -1 : *d);
+        lastToDestination_.insert(f.DAirportCode, indexedFlights_);
+    }
+    const QString& c = a->AirportCode;
+    const auto o = lastFromOrigin_.constFind(c);
+    for (qsizetype i = o == lastFromOrigin_.cend() ? -1 : *o; i >= 0; i = previousFromOrigin_[size_t(i)]) {
+        FlightObject& f = *collectedFlights_.at(i);
+        f.Latitude = a->Latitude;
+        f.Longitude = a->Longitude;
+        f.City = a->City;
+        f.CountryCode = a->CountryCode;
+        f.StateCode = a->StateCode;
+    }
+    const auto d = lastToDestination_.constFind(c);
+    for (qsizetype i = d == lastToDestination_.cend() ? -1 : *d; i >= 0; i = previousToDestination_[size_t(i)]) {
+        FlightObject& f = *collectedFlights_.at(i);
+        f.DLatitude = a->Latitude;
+        f.DLongitude = a->Longitude;
+        f.DCity = a->City;
+        f.DCountryCode = a->CountryCode;
+        f.DStateCode = a->StateCode;
     }
     collectedAirports_.append(std::move(a));
 }

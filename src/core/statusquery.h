@@ -1,4 +1,6 @@
 #pragma once
+#include <QHash>
+#include <vector>
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -77,6 +79,13 @@ private:
     FlightList collectedFlights_;
     AirportList collectedAirports_;
     AirlineList collectedAirlines_;
+    // The collected flights by origin and by destination code, so that each airport
+    // completes its own flights only: per code the position of the last flight
+    // collected with it, and per flight the position of the one before it with the
+    // same code (-1: none). It covers the first indexedFlights_ flights.
+    QHash<QString, qsizetype> lastFromOrigin_, lastToDestination_;
+    std::vector<qsizetype> previousFromOrigin_, previousToDestination_;
+    qsizetype indexedFlights_ = 0;
     bool doneForQuery_ = false;
     bool incomplete_ = false;
     quint64 queriesRun_ = 0;
@@ -155,7 +164,6 @@ private:
 
     AnswerHandler onAnswer_;
     AppDelegateState* state_;
-    quint64 runsBefore_ = 0;
 };
 
 }  // namespace jl

@@ -16,19 +16,20 @@ const TextField<DateAndTime> kDateFields[] = {{"date", &DateAndTime::date},
 const TextField<Image> kImageFields[] = {{"caption", &Image::caption}, {"url", &Image::url}};
 
 using Tr = Traveler;
-const TextField<Tr> kTravelerFields[] = {{"first_name", &Tr::first_name},
-                                         {"middle_name", &Tr::middle_name},
-                                         {"last_name", &Tr::last_name},
-                                         {"frequent_traveler_num", &Tr::frequent_traveler_num},
-                                         {"frequent_traveler_supplier", &Tr::frequent_traveler_supplier},
-                                         {"meal_preference", &Tr::meal_preference},
-                                         {"seat_preference", &Tr::seat_preference},
-                                         {"ticket_num", &Tr::ticket_num}};
+const TextField<Tr> kTravelerFields[] = {
+    {"first_name", &Tr::first_name},
+    {"middle_name", &Tr::middle_name},
+    {"last_name", &Tr::last_name},
+    {"frequent_traveler_num", &Tr::frequent_traveler_num},
+    {"frequent_traveler_supplier", &Tr::frequent_traveler_supplier},
+    {"meal_preference", &Tr::meal_preference},
+    {"seat_preference", &Tr::seat_preference},
+    {"ticket_num", &Tr::ticket_num}};
 
 using Ad = Address;
-const TextField<Ad> kAddressFields[] = {{"address", &Ad::address}, {"addr1", &Ad::addr1}, {"addr2", &Ad::addr2},
-                                        {"city", &Ad::city},       {"state", &Ad::state}, {"zip", &Ad::zip},
-                                        {"country", &Ad::country}};
+const TextField<Ad> kAddressFields[] = {
+    {"address", &Ad::address}, {"addr1", &Ad::addr1}, {"addr2", &Ad::addr2},    {"city", &Ad::city},
+    {"state", &Ad::state},     {"zip", &Ad::zip},     {"country", &Ad::country}};
 
 const TextField<ObjectData> kObjectFields[] = {{"relative_url", &ObjectData::relative_url},
                                                {"display_name", &ObjectData::display_name}};
@@ -86,7 +87,9 @@ const TextField<Trip> kTripFields[] = {{"relative_url", &Trip::relative_url},
 
 }  // namespace
 
-void DateAndTime::encodeWithCoder(KeyedEncoder& c) const { detail::encodeTexts(c, *this, kDateFields); }
+void DateAndTime::encodeWithCoder(KeyedEncoder& c) const {
+    detail::encodeTexts(c, *this, kDateFields);
+}
 std::shared_ptr<DateAndTime> DateAndTime::fromCoder(KeyedDecoder& d) {
     auto r = std::make_shared<DateAndTime>();
     detail::decodeTexts(d, *r, kDateFields);
@@ -100,7 +103,9 @@ std::shared_ptr<Image> Image::fromCoder(KeyedDecoder& d) {
     return r;
 }
 
-void Traveler::encodeWithCoder(KeyedEncoder& c) const { detail::encodeTexts(c, *this, kTravelerFields); }
+void Traveler::encodeWithCoder(KeyedEncoder& c) const {
+    detail::encodeTexts(c, *this, kTravelerFields);
+}
 std::shared_ptr<Traveler> Traveler::fromCoder(KeyedDecoder& d) {
     auto r = std::make_shared<Traveler>();
     detail::decodeTexts(d, *r, kTravelerFields);
@@ -211,8 +216,10 @@ const ArchiveClassSet& Trip::archiveClasses() {
 }
 
 const ArchiveClassSet& tripItRecordClasses() {
-    static const ArchiveClassSet set =
-        ArchiveClassSet().add(AirObject::archiveClasses()).add(Trip::archiveClasses()).add<Address>();
+    static const ArchiveClassSet set = ArchiveClassSet()
+                                           .add(AirObject::archiveClasses())
+                                           .add(Trip::archiveClasses())
+                                           .add<Address>();
     return set;
 }
 

@@ -76,9 +76,9 @@ class ReservationObject : public Archivable {
 public:
     static constexpr const char* kClassName = "ReservationObject";
     std::shared_ptr<DateAndTime> CancellationDateTime;
-    QString booking_date, booking_rate, booking_site_conf_num, booking_site_name, booking_site_phone,
-        booking_site_url, supplier_conf_num, supplier_contact, supplier_email_address, supplier_name,
-        supplier_phone, supplier_url;
+    QString booking_date, booking_rate, booking_site_conf_num, booking_site_name,
+        booking_site_phone, booking_site_url, supplier_conf_num, supplier_contact,
+        supplier_email_address, supplier_name, supplier_phone, supplier_url;
     bool is_purchased = false;
     QString notes, restrictions, total_cost;
 
@@ -97,7 +97,8 @@ public:
     QString start_gate, start_terminal, end_gate, end_terminal;
     QString marketing_airline, marketing_airline_code, marketing_flight_number;
     QString operating_airline, operating_airline_code, operating_flight_number;
-    QString aircraft, distance, duration, entertainment, meal, notes, ontime_perc, seats, service_class, stops;
+    QString aircraft, distance, duration, entertainment, meal, notes, ontime_perc, seats,
+        service_class, stops;
 
     QString archiveClassName() const override { return kClassName; }
     void encodeWithCoder(KeyedEncoder& coder) const override;

@@ -21,11 +21,14 @@ namespace {
 constexpr const char* kUpdateV55Key = "updatev55";
 
 const char* const kCreateTrips =
-    "CREATE TABLE PLENKOTRIPS(TRIPID integer primary key,PLENKOTRIPID text unique,Lastupdated double,Status "
+    "CREATE TABLE PLENKOTRIPS(TRIPID integer primary key,PLENKOTRIPID text unique,Lastupdated "
+    "double,Status "
     "integer,Tripdata blob);";
 const char* const kCreateObjects =
-    "CREATE TABLE PLENKOOBJECTS(Objectid integer primary key,Localtripid integer,PLENKOTRIPID text,PLENKOOBJECTID "
-    "text unique,Lastupdated double,Status integer,Objectdata blob,Objectdetail blob,isUpdate text);";
+    "CREATE TABLE PLENKOOBJECTS(Objectid integer primary key,Localtripid integer,PLENKOTRIPID "
+    "text,PLENKOOBJECTID "
+    "text unique,Lastupdated double,Status integer,Objectdata blob,Objectdetail blob,isUpdate "
+    "text);";
 
 enum class FlightsForm { None, Dictionary, List };
 
@@ -52,7 +55,8 @@ FlightsForm readFlights(const QByteArray& blob, TripObject& t) {
     };
     if (r.root.type() == ArchiveValue::Type::Dictionary) {
         const auto& keys = r.root.dictionaryKeys();
-        for (size_t i = 0; i < keys.size(); ++i) t.flights.insert(keys[i], flightsOf(r.root.items()[i]));
+        for (size_t i = 0; i < keys.size(); ++i)
+            t.flights.insert(keys[i], flightsOf(r.root.items()[i]));
         return FlightsForm::Dictionary;
     }
     if (r.root.type() == ArchiveValue::Type::Array) {
@@ -150,10 +154,12 @@ bool TripStore::updateTripMigration() {
     const auto rows = readOldTrips(db(), true);
     if (rows) {
         for (const OldTrip& r : *rows) {
-            const TripFlightList flights = r.form == FlightsForm::Dictionary ? flattened(*r.trip) : r.trip->tripFlights;
+            const TripFlightList flights =
+                r.form == FlightsForm::Dictionary ? flattened(*r.trip) : r.trip->tripFlights;
             QDateTime earliest;
             for (const auto& f : flights)
-                if (f->DepartureDate.isValid() && (!earliest.isValid() || f->DepartureDate < earliest))
+                if (f->DepartureDate.isValid() &&
+                    (!earliest.isValid() || f->DepartureDate < earliest))
                     earliest = f->DepartureDate;
             if (!earliest.isValid()) continue;
             sql::Statement s(db(), "update trips set startdate=? where TRIPID=?");
@@ -190,14 +196,18 @@ bool TripStore::tripsTableMigration() {
                 row.trip->startdate = service::wallClockFromSecs(qint64(s.real(3)));
             rows.append(std::move(row));
         }
-        if (s.lastResult() != SQLITE_DONE) return true;  // unreadable: rolled back, tried again next start
+        if (s.lastResult() != SQLITE_DONE)
+            return true;  // unreadable: rolled back, tried again next start
     }
 
     const bool pad = tablet();
     TripObjectList moved;
-    sql::Statement insertTrip(db(), "insert into PLENKOTRIPS(Lastupdated,Status,Tripdata) values(?,?,?)");
-    sql::Statement insertObject(db(), "insert into PLENKOOBJECTS(Localtripid,Lastupdated,Status,Objectdata,"
-                                      "Objectdetail) values(?,?,?,?,?)");
+    sql::Statement insertTrip(db(),
+                              "insert into PLENKOTRIPS(Lastupdated,Status,Tripdata) values(?,?,?)");
+    sql::Statement insertObject(
+        db(),
+        "insert into PLENKOOBJECTS(Localtripid,Lastupdated,Status,Objectdata,"
+        "Objectdetail) values(?,?,?,?,?)");
     if (!insertTrip || !insertObject) return true;
     for (OldTrip& r : rows) {
         TripObject& t = *r.trip;
@@ -219,7 +229,9 @@ bool TripStore::tripsTableMigration() {
             TripFlight copy = *f;
             copy.airlineConfirmationNumber = QString();
             ArchiveValue dictionary = flightDictionary(copy, staticdb(), pad);
-            if (!pad) dictionary.insert(QStringLiteral("localobjectid"), ArchiveValue::string(QString::number(f->rowId)));
+            if (!pad)
+                dictionary.insert(QStringLiteral("localobjectid"),
+                                  ArchiveValue::string(QString::number(f->rowId)));
             ArchiveValue object = ArchiveValue::dictionary();
             object.insert(QStringLiteral("flights"), ArchiveValue::array({dictionary}));
 

@@ -33,8 +33,6 @@ const ArchiveClassSet& answerClasses() {
     static const ArchiveClassSet set = FlightObject::archiveClasses();
     return set;
 }
-// tripitobjects.qzobj: an array of status answers.
-const ArchiveClassSet& flightListClasses() { return answerClasses(); }
 
 // A dictionary read back from a blob; Null when the blob is empty or unreadable.
 ArchiveValue unarchiveDictionary(const QByteArray& blob, const ArchiveClassSet& classes) {
@@ -48,16 +46,16 @@ ArchiveValue unarchiveDictionary(const QByteArray& blob, const ArchiveClassSet& 
 // decimal form (the service may send either); anything else is absent.
 QString textOf(const ArchiveValue& v) {
     switch (v.type()) {
-    case ArchiveValue::Type::String:
-        return v.toString();
-    case ArchiveValue::Type::Integer:
-        return QString::number(v.toInteger());
-    case ArchiveValue::Type::Real:
-        return QString::number(v.toReal(), 'g', 15);
-    case ArchiveValue::Type::Boolean:
-        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    default:
-        return {};
+        case ArchiveValue::Type::String:
+            return v.toString();
+        case ArchiveValue::Type::Integer:
+            return QString::number(v.toInteger());
+        case ArchiveValue::Type::Real:
+            return QString::number(v.toReal(), 'g', 15);
+        case ArchiveValue::Type::Boolean:
+            return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        default:
+            return {};
     }
 }
 
@@ -66,7 +64,8 @@ QString textOf(const QJsonValue& v) {
     if (v.isString()) return v.toString();
     if (v.isDouble()) {
         const double d = v.toDouble();
-        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15) return QString::number(qint64(d));
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)
+            return QString::number(qint64(d));
         return QString::number(d, 'g', 15);
     }
     if (v.isBool()) return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
@@ -81,8 +80,12 @@ double doubleOf(const QJsonValue& v) {
     return service::doubleValue(textOf(v));
 }
 
-QString dayText(const QDateTime& wallClock) { return wallClock.toUTC().toString(QStringLiteral("yyyy-MM-dd")); }
-QString timeText(const QDateTime& wallClock) { return wallClock.toUTC().toString(QStringLiteral("HH:mm:ss")); }
+QString dayText(const QDateTime& wallClock) {
+    return wallClock.toUTC().toString(QStringLiteral("yyyy-MM-dd"));
+}
+QString timeText(const QDateTime& wallClock) {
+    return wallClock.toUTC().toString(QStringLiteral("HH:mm:ss"));
+}
 
 // Dictionary keys of the flight fields that are plain texts, both ways.
 struct FlightKey {
@@ -90,15 +93,20 @@ struct FlightKey {
     QString TripFlight::*member;
 };
 const FlightKey kFlightTexts[] = {
-    {"operating_airline", &TripFlight::AirlineName},       {"operating_airlinecode", &TripFlight::AirlineCode},
-    {"operating_flightnumber", &TripFlight::FlightNumber}, {"depart_airportcode", &TripFlight::AirportCode},
-    {"depart_airportname", &TripFlight::AirportName},      {"depart_city", &TripFlight::City},
-    {"arrival_airportcode", &TripFlight::DAirportCode},    {"arrival_airportname", &TripFlight::DAirportName},
+    {"operating_airline", &TripFlight::AirlineName},
+    {"operating_airlinecode", &TripFlight::AirlineCode},
+    {"operating_flightnumber", &TripFlight::FlightNumber},
+    {"depart_airportcode", &TripFlight::AirportCode},
+    {"depart_airportname", &TripFlight::AirportName},
+    {"depart_city", &TripFlight::City},
+    {"arrival_airportcode", &TripFlight::DAirportCode},
+    {"arrival_airportname", &TripFlight::DAirportName},
     {"arrival_city", &TripFlight::DCity},
 };
 
 // The date of one side of a flight dictionary: with its time when both are there.
-void readSide(const ArchiveValue& d, const char* dateKey, const char* timeKey, QDateTime* date, bool* hasTime) {
+void readSide(const ArchiveValue& d, const char* dateKey, const char* timeKey, QDateTime* date,
+              bool* hasTime) {
     const QString day = textOf(d.value(QLatin1String(dateKey)));
     const QString time = textOf(d.value(QLatin1String(timeKey)));
     if (!time.isEmpty() && !day.isEmpty()) {
@@ -166,8 +174,9 @@ void TripStore::sortFlights(TripFlightList& flights) {
 }
 
 void TripStore::sortTrips(TripObjectList& trips) {
-    std::stable_sort(trips.begin(), trips.end(),
-                     [](const auto& a, const auto& b) { return earlierDate(a->startdate, b->startdate); });
+    std::stable_sort(trips.begin(), trips.end(), [](const auto& a, const auto& b) {
+        return earlierDate(a->startdate, b->startdate);
+    });
 }
 
 bool TripStore::isTimeStampFor(int d, int a) {
@@ -199,7 +208,8 @@ int TripStore::airportOffsetHours(const QString& code, QHash<QString, int>& cach
 
 // ---- row forms ------------------------------------------------------------------------
 
-ArchiveValue TripStore::flightDictionary(const TripFlight& f, sqlite3* staticdatabase, bool tablet) {
+ArchiveValue TripStore::flightDictionary(const TripFlight& f, sqlite3* staticdatabase,
+                                         bool tablet) {
     ArchiveValue d = ArchiveValue::dictionary();
     auto put = [&](const char* key, const QString& value) {
         if (!value.isNull()) d.insert(QLatin1String(key), ArchiveValue::string(value));
@@ -230,7 +240,8 @@ ArchiveValue TripStore::flightDictionary(const TripFlight& f, sqlite3* staticdat
 
 std::shared_ptr<TripFlight> TripStore::flightFromDictionary(const ArchiveValue& d) {
     auto f = std::make_shared<TripFlight>();
-    for (const FlightKey& k : kFlightTexts) f.get()->*(k.member) = textOf(d.value(QLatin1String(k.key)));
+    for (const FlightKey& k : kFlightTexts)
+        f.get()->*(k.member) = textOf(d.value(QLatin1String(k.key)));
     const QString confirmation = textOf(d.value(QLatin1String("confirmation")));
     if (!confirmation.isEmpty()) f->airlineConfirmationNumber = confirmation;
     readSide(d, "depart_date", "depart_time", &f->DepartureDate, &f->isDepartureTime);
@@ -252,34 +263,79 @@ ArchiveValue TripStore::tripDataDictionary(const TripObject& t, bool tablet) {
 
 ArchiveValue TripStore::archiveValueFromJson(const QJsonValue& v) {
     switch (v.type()) {
-    case QJsonValue::String:
-        return ArchiveValue::string(v.toString());
-    case QJsonValue::Bool:
-        return ArchiveValue::boolean(v.toBool());
-    case QJsonValue::Double: {
-        const double d = v.toDouble();
-        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15) return ArchiveValue::integer(qint64(d));
-        return ArchiveValue::real(d);
-    }
-    case QJsonValue::Array: {
-        std::vector<ArchiveValue> items;
-        for (const QJsonValue& e : v.toArray()) items.push_back(archiveValueFromJson(e));
-        return ArchiveValue::array(std::move(items));
-    }
-    case QJsonValue::Object: {
-        ArchiveValue d = ArchiveValue::dictionary();
-        const QJsonObject o = v.toObject();
-        for (auto it = o.begin(); it != o.end(); ++it) d.insert(it.key(), archiveValueFromJson(it.value()));
-        return d;
-    }
-    default:
-        return {};
+        case QJsonValue::String:
+            return ArchiveValue::string(v.toString());
+        case QJsonValue::Bool:
+            return ArchiveValue::boolean(v.toBool());
+        case QJsonValue::Double: {
+            const double d = v.toDouble();
+            if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)
+                return ArchiveValue::integer(qint64(d));
+            return ArchiveValue::real(d);
+        }
+        case QJsonValue::Array: {
+            std::vector<ArchiveValue> items;
+            for (const QJsonValue& e : v.toArray()) items.push_back(archiveValueFromJson(e));
+            return ArchiveValue::array(std::move(items));
+        }
+        case QJsonValue::Object: {
+            ArchiveValue d = ArchiveValue::dictionary();
+            const QJsonObject o = v.toObject();
+            for (auto it = o.begin(); it != o.end(); ++it)
+                d.insert(it.key(), archiveValueFromJson(it.value()));
+            return d;
+        }
+        default:
+            return {};
     }
 }
 
-QJsonValue TripStore::jsonFromArchiveValue(const ArchiveValue& v) { return KeyedArchiver::jsonDescription(v); }
+QJsonValue TripStore::jsonFromArchiveValue(const ArchiveValue& v) {
+    return KeyedArchiver::jsonDescription(v);
+}
 
 // ---- the trip list --------------------------------------------------------------------------
+
+namespace {
+// A blob column without a copy: valid until the statement steps again.
+QByteArray rawBlob(const sql::Statement& s, int column) {
+    const void* p = sqlite3_column_blob(s.handle(), column);
+    const int n = sqlite3_column_bytes(s.handle(), column);
+    if (!p || n <= 0) return {};
+    return QByteArray::fromRawData(static_cast<const char*>(p), n);
+}
+
+template <class Map, class Decode>
+auto cached(const QByteArray& bytes, const Map& previous, Map& next, Decode decode) {
+    using Value = typename Map::mapped_type;
+    if (bytes.isEmpty()) return Value();
+    auto it = next.constFind(bytes);
+    if (it != next.constEnd()) return *it;
+    it = previous.constFind(bytes);
+    Value v = it != previous.constEnd() ? *it : decode(bytes);
+    next.insert(QByteArray(bytes.constData(), bytes.size()), v);  // a key of its own
+    return v;
+}
+}  // namespace
+
+ArchiveValue TripStore::decodePlain(const sql::Statement& s, int column, Decoded& next) {
+    return cached(rawBlob(s, column), decoded_.plain, next.plain,
+                  [](const QByteArray& b) { return unarchiveDictionary(b, plainClasses()); });
+}
+
+ArchiveValue TripStore::decodeAnswers(const sql::Statement& s, int column, Decoded& next) {
+    return cached(rawBlob(s, column), decoded_.answers, next.answers, [](const QByteArray& b) {
+        UnarchiveResult r = KeyedUnarchiver::unarchive(b, answerClasses());
+        return r.ok() ? std::move(r.root) : ArchiveValue();
+    });
+}
+
+std::shared_ptr<AirObject> TripStore::decodeBooking(const sql::Statement& s, int column,
+                                                    Decoded& next) {
+    return cached(rawBlob(s, column), decoded_.bookings, next.bookings, [](const QByteArray& b) {
+        return KeyedUnarchiver::unarchiveObject<AirObject>(b, AirObject::archiveClasses());
+    });
+}
 
 bool TripStore::readLocalTrips(TripObjectList& out) {
     sql::Statement s(db(), "select * from PLENKOTRIPS");
@@ -303,6 +359,7 @@ void TripStore::populateTripList() {
     sql::BusyGuard guard(busy());
     TripObjectList& list = tripList();
     QHash<QString, int> offsets;
+    Decoded next;
 
     TripObjectList trips;
     if (readLocalTrips(trips)) {
@@ -315,14 +372,15 @@ void TripStore::populateTripList() {
             const QString plenkoTripId = s.text(2);
             std::shared_ptr<TripObject> trip;
             for (const auto& t : list) {
-                if (service::sameId(t->plenkoid, plenkoTripId) || (localTripId > 0 && t->tripid == localTripId)) {
+                if (service::sameId(t->plenkoid, plenkoTripId) ||
+                    (localTripId > 0 && t->tripid == localTripId)) {
                     trip = t;
                     break;
                 }
             }
             if (!trip) continue;
 
-            for (auto& f : bookingFlights(s, offsets))
+            for (auto& f : bookingFlights(s, offsets, &next))
                 if (f->Status != kTripStatusDeleted) trip->tripFlights.append(std::move(f));
         }
 
@@ -335,7 +393,8 @@ void TripStore::populateTripList() {
             t->isTripit = true;
             t->tripName = tt.text(2);
             const double updated = tt.real(5);
-            if (updated > 0) t->lastupdated = QDateTime::fromMSecsSinceEpoch(qint64(updated * 1000.0));
+            if (updated > 0)
+                t->lastupdated = QDateTime::fromMSecsSinceEpoch(qint64(updated * 1000.0));
             list.append(std::move(t));
         }
 
@@ -350,14 +409,11 @@ void TripStore::populateTripList() {
                 }
             }
             if (!trip) continue;
-            QString error;
-            auto air = KeyedUnarchiver::unarchiveObject<AirObject>(to.blob(3), AirObject::archiveClasses(), &error);
-            std::vector<ArchiveValue> answers;
-            const QByteArray qz = to.blob(5);
-            if (!qz.isEmpty()) {
-                UnarchiveResult r = KeyedUnarchiver::unarchive(qz, flightListClasses());
-                if (r.ok() && r.root.type() == ArchiveValue::Type::Array) answers = r.root.items();
-            }
+            auto air = decodeBooking(to, 3, next);
+            const ArchiveValue answerList = decodeAnswers(to, 5, next);
+            const std::vector<ArchiveValue> noAnswers;
+            const std::vector<ArchiveValue>& answers =
+                answerList.type() == ArchiveValue::Type::Array ? answerList.items() : noAnswers;
             if (!air || !air->Segment) continue;
             const qint64 objid = to.integer(0);
             qint64 index = 0;
@@ -367,17 +423,19 @@ void TripStore::populateTripList() {
                 auto f = std::make_shared<TripFlight>();
                 f->airObj = air;
                 f->objectRowId = objid;
-                f->FlightNumber =
-                    seg->marketing_flight_number.isNull() ? seg->operating_flight_number : seg->marketing_flight_number;
+                f->FlightNumber = seg->marketing_flight_number.isNull()
+                                      ? seg->operating_flight_number
+                                      : seg->marketing_flight_number;
                 f->City = seg->start_city_name;
                 f->DCity = seg->end_city_name;
                 f->AirportCode = seg->start_airport_code;
                 f->DAirportCode = seg->end_airport_code;
                 f->DepartureDate = tripItDate(seg->StartDateTime);
                 f->ArrivalDate = tripItDate(seg->EndDateTime);
-                f->AirlineCode =
-                    seg->marketing_airline_code.isNull() ? seg->operating_airline_code : seg->marketing_airline_code;
-                f->AirlineName = seg->marketing_airline.isNull() ? seg->operating_airline : seg->marketing_airline;
+                f->AirlineCode = seg->marketing_airline_code.isNull() ? seg->operating_airline_code
+                                                                      : seg->marketing_airline_code;
+                f->AirlineName = seg->marketing_airline.isNull() ? seg->operating_airline
+                                                                 : seg->marketing_airline;
                 if (f->DepartureDate.isValid() &&
                     (!trip->startdate.isValid() || f->DepartureDate < trip->startdate))
                     trip->startdate = f->DepartureDate;
@@ -390,8 +448,10 @@ void TripStore::populateTripList() {
                         break;
                     }
                 }
-                const int d = seg->StartDateTime ? service::intValue(seg->StartDateTime->utc_offset) : 0;
-                const int a = seg->EndDateTime ? service::intValue(seg->EndDateTime->utc_offset) : 0;
+                const int d =
+                    seg->StartDateTime ? service::intValue(seg->StartDateTime->utc_offset) : 0;
+                const int a =
+                    seg->EndDateTime ? service::intValue(seg->EndDateTime->utc_offset) : 0;
                 f->isTimeStamp = isTimeStampFor(d, a);
                 trip->tripFlights.append(std::move(f));
             }
@@ -410,14 +470,18 @@ void TripStore::populateTripList() {
         ++i;
     }
     sortTrips(list);
+    decoded_ = std::move(next);
 }
 
 // The flights of one PLENKOOBJECTS row (the statement is on that row), with their
 // ids, status, offsets, last answers, passengers and reservations.
-TripFlightList TripStore::bookingFlights(sql::Statement& s, QHash<QString, int>& offsets) const {
+TripFlightList TripStore::bookingFlights(sql::Statement& s, QHash<QString, int>& offsets,
+                                         Decoded* next) {
     TripFlightList out;
-    const ArchiveValue object = unarchiveDictionary(s.blob(6), plainClasses());
-    const ArchiveValue answers = unarchiveDictionary(s.blob(7), answerClasses());
+    const ArchiveValue object =
+        next ? decodePlain(s, 6, *next) : unarchiveDictionary(s.blob(6), plainClasses());
+    const ArchiveValue answers =
+        next ? decodeAnswers(s, 7, *next) : unarchiveDictionary(s.blob(7), answerClasses());
     const ArchiveValue flights = object.value(QStringLiteral("flights"));
     const ArchiveValue passengers = object.value(QStringLiteral("passengers"));
     const ArchiveValue reservations = object.value(QStringLiteral("reservation_info"));
@@ -446,7 +510,8 @@ TripFlightList TripStore::bookingFlights(sql::Statement& s, QHash<QString, int>&
 
         int d = 0, a = 0;
         std::shared_ptr<FlightObject> answer;
-        if (!f->trackingId.isEmpty()) answer = answers.value(f->trackingId).toObject<FlightObject>();
+        if (!f->trackingId.isEmpty())
+            answer = answers.value(f->trackingId).toObject<FlightObject>();
         if (answer) {
             f->qzobj = answer;
             d = service::intValue(answer->DepartureAirportTimeZoneOffset);
@@ -520,7 +585,8 @@ TripObjectList TripStore::loadTripNames() {
                 f->segmentIndex = i;
                 f->updateTrackingId();
                 std::shared_ptr<FlightObject> answer;
-                if (!f->trackingId.isEmpty()) answer = answers.value(f->trackingId).toObject<FlightObject>();
+                if (!f->trackingId.isEmpty())
+                    answer = answers.value(f->trackingId).toObject<FlightObject>();
                 int d = 0, a = 0;
                 if (answer) {
                     f->qzobj = answer;
@@ -584,18 +650,27 @@ void TripStore::SaveTrip(TripObject* t) {
     if (t->isTripit) return;
     const QByteArray data = archive(tripDataDictionary(*t, tablet()));
     if (t->tripid > 0) {
-        sql::Statement s(db(), "update PLENKOTRIPS set PLENKOTRIPID=?,Lastupdated=?,Status=?,Tripdata=? where TRIPID=?");
-        s.bind(1, t->plenkoid).bind(2, t->LastupdatedTime).bind(3, t->Status).bindBlob(4, data).bindInt(5, t->tripid);
+        sql::Statement s(db(),
+                         "update PLENKOTRIPS set PLENKOTRIPID=?,Lastupdated=?,Status=?,Tripdata=? "
+                         "where TRIPID=?");
+        s.bind(1, t->plenkoid)
+            .bind(2, t->LastupdatedTime)
+            .bind(3, t->Status)
+            .bindBlob(4, data)
+            .bindInt(5, t->tripid);
         s.step();
         return;
     }
     sql::Statement s;
     if (tablet()) {
-        s = sql::Statement(db(), "insert into PLENKOTRIPS(TRIPID,PLENKOTRIPID,Lastupdated,Status,Tripdata) "
-                                 "values(NULL,?,?,?,?)");
+        s = sql::Statement(
+            db(),
+            "insert into PLENKOTRIPS(TRIPID,PLENKOTRIPID,Lastupdated,Status,Tripdata) "
+            "values(NULL,?,?,?,?)");
         s.bind(1, t->plenkoid).bind(2, t->LastupdatedTime).bind(3, t->Status).bindBlob(4, data);
     } else {
-        s = sql::Statement(db(), "insert into PLENKOTRIPS(Lastupdated,Status,Tripdata) values(?,?,?)");
+        s = sql::Statement(db(),
+                           "insert into PLENKOTRIPS(Lastupdated,Status,Tripdata) values(?,?,?)");
         s.bind(1, t->LastupdatedTime).bind(2, t->Status).bindBlob(3, data);
     }
     if (s && s.step() == SQLITE_DONE) t->tripid = sqlite3_last_insert_rowid(db());
@@ -608,7 +683,8 @@ void TripStore::saveMyFlight(TripFlight& f, const TripObject* trip) {
 
     if (f.rowId > 0) {
         sql::Transaction tx(db());
-        sql::Statement read(db(), "select Objectdata,Objectdetail from PLENKOOBJECTS where Objectid=?");
+        sql::Statement read(db(),
+                            "select Objectdata,Objectdetail from PLENKOOBJECTS where Objectid=?");
         read.bindInt(1, f.rowId);
         if (!read.next()) return;  // no such row: nothing to change
         ArchiveValue answers = unarchiveDictionary(read.blob(1), answerClasses());
@@ -628,13 +704,22 @@ void TripStore::saveMyFlight(TripFlight& f, const TripObject* trip) {
                 items.push_back(flight);
             flights = ArchiveValue::array(std::move(items));
         }
+        // The booking's passengers and details: the flight's, else what the row held
+        // (a flight read without them must not take them from the booking).
         ArchiveValue object = ArchiveValue::dictionary();
         object.insert(QStringLiteral("flights"), flights);
-        if (!f.reservations.isNull()) object.insert(QStringLiteral("reservation_info"), f.reservations);
-        if (f.passengers) object.insert(QStringLiteral("passengers"), ArchiveValue::array(*f.passengers));
+        const ArchiveValue reservations = f.reservations.isNull()
+                                              ? stored.value(QStringLiteral("reservation_info"))
+                                              : f.reservations;
+        const ArchiveValue passengers = f.passengers ? ArchiveValue::array(*f.passengers)
+                                                     : stored.value(QStringLiteral("passengers"));
+        if (!reservations.isNull()) object.insert(QStringLiteral("reservation_info"), reservations);
+        if (!passengers.isNull()) object.insert(QStringLiteral("passengers"), passengers);
 
-        sql::Statement s(db(), "update PLENKOOBJECTS set Localtripid=?,PLENKOTRIPID=?,PLENKOOBJECTID=?,Lastupdated=?,"
-                               "Status=?,Objectdata=?,Objectdetail=?,isUpdate=? where Objectid=?");
+        sql::Statement s(
+            db(),
+            "update PLENKOOBJECTS set Localtripid=?,PLENKOTRIPID=?,PLENKOOBJECTID=?,Lastupdated=?,"
+            "Status=?,Objectdata=?,Objectdetail=?,isUpdate=? where Objectid=?");
         s.bindInt(1, f.localtripid)
             .bind(2, f.PlenkoTripId)
             .bind(3, f.flightPlenkoid)
@@ -656,8 +741,10 @@ void TripStore::saveMyFlight(TripFlight& f, const TripObject* trip) {
     }
     ArchiveValue object = ArchiveValue::dictionary();
     object.insert(QStringLiteral("flights"), ArchiveValue::array({flight}));
-    sql::Statement s(db(), "insert into PLENKOOBJECTS(Localtripid,PLENKOTRIPID,Lastupdated,Status,Objectdata,"
-                           "Objectdetail) values(?,?,?,?,?,?)");
+    sql::Statement s(
+        db(),
+        "insert into PLENKOOBJECTS(Localtripid,PLENKOTRIPID,Lastupdated,Status,Objectdata,"
+        "Objectdetail) values(?,?,?,?,?,?)");
     s.bindInt(1, trip ? trip->tripid : 0)
         .bind(2, f.PlenkoTripId)
         .bind(3, f.LastupdatedTime)
@@ -696,14 +783,16 @@ void TripStore::updateSegment(TripFlight& f) {
                     }
                 }
             }
-            if (removed < 0 && f.segmentIndex >= 0 && f.segmentIndex < qint64(items.size())) removed = f.segmentIndex;
+            if (removed < 0 && f.segmentIndex >= 0 && f.segmentIndex < qint64(items.size()))
+                removed = f.segmentIndex;
             if (removed >= 0) items.erase(items.begin() + removed);
         }
         if (!items.empty()) {
             f.Status = kTripStatusChanged;
             // Only the flights change: the booking's passengers and details stay.
             object.insert(QStringLiteral("flights"), ArchiveValue::array(std::move(items)));
-            sql::Statement s(db(), "update PLENKOOBJECTS set Status=?,Objectdata=? where Objectid=?");
+            sql::Statement s(db(),
+                             "update PLENKOOBJECTS set Status=?,Objectdata=? where Objectid=?");
             s.bind(1, f.Status).bindBlob(2, archive(object)).bindInt(3, f.rowId);
             s.step();
         } else {
@@ -734,8 +823,12 @@ void TripStore::deleteWhere(const char* sqlText, qint64 id) {
 }
 
 void TripStore::deleteTrip(qint64 id) { deleteWhere("delete from PLENKOTRIPS where TRIPID=?", id); }
-void TripStore::deleteSegmentFlights(qint64 id) { deleteWhere("delete from PLENKOOBJECTS where Objectid=?", id); }
-void TripStore::deleteFlights(qint64 id) { deleteWhere("delete from PLENKOOBJECTS where Localtripid=?", id); }
+void TripStore::deleteSegmentFlights(qint64 id) {
+    deleteWhere("delete from PLENKOOBJECTS where Objectid=?", id);
+}
+void TripStore::deleteFlights(qint64 id) {
+    deleteWhere("delete from PLENKOOBJECTS where Localtripid=?", id);
+}
 
 void TripStore::deleteAllTrips() {
     sql::BusyGuard guard(busy());
@@ -753,32 +846,46 @@ void TripStore::updateMyTripWithDict(const QJsonObject& e, int status) {
     const bool hasService = has(e, "tripid");
     if (!hasLocal && !hasService) return;
     const QString serviceId = hasService ? textOf(e.value(QLatin1String("tripid"))) : QString();
-    const QString localId = hasLocal ? textOf(e.value(QLatin1String("localtripid")))
-                                     : QString::number(getLocaltripid(serviceId));
+    QString localId = hasLocal ? textOf(e.value(QLatin1String("localtripid"))) : QString();
+    // An unresolved local id (0) is looked up by the service id like an absent one.
+    if (service::intValue(localId) < 1 && !serviceId.isEmpty())
+        localId = QString::number(getLocaltripid(serviceId));
     if (hasLocal && !hasService) status = kTripStatusAdded;
 
     const double modified = doubleOf(e.value(QLatin1String("last_modified_time")));
     const QByteArray data = archive(archiveValueFromJson(e.value(QLatin1String("trip"))));
     sql::BusyGuard guard(busy());
     if (serviceId.isEmpty() || service::intValue(localId) < 1) {
-        sql::Statement s(db(), "insert into PLENKOTRIPS(TRIPID,PLENKOTRIPID,Lastupdated,Status,Tripdata) "
-                               "values(NULL,?,?,?,?)");
-        s.bind(1, serviceId.isEmpty() ? QString() : serviceId).bind(2, modified).bind(3, status).bindBlob(4, data);
+        sql::Statement s(db(),
+                         "insert into PLENKOTRIPS(TRIPID,PLENKOTRIPID,Lastupdated,Status,Tripdata) "
+                         "values(NULL,?,?,?,?)");
+        s.bind(1, serviceId.isEmpty() ? QString() : serviceId)
+            .bind(2, modified)
+            .bind(3, status)
+            .bindBlob(4, data);
         s.step();
     } else {
-        sql::Statement s(db(), "update PLENKOTRIPS set PLENKOTRIPID=?,Lastupdated=?,Status=?,Tripdata=? where TRIPID=?");
-        s.bind(1, serviceId).bind(2, modified).bind(3, status).bindBlob(4, data).bindInt(5, service::intValue(localId));
+        sql::Statement s(db(),
+                         "update PLENKOTRIPS set PLENKOTRIPID=?,Lastupdated=?,Status=?,Tripdata=? "
+                         "where TRIPID=?");
+        s.bind(1, serviceId)
+            .bind(2, modified)
+            .bind(3, status)
+            .bindBlob(4, data)
+            .bindInt(5, service::intValue(localId));
         s.step();
     }
 }
 
 void TripStore::SaveMyTripWithDict(const QJsonObject& e, int status) {
-    const QString serviceId = has(e, "tripid") ? textOf(e.value(QLatin1String("tripid"))) : QString();
+    const QString serviceId =
+        has(e, "tripid") ? textOf(e.value(QLatin1String("tripid"))) : QString();
     const double modified = doubleOf(e.value(QLatin1String("last_modified_time")));
     const QByteArray data = archive(archiveValueFromJson(e.value(QLatin1String("trip"))));
     sql::BusyGuard guard(busy());
-    sql::Statement s(db(), "insert into PLENKOTRIPS(TRIPID,PLENKOTRIPID,Lastupdated,Status,Tripdata) "
-                           "values(NULL,?,?,?,?)");
+    sql::Statement s(db(),
+                     "insert into PLENKOTRIPS(TRIPID,PLENKOTRIPID,Lastupdated,Status,Tripdata) "
+                     "values(NULL,?,?,?,?)");
     s.bind(1, serviceId).bind(2, modified).bind(3, status).bindBlob(4, data);
     s.step();
 }
@@ -789,12 +896,14 @@ void TripStore::updateMyFlight(const QJsonObject& e, int status) {
     if (!hasObject && !hasLocalObject) return;
     const QString objectId = hasObject ? textOf(e.value(QLatin1String("objectid"))) : QString();
     const QString tripId = has(e, "tripid") ? textOf(e.value(QLatin1String("tripid"))) : QString();
-    const QString localObjectId = hasLocalObject ? textOf(e.value(QLatin1String("localobjectid")))
-                                                 : QString::number(getObjectid(objectId));
-    QString localTripId;
-    if (has(e, "localtripid"))
-        localTripId = textOf(e.value(QLatin1String("localtripid")));
-    else if (!tripId.isNull())
+    // Unresolved local ids (0) are looked up by the service ids like absent ones.
+    QString localObjectId =
+        hasLocalObject ? textOf(e.value(QLatin1String("localobjectid"))) : QString();
+    if (service::intValue(localObjectId) < 1)
+        localObjectId = QString::number(getObjectid(objectId));
+    QString localTripId =
+        has(e, "localtripid") ? textOf(e.value(QLatin1String("localtripid"))) : QString();
+    if (service::intValue(localTripId) < 1 && !tripId.isEmpty())
         localTripId = QString::number(getLocaltripid(tripId));
     if (!hasObject) status = kTripStatusAdded;
     const QString isUpdate = getisFirstTimeUpdated(localObjectId);
@@ -802,8 +911,10 @@ void TripStore::updateMyFlight(const QJsonObject& e, int status) {
     const double modified = doubleOf(e.value(QLatin1String("last_modified_time")));
     const QByteArray data = archive(archiveValueFromJson(e.value(QLatin1String("object"))));
     sql::BusyGuard guard(busy());
-    sql::Statement s(db(), "update PLENKOOBJECTS set Localtripid=?,PLENKOTRIPID=?,PLENKOOBJECTID=?,Lastupdated=?,"
-                           "Status=?,Objectdata=?,isUpdate=? where Objectid=?");
+    sql::Statement s(
+        db(),
+        "update PLENKOOBJECTS set Localtripid=?,PLENKOTRIPID=?,PLENKOOBJECTID=?,Lastupdated=?,"
+        "Status=?,Objectdata=?,isUpdate=? where Objectid=?");
     s.bindInt(1, service::intValue(localTripId))
         .bind(2, tripId)
         .bind(3, objectId)
@@ -817,14 +928,22 @@ void TripStore::updateMyFlight(const QJsonObject& e, int status) {
 
 void TripStore::saveMyFlightWithDict(const QJsonObject& e, int status) {
     const QString tripId = has(e, "tripid") ? textOf(e.value(QLatin1String("tripid"))) : QString();
-    const QString objectId = has(e, "objectid") ? textOf(e.value(QLatin1String("objectid"))) : QString();
+    const QString objectId =
+        has(e, "objectid") ? textOf(e.value(QLatin1String("objectid"))) : QString();
     const qint64 localTripId = getLocaltripid(tripId);
     const double modified = doubleOf(e.value(QLatin1String("last_modified_time")));
     const QByteArray data = archive(archiveValueFromJson(e.value(QLatin1String("object"))));
     sql::BusyGuard guard(busy());
-    sql::Statement s(db(), "insert into PLENKOOBJECTS(Objectid,Localtripid,PLENKOTRIPID,PLENKOOBJECTID,Lastupdated,"
-                           "Status,Objectdata) values(NULL,?,?,?,?,?,?)");
-    s.bindInt(1, localTripId).bind(2, tripId).bind(3, objectId).bind(4, modified).bind(5, status).bindBlob(6, data);
+    sql::Statement s(
+        db(),
+        "insert into PLENKOOBJECTS(Objectid,Localtripid,PLENKOTRIPID,PLENKOOBJECTID,Lastupdated,"
+        "Status,Objectdata) values(NULL,?,?,?,?,?,?)");
+    s.bindInt(1, localTripId)
+        .bind(2, tripId)
+        .bind(3, objectId)
+        .bind(4, modified)
+        .bind(5, status)
+        .bindBlob(6, data);
     s.step();
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <sqlite3.h>
+
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -6,27 +8,26 @@
 #include <QString>
 #include <memory>
 #include <optional>
-#include <sqlite3.h>
 
 #include "core/tripmodel.h"
 #include "platform/foundation/keyedarchive.h"
 #include "platform/sqlite/busyflag.h"
 
 namespace jl {
+class AirObject;
+class AppDelegateState;
 namespace sql {
 class Statement;
 }
-
-class AppDelegateState;
 
 using TripObjectList = QList<std::shared_ptr<TripObject>>;
 
 // Row status of a trip or trip flight towards the trip-sync service.
 enum TripRowStatus : int {
-    kTripStatusInStep = 0,  // as the service has it
-    kTripStatusAdded = 1,   // made on this device, not yet sent
-    kTripStatusChanged = 2, // changed on this device since the last sync
-    kTripStatusDeleted = 3, // deleted on this device; the row stays until the service confirms
+    kTripStatusInStep = 0,   // as the service has it
+    kTripStatusAdded = 1,    // made on this device, not yet sent
+    kTripStatusChanged = 2,  // changed on this device since the last sync
+    kTripStatusDeleted = 3,  // deleted on this device; the row stays until the service confirms
 };
 
 // The user's own trips in the user database, and the trip list built from them
@@ -67,7 +68,9 @@ public:
     // ---- the trip list
     // Rebuilds the state's TripList: local trips (without deleted trips and
     // flights) and TripIt trips, flights sorted by departure, trips without
-    // flights left out, trips sorted by start date.
+    // flights left out, trips sorted by start date. The trip and flight objects
+    // are new at every build; the status answers and TripIt bookings of rows
+    // that did not change since the last build are the previous list's objects.
     void populateTripList();
     // The local trips that still hold a flight, in row order, for the pickers.
     // Trips left without flights are deleted from the store.
@@ -79,10 +82,14 @@ public:
     // Comparison of two trip flights by departure (<0, 0, >0); a flight without a
     // departure compares as the same as any other.
     static int tripDateSort(const TripFlight& a, const TripFlight& b);
-    static int tripDateSortIPad(const TripFlight& a, const TripFlight& b) { return tripDateSort(a, b); }
+    static int tripDateSortIPad(const TripFlight& a, const TripFlight& b) {
+        return tripDateSort(a, b);
+    }
     // The same for two trips by start date.
     static int tripObjDateSort(const TripObject& a, const TripObject& b);
-    static int tripObjDateSortIPad(const TripObject& a, const TripObject& b) { return tripObjDateSort(a, b); }
+    static int tripObjDateSortIPad(const TripObject& a, const TripObject& b) {
+        return tripObjDateSort(a, b);
+    }
     // Sorts flights or trips by those dates, the ones without a date last.
     static void sortFlights(TripFlightList& flights);
     static void sortTrips(TripObjectList& trips);
@@ -151,6 +158,10 @@ public:
     // The flight dictionary of a trip flight. The airports' time-zone names come
     // from the reference database; null staticdb leaves them out.
     static ArchiveValue flightDictionary(const TripFlight& flight, sqlite3* staticdb, bool tablet);
+    // The same with the state's reference database and this device's variant.
+    ArchiveValue flightDictionary(const TripFlight& flight) const {
+        return flightDictionary(flight, staticdb(), tablet());
+    }
     // A trip flight from a flight dictionary (the flight fields, dates and note;
     // ids, offsets and the tracking id are the caller's).
     static std::shared_ptr<TripFlight> flightFromDictionary(const ArchiveValue& dictionary);
@@ -175,13 +186,29 @@ private:
 
     // Reads the PLENKOTRIPS rows (without deleted ones); false when the read failed.
     bool readLocalTrips(TripObjectList& out);
-    TripFlightList bookingFlights(sql::Statement& row, QHash<QString, int>& offsets) const;
     // The whole-hour UTC offset of an airport now, from the reference database.
     int airportOffsetHours(const QString& code, QHash<QString, int>& cache) const;
     QString airportZoneName(const QString& code) const;
     void deleteWhere(const char* sql, qint64 id);
 
+    // Archives decoded by the last trip list build, by their stored bytes: a row
+    // that did not change since is not decoded again, and its records (status
+    // answers, TripIt bookings) are the same objects as in the previous list.
+    struct Decoded {
+        QHash<QByteArray, ArchiveValue> plain;    // Objectdata
+        QHash<QByteArray, ArchiveValue> answers;  // Objectdetail, tripitobjects.qzobj
+        QHash<QByteArray, std::shared_ptr<AirObject>> bookings;  // tripitobjects.objectdata
+    };
+    ArchiveValue decodePlain(const sql::Statement& s, int column, Decoded& next);
+    // The flights of the booking row the statement is on; archives through the
+    // decode cache when `next` is given.
+    TripFlightList bookingFlights(sql::Statement& row, QHash<QString, int>& offsets,
+                                  Decoded* next = nullptr);
+    ArchiveValue decodeAnswers(const sql::Statement& s, int column, Decoded& next);
+    std::shared_ptr<AirObject> decodeBooking(const sql::Statement& s, int column, Decoded& next);
+
     AppDelegateState& state_;
+    Decoded decoded_;
     sqlite3* dbOverride_ = nullptr;
     std::optional<bool> tabletOverride_;
     sql::BusyFlag ownBusy_;

@@ -26,13 +26,7 @@ int AirportSearchViewController::recentCount() const {
 
 void AirportSearchViewController::makeCodes() { codes_ = search::makeAirportCodes(); }
 
-void AirportSearchViewController::setSearchPatterns(const QString& nameOrCity,
-                                                    const QString& code) {
-    codes_->setSearchStr(nameOrCity);
-    codes_->setSearchStrCode(code);
-}
-
-int AirportSearchViewController::allCount() { return codes_ ? codes_->getCount() : 0; }
+CodeSearchCursor* AirportSearchViewController::searchCursor() const { return codes_.get(); }
 
 void AirportSearchViewController::buildCell(ui::TableViewCell* cell) {
     auto* code = new ui::Label(QRect(5, 7, 50, 30), cell->contentView());

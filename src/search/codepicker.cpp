@@ -1,5 +1,6 @@
 #include "codepicker.h"
 
+#include "core/codelookups.h"
 #include "platform/foundation/strings.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/navigationcontroller.h"
@@ -80,6 +81,7 @@ ui::Toolbar* CodePickerViewController::toolBar() {
     QList<ui::BarButtonItem*> items;
     items << new ui::BarButtonItem(tr_(QStringLiteral("Back")), ui::BarButtonItem::Style::Bordered,
                                    [this] { backAction(); });
+    items.last()->setCancelsOnEscape(true);
     items << ui::BarButtonItem::flexibleSpace();
     if (recentCount() > 0) {
         recentView_ = true;
@@ -237,6 +239,7 @@ void CodePickerViewController::changeListAction() {
         recentView_ = true;
         setTitle(tr_(w.recentTitle));
         showSearchBar(false);
+        myTableView_->setNoResultsText(QString());
         setListFrame(FrameReason::Recent);
         myTableView_->setTableFooterView(recentCount() > 0 ? getFooterView() : getHeaderView());
     }
@@ -284,11 +287,24 @@ void CodePickerViewController::commitEditingStyle(ui::TableView* table, ui::Edit
 
 // ---- search bar -----------------------------------------------------------------------
 
+void CodePickerViewController::setSearchPatterns(const QString& nameOrCity, const QString& code) {
+    if (CodeSearchCursor* c = searchCursor()) {
+        c->setSearchStr(nameOrCity);
+        c->setSearchStrCode(code);
+    }
+}
+
+int CodePickerViewController::allCount() {
+    CodeSearchCursor* c = searchCursor();
+    return c ? c->getCount() : 0;
+}
+
 void CodePickerViewController::searchBarTextDidChange(ui::SearchBar*, const QString& text) {
     if (text.isEmpty())
         setSearchPatterns(QStringLiteral(""), QStringLiteral(""));
     else
         setSearchPatterns(QLatin1Char('%') + text + QLatin1Char('%'), text + QLatin1Char('%'));
+    myTableView_->setNoResultsText(text.isEmpty() ? QString() : tr_(QStringLiteral("No results")));
     myTableView_->reloadData();
 }
 
@@ -301,6 +317,7 @@ void CodePickerViewController::searchBarSearchButtonClicked(ui::SearchBar* bar) 
 void CodePickerViewController::searchBarCancelButtonClicked(ui::SearchBar* bar) {
     bar->setText(QString());
     setSearchPatterns(QStringLiteral(""), QStringLiteral(""));
+    myTableView_->setNoResultsText(QString());
     bar->resignFirstResponder();
     setListFrame(FrameReason::SearchOrCancel);
     myTableView_->reloadData();

@@ -12,6 +12,10 @@
 #include "platform/ui/viewcontroller.h"
 
 namespace jl {
+class CodeSearchCursor;
+}
+
+namespace jl {
 
 // The machinery of the airport and airline pickers: a list that shows either the
 // recently used codes (Recent) or every code of a reference table matching the
@@ -96,8 +100,8 @@ protected:
     virtual void loadRecents() = 0;
     virtual int recentCount() const = 0;
     virtual void makeCodes() = 0;
-    virtual void setSearchPatterns(const QString& nameOrCity, const QString& code) = 0;
-    virtual int allCount() = 0;
+    // The reference list that the "All" view searches (made by makeCodes).
+    virtual CodeSearchCursor* searchCursor() const = 0;
     // Adds the kind's labels to a new cell; fills them for a row.
     virtual void buildCell(ui::TableViewCell* cell) = 0;
     virtual void fillCell(ui::TableViewCell* cell, int row) = 0;
@@ -120,6 +124,8 @@ protected:
     void setListFrame(FrameReason reason);
 
 private:
+    void setSearchPatterns(const QString& nameOrCity, const QString& code);
+    int allCount();
     void ensureSearchBar();
     void showSearchBar(bool shown);
     void popAfterPick();

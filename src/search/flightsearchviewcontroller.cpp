@@ -32,12 +32,7 @@ int FlightSearchViewController::recentCount() const {
 
 void FlightSearchViewController::makeCodes() { codes_ = search::makeFlightCodes(); }
 
-void FlightSearchViewController::setSearchPatterns(const QString& name, const QString& code) {
-    codes_->setSearchStr(name);
-    codes_->setSearchStrCode(code);
-}
-
-int FlightSearchViewController::allCount() { return codes_ ? codes_->getCount() : 0; }
+CodeSearchCursor* FlightSearchViewController::searchCursor() const { return codes_.get(); }
 
 void FlightSearchViewController::buildCell(ui::TableViewCell* cell) {
     auto* code = new ui::Label(QRect(5, 7, 50, 30), cell->contentView());

@@ -30,8 +30,7 @@ protected:
     void loadRecents() override;
     int recentCount() const override;
     void makeCodes() override;
-    void setSearchPatterns(const QString& name, const QString& code) override;
-    int allCount() override;
+    CodeSearchCursor* searchCursor() const override;
     void buildCell(ui::TableViewCell* cell) override;
     void fillCell(ui::TableViewCell* cell, int row) override;
     void pickRow(int row) override;

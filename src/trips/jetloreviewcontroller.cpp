@@ -103,6 +103,8 @@ JetloreViewController::JetloreViewController(QObject* parent) : ui::ViewControll
 
 JetloreViewController::~JetloreViewController() {
     cancelPerforms(this);
+    if (DeleteAPNSFlight::sharedDeleteAPNSFlight().delegate() == this)
+        DeleteAPNSFlight::sharedDeleteAPNSFlight().setDelegate(nullptr);
     NotificationCenter::defaultCenter().removeObserver(static_cast<QObject*>(this));
 }
 
@@ -543,10 +545,15 @@ void JetloreViewController::alertViewClickedButtonAtIndex(ui::AlertView* alert, 
         return;
     }
     deleteLocalFlight(p);
+    DeleteAPNSFlight::sharedDeleteAPNSFlight().setDelegate(this);
     trips::AlertHooks::shared().deRegister(delTrackingId_);
 }
 
-void JetloreViewController::deleteStatus(const QString&) { delTrackingId_.clear(); }
+void JetloreViewController::deleteStatus(const QString&) {
+    if (DeleteAPNSFlight::sharedDeleteAPNSFlight().delegate() == this)
+        DeleteAPNSFlight::sharedDeleteAPNSFlight().setDelegate(nullptr);
+    delTrackingId_.clear();
+}
 
 ui::AlertView* JetloreViewController::alertMe(const QString& messageKey) {
     auto* alert = new ui::AlertView(QString(), tr_(messageKey), tr_(QStringLiteral("OK")));

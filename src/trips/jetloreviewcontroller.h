@@ -7,6 +7,7 @@
 
 #include "core/statusquery.h"
 #include "core/tripmodel.h"
+#include "details/alerts/apnsclients.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/segmentedcontrol.h"
@@ -47,7 +48,8 @@ TripLookupPlan planTripLookup(const TripFlight& flight, const QDate& today);
 class JetloreViewController : public ui::ViewController,
                               public ui::TableViewDataSource,
                               public ui::TableViewDelegate,
-                              public ui::AlertViewDelegate {
+                              public ui::AlertViewDelegate,
+                              public DeleteAPNSFlightDelegate {
     Q_OBJECT
 public:
     static constexpr int kToolbarTag = 121;
@@ -109,7 +111,8 @@ public:
     void deselectSelectedRow();
     // The flight departs before yesterday (today's day is the clock's).
     static bool isOlderFlight(const TripFlight& flight);
-    void deleteStatus(const QString& word);
+    // The de-registration's answer: the client lets go of this screen.
+    void deleteStatus(const QString& word) override;
     ui::TableViewCell* reuseTableViewCell(const QString& identifier);
     // The Trips/Map control.
     void segmentAction();

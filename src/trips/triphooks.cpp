@@ -1,5 +1,9 @@
 #include "triphooks.h"
 
+#include "core/flightobject.h"
+#include "details/alerts/apnsclients.h"
+#include "details/alerts/apnstracking.h"
+
 namespace jl::trips {
 
 namespace {
@@ -16,7 +20,12 @@ void CalendarExport::setShared(std::unique_ptr<CalendarExport> exporter) {
 }
 
 AlertHooks& AlertHooks::shared() {
-    static AlertHooks hooks;
+    // The alert server's clients.
+    static AlertHooks hooks{
+        [](const QString& trackingId) { return APNSTracking::sharedAPNSTracking().isTracking(trackingId); },
+        [](const std::shared_ptr<FlightObject>& f) { RegisterForAPNS::sharedRegisterForAPNS().registerFlight(f.get()); },
+        [](const QString& trackingId) { DeleteAPNSFlight::sharedDeleteAPNSFlight().deRegisterFlight(trackingId); },
+    };
     return hooks;
 }
 

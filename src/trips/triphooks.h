@@ -31,8 +31,8 @@ public:
 
 // The alert server's side as the trips screens see it: whether a flight is
 // registered for alerts, registering a filed flight and de-registering a deleted
-// one. Until the alert client is wired in these do nothing (no flight is
-// registered).
+// one. By default the alert server's clients (APNSTracking, RegisterForAPNS,
+// DeleteAPNSFlight) answer; tests put their own in.
 struct AlertHooks {
     std::function<bool(const QString& trackingId)> isTracking;
     std::function<void(const std::shared_ptr<FlightObject>& flight)> registerFlight;

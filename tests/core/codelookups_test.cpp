@@ -178,6 +178,123 @@ TEST_F(LookupTest, AirlineSearchAndPaging) {
     EXPECT_EQ(f.getCount(), all) << "an empty contains pattern matches every name";
 }
 
+// The searches read the reference database's search grams; the same searches
+// over a copy without them take the plain LIKE scan. Both must list the same rows
+// in the same order and pages, for every kind of typed text.
+class GramSearchTest : public LookupTest {
+protected:
+    void SetUp() override {
+        LookupTest::SetUp();
+        plain = jl::sql::Connection::open(QStringLiteral(":memory:"));
+        sqlite3_backup* b =
+            sqlite3_backup_init(plain.handle(), "main", store.staticdatabase(), "main");
+        ASSERT_NE(b, nullptr);
+        sqlite3_backup_step(b, -1);
+        ASSERT_EQ(sqlite3_backup_finish(b), SQLITE_OK);
+        ASSERT_TRUE(jl::sql::execScript(
+            plain.handle(),
+            "DROP TABLE allairportsdata_grams; DROP TABLE allairportsdata_gramcounts;"
+            "DROP TABLE airlinecodes_grams; DROP TABLE airlinecodes_gramcounts;"));
+    }
+    // Every matching row as the picker reads it: count, then row by row.
+    template <class Codes, class Describe>
+    QStringList listed(Codes& codes, const QString& name, const QString& code, Describe describe) {
+        codes.setSearchStr(name);
+        codes.setSearchStrCode(code);
+        const int n = codes.getCount();
+        QStringList rows;
+        for (int i = 0; i < n; ++i) {
+            if (!codes.getCurrentCell(i)) {
+                rows << QStringLiteral("row %1 missing").arg(i);
+                break;
+            }
+            const auto& page = codes.currentList();
+            rows << QStringLiteral("%1 [page %2-%3] %4")
+                        .arg(i)
+                        .arg(page.first().rowid)
+                        .arg(page.last().rowid)
+                        .arg(describe(codes));
+        }
+        EXPECT_FALSE(codes.getCurrentCell(n)) << "no row after the last match";
+        return rows;
+    }
+    jl::sql::Connection plain;
+};
+
+TEST_F(GramSearchTest, SearchesListTheSameRowsAsAPlainScan) {
+    ASSERT_TRUE(jl::sql::hasTable(store.staticdatabase(), QStringLiteral("allairportsdata_grams")))
+        << "the shipped reference database carries the search grams";
+    // Texts as typed: letters in either case, one to three characters (a gram
+    // decides), longer ones (a gram finds candidates), codes, blanks and
+    // punctuation, letters beyond ASCII (LIKE matches them by exact case only),
+    // LIKE's own wildcards, and texts nothing matches.
+    const char* const texts[] = {
+        "l",   "L",   "lo", "lon",      "LoN",      "lond", "london", "z",   "xyzq",
+        "jfk", "JF",  "lh", "heathrow", "new york", "int",  " ",      "a b", "-",
+        "'",   "o'h", "(",  "é",        "É",        "são",  "zürich", "ü",   "a_b",
+        "%",   "_",   "q",  "qqqqq",    "airport",  "1",    "ai",     "ba",  "lufthansa"};
+    auto airport = [](const AirportCodes& a) {
+        return a.code() + QLatin1Char('|') + a.desc() + '|' + a.city();
+    };
+    auto airline = [](const FlightCodes& f) { return f.code() + QLatin1Char('|') + f.desc(); };
+    for (const char* t : texts) {
+        const QString text = QString::fromUtf8(t);
+        SCOPED_TRACE(t);
+        const QString name = QLatin1Char('%') + text + QLatin1Char('%'),
+                      code = text + QLatin1Char('%');
+        AirportCodes withGrams(store.staticdatabase()), scanned(plain.handle());
+        const QStringList expected = listed(scanned, name, code, airport);
+        EXPECT_EQ(listed(withGrams, name, code, airport), expected);
+        FlightCodes airlinesWithGrams(store.staticdatabase()), airlinesScanned(plain.handle());
+        EXPECT_EQ(listed(airlinesWithGrams, name, code, airline),
+                  listed(airlinesScanned, name, code, airline));
+    }
+}
+
+TEST_F(GramSearchTest, PagesFromAnyRowMatchAPlainScan) {
+    // Rows asked for out of order, as a fast scroll does: each page starts 100 rows
+    // before the row asked for.
+    AirportCodes withGrams(store.staticdatabase()), scanned(plain.handle());
+    for (AirportCodes* a : {&withGrams, &scanned}) {
+        a->setSearchStr(QStringLiteral("%a%"));
+        a->setSearchStrCode(QStringLiteral("a%"));
+    }
+    const int n = scanned.getCount();
+    ASSERT_EQ(withGrams.getCount(), n);
+    ASSERT_GT(n, 1000);
+    for (int row : {n - 1, 0, 750, 101, 99, n / 2, n - 200}) {
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(scanned.getCurrentCell(row));
+        ASSERT_TRUE(withGrams.getCurrentCell(row));
+        EXPECT_EQ(withGrams.code(), scanned.code());
+        ASSERT_EQ(withGrams.currentList().size(), scanned.currentList().size());
+        EXPECT_EQ(withGrams.currentList().first().rowid, scanned.currentList().first().rowid);
+        EXPECT_EQ(withGrams.currentList().last().airportcode,
+                  scanned.currentList().last().airportcode);
+    }
+}
+
+TEST_F(GramSearchTest, GramsThatGoAwaySearchAsWithout) {
+    // A cursor that has seen the grams of its database, which then lacks them (the
+    // file was replaced under the same handle): it still lists the right rows.
+    jl::sql::Connection copy = jl::sql::Connection::open(QStringLiteral(":memory:"));
+    sqlite3_backup* b = sqlite3_backup_init(copy.handle(), "main", store.staticdatabase(), "main");
+    ASSERT_NE(b, nullptr);
+    sqlite3_backup_step(b, -1);
+    ASSERT_EQ(sqlite3_backup_finish(b), SQLITE_OK);
+    auto airport = [](const AirportCodes& a) { return a.code(); };
+    AirportCodes cursor(copy.handle()), scanned(plain.handle());
+    const QStringList before = listed(cursor, "%lond%", "lond%", airport);
+    ASSERT_FALSE(before.isEmpty());
+    ASSERT_TRUE(jl::sql::execScript(copy.handle(),
+                                    "DROP TABLE allairportsdata_grams; DROP TABLE allairportsdata_gramcounts;"));
+    for (const char* t : {"lond", "lo"}) {
+        SCOPED_TRACE(t);
+        const QString name = QStringLiteral("%%1%").arg(t), code = QStringLiteral("%1%").arg(t);
+        EXPECT_EQ(listed(cursor, name, code, airport), listed(scanned, name, code, airport));
+    }
+}
+
 // A small reference database of our own, for values the shipped data lacks.
 class FixtureLookupTest : public ::testing::Test {
 protected:

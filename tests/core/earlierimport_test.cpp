@@ -13,6 +13,7 @@
 #include "platform/foundation/keyedarchive.h"
 #include "platform/foundation/paths.h"
 #include "platform/sqlite/statement.h"
+#include "support/appfixture.h"
 
 using namespace jl;
 namespace earlier = jltest::earlier;
@@ -63,11 +64,10 @@ earlier::Data sampleData() {
     return d;
 }
 
-class EarlierImportTest : public ::testing::Test {
+class EarlierImportTest : public jltest::AppTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(docs.isValid());
-        Paths::setDocuments(docs.path());
+        AppTest::SetUp();
         store.createEditableCopyOfDatabaseIfNeeded();
         store.initializeDatabase();
         store.migrationforAddingTrips();
@@ -78,7 +78,10 @@ protected:
         state.history->AirlineCode = "KEEP";
         state.StatusQuery = 2;
     }
-    void TearDown() override { state.store = nullptr; }
+    void TearDown() override {
+        state.store = nullptr;
+        AppTest::TearDown();
+    }
 
     void addFirstHistoryRow() {
         ASSERT_TRUE(sql::execScript(store.database(),
@@ -93,10 +96,7 @@ protected:
     Result import() { return EarlierVersionImport(state, store, recents).run(); }
     bool fileThere() const { return QFile::exists(EarlierVersionImport::path()); }
 
-    QTemporaryDir docs;
-    LocalStore store;
     RecentLists recents{store};
-    AppDelegateState state;
 };
 
 }  // namespace
@@ -199,7 +199,9 @@ TEST_F(EarlierImportTest, AFailedImportKeepsTheFileAndChangesNothing) {
         } else {
             ASSERT_TRUE(earlier::write(EarlierVersionImport::path(), sampleData()));
         }
-        if (c.breakUserDatabase) ASSERT_TRUE(sql::execScript(store.database(), c.breakUserDatabase));
+        if (c.breakUserDatabase) {
+            ASSERT_TRUE(sql::execScript(store.database(), c.breakUserDatabase));
+        }
 
         EXPECT_EQ(import(), c.expected);
         EXPECT_TRUE(fileThere());

@@ -8,20 +8,19 @@
 #include "core/servicevalues.h"
 #include "core/tripmodel.h"
 #include "platform/foundation/device.h"
+#include "support/appfixture.h"
 #include "support/testsupport.h"
 
 using jl::FlightObject;
 
 namespace {
 
-class FlightDerived : public ::testing::Test {
+class FlightDerived : public jltest::AppTest {
 protected:
     void SetUp() override {
+        AppTest::SetUp();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        savedVersion_ = jl::DeviceProfile::current().systemVersion;
     }
-    void TearDown() override { jl::DeviceProfile::current().systemVersion = savedVersion_; }
-    double savedVersion_ = 0;
 };
 
 std::shared_ptr<FlightObject> flight(const char* code) {

@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 
+#include "core/answermemo.h"
 #include "core/appstate.h"
 #include "core/localstore.h"
 #include "flightdata.h"
@@ -353,4 +354,194 @@ TEST_F(Dispatch, FarFutureRowLivesUntilThePurge) {
     state.isAboveTheeDays = true;
     ask(farFuture);
     EXPECT_EQ(fetches(), 3) << "asked again";
+}
+
+// Answers read in this run come from memory, as copies, under the same rules as
+// the history table's rows.
+TEST_F(Dispatch, AnswerReadAgainComesFromMemoryAsCopies) {
+    serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
+    ask(url);
+    ASSERT_EQ(fetches(), 1);
+    EXPECT_EQ(store.answerMemo().size(), 1) << "the saved answer is remembered";
+
+    // A screen changes what it was handed; the next hit must not show it.
+    auto first = state.JetloreObjects->at(0);
+    first->FlightNumber = "changed";
+    first->notes = "mine";
+    Clock::advance(60);
+    ask(url);
+    EXPECT_EQ(fetches(), 1);
+    ASSERT_EQ(state.JetloreObjects->size(), 1);
+    const auto second = state.JetloreObjects->at(0);
+    EXPECT_NE(second.get(), first.get());
+    EXPECT_EQ(second->FlightNumber, "100");
+    EXPECT_TRUE(second->notes.isNull());
+    EXPECT_EQ(second->trackingId(), "AA,100,2011-06-15T10:30,JFK,LAX,2011-06-15T13:45");
+    EXPECT_EQ(second->getDepatureDate1(), "2011-06-15 10:30:00");
+
+    // Every hit from memory hands out records of its own.
+    second->FlightNumber = "changed again";
+    Clock::advance(60);
+    ask(url);
+    EXPECT_EQ(fetches(), 1);
+    ASSERT_EQ(state.JetloreObjects->size(), 1);
+    EXPECT_NE(state.JetloreObjects->at(0).get(), second.get());
+    EXPECT_EQ(state.JetloreObjects->at(0)->FlightNumber, "100");
+}
+
+TEST_F(Dispatch, MemoryFollowsTheHistoryRow) {
+    serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
+    ask(url);
+    // Past 180 s the row is stale, memory or not: fetched again, and the new
+    // answer is what the next hit shows.
+    Clock::advance(181);
+    serve(answer(flight("200", "JFK", "LAX", "2011-06-15T11:30:00", "2011-06-15T14:45:00")));
+    ask(url);
+    EXPECT_EQ(fetches(), 2);
+    Clock::advance(10);
+    ask(url);
+    EXPECT_EQ(fetches(), 2);
+    ASSERT_EQ(state.JetloreObjects->size(), 1);
+    EXPECT_EQ(state.JetloreObjects->at(0)->FlightNumber, "200");
+
+    // A row written anew (another time stamp) is read from the table, not memory.
+    {
+        sql::Statement s(store.database(),
+                         "update history set STATUS=(select STATUS from history), LUD=LUD+1");
+        ASSERT_TRUE(s.run());
+    }
+    store.answerMemo().clear();
+    ask(url);  // decoded from the table, then remembered
+    EXPECT_EQ(store.answerMemo().size(), 1);
+    {
+        sql::Statement s(store.database(), "select LASTUPDATED, pk, LUD from history");
+        ASSERT_TRUE(s.next());
+        // what the memory holds for the row now
+        auto held = store.answerMemo().recall({s.text(0), s.integer(1), s.real(2)});
+        ASSERT_TRUE(held);
+        EXPECT_EQ(held->flights.at(0)->FlightNumber, "200");
+        EXPECT_FALSE(store.answerMemo().recall({s.text(0), s.integer(1), s.real(2) + 1}))
+            << "another time stamp is another answer";
+    }
+
+    // A hit from memory purges old rows as a hit from the table does.
+    {
+        sql::Statement s(store.database(),
+                         "insert into history(LASTUPDATED, LUD) values('old', ?)");
+        s.bind(1, double(Clock::nowSecs()) - 432001.0);
+        ASSERT_TRUE(s.run());
+    }
+    ask(url);
+    EXPECT_EQ(fetches(), 2);
+    EXPECT_EQ(rows(), 1);
+
+    // The bypass mark skips memory too.
+    state.updateWithOutCache = true;
+    ask(url);
+    EXPECT_EQ(fetches(), 3);
+}
+
+TEST_F(Dispatch, MemoryIsForgottenWhenTheDatabaseCloses) {
+    serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
+    ask(url);
+    ASSERT_EQ(store.answerMemo().size(), 1);
+    store.close();
+    EXPECT_EQ(store.answerMemo().size(), 0);
+    store.initializeDatabase();
+    ask(url);
+    EXPECT_EQ(fetches(), 1) << "still fresh in the table";
+    EXPECT_EQ(store.answerMemo().size(), 1);
+}
+
+// Copies carry every archived value (the archives are the same bytes) and share
+// no record, nested lists included.
+TEST_F(Dispatch, MemoryCopiesAreWholeAndApart) {
+    FlightDataService::on(server).setMode(FlightDataService::Mode::Live);
+    const QString hub = FlightDataService::on(server).scenario()->busiestAirport();
+    state.StatusQuery = 2;
+    ask(query::byAirportURL(hub, QDate(2011, 6, 15), 5, false));
+    ASSERT_GE(state.JetloreObjects->size(), 5);
+
+    auto archive = [](const auto& list) {
+        std::vector<ArchiveValue> items;
+        for (const auto& r : list) items.push_back(ArchiveValue::object(r));
+        return KeyedArchiver::archivedData(ArchiveValue::array(items));
+    };
+    const auto flights = AnswerMemo::copies(*state.JetloreObjects);
+    const auto airports = AnswerMemo::copies(*state.AggregatedAirportObjects);
+    const auto airlines = AnswerMemo::copies(*state.AirlineDetailObjects);
+    EXPECT_EQ(archive(flights), archive(*state.JetloreObjects));
+    EXPECT_EQ(archive(airports), archive(*state.AggregatedAirportObjects));
+    EXPECT_EQ(archive(airlines), archive(*state.AirlineDetailObjects));
+
+    bool codeshares = false, days = false, points = false;
+    for (qsizetype i = 0; i < flights.size(); ++i) {
+        EXPECT_NE(flights[i].get(), state.JetloreObjects->at(i).get());
+        EXPECT_EQ(flights[i]->getDelayTime(), state.JetloreObjects->at(i)->getDelayTime());
+        const auto& mine = flights[i]->FlightHistoryCodeshare;
+        if (mine && !mine->isEmpty()) {
+            codeshares = true;
+            EXPECT_NE(mine->first().get(),
+                      state.JetloreObjects->at(i)->FlightHistoryCodeshare->first().get());
+        }
+    }
+    for (qsizetype i = 0; i < airports.size(); ++i) {
+        const auto& mine = airports[i]->WeatherDayForecast;
+        if (mine && !mine->isEmpty()) {
+            days = true;
+            EXPECT_NE(mine->first().get(),
+                      state.AggregatedAirportObjects->at(i)->WeatherDayForecast->first().get());
+        }
+    }
+    for (qsizetype i = 0; i < airlines.size(); ++i) {
+        const auto& contacts = airlines[i]->AirlineContactObj;
+        if (!contacts || contacts->isEmpty()) continue;
+        const auto& theirs = *state.AirlineDetailObjects->at(i)->AirlineContactObj;
+        EXPECT_NE(contacts->first().get(), theirs.first().get());
+        const auto& pts = contacts->first()->AirlineContactPtObj;
+        if (pts && !pts->isEmpty()) {
+            points = true;
+            EXPECT_NE(pts->first().get(), theirs.first()->AirlineContactPtObj->first().get());
+        }
+    }
+    EXPECT_TRUE(codeshares && days && points) << "the answer exercises every nested list";
+}
+
+TEST_F(Dispatch, MemoryKeepsTheNewestAnswers) {
+    AnswerMemo memo;
+    FlightList one{std::make_shared<FlightObject>()};
+    for (int i = 0; i < AnswerMemo::kCapacity + 2; ++i)
+        memo.remember({QString::number(i), i, double(i)}, one, {}, {});
+    EXPECT_EQ(memo.size(), AnswerMemo::kCapacity);
+    EXPECT_FALSE(memo.recall({"0", 0, 0.0}));
+    EXPECT_FALSE(memo.recall({"1", 1, 1.0}));
+    EXPECT_TRUE(memo.recall({"2", 2, 2.0}));
+    // a key remembered again replaces its answer
+    memo.remember({"2", 2, 5.0}, one, {}, {});
+    EXPECT_EQ(memo.size(), AnswerMemo::kCapacity);
+    EXPECT_FALSE(memo.recall({"2", 2, 2.0}));
+    EXPECT_TRUE(memo.recall({"2", 2, 5.0}));
+}
+
+// Each answer completes only its own flights, however the airports and flights
+// are interleaved.
+TEST_F(Dispatch, CompletionStaysWithinOneAnswer) {
+    state.parseAnswer(
+        answer(flight("1", "JFK", "LAX", "2011-06-15T08:00:00", "2011-06-15T15:00:00") +
+               "<AggregatedAirport AirportCode=\"LAX\" City=\"Los Angeles\"/>"));
+    const auto earlier = state.JetloreObjects->at(0);
+    EXPECT_EQ(earlier->DCity, "Los Angeles");
+    state.parseAnswer(
+        answer("<AggregatedAirport AirportCode=\"BOS\" City=\"Boston\"/>" +
+               flight("2", "BOS", "JFK", "2011-06-15T09:00:00", "2011-06-15T10:00:00") +
+               "<AggregatedAirport AirportCode=\"JFK\" City=\"New York\"/>" +
+               flight("3", "JFK", "BOS", "2011-06-15T11:00:00", "2011-06-15T12:00:00") +
+               "<AggregatedAirport AirportCode=\"BOS\" City=\"Boston Logan\"/>"));
+    EXPECT_TRUE(earlier->City.isNull()) << "an earlier answer's flight is not touched";
+    ASSERT_EQ(state.JetloreObjects->size(), 2);
+    const auto two = state.JetloreObjects->at(0), three = state.JetloreObjects->at(1);
+    EXPECT_EQ(two->City, "Boston Logan") << "the later record of an airport wins";
+    EXPECT_EQ(two->DCity, "New York");
+    EXPECT_TRUE(three->City.isNull()) << "JFK's record came before flight 3";
+    EXPECT_EQ(three->DCity, "Boston Logan");
 }

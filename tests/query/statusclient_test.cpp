@@ -195,3 +195,22 @@ TEST_F(StatusClient, AHandlerMayDestroyItsClient) {
     Pane next;
     EXPECT_TRUE(next.client.send(url(2)));
 }
+
+// A screen that looks several flights up one after the other sends the next
+// query from the answer of the one before.
+TEST_F(StatusClient, TheNextQueryMayGoOutFromTheAnswer) {
+    service().setFixture(answer(flight("100", "A")));
+    QList<QueryOutcome> outcomes;
+    int left = 3;
+    std::unique_ptr<StatusQueryClient> client;
+    client = std::make_unique<StatusQueryClient>([&](const QueryAnswer& a) {
+        outcomes << a.outcome;
+        if (--left > 0) {
+            EXPECT_TRUE(client->send(url(10 + left)));
+        }
+    });
+    ASSERT_TRUE(client->send(url(10)));
+    ASSERT_TRUE(runMainLoopUntil([&] { return outcomes.size() == 3; }, 10));
+    EXPECT_EQ(fetches(), 3);
+    EXPECT_FALSE(client->isWaiting());
+}

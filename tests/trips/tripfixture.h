@@ -34,8 +34,9 @@ protected:
 
     // A flight between two airports of the reference table, times as
     // "yyyy-MM-dd HH:mm:ss" wall-clock texts.
-    static std::shared_ptr<jl::TripFlight> flight(const QString& airline, const QString& number, const QString& from,
-                                                  const QString& to, const QString& departs, const QString& arrives) {
+    static std::shared_ptr<jl::TripFlight> flight(const QString& airline, const QString& number,
+                                                  const QString& from, const QString& to,
+                                                  const QString& departs, const QString& arrives) {
         auto f = std::make_shared<jl::TripFlight>();
         f->AirlineCode = airline;
         f->AirlineName = airline + QStringLiteral(" Air");
@@ -52,7 +53,8 @@ protected:
         return f;
     }
 
-    std::shared_ptr<jl::TripObject> newTrip(const QString& name, int status = jl::kTripStatusAdded) {
+    std::shared_ptr<jl::TripObject> newTrip(const QString& name,
+                                            int status = jl::kTripStatusAdded) {
         auto t = std::make_shared<jl::TripObject>();
         t->tripName = name;
         t->Status = status;
@@ -75,7 +77,8 @@ protected:
     }
 
     qint64 rowStatus(const char* table, const char* idColumn, qint64 id) const {
-        const QString sql = QStringLiteral("select Status from %1 where %2=?").arg(QLatin1String(table), QLatin1String(idColumn));
+        const QString sql = QStringLiteral("select Status from %1 where %2=?")
+                                .arg(QLatin1String(table), QLatin1String(idColumn));
         jl::sql::Statement s(db(), sql.toStdString());
         s.bindInt(1, id);
         return s.next() ? s.integer(0) : -1;

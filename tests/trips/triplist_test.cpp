@@ -1,6 +1,7 @@
 // The trip rows and the trip list built from them and from the TripIt tables.
 #include <QLocale>
 
+#include "core/neighbourservices.h"
 #include "core/tripitrecords.h"
 #include "support/testsupport.h"
 #include "tripfixture.h"
@@ -17,10 +18,13 @@ protected:
     }
 
     // Inserts an object row by hand: the columns as the service's writers leave them.
-    qint64 insertObject(qint64 localTripId, const char* plenkoTripId, const ArchiveValue& object, int status = 0,
-                        const QByteArray& detail = {}, const char* isUpdate = nullptr) {
-        sql::Statement s(db(), "insert into PLENKOOBJECTS(Localtripid,PLENKOTRIPID,Lastupdated,Status,Objectdata,"
-                               "Objectdetail,isUpdate) values(?,?,?,?,?,?,?)");
+    qint64 insertObject(qint64 localTripId, const char* plenkoTripId, const ArchiveValue& object,
+                        int status = 0, const QByteArray& detail = {},
+                        const char* isUpdate = nullptr) {
+        sql::Statement s(
+            db(),
+            "insert into PLENKOOBJECTS(Localtripid,PLENKOTRIPID,Lastupdated,Status,Objectdata,"
+            "Objectdetail,isUpdate) values(?,?,?,?,?,?,?)");
         s.bindInt(1, localTripId)
             .bind(2, plenkoTripId ? QString::fromUtf8(plenkoTripId) : QString())
             .bind(3, 0.0)
@@ -32,9 +36,11 @@ protected:
         return sqlite3_last_insert_rowid(db());
     }
 
-    static ArchiveValue flightDict(std::initializer_list<std::pair<const char*, const char*>> keys) {
+    static ArchiveValue flightDict(
+        std::initializer_list<std::pair<const char*, const char*>> keys) {
         ArchiveValue d = ArchiveValue::dictionary();
-        for (const auto& [k, v] : keys) d.insert(QString::fromUtf8(k), ArchiveValue::string(QString::fromUtf8(v)));
+        for (const auto& [k, v] : keys)
+            d.insert(QString::fromUtf8(k), ArchiveValue::string(QString::fromUtf8(v)));
         return d;
     }
     static ArchiveValue objectOf(std::vector<ArchiveValue> flights) {
@@ -57,10 +63,13 @@ protected:
 TEST_F(TripList, ObjectTableHasItsNineColumnsInOrder) {
     QStringList columns;
     sql::Statement s(db(), "pragma table_info(PLENKOOBJECTS)");
-    while (s.next()) columns << s.text(1) + QLatin1Char(' ') + s.text(2).toLower() + QLatin1Char(' ') + s.text(5);
-    EXPECT_EQ(columns, QStringList({"Objectid integer 1", "Localtripid integer 0", "PLENKOTRIPID text 0",
-                                    "PLENKOOBJECTID text 0", "Lastupdated double 0", "Status integer 0",
-                                    "Objectdata blob 0", "Objectdetail blob 0", "isUpdate text 0"}));
+    while (s.next())
+        columns << s.text(1) + QLatin1Char(' ') + s.text(2).toLower() + QLatin1Char(' ') +
+                       s.text(5);
+    EXPECT_EQ(columns,
+              QStringList({"Objectid integer 1", "Localtripid integer 0", "PLENKOTRIPID text 0",
+                           "PLENKOOBJECTID text 0", "Lastupdated double 0", "Status integer 0",
+                           "Objectdata blob 0", "Objectdetail blob 0", "isUpdate text 0"}));
     sql::Statement t(db(), "select sql from sqlite_master where name='PLENKOTRIPS'");
     ASSERT_TRUE(t.next());
     EXPECT_TRUE(t.text(0).contains(QLatin1String("PLENKOTRIPID text unique")));
@@ -74,11 +83,12 @@ TEST_F(TripList, FlightsRoundTripThroughTheirRows) {
         std::function<void(TripFlight&)> change;
         QStringList keys;  // of the stored flight dictionary
     };
-    const QStringList basic = {"operating_airline",  "operating_airlinecode", "operating_flightnumber",
-                               "depart_airportcode", "depart_airportname",    "depart_city",
-                               "arrival_airportcode", "arrival_airportname",  "arrival_city",
-                               "depart_date",        "depart_time",           "arrival_date",
-                               "arrival_time",       "depart_timezone",       "arrival_timezone"};
+    const QStringList basic = {
+        "operating_airline",   "operating_airlinecode", "operating_flightnumber",
+        "depart_airportcode",  "depart_airportname",    "depart_city",
+        "arrival_airportcode", "arrival_airportname",   "arrival_city",
+        "depart_date",         "depart_time",           "arrival_date",
+        "arrival_time",        "depart_timezone",       "arrival_timezone"};
     const Case cases[] = {
         {"plain", [](TripFlight&) {}, basic},
         {"note and confirmation",
@@ -137,14 +147,16 @@ TEST_F(TripList, FlightsRoundTripThroughTheirRows) {
         EXPECT_EQ(back.rowId, f->rowId);
         EXPECT_EQ(back.localtripid, trip->tripid);
         EXPECT_EQ(back.Status, kTripStatusAdded);
-        for (auto m : {&TripFlight::AirlineCode, &TripFlight::AirlineName, &TripFlight::FlightNumber,
-                       &TripFlight::AirportCode, &TripFlight::AirportName, &TripFlight::City,
-                       &TripFlight::DAirportCode, &TripFlight::DAirportName, &TripFlight::DCity,
-                       &TripFlight::ConfNumber})
+        for (auto m : {&TripFlight::AirlineCode, &TripFlight::AirlineName,
+                       &TripFlight::FlightNumber, &TripFlight::AirportCode,
+                       &TripFlight::AirportName, &TripFlight::City, &TripFlight::DAirportCode,
+                       &TripFlight::DAirportName, &TripFlight::DCity, &TripFlight::ConfNumber})
             EXPECT_EQ(back.*m, (*f).*m);
-        EXPECT_EQ(back.airlineConfirmationNumber,
-                  f->airlineConfirmationNumber.isEmpty() ? QString() : f->airlineConfirmationNumber);
-        EXPECT_TRUE(back.airlineConfirmationNumber.isNull() || !back.airlineConfirmationNumber.isEmpty());
+        EXPECT_EQ(back.airlineConfirmationNumber, f->airlineConfirmationNumber.isEmpty()
+                                                      ? QString()
+                                                      : f->airlineConfirmationNumber);
+        EXPECT_TRUE(back.airlineConfirmationNumber.isNull() ||
+                    !back.airlineConfirmationNumber.isEmpty());
         EXPECT_EQ(back.DepartureDate, f->DepartureDate);
         EXPECT_EQ(back.ArrivalDate, f->ArrivalDate);
         EXPECT_EQ(back.isDepartureTime, f->DepartureDate.isValid());
@@ -191,10 +203,11 @@ TEST_F(TripList, ObjectRowsJoinByServiceOrLocalIdAndNullNeverJoins) {
     trips->SaveTrip(synced);
     auto local = newTrip("local");
 
-    insertObject(0, "T-9", objectOf({basicFlight("10", "2011-05-01")}));          // by service id
-    insertObject(local->tripid, "T-404", objectOf({basicFlight("11", "2011-05-02")}));  // stale service id, local id
-    insertObject(0, nullptr, objectOf({basicFlight("12", "2011-05-03")}));        // matches nothing
-    insertObject(999, "T-405", objectOf({basicFlight("13", "2011-05-04")}));       // matches nothing
+    insertObject(0, "T-9", objectOf({basicFlight("10", "2011-05-01")}));  // by service id
+    insertObject(local->tripid, "T-404",
+                 objectOf({basicFlight("11", "2011-05-02")}));  // stale service id, local id
+    insertObject(0, nullptr, objectOf({basicFlight("12", "2011-05-03")}));    // matches nothing
+    insertObject(999, "T-405", objectOf({basicFlight("13", "2011-05-04")}));  // matches nothing
 
     trips->populateTripList();
     ASSERT_EQ(state.TripList.size(), 2);
@@ -274,8 +287,8 @@ TEST(TripTimeStamp, RuleTable) {
     struct Case {
         int d, a;
         bool expected;
-    } cases[] = {{9, -8, true}, {9, -5, false}, {5, -10, true}, {2, 12, false}, {10, -5, true},
-                 {-5, 1, false}, {-3, -12, false}, {0, 15, true}, {0, -14, false}, {-10, 5, true}};
+    } cases[] = {{9, -8, true},  {9, -5, false},   {5, -10, true}, {2, 12, false},  {10, -5, true},
+                 {-5, 1, false}, {-3, -12, false}, {0, 15, true},  {0, -14, false}, {-10, 5, true}};
     for (const Case& c : cases)
         EXPECT_EQ(TripStore::isTimeStampFor(c.d, c.a), c.expected) << c.d << " " << c.a;
 }
@@ -284,8 +297,10 @@ TEST(TripTimeStamp, RuleTable) {
 TEST_F(TripList, DateLineFlagFromTheAnswerOrTheAirportZones) {
     jltest::ScopedNow now(QDateTime(QDate(2011, 1, 10), QTime(12, 0)));
     auto trip = newTrip("pacific");
-    auto byZones = flight("JL", "1", "NRT", "LAX", "2011-01-20 17:05:00", "2011-01-20 10:10:00");  // +9, -8
-    auto nearby = flight("JL", "2", "NRT", "JFK", "2011-01-21 17:05:00", "2011-01-21 17:10:00");   // +9, -5
+    auto byZones =
+        flight("JL", "1", "NRT", "LAX", "2011-01-20 17:05:00", "2011-01-20 10:10:00");  // +9, -8
+    auto nearby =
+        flight("JL", "2", "NRT", "JFK", "2011-01-21 17:05:00", "2011-01-21 17:10:00");  // +9, -5
     auto byAnswer = flight("JL", "3", "NRT", "JFK", "2011-01-22 17:05:00", "2011-01-22 17:10:00");
     byAnswer->qzobj = std::make_shared<FlightObject>();
     byAnswer->qzobj->DepartureAirportTimeZoneOffset = QStringLiteral("9");
@@ -319,11 +334,56 @@ TEST_F(TripList, TripsByStartDateAndFlightsByDeparture) {
     EXPECT_EQ(state.TripList[1]->startdate, f2->DepartureDate);
 }
 
+// A rebuild shows what the rows hold now; unchanged rows give the same records.
+TEST_F(TripList, RebuildReadsChangedRowsAgain) {
+    auto trip = newTrip("t");
+    auto a = flight("JL", "1", "NRT", "SFO", "2011-03-02 09:00:00", "2011-03-02 19:00:00");
+    auto b = flight("JL", "2", "NRT", "SFO", "2011-03-03 09:00:00", "2011-03-03 19:00:00");
+    for (auto f : {a, b}) {
+        f->qzobj = std::make_shared<FlightObject>();
+        trips->saveMyFlight(*f, trip);
+    }
+    trips->populateTripList();
+    const TripFlightList first = state.TripList.at(0)->tripFlights;
+    ASSERT_EQ(first.size(), 2);
+
+    first[1]->ConfNumber = QStringLiteral("new note");
+    first[1]->qzobj = std::make_shared<FlightObject>();
+    first[1]->qzobj->DepartureGate = QStringLiteral("44");
+    trips->saveMyFlight(*first[1], trip);
+    trips->populateTripList();
+    const TripFlightList second = state.TripList.at(0)->tripFlights;
+    ASSERT_EQ(second.size(), 2);
+    EXPECT_NE(second[0], first[0]) << "flights are new objects at each build";
+    EXPECT_EQ(second[0]->qzobj, first[0]->qzobj)
+        << "an unchanged row's answer is not decoded again";
+    EXPECT_EQ(second[1]->ConfNumber, "new note");
+    EXPECT_EQ(second[1]->qzobj->DepartureGate, "44");
+    EXPECT_NE(second[1]->qzobj, first[1]->qzobj);
+}
+
+// The launch steps of the delegate's trip services reach the shared state's store.
+TEST_F(TripList, TripServicesHandTheLaunchStepsToTheSharedStore) {
+    auto trip = newTrip("t");
+    auto a = flight("JL", "1", "NRT", "SFO", "2011-03-02 09:00:00", "2011-03-02 19:00:00");
+    trips->saveMyFlight(*a, trip);
+    AppDelegateState* previous = &AppDelegateState::shared();
+    AppDelegateState::setShared(&state);
+    TripServices services;
+    services.populateTripList();
+    EXPECT_EQ(state.TripList.size(), 1);
+    services.deleteSegmentFlights(a->rowId);
+    services.populateTripList();
+    EXPECT_TRUE(state.TripList.isEmpty());
+    AppDelegateState::setShared(previous);
+}
+
 TEST_F(TripList, MissingTripTablesKeepTheListAsItWas) {
     sql::execScript(db(), "drop table PLENKOTRIPS; drop table PLENKOOBJECTS;");
     auto t = std::make_shared<TripObject>();
     t->tripName = QStringLiteral("in memory");
-    t->tripFlights.append(flight("JL", "1", "NRT", "SFO", "2011-03-02 09:00:00", "2011-03-02 19:00:00"));
+    t->tripFlights.append(
+        flight("JL", "1", "NRT", "SFO", "2011-03-02 09:00:00", "2011-03-02 19:00:00"));
     state.TripList = {t};
     trips->populateTripList();
     ASSERT_EQ(state.TripList.size(), 1);
@@ -332,9 +392,9 @@ TEST_F(TripList, MissingTripTablesKeepTheListAsItWas) {
 
 // ---- TripIt trips ------------------------------------------------------------------------
 
-std::shared_ptr<AirSegment> segment(const char* from, const char* to, const char* date, const char* time,
-                                    const char* offset, const char* endDate, const char* endTime,
-                                    const char* endOffset) {
+std::shared_ptr<AirSegment> segment(const char* from, const char* to, const char* date,
+                                    const char* time, const char* offset, const char* endDate,
+                                    const char* endTime, const char* endOffset) {
     auto s = std::make_shared<AirSegment>();
     s->start_airport_code = QString::fromUtf8(from);
     s->end_airport_code = QString::fromUtf8(to);
@@ -357,12 +417,14 @@ TEST_F(TripList, TripItTripsJoinTheListWithTheirSegments) {
     QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
 
     auto air = std::make_shared<AirObject>();
-    auto first = segment("NRT", "SFO", "2011-06-05", "17:05:00", "+09:00", "2011-06-05", "10:10:00", "-07:00");
+    auto first = segment("NRT", "SFO", "2011-06-05", "17:05:00", "+09:00", "2011-06-05", "10:10:00",
+                         "-07:00");
     first->marketing_airline_code = QStringLiteral("JL");
     first->marketing_airline = QStringLiteral("Japan Air");
     first->marketing_flight_number = QStringLiteral("2");
     first->operating_flight_number = QStringLiteral("9002");
-    auto second = segment("SFO", "JFK", "2011-06-04", nullptr, "-07:00", "2011-06-04", "21:00:00", "-04:00");
+    auto second =
+        segment("SFO", "JFK", "2011-06-04", nullptr, "-07:00", "2011-06-04", "21:00:00", "-04:00");
     second->operating_airline_code = QStringLiteral("UA");
     second->operating_airline = QStringLiteral("United");
     second->operating_flight_number = QStringLiteral("15");
@@ -381,13 +443,18 @@ TEST_F(TripList, TripItTripsJoinTheListWithTheirSegments) {
     auto answer = std::make_shared<FlightObject>();
     answer->setTrackingId(probe.trackingId);
 
-    sql::Statement t(db(), "insert into Tripit(tripid,tripitid,tripname,tripitdata,startdate,lastupdated,issyncing) "
-                           "values(7,555,'Summer',NULL,0,1300000000,0)");
+    sql::Statement t(
+        db(),
+        "insert into Tripit(tripid,tripitid,tripname,tripitdata,startdate,lastupdated,issyncing) "
+        "values(7,555,'Summer',NULL,0,1300000000,0)");
     ASSERT_EQ(t.step(), SQLITE_DONE);
-    sql::Statement o(db(), "insert into tripitobjects(objid,tripitobjid,tripitid,objectdata,issyncing,qzobj) "
-                           "values(3,77,555,?,0,?)");
+    sql::Statement o(
+        db(),
+        "insert into tripitobjects(objid,tripitobjid,tripitid,objectdata,issyncing,qzobj) "
+        "values(3,77,555,?,0,?)");
     o.bindBlob(1, KeyedArchiver::archivedData(*air))
-        .bindBlob(2, KeyedArchiver::archivedData(ArchiveValue::array({ArchiveValue::object(answer)})));
+        .bindBlob(2,
+                  KeyedArchiver::archivedData(ArchiveValue::array({ArchiveValue::object(answer)})));
     ASSERT_EQ(o.step(), SQLITE_DONE);
 
     trips->populateTripList();
@@ -425,14 +492,16 @@ TEST_F(TripList, TripItTripsJoinTheListWithTheirSegments) {
 // An unreadable or hostile archive gives no flights for its row, never a crash.
 TEST_F(TripList, UnreadableArchivesGiveNoFlights) {
     auto trip = newTrip("broken");
-    sql::Statement s(db(), "insert into PLENKOOBJECTS(Localtripid,Status,Objectdata) values(?,0,?)");
+    sql::Statement s(db(),
+                     "insert into PLENKOOBJECTS(Localtripid,Status,Objectdata) values(?,0,?)");
     s.bindInt(1, trip->tripid).bindBlob(2, QByteArray("bplist00 not really"));
     ASSERT_EQ(s.step(), SQLITE_DONE);
     // An archive that holds a class the store does not allow.
     auto stray = std::make_shared<TripObject>();
     ArchiveValue object = ArchiveValue::dictionary();
     object.insert("flights", ArchiveValue::array({ArchiveValue::object(stray)}));
-    sql::Statement s2(db(), "insert into PLENKOOBJECTS(Localtripid,Status,Objectdata) values(?,0,?)");
+    sql::Statement s2(db(),
+                      "insert into PLENKOOBJECTS(Localtripid,Status,Objectdata) values(?,0,?)");
     s2.bindInt(1, trip->tripid).bindBlob(2, KeyedArchiver::archivedData(object));
     ASSERT_EQ(s2.step(), SQLITE_DONE);
     trips->populateTripList();

@@ -32,9 +32,13 @@ protected:
         ArchiveValue r = ArchiveValue::dictionary();
         r.insert("reservation_site", ArchiveValue::string("agency"));
         object.insert("reservation_info", r);
-        sql::Statement s(db(), "insert into PLENKOOBJECTS(Localtripid,PLENKOOBJECTID,Lastupdated,Status,Objectdata) "
-                               "values(?,?,5,0,?)");
-        s.bindInt(1, localTripId).bind(2, objectId).bindBlob(3, KeyedArchiver::archivedData(object));
+        sql::Statement s(
+            db(),
+            "insert into PLENKOOBJECTS(Localtripid,PLENKOOBJECTID,Lastupdated,Status,Objectdata) "
+            "values(?,?,5,0,?)");
+        s.bindInt(1, localTripId)
+            .bind(2, objectId)
+            .bindBlob(3, KeyedArchiver::archivedData(object));
         EXPECT_EQ(s.step(), SQLITE_DONE);
         return sqlite3_last_insert_rowid(db());
     }
@@ -123,10 +127,33 @@ TEST_F(TripWrites, SavingIntoABookingFollowsTheSegmentIndex) {
     }
 }
 
+// Saving a flight read without the booking's passengers and details (as the
+// pickers' list reads them) keeps the booking's; a flight that has them writes them.
+TEST_F(TripWrites, SavingAFlightKeepsTheBookingsDetails) {
+    auto trip = newTrip("t");
+    const qint64 row = serviceBooking(trip->tripid, 2);
+    const TripObjectList names = trips->loadTripNames();
+    ASSERT_EQ(names.size(), 1);
+    ASSERT_EQ(names[0]->tripFlights.size(), 2);
+    TripFlight& f = *names[0]->tripFlights[1];
+    EXPECT_FALSE(f.passengers);
+    f.ConfNumber = QStringLiteral("changed");
+    trips->saveMyFlight(f, names[0]);
+    ArchiveValue stored = objectData(row);
+    EXPECT_EQ(stored.value("passengers").size(), 1);
+    EXPECT_EQ(stored.value("reservation_info").value("reservation_site").toString(), "agency");
+    EXPECT_EQ(stored.value("flights").items().at(1).value("notes").toString(), "changed");
+
+    f.passengers = std::vector<ArchiveValue>{};
+    trips->saveMyFlight(f, names[0]);
+    EXPECT_EQ(objectData(row).value("passengers").size(), 0);
+}
+
 // A row without a flights list gets a one-element list; a missing row is not made.
 TEST_F(TripWrites, SavingIntoARowWithoutFlightsOrWithoutARow) {
     auto trip = newTrip("t");
-    sql::Statement s(db(), "insert into PLENKOOBJECTS(Localtripid,Status,Objectdata) values(?,0,NULL)");
+    sql::Statement s(db(),
+                     "insert into PLENKOOBJECTS(Localtripid,Status,Objectdata) values(?,0,NULL)");
     s.bindInt(1, trip->tripid);
     ASSERT_EQ(s.step(), SQLITE_DONE);
     const qint64 row = sqlite3_last_insert_rowid(db());
@@ -148,13 +175,16 @@ TEST_F(TripWrites, NewFlightGoesIntoItsTripsRowWithItsAnswer) {
     f->qzobj = std::make_shared<FlightObject>();
     f->qzobj->ActualAircraftType = QStringLiteral("B744");
     trips->saveMyFlight(*f, saved);
-    sql::Statement s(db(), "select Localtripid,PLENKOOBJECTID,isUpdate,Objectdetail from PLENKOOBJECTS where Objectid=?");
+    sql::Statement s(db(),
+                     "select Localtripid,PLENKOOBJECTID,isUpdate,Objectdetail from PLENKOOBJECTS "
+                     "where Objectid=?");
     s.bindInt(1, f->rowId);
     ASSERT_TRUE(s.next());
     EXPECT_EQ(s.integer(0), saved->tripid);
     EXPECT_TRUE(s.isNull(1));
     EXPECT_TRUE(s.isNull(2));
-    const ArchiveValue detail = KeyedUnarchiver::unarchive(s.blob(3), FlightObject::archiveClasses()).root;
+    const ArchiveValue detail =
+        KeyedUnarchiver::unarchive(s.blob(3), FlightObject::archiveClasses()).root;
     ASSERT_FALSE(f->trackingId.isEmpty());
     EXPECT_EQ(detail.value(f->trackingId).toObject<FlightObject>()->ActualAircraftType, "B744");
     EXPECT_EQ(f->localtripid, 0) << "the flight's own trip id is the caller's";
@@ -168,7 +198,8 @@ TEST_F(TripWrites, NewFlightGoesIntoItsTripsRowWithItsAnswer) {
     sql::Statement d(db(), "select Objectdetail from PLENKOOBJECTS where Objectid=?");
     d.bindInt(1, f->rowId);
     ASSERT_TRUE(d.next());
-    const ArchiveValue both = KeyedUnarchiver::unarchive(d.blob(0), FlightObject::archiveClasses()).root;
+    const ArchiveValue both =
+        KeyedUnarchiver::unarchive(d.blob(0), FlightObject::archiveClasses()).root;
     EXPECT_EQ(both.size(), 2);
 
     // A trip not saved yet gives the flight no trip.
@@ -197,7 +228,8 @@ TEST_F(TripWrites, RemovingFlightsFromABooking) {
     EXPECT_EQ(flightNumbers(row), (QStringList{"101", "102"}));
     EXPECT_EQ(rowStatus("PLENKOOBJECTS", "Objectid", row), kTripStatusChanged);
     const ArchiveValue kept = objectData(row);
-    EXPECT_EQ(kept.value("passengers").items().at(0).value("passenger_name").toString(), "A. Traveller");
+    EXPECT_EQ(kept.value("passengers").items().at(0).value("passenger_name").toString(),
+              "A. Traveller");
     EXPECT_EQ(kept.value("reservation_info").value("reservation_site").toString(), "agency");
 
     // The third flight's index was 2; the booking now holds two.
@@ -207,7 +239,8 @@ TEST_F(TripWrites, RemovingFlightsFromABooking) {
     trips->updateSegment(*listed[1]);
     EXPECT_EQ(listed[1]->Status, kTripStatusDeleted);
     EXPECT_EQ(rowStatus("PLENKOOBJECTS", "Objectid", row), kTripStatusDeleted);
-    EXPECT_EQ(flightNumbers(row), QStringList{"101"}) << "the deleted row keeps its data for the sync";
+    EXPECT_EQ(flightNumbers(row), QStringList{"101"})
+        << "the deleted row keeps its data for the sync";
 }
 
 // Without a tracking id the index decides; the flights of the booking in the
@@ -254,7 +287,8 @@ TEST_F(TripWrites, DeletesSkipAnUnresolvedIdAndKeepNeverSyncedRows) {
     EXPECT_EQ(count("select count(*) from PLENKOOBJECTS"), 1);
     trips->deleteSegmentFlights(orphan->rowId);
     trips->deleteTrip(local->tripid);
-    EXPECT_EQ(count("select count(*) from PLENKOOBJECTS") + count("select count(*) from PLENKOTRIPS"), 0);
+    EXPECT_EQ(
+        count("select count(*) from PLENKOOBJECTS") + count("select count(*) from PLENKOTRIPS"), 0);
     EXPECT_FALSE(store.isDBinuse());
 }
 
@@ -275,21 +309,26 @@ TEST_F(TripWrites, SyncTripEntries) {
         bool inserted;
     } cases[] = {
         // Known service id, no local id: the known row is updated.
-        {R"({"tripid":"T-7","last_modified_time":1300000000.5,"trip":{"name":"known renamed"}})", 0, "known renamed",
-         "T-7", 0, false},
+        {R"({"tripid":"T-7","last_modified_time":1300000000.5,"trip":{"name":"known renamed"}})", 0,
+         "known renamed", "T-7", 0, false},
         // A local id and no service id: a new row, status added, no service id.
-        {R"({"localtripid":"5","last_modified_time":1,"trip":{"name":"echo"}})", 0, "echo", nullptr, 1, true},
+        {R"({"localtripid":"5","last_modified_time":1,"trip":{"name":"echo"}})", 0, "echo", nullptr,
+         1, true},
         // An unknown service id: a new row with it.
         {R"({"tripid":42,"last_modified_time":"12","trip":{"name":"new from service","start_date":"2011-09-01"}})",
          0, "new from service", "42", 0, true},
         // The local id given as a number, with the service id: that row is updated.
         {nullptr, 0, "local renamed", "T-8", 0, false},
+        // An unresolved local id of 0 with a known service id: that row, not a new one.
+        {R"({"localtripid":0,"tripid":"T-7","last_modified_time":1300000000.5,"trip":{"name":"known again"}})",
+         0, "known again", "T-7", 0, false},
         // Neither id: nothing.
         {R"({"last_modified_time":1,"trip":{"name":"nothing"}})", 0, nullptr, nullptr, 0, false},
     };
-    const QByteArray byLocal = QStringLiteral(R"({"localtripid":%1,"tripid":"T-8","trip":{"name":"local renamed"}})")
-                                   .arg(local->tripid)
-                                   .toUtf8();
+    const QByteArray byLocal =
+        QStringLiteral(R"({"localtripid":%1,"tripid":"T-8","trip":{"name":"local renamed"}})")
+            .arg(local->tripid)
+            .toUtf8();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry ? c.entry : byLocal.constData());
         const qint64 before = count("select count(*) from PLENKOTRIPS");
@@ -302,14 +341,18 @@ TEST_F(TripWrites, SyncTripEntries) {
             const ArchiveValue d = KeyedUnarchiver::unarchive(s.blob(2), ArchiveClassSet()).root;
             if (d.value("name").toString() != QLatin1String(c.expectRowName)) continue;
             found = true;
-            EXPECT_EQ(s.text(0), c.expectPlenkoid ? QString::fromUtf8(c.expectPlenkoid) : QString());
+            EXPECT_EQ(s.text(0),
+                      c.expectPlenkoid ? QString::fromUtf8(c.expectPlenkoid) : QString());
             EXPECT_EQ(s.integer(1), c.expectStatus);
         }
         EXPECT_TRUE(found);
     }
     EXPECT_EQ(trips->getLocaltripid("T-8"), local->tripid);
-    EXPECT_DOUBLE_EQ(countRows(db(), "select Lastupdated*2 from PLENKOTRIPS where PLENKOTRIPID='T-7'"), 2600000001.0);
-    trips->SaveMyTripWithDict(json(R"({"tripid":"T-9","last_modified_time":3,"trip":{"name":"saved"}})"), 0);
+    EXPECT_DOUBLE_EQ(
+        countRows(db(), "select Lastupdated*2 from PLENKOTRIPS where PLENKOTRIPID='T-7'"),
+        2600000001.0);
+    trips->SaveMyTripWithDict(
+        json(R"({"tripid":"T-9","last_modified_time":3,"trip":{"name":"saved"}})"), 0);
     EXPECT_TRUE(trips->isTripExist("T-9"));
     EXPECT_FALSE(trips->isTripExist("T-10"));
     EXPECT_FALSE(store.isDBinuse());
@@ -319,15 +362,17 @@ TEST_F(TripWrites, SyncObjectEntries) {
     auto trip = newTrip("t");
     trip->plenkoid = QStringLiteral("T-1");
     trips->SaveTrip(trip);
-    const char* object = R"("object":{"flights":[{"operating_airlinecode":"JL","operating_flightnumber":2,
+    const char* object =
+        R"("object":{"flights":[{"operating_airlinecode":"JL","operating_flightnumber":2,
         "depart_airportcode":"NRT","arrival_airportcode":"SFO","depart_date":"2011-06-05","depart_time":"17:05:00",
         "arrival_date":"2011-06-05","arrival_time":"10:10:00"}],"passengers":[{"passenger_name":"B"}]})";
 
     // A new object of the service, into the trip named by its service id.
-    trips->saveMyFlightWithDict(json(QStringLiteral(R"({"tripid":"T-1","objectid":"O-1","last_modified_time":4,%1})")
-                                         .arg(QLatin1String(object))
-                                         .toUtf8()),
-                                0);
+    trips->saveMyFlightWithDict(
+        json(QStringLiteral(R"({"tripid":"T-1","objectid":"O-1","last_modified_time":4,%1})")
+                 .arg(QLatin1String(object))
+                 .toUtf8()),
+        0);
     const qint64 row = trips->getObjectid("O-1");
     ASSERT_GT(row, 0);
     EXPECT_TRUE(trips->isFlightExist("O-1"));
@@ -340,9 +385,11 @@ TEST_F(TripWrites, SyncObjectEntries) {
 
     // The first answer's mark survives a sync update.
     sql::execScript(db(), "update PLENKOOBJECTS set isUpdate='YES'");
-    trips->updateMyFlight(json(R"({"objectid":"O-1","tripid":"T-1","last_modified_time":9,"object":{"flights":[]}})"),
-                          0);
-    sql::Statement s(db(), "select Localtripid,Lastupdated,Status,isUpdate from PLENKOOBJECTS where Objectid=?");
+    trips->updateMyFlight(
+        json(R"({"objectid":"O-1","tripid":"T-1","last_modified_time":9,"object":{"flights":[]}})"),
+        0);
+    sql::Statement s(
+        db(), "select Localtripid,Lastupdated,Status,isUpdate from PLENKOOBJECTS where Objectid=?");
     s.bindInt(1, row);
     ASSERT_TRUE(s.next());
     EXPECT_EQ(s.integer(0), trip->tripid);
@@ -351,12 +398,23 @@ TEST_F(TripWrites, SyncObjectEntries) {
     EXPECT_EQ(s.text(3), "YES");
 
     // Only an unknown service id: nothing changes.
-    trips->updateMyFlight(json(R"({"objectid":"O-404","object":{"flights":[{"operating_flightnumber":"1"}]}})"), 0);
+    trips->updateMyFlight(
+        json(R"({"objectid":"O-404","object":{"flights":[{"operating_flightnumber":"1"}]}})"), 0);
     EXPECT_EQ(objectData(row).value("flights").size(), 0);
     EXPECT_EQ(count("select count(*) from PLENKOOBJECTS"), 1);
 
+    // An unresolved local object id of 0 with a known service id: that row.
+    trips->updateMyFlight(
+        json(R"({"localobjectid":0,"localtripid":0,"objectid":"O-1","tripid":"T-1",
+        "last_modified_time":10,"object":{"flights":[]}})"),
+        0);
+    EXPECT_EQ(countRows(db(), "select Lastupdated from PLENKOOBJECTS"), 10);
+    EXPECT_EQ(count("select count(*) from PLENKOOBJECTS where Localtripid=0"), 0);
+
     // A local object id without a service id: status added.
-    trips->updateMyFlight(json(QStringLiteral(R"({"localobjectid":"%1","object":{"flights":[]}})").arg(row).toUtf8()), 0);
+    trips->updateMyFlight(
+        json(QStringLiteral(R"({"localobjectid":"%1","object":{"flights":[]}})").arg(row).toUtf8()),
+        0);
     EXPECT_EQ(rowStatus("PLENKOOBJECTS", "Objectid", row), kTripStatusAdded);
     EXPECT_FALSE(store.isDBinuse());
 }

@@ -65,7 +65,9 @@ TEST_F(Lookup, EachDepartureDayGoesOutInItsForm) {
         state.updateWithOutCache = true;
         const int before = int(flightQueries().size());
         tapAndWait(0, 0);
-        if (c.alert) EXPECT_EQ(alertMessages(), QStringList{c.alert});
+        if (c.alert) {
+            EXPECT_EQ(alertMessages(), QStringList{c.alert});
+        }
         if (c.expect) {
             ASSERT_EQ(flightQueries().size(), before + 1);
             EXPECT_NE(flightQueries().last().indexOf(QLatin1String(c.expect)), -1)

@@ -28,4 +28,12 @@ int cmdCard(const QStringList& args);
 // Keyed archives of records (cmd_archive.cpp).
 int cmdArchive(const QStringList& args);
 
+// The trip list of a data folder (cmd_trips.cpp).
+int cmdTrips(const QStringList& args);
+// The flight maps' geometry (cmd_maps.cpp).
+int cmdRoute(const QStringList& args);
+int cmdDateline(const QStringList& args);
+int cmdRegion(const QStringList& args);
+int cmdZoom(const QStringList& args);
+
 }  // namespace inspect

@@ -8,6 +8,8 @@
 //
 // The output is written under a temporary name and renamed into place, so an
 // interrupted build never leaves a half-made file behind.
+#include <sqlite3.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -18,7 +20,8 @@
 #include <QJsonObject>
 #include <QString>
 #include <cstdio>
-#include <sqlite3.h>
+
+#include "core/searchgrams.h"
 
 namespace {
 
@@ -93,6 +96,7 @@ private:
 class Insert {
 public:
     Insert(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+    Insert(sqlite3* db, const QByteArray& sql) : Insert(db, sql.constData()) {}
     ~Insert() { sqlite3_finalize(stmt_); }
     bool ok() const { return stmt_ != nullptr; }
     // Empty texts are stored as NULL: the field is not in the data.
@@ -104,6 +108,7 @@ public:
             sqlite3_bind_text(stmt_, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
         }
     }
+    void integer(int i, qint64 v) { sqlite3_bind_int64(stmt_, i, v); }
     bool run() {
         const int rc = sqlite3_step(stmt_);
         sqlite3_reset(stmt_);
@@ -120,6 +125,77 @@ QString cell(const QJsonArray& row, int i) {
     if (v.isString()) return v.toString().trimmed();
     if (v.isDouble()) return QString::number(v.toDouble(), 'g', 17);
     return {};
+}
+
+// The search grams of one table (see core/searchgrams.h): `select` reads rowid,
+// code and the name columns. The table's rows must be in code order.
+bool addSearchGrams(Db& db, const QString& table, const char* codeColumn, const char* select,
+                    int names, QString* err) {
+    {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray check = QStringLiteral(
+                                     "select count(*) from %1 a join %1 b on b.rowid = a.rowid + 1 "
+                                     "where b.%2 < a.%2")
+                                     .arg(table, QLatin1String(codeColumn))
+                                     .toUtf8();
+        sqlite3_prepare_v2(db.get(), check.constData(), -1, &st, nullptr);
+        const bool inOrder = st && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 0;
+        sqlite3_finalize(st);
+        if (!inOrder)
+            return *err = QStringLiteral("%1: rows are not in code order").arg(table), false;
+    }
+    const QByteArray create =
+        QStringLiteral(
+            "CREATE TABLE %1_grams(gram text not null, rid integer not null, "
+            "primary key(gram, rid)) WITHOUT ROWID;"
+            "CREATE TABLE %1_gramcounts(gram text primary key, n integer not null) WITHOUT ROWID;")
+            .arg(table)
+            .toUtf8();
+    if (!db.exec(create, err) || !db.exec("BEGIN", err)) return false;
+    QHash<QString, int> counts;
+    {
+        const QByteArray insert =
+            QStringLiteral("insert into %1_grams(gram, rid) values(?, ?)").arg(table).toUtf8();
+        sqlite3_stmt* rows = nullptr;
+        sqlite3_stmt* ins = nullptr;
+        sqlite3_prepare_v2(db.get(), select, -1, &rows, nullptr);
+        sqlite3_prepare_v2(db.get(), insert.constData(), -1, &ins, nullptr);
+        bool ok = rows && ins;
+        auto text = [&](int i) {
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(rows, i)),
+                                     sqlite3_column_bytes(rows, i));
+        };
+        while (ok && sqlite3_step(rows) == SQLITE_ROW) {
+            const qint64 rid = sqlite3_column_int64(rows, 0);
+            QStringList nameTexts;
+            for (int i = 0; i < names; ++i)
+                if (sqlite3_column_type(rows, 2 + i) != SQLITE_NULL) nameTexts << text(2 + i);
+            for (const QString& g : jl::searchgrams::gramsOfRow(text(1), nameTexts)) {
+                const QByteArray u = g.toUtf8();
+                sqlite3_bind_text(ins, 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_int64(ins, 2, rid);
+                ok = sqlite3_step(ins) == SQLITE_DONE && ok;
+                sqlite3_reset(ins);
+                ++counts[g];
+            }
+        }
+        sqlite3_finalize(rows);
+        sqlite3_finalize(ins);
+        if (!ok) return *err = QStringLiteral("%1: search grams not stored").arg(table), false;
+    }
+    {
+        Insert ins(
+            db.get(),
+            QStringLiteral("insert into %1_gramcounts(gram, n) values(?, ?)").arg(table).toUtf8());
+        if (!ins.ok()) return *err = QStringLiteral("gram count insert does not prepare"), false;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            ins.text(1, it.key());
+            ins.integer(2, it.value());
+            if (!ins.run())
+                return *err = QStringLiteral("%1: gram counts not stored").arg(table), false;
+        }
+    }
+    return db.exec("COMMIT", err);
 }
 
 // Builds into OUT.tmp, then renames over OUT.
@@ -216,7 +292,15 @@ int makeStaticDb(const QString& schemaPath, const QString& indexPath, const QStr
                     return *err = QStringLiteral("airline %1 not stored").arg(cell(r, 0)), false;
             }
         }
-        if (!db.exec("COMMIT", err) || !db.exec(indexes, err) || !db.exec("ANALYZE", err)) return false;
+        if (!db.exec("COMMIT", err) || !db.exec(indexes, err)) return false;
+        // What the pickers' searches read (see core/searchgrams.h).
+        if (!addSearchGrams(db, QStringLiteral("allairportsdata"), "airportcode",
+                            "select rowid, airportcode, airportname, city from allairportsdata", 2,
+                            err) ||
+            !addSearchGrams(db, QStringLiteral("airlinecodes"), "code",
+                            "select rowid, code, \"desc\" from airlinecodes", 1, err))
+            return false;
+        if (!db.exec("ANALYZE", err) || !db.exec("VACUUM", err)) return false;
         if (unmapped)
             std::fprintf(stderr, "jetlore-refdata: %d airports without a country code\n", unmapped);
         return true;

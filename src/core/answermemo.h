@@ -1,0 +1,68 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "core/answerrecords.h"
+#include "core/flightobject.h"
+
+namespace jl {
+
+// Answers of the history cache already read in this run, kept in memory so that
+// asking again for a fresh answer does not decode its archives again.
+//
+// The history table stays the authority: the cache looks its row up and applies
+// its freshness rule as always, and only then asks the memo for the answer of that
+// very row (its cache key, primary key and time stamp). A row that was rewritten,
+// purged or never read in this run is not in the memo. Each answer is held as
+// copies and handed out as new copies, so no screen ever sees another's changes.
+// The user database's store owns the memo; it forgets everything when the
+// database is closed or opened again. Main thread only.
+class AnswerMemo {
+public:
+    using Flights = QList<std::shared_ptr<FlightObject>>;
+    using Airports = QList<std::shared_ptr<AggregatedAirport>>;
+    using Airlines = QList<std::shared_ptr<AirlineDetail>>;
+
+    struct Answer {
+        Flights flights;
+        Airports airports;
+        Airlines airlines;
+    };
+    // Identity of one stored answer: the history row's cache key, primary key and
+    // time stamp (seconds).
+    struct Row {
+        QString key;
+        qint64 pk = -1;
+        double savedAt = 0;
+        bool operator==(const Row&) const = default;
+    };
+
+    // How many answers are kept; the one remembered first goes first.
+    static constexpr int kCapacity = 8;
+
+    // Keeps copies of an answer as stored in that row (replacing any answer held
+    // for the same key).
+    void remember(const Row& row, const Flights& flights, const Airports& airports,
+                  const Airlines& airlines);
+    // Copies of the answer of that row, when the memo holds it.
+    std::optional<Answer> recall(const Row& row) const;
+    void clear() { held_.clear(); }
+    int size() const { return int(held_.size()); }
+
+    // Deep copies of records (lists and nested lists copied too).
+    static Flights copies(const Flights& flights);
+    static Airports copies(const Airports& airports);
+    static Airlines copies(const Airlines& airlines);
+
+private:
+    struct Held {
+        Row row;
+        Answer answer;
+    };
+    std::deque<Held> held_;
+};
+
+}  // namespace jl

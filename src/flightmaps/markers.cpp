@@ -1,0 +1,122 @@
+#include "markers.h"
+
+#include <QPainter>
+#include <QTransform>
+#include <cmath>
+#include <typeinfo>
+
+#include "core/routegeometry.h"
+#include "platform/foundation/userdefaults.h"
+#include "platform/ui/image.h"
+
+namespace jl {
+
+namespace {
+const QString kStyleKey = QStringLiteral("SelectMapStyle");
+}
+
+int selectMapStyle() { return int(UserDefaults::standard().integerForKey(kStyleKey)); }
+
+void normaliseMapStyle(bool replaceFour) {
+    const int s = selectMapStyle();
+    if (s == 0 || (replaceFour && s == 4)) {
+        UserDefaults::standard().setInteger(kStyleKey, 1);
+        UserDefaults::standard().synchronize();
+    }
+}
+
+map::MapType mapTypeForStyle(int style) {
+    if (style == 2) return map::MapType::Satellite;
+    if (style == 3) return map::MapType::Hybrid;
+    return map::MapType::Standard;
+}
+
+bool isDarkMapStyle(int style) { return style == 2 || style == 3; }
+
+QImage getFlightImage() {
+    static const QImage standard = ui::imageNamed(QStringLiteral("standardflight_icon.png")).toImage();
+    static const QImage satellite = ui::imageNamed(QStringLiteral("sateliteflight_icon.png")).toImage();
+    return isDarkMapStyle(selectMapStyle()) ? satellite : standard;
+}
+
+QImage CGImageRotatedByAngle(const QImage& image, float degrees) {
+    if (image.isNull()) return {};
+    const float radians = float(double(degrees) * 0.017453292519943295);
+    const double w = image.width(), h = image.height();
+    const QRectF box = QTransform().rotateRadians(radians).mapRect(QRectF(0, 0, w, h));
+    const int bw = int(box.width()), bh = int(box.height());
+    if (bw <= 0 || bh <= 0) return {};
+    QImage out(bw, bh, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // Turned about the source's centre, not the new canvas's.
+    p.translate(w / 2, h / 2);
+    p.rotate(qRadiansToDegrees(double(radians)));
+    p.translate(-w / 2, -h / 2);
+    p.drawImage(QRectF(0, 0, w, h), image);
+    p.end();
+    return out;
+}
+
+QRectF getCircleAnotationFrame(const map::MapView& map, const QRectF& rect) {
+    const map::CoordinateRegion r = map.region();
+    const auto size = routes::circleSize(float(r.span.latitudeDelta), float(r.span.longitudeDelta));
+    if (!size) return rect;
+    return QRectF(rect.topLeft(), QSizeF(*size, *size));
+}
+
+QSizeF getFlightAnotationFrame(const map::MapView& map) {
+    const map::CoordinateRegion r = map.region();
+    const float side = routes::lineSizes(float(r.span.latitudeDelta), float(r.span.longitudeDelta)).aircraft;
+    return QSizeF(side, side);
+}
+
+// ---- views
+
+CircleAnotationView::CircleAnotationView(std::shared_ptr<map::Annotation> annotation, const QString& reuseIdentifier)
+    : map::AnnotationView(nullptr, reuseIdentifier) {
+    setAnnotation(std::move(annotation));
+}
+
+void CircleAnotationView::setAnnotation(std::shared_ptr<map::Annotation> annotation) {
+    map::AnnotationView::setAnnotation(annotation);
+    if (annotation && typeid(*annotation) == typeid(Circle)) myCircle = std::static_pointer_cast<Circle>(annotation);
+    else setFrame(QRectF());
+}
+
+void CircleAnotationView::drawRect(QPainter& p, const QRectF& rect) {
+    const bool standard = !map_ || map_->mapType() == map::MapType::Standard;
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setBrush(standard ? QColor(255, 128, 0) : QColor(255, 255, 0));
+    p.setPen(QPen(standard ? QColor(255, 0, 0) : QColor(0, 255, 0), 1.0));
+    p.drawEllipse(rect.adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+FlightAnotationView::FlightAnotationView(std::shared_ptr<map::Annotation> annotation, const QString& reuseIdentifier)
+    : map::AnnotationView(nullptr, reuseIdentifier) {
+    setAnnotation(std::move(annotation));
+}
+
+void FlightAnotationView::setAnnotation(std::shared_ptr<map::Annotation> annotation) {
+    map::AnnotationView::setAnnotation(annotation);
+    if (annotation && typeid(*annotation) == typeid(FlightAnotation))
+        fAn = std::static_pointer_cast<FlightAnotation>(annotation);
+    else setFrame(QRectF());
+}
+
+void FlightAnotationView::drawRect(QPainter& p, const QRectF& rect) {
+    // The turned icon is kept while the heading and the style's icon stay.
+    const QImage icon = getFlightImage();
+    const float angle = fAn ? fAn->rotate : 0.0f;
+    if (turned_.isNull() || turnedAngle_ != angle || turnedFrom_ != icon.cacheKey()) {
+        turned_ = CGImageRotatedByAngle(icon, angle);
+        turnedAngle_ = angle;
+        turnedFrom_ = icon.cacheKey();
+    }
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.drawImage(rect, turned_);
+}
+
+}  // namespace jl

@@ -1,0 +1,723 @@
+#include "mapview.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "landdata.h"
+
+namespace jl::map {
+
+namespace {
+
+bool gAnimations = true;
+
+// Deepest zoom: the world 2^29 points wide.
+constexpr double kMaxScale = 536870912.0;
+constexpr double kDragThreshold = 3.0;
+
+struct Palette {
+    QColor water, land, coast, border;
+};
+
+Palette paletteFor(MapType t) {
+    switch (t) {
+    case MapType::Satellite: return {QColor(16, 36, 66), QColor(64, 82, 48), QColor(44, 60, 36), QColor()};
+    case MapType::Hybrid:
+        return {QColor(16, 36, 66), QColor(64, 82, 48), QColor(44, 60, 36), QColor(236, 222, 140, 210)};
+    case MapType::Standard: break;
+    }
+    return {QColor(166, 196, 226), QColor(236, 232, 222), QColor(150, 170, 190), QColor(186, 160, 180)};
+}
+
+double unitLatitudeY(double lat) { return unitPoint(Coordinate{lat, 0}).y(); }
+
+}  // namespace
+
+void MapView::setAnimationsEnabled(bool on) { gAnimations = on; }
+bool MapView::animationsEnabled() { return gAnimations; }
+
+MapView::MapView(QWidget* parent) : QWidget(parent) { init(); }
+
+MapView::MapView(const QRect& frame, QWidget* parent) : QWidget(parent) {
+    setGeometry(frame);
+    init();
+}
+
+MapView::~MapView() = default;
+
+void MapView::init() {
+    setMouseTracking(false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    cam_.scale = std::max(minScale(), 256.0);
+    cam_ = clamp(cam_);
+}
+
+// ---- projection ---------------------------------------------------------------------
+
+double MapView::minScale() const { return std::max({double(width()), double(height()), 64.0}); }
+
+MapView::Camera MapView::clamp(Camera c) const {
+    c.scale = std::clamp(c.scale, minScale(), kMaxScale);
+    c.cx = std::clamp(c.cx, 0.0, 1.0);
+    const double halfH = height() / (2 * c.scale);
+    c.cy = halfH >= 0.5 ? 0.5 : std::clamp(c.cy, halfH, 1.0 - halfH);
+    return c;
+}
+
+QPointF MapView::toView(const QPointF& u) const {
+    return {(u.x() - cam_.cx) * cam_.scale + width() / 2.0, (u.y() - cam_.cy) * cam_.scale + height() / 2.0};
+}
+
+QPointF MapView::toUnit(const QPointF& v) const {
+    return {(v.x() - width() / 2.0) / cam_.scale + cam_.cx, (v.y() - height() / 2.0) / cam_.scale + cam_.cy};
+}
+
+MapView::Camera MapView::cameraFor(const CoordinateRegion& r) const {
+    const double lat = r.center.latitude;
+    const double half = std::abs(r.span.latitudeDelta) / 2;
+    const double top = unitLatitudeY(std::min(lat + half, kMaxLatitude));
+    const double bottom = unitLatitudeY(std::max(lat - half, -kMaxLatitude));
+    Camera c;
+    c.cx = (r.center.longitude + 180.0) / 360.0;
+    c.cy = (top + bottom) / 2;
+    const double uw = std::abs(r.span.longitudeDelta) / 360.0;
+    const double uh = bottom - top;
+    double s = kMaxScale;
+    if (uw > 0) s = std::min(s, width() / uw);
+    if (uh > 0) s = std::min(s, height() / uh);
+    c.scale = s;
+    return clamp(c);
+}
+
+CoordinateRegion MapView::region() const {
+    const QPointF tl = toUnit(QPointF(0, 0));
+    const QPointF br = toUnit(QPointF(width(), height()));
+    const double top = coordinateForUnitPoint(tl).latitude;
+    const double bottom = coordinateForUnitPoint(br).latitude;
+    CoordinateRegion r;
+    r.center = {(top + bottom) / 2, cam_.cx * 360.0 - 180.0};
+    r.span = {top - bottom, (br.x() - tl.x()) * 360.0};
+    return r;
+}
+
+CoordinateRegion MapView::regionThatFits(const CoordinateRegion& r) const {
+    MapView* self = const_cast<MapView*>(this);
+    const Camera saved = cam_;
+    self->cam_ = cameraFor(r);
+    const CoordinateRegion fitted = region();
+    self->cam_ = saved;
+    return fitted;
+}
+
+void MapView::setRegion(const CoordinateRegion& r, bool animated) {
+    // A region that is not a number leaves the map where it is.
+    if (!std::isfinite(r.center.latitude) || !std::isfinite(r.center.longitude) ||
+        !std::isfinite(r.span.latitudeDelta) || !std::isfinite(r.span.longitudeDelta))
+        return;
+    moveTo(cameraFor(r), animated);
+}
+
+Coordinate MapView::centerCoordinate() const { return region().center; }
+
+void MapView::setCenterCoordinate(const Coordinate& c, bool animated) {
+    Camera t = cam_;
+    t.cx = (c.longitude + 180.0) / 360.0;
+    t.cy = unitLatitudeY(c.latitude);
+    moveTo(clamp(t), animated);
+}
+
+void MapView::moveTo(const Camera& target, bool animated) {
+    if (anim_) {
+        anim_->stop();
+        anim_->deleteLater();
+        anim_ = nullptr;
+    }
+    if (delegate_) delegate_->regionWillChange(*this, animated);
+    if (!animated || !gAnimations) {
+        applyCamera(target);
+        if (delegate_) delegate_->regionDidChange(*this, animated);
+        return;
+    }
+    const Camera from = cam_;
+    anim_ = new QVariantAnimation(this);
+    anim_->setDuration(300);
+    anim_->setStartValue(0.0);
+    anim_->setEndValue(1.0);
+    anim_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(anim_, &QVariantAnimation::valueChanged, this, [this, from, target](const QVariant& v) {
+        const double k = v.toDouble();
+        Camera c;
+        c.cx = from.cx + (target.cx - from.cx) * k;
+        c.cy = from.cy + (target.cy - from.cy) * k;
+        c.scale = std::exp(std::log(from.scale) + (std::log(target.scale) - std::log(from.scale)) * k);
+        applyCamera(c);
+    });
+    connect(anim_, &QVariantAnimation::finished, this, [this, target] {
+        applyCamera(target);
+        anim_->deleteLater();
+        anim_ = nullptr;
+        if (delegate_) delegate_->regionDidChange(*this, true);
+    });
+    anim_->start();
+}
+
+void MapView::applyCamera(const Camera& c) {
+    cam_ = clamp(c);
+    update();
+}
+
+void MapView::setMapType(MapType t) {
+    type_ = t;
+    update();
+}
+
+QPointF MapView::convertCoordinate(const Coordinate& c, const QWidget* toView) const {
+    QPointF p = this->toView(unitPoint(c));
+    if (toView && toView != this) p += QPointF(toView->mapFromGlobal(mapToGlobal(QPoint(0, 0))));
+    return p;
+}
+
+Coordinate MapView::convertPoint(const QPointF& p, const QWidget* fromView) const {
+    QPointF q = p;
+    if (fromView && fromView != this) q += QPointF(mapFromGlobal(fromView->mapToGlobal(QPoint(0, 0))));
+    return coordinateForUnitPoint(toUnit(q));
+}
+
+MapPoint MapView::mapPointForPoint(const QPointF& p, const QWidget* fromView) const {
+    QPointF q = p;
+    if (fromView && fromView != this) q += QPointF(mapFromGlobal(fromView->mapToGlobal(QPoint(0, 0))));
+    const QPointF u = toUnit(q);
+    // Projecting a coordinate keeps it inside the Mercator limits.
+    return {u.x() * kWorldSize, std::clamp(u.y(), 0.0, 1.0) * kWorldSize};
+}
+
+QPointF MapView::pointForMapPoint(const MapPoint& m) const {
+    return toView(QPointF(m.x / kWorldSize, m.y / kWorldSize));
+}
+
+void MapView::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    cam_ = clamp(cam_);
+}
+
+// ---- annotations ----------------------------------------------------------------------
+
+MapView::Entry* MapView::entryFor(const Annotation* a) const {
+    for (const auto& e : entries_)
+        if (e->annotation.get() == a) return e.get();
+    return nullptr;
+}
+
+void MapView::addAnnotation(const std::shared_ptr<Annotation>& a) {
+    if (!a || entryFor(a.get())) return;
+    auto e = std::make_unique<Entry>();
+    e->annotation = a;
+    e->order = nextOrder_++;
+    AnnotationView* v = delegate_ ? delegate_->viewForAnnotation(*this, a) : nullptr;
+    if (!v) {
+        if (a.get() == user_.get()) {
+            v = new AnnotationView(a, QStringLiteral("userlocation"));
+            v->setFrame(QRectF(0, 0, 16, 16));
+        } else {
+            v = new PinAnnotationView(a, QStringLiteral("pin"));
+        }
+    }
+    v->map_ = this;
+    e->view.reset(v);
+    Entry& ref = *e;
+    entries_.push_back(std::move(e));
+    if (auto* pin = dynamic_cast<PinAnnotationView*>(v); pin && pin->animatesDrop()) startDrop(ref);
+    update();
+}
+
+void MapView::addAnnotations(const QList<std::shared_ptr<Annotation>>& list) {
+    for (const auto& a : list) addAnnotation(a);
+}
+
+void MapView::releaseView(std::unique_ptr<AnnotationView> view) {
+    if (!view) return;
+    view->map_ = nullptr;
+    view->selected_ = false;
+    view->dropOffset_ = 0;
+    if (view->reuseIdentifier().isEmpty()) return;
+    reuse_[view->reuseIdentifier()].push_back(std::move(view));
+}
+
+void MapView::removeAnnotation(const std::shared_ptr<Annotation>& a) {
+    auto it = std::find_if(entries_.begin(), entries_.end(),
+                           [&](const std::unique_ptr<Entry>& e) { return e->annotation == a; });
+    if (it == entries_.end()) return;
+    if (selected_ == it->get()) selected_ = nullptr;
+    std::unique_ptr<Entry> e = std::move(*it);
+    entries_.erase(it);
+    releaseView(std::move(e->view));
+    update();
+}
+
+void MapView::removeAnnotations(const QList<std::shared_ptr<Annotation>>& list) {
+    for (const auto& a : list) removeAnnotation(a);
+}
+
+QList<std::shared_ptr<Annotation>> MapView::annotations() const {
+    QList<std::shared_ptr<Annotation>> list;
+    list.reserve(qsizetype(entries_.size()));
+    for (const auto& e : entries_) list.append(e->annotation);
+    return list;
+}
+
+AnnotationView* MapView::viewForAnnotation(const std::shared_ptr<Annotation>& a) const {
+    Entry* e = entryFor(a.get());
+    return e ? e->view.get() : nullptr;
+}
+
+AnnotationView* MapView::dequeueReusableAnnotationView(const QString& id) {
+    auto it = reuse_.find(id);
+    if (it == reuse_.end() || it->second.empty()) return nullptr;
+    AnnotationView* v = it->second.back().release();
+    it->second.pop_back();
+    v->prepareForReuse();
+    return v;
+}
+
+void MapView::selectAnnotation(const std::shared_ptr<Annotation>& a, bool) {
+    Entry* e = entryFor(a.get());
+    if (!e || e == selected_) return;
+    if (selected_) deselectAnnotation(selected_->annotation);
+    selected_ = e;
+    e->view->selected_ = true;
+    if (delegate_) delegate_->didSelectAnnotationView(*this, e->view.get());
+    update();
+}
+
+void MapView::deselectAnnotation(const std::shared_ptr<Annotation>& a, bool) {
+    if (!selected_ || selected_->annotation != a) return;
+    Entry* e = selected_;
+    selected_ = nullptr;
+    e->view->selected_ = false;
+    if (delegate_) delegate_->didDeselectAnnotationView(*this, e->view.get());
+    update();
+}
+
+QList<std::shared_ptr<Annotation>> MapView::selectedAnnotations() const {
+    if (!selected_) return {};
+    return {selected_->annotation};
+}
+
+QRectF MapView::calloutFrame() const {
+    if (!selected_ || !selected_->view->canShowCallout() || selected_->annotation->title().isEmpty()) return {};
+    const_cast<MapView*>(this)->placeViews();
+    return calloutRect(*selected_);
+}
+
+QRectF MapView::calloutAccessoryFrame() const {
+    if (calloutFrame().isEmpty() || !selected_->view->hasRightCalloutAccessory()) return {};
+    return calloutAccessoryRect(*selected_);
+}
+
+void MapView::startDrop(Entry& e) {
+    AnnotationView* v = e.view.get();
+    if (!gAnimations) return;
+    v->dropOffset_ = height();
+    auto* a = new QVariantAnimation(this);
+    a->setDuration(350);
+    a->setStartValue(double(height()));
+    a->setEndValue(0.0);
+    a->setEasingCurve(QEasingCurve::InQuad);
+    // The view may be released while it falls: look it up by its annotation.
+    std::weak_ptr<Annotation> ann = e.annotation;
+    connect(a, &QVariantAnimation::valueChanged, this, [this, ann](const QVariant& val) {
+        auto sp = ann.lock();
+        if (Entry* en = sp ? entryFor(sp.get()) : nullptr) {
+            en->view->dropOffset_ = val.toDouble();
+            update();
+        }
+    });
+    connect(a, &QVariantAnimation::finished, a, &QObject::deleteLater);
+    a->start();
+}
+
+// ---- overlays and layers ----------------------------------------------------------------
+
+void MapView::addOverlay(const std::shared_ptr<Overlay>& o) {
+    if (!o) return;
+    OverlayView* v = delegate_ ? delegate_->viewForOverlay(*this, o) : nullptr;
+    if (!v)
+        if (auto line = std::dynamic_pointer_cast<Polyline>(o)) v = new PolylineView(line);
+    overlays_.push_back({o, std::unique_ptr<OverlayView>(v)});
+    update();
+}
+
+void MapView::removeOverlay(const std::shared_ptr<Overlay>& o) {
+    auto it = std::find_if(overlays_.begin(), overlays_.end(), [&](const OverlayEntry& e) { return e.overlay == o; });
+    if (it == overlays_.end()) return;
+    overlays_.erase(it);
+    update();
+}
+
+void MapView::removeOverlays(const QList<std::shared_ptr<Overlay>>& list) {
+    for (const auto& o : list) removeOverlay(o);
+}
+
+QList<std::shared_ptr<Overlay>> MapView::overlays() const {
+    QList<std::shared_ptr<Overlay>> list;
+    list.reserve(qsizetype(overlays_.size()));
+    for (const auto& e : overlays_) list.append(e.overlay);
+    return list;
+}
+
+OverlayView* MapView::viewForOverlay(const std::shared_ptr<Overlay>& o) const {
+    for (const auto& e : overlays_)
+        if (e.overlay == o) return e.view.get();
+    return nullptr;
+}
+
+void MapView::addLayer(const std::shared_ptr<MapLayer>& layer) {
+    if (layer && !layers_.contains(layer)) layers_.append(layer);
+    update();
+}
+
+void MapView::removeLayer(const std::shared_ptr<MapLayer>& layer) {
+    layers_.removeAll(layer);
+    update();
+}
+
+void MapView::setShowsUserLocation(bool on) {
+    if (on == showsUser_) return;
+    showsUser_ = on;
+    if (on && user_->location) addAnnotation(user_);
+    if (!on) removeAnnotation(user_);
+}
+
+void MapView::setUserLocation(const std::optional<Coordinate>& c) {
+    user_->location = c;
+    if (showsUser_ && c && !entryFor(user_.get())) addAnnotation(user_);
+    if (!c) removeAnnotation(user_);
+    update();
+}
+
+// ---- painting -----------------------------------------------------------------------
+
+void MapView::placeViews() {
+    for (const auto& e : entries_) {
+        AnnotationView* v = e->view.get();
+        v->placedCenter_ = toView(unitPoint(e->annotation->coordinate())) + v->centerOffset() -
+                           QPointF(0, v->dropOffset());
+    }
+}
+
+QList<MapView::Entry*> MapView::paintOrder() const {
+    QList<Entry*> order;
+    order.reserve(qsizetype(entries_.size()));
+    for (const auto& e : entries_) order.append(e.get());
+    std::stable_sort(order.begin(), order.end(), [this](const Entry* a, const Entry* b) {
+        const int sa = a == selected_, sb = b == selected_;
+        if (sa != sb) return sa < sb;
+        return a->view->zPosition() < b->view->zPosition();
+    });
+    return order;
+}
+
+// The land is drawn in tiles of the current zoom, kept while the zoom and the map
+// type stay, so that a pan only draws the tiles that come into view.
+namespace {
+constexpr int kTile = 256;
+constexpr size_t kMaxTiles = 600;
+}  // namespace
+
+QImage MapView::renderTiles(qint64 tx, qint64 ty, int nx, int ny) const {
+    const Palette pal = paletteFor(type_);
+    QImage img(kTile * nx, kTile * ny, QImage::Format_ARGB32_Premultiplied);
+    img.fill(pal.water);
+    const double s = cam_.scale;
+    const LandData::Level& level = LandData::shared().levelFor(s);
+    const QRectF unit(tx * double(kTile) / s, ty * double(kTile) / s, nx * kTile / s, ny * kTile / s);
+    // Shapes may run a little past the world's edges: one more copy each side.
+    const int kFirst = int(std::floor(unit.left())) - 1, kLast = int(std::floor(unit.right())) + 1;
+    QPainterPath land;
+    land.setFillRule(Qt::OddEvenFill);
+    QPainterPath borders;
+    QPolygonF poly;
+    const double ox = tx * double(kTile), oy = ty * double(kTile);
+    for (int k = kFirst; k <= kLast; ++k) {
+        const QRectF copy = unit.translated(-k, 0);
+        auto add = [&](const LandData::Shape& sh, QPainterPath& path, bool closed) {
+            if (sh.bounds.right() < copy.left() || sh.bounds.left() > copy.right() || sh.bounds.bottom() < copy.top() ||
+                sh.bounds.top() > copy.bottom())
+                return;
+            poly.resize(sh.points.size());
+            for (qsizetype i = 0; i < sh.points.size(); ++i)
+                poly[i] = QPointF((sh.points[i].x() + k) * s - ox, sh.points[i].y() * s - oy);
+            path.addPolygon(poly);
+            if (closed) path.closeSubpath();
+        };
+        for (const auto& sh : level.land) add(sh, land, true);
+        if (pal.border.isValid() && s >= 600)
+            for (const auto& sh : level.borders) add(sh, borders, false);
+    }
+    QPainter p(&img);
+    // The land is filled without antialiasing (much the cheaper) and its
+    // smoothed hairline coast drawn over the edge; hairlines (cosmetic pens)
+    // take the painter's fast line path.
+    p.setPen(Qt::NoPen);
+    p.setBrush(pal.land);
+    p.drawPath(land);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(pal.coast, 0));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(land);
+    if (!borders.isEmpty()) {
+        p.setPen(QPen(pal.border, 0));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(borders);
+    }
+    return img;
+}
+
+void MapView::paintLand(QPainter& p) const {
+    p.fillRect(QRectF(0, 0, width(), height()), paletteFor(type_).water);
+    if (tileScale_ != cam_.scale || tileType_ != type_ || tiles_.size() > kMaxTiles) {
+        tiles_.clear();
+        tileScale_ = cam_.scale;
+        tileType_ = type_;
+    }
+    // World pixel (0, 0) on the screen.
+    const double ox = std::round(width() / 2.0 - cam_.cx * cam_.scale);
+    const double oy = std::round(height() / 2.0 - cam_.cy * cam_.scale);
+    const double worldH = cam_.scale;
+    const qint64 tx0 = qint64(std::floor(-ox / kTile)), tx1 = qint64(std::floor((width() - ox) / kTile));
+    const qint64 ty0 = std::max<qint64>(0, qint64(std::floor(-oy / kTile)));
+    const qint64 ty1 = std::min<qint64>(qint64(std::ceil(worldH / kTile)) - 1, qint64(std::floor((height() - oy) / kTile)));
+    // Tiles not drawn yet are drawn together in one block: the outlines are
+    // gathered once for all of them.
+    qint64 mx0 = tx1 + 1, mx1 = tx0 - 1, my0 = ty1 + 1, my1 = ty0 - 1;
+    for (qint64 ty = ty0; ty <= ty1; ++ty)
+        for (qint64 tx = tx0; tx <= tx1; ++tx)
+            if (!tiles_.count(std::make_pair(tx, ty))) {
+                mx0 = std::min(mx0, tx), mx1 = std::max(mx1, tx);
+                my0 = std::min(my0, ty), my1 = std::max(my1, ty);
+            }
+    if (mx0 <= mx1) {
+        const int nx = int(mx1 - mx0 + 1), ny = int(my1 - my0 + 1);
+        const QImage block = renderTiles(mx0, my0, nx, ny);
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                tiles_.emplace(std::make_pair(mx0 + x, my0 + y), block.copy(x * kTile, y * kTile, kTile, kTile));
+    }
+    for (qint64 ty = ty0; ty <= ty1; ++ty)
+        for (qint64 tx = tx0; tx <= tx1; ++tx) {
+            const auto key = std::make_pair(tx, ty);
+            auto it = tiles_.find(key);
+            if (it == tiles_.end()) it = tiles_.emplace(key, renderTiles(tx, ty, 1, 1)).first;
+            const double top = oy + ty * double(kTile);
+            // The last row of tiles stops at the world's south edge.
+            const double h = std::min<double>(kTile, oy + worldH - top);
+            if (h <= 0) continue;
+            p.drawImage(QRectF(ox + tx * double(kTile), top, kTile, h), it->second, QRectF(0, 0, kTile, h));
+        }
+}
+
+QRectF MapView::calloutRect(const Entry& e) const {
+    const AnnotationView* v = e.view.get();
+    const QString title = e.annotation->title(), sub = e.annotation->subtitle();
+    QFont tf = font();
+    tf.setPixelSize(15);
+    tf.setBold(true);
+    QFont sf = font();
+    sf.setPixelSize(12);
+    double w = QFontMetricsF(tf).horizontalAdvance(title);
+    if (!sub.isEmpty()) w = std::max(w, QFontMetricsF(sf).horizontalAdvance(sub));
+    w = std::clamp(w + 24 + (v->hasRightCalloutAccessory() ? 34 : 0), 60.0, std::max(60.0, width() - 10.0));
+    const double h = sub.isEmpty() ? 36 : 46;
+    const QRectF f = v->frame();
+    // Above the view's top, pointing at its anchor.
+    const double anchorX = f.center().x() - v->centerOffset().x();
+    return QRectF(anchorX - w / 2, f.top() - h - 8, w, h);
+}
+
+QRectF MapView::calloutAccessoryRect(const Entry& e) const {
+    const QRectF r = calloutRect(e);
+    return QRectF(r.right() - 30, r.center().y() - 12, 24, 24);
+}
+
+void MapView::paintCallout(QPainter& p, const Entry& e) const {
+    const AnnotationView* v = e.view.get();
+    const QRectF r = calloutRect(e);
+    QPainterPath path;
+    path.addRoundedRect(r, 8, 8);
+    const double ax = r.center().x();
+    QPolygonF beak({QPointF(ax - 8, r.bottom() - 1), QPointF(ax, r.bottom() + 8), QPointF(ax + 8, r.bottom() - 1)});
+    path.addPolygon(beak);
+    path = path.simplified();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(QColor(20, 20, 20, 200), 1));
+    p.setBrush(QColor(30, 34, 40, 225));
+    p.drawPath(path);
+    const QString title = e.annotation->title(), sub = e.annotation->subtitle();
+    QFont tf = font();
+    tf.setPixelSize(15);
+    tf.setBold(true);
+    QFont sf = font();
+    sf.setPixelSize(12);
+    const double right = v->hasRightCalloutAccessory() ? 34 : 0;
+    const QRectF textBox = r.adjusted(12, 4, -12 - right, -4);
+    p.setPen(Qt::white);
+    p.setFont(tf);
+    // Texts of annotations come from outside: drawn as plain text, one line each.
+    if (sub.isEmpty()) {
+        p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                   QFontMetricsF(tf).elidedText(title, Qt::ElideRight, textBox.width()));
+    } else {
+        p.drawText(QRectF(textBox.left(), textBox.top(), textBox.width(), 20), Qt::AlignLeft | Qt::TextSingleLine,
+                   QFontMetricsF(tf).elidedText(title, Qt::ElideRight, textBox.width()));
+        p.setFont(sf);
+        p.drawText(QRectF(textBox.left(), textBox.top() + 21, textBox.width(), 16), Qt::AlignLeft | Qt::TextSingleLine,
+                   QFontMetricsF(sf).elidedText(sub, Qt::ElideRight, textBox.width()));
+    }
+    if (v->hasRightCalloutAccessory()) {
+        const QRectF b = calloutAccessoryRect(e);
+        p.setPen(QPen(Qt::white, 2));
+        p.setBrush(QColor(36, 112, 220));
+        p.drawEllipse(b);
+        p.drawLine(QPointF(b.center().x() - 2, b.center().y() - 5), QPointF(b.center().x() + 3, b.center().y()));
+        p.drawLine(QPointF(b.center().x() + 3, b.center().y()), QPointF(b.center().x() - 2, b.center().y() + 5));
+    }
+}
+
+void MapView::render(QPainter& p) {
+    p.save();
+    p.setClipRect(QRectF(0, 0, width(), height()));
+    paintLand(p);
+    for (const auto& e : overlays_) {
+        if (!e.view) continue;
+        p.save();
+        e.view->draw(p, *this);
+        p.restore();
+    }
+    for (const auto& layer : layers_) {
+        p.save();
+        layer->paint(p, *this);
+        p.restore();
+    }
+    placeViews();
+    for (Entry* e : paintOrder()) {
+        AnnotationView* v = e->view.get();
+        if (v->isHidden() || v->size().isEmpty()) continue;
+        const QRectF f = v->frame();
+        if (!f.intersects(QRectF(0, 0, width(), height()))) continue;
+        p.save();
+        p.translate(f.topLeft());
+        if (e->annotation.get() == user_.get() && !dynamic_cast<PinAnnotationView*>(v)) {
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setPen(QPen(Qt::white, 2.5));
+            p.setBrush(QColor(30, 110, 240));
+            p.drawEllipse(QRectF(QPointF(0, 0), f.size()).adjusted(2, 2, -2, -2));
+        } else {
+            v->drawRect(p, QRectF(QPointF(0, 0), f.size()));
+        }
+        p.restore();
+    }
+    if (selected_ && selected_->view->canShowCallout() && !selected_->annotation->title().isEmpty())
+        paintCallout(p, *selected_);
+    p.restore();
+}
+
+void MapView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    render(p);
+}
+
+// ---- interaction --------------------------------------------------------------------
+
+AnnotationView* MapView::annotationViewAt(const QPointF& pt) const {
+    const_cast<MapView*>(this)->placeViews();
+    const QList<Entry*> order = paintOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        AnnotationView* v = (*it)->view.get();
+        if (v->isHidden() || !v->isEnabled() || v->size().isEmpty()) continue;
+        if (v->frame().contains(pt)) return v;
+    }
+    return nullptr;
+}
+
+void MapView::tap(const QPointF& pt) {
+    if (calloutAccessoryFrame().contains(pt)) {
+        if (delegate_) delegate_->calloutAccessoryControlTapped(*this, selected_->view.get());
+        return;
+    }
+    if (calloutFrame().contains(pt)) return;
+    if (AnnotationView* v = annotationViewAt(pt)) {
+        selectAnnotation(v->annotation());
+        return;
+    }
+    if (selected_) deselectAnnotation(selected_->annotation);
+    const auto layers = layers_;
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it)
+        if ((*it)->tapped(*this, pt)) return;
+}
+
+void MapView::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+    pressed_ = true;
+    panning_ = false;
+    pressPos_ = lastPos_ = e->position();
+}
+
+void MapView::mouseMoveEvent(QMouseEvent* e) {
+    if (!pressed_ || !scrollEnabled_) return;
+    const QPointF pos = e->position();
+    if (!panning_) {
+        if (QLineF(pos, pressPos_).length() < kDragThreshold) return;
+        panning_ = true;
+        if (anim_) anim_->stop();
+        if (delegate_) delegate_->regionWillChange(*this, false);
+    }
+    Camera c = cam_;
+    c.cx -= (pos.x() - lastPos_.x()) / cam_.scale;
+    c.cy -= (pos.y() - lastPos_.y()) / cam_.scale;
+    lastPos_ = pos;
+    applyCamera(c);
+}
+
+void MapView::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || !pressed_) return QWidget::mouseReleaseEvent(e);
+    pressed_ = false;
+    if (panning_) {
+        panning_ = false;
+        if (delegate_) delegate_->regionDidChange(*this, false);
+        return;
+    }
+    tap(e->position());
+}
+
+void MapView::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (!zoomEnabled_ || e->button() != Qt::LeftButton) return;
+    // Zoom in about the clicked point.
+    const QPointF pt = e->position();
+    const QPointF u = toUnit(pt);
+    Camera c = cam_;
+    c.scale *= 2;
+    c.cx = u.x() - (pt.x() - width() / 2.0) / c.scale;
+    c.cy = u.y() - (pt.y() - height() / 2.0) / c.scale;
+    moveTo(clamp(c), true);
+}
+
+void MapView::wheelEvent(QWheelEvent* e) {
+    if (!zoomEnabled_) return;
+    const double steps = e->angleDelta().y() / 120.0;
+    if (steps == 0) return;
+    const QPointF pt = e->position();
+    const QPointF u = toUnit(pt);
+    Camera c = cam_;
+    c.scale *= std::pow(1.5, steps);
+    c.cx = u.x() - (pt.x() - width() / 2.0) / c.scale;
+    c.cy = u.y() - (pt.y() - height() / 2.0) / c.scale;
+    moveTo(clamp(c), false);
+    e->accept();
+}
+
+}  // namespace jl::map

@@ -1,0 +1,202 @@
+#pragma once
+#include <map>
+#include <QList>
+#include <QImage>
+#include <QPointF>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "annotation.h"
+#include "annotationview.h"
+#include "platform/geo/geo.h"
+#include "maplayer.h"
+#include "overlay.h"
+
+class QVariantAnimation;
+
+namespace jl::map {
+
+enum class MapType { Standard = 0, Satellite = 1, Hybrid = 2 };
+
+class MapView;
+
+// What a map asks of its owner. Every method has a default.
+class MapViewDelegate {
+public:
+    virtual ~MapViewDelegate() = default;
+    // The view of an annotation (the map takes ownership), or nullptr for the
+    // standard red pin. Views handed out by dequeueReusableAnnotationView can be
+    // given back here.
+    virtual AnnotationView* viewForAnnotation(MapView& map, const std::shared_ptr<Annotation>& annotation) {
+        return nullptr;
+    }
+    // The view of an overlay (the map takes ownership), or nullptr for a plain
+    // blue line (polylines) or nothing.
+    virtual OverlayView* viewForOverlay(MapView& map, const std::shared_ptr<Overlay>& overlay) { return nullptr; }
+    // Around every change of the visible region: pan, zoom or a programmatic
+    // change, animated or not.
+    virtual void regionWillChange(MapView& map, bool animated) {}
+    virtual void regionDidChange(MapView& map, bool animated) {}
+    virtual void didSelectAnnotationView(MapView& map, AnnotationView* view) {}
+    virtual void didDeselectAnnotationView(MapView& map, AnnotationView* view) {}
+    virtual void calloutAccessoryControlTapped(MapView& map, AnnotationView* view) {}
+};
+
+// A slippy map of the world in the Web-Mercator projection, drawn offline from
+// Natural Earth outlines, with annotations, polyline overlays and custom layers.
+// Conversions between coordinates and points never wrap: a longitude of 190 lies
+// one world width minus 170 degrees right of -180, and a point beyond the world's
+// east edge converts to a longitude above 180. The land repeats on both sides of
+// the world so that what is drawn there sits over land.
+// Dragging pans, the wheel zooms about the pointer, a click selects.
+class MapView : public QWidget {
+    Q_OBJECT
+public:
+    explicit MapView(QWidget* parent = nullptr);
+    MapView(const QRect& frame, QWidget* parent = nullptr);
+    ~MapView() override;
+
+    void setDelegate(MapViewDelegate* d) { delegate_ = d; }
+    MapViewDelegate* delegate() const { return delegate_; }
+
+    // ---- region
+    CoordinateRegion region() const;
+    // Shows the whole region, widened to the view's aspect and kept inside the
+    // map's zoom limits. region() then answers what is really shown.
+    void setRegion(const CoordinateRegion& region, bool animated = false);
+    CoordinateRegion regionThatFits(const CoordinateRegion& region) const;
+    Coordinate centerCoordinate() const;
+    void setCenterCoordinate(const Coordinate& c, bool animated = false);
+    // Width of the whole world in points at the current zoom.
+    double worldWidth() const { return cam_.scale; }
+
+    MapType mapType() const { return type_; }
+    void setMapType(MapType t);
+
+    // ---- conversions (to and from any widget; nullptr means the map itself)
+    QPointF convertCoordinate(const Coordinate& c, const QWidget* toView = nullptr) const;
+    Coordinate convertPoint(const QPointF& p, const QWidget* fromView = nullptr) const;
+    // A map point (see geo.h) to a point of the map view, and a point of any
+    // view to the map point under it: the same as converting to a coordinate and
+    // projecting that, without the trigonometry.
+    QPointF pointForMapPoint(const MapPoint& p) const;
+    MapPoint mapPointForPoint(const QPointF& p, const QWidget* fromView = nullptr) const;
+
+    // ---- annotations
+    void addAnnotation(const std::shared_ptr<Annotation>& a);
+    void addAnnotations(const QList<std::shared_ptr<Annotation>>& list);
+    void removeAnnotation(const std::shared_ptr<Annotation>& a);
+    void removeAnnotations(const QList<std::shared_ptr<Annotation>>& list);
+    QList<std::shared_ptr<Annotation>> annotations() const;
+    AnnotationView* viewForAnnotation(const std::shared_ptr<Annotation>& a) const;
+    // A view released by a removed annotation with that reuse identifier
+    // (the caller owns it until it hands it back from viewForAnnotation), or nullptr.
+    AnnotationView* dequeueReusableAnnotationView(const QString& reuseIdentifier);
+    void selectAnnotation(const std::shared_ptr<Annotation>& a, bool animated = false);
+    void deselectAnnotation(const std::shared_ptr<Annotation>& a, bool animated = false);
+    QList<std::shared_ptr<Annotation>> selectedAnnotations() const;
+    // Where the selected annotation's callout and its detail button are shown
+    // (empty rectangles when none is).
+    QRectF calloutFrame() const;
+    QRectF calloutAccessoryFrame() const;
+
+    // ---- overlays, painted in add order
+    void addOverlay(const std::shared_ptr<Overlay>& o);
+    void removeOverlay(const std::shared_ptr<Overlay>& o);
+    void removeOverlays(const QList<std::shared_ptr<Overlay>>& list);
+    QList<std::shared_ptr<Overlay>> overlays() const;
+    OverlayView* viewForOverlay(const std::shared_ptr<Overlay>& o) const;
+
+    // ---- custom layers, painted in add order above the overlays
+    void addLayer(const std::shared_ptr<MapLayer>& layer);
+    void removeLayer(const std::shared_ptr<MapLayer>& layer);
+    QList<std::shared_ptr<MapLayer>> layers() const { return layers_; }
+
+    // ---- user location (a stub: nothing finds the position by itself)
+    bool showsUserLocation() const { return showsUser_; }
+    void setShowsUserLocation(bool on);
+    const std::shared_ptr<UserLocation>& userLocation() const { return user_; }
+    void setUserLocation(const std::optional<Coordinate>& c);
+
+    bool isScrollEnabled() const { return scrollEnabled_; }
+    void setScrollEnabled(bool on) { scrollEnabled_ = on; }
+    bool isZoomEnabled() const { return zoomEnabled_; }
+    void setZoomEnabled(bool on) { zoomEnabled_ = on; }
+
+    // Off: region changes and drops happen at once (tests and screenshots).
+    static void setAnimationsEnabled(bool on);
+    static bool animationsEnabled();
+
+    // The map's drawing without the widget (benchmarks, screenshots).
+    void render(QPainter& painter);
+
+    // The annotation view under a point of the map (the topmost), or nullptr.
+    AnnotationView* annotationViewAt(const QPointF& p) const;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+
+private:
+    struct Entry {
+        std::shared_ptr<Annotation> annotation;
+        std::unique_ptr<AnnotationView> view;
+        qint64 order = 0;
+    };
+    struct OverlayEntry {
+        std::shared_ptr<Overlay> overlay;
+        std::unique_ptr<OverlayView> view;
+    };
+    struct Camera {
+        double cx = 0.5, cy = 0.5, scale = 1;
+    };
+
+    void init();
+    Camera cameraFor(const CoordinateRegion& r) const;
+    Camera clamp(Camera c) const;
+    void applyCamera(const Camera& c);
+    void moveTo(const Camera& target, bool animated);
+    double minScale() const;
+    QPointF toView(const QPointF& unit) const;
+    QPointF toUnit(const QPointF& viewPoint) const;
+    void placeViews();
+    QList<Entry*> paintOrder() const;
+    void paintLand(QPainter& p) const;
+    // Land tiles tx..tx+nx-1, ty..ty+ny-1 of the current zoom, as one image.
+    QImage renderTiles(qint64 tx, qint64 ty, int nx, int ny) const;
+    void paintCallout(QPainter& p, const Entry& e) const;
+    QRectF calloutRect(const Entry& e) const;
+    QRectF calloutAccessoryRect(const Entry& e) const;
+    Entry* entryFor(const Annotation* a) const;
+    void startDrop(Entry& e);
+    void releaseView(std::unique_ptr<AnnotationView> view);
+    void tap(const QPointF& p);
+
+    MapViewDelegate* delegate_ = nullptr;
+    Camera cam_;
+    MapType type_ = MapType::Standard;
+    std::vector<std::unique_ptr<Entry>> entries_;
+    qint64 nextOrder_ = 0;
+    std::map<QString, std::vector<std::unique_ptr<AnnotationView>>> reuse_;
+    std::vector<OverlayEntry> overlays_;
+    QList<std::shared_ptr<MapLayer>> layers_;
+    std::shared_ptr<UserLocation> user_ = std::make_shared<UserLocation>();
+    bool showsUser_ = false;
+    Entry* selected_ = nullptr;
+    bool scrollEnabled_ = true, zoomEnabled_ = true;
+    QVariantAnimation* anim_ = nullptr;
+    mutable std::map<std::pair<qint64, qint64>, QImage> tiles_;
+    mutable double tileScale_ = 0;
+    mutable MapType tileType_ = MapType::Standard;
+    // Dragging
+    bool pressed_ = false, panning_ = false;
+    QPointF pressPos_, lastPos_;
+};
+
+}  // namespace jl::map

@@ -1,0 +1,69 @@
+#pragma once
+#include <QColor>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <memory>
+#include <vector>
+
+#include "platform/geo/geo.h"
+
+class QPainter;
+
+namespace jl::map {
+
+class MapView;
+
+// A shape drawn on the map under the annotations. The map keeps overlays by
+// shared pointer and paints them in the order they were added.
+class Overlay {
+public:
+    virtual ~Overlay() = default;
+};
+
+// A line through map points.
+class Polyline : public Overlay {
+public:
+    Polyline() = default;
+    Polyline(const MapPoint* points, int count) : points_(points, points + (count > 0 ? count : 0)) {}
+    static std::shared_ptr<Polyline> polylineWithPoints(const MapPoint* points, int count) {
+        return std::make_shared<Polyline>(points, count);
+    }
+    const std::vector<MapPoint>& points() const { return points_; }
+    int pointCount() const { return int(points_.size()); }
+
+private:
+    std::vector<MapPoint> points_;
+};
+
+// How an overlay looks. The map asks its delegate for one view per overlay when
+// the overlay is added and keeps it while the overlay stays.
+class OverlayView {
+public:
+    explicit OverlayView(std::shared_ptr<Overlay> overlay) : overlay_(std::move(overlay)) {}
+    virtual ~OverlayView() = default;
+    const std::shared_ptr<Overlay>& overlay() const { return overlay_; }
+    // Paints in the map view's coordinates.
+    virtual void draw(QPainter& painter, const MapView& map) = 0;
+
+private:
+    std::shared_ptr<Overlay> overlay_;
+};
+
+// A polyline stroked with a colour, a width and an optional dash pattern
+// (lengths in points, on and off in turn).
+class PolylineView : public OverlayView {
+public:
+    explicit PolylineView(std::shared_ptr<Polyline> line) : OverlayView(line), line_(std::move(line)) {}
+    QColor strokeColor = QColor(0, 0, 255, 180);
+    double lineWidth = 1.0;
+    QList<double> lineDashPattern;
+
+    const std::shared_ptr<Polyline>& polyline() const { return line_; }
+    void draw(QPainter& painter, const MapView& map) override;
+
+private:
+    std::shared_ptr<Polyline> line_;
+};
+
+}  // namespace jl::map

@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "platform/mapview/mapview.h"
+
+using namespace jl::map;
+
+namespace {
+
+struct RecordingDelegate : MapViewDelegate {
+    QStringList events;
+    AnnotationView* accessory = nullptr;
+    std::function<AnnotationView*(MapView&, const std::shared_ptr<Annotation>&)> makeView;
+    AnnotationView* viewForAnnotation(MapView& map, const std::shared_ptr<Annotation>& a) override {
+        return makeView ? makeView(map, a) : nullptr;
+    }
+    void regionWillChange(MapView&, bool animated) override { events << QStringLiteral("will:%1").arg(animated); }
+    void regionDidChange(MapView&, bool animated) override { events << QStringLiteral("did:%1").arg(animated); }
+    void didSelectAnnotationView(MapView&, AnnotationView*) override { events << QStringLiteral("select"); }
+    void calloutAccessoryControlTapped(MapView&, AnnotationView* v) override { accessory = v; }
+};
+
+class MapViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { MapView::setAnimationsEnabled(false); }
+    void TearDown() override { MapView::setAnimationsEnabled(true); }
+    MapView map{QRect(0, 0, 400, 300)};
+};
+
+}  // namespace
+
+TEST_F(MapViewTest, ConversionsDoNotWrapAtTheDateLine) {
+    map.setRegion({{0, 0}, {40, 60}});
+    const QPointF p190 = map.convertCoordinate({10, 190});
+    EXPECT_GT(p190.x(), map.width());
+    EXPECT_NEAR(map.convertPoint(p190).longitude, 190.0, 1e-9);
+    EXPECT_NEAR(map.convertPoint(p190).latitude, 10.0, 1e-9);
+    // Left of the world's west edge the longitudes go below -180.
+    EXPECT_LT(map.convertPoint(map.convertCoordinate({0, -200})).longitude, -180.0);
+
+    const double world = map.convertCoordinate({0, 180}).x() - map.convertCoordinate({0, -180}).x();
+    EXPECT_DOUBLE_EQ(world, map.worldWidth());
+    EXPECT_NEAR(map.convertCoordinate({0, 10}).x() + world, map.convertCoordinate({0, 370}).x(), 1e-6);
+}
+
+TEST_F(MapViewTest, ConversionIntoAnotherViewShiftsByItsOffset) {
+    QWidget host;
+    host.resize(500, 500);
+    auto& map = *new MapView(QRect(30, 40, 400, 300), &host);
+    QWidget other(&host);
+    other.setGeometry(10, 10, 100, 100);
+    map.setRegion({{48, 2}, {10, 10}});
+    const QPointF inMap = map.convertCoordinate({48, 2});
+    const QPointF inOther = map.convertCoordinate({48, 2}, &other);
+    EXPECT_NEAR(inOther.x() - inMap.x(), 20, 1e-9);
+    EXPECT_NEAR(inOther.y() - inMap.y(), 30, 1e-9);
+    const Coordinate back = map.convertPoint(inOther, &other);
+    EXPECT_NEAR(back.latitude, 48, 1e-9);
+    EXPECT_NEAR(back.longitude, 2, 1e-9);
+}
+
+TEST_F(MapViewTest, RegionRoundTripShowsAtLeastTheRegionAndIsStable) {
+    const CoordinateRegion asked{{40, -30}, {30, 60}};
+    map.setRegion(asked);
+    const CoordinateRegion shown = map.region();
+    EXPECT_NEAR(shown.center.longitude, asked.center.longitude, 1e-9);
+    // The whole region is visible.
+    const QPointF nw = map.convertCoordinate({55, -60}), se = map.convertCoordinate({25, 0});
+    EXPECT_GE(nw.x(), -1e-6);
+    EXPECT_GE(nw.y(), -1e-6);
+    EXPECT_LE(se.x(), map.width() + 1e-6);
+    EXPECT_LE(se.y(), map.height() + 1e-6);
+    // What region() answers sets the same view again.
+    map.setRegion(shown);
+    const CoordinateRegion again = map.region();
+    EXPECT_NEAR(again.center.latitude, shown.center.latitude, 1e-9);
+    EXPECT_NEAR(again.center.longitude, shown.center.longitude, 1e-9);
+    EXPECT_NEAR(again.span.latitudeDelta, shown.span.latitudeDelta, 1e-9);
+    EXPECT_NEAR(again.span.longitudeDelta, shown.span.longitudeDelta, 1e-9);
+    EXPECT_EQ(map.regionThatFits(asked), shown);
+}
+
+TEST_F(MapViewTest, RegionCallbacksFireForProgrammaticPanAndWheelChanges) {
+    RecordingDelegate d;
+    map.setDelegate(&d);
+    map.setRegion({{0, 0}, {50, 50}}, false);
+    map.setRegion({{10, 10}, {50, 50}}, true);
+    EXPECT_EQ(d.events, (QStringList{"will:0", "did:0", "will:1", "did:1"}));
+
+    d.events.clear();
+    const Coordinate before = map.centerCoordinate();
+    QTest::mousePress(&map, Qt::LeftButton, {}, QPoint(200, 150));
+    QMouseEvent move(QEvent::MouseMove, QPointF(150, 150), QPointF(150, 150), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(&map, &move);
+    QTest::mouseRelease(&map, Qt::LeftButton, {}, QPoint(150, 150));
+    EXPECT_EQ(d.events, (QStringList{"will:0", "did:0"}));
+    EXPECT_GT(map.centerCoordinate().longitude, before.longitude);  // dragged left: the map moves east
+
+    d.events.clear();
+    const double world = map.worldWidth();
+    QWheelEvent wheel(QPointF(200, 150), map.mapToGlobal(QPointF(200, 150)), {}, QPoint(0, 120), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&map, &wheel);
+    EXPECT_EQ(d.events, (QStringList{"will:0", "did:0"}));
+    EXPECT_GT(map.worldWidth(), world);
+}
+
+TEST_F(MapViewTest, RemovedAnnotationsViewIsDequeuedByItsIdentifier) {
+    RecordingDelegate d;
+    map.setDelegate(&d);
+    d.makeView = [](MapView& m, const std::shared_ptr<Annotation>& a) -> AnnotationView* {
+        if (AnnotationView* v = m.dequeueReusableAnnotationView("dot")) {
+            v->setAnnotation(a);
+            return v;
+        }
+        return new AnnotationView(a, "dot");
+    };
+    auto a = std::make_shared<PointAnnotation>(Coordinate{1, 1});
+    map.addAnnotation(a);
+    AnnotationView* first = map.viewForAnnotation(a);
+    ASSERT_NE(first, nullptr);
+    map.removeAnnotation(a);
+    EXPECT_TRUE(map.annotations().isEmpty());
+    EXPECT_EQ(map.dequeueReusableAnnotationView("pin"), nullptr);
+
+    auto b = std::make_shared<PointAnnotation>(Coordinate{2, 2});
+    map.addAnnotation(b);
+    EXPECT_EQ(map.viewForAnnotation(b), first);
+    EXPECT_EQ(first->annotation(), b);
+    EXPECT_EQ(map.dequeueReusableAnnotationView("dot"), nullptr);
+}
+
+namespace {
+QColor probe(MapView& map, const QPointF& at) {
+    QImage img(map.size(), QImage::Format_ARGB32);
+    QPainter p(&img);
+    map.render(p);
+    p.end();
+    return img.pixelColor(at.toPoint());
+}
+
+std::shared_ptr<Polyline> line(const Coordinate& a, const Coordinate& b) {
+    const MapPoint pts[] = {mapPointForCoordinate(a), mapPointForCoordinate(b)};
+    return Polyline::polylineWithPoints(pts, 2);
+}
+
+struct ColourDelegate : MapViewDelegate {
+    QHash<Overlay*, QColor> colours;
+    OverlayView* viewForOverlay(MapView&, const std::shared_ptr<Overlay>& o) override {
+        auto* v = new PolylineView(std::static_pointer_cast<Polyline>(o));
+        v->strokeColor = colours.value(o.get());
+        v->lineWidth = 9;
+        return v;
+    }
+};
+}  // namespace
+
+TEST_F(MapViewTest, OverlaysArePaintedInAddOrder) {
+    ColourDelegate d;
+    map.setDelegate(&d);
+    map.setRegion({{0, 0}, {20, 20}});
+    auto red = line({0, -8}, {0, 8});
+    auto blue = line({-8, 0}, {8, 0});
+    d.colours[red.get()] = Qt::red;
+    d.colours[blue.get()] = Qt::blue;
+    map.addOverlay(red);
+    map.addOverlay(blue);
+    const QPointF centre = map.convertCoordinate({0, 0});
+    EXPECT_EQ(probe(map, centre), QColor(Qt::blue));
+    EXPECT_EQ(probe(map, centre + QPointF(30, 0)), QColor(Qt::red));
+
+    map.removeOverlays(map.overlays());
+    map.addOverlay(blue);
+    map.addOverlay(red);
+    EXPECT_EQ(probe(map, centre), QColor(Qt::red));
+}
+
+TEST_F(MapViewTest, ClickSelectsTheTopmostViewAndItsCalloutAccessoryReachesTheDelegate) {
+    RecordingDelegate d;
+    map.setDelegate(&d);
+    map.setRegion({{0, 0}, {20, 20}});
+    d.makeView = [](MapView&, const std::shared_ptr<Annotation>& a) {
+        auto* v = new AnnotationView(a, "box");
+        v->setFrame(QRectF(0, 0, 20, 20));
+        v->setCanShowCallout(true);
+        v->setRightCalloutAccessory(true);
+        return v;
+    };
+    auto lower = std::make_shared<PointAnnotation>(Coordinate{0, 0}, "lower");
+    auto upper = std::make_shared<PointAnnotation>(Coordinate{0, 0}, "<b>upper</b>");
+    map.addAnnotation(lower);
+    map.addAnnotation(upper);
+    const QPoint at = map.convertCoordinate({0, 0}).toPoint();
+    QTest::mouseClick(&map, Qt::LeftButton, {}, at);
+    ASSERT_EQ(map.selectedAnnotations().size(), 1);
+    EXPECT_EQ(map.selectedAnnotations().first(), upper);
+
+    // The callout stands above the view; its detail button at its right end.
+    const QRectF f = map.viewForAnnotation(upper)->frame();
+    const QRectF callout = map.calloutFrame();
+    EXPECT_LT(callout.bottom(), f.top());
+    EXPECT_TRUE(callout.contains(map.calloutAccessoryFrame()));
+    QTest::mouseClick(&map, Qt::LeftButton, {}, callout.center().toPoint() - QPoint(20, 0));
+    EXPECT_EQ(d.accessory, nullptr);
+    QTest::mouseClick(&map, Qt::LeftButton, {}, map.calloutAccessoryFrame().center().toPoint());
+    EXPECT_EQ(d.accessory, map.viewForAnnotation(upper));
+    // A click on bare map deselects.
+    QTest::mouseClick(&map, Qt::LeftButton, {}, QPoint(5, 295));
+    EXPECT_TRUE(map.selectedAnnotations().isEmpty());
+}
+
+TEST_F(MapViewTest, HigherZLiesOnTopAndDroppingPinsStartAbove) {
+    map.setRegion({{0, 0}, {20, 20}});
+    auto a = std::make_shared<PointAnnotation>(Coordinate{0, 0});
+    auto b = std::make_shared<PointAnnotation>(Coordinate{0, 0});
+    map.addAnnotation(a);
+    map.addAnnotation(b);
+    const QPointF at = map.convertCoordinate({0, 0}) + QPointF(0, -10);
+    EXPECT_EQ(map.annotationViewAt(at), map.viewForAnnotation(b));  // the later one
+    map.viewForAnnotation(a)->setZPosition(1);
+    EXPECT_EQ(map.annotationViewAt(at), map.viewForAnnotation(a));
+
+    RecordingDelegate d;
+    d.makeView = [](MapView&, const std::shared_ptr<Annotation>& ann) {
+        auto* pin = new PinAnnotationView(ann, "pin");
+        pin->setPinColor(PinAnnotationView::PinColor::Purple);
+        pin->setAnimatesDrop(true);
+        return pin;
+    };
+    map.setDelegate(&d);
+    MapView::setAnimationsEnabled(true);
+    auto c = std::make_shared<PointAnnotation>(Coordinate{1, 1});
+    map.addAnnotation(c);
+    EXPECT_GT(map.viewForAnnotation(c)->dropOffset(), 0);
+    MapView::setAnimationsEnabled(false);
+    auto e = std::make_shared<PointAnnotation>(Coordinate{1, 1});
+    map.addAnnotation(e);
+    EXPECT_EQ(map.viewForAnnotation(e)->dropOffset(), 0);
+    map.setDelegate(nullptr);
+}
+
+TEST_F(MapViewTest, UserLocationIsAnAnnotationOnlyWhileShownAndKnown) {
+    map.setShowsUserLocation(true);
+    EXPECT_TRUE(map.annotations().isEmpty());
+    map.setUserLocation(Coordinate{52.5, 13.4});
+    ASSERT_EQ(map.annotations().size(), 1);
+    EXPECT_EQ(map.annotations().first(), map.userLocation());
+    map.setShowsUserLocation(false);
+    EXPECT_TRUE(map.annotations().isEmpty());
+}
+
+TEST(MapProjection, MapPointsRoundTripAndDistancesUseTheMeanEarthRadius) {
+    const Coordinate c{51.47, -0.45};
+    const Coordinate back = coordinateForMapPoint(mapPointForCoordinate(c));
+    EXPECT_NEAR(back.latitude, c.latitude, 1e-9);
+    EXPECT_NEAR(back.longitude, c.longitude, 1e-9);
+    EXPECT_DOUBLE_EQ(mapPointForCoordinate({0, 0}).x, kWorldSize / 2);
+    // A quarter of the equator.
+    EXPECT_NEAR(distanceMeters({0, 0}, {0, 90}), 6371000.0 * 3.14159265358979323846 / 2, 1e-3);
+}

@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "shell/appdelegate.h"
+#include "flightmaps/markers.h"
+#include "platform/foundation/paths.h"
+#include "platform/ui/alertview.h"
+#include "platform/ui/window.h"
+
+// Start-up clears the map and location state that a previous run could have left.
+TEST(MapStartState, LaunchClearsLocationAndAircraftAnnotations) {
+    QTemporaryDir docs;
+    ASSERT_TRUE(docs.isValid());
+    const QString savedDocs = jl::Paths::documents();
+    jl::Paths::setDocuments(docs.path());
+    jl::ui::Window window(jl::ui::Window::phoneSize());
+    {
+        jl::AppDelegate_iPhone d;
+        d.currLocation = jl::GeoLocation(52.5, 13.4);
+        d.currPlacemark = std::make_shared<jl::map::Placemark>(jl::map::Coordinate{52.5, 13.4}, QVariantMap{});
+        d.allFlightAnnotations.append(std::make_shared<jl::FlightAnotation>());
+        d.setWindow(&window);
+        EXPECT_TRUE(d.didFinishLaunchingWithOptions({}));
+        EXPECT_FALSE(d.currLocation.has_value());
+        EXPECT_EQ(d.currPlacemark, nullptr);
+        EXPECT_TRUE(d.allFlightAnnotations.isEmpty());
+    }
+    jl::ui::AlertView::dismissAll();
+    jl::Paths::setDocuments(savedDocs);
+}
