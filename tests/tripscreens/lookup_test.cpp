@@ -250,3 +250,25 @@ TEST_F(Lookup, AFlightNotYetSentStaysAdded) {
     EXPECT_EQ(listed->Status, kTripStatusAdded);
     EXPECT_EQ(status("PLENKOOBJECTS", "Objectid", listed->rowId), kTripStatusAdded);
 }
+
+TEST_F(Lookup, ATripItFlightKeepsItsAnswerOutOfTheLocalStore) {
+    useFixture(answerXml(
+        leg("100", "S", "JFK", "LAX", "2011-06-15T16:05:00", "2011-06-15T19:20:00", "4711")));
+    QStringList updated;
+    auto saved = trips::TripItHooks::shared().updateAnswer;
+    trips::TripItHooks::shared().updateAnswer = [&](const TripFlight& f) {
+        updated << f.FlightNumber;
+    };
+    openTrips();
+    trips->dismissModalViewControllerAnimated(false);
+    auto flight = tripFlight("100", "2011-06-15 16:00:00", "2011-06-15 19:10:00");
+    tripItTrip("Imported", {flight});
+    trips->reloadTripsData();
+    tapAndWait(0, 0);
+    EXPECT_NE(qobject_cast<QZDetailStatusViewController*>(nav->topViewController()), nullptr);
+    EXPECT_EQ(flight->DepartureDate, service::wallClock("2011-06-15 16:05:00"));
+    EXPECT_EQ(updated, QStringList{"100"});
+    EXPECT_EQ(objectRows(), 0) << "never filed among the local trips";
+    EXPECT_EQ(flight->rowId, 0);
+    trips::TripItHooks::shared().updateAnswer = saved;
+}

@@ -147,6 +147,9 @@ protected:
         return s.next() ? s.integer(0) : -1;
     }
 
+    // The alert server's clients instead of the recording hooks.
+    void useDefaultAlertHooks() { jl::trips::AlertHooks::shared() = savedAlerts_; }
+
     jl::ui::animations::ScopedZeroDuration zero_;
     jl::JetloreViewController* trips = nullptr;
     QStringList tracked, registered, deRegistered, tripItDeleted;

@@ -1,3 +1,4 @@
+#include "details/alerts/apnstracking.h"
 #include "search/searchflightviewcontroller.h"
 #include "tripscreenfixture.h"
 
@@ -227,4 +228,21 @@ TEST_F(Trips, TheMapSegmentFlipsToTheMapAndBack) {
     EXPECT_TRUE(trips->isShowingMap());
     QTest::mouseClick(seg, Qt::LeftButton, {}, seg->rectForSegment(0).center());
     EXPECT_FALSE(trips->isShowingMap());
+}
+
+// Without test hooks the screen asks the alert server's own record of what it tracks.
+TEST_F(Trips, TheAlertMarkFollowsTheAlertServersRecord) {
+    store.migrationforAddingPushNotifications();
+    auto f = tripFlight("10", "2011-06-16 08:00:00", "2011-06-16 11:00:00");
+    f->updateTrackingId();
+    storeTrip("Mine", {f, tripFlight("11", "2011-06-17 08:00:00", "2011-06-17 11:00:00")});
+    useDefaultAlertHooks();
+    APNSTracking::sharedAPNSTracking().addTracking(f->trackingId);
+    openTrips();
+    auto* cell = tripCell(0, 0);
+    EXPECT_TRUE(ui::viewWithTag(cell->contentView(), JetloreViewController::kAlertMarkTag)
+                    ->isVisibleTo(cell));
+    cell = tripCell(0, 1);
+    EXPECT_FALSE(ui::viewWithTag(cell->contentView(), JetloreViewController::kAlertMarkTag)
+                     ->isVisibleTo(cell));
 }
