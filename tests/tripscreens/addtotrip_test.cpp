@@ -1,4 +1,5 @@
 #include "trips/addtripspanel.h"
+#include "trips/addtripspopover.h"
 #include "trips/tripfiling.h"
 #include "tripscreenfixture.h"
 
@@ -202,4 +203,40 @@ TEST_F(AddToTrip, ServiceIdOfTheTripGoesWithTheFlight) {
     }
     EXPECT_EQ(trip->Status, kTripStatusInStep)
         << "later flights leave the trip's own row as it was";
+}
+
+namespace {
+struct PopOverListener : AddTripsPopOverDelegate {
+    QStringList heard;
+    void savedToTrips(const QString& name) override { heard << "saved " + name; }
+    void cancelSaveTrip() override { heard << "cancel"; }
+};
+}  // namespace
+
+TEST_F(AddToTripPanel, ThePopOverTellsItsDelegateAndRegistersOnlyNewTrips) {
+    storeTrip("Work", {tripFlight("7", "2011-06-20 08:00:00", "2011-06-20 11:00:00")});
+    UserDefaults::standard().setString("DefaultNotification", "YES");
+    state.selectedFlightObject = todays();
+    PopOverListener listener;
+    auto* pop = new AddTripsPopOver(true);
+    pop->setDelegate(&listener);
+    show(pop);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pop->preferredSize(), QSize(320, 450));
+    AddTripsPanel* panel = pop->panel();
+    ASSERT_EQ(panel->tripType(), 0);
+    clickCell(panel->myTripsTableView(), {0, 0});
+    EXPECT_EQ(panel->saveToTrip(), trips::FileResult::Saved);
+    EXPECT_TRUE(registered.isEmpty())
+        << "its delegate registers after a save into an existing trip";
+
+    panel->segment()->setSelectedSegmentIndex(1);
+    panel->showRecentNew();
+    state.selectedFlightObject = parseOne(answerXml(todaysFlight("S", "777")));
+    panel->setQzObj(state.selectedFlightObject);
+    panel->tripName()->setText("Holiday");
+    EXPECT_EQ(panel->saveToTrip(), trips::FileResult::Saved);
+    EXPECT_EQ(registered, QStringList{"100"});
+    panel->cancelAddToTrip();
+    EXPECT_EQ(listener.heard, (QStringList{"saved Work", "saved Holiday", "cancel"}));
 }
