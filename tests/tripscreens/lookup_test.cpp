@@ -23,7 +23,7 @@ TEST_F(Lookup, EachDepartureDayGoesOutInItsForm) {
     struct Case {
         const char* departs;
         const char* historyId;
-        const char* expect;  // a piece of the query text; nullptr: nothing is sent
+        const char* expect;  // a part of the query text; nullptr: nothing is sent
         const char* alert;   // the alert when nothing is sent
     } cases[] = {
         {"2011-06-15 16:00:00", "",
