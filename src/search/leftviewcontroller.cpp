@@ -19,7 +19,7 @@
 #include "search/qzlistflightsipad.h"
 #include "search/searchsupport.h"
 #include "search/timeselectviewcontroller.h"
-#include "trips/addtripviewcontrolleripad.h"
+#include "trips/addtripviewcontroller.h"
 #include "trips/rightviewcontroller.h"
 
 namespace jl {
