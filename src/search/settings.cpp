@@ -1,5 +1,7 @@
 #include "search/settings.h"
 
+#include <QEvent>
+
 #include "details/alerts/notificationsettings.h"
 #include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
@@ -20,9 +22,15 @@ Settings::~Settings() {
 void Settings::viewDidLoad() {
     setTitle(tr_(QStringLiteral("Settings")));
     ui::setBackgroundColor(view(), ui::groupTableViewBackgroundColor());
-    table_ = new ui::TableView(QRect(QPoint(0, 0), preferredSize()), ui::TableView::Style::Grouped, view());
+    table_ = new ui::TableView(view()->rect(), ui::TableView::Style::Grouped, view());
+    view()->installEventFilter(this);
     table_->setDataSource(this);
     table_->setDelegate(this);
+}
+
+bool Settings::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view() && event->type() == QEvent::Resize && table_) ui::setFrame(table_, view()->rect());
+    return ui::ViewController::eventFilter(watched, event);
 }
 
 void Settings::viewWillAppear(bool) {

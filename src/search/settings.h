@@ -25,6 +25,9 @@ public:
     ui::TableViewCell* cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
     void didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QPointer<ui::TableView> table_;
 };

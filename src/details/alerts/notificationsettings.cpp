@@ -85,7 +85,7 @@ ui::AlertView* NotificationSettings::alertMe(const QString& text) {
 void NotificationSettings::viewDidLoad() {
     setTitle(tr_(QStringLiteral("Notification Settings")));
     ui::setBackgroundColor(view(), ui::groupTableViewBackgroundColor());
-    table_ = new ui::TableView(QRect(QPoint(0, 0), preferredSize()), style_, view());
+    table_ = new ui::TableView(view()->rect(), style_, view());
     table_->setDataSource(this);
     table_->setDelegate(this);
     table_->setAllowsSelection(false);
