@@ -29,7 +29,8 @@ void Settings::viewDidLoad() {
 }
 
 bool Settings::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view() && event->type() == QEvent::Resize && table_) ui::setFrame(table_, view()->rect());
+    if (watched == view() && event->type() == QEvent::Resize && table_)
+        ui::setFrame(table_, view()->rect());
     return ui::ViewController::eventFilter(watched, event);
 }
 
@@ -53,7 +54,8 @@ void Settings::didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath
     if (table) table->deselectRowAtIndexPath(p, true);
     if (!showsAlertEntry() || !navigationController()) return;
     navigationItem().backTitle = tr_(QStringLiteral("Settings"));
-    navigationController()->pushViewController(new NotificationSettings(ui::TableView::Style::Grouped), true);
+    navigationController()->pushViewController(
+        new NotificationSettings(ui::TableView::Style::Grouped), true);
 }
 
 }  // namespace jl

@@ -9,7 +9,9 @@ namespace jl {
 // The settings screen. For now it holds the alert entry, shown only while a push
 // device token is stored, which pushes the alert preferences (NotificationSettings,
 // grouped); the other entries come with the rest of the settings.
-class Settings : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
+class Settings : public ui::ViewController,
+                 public ui::TableViewDataSource,
+                 public ui::TableViewDelegate {
     Q_OBJECT
 public:
     explicit Settings(QObject* parent = nullptr);

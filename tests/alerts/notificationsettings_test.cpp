@@ -31,8 +31,8 @@ protected:
         standin::installServices(server);
         ASSERT_GT(server.start(0), 0);
         Deployment::shared().useStandinPort(server.port());
-        for (const char* k : {"DefaultNotification", "StausChange", "TimeChange", "TermChange", "PreviousStausChange",
-                              "PreviousTimeChange", "PreviousTermChange"})
+        for (const char* k : {"DefaultNotification", "StausChange", "TimeChange", "TermChange",
+                              "PreviousStausChange", "PreviousTimeChange", "PreviousTermChange"})
             UserDefaults::standard().removeObject(k);
         UserDefaults::standard().setString("APNSDeviceToken", QString(64, QLatin1Char('b')));
     }
@@ -55,7 +55,8 @@ protected:
         return screen;
     }
     void click(Row row) {
-        screen->tableView()->scrollToRowAtIndexPath({int(row), 0}, ui::TableView::ScrollPosition::Middle, false);
+        screen->tableView()->scrollToRowAtIndexPath({int(row), 0},
+                                                    ui::TableView::ScrollPosition::Middle, false);
         ui::Switch* sw = screen->switchAt(row);
         ASSERT_NE(sw, nullptr);
         ASSERT_FALSE(sw->isHidden()) << "a busy row hides its switch";
@@ -67,21 +68,26 @@ protected:
     // The four switches as shown, "1" on and "0" off, the master first.
     QString switches() {
         QString out;
-        for (Row r : {NotificationSettings::kAllRow, NotificationSettings::kStatusRow, NotificationSettings::kTimeRow,
-                      NotificationSettings::kTermRow}) {
-            screen->tableView()->scrollToRowAtIndexPath({int(r), 0}, ui::TableView::ScrollPosition::Middle, false);
+        for (Row r : {NotificationSettings::kAllRow, NotificationSettings::kStatusRow,
+                      NotificationSettings::kTimeRow, NotificationSettings::kTermRow}) {
+            screen->tableView()->scrollToRowAtIndexPath(
+                {int(r), 0}, ui::TableView::ScrollPosition::Middle, false);
             ui::Switch* sw = screen->switchAt(r);
             out += !sw ? QLatin1Char('?') : sw->isOn() ? QLatin1Char('1') : QLatin1Char('0');
         }
         return out;
     }
     static QString value(const char* key) {
-        return UserDefaults::standard().hasKey(key) ? UserDefaults::standard().stringForKey(key) : QStringLiteral("-");
+        return UserDefaults::standard().hasKey(key) ? UserDefaults::standard().stringForKey(key)
+                                                    : QStringLiteral("-");
     }
     // StausChange, TimeChange, TermChange ("-" when absent).
-    static QString kinds() { return value("StausChange") + "," + value("TimeChange") + "," + value("TermChange"); }
+    static QString kinds() {
+        return value("StausChange") + "," + value("TimeChange") + "," + value("TermChange");
+    }
     static QString previous() {
-        return value("PreviousStausChange") + "," + value("PreviousTimeChange") + "," + value("PreviousTermChange");
+        return value("PreviousStausChange") + "," + value("PreviousTimeChange") + "," +
+               value("PreviousTermChange");
     }
     standin::AlertServer& alerts() { return standin::AlertServer::on(server); }
 
@@ -98,7 +104,8 @@ TEST_F(Preferences, AFreshInstallShowsEverySwitchOn) {
     EXPECT_EQ(switches(), "1111");
     EXPECT_EQ(screen->titleForHeaderInSection(screen->tableView(), 0), "Flight Notifications");
     const double heights[] = {35, 75, 60, 60};
-    for (int s = 0; s < 4; ++s) EXPECT_EQ(screen->heightForFooterInSection(screen->tableView(), s), heights[s]);
+    for (int s = 0; s < 4; ++s)
+        EXPECT_EQ(screen->heightForFooterInSection(screen->tableView(), s), heights[s]);
     EXPECT_TRUE(server.requests().empty()) << "opening sends nothing";
 }
 
@@ -130,8 +137,8 @@ TEST_F(Preferences, MasterOffThenOnBringsTheKindsBack) {
 }
 
 TEST_F(Preferences, MasterOnWithEveryEarlierValueOffEndsOff) {
-    for (const char* k : {"PreviousStausChange", "PreviousTimeChange", "PreviousTermChange", "StausChange",
-                          "TimeChange", "TermChange"})
+    for (const char* k : {"PreviousStausChange", "PreviousTimeChange", "PreviousTermChange",
+                          "StausChange", "TimeChange", "TermChange"})
         UserDefaults::standard().setString(k, "false");
     UserDefaults::standard().setString("DefaultNotification", "NO");
     open();
@@ -168,7 +175,8 @@ TEST_F(Preferences, RowsWaitForTheirOwnClients) {
     click(NotificationSettings::kTermRow);
     EXPECT_TRUE(screen->isBusy(NotificationSettings::kStatusRow));
     EXPECT_TRUE(screen->isBusy(NotificationSettings::kTermRow));
-    EXPECT_NE(screen->client(NotificationSettings::kStatusRow), screen->client(NotificationSettings::kTermRow));
+    EXPECT_NE(screen->client(NotificationSettings::kStatusRow),
+              screen->client(NotificationSettings::kTermRow));
     ASSERT_TRUE(waitIdle(NotificationSettings::kStatusRow));
     ASSERT_TRUE(waitIdle(NotificationSettings::kTermRow));
     EXPECT_EQ(kinds(), "false,-,false");

@@ -2,10 +2,10 @@
 #include <QTest>
 
 #include "alertserver.h"
+#include "detailfixture.h"
 #include "details/alerts/apnsclients.h"
 #include "details/alerts/apnstracking.h"
 #include "details/neighbourscreens.h"
-#include "detailfixture.h"
 #include "platform/ui/activityindicator.h"
 #include "platform/ui/switch.h"
 
@@ -48,7 +48,8 @@ protected:
     // Brings the row into view and clicks its switch, which must be showing.
     void clickSwitch() {
         ASSERT_EQ(kinds().front(), Kind::kAlertRow);
-        detail->tableView()->scrollToRowAtIndexPath({2, 0}, ui::TableView::ScrollPosition::Bottom, false);
+        detail->tableView()->scrollToRowAtIndexPath({2, 0}, ui::TableView::ScrollPosition::Bottom,
+                                                    false);
         ui::Switch* sw = detail->alertSwitch();
         ASSERT_NE(sw, nullptr);
         ASSERT_TRUE(sw->isVisible());
@@ -87,7 +88,8 @@ TEST_F(AlertRow, TheSwitchRegistersAndWithdrawsTheTripFlightAtTheServer) {
     EXPECT_EQ(alerts().registered(), std::set<std::string>{id});
     EXPECT_TRUE(APNSTracking::sharedAPNSTracking().isTracking(tf->trackingId));
     EXPECT_EQ(shows(), Shows::On);
-    EXPECT_EQ(RegisterForAPNS::sharedRegisterForAPNS().delegate(), nullptr) << "the row left the client";
+    EXPECT_EQ(RegisterForAPNS::sharedRegisterForAPNS().delegate(), nullptr)
+        << "the row left the client";
 
     clickSwitch();
     EXPECT_EQ(shows(), Shows::Busy);
@@ -102,7 +104,8 @@ TEST_F(AlertRow, ARefusedChangeShowsTheSwitchAsItWas) {
     struct Case {
         const char* reply;
         int http;
-    } refusals[] = {{R"({"status":3,"trackingid":"$TRACKING"})", 200}, {"<html>busy</html>", 200}, {"", 503}};
+    } refusals[] = {
+        {R"({"status":3,"trackingid":"$TRACKING"})", 200}, {"<html>busy</html>", 200}, {"", 503}};
     auto tf = openFromTrip();
     for (const auto& c : refusals) {
         SCOPED_TRACE(c.reply);
@@ -200,7 +203,8 @@ TEST_F(AlertRow, ASaveRegistersOnlyWhenTheSwitchAskedOrAlertsAreOn) {
         if (c.switchAsked) clickSwitch();
         UserDefaults::standard().setString("DefaultNotification", c.defaultNotification);
         detail->addToTripSaved();
-        runMainLoopUntil([&] { return alertRequests("/QZAlerts/registerflight") > 0; }, c.requests ? 5 : 0.2);
+        runMainLoopUntil([&] { return alertRequests("/QZAlerts/registerflight") > 0; },
+                         c.requests ? 5 : 0.2);
         ASSERT_TRUE(waitIdle());
         EXPECT_EQ(alertRequests("/QZAlerts/registerflight"), c.requests);
         TearDown();
@@ -222,7 +226,8 @@ TEST_F(AlertRow, TheScreenLeavesBothClientsWhenItGoes) {
     detail = nullptr;
     EXPECT_EQ(RegisterForAPNS::sharedRegisterForAPNS().delegate(), nullptr);
     // The outcome that still comes finds no screen.
-    ASSERT_TRUE(runMainLoopUntil([&] { return alertRequests("/QZAlerts/registerflight") == 1; }, 5));
+    ASSERT_TRUE(
+        runMainLoopUntil([&] { return alertRequests("/QZAlerts/registerflight") == 1; }, 5));
     runMainLoopFor(0.1);
 }
 

@@ -18,8 +18,10 @@
 namespace {
 
 void alertsOn() {
-    jl::UserDefaults::standard().setString(QStringLiteral("DefaultNotification"), QStringLiteral("YES"));
-    jl::UserDefaults::standard().setString(QStringLiteral("APNSDeviceToken"), QString(64, QLatin1Char('a')));
+    jl::UserDefaults::standard().setString(QStringLiteral("DefaultNotification"),
+                                           QStringLiteral("YES"));
+    jl::UserDefaults::standard().setString(QStringLiteral("APNSDeviceToken"),
+                                           QString(64, QLatin1Char('a')));
 }
 
 // A scheduled flight of the shots' day, filed in a trip and opened from it.
@@ -28,12 +30,17 @@ jl::QZDetailStatusViewController* tripFlightScreen(jl::shots::Env& env, bool tra
     env.store().migrationforAddingPushNotifications();
     auto& state = env.state();
     state.parseAnswer(
-        "<FlightHistoryGetRecordsResponse><FlightHistory FlightHistoryId=\"4711\" FlightNumber=\"117\" "
+        "<FlightHistoryGetRecordsResponse><FlightHistory FlightHistoryId=\"4711\" "
+        "FlightNumber=\"117\" "
         "StatusCode=\"S\" Status=\"Scheduled\" ScheduledGateDepartureDate=\"2011-06-15T16:00:00\" "
-        "ScheduledGateArrivalDate=\"2011-06-15T19:10:00\" EstimatedGateDepartureDate=\"2011-06-15T16:00:00\" "
-        "EstimatedGateArrivalDate=\"2011-06-15T19:10:00\" DepartureTerminal=\"8\" DepartureGate=\"B3\" "
-        "ArrivalTerminal=\"4\" ArrivalGate=\"47A\"><Airline AirlineCode=\"AA\" Name=\"American Airlines\"/>"
-        "<Origin AirportCode=\"JFK\" Name=\"John F Kennedy International\"/><Destination AirportCode=\"LAX\" "
+        "ScheduledGateArrivalDate=\"2011-06-15T19:10:00\" "
+        "EstimatedGateDepartureDate=\"2011-06-15T16:00:00\" "
+        "EstimatedGateArrivalDate=\"2011-06-15T19:10:00\" DepartureTerminal=\"8\" "
+        "DepartureGate=\"B3\" "
+        "ArrivalTerminal=\"4\" ArrivalGate=\"47A\"><Airline AirlineCode=\"AA\" Name=\"American "
+        "Airlines\"/>"
+        "<Origin AirportCode=\"JFK\" Name=\"John F Kennedy International\"/><Destination "
+        "AirportCode=\"LAX\" "
         "Name=\"Los Angeles International\"/></FlightHistory></FlightHistoryGetRecordsResponse>");
     state.parsingState = 0;
     if (state.JetloreObjects->isEmpty()) return nullptr;
@@ -62,7 +69,8 @@ jl::QZDetailStatusViewController* tripFlightScreen(jl::shots::Env& env, bool tra
     screen->setQzObj(f);
     screen->setIsFromTripIt(true);
     env.showInNavigation(screen);
-    screen->tableView()->scrollToRowAtIndexPath({2, 0}, jl::ui::TableView::ScrollPosition::Middle, false);
+    screen->tableView()->scrollToRowAtIndexPath({2, 0}, jl::ui::TableView::ScrollPosition::Middle,
+                                                false);
     env.settle();
     return screen;
 }
@@ -84,7 +92,8 @@ JL_SHOT("phone-QZDetailStatusViewController-alert-busy", 4.2) {
     if (!silent.isListening() && !silent.listen(QHostAddress::LocalHost)) return nullptr;
     jl::Deployment::shared().set(QStringLiteral("alerts/scheme"), QStringLiteral("http"));
     jl::Deployment::shared().set(QStringLiteral("alerts/host"), QStringLiteral("127.0.0.1"));
-    jl::Deployment::shared().set(QStringLiteral("alerts/port"), QString::number(silent.serverPort()));
+    jl::Deployment::shared().set(QStringLiteral("alerts/port"),
+                                 QString::number(silent.serverPort()));
     auto* screen = tripFlightScreen(env, false);
     if (!screen) return nullptr;
     screen->enableTracking(true);
@@ -119,7 +128,8 @@ JL_SHOT("tablet-NotificationSettings", 4.2) {
     env.settle();
     // The popover is shorter than the list: the shot shows its lower rows.
     jl::ui::TableView* table = prefs->tableView();
-    table->setContentOffset(QPoint(0, std::max(0, table->contentSize().height() - table->viewport()->height())));
+    table->setContentOffset(
+        QPoint(0, std::max(0, table->contentSize().height() - table->viewport()->height())));
     env.settle();
     return nav->view();
 }

@@ -48,15 +48,17 @@ void AlertSwitch::beginAddToTrip() {
 
 void AlertSwitch::registerSavedFlight(FlightObject* flight) {
     const bool asked = busy_;
-    const bool alertsOn =
-        UserDefaults::standard().stringForKey(QStringLiteral("DefaultNotification")) == QLatin1String("YES");
+    const bool alertsOn = UserDefaults::standard().stringForKey(
+                              QStringLiteral("DefaultNotification")) == QLatin1String("YES");
     if (asked || alertsOn) {
         RegisterForAPNS& reg = RegisterForAPNS::sharedRegisterForAPNS();
         reg.setDelegate(this);
         const bool sent = reg.registerFlight(flight);
         // A registration the switch did not ask for shows no busy state.
-        if (asked) startRegistration(sent);
-        else if (!sent && reg.delegate() == this) reg.setDelegate(nullptr);
+        if (asked)
+            startRegistration(sent);
+        else if (!sent && reg.delegate() == this)
+            reg.setDelegate(nullptr);
     }
     if (owner_.refresh) owner_.refresh();
 }

@@ -29,11 +29,13 @@ struct RowText {
 };
 constexpr RowText kRows[] = {
     {"Enable Push Notifications", "NotificationChangeSetting", 35, nullptr, nullptr},
-    {"Status Change Notifications", "StatusChangeSetting", 75, "StausChange", "PreviousStausChange"},
+    {"Status Change Notifications", "StatusChangeSetting", 75, "StausChange",
+     "PreviousStausChange"},
     {"Time Change Notifications", "TimeChangeSetting", 60, "TimeChange", "PreviousTimeChange"},
     {"Terminal & Gate Changes", "TermChangeSetting", 60, "TermChange", "PreviousTermChange"},
 };
-constexpr NotificationSettings::Row kKinds[] = {NotificationSettings::kStatusRow, NotificationSettings::kTimeRow,
+constexpr NotificationSettings::Row kKinds[] = {NotificationSettings::kStatusRow,
+                                                NotificationSettings::kTimeRow,
                                                 NotificationSettings::kTermRow};
 
 UserDefaults& defaults() { return UserDefaults::standard(); }
@@ -56,7 +58,8 @@ void setAllKinds(const QString& value) {
 
 bool isSwitchedOn(NotificationSettings::Row row) {
     if (row == NotificationSettings::kAllRow)
-        return !defaults().hasKey(kDefaultNotification) || defaults().stringForKey(kDefaultNotification) == kYes;
+        return !defaults().hasKey(kDefaultNotification) ||
+               defaults().stringForKey(kDefaultNotification) == kYes;
     return valueOr(kRows[row].key, kTrue) == kTrue;
 }
 
@@ -94,13 +97,15 @@ void NotificationSettings::viewDidLoad() {
 }
 
 bool NotificationSettings::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view() && event->type() == QEvent::Resize && table_) ui::setFrame(table_, view()->rect());
+    if (watched == view() && event->type() == QEvent::Resize && table_)
+        ui::setFrame(table_, view()->rect());
     return ui::ViewController::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- table
 
-ui::TableViewCell* NotificationSettings::cellForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& p) {
+ui::TableViewCell* NotificationSettings::cellForRowAtIndexPath(ui::TableView* table,
+                                                               const ui::IndexPath& p) {
     const Row row = Row(std::clamp(p.section, 0, 3));
     auto* cell = new ui::TableViewCell;
     cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
@@ -118,10 +123,18 @@ ui::TableViewCell* NotificationSettings::cellForRowAtIndexPath(ui::TableView* ta
     sw->addTarget([this, sw, row] {
         const bool on = sw->isOn();
         switch (row) {
-            case kAllRow: notificationOnOff(on); break;
-            case kStatusRow: statusChangeSwitch(on); break;
-            case kTimeRow: timeChangeSwitch(on); break;
-            case kTermRow: termChangeSwitch(on); break;
+            case kAllRow:
+                notificationOnOff(on);
+                break;
+            case kStatusRow:
+                statusChangeSwitch(on);
+                break;
+            case kTimeRow:
+                timeChangeSwitch(on);
+                break;
+            case kTermRow:
+                termChangeSwitch(on);
+                break;
         }
     });
     auto* spinner = new ui::ActivityIndicator(v);
@@ -167,7 +180,8 @@ ui::Switch* NotificationSettings::switchAt(Row row) const {
 
 ui::ActivityIndicator* NotificationSettings::spinnerAt(Row row) const {
     ui::TableViewCell* cell = table_ ? table_->cellForRowAtIndexPath({int(row), 0}) : nullptr;
-    return cell ? ui::viewWithTag<ui::ActivityIndicator>(cell->contentView(), kSpinnerTag) : nullptr;
+    return cell ? ui::viewWithTag<ui::ActivityIndicator>(cell->contentView(), kSpinnerTag)
+                : nullptr;
 }
 
 void NotificationSettings::reload() {
@@ -198,7 +212,8 @@ void NotificationSettings::notificationOnOff(bool on) {
         for (auto row : kKinds) {
             // A kind never set leaves its earlier value unset too (it comes back "true").
             if (defaults().hasKey(key(kRows[row].key)))
-                defaults().setString(key(kRows[row].previousKey), defaults().stringForKey(key(kRows[row].key)));
+                defaults().setString(key(kRows[row].previousKey),
+                                     defaults().stringForKey(key(kRows[row].key)));
             else
                 defaults().removeObject(key(kRows[row].previousKey));
         }
@@ -235,7 +250,8 @@ void NotificationSettings::finishRow(Row row) {
 }
 
 void NotificationSettings::updateSettings(APNSSettings* client, const QString& status) {
-    if (status == QLatin1String(kAlertFailNetwork)) alertMe(tr_(QStringLiteral("NetworkUnavailable")));
+    if (status == QLatin1String(kAlertFailNetwork))
+        alertMe(tr_(QStringLiteral("NetworkUnavailable")));
     const bool refused = status != QLatin1String(kAlertSuccess);
 
     std::optional<Row> row;

@@ -47,7 +47,8 @@ void Switch::mousePressEvent(QMouseEvent* e) {
 void Switch::mouseReleaseEvent(QMouseEvent* e) {
     const bool wasPressed = pressed_;
     pressed_ = false;
-    if (wasPressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) toggleByUser();
+    if (wasPressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+        toggleByUser();
 }
 
 void Switch::keyPressEvent(QKeyEvent* e) {
@@ -80,8 +81,9 @@ void Switch::paintEvent(QPaintEvent*) {
     const double knobW = 40;
     const QRectF knob = on_ ? QRectF(outer.right() - knobW, outer.top(), knobW, outer.height())
                             : QRectF(outer.left(), outer.top(), knobW, outer.height());
-    const QRectF label = on_ ? QRectF(outer.left(), outer.top(), outer.width() - knobW, outer.height())
-                             : QRectF(knob.right(), outer.top(), outer.width() - knobW, outer.height());
+    const QRectF label =
+        on_ ? QRectF(outer.left(), outer.top(), outer.width() - knobW, outer.height())
+            : QRectF(knob.right(), outer.top(), outer.width() - knobW, outer.height());
     p.setFont(systemFont(15, true));
     p.setPen(on_ ? Qt::white : QColor(120, 120, 120));
     p.drawText(label, Qt::AlignCenter, on_ ? QStringLiteral("ON") : QStringLiteral("OFF"));
