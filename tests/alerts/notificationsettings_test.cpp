@@ -223,6 +223,18 @@ TEST_F(Preferences, ARefusedChangeIsUndone) {
     }
 }
 
+TEST_F(Preferences, WithoutADeviceTokenAChangeIsKeptAndTheRowStaysIdle) {
+    // Nothing can be sent, so no outcome would ever end a busy row.
+    UserDefaults::standard().removeObject("APNSDeviceToken");
+    open();
+    click(NotificationSettings::kTimeRow);
+    EXPECT_FALSE(screen->isBusy(NotificationSettings::kTimeRow));
+    EXPECT_EQ(kinds(), "-,false,-");
+    EXPECT_EQ(switches(), "1101");
+    runMainLoopFor(0.1);
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(Preferences, TheScreenLetsItsClientsGoWhenItGoes) {
     open();
     click(NotificationSettings::kStatusRow);
