@@ -23,15 +23,15 @@ std::string maskSecrets(const std::string& query);
 struct LoggedRequest {
     std::string method;
     std::string path;
-    std::string query;  // the raw query text, as sent
+    std::string query;  // the query text as sent, login.* values masked
     std::string body;
     int status = 0;
 };
 
 // Local stand-ins of the outside services, served over HTTP on 127.0.0.1. Each
 // service registers its routes; unknown paths answer 404. Every request is logged
-// so tests can read what the application sent. Runs in-process (tests) or in the
-// jetlore-standin program.
+// so tests can read what the application sent (login values masked). Runs
+// in-process (tests) or in the jetlore-standin program.
 class Server {
 public:
     Server();
