@@ -7,6 +7,7 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
+#include "trips/plenkosetview.h"
 
 namespace jl {
 
@@ -43,17 +44,23 @@ bool Settings::showsAlertEntry() const {
     return UserDefaults::standard().hasKey(QStringLiteral("APNSDeviceToken"));
 }
 
-ui::TableViewCell* Settings::cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) {
+ui::TableViewCell* Settings::cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath& p) {
     auto* cell = new ui::TableViewCell;
-    cell->textLabel()->setText(tr_(QStringLiteral("Notification Settings")));
+    cell->textLabel()->setText(p.section == 1 ? QStringLiteral("Plenko Settings")
+                                              : tr_(QStringLiteral("Notification Settings")));
     cell->setAccessoryType(ui::TableViewCell::AccessoryType::DisclosureIndicator);
     return cell;
 }
 
 void Settings::didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& p) {
     if (table) table->deselectRowAtIndexPath(p, true);
-    if (!showsAlertEntry() || !navigationController()) return;
+    if (!navigationController()) return;
     navigationItem().backTitle = tr_(QStringLiteral("Settings"));
+    if (p.section == 1) {
+        navigationController()->pushViewController(new PlenkoSetView, true);
+        return;
+    }
+    if (!showsAlertEntry()) return;
     navigationController()->pushViewController(
         new NotificationSettings(ui::TableView::Style::Grouped), true);
 }

@@ -23,7 +23,11 @@ public:
     ui::TableView* tableView() const { return table_; }
     bool showsAlertEntry() const;
 
-    int numberOfRowsInSection(ui::TableView*, int) override { return showsAlertEntry() ? 1 : 0; }
+    // Section 0: alerts, while a device token is stored; section 1: the trip-sync account.
+    int numberOfSectionsInTableView(ui::TableView*) override { return 2; }
+    int numberOfRowsInSection(ui::TableView*, int section) override {
+        return section == 1 ? 1 : (showsAlertEntry() ? 1 : 0);
+    }
     ui::TableViewCell* cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
     void didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
 
