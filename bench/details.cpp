@@ -5,6 +5,8 @@
 // part of it: the answers are at hand.
 #include <benchmark/benchmark.h>
 
+#include "benchmain.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -128,11 +130,4 @@ BENCHMARK(BM_UpdateAfterRefreshAnswer)->Unit(benchmark::kMillisecond)->Repetitio
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::runInWidgetApp(argc, argv); }

@@ -5,6 +5,8 @@
 // (overlays, aircraft, one frame) under 16 ms, a pan frame under 16 ms.
 #include <benchmark/benchmark.h>
 
+#include "benchmain.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -184,11 +186,5 @@ BENCHMARK(BM_PanFrame)->Arg(36000)->Arg(6000)->Arg(1500)->Arg(300)->Arg(50)->Arg
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    map::MapView::setAnimationsEnabled(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runInWidgetApp(argc, argv, [] { map::MapView::setAnimationsEnabled(false); });
 }

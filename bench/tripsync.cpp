@@ -3,6 +3,8 @@
 // and applying its answer through the trip store. Goal: under 100 ms median.
 #include <benchmark/benchmark.h>
 
+#include "benchmain.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <memory>
@@ -107,10 +109,4 @@ BENCHMARK(BM_SyncPassOf100ChangedFlights)->Unit(benchmark::kMillisecond)->Repeti
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::runInWidgetApp(argc, argv); }
