@@ -83,18 +83,6 @@ JL_SHOT("phone-QZListFlights_4-filtered", 4.2) { return listShot(env, true); }
 JL_SHOT("phone-QZListFlights", 3.1) { return listShot(env, false); }
 JL_SHOT("phone-QZListFlights-filtered", 3.1) { return listShot(env, true); }
 
-// The list flipped to its map side: the "Map" segment.
-JL_SHOT("phone-QZListFlights_4-map", 4.2) {
-    jl::ui::animations::ScopedZeroDuration instant;
-    ScopedUsLocale locale;
-    jl::QZListFlights* list = airportList(env);
-    if (!list) return nullptr;
-    list->titleSegment()->setSelectedSegmentIndex(1);
-    list->mysegmentAction();
-    env.settle(100);
-    return env.window();
-}
-
 JL_SHOT("phone-MapSelectView", 4.2) {
     jl::ui::animations::ScopedZeroDuration instant;
     ScopedUsLocale locale;
