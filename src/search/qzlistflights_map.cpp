@@ -37,7 +37,14 @@ constexpr double kBehind = -1, kInFront = 1;
 
 map::Coordinate coordinateOf(const GeoLocation& g) { return {g.latitude, g.longitude}; }
 
-bool statusIs(FlightObject& f, const char* key) { return f.getStatusMessage() == tr_(QString::fromLatin1(key)); }
+// The flight's status message against the text of a status key. An airborne
+// flight's message is the text of "EnRoute", whatever "En Route" reads as.
+bool statusIs(FlightObject& f, const char* key) {
+    const QString message = f.getStatusMessage();
+    const QString k = QString::fromLatin1(key);
+    if (message == tr_(k)) return true;
+    return k == QLatin1String("En Route") && message == tr_(QStringLiteral("EnRoute"));
+}
 
 // Position and en-route flag of a flight on an airport's board.
 void placeOnBoard(FlightPathObject& rec, FlightObject& f, bool departures) {
