@@ -84,7 +84,9 @@ TEST_F(ListMap, ALineTouchOpensTheFirstAircraftWithinTwentyPoints) {
         SCOPED_TRACE(c.offset.x() * 100 + c.offset.y());
         list->returnToRootView(at + c.offset);
         ASSERT_EQ(openedDetail() != nullptr, c.opens);
-        if (c.opens) EXPECT_EQ(openedDetail()->qzObj(), first->flightObj);
+        if (c.opens) {
+            EXPECT_EQ(openedDetail()->qzObj(), first->flightObj);
+        }
         if (openedDetail()) nav->popViewControllerAnimated(false);
     }
     // Two aircraft both within reach: the one collected first opens.
