@@ -1,5 +1,6 @@
 #include "bannerview.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include "platform/ui/image.h"
@@ -23,9 +24,15 @@ void FlightBannerView::drawRect(QPainter& p, const QRectF&) {
     static const QPixmap bubble = ui::imageNamed(QStringLiteral("img.png"), QSize(100, 30));
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     p.drawPixmap(QRectF(0, -10, 100, 30), bubble, QRectF(bubble.rect()));
-    p.setFont(ui::systemFont(10, true));
+    // Each text shrinks to its box's width, down to 7 points, as the labels do.
     auto text = [&p](const QRectF& box, const QString& t, const QColor& c) {
         if (t.isEmpty()) return;
+        QFont font = ui::systemFont(10, true);
+        for (int size = 10; size >= 7; --size) {
+            font = ui::systemFont(size, true);
+            if (QFontMetricsF(font).horizontalAdvance(t) <= box.width()) break;
+        }
+        p.setFont(font);
         p.setPen(c);
         p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, t);
     };
