@@ -1,19 +1,25 @@
 // jetlore: the flight-status application.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
 #include <memory>
+#include <unistd.h>
 
 #include "shell/appdelegate.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/paths.h"
+#include "platform/foundation/userdefaults.h"
 #include "platform/services/launchoptions.h"
 #include "platform/services/urlreceiver.h"
 #include "platform/ui/window.h"
 #include "search/searchflightviewcontroller.h"
+#include "details/alerts/alertservices.h"
+#include "platform/ui/navigationcontroller.h"
 #include "trips/tripservices.h"
 
 namespace {
@@ -23,6 +29,16 @@ void chooseHeadlessPlatform() {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Qt wants a private runtime folder; without one it complains at every start.
+void ensureRuntimeFolder() {
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return;
+    const QString dir = QDir::tempPath() + QStringLiteral("/jetlore-runtime-") + QString::number(getuid());
+    if (!QDir().mkpath(dir)) return;
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (QFileInfo(dir).ownerId() != getuid()) return;  // someone else's: leave Qt to its default
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir));
 }
 
 int fail(const QString& message) {
@@ -61,6 +77,7 @@ private:
 
 int main(int argc, char** argv) {
     chooseHeadlessPlatform();
+    ensureRuntimeFolder();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("jetlore"));
     QApplication::setApplicationVersion(QStringLiteral(JETLORE_VERSION));
@@ -121,7 +138,13 @@ int main(int argc, char** argv) {
     device.systemVersion = parser.value(versionOpt).toDouble(&ok);
     if (!ok || device.systemVersion <= 0)
         return fail(QStringLiteral("--system-version must be a number such as 4.2"));
-    if (parser.isSet(dataOpt)) jl::Paths::setDocuments(parser.value(dataOpt));
+    if (parser.isSet(dataOpt)) {
+        // The folder holds the user defaults too, so that two data folders never
+        // share counters or accounts.
+        const QString dir = QDir(parser.value(dataOpt)).absolutePath();
+        jl::Paths::setDocuments(dir);
+        jl::UserDefaults::setStandardPath(dir + QStringLiteral("/defaults.ini"));
+    }
 
     const QString configFile = parser.isSet(configOpt)
                                    ? parser.value(configOpt)
@@ -159,6 +182,16 @@ int main(int argc, char** argv) {
     auto tripServices = std::make_shared<jl::AppTripServices>();
     tripServices->setPresenter([&window] { return window.rootViewController(); });
     delegate->setTripServices(tripServices);
+    // Push alerts: the window's activation is the application's; an alert's trip
+    // flight is opened from the trips screen, brought forward first.
+    auto detailServices = std::make_shared<jl::AppDetailServices>();
+    detailServices->setIsActive([&window] { return window.isActiveWindow(); });
+    detailServices->setAlertDelegate(delegate.get());
+    detailServices->setTripFlightOpener([&window](const auto&, const auto&) {
+        if (auto* nav = qobject_cast<jl::ui::NavigationController*>(window.rootViewController()))
+            nav->popToRootViewControllerAnimated(false);
+    });
+    delegate->setDetailServices(detailServices);
     delegate->didFinishLaunchingWithOptions(launchOptions);
     urls.setHandler([&delegate](const QUrl& url) { delegate->handleOpenURL(url); });
 

@@ -9,6 +9,7 @@
 
 #include "core/codelookups.h"
 #include "platform/foundation/fetch.h"
+#include "platform/foundation/logging.h"
 #include "platform/foundation/runloop.h"
 
 namespace jl {
@@ -352,7 +353,7 @@ void AnswerParser::parseXMLFileAtURL(const QString& url) {
 void AnswerParser::parseData(const QByteArray& answer) {
     Handler h(*this);
     XmlReader reader(h);
-    reader.parse(answer);
+    if (!reader.parse(answer)) qCWarning(lcParse).noquote() << "answer did not read:" << reader.errorMessage();
 }
 
 // ---- flight history -------------------------------------------------------------------

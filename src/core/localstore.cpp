@@ -53,8 +53,9 @@ bool copyFileAtomically(const QString& src, const QString& dst) {
 }
 
 void LocalStore::createEditableCopyOfDatabaseIfNeeded() {
+    folder_.check();  // a damaged fh.sql is moved aside here, so a fresh one follows
     const QString target = userDatabasePath();
-    if (QFileInfo::exists(target)) return;
+    if (QFileInfo::exists(target) || !folder_.isWritable()) return;
     // A failed copy is not reported: the next step opens an empty database and
     // restores the template's tables into it.
     copyFileAtomically(Paths::inBundle(QLatin1String(kUserDatabase)), target);
@@ -64,12 +65,8 @@ void LocalStore::createEditableCopyOfDatabaseIfNeeded() {
 
 void LocalStore::initializeDatabase() {
     answerMemo_.clear();
-    database_ = sql::Connection::open(userDatabasePath());
-
-    const QString reference = referenceDatabasePath();
-    if (!QFileInfo::exists(reference))
-        copyFileAtomically(Paths::inBundle(QLatin1String(kReferenceDatabase)), reference);
-    staticdatabase_ = sql::Connection::openReadOnly(reference);
+    database_ = folder_.openUserDatabase();
+    staticdatabase_ = folder_.openReferenceDatabase();
 
     repairTemplateTables();
     // Databases made before the purge had its index: without it, the purge that follows

@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/datafolder.h"
 #include "core/answermemo.h"
 #include "platform/sqlite/busyflag.h"
 #include "platform/sqlite/statement.h"
@@ -33,9 +34,12 @@ public:
     // First start: copies the fh.sql template into the documents folder when no
     // fh.sql is there, and turns alerts on for the new installation. The copy goes
     // to a temporary name first and is renamed into place only when complete.
+    // Before that, the documents folder is checked (DataFolder): a damaged fh.sql
+    // is moved aside, and a folder that cannot be written makes the store read-only.
     void createEditableCopyOfDatabaseIfNeeded();
-    // Restores a missing staticdb.sql the same way, opens both databases, and
-    // creates any template table that the user database lacks.
+    // Opens both databases (the reference copy made afresh from the template when
+    // it is not the template's; the user database in memory when the folder is
+    // read-only), and creates any template table that the user database lacks.
     void initializeDatabase();
 
     void migrationforAddingTrips();
@@ -60,6 +64,9 @@ public:
     static QString userDatabasePath();
     static QString referenceDatabasePath();
 
+    // What the check of the documents folder found at the first step (see DataFolder).
+    const DataFolder& dataFolder() const { return folder_; }
+
 private:
     void repairTemplateTables();
 
@@ -67,6 +74,7 @@ private:
     sql::Connection staticdatabase_;
     sql::BusyFlag busy_;
     QStringList repaired_;
+    DataFolder folder_;
     AnswerMemo answerMemo_;
 };
 

@@ -81,6 +81,7 @@ ui::Toolbar* CodePickerViewController::toolBar() {
     QList<ui::BarButtonItem*> items;
     items << new ui::BarButtonItem(tr_(QStringLiteral("Back")), ui::BarButtonItem::Style::Bordered,
                                    [this] { backAction(); });
+    items.last()->setCancelsOnEscape(true);
     items << ui::BarButtonItem::flexibleSpace();
     if (recentCount() > 0) {
         recentView_ = true;
@@ -238,6 +239,7 @@ void CodePickerViewController::changeListAction() {
         recentView_ = true;
         setTitle(tr_(w.recentTitle));
         showSearchBar(false);
+        myTableView_->setNoResultsText(QString());
         setListFrame(FrameReason::Recent);
         myTableView_->setTableFooterView(recentCount() > 0 ? getFooterView() : getHeaderView());
     }
@@ -302,6 +304,7 @@ void CodePickerViewController::searchBarTextDidChange(ui::SearchBar*, const QStr
         setSearchPatterns(QStringLiteral(""), QStringLiteral(""));
     else
         setSearchPatterns(QLatin1Char('%') + text + QLatin1Char('%'), text + QLatin1Char('%'));
+    myTableView_->setNoResultsText(text.isEmpty() ? QString() : tr_(QStringLiteral("No results")));
     myTableView_->reloadData();
 }
 
@@ -314,6 +317,7 @@ void CodePickerViewController::searchBarSearchButtonClicked(ui::SearchBar* bar) 
 void CodePickerViewController::searchBarCancelButtonClicked(ui::SearchBar* bar) {
     bar->setText(QString());
     setSearchPatterns(QStringLiteral(""), QStringLiteral(""));
+    myTableView_->setNoResultsText(QString());
     bar->resignFirstResponder();
     setListFrame(FrameReason::SearchOrCancel);
     myTableView_->reloadData();

@@ -55,6 +55,7 @@ void FlightNoViewController::viewDidLoad() {
     navigationItem().rightItem = new ui::BarButtonItem(
         tr_(QStringLiteral("Done")), ui::BarButtonItem::Style::Bordered, [this] { doneAction(); },
         this);
+    navigationItem().rightItem->setConfirmsOnReturn(true);
     flightNo_->setText(currObj_ ? currObj_->FlightNumber
                                 : (history ? history->FlightNumber : QString()));
     flightNo_->becomeFirstResponder();

@@ -17,8 +17,10 @@ ui::Toolbar* makePickerToolbar(QWidget* parent, const QString& titleKey, int lab
     label->setText(tr_(titleKey));
     auto* title = new ui::BarButtonItem(label);
     title->setWidth(itemWidth);
-    bar->setItems({new ui::BarButtonItem(tr_(QStringLiteral("Back")),
-                                         ui::BarButtonItem::Style::Bordered, std::move(back)),
+    auto* backItem = new ui::BarButtonItem(tr_(QStringLiteral("Back")),
+                                           ui::BarButtonItem::Style::Bordered, std::move(back));
+    backItem->setCancelsOnEscape(true);
+    bar->setItems({backItem,
                    ui::BarButtonItem::flexibleSpace(), title, ui::BarButtonItem::flexibleSpace(),
                    last});
     return bar;

@@ -1,6 +1,7 @@
 #include "appdelegate.h"
 
 #include <QColor>
+#include <cstdio>
 
 #include "core/dateformatters.h"
 #include "core/earlierimport.h"
@@ -138,10 +139,14 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
 
     // 11. Root screen and window.
     rootScreenAndWindow();
+    // What the check of the documents folder found is told once: on stderr and in
+    // an alert over the first screen.
+    reportDataFolderProblems();
 
     // 12. A push that launched the application opens its flight.
     willRunStep("pushLaunch");
     viewTrackingId = options.remoteNotification().value(QStringLiteral("trackingid")).toString();
+    flightobjectid = options.remoteNotification().value(QStringLiteral("objectid")).toString();
     if (!viewTrackingId.isEmpty()) details_->pushToStatusView();
     pushLaunchExtras();
     return true;
@@ -201,6 +206,13 @@ void AppDelegate::showInWindow(ui::ViewController* root) {
     activation_ = QObject::connect(window, &ui::Window::activationChanged, window,
                                    [this](bool active) { windowActivationChanged(active); });
     window->makeKeyAndVisible();
+}
+
+void AppDelegate::reportDataFolderProblems() {
+    for (const DataFolder::Problem& p : store_.dataFolder().problems()) {
+        std::fprintf(stderr, "jetlore: %s\n", qPrintable(DataFolder::describe(p)));
+        ui::AlertView::alertMe(DataFolder::alertText(p));
+    }
 }
 
 // ---- the local Wi-Fi watch ------------------------------------------------------------

@@ -160,6 +160,7 @@ protected:
     QPointer<ui::ViewController> root_;
 
 private:
+    void reportDataFolderProblems();
     void removeLocalTwinsOfSynchronisedFlights();
     void countSignUpOffer();
 

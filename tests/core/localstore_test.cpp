@@ -191,18 +191,23 @@ TEST_F(StoreTest, AtomicCopyLeavesNothingBehindOnFailure) {
     EXPECT_EQ(QDir(docs).entryList(QDir::Files | QDir::Hidden), (QStringList{"blocker", "copy.sql"}));
 }
 
-TEST_F(StoreTest, UnopenableUserDatabaseLeavesEmptyHandleAndOperationsDoNothing) {
+TEST_F(StoreTest, AFolderInPlaceOfTheUserDatabaseIsMovedAsideAndTheStoreWorks) {
     QDir().mkpath(LocalStore::userDatabasePath());  // a folder where the file should be
+    QFile inside(LocalStore::userDatabasePath() + "/keep.txt");
+    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    inside.close();
     LocalStore store;
     start(store);
-    EXPECT_EQ(store.database(), nullptr);
+    ASSERT_EQ(store.dataFolder().problems().size(), 1);
+    const QString aside = store.dataFolder().problems().first().path;
+    EXPECT_TRUE(QFileInfo::exists(aside + "/keep.txt")) << "moved with what it holds";
+    ASSERT_NE(store.database(), nullptr);
     EXPECT_NE(store.staticdatabase(), nullptr);
     EXPECT_FALSE(store.isDBinuse());
     jl::RecentLists lists(store);
     lists.saveRecentAirport("Kennedy", "JFK", "New York", "United States");
     lists.loadRecentAirports();
-    EXPECT_TRUE(lists.recentAirports().isEmpty());
-    EXPECT_FALSE(lists.checkFavsAirport("JFK"));
+    EXPECT_EQ(lists.recentAirports().size(), 1);
     EXPECT_FALSE(store.isDBinuse());
 }
 

@@ -97,7 +97,7 @@ TEST_F(FetchTest, RefusedSchemesPortsTimeoutsAndSizeCap) {
 TEST_F(FetchTest, MainLoopDoesNotRunDuringABlockingFetch) {
     bool timerFired = false;
     bool firedDuringFetch = false;
-    int token;
+    int token = 0;
     performAfterDelay(&token, 0.0, [&] { timerFired = true; });
     HttpRequest slow;
     slow.url = url("/slow");

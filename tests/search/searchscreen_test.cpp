@@ -652,12 +652,13 @@ TEST_F(SearchScreen, ScreenshotOfThePhoneSearchScreen) {
     const QString file = QCoreApplication::applicationDirPath() + "/search-screen-phone.png";
     ASSERT_TRUE(shot.save(file)) << file.toStdString();
     ASSERT_EQ(shot.size(), QSize(320, 480));
-    const QColor bar = shot.pixelColor(160, 30);
+    const QColor bar = shot.pixelColor(160, 20 + 30);
     EXPECT_GT(bar.blue(), bar.red() + 60) << "tinted bar";
     // The first section's row sits under its title, white on the grouped background.
     const QRect row = screen->flightTable()->rectForRowAtIndexPath({0, 0});
-    const QColor rowColor = shot.pixelColor(300, 44 + row.top() + 2);
+    const int rowTop = screen->flightTable()->viewport()->mapTo(window.get(), row.topLeft()).y();
+    const QColor rowColor = shot.pixelColor(300, rowTop + 2);
     EXPECT_GT(rowColor.lightness(), 230);
-    const QColor background = shot.pixelColor(2, 44 + row.top() - 20);
+    const QColor background = shot.pixelColor(2, rowTop - 20);
     EXPECT_LT(background.lightness(), 220);
 }

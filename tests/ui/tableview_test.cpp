@@ -128,8 +128,9 @@ TEST(TableView, LongListKeepsOnlyVisibleCellsAndReusesThemAcrossScrollAndReload)
         EXPECT_EQ(visibleTexts(s.table), (QStringList{"Row 0", "Row 1", "Row 2"}));
         EXPECT_EQ(s.table->contentOffset().y(), 0);
         for (TableViewCell* cell : s.table->findChildren<TableViewCell*>())
-            if (!s.table->visibleCells().contains(cell))
+            if (!s.table->visibleCells().contains(cell)) {
                 EXPECT_FALSE(cell->isVisible()) << "queued cells are hidden";
+            }
     }
 }
 

@@ -35,10 +35,11 @@ TEST(UiSmoke, BothFamiliesOpenWithTintedBar) {
         window.setRootViewController(nav);
         window.makeKeyAndVisible();
         EXPECT_EQ(window.size(), size);
-        EXPECT_EQ(nav->view()->size(), size);
+        // The status bar takes the top 20 points; the screen fills the rest.
+        EXPECT_EQ(nav->view()->geometry(), QRect(0, 20, size.width(), size.height() - 20));
         EXPECT_EQ(nav->navigationBar()->titleText(), "Root");
         const QImage shot = window.grab().toImage();
-        const QColor bar = shot.pixelColor(3, 30);
+        const QColor bar = shot.pixelColor(3, 20 + 30);
         EXPECT_LT(bar.red(), 80) << "bar not drawn in its tint";
         EXPECT_GT(bar.blue(), 150) << "bar not drawn in its tint";
         EXPECT_EQ(shot.pixelColor(3, 200), QColor(Qt::white));
@@ -104,7 +105,9 @@ TEST(UiSmoke, ModalPresentationCoversTheWindowAndDismisses) {
     nav->topViewController()->presentModalViewController(modal, true);
     EXPECT_EQ(nav->topViewController()->modalViewController(), modal);
     EXPECT_TRUE(modal->view()->isVisible());
-    EXPECT_EQ(modal->view()->mapTo(&window, QPoint(0, 0)), QPoint(0, 0));
+    // Below the status bar, over the rest of the window.
+    EXPECT_EQ(modal->view()->mapTo(&window, QPoint(0, 0)), QPoint(0, 20));
+    EXPECT_EQ(modal->view()->size(), QSize(320, 460));
     modal->dismissModalViewControllerAnimated(true);
     EXPECT_EQ(nav->topViewController()->modalViewController(), nullptr);
     EXPECT_FALSE(modal->view()->isVisible());

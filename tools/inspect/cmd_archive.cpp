@@ -16,23 +16,23 @@ int cmdArchive(const QStringList& args) {
     QTextStream out(stdout);
     QTextStream err(stderr);
     if (args.size() != 1) {
-        err << "usage: jetlore-inspect archive FILE\n";
+        err << "jetlore-inspect: usage: archive FILE\n";
         return 2;
     }
     QFile file(args.first());
     if (!file.open(QIODevice::ReadOnly)) {
-        err << "cannot read " << args.first() << ": " << file.errorString() << "\n";
+        err << "jetlore-inspect: cannot read " << args.first() << ": " << file.errorString() << "\n";
         return 1;
     }
     const jl::ArchiveLimits limits;
     if (file.size() > limits.maxBytes) {
-        err << args.first() << ": the archive is larger than " << limits.maxBytes << " bytes\n";
+        err << "jetlore-inspect: " << args.first() << ": the archive is larger than " << limits.maxBytes << " bytes\n";
         return 1;
     }
     const QByteArray bytes = file.readAll();
     const jl::UnarchiveResult result = jl::KeyedUnarchiver::unarchive(bytes, jl::allRecordClasses(), limits);
     if (!result.ok()) {
-        err << args.first() << ": " << result.error << "\n";
+        err << "jetlore-inspect: " << args.first() << ": " << result.error << "\n";
         return 1;
     }
     const QJsonValue json = jl::KeyedArchiver::jsonDescription(result.root);

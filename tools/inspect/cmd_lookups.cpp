@@ -1,9 +1,10 @@
 // jetlore-inspect airport CODE | airports TEXT | airline CODE | airlines TEXT
 //
 // What the code lookups answer, read from the reference database (the bundle's
-// staticdb.sql unless --db names another). A search uses the patterns of the
-// pickers: TEXT anywhere in the name or city, or at the start of the code; the
-// answer is the count and the first page of rows.
+// staticdb.sql unless --db names another). Codes are read in any case. A search
+// uses the patterns of the pickers: TEXT anywhere in the name or city, or at the
+// start of the code; the answer is the count and the first page of rows, with a
+// "page" note when there are more.
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +13,7 @@
 
 #include "commands.h"
 #include "core/codelookups.h"
+#include "core/datafolder.h"
 #include "platform/foundation/paths.h"
 #include "platform/sqlite/statement.h"
 
@@ -42,10 +44,26 @@ bool parse(QStringList args, QString* value, QString* db) {
     return true;
 }
 
-bool openReference(const QString& path, jl::sql::Connection* c) {
-    if (!QFileInfo::exists(path)) return false;
+// Opens a reference database; a file that is no database, or one without the
+// code tables, is an error (SQLite itself would open it and find nothing).
+bool openReference(const QString& path, jl::sql::Connection* c, QString* error) {
+    if (!QFileInfo(path).isFile()) {
+        *error = QStringLiteral("cannot open %1: no such file").arg(path);
+        return false;
+    }
     *c = jl::sql::Connection::openReadOnly(path);
-    return c->isOpen();
+    if (!c->isOpen() || !jl::DataFolder::isSound(path)) {
+        *error = QStringLiteral("cannot open %1: not a readable database").arg(path);
+        return false;
+    }
+    for (const char* table : {"allairportsdata", "airlinecodes"}) {
+        if (!jl::sql::hasTable(c->handle(), QLatin1String(table))) {
+            *error = QStringLiteral("cannot use %1: it has no %2 table (not a reference database)")
+                         .arg(path, QLatin1String(table));
+            return false;
+        }
+    }
+    return true;
 }
 
 QJsonObject airportJson(const jl::AirportCodes& a) {
@@ -95,8 +113,12 @@ QJsonObject searchJson(Codes& codes, const QString& text) {
     if (count > 0) codes.getCurrentCell(0);
     QJsonArray rows;
     for (const auto& e : codes.currentList()) rows.append(entryJson(e));
-    return QJsonObject{{"search", text},   {"searchStr", name}, {"searchStrCode", code},
-                       {"count", count},   {"rows", rows}};
+    QJsonObject o{{"search", text},   {"searchStr", name}, {"searchStrCode", code},
+                  {"count", count},   {"rows", rows}};
+    // A longer answer is shown a page at a time, as the pickers read it.
+    if (rows.size() < count)
+        o.insert("page", QStringLiteral("the first %1 of %2 rows").arg(rows.size()).arg(count));
+    return o;
 }
 
 }  // namespace
@@ -105,9 +127,9 @@ int cmdAirport(const QStringList& args) {
     QString code, db;
     if (!parse(args, &code, &db)) return fail(QStringLiteral("usage: airport CODE [--db STATICDB]"));
     jl::sql::Connection c;
-    if (!openReference(db, &c)) return fail(QStringLiteral("cannot open %1").arg(db));
+    if (QString error; !openReference(db, &c, &error)) return fail(error);
     jl::AirportCodes a(c.handle());
-    const bool found = a.getAirportDetails(code);
+    const bool found = a.getAirportDetails(code.trimmed().toUpper());
     QJsonObject o{{"query", code}, {"found", found}};
     if (found) o.insert("airport", airportJson(a));
     print(o);
@@ -118,7 +140,7 @@ int cmdAirports(const QStringList& args) {
     QString text, db;
     if (!parse(args, &text, &db)) return fail(QStringLiteral("usage: airports TEXT [--db STATICDB]"));
     jl::sql::Connection c;
-    if (!openReference(db, &c)) return fail(QStringLiteral("cannot open %1").arg(db));
+    if (QString error; !openReference(db, &c, &error)) return fail(error);
     jl::AirportCodes a(c.handle());
     print(searchJson(a, text));
     return 0;
@@ -128,17 +150,17 @@ int cmdAirline(const QStringList& args) {
     QString code, db;
     if (!parse(args, &code, &db)) return fail(QStringLiteral("usage: airline CODE [--db STATICDB]"));
     jl::sql::Connection c;
-    if (!openReference(db, &c)) return fail(QStringLiteral("cannot open %1").arg(db));
+    if (QString error; !openReference(db, &c, &error)) return fail(error);
     // The airline table has no lookup by code of its own: search for the code
     // and keep the rows that carry exactly it (several airlines may share one).
     jl::FlightCodes f(c.handle());
-    f.setSearchStrCode(code);
-    f.setSearchStr(code);
+    f.setSearchStrCode(code.trimmed());
+    f.setSearchStr(code.trimmed());
     const int count = f.getCount();
     if (count > 0) f.getCurrentCell(0);
     QJsonArray airlines;
     for (const auto& e : f.currentList())
-        if (e.code.compare(code, Qt::CaseInsensitive) == 0)
+        if (e.code.compare(code.trimmed(), Qt::CaseInsensitive) == 0)
             airlines.append(QJsonObject{{"code", e.code}, {"desc", e.desc}});
     print(QJsonObject{{"query", code}, {"found", !airlines.isEmpty()}, {"airlines", airlines}});
     return 0;
@@ -148,7 +170,7 @@ int cmdAirlines(const QStringList& args) {
     QString text, db;
     if (!parse(args, &text, &db)) return fail(QStringLiteral("usage: airlines TEXT [--db STATICDB]"));
     jl::sql::Connection c;
-    if (!openReference(db, &c)) return fail(QStringLiteral("cannot open %1").arg(db));
+    if (QString error; !openReference(db, &c, &error)) return fail(error);
     jl::FlightCodes f(c.handle());
     print(searchJson(f, text));
     return 0;

@@ -103,7 +103,8 @@ int cmdAnswer(const QStringList& args) {
         return fail(QStringLiteral("usage: answer FILE [--verify] [--now \"yyyy-MM-dd HH:mm:ss\"] "
                                    "[--query-kind 0|1|2] [--departure-type 0|1]"));
     QByteArray bytes;
-    if (!readFile(o.positional.first(), &bytes)) return fail(QStringLiteral("cannot read the answer file"));
+    if (!readFile(o.positional.first(), &bytes))
+        return fail(QStringLiteral("cannot read the answer file %1").arg(o.positional.first()));
     StringTable::shared().setKeysMode(true);
     AnswerState state;
     state.isAboveTheeDays = o.flags.contains(QStringLiteral("verify"));
@@ -145,21 +146,26 @@ int cmdUrl(const QStringList& args) {
     const int kind = o.values.value(QStringLiteral("kind")).toInt();
     if (kind < 0 || kind > 2) return fail(QStringLiteral("--kind is 0, 1 or 2"));
     const QString url = query::urlForQuery(h, kind, today);
-    std::printf("%s\n%s\n", qPrintable(url), qPrintable(query::cacheKey(url)));
+    std::printf("request:   %s\ncache key: %s\n", qPrintable(url), qPrintable(query::cacheKey(url)));
     return 0;
 }
 
 int cmdArchiveFlight(const QStringList& args) {
     if (args.size() != 2) return fail(QStringLiteral("usage: archive-flight ANSWER.xml OUT"));
     QByteArray bytes;
-    if (!readFile(args.at(0), &bytes)) return fail(QStringLiteral("cannot read the answer file"));
+    if (!readFile(args.at(0), &bytes)) return fail(QStringLiteral("cannot read the answer file %1").arg(args.at(0)));
     AnswerState state;
     state.parseAnswer(bytes);
     if (state.documentOrder.isEmpty()) return fail(QStringLiteral("the answer holds no flight"));
     QFile out(args.at(1));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return fail(QStringLiteral("cannot write the archive"));
-    const QByteArray archive = KeyedArchiver::archivedData(*state.documentOrder.first());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(QStringLiteral("cannot write %1: %2").arg(args.at(1), out.errorString()));
+    const FlightObject& flight = *state.documentOrder.first();
+    const QByteArray archive = KeyedArchiver::archivedData(flight);
     if (out.write(archive) != archive.size()) return fail(QStringLiteral("cannot write the archive"));
+    std::printf("wrote the keyed archive of flight %s %s (%lld bytes, the first of %lld flights) to %s\n",
+                qPrintable(flight.AirlineCode), qPrintable(flight.FlightNumber), static_cast<long long>(archive.size()),
+                static_cast<long long>(state.documentOrder.size()), qPrintable(args.at(1)));
     return 0;
 }
 

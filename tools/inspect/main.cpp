@@ -34,10 +34,15 @@ const inspect::Command kCommands[] = {
     {"zoom", "zoom LATDELTA LONDELTA", inspect::cmdZoom},
 };
 
-int usage() {
-    std::fprintf(stderr, "usage:\n");
-    for (const auto& c : kCommands) std::fprintf(stderr, "  jetlore-inspect %s\n", c.usage);
-    return 2;
+void usage(FILE* to) {
+    std::fprintf(to,
+                 "jetlore-inspect: reads the application's answers, archives and databases and\n"
+                 "prints what the application makes of them, as JSON.\n"
+                 "usage:\n");
+    for (const auto& c : kCommands) std::fprintf(to, "  jetlore-inspect %s\n", c.usage);
+    std::fprintf(to,
+                 "Codes are read in any case. Lookups read the bundle's staticdb.sql unless --db\n"
+                 "names another; \"answer\" shows texts as their string-table keys.\n");
 }
 
 }  // namespace
@@ -45,9 +50,15 @@ int usage() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    if (args.isEmpty()) return usage();
+    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h") ||
+        args.first() == QLatin1String("help")) {
+        usage(stdout);
+        return 0;
+    }
     const QString name = args.takeFirst();
     for (const auto& c : kCommands)
         if (name == QLatin1String(c.name)) return c.run(args);
-    return usage();
+    std::fprintf(stderr, "jetlore-inspect: unknown command \"%s\"\n", qPrintable(name));
+    usage(stderr);
+    return 2;
 }

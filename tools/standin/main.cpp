@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QTextStream>
 #include <csignal>
+#include <QUrl>
+#include <httplib.h>
 
+#include "failuremodes.h"
 #include "services.h"
 #include "tripsyncservice.h"
 #include "core/tripitsettings.h"
@@ -19,14 +22,43 @@ void onSignal(int) {
 }
 }  // namespace
 
+// jetlore-standin push --port N TOKEN JSON: hands a payload to the device that
+// holds TOKEN on a running stand-in (its push channel).
+int pushCommand(const QStringList& args) {
+    const int at = int(args.indexOf(QStringLiteral("--port")));
+    if (at < 0 || at + 1 >= args.size() || args.size() != 5) {
+        QTextStream(stderr) << "usage: jetlore-standin push --port N TOKEN JSON\n";
+        return 2;
+    }
+    QStringList rest = args;
+    const int port = rest.takeAt(at + 1).toInt();
+    rest.removeAt(at);
+    httplib::Client client("127.0.0.1", port);
+    const std::string path = "/push/send?token=" + QUrl::toPercentEncoding(rest.at(1)).toStdString();
+    auto res = client.Post(path, rest.at(2).toStdString(), "application/json");
+    if (!res || res->status != 200) {
+        QTextStream(stderr) << "jetlore-standin: push not delivered ("
+                            << (res ? QString::number(res->status) : QStringLiteral("no stand-in on that port"))
+                            << ")\n";
+        return 1;
+    }
+    QTextStream(stdout) << "delivered\n";
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "push") {
+        QStringList args;
+        for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+        return pushCommand(args);
+    }
     QCoreApplication app(argc, argv);
     g_app = &app;
     QCoreApplication::setApplicationName(QStringLiteral("jetlore-standin"));
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Local stand-ins of the outside services, on 127.0.0.1."));
-    parser.addHelpOption();
+        QStringLiteral("Local stand-ins of the outside services, on 127.0.0.1. Every request is "
+                       "logged with its login values masked."));
     QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Port (0 picks a free one)."),
                                QStringLiteral("N"), QStringLiteral("0"));
     QCommandLineOption logOpt(QStringLiteral("log"),
@@ -35,13 +67,32 @@ int main(int argc, char** argv) {
     QCommandLineOption portFileOpt(QStringLiteral("port-file"),
                                    QStringLiteral("Write the bound port to this file."),
                                    QStringLiteral("FILE"));
-    parser.addOptions({portOpt, logOpt, portFileOpt});
+    QCommandLineOption modeOpt(
+        QStringLiteral("mode"),
+        QStringLiteral("Fail on purpose: %1; ROUTE=MODE (such as /development/xml=http-500) "
+                       "for one route. May be given more than once.")
+            .arg(jl::standin::failureModeNames().join(QStringLiteral(", "))),
+        QStringLiteral("MODE"));
+    QCommandLineOption afterOpt(QStringLiteral("after"),
+                                QStringLiteral("Answer N requests well before the --mode starts."),
+                                QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOptions({portOpt, logOpt, portFileOpt, modeOpt, afterOpt});
+    parser.addHelpOption();
     parser.process(app);
 
     jl::standin::Server server;
     if (parser.isSet(logOpt)) server.setLogFile(parser.value(logOpt));
     jl::standin::installServices(server);
     bool ok = false;
+    const int after = parser.value(afterOpt).toInt(&ok);
+    if (!ok || after < 0) {
+        QTextStream(stderr) << "jetlore-standin: --after takes a number of requests\n";
+        return 2;
+    }
+    if (QString error; !jl::standin::applyFailureModes(server, parser.values(modeOpt), after, &error)) {
+        QTextStream(stderr) << "jetlore-standin: " << error << "\n";
+        return 2;
+    }
     int wanted = parser.value(portOpt).toInt(&ok);
     if (!ok || wanted < 0 || wanted > 65535) {
         QTextStream(stderr) << "jetlore-standin: invalid port\n";

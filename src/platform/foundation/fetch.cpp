@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "deployment.h"
+#include "logging.h"
 #include "runloop.h"
 
 namespace jl {
@@ -108,6 +109,7 @@ QNetworkReply* startTransfer(QNetworkAccessManager* nam, const HttpRequest& req,
             r.error = QStringLiteral("HTTP status %1").arg(r.status);
         }
         r.ok = r.error.isEmpty();
+        if (!r.ok) qCWarning(lcNet).noquote() << "fetch failed:" << r.error << "from" << safeForLog(reply->url());
         reply->deleteLater();
         done(std::move(r));
     });
@@ -146,6 +148,7 @@ private:
 };
 
 HttpResponse refused(const QString& why) {
+    qCWarning(lcNet).noquote() << "fetch refused:" << why;
     HttpResponse r;
     r.error = why;
     return r;

@@ -15,7 +15,7 @@ QNetworkInformation* backend() {
     static bool tried = false;
     if (!tried) {
         tried = true;
-        QNetworkInformation::load(QNetworkInformation::Feature::Reachability);
+        QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
     }
     QNetworkInformation* info = QNetworkInformation::instance();
     if (info && info->supports(QNetworkInformation::Feature::Reachability)) return info;

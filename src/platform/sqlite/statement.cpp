@@ -1,5 +1,7 @@
 #include "platform/sqlite/statement.h"
 
+#include "platform/foundation/logging.h"
+
 #include <utility>
 
 namespace jl::sql {
@@ -60,6 +62,8 @@ Statement::Statement(sqlite3* db, std::string_view sql) {
         return;
     }
     last_ = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+    // Probes for missing tables fail to prepare by design: only a debug line.
+    if (last_ != SQLITE_OK) qCDebug(lcStore) << "statement did not prepare:" << sqlite3_errmsg(db);
     if (last_ != SQLITE_OK) finalize();
 }
 
@@ -117,6 +121,8 @@ Statement& Statement::bindNull(int index) {
 
 int Statement::step() {
     last_ = stmt_ ? sqlite3_step(stmt_) : SQLITE_MISUSE;
+    if (stmt_ && last_ != SQLITE_ROW && last_ != SQLITE_DONE && last_ != SQLITE_CONSTRAINT)
+        qCWarning(lcStore) << "statement failed:" << sqlite3_errmsg(sqlite3_db_handle(stmt_));
     return last_;
 }
 

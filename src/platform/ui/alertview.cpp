@@ -1,28 +1,113 @@
 #include "alertview.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
+#include <QRadialGradient>
 #include <QVBoxLayout>
 
 #include "view.h"
+#include "window.h"
 
 namespace jl::ui {
 
 namespace {
+constexpr int kBoxWidth = 284;
+
 QList<QPointer<AlertView>>& visible() {
     static QList<QPointer<AlertView>> list;
     return list;
 }
 
+// The application window the box goes over: the active one, else the first
+// visible application window.
 QWidget* hostWindow() {
-    if (QWidget* w = QApplication::activeWindow()) return w;
+    QWidget* active = QApplication::activeWindow();
+    if (active && qobject_cast<Window*>(active)) return active;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && !qobject_cast<QDialog*>(w)) return w;
+        if (w->isVisible() && qobject_cast<Window*>(w)) return w;
+    if (active) return active;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !w->property("jl_alert").toBool()) return w;
     return nullptr;
 }
+
+// The rounded, translucent blue box with its white rim and gloss; what is
+// outside the rounded shape stays unpainted.
+class AlertBox : public QWidget {
+public:
+    explicit AlertBox(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
+        QPainterPath shape;
+        shape.addRoundedRect(r, 10, 10);
+        QLinearGradient g(0, r.top(), 0, r.bottom());
+        g.setColorAt(0, QColor(42, 64, 118, 238));
+        g.setColorAt(1, QColor(14, 30, 80, 238));
+        p.fillPath(shape, g);
+        // The gloss over the top of the box.
+        QPainterPath gloss;
+        gloss.addRoundedRect(r.adjusted(1, 1, -1, -r.height() * 0.6), 9, 9);
+        QLinearGradient gg(0, r.top(), 0, r.top() + r.height() * 0.4);
+        gg.setColorAt(0, QColor(255, 255, 255, 90));
+        gg.setColorAt(1, QColor(255, 255, 255, 10));
+        p.fillPath(gloss, gg);
+        p.setPen(QPen(QColor(255, 255, 255, 230), 2));
+        p.drawPath(shape);
+    }
+};
+
+// Dims the window behind the box and keeps clicks and keys away from it.
+class AlertOverlay : public QWidget {
+public:
+    AlertOverlay(QWidget* parent, AlertView* alert) : QWidget(parent), alert_(alert) {
+        setFocusPolicy(Qt::NoFocus);
+    }
+    QList<QPushButton*> buttons;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (isWindow()) return;
+        QPainter p(this);
+        QRadialGradient g(rect().center(), std::max(width(), height()) * 0.7);
+        g.setColorAt(0, QColor(0, 0, 0, 70));
+        g.setColorAt(1, QColor(0, 0, 0, 150));
+        p.fillRect(rect(), g);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Escape) {
+            if (alert_ && alert_->cancelButtonIndex() >= 0) alert_->press(alert_->cancelButtonIndex());
+            e->accept();
+            return;
+        }
+        // Nothing under the box reacts while it shows.
+        e->accept();
+    }
+    bool focusNextPrevChild(bool next) override {
+        // Tab goes round the box's buttons only.
+        if (buttons.isEmpty()) return false;
+        int i = int(buttons.indexOf(qobject_cast<QPushButton*>(QApplication::focusWidget())));
+        i = (i + (next ? 1 : int(buttons.size()) - 1)) % int(buttons.size());
+        if (i < 0) i = 0;
+        buttons[i]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+
+private:
+    QPointer<AlertView> alert_;
+};
+
 }  // namespace
 
 AlertView::AlertView(const QString& title, const QString& message, const QString& cancelButton,
@@ -40,53 +125,91 @@ AlertView::~AlertView() {
     if (dialog_) dialog_->deleteLater();
 }
 
+QWidget* AlertView::overlay() const { return dialog_; }
+
 void AlertView::show() {
     if (visible_) return;
     visible_ = true;
     visible().append(this);
 
-    auto* dialog = new QDialog(hostWindow(), Qt::Dialog | Qt::FramelessWindowHint);
-    dialog->setObjectName(QStringLiteral("AlertView"));
-    dialog->setStyleSheet(QStringLiteral(
-        "#AlertView { background: rgba(20,40,90,235); border: 2px solid white; border-radius: 10px; }"
-        "QLabel { color: white; } QPushButton { color: white; background: rgba(255,255,255,40);"
-        " border: 1px solid rgba(255,255,255,120); border-radius: 6px; padding: 6px; font-weight: bold; }"));
-    auto* layout = new QVBoxLayout(dialog);
-    if (!title_.isEmpty()) {
-        auto* t = new QLabel(title_, dialog);
-        t->setFont(systemFont(17, true));
-        t->setAlignment(Qt::AlignCenter);
-        t->setWordWrap(true);
-        layout->addWidget(t);
+    QWidget* host = hostWindow();
+    auto* overlay = new AlertOverlay(host, this);
+    overlay->setProperty("jl_alert", true);
+    if (!host) {
+        overlay->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+        overlay->setAttribute(Qt::WA_TranslucentBackground);
     }
-    if (!message_.isEmpty()) {
-        auto* m = new QLabel(message_, dialog);
-        m->setFont(systemFont(15));
-        m->setAlignment(Qt::AlignCenter);
-        m->setWordWrap(true);
-        layout->addWidget(m);
-    }
+    auto* box = new AlertBox(overlay);
+    box->setObjectName(QStringLiteral("AlertView"));
+    box->setStyleSheet(QStringLiteral(
+        "QLabel { color: white; background: transparent; }"
+        "QPushButton { color: white; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+        " stop:0 rgba(255,255,255,90), stop:0.5 rgba(255,255,255,45), stop:0.51 rgba(255,255,255,25),"
+        " stop:1 rgba(255,255,255,40)); border: 1px solid rgba(0,0,30,160); border-radius: 7px;"
+        " padding: 7px; font-weight: bold; font-size: 16px; }"
+        "QPushButton:focus { border: 2px solid rgba(255,255,255,230); }"
+        "QPushButton:pressed { background: rgba(0,0,40,110); }"));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(10);
+    auto addLabel = [&](const QString& text, double size, bool bold) {
+        auto* l = new QLabel(text, box);
+        l->setFont(systemFont(size, bold));
+        l->setAlignment(Qt::AlignCenter);
+        l->setWordWrap(true);
+        l->setTextFormat(Qt::PlainText);
+        layout->addWidget(l);
+    };
+    if (!title_.isEmpty()) addLabel(title_, 17, true);
+    if (!message_.isEmpty()) addLabel(message_, 15, false);
     QBoxLayout* row = buttons_.size() == 2 ? static_cast<QBoxLayout*>(new QHBoxLayout)
                                            : static_cast<QBoxLayout*>(new QVBoxLayout);
+    row->setSpacing(8);
     for (int i = 0; i < buttons_.size(); ++i) {
-        auto* b = new QPushButton(buttons_[i], dialog);
+        auto* b = new QPushButton(buttons_[i], box);
+        b->setFocusPolicy(Qt::StrongFocus);
+        b->setAutoDefault(true);  // Return presses the focused button
+        b->setFont(systemFont(16, true));
         connect(b, &QPushButton::clicked, this, [this, i] { press(i); });
         row->addWidget(b);
+        overlay->buttons.append(b);
     }
     layout->addLayout(row);
-    dialog->setFixedWidth(284);
-    dialog_ = dialog;
-    dialog->open();  // window-modal, returns at once
+    box->setFixedWidth(kBoxWidth);
+    box->adjustSize();
+
+    const QRect area = !host                     ? QRect(QPoint(0, 0), box->size())
+                       : qobject_cast<Window*>(host) ? static_cast<Window*>(host)->screenRect()
+                                                     : host->rect();
+    overlay->setGeometry(area);
+    box->move((area.width() - box->width()) / 2, std::max(0, (area.height() - box->height()) / 2));
+    dialog_ = overlay;
+    focusBefore_ = QApplication::focusWidget();
+    overlay->show();
+    overlay->raise();
+    if (!overlay->buttons.isEmpty()) {
+        // A focus change that is not the end of a text field's editing.
+        overlay->buttons.last()->setFocus(Qt::PopupFocusReason);
+    }
+}
+
+void AlertView::close() {
+    QWidget* overlay = dialog_;
+    dialog_ = nullptr;
+    if (overlay) {
+        const bool hadFocus = overlay->isAncestorOf(QApplication::focusWidget());
+        overlay->hide();
+        overlay->deleteLater();
+        if (focusBefore_ && focusBefore_->isVisible() && (hadFocus || !QApplication::focusWidget()))
+            focusBefore_->setFocus(Qt::PopupFocusReason);
+    }
 }
 
 void AlertView::press(int index) {
     if (!visible_ || index < 0 || index >= buttons_.size()) return;
     visible_ = false;
     visible().removeAll(this);
-    if (dialog_) {
-        dialog_->hide();
-        dialog_->deleteLater();
-    }
+    close();
     const QString t = buttons_[index];
     if (delegate_) delegate_->alertViewClickedButtonAtIndex(this, index);
     if (callback_) callback_(this, index, t);
@@ -105,7 +228,7 @@ QList<AlertView*> AlertView::visibleAlerts() {
 void AlertView::dismissAll() {
     for (AlertView* a : visibleAlerts()) {
         a->visible_ = false;
-        if (a->dialog_) a->dialog_->hide();
+        a->close();
         a->deleteLater();
     }
     visible().clear();

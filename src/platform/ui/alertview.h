@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <functional>
 
-class QDialog;
+class QWidget;
 
 namespace jl::ui {
 
@@ -20,6 +20,11 @@ public:
 // An alert box: title, message and buttons (the cancel button first, index 0).
 // show() returns at once; a press closes the box and tells the delegate (or the
 // callback) the button's index and title. The box deletes itself afterwards.
+//
+// The box is drawn over the application window, which is dimmed behind it and
+// takes no clicks meanwhile. Its buttons take the keyboard: Tab moves between
+// them, Return presses the focused one (at first the last one), Escape presses
+// the cancel button.
 class AlertView : public QObject {
     Q_OBJECT
 public:
@@ -54,6 +59,10 @@ public:
     // Shows an alert with an empty title, the message and one "OK" button.
     static AlertView* alertMe(const QString& message);
 
+    // What shows the box while it is visible: an overlay over the window, or a
+    // window of its own when the application has none.
+    QWidget* overlay() const;
+
 private:
     QString title_, message_;
     QStringList buttons_;
@@ -62,7 +71,9 @@ private:
     bool visible_ = false;
     AlertViewDelegate* delegate_ = nullptr;
     Callback callback_;
-    QPointer<QDialog> dialog_;
+    void close();
+    QPointer<QWidget> dialog_;
+    QPointer<QWidget> focusBefore_;
 };
 
 }  // namespace jl::ui

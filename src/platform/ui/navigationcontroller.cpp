@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include "barstyle.h"
+#include "toolbar.h"
 
 namespace jl::ui {
 
@@ -301,6 +302,44 @@ void NavigationController::setViewControllers(const QList<ViewController*>& newS
         stack_.append(vc);
     }
     transition(from, topViewController(), animated, removed);
+}
+
+bool NavigationController::handleEscapeKey() {
+    if (ViewController::handleEscapeKey()) return true;
+    ViewController* top = topViewController();
+    if (!top) return false;
+    if (top->handleEscapeKey()) return true;
+    // The back button, as shown.
+    if (!barHidden_ && bar_ && bar_->backButton() && bar_->backButton()->isVisible() &&
+        bar_->backButton()->isEnabled()) {
+        bar_->backButton()->click();
+        return true;
+    }
+    // Without a back button in the bar, a toolbar's item that goes back.
+    for (Toolbar* toolbar : top->view()->findChildren<Toolbar*>()) {
+        if (!toolbar->isVisible()) continue;
+        for (BarButtonItem* item : toolbar->items()) {
+            if (item && item->cancelsOnEscape() && item->isEnabled()) {
+                item->trigger();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool NavigationController::handleReturnKey() {
+    if (ViewController::handleReturnKey()) return true;
+    ViewController* top = topViewController();
+    if (!top) return false;
+    if (top->handleReturnKey()) return true;
+    if (barHidden_) return false;
+    BarButtonItem* item = top->navigationItem().rightItem;
+    if (!item || item->kind() != BarButtonItem::Kind::Title || !item->confirmsOnReturn() ||
+        !item->isEnabled())
+        return false;
+    item->trigger();
+    return true;
 }
 
 void NavigationController::viewWillAppear(bool animated) {

@@ -68,6 +68,8 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    bool handleEscapeKey() override;
+    bool handleReturnKey() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

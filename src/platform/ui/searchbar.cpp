@@ -46,6 +46,7 @@ void SearchBar::init() {
     field_->setFontSize(15);
     field_->setClearButtonMode(ClearButtonMode::WhileEditing);
     field_->setAutocorrectionEnabled(false);
+    field_->setReturnKeyType(ReturnKeyType::Search);
     fieldDelegate_ = new FieldDelegate(this);
     field_->setDelegate(fieldDelegate_);
     connect(field_, &QLineEdit::textEdited, this, [this](const QString& t) {

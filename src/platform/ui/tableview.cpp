@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 
 #include "imageview.h"
@@ -401,17 +402,25 @@ void TableView::init() {
 
     // The scroll indicator floats over the rows as on the phone instead of
     // taking width from them.
+    // It only shows where the content is; touches go to the rows beneath.
     indicator_ = new QScrollBar(Qt::Vertical, this);
     indicator_->setStyleSheet(QStringLiteral(
         "QScrollBar:vertical { background: transparent; width: 7px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(0,0,0,110); border-radius: 3px;"
-        " min-height: 20px; }"
+        "QScrollBar::handle:vertical { background: rgba(0,0,0,120); border-radius: 2px;"
+        " margin: 0 2px 0 1px; min-height: 20px; }"
         "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
         "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
+    indicator_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    indicator_->setFocusPolicy(Qt::NoFocus);
     indicator_->hide();
+    indicatorTimer_ = new QTimer(this);
+    indicatorTimer_->setSingleShot(true);
+    indicatorTimer_->setInterval(900);
+    connect(indicatorTimer_, &QTimer::timeout, indicator_, &QWidget::hide);
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, indicator_, &QScrollBar::setRange);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, indicator_, &QScrollBar::setValue);
-    connect(indicator_, &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { flashScrollIndicators(); });
 
     deleteButton_ = new QPushButton(QStringLiteral("Delete"), viewport());
     deleteButton_->setObjectName(QStringLiteral("TableDeleteButton"));
@@ -487,7 +496,7 @@ void TableView::updateScrollRange() {
     indicator_->setPageStep(bar->pageStep());
     indicator_->setGeometry(viewport()->geometry().right() - 7, viewport()->y() + 2, 7,
                             std::max(0, viewport()->height() - 4));
-    indicator_->setVisible(scrollEnabled_ && bar->maximum() > 0);
+    if (!scrollEnabled_ || bar->maximum() <= 0) indicator_->hide();
     indicator_->raise();
 }
 
@@ -522,8 +531,11 @@ void TableView::flashScrollIndicators() {
     if (scrollEnabled_ && verticalScrollBar()->maximum() > 0) {
         indicator_->show();
         indicator_->raise();
+        indicatorTimer_->start();
     }
 }
+
+bool TableView::isScrollIndicatorShown() const { return indicator_->isVisible(); }
 
 void TableView::enqueue(TableViewCell* cell) {
     if (deleteButton_->parentWidget() == cell) hideDeleteButton();
@@ -738,6 +750,33 @@ void TableView::reloadData() {
     updateScrollRange();
     inLayout_ = false;
     layoutVisible();
+    updateNoResults();
+}
+
+void TableView::setNoResultsText(const QString& text) {
+    noResultsText_ = text;
+    updateNoResults();
+}
+
+void TableView::updateNoResults() {
+    bool empty = true;
+    for (int s = 0; s < numberOfSections() && empty; ++s)
+        if (numberOfRowsInSection(s) > 0) empty = false;
+    const bool shown = empty && !noResultsText_.isEmpty();
+    if (!shown) {
+        if (noResults_) noResults_->hide();
+        return;
+    }
+    if (!noResults_) {
+        noResults_ = new Label(viewport());
+        noResults_->setTextAlignment(TextAlignment::Center);
+        noResults_->setFontSize(16, true);
+        noResults_->setTextColor(QColor(128, 128, 128));
+    }
+    noResults_->setText(noResultsText_);
+    noResults_->setGeometry(0, tableHeaderH_ + 20, viewport()->width(), 24);
+    noResults_->show();
+    noResults_->raise();
 }
 
 void TableView::reloadSections(const QList<int>& sections, RowAnimation) {

@@ -15,6 +15,7 @@
 #include "view.h"
 
 class QScrollBar;
+class QTimer;
 
 namespace jl::ui {
 
@@ -236,7 +237,15 @@ public:
     void setScrollEnabled(bool on);
     bool isScrollEnabled() const { return scrollEnabled_; }
     // Shows the scroll indicator for a moment.
+    // The thin indicator over the rows shows while the table scrolls and for a
+    // moment after a flash, then fades; never while the rows fit.
     void flashScrollIndicators();
+    bool isScrollIndicatorShown() const;
+
+    // A short line shown near the top while the table has no rows at all (for a
+    // search that matched nothing); empty: none.
+    void setNoResultsText(const QString& text);
+    QString noResultsText() const { return noResultsText_; }
 
     void setEditing(bool editing, bool animated = false);
     bool isEditing() const { return editing_; }
@@ -323,6 +332,10 @@ private:
     IndexPath deletePath_ = noIndexPath();
     QPushButton* deleteButton_ = nullptr;
     QScrollBar* indicator_ = nullptr;
+    QTimer* indicatorTimer_ = nullptr;
+    QString noResultsText_;
+    Label* noResults_ = nullptr;
+    void updateNoResults();
     bool allowsSelection_ = true;
     bool scrollEnabled_ = true;
     bool editing_ = false;

@@ -1,8 +1,11 @@
 #include "textfield.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QValidator>
+
+#include "window.h"
 
 namespace jl::ui {
 
@@ -69,7 +72,7 @@ void TextField::init() {
         fitFont();
     });
     connect(this, &QLineEdit::returnPressed, this, [this] {
-        if (delegate_) delegate_->textFieldShouldReturn(this);
+        returnTaken_ = delegate_ && !delegate_->textFieldShouldReturn(this);
     });
     setBorderStyle(BorderStyle::None);
 }
@@ -168,6 +171,7 @@ bool TextField::becomeFirstResponder() {
         // Without an active window Qt delivers no focus event; editing starts anyway.
         editing_ = true;
         updateClearButton();
+        tellWindow(true);
         if (delegate_) delegate_->textFieldDidBeginEditing(this);
     }
     return true;
@@ -178,6 +182,7 @@ bool TextField::resignFirstResponder() {
     if (editing_) {
         editing_ = false;
         updateClearButton();
+        tellWindow(false);
         QPointer<TextField> self(this);
         if (delegate_) delegate_->textFieldDidEndEditing(this);
         if (!self) return true;
@@ -192,6 +197,7 @@ void TextField::focusInEvent(QFocusEvent* e) {
     if (editing_) return;
     editing_ = true;
     updateClearButton();
+    tellWindow(true);
     if (delegate_) delegate_->textFieldDidBeginEditing(this);
 }
 
@@ -199,9 +205,41 @@ void TextField::focusOutEvent(QFocusEvent* e) {
     QLineEdit::focusOutEvent(e);
     // A popup (the context menu) taking the focus is not the end of editing.
     if (e->reason() == Qt::PopupFocusReason || !editing_) return;
+    // Another window (an alert box, a different application) taking the focus
+    // leaves the field editing, as does the keyboard panel.
+    if (e->reason() == Qt::ActiveWindowFocusReason) return;
     editing_ = false;
     updateClearButton();
+    tellWindow(false);
     if (delegate_) delegate_->textFieldDidEndEditing(this);
+}
+
+void TextField::tellWindow(bool editing) {
+    if (auto* w = qobject_cast<Window*>(window())) w->textFieldEditingChanged(this, editing);
+}
+
+void TextField::showEvent(QShowEvent* e) {
+    QLineEdit::showEvent(e);
+    // A screen that starts editing while it is being made (before it is in the
+    // window) gets the keyboard focus and the keyboard once it is shown.
+    if (editing_ && isVisible()) {
+        if (!hasFocus()) setFocus(Qt::OtherFocusReason);
+        tellWindow(true);
+    }
+}
+
+void TextField::keyPressEvent(QKeyEvent* e) {
+    const bool isReturn = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    returnTaken_ = false;
+    QLineEdit::keyPressEvent(e);
+    // Return goes on to the screen (its confirming action) unless the delegate
+    // took it.
+    if (isReturn) {
+        if (returnTaken_)
+            e->accept();
+        else
+            e->ignore();
+    }
 }
 
 }  // namespace jl::ui

@@ -82,9 +82,12 @@ protected:
     void focusInEvent(QFocusEvent*) override;
     void focusOutEvent(QFocusEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
 
 private:
     void init();
+    void tellWindow(bool editing);
     void updateClearButton();
     void fitFont();
     TextFieldDelegate* delegate_ = nullptr;
@@ -95,6 +98,7 @@ private:
     AutocapitalizationType autocap_ = AutocapitalizationType::Sentences;
     bool autocorrection_ = true;
     bool editing_ = false;
+    bool returnTaken_ = false;
     bool shrink_ = false;
     double minimumSize_ = 8, baseSize_ = 17;
     bool bold_ = false;

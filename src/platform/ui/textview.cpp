@@ -4,6 +4,7 @@
 #include <QPalette>
 
 #include "view.h"
+#include "window.h"
 
 namespace jl::ui {
 
@@ -50,6 +51,7 @@ void TextView::applyPalette() {
 bool TextView::becomeFirstResponder() {
     firstResponder_ = true;
     setFocus(Qt::OtherFocusReason);
+    tellWindow(true);
     return true;
 }
 
@@ -57,6 +59,7 @@ bool TextView::resignFirstResponder() {
     const bool was = firstResponder_;
     firstResponder_ = false;
     if (hasFocus()) clearFocus();
+    if (was) tellWindow(false);
     if (was && delegate_) delegate_->textViewDidEndEditing(this);
     return true;
 }
@@ -66,6 +69,7 @@ bool TextView::isFirstResponder() const { return firstResponder_ || hasFocus(); 
 void TextView::focusInEvent(QFocusEvent* e) {
     QPlainTextEdit::focusInEvent(e);
     firstResponder_ = true;
+    tellWindow(true);
     if (delegate_) delegate_->textViewDidBeginEditing(this);
 }
 
@@ -74,7 +78,22 @@ void TextView::focusOutEvent(QFocusEvent* e) {
     if (firstResponder_ && e->reason() != Qt::ActiveWindowFocusReason &&
         e->reason() != Qt::PopupFocusReason) {
         firstResponder_ = false;
+        tellWindow(false);
         if (delegate_) delegate_->textViewDidEndEditing(this);
+    }
+}
+
+void TextView::tellWindow(bool editing) {
+    if (auto* w = qobject_cast<Window*>(window())) w->textEntryEditingChanged(this, editing);
+}
+
+void TextView::showEvent(QShowEvent* e) {
+    QPlainTextEdit::showEvent(e);
+    // A screen that starts editing while it is being made (before it is in the
+    // window) gets the keyboard focus and the keyboard once it is shown.
+    if (firstResponder_ && isVisible()) {
+        if (!hasFocus()) setFocus(Qt::OtherFocusReason);
+        tellWindow(true);
     }
 }
 

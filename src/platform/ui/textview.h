@@ -39,9 +39,11 @@ public:
 protected:
     void focusInEvent(QFocusEvent*) override;
     void focusOutEvent(QFocusEvent*) override;
+    void showEvent(QShowEvent*) override;
 
 private:
     void init();
+    void tellWindow(bool editing);
     void applyPalette();
     TextViewDelegate* delegate_ = nullptr;
     QColor textColor_ = Qt::black;

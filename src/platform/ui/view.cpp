@@ -3,6 +3,7 @@
 #include "image.h"
 
 #include <QFontMetrics>
+#include <QTextDocument>
 #include <QGraphicsDropShadowEffect>
 #include <QIcon>
 #include <QPainter>
@@ -128,6 +129,27 @@ void Label::setText(const QString& text) {
 void Label::resizeEvent(QResizeEvent* e) {
     QLabel::resizeEvent(e);
     fitFont();
+}
+
+QString Label::displayedText() const {
+    const QString t = text();
+    if (wordWrap() || t.contains(QLatin1Char('\n')) ||
+        (textFormat() != Qt::PlainText && Qt::mightBeRichText(t)))
+        return t;
+    // One line that does not fit ends in an ellipsis, at a letter's edge.
+    return QFontMetrics(font()).elidedText(t, Qt::ElideRight, contentsRect().width());
+}
+
+void Label::paintEvent(QPaintEvent* e) {
+    const QString shown = displayedText();
+    if (shown == text()) {
+        QLabel::paintEvent(e);
+        return;
+    }
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    p.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shown);
 }
 
 void Label::fitFont() {

@@ -66,9 +66,13 @@ public:
     void setNumberOfLines(int n);  // 0: as many as needed
     void setAdjustsFontSizeToFitWidth(bool on, double minimumSize = 8);
     void setText(const QString& text);
+    // The text as drawn: a single line wider than the label (after any shrinking)
+    // is cut at the tail with an ellipsis.
+    QString displayedText() const;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     void fitFont();

@@ -5,6 +5,7 @@
 #include "activityindicator.h"
 #include "navigationcontroller.h"
 #include "view.h"
+#include "window.h"
 
 namespace jl::ui {
 
@@ -90,6 +91,9 @@ void ViewController::navigationItemChanged() {
     if (NavigationController* nav = navigationController()) nav->updateBar();
 }
 
+bool ViewController::handleEscapeKey() { return modal_ && modal_->handleEscapeKey(); }
+bool ViewController::handleReturnKey() { return modal_ && modal_->handleReturnKey(); }
+
 void ViewController::setNavigationControllerRef(NavigationController* nav) { nav_ = nav; }
 
 NavigationController* ViewController::navigationController() const {
@@ -104,7 +108,9 @@ namespace {
 class ModalHost : public QWidget {
 public:
     ModalHost(QWidget* window, bool formSheet) : QWidget(window), formSheet_(formSheet) {
-        setGeometry(window->rect());
+        // The status bar stays above every presented screen.
+        auto* w = qobject_cast<Window*>(window);
+        setGeometry(w ? w->contentRect() : window->rect());
     }
 
 protected:
@@ -130,8 +136,8 @@ void ViewController::presentModalViewController(ViewController* vc, bool animate
     content->setParent(host);
     if (formSheet && window->width() > 540) {
         const QSize sheet(540, 620);
-        content->setGeometry(QRect(QPoint((window->width() - sheet.width()) / 2,
-                                          (window->height() - sheet.height()) / 2),
+        content->setGeometry(QRect(QPoint((host->width() - sheet.width()) / 2,
+                                          (host->height() - sheet.height()) / 2),
                                    sheet));
     } else {
         content->setGeometry(host->rect());

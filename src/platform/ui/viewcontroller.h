@@ -43,6 +43,14 @@ public:
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool on);
     void trigger();  // what a press does
+    // The screen's confirming action: the Return key presses it (the system Done
+    // item always is one).
+    void setConfirmsOnReturn(bool on) { confirmsOnReturn_ = on; }
+    bool confirmsOnReturn() const { return confirmsOnReturn_ || style_ == Style::Done; }
+    // The screen's way back where it has no navigation bar (a toolbar's Back):
+    // the Escape key presses it.
+    void setCancelsOnEscape(bool on) { cancelsOnEscape_ = on; }
+    bool cancelsOnEscape() const { return cancelsOnEscape_; }
 
 signals:
     void changed();
@@ -54,6 +62,8 @@ private:
     QPointer<QWidget> customView_;
     int width_ = 0;
     bool enabled_ = true;
+    bool confirmsOnReturn_ = false;
+    bool cancelsOnEscape_ = false;
     std::function<void()> action_;
 };
 
@@ -108,6 +118,14 @@ public:
     virtual void viewDidAppear(bool animated) {}
     virtual void viewWillDisappear(bool animated) {}
     virtual void viewDidDisappear(bool animated) {}
+
+    // Escape and Return that nothing on the screen took. Answer whether the screen
+    // acted; by default a screen passes them to the screen it presents.
+    // Containers pass them to their screen on top and act themselves (a
+    // navigation controller goes back on Escape and presses the top screen's
+    // confirming bar item on Return).
+    virtual bool handleEscapeKey();
+    virtual bool handleReturnKey();
 
     void setView(QWidget* v);
     void setNavigationControllerRef(NavigationController* nav);

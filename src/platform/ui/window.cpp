@@ -1,15 +1,61 @@
 #include "window.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QResizeEvent>
 
+#include "keyboardpanel.h"
+#include "statusbar.h"
+#include "textfield.h"
 #include "view.h"
 
 namespace jl::ui {
 
-Window::Window(const QSize& size, QWidget* parent) : QWidget(parent) {
-    resize(size);
+Window::Window(const QSize& size, QWidget* parent) : QWidget(parent), screenSize_(size) {
     setBackgroundColor(this, Qt::black);
+    // The device's screen does not change size: no resizing and no maximising.
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    setFixedSize(size);
+    statusBar_ = new StatusBar(this);
+    if (size == phoneSize()) {
+        keyboard_ = new KeyboardPanel(this);
+        keyboard_->hide();
+    }
+    layoutScreen();
+}
+
+Window::~Window() {
+    if (keyboardField_) keyboardField_->removeEventFilter(this);
+}
+
+QRect Window::screenRect() const {
+    // A window manager may still make the window larger; the screen stays centred.
+    const QPoint origin(std::max(0, (width() - screenSize_.width()) / 2),
+                        std::max(0, (height() - screenSize_.height()) / 2));
+    return QRect(origin, screenSize_);
+}
+
+QRect Window::contentRect() const {
+    return screenRect().adjusted(0, kStatusBarHeight, 0, 0);
+}
+
+void Window::layoutScreen() {
+    const QRect screen = screenRect();
+    statusBar_->setGeometry(screen.x(), screen.y(), screen.width(), kStatusBarHeight);
+    if (root_ && root_->isViewLoaded() && root_->view()->parentWidget() == this)
+        root_->view()->setGeometry(contentRect());
+    if (keyboard_)
+        keyboard_->setGeometry(screen.x(), screen.bottom() + 1 - kKeyboardHeight, screen.width(),
+                               kKeyboardHeight);
+}
+
+void Window::setPortrait(bool portrait) {
+    if (portrait == isPortrait() || screenSize_ == phoneSize()) return;
+    screenSize_ = screenSize_.transposed();
+    setFixedSize(screenSize_);
+    layoutScreen();
+    emit orientationChanged(isPortrait());
 }
 
 void Window::setRootViewController(ViewController* vc) {
@@ -18,23 +64,70 @@ void Window::setRootViewController(ViewController* vc) {
     if (!vc) return;
     QWidget* v = vc->view();
     v->setParent(this);
-    v->setGeometry(rect());
+    v->setGeometry(contentRect());
     vc->viewWillAppear(false);
     v->show();
+    statusBar_->raise();
     vc->viewDidAppear(false);
 }
 
 void Window::makeKeyAndVisible() {
     show();
-    raise();
+    // Headless, there is nothing to raise above (and Qt would say so).
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();
     activateWindow();
+}
+
+bool Window::isKeyboardShown() const { return keyboard_ && keyboard_->isVisible(); }
+
+void Window::textFieldEditingChanged(TextField* field, bool editing) {
+    textEntryEditingChanged(field, editing);
+}
+
+void Window::textEntryEditingChanged(QWidget* field, bool editing) {
+    if (!keyboard_) return;
+    if (editing) {
+        if (keyboardField_ && keyboardField_ != field) keyboardField_->removeEventFilter(this);
+        keyboardField_ = field;
+        field->installEventFilter(this);
+        // A field deleted while it edits takes the keyboard along too.
+        connect(field, &QObject::destroyed, keyboard_, &QWidget::hide, Qt::UniqueConnection);
+        keyboard_->setTarget(field);
+        keyboard_->show();
+        keyboard_->raise();
+    } else if (field == keyboardField_) {
+        hideKeyboard();
+    }
+}
+
+void Window::hideKeyboard() {
+    if (keyboardField_) keyboardField_->removeEventFilter(this);
+    keyboardField_ = nullptr;
+    if (!keyboard_) return;
+    keyboard_->setTarget(nullptr);
+    keyboard_->hide();
+}
+
+bool Window::eventFilter(QObject* watched, QEvent* event) {
+    // A field that goes off screen (its screen was popped) takes the keyboard along.
+    if (watched == keyboardField_ && (event->type() == QEvent::Hide || event->type() == QEvent::ParentChange)) {
+        if (!keyboardField_->isVisibleTo(this)) hideKeyboard();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Window::keyPressEvent(QKeyEvent* e) {
+    if (root_ && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (e->key() == Qt::Key_Escape && root_->handleEscapeKey()) return;
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && root_->handleReturnKey())
+            return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void Window::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    if (root_ && root_->isViewLoaded()) root_->view()->setGeometry(rect());
-    const bool wasPortrait = e->oldSize().height() > e->oldSize().width();
-    if (e->oldSize().isValid() && wasPortrait != isPortrait()) emit orientationChanged(isPortrait());
+    layoutScreen();
 }
 
 void Window::changeEvent(QEvent* e) {

@@ -6,24 +6,53 @@
 
 namespace jl::ui {
 
+class KeyboardPanel;
+class StatusBar;
+class TextField;
+
 // The application window: 320x480 on the phone, 1024x768 (or 768x1024) on the
-// tablet. It shows its root screen over its whole area.
+// tablet, fixed in size. A 20-point status bar runs along the top and the root
+// screen fills the rest (the content area: 320x460 on the phone).
+//
+// Keys: Escape and Return that no field or control takes go to the root screen
+// (a navigation controller pops on Escape and confirms on Return). On the phone,
+// while a text field is being edited, the on-screen keyboard covers the bottom
+// 216 points, where the screens leave room for it.
 class Window : public QWidget {
     Q_OBJECT
 public:
     explicit Window(const QSize& size, QWidget* parent = nullptr);
+    ~Window() override;
 
     void setRootViewController(ViewController* vc);
     ViewController* rootViewController() const { return root_; }
     void makeKeyAndVisible();
 
     // The tablet's aspect is its orientation.
-    bool isPortrait() const { return height() > width(); }
+    bool isPortrait() const { return screenSize_.height() > screenSize_.width(); }
+    // Turns the tablet: swaps its width and height (the phone stays portrait).
+    void setPortrait(bool portrait);
 
     static QSize phoneSize() { return {320, 480}; }
     static QSize tabletSize(bool portrait = false) {
         return portrait ? QSize(768, 1024) : QSize(1024, 768);
     }
+    static constexpr int kStatusBarHeight = 20;
+    static constexpr int kKeyboardHeight = 216;
+
+    // The screen's area in window coordinates: the status bar and the content.
+    QRect screenRect() const;
+    // Where the root screen goes: the screen's area below the status bar.
+    QRect contentRect() const;
+    StatusBar* statusBar() const { return statusBar_; }
+
+    // The on-screen keyboard (the phone's; none on the tablet) and the field it
+    // types into while shown.
+    KeyboardPanel* keyboardPanel() const { return keyboard_; }
+    bool isKeyboardShown() const;
+    // Called by text fields and text views as their editing begins and ends.
+    void textEntryEditingChanged(QWidget* entry, bool editing);
+    void textFieldEditingChanged(TextField* field, bool editing);
 
 signals:
     void activationChanged(bool active);
@@ -32,9 +61,18 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void layoutScreen();
+    void hideKeyboard();
+
     QPointer<ViewController> root_;
+    QSize screenSize_;
+    StatusBar* statusBar_ = nullptr;
+    KeyboardPanel* keyboard_ = nullptr;
+    QPointer<QWidget> keyboardField_;
 };
 
 }  // namespace jl::ui

@@ -389,7 +389,6 @@ QString FlightScenario::busiestAirport() const {
 ScenarioFlight FlightScenario::instance(int ti, const QDate& day, const QDateTime& now) const {
     const Template& t = templates_[size_t(ti)];
     const ScenarioAirport& o = airports_[size_t(t.origin)];
-    const ScenarioAirport& d = airports_[size_t(t.dest)];
     const ScenarioAirline& al = airlines_[size_t(t.airline)];
     ScenarioFlight f;
     f.id = QString::number(qint64(ti) * 100000 + (day.toJulianDay() - 2455000));
@@ -908,6 +907,13 @@ FlightDataService& FlightDataService::on(Server& server) {
 void FlightDataService::setMode(Mode mode) {
     std::lock_guard<std::mutex> lock(mutex_);
     mode_ = mode;
+    served_ = 0;
+}
+
+void FlightDataService::setFailAfter(int requests) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failAfter_ = std::max(0, requests);
+    served_ = 0;
 }
 
 FlightDataService::Mode FlightDataService::mode() const {
@@ -1025,7 +1031,8 @@ void FlightDataService::install(Server& server) {
         double delay, cut;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            mode = mode_;
+            // The first failAfter_ requests since the mode was set get live answers.
+            mode = served_++ < failAfter_ && mode_ != Mode::Fixture ? Mode::Live : mode_;
             fixture = fixture_;
             delay = delay_;
             cut = truncateAt_;

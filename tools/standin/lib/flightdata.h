@@ -131,6 +131,9 @@ public:
 
     void setMode(Mode mode);
     Mode mode() const;
+    // The mode starts after this many live answers (counted from now, or from the
+    // next setMode); 0: at once.
+    void setFailAfter(int requests);
     void setFixture(const QByteArray& body);
     bool setFixtureFile(const QString& path);
     void setDelaySeconds(double seconds);
@@ -156,6 +159,8 @@ private:
 
     mutable std::mutex mutex_;
     Mode mode_ = Mode::Live;
+    int failAfter_ = 0;
+    int served_ = 0;
     QByteArray fixture_;
     double delay_ = 2.0;
     double truncateAt_ = 0.5;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cctype>
 #include <thread>
 
 namespace jl::standin {
@@ -43,7 +44,9 @@ std::string maskSecrets(const std::string& query) {
         std::string pair = query.substr(start, end - start);
         const size_t eq = pair.find('=');
         const std::string name = pair.substr(0, eq);
-        if (eq != std::string::npos && (name == "password" || name.rfind("login.", 0) == 0))
+        std::string lower = name;
+        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (eq != std::string::npos && (lower == "password" || lower.rfind("login.", 0) == 0))
             pair = name + "=***";
         if (!out.empty() || start > 0) out += '&';
         out += pair;
@@ -67,6 +70,7 @@ void Server::record(const httplib::Request& req, int status) {
         if (f.open(QIODevice::Append)) {
             QJsonObject o{{"method", QString::fromStdString(r.method)},
                           {"path", QString::fromStdString(r.path)},
+                          {"query", QString::fromStdString(r.query)},
                           {"status", r.status}};
             f.write(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
         }
@@ -100,11 +104,22 @@ int Server::start(int port, const std::string& host) {
     return port_;
 }
 
+void Server::addStopHooks(std::function<void()> before, std::function<void()> after) {
+    stopHooks_.emplace_back(std::move(before), std::move(after));
+}
+
 void Server::stop() {
-    if (!thread_) return;
-    server_->stop();
-    thread_->join();
-    thread_.reset();
+    auto hooks = std::move(stopHooks_);
+    stopHooks_.clear();
+    for (auto& h : hooks)
+        if (h.first) h.first();
+    if (thread_) {
+        server_->stop();
+        thread_->join();
+        thread_.reset();
+    }
+    for (auto& h : hooks)
+        if (h.second) h.second();
 }
 
 QString Server::baseUrl() const {

@@ -23,15 +23,15 @@ std::string maskSecrets(const std::string& query);
 struct LoggedRequest {
     std::string method;
     std::string path;
-    std::string query;  // the raw query text, as sent
+    std::string query;  // the query text as sent, login.* values masked
     std::string body;
     int status = 0;
 };
 
 // Local stand-ins of the outside services, served over HTTP on 127.0.0.1. Each
 // service registers its routes; unknown paths answer 404. Every request is logged
-// so tests can read what the application sent. Runs in-process (tests) or in the
-// jetlore-standin program.
+// so tests can read what the application sent (login values masked). Runs
+// in-process (tests) or in the jetlore-standin program.
 class Server {
 public:
     Server();
@@ -54,6 +54,10 @@ public:
     void post(const std::string& pattern, Handler h);
     void del(const std::string& pattern, Handler h);
 
+    // Called by stop(): `before` while the server still runs (ending long-lived
+    // answers), `after` once its threads have ended.
+    void addStopHooks(std::function<void()> before, std::function<void()> after);
+
     std::vector<LoggedRequest> requests() const;
     void clearRequests();
     // Appends each request to this file as one line of JSON (jetlore-standin --log).
@@ -67,6 +71,7 @@ private:
     std::unique_ptr<httplib::Server> server_;
     std::unique_ptr<std::thread> thread_;
     int port_ = -1;
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> stopHooks_;
     std::string host_ = "127.0.0.1";
     mutable std::mutex logMutex_;
     std::vector<LoggedRequest> log_;

@@ -1,0 +1,154 @@
+#include "core/datafolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <sqlite3.h>
+
+#include "core/localstore.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/logging.h"
+#include "platform/foundation/paths.h"
+#include "platform/foundation/strings.h"
+
+namespace jl {
+
+namespace {
+const char* const kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
+
+QString userTemplate() { return Paths::inBundle(QLatin1String(LocalStore::kUserDatabase)); }
+QString referenceTemplate() { return Paths::inBundle(QLatin1String(LocalStore::kReferenceDatabase)); }
+
+// A copy of `source` (a file opened read-only) in memory; empty when it cannot be read.
+sql::Connection inMemoryCopy(const QString& source) {
+    sql::Connection mem = sql::Connection::open(QStringLiteral(":memory:"));
+    sql::Connection src = sql::Connection::openReadOnly(source);
+    if (!mem || !src) return {};
+    sqlite3_backup* b = sqlite3_backup_init(mem.handle(), "main", src.handle(), "main");
+    if (!b) return {};
+    const int rc = sqlite3_backup_step(b, -1);
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) return {};
+    return mem;
+}
+}  // namespace
+
+bool DataFolder::canWriteIn(const QString& dir) {
+    if (!QDir().mkpath(dir)) return false;
+    QTemporaryFile probe(dir + QStringLiteral("/.jetlore-write-test-XXXXXX"));
+    return probe.open();
+}
+
+DataFolder::Health DataFolder::health(const QString& file) {
+    if (!QFileInfo(file).isFile()) return Health::Damaged;
+    sql::Connection db = sql::Connection::openReadOnly(file);
+    if (!db) return Health::Damaged;
+    sqlite3_busy_timeout(db.handle(), 500);
+    auto busy = [&db] {
+        const int rc = sqlite3_errcode(db.handle()) & 0xff;
+        return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+    };
+    sql::Statement s(db.handle(), "PRAGMA quick_check");
+    if (!s) return busy() ? Health::Busy : Health::Damaged;
+    if (!s.next()) return busy() ? Health::Busy : Health::Damaged;
+    return s.text(0) == QLatin1String("ok") ? Health::Sound : Health::Damaged;
+}
+
+bool DataFolder::sameContent(const QString& a, const QString& b) {
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly)) return false;
+    if (fa.size() != fb.size()) return false;
+    while (!fa.atEnd()) {
+        const QByteArray x = fa.read(64 * 1024), y = fb.read(64 * 1024);
+        if (x.isEmpty() || x != y) return false;
+    }
+    return true;
+}
+
+QString DataFolder::moveAside(const QString& file, const QDateTime& when) {
+    const QString base = file + QStringLiteral(".damaged-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = base;
+    for (int n = 2; QFileInfo::exists(target); ++n) target = base + QLatin1Char('-') + QString::number(n);
+    if (!QFile::rename(file, target)) return {};
+    // A journal left beside the damaged file belongs to it, not to the fresh one.
+    for (const char* suffix : kJournalSuffixes) {
+        const QString journal = file + QLatin1String(suffix);
+        if (QFileInfo::exists(journal)) QFile::rename(journal, target + QLatin1String(suffix));
+    }
+    return target;
+}
+
+void DataFolder::check() {
+    checked_ = true;
+    problems_.clear();
+    const QString dir = Paths::documents();
+    const QString user = LocalStore::userDatabasePath();
+    writable_ = canWriteIn(dir) && (!QFileInfo::exists(user) || QFileInfo(user).isWritable());
+    if (!writable_) {
+        problems_.append({Problem::Kind::ReadOnly, dir, QStringLiteral("it cannot be written")});
+        qCWarning(lcStore).noquote() << "data folder cannot be written:" << dir;
+        return;
+    }
+    if (QFileInfo::exists(user) && health(user) == Health::Damaged) {
+        const QString aside = moveAside(user, Clock::now());
+        if (aside.isEmpty()) {
+            writable_ = false;
+            problems_.append({Problem::Kind::ReadOnly, dir,
+                              QStringLiteral("its damaged fh.sql cannot be moved aside")});
+            return;
+        }
+        qCWarning(lcStore).noquote() << "user database failed its check, moved to" << aside;
+        problems_.append({Problem::Kind::UserDatabaseMovedAside, aside,
+                          QStringLiteral("it does not open or fails its check")});
+    }
+}
+
+QString DataFolder::describe(const Problem& p) {
+    switch (p.kind) {
+        case Problem::Kind::ReadOnly:
+            return QStringLiteral("the data folder %1 is not usable (%2); running read-only, "
+                                  "nothing will be saved")
+                .arg(QDir::toNativeSeparators(p.path), p.detail);
+        case Problem::Kind::UserDatabaseMovedAside:
+            return QStringLiteral("the user database %1 (%2); it was moved to %3 and a new one made")
+                .arg(QString::fromLatin1(LocalStore::kUserDatabase), p.detail,
+                     QDir::toNativeSeparators(p.path));
+    }
+    return {};
+}
+
+QString DataFolder::alertText(const Problem& p) {
+    switch (p.kind) {
+        case Problem::Kind::ReadOnly:
+            return StringTable::shared().format(QStringLiteral("DataFolderReadOnly"),
+                                                {QDir::toNativeSeparators(p.path)});
+        case Problem::Kind::UserDatabaseMovedAside:
+            return StringTable::shared().format(QStringLiteral("UserDatabaseMovedAside"),
+                                                {QFileInfo(p.path).fileName()});
+    }
+    return {};
+}
+
+sql::Connection DataFolder::openUserDatabase() const {
+    const QString user = LocalStore::userDatabasePath();
+    if (writable_) return sql::Connection::open(user);
+    if (sql::Connection db = isSound(user) ? inMemoryCopy(user) : sql::Connection{}) return db;
+    return inMemoryCopy(userTemplate());
+}
+
+sql::Connection DataFolder::openReferenceDatabase() const {
+    const QString copy = LocalStore::referenceDatabasePath();
+    const QString original = referenceTemplate();
+    if (!QFileInfo::exists(original)) return sql::Connection::openReadOnly(copy);
+    if (sameContent(copy, original)) return sql::Connection::openReadOnly(copy);
+    if (writable_) {
+        if (QFileInfo::exists(copy))
+            qCInfo(lcStore) << "reference database is not the template's; copied again";
+        if (copyFileAtomically(original, copy)) return sql::Connection::openReadOnly(copy);
+        qCWarning(lcStore) << "reference database cannot be copied; reading the template";
+    }
+    return sql::Connection::openReadOnly(original);
+}
+
+}  // namespace jl

@@ -1,0 +1,119 @@
+#include "alertservices.h"
+
+#include <QJsonDocument>
+#include <QLoggingCategory>
+
+#include "core/appstate.h"
+#include "details/alerts/apnsclients.h"
+#include "platform/foundation/fetch.h"
+#include "platform/foundation/strings.h"
+#include "platform/foundation/userdefaults.h"
+#include "platform/services/push.h"
+#include "platform/ui/alertview.h"
+#include "trips/plenkoobject.h"
+
+namespace jl {
+
+void AppDetailServices::registerForRemoteNotificationTypes(int) {
+    PushService::Handlers h;
+    h.didRegister = [this](const QByteArray& token) { didRegisterForRemoteNotificationsWithDeviceToken(token); };
+    h.didFail = [this](const QString& error) { didFailToRegisterForRemoteNotificationsWithError(error); };
+    h.didReceive = [this](const QVariantMap& payload) { didReceiveRemoteNotification(payload); };
+    PushService::shared().registerForRemoteNotifications(std::move(h));
+}
+
+void AppDetailServices::didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& token) {
+    const QString hex = QString::fromLatin1(token.toHex());
+    UserDefaults::standard().setString(QStringLiteral("APNSDeviceToken"), hex);
+    UserDefaults::standard().synchronize();
+    // The delegate's own announcement: its reply is read and dropped.
+    HttpRequest r;
+    r.method = "POST";
+    r.url = alertServerURL("/QZAlerts/users");
+    r.body = APNSSettings::usersBody(hex, false);
+    fetchAsync(r, [](const HttpResponse&) {});
+}
+
+void AppDetailServices::didFailToRegisterForRemoteNotificationsWithError(const QString&) {
+    UserDefaults::standard().removeObject(QStringLiteral("APNSDeviceToken"));
+    UserDefaults::standard().synchronize();
+}
+
+void AppDetailServices::didReceiveRemoteNotification(const QVariantMap& payload) {
+    AppDelegateState& s = appDelegate();
+    const QVariant tracking = payload.value(QStringLiteral("trackingid"));
+    const QVariant object = payload.value(QStringLiteral("objectid"));
+    s.viewTrackingId = tracking.typeId() == QMetaType::QString ? tracking.toString() : QString();
+    s.flightobjectid = object.typeId() == QMetaType::QString ? object.toString()
+                       : object.canConvert<qlonglong>() && object.isValid() && !object.isNull()
+                           ? QString::number(object.toLongLong())
+                           : QString();
+    // The flight may be new to this device: a sync pass brings it.
+    if (!s.flightobjectid.isEmpty()) PlenkoObject::sharedPlenkoObject().syncPlenkoData();
+    if (s.viewTrackingId.isEmpty() && s.flightobjectid.isEmpty()) return;
+
+    const QVariant alertValue = payload.value(QStringLiteral("aps")).toMap().value(QStringLiteral("alert"));
+    QString text;
+    if (alertValue.typeId() == QMetaType::QString)
+        text = alertValue.toString();
+    else if (alertValue.canConvert<QVariantMap>())
+        text = alertValue.toMap().value(QStringLiteral("body")).toString();
+
+    const bool active = isActive_ ? isActive_() : true;
+    if (!active) {
+        // Opened from outside: shown on the desktop (where a notification service
+        // runs) and opened at once, as the "View" button does.
+        showDesktopNotification(tr_(QStringLiteral("Jetlore")), text);
+        if (!s.flightobjectid.isEmpty()) showStatusScreen();
+        if (!s.viewTrackingId.isEmpty()) pushToStatusView();
+        return;
+    }
+    auto* box = new ui::AlertView(tr_(QStringLiteral("Jetlore")), text, tr_(QStringLiteral("Close")),
+                                  {tr_(QStringLiteral("View"))});
+    box->setDelegate(alertDelegate_);
+    box->show();
+}
+
+void AppDetailServices::open(const std::shared_ptr<TripObject>& trip, const std::shared_ptr<TripFlight>& flight) {
+    AppDelegateState& s = appDelegate();
+    s.updateWithOutCache = true;
+    s.selTrip = trip;
+    s.selectedTripFlight = flight;
+    if (opener_) opener_(trip, flight);
+}
+
+void AppDetailServices::pushToStatusView() {
+    AppDelegateState& s = appDelegate();
+    const QString wanted = s.viewTrackingId;
+    for (const auto& trip : s.TripList) {
+        if (!trip) continue;
+        for (const auto& f : trip->tripFlights) {
+            if (!f) continue;
+            f->updateTrackingId();
+            if (!wanted.isEmpty() && f->trackingId == wanted) {
+                s.viewTrackingId.clear();
+                open(trip, f);
+                return;
+            }
+        }
+    }
+    s.viewTrackingId.clear();
+}
+
+void AppDetailServices::showStatusScreen() {
+    AppDelegateState& s = appDelegate();
+    const QString wanted = s.flightobjectid;
+    for (const auto& trip : s.TripList) {
+        if (!trip) continue;
+        for (const auto& f : trip->tripFlights) {
+            if (f && !wanted.isEmpty() && f->flightPlenkoid == wanted) {
+                s.flightobjectid.clear();
+                open(trip, f);
+                return;
+            }
+        }
+    }
+    s.flightobjectid.clear();
+}
+
+}  // namespace jl

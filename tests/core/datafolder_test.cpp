@@ -1,0 +1,199 @@
+#include <unistd.h>
+
+#include <QFile>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <optional>
+
+#include "shell/appdelegate.h"
+#include "core/datafolder.h"
+#include "core/recents.h"
+#include "platform/foundation/clock.h"
+#include "platform/ui/alertview.h"
+#include "platform/ui/window.h"
+#include "storefixture.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using jl::DataFolder;
+using jl::LocalStore;
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(path);
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class DataFolderTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        pinNow(QDateTime(QDate(2011, 6, 15), QTime(12, 30, 5), Qt::UTC));
+        useKeys();
+    }
+    QString docs() const { return jl::Paths::documents(); }
+    QString templateOf(const char* name) const { return jl::Paths::inBundle(QLatin1String(name)); }
+};
+
+TEST_F(DataFolderTest, ADamagedUserDatabaseIsMovedAsideAndReplaced) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    // The first page of a real database with the rest cut off, and plain junk.
+    const QByteArray realStart = readFile(templateOf("fh.sql")).left(1024);
+    const Case cases[] = {{"junk", QByteArray(5000, 'x')},
+                          {"cut short", realStart},
+                          {"empty header", QByteArray("SQLite format 3\0", 16) + QByteArray(200, '\0')}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(docs()).removeRecursively();
+        QDir().mkpath(docs());
+        writeFile(LocalStore::userDatabasePath(), c.bytes);
+        writeFile(LocalStore::userDatabasePath() + "-journal", "journal of the damaged file");
+        // A file set aside by an earlier start at the same second stays as it is.
+        const QString earlier = LocalStore::userDatabasePath() + ".damaged-20110615-123005";
+        writeFile(earlier, "earlier");
+
+        LocalStore store;
+        start(store);
+        ASSERT_EQ(store.dataFolder().problems().size(), 1);
+        const DataFolder::Problem p = store.dataFolder().problems().first();
+        EXPECT_EQ(p.kind, DataFolder::Problem::Kind::UserDatabaseMovedAside);
+        EXPECT_EQ(p.path, earlier + "-2");
+        EXPECT_EQ(readFile(p.path), c.bytes) << "moved, not deleted";
+        EXPECT_EQ(readFile(p.path + "-journal"), "journal of the damaged file");
+        EXPECT_FALSE(QFileInfo::exists(LocalStore::userDatabasePath() + "-journal"));
+        EXPECT_EQ(readFile(earlier), "earlier");
+        EXPECT_TRUE(DataFolder::isSound(LocalStore::userDatabasePath()));
+        EXPECT_TRUE(jl::sql::hasTable(store.database(), "history"));
+        EXPECT_EQ(DataFolder::alertText(p), "UserDatabaseMovedAside fh.sql.damaged-20110615-123005-2");
+        store.close();
+
+        // The next start finds a sound database: nothing more to tell.
+        LocalStore again;
+        start(again);
+        EXPECT_TRUE(again.dataFolder().problems().isEmpty());
+    }
+}
+
+TEST_F(DataFolderTest, TheReferenceCopyIsAlwaysTheTemplates) {
+    const QByteArray original = readFile(templateOf("staticdb.sql"));
+    ASSERT_FALSE(original.isEmpty());
+    QByteArray stale = original;
+    stale[stale.size() / 2] = char(stale[stale.size() / 2] ^ 0x5a);  // one byte of another version
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> copy;  // none: no copy
+    };
+    const Case cases[] = {{"missing", std::nullopt},
+                          {"junk", QByteArray(4096, 'j')},
+                          {"cut short", original.left(original.size() / 3)},
+                          {"another version", stale},
+                          {"the template's", original}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(LocalStore::referenceDatabasePath());
+        if (c.copy) writeFile(LocalStore::referenceDatabasePath(), *c.copy);
+        LocalStore store;
+        start(store);
+        EXPECT_TRUE(store.dataFolder().problems().isEmpty()) << "a fresh copy is nothing to tell";
+        EXPECT_EQ(readFile(LocalStore::referenceDatabasePath()), original);
+        EXPECT_GT(countRows(store.staticdatabase(), "select count(*) from allairportsdata"), 5000);
+    }
+}
+
+TEST_F(DataFolderTest, AFolderThatCannotBeWrittenRunsReadOnlyInMemory) {
+    // Documents below a plain file: the folder can neither be made nor written,
+    // whoever runs the test.
+    const QString blocker = dir_.filePath("blocker");
+    writeFile(blocker, "a file, not a folder");
+    jl::Paths::setDocuments(blocker + "/documents");
+
+    LocalStore store;
+    start(store);
+    ASSERT_EQ(store.dataFolder().problems().size(), 1);
+    EXPECT_EQ(store.dataFolder().problems().first().kind, DataFolder::Problem::Kind::ReadOnly);
+    EXPECT_FALSE(store.dataFolder().isWritable());
+    EXPECT_EQ(DataFolder::alertText(store.dataFolder().problems().first()),
+              "DataFolderReadOnly " + QDir::toNativeSeparators(blocker + "/documents"));
+    ASSERT_NE(store.staticdatabase(), nullptr) << "the template is read in place";
+    EXPECT_GT(countRows(store.staticdatabase(), "select count(*) from allairportsdata"), 5000);
+    ASSERT_NE(store.database(), nullptr);
+    // The session still writes (in memory), and nothing reaches the disk.
+    jl::RecentLists(store).saveRecentAirport("Kennedy", "JFK", "New York", "United States");
+    EXPECT_EQ(countRows(store.database(), "select count(*) from recentairports"), 1);
+    EXPECT_EQ(readFile(blocker), "a file, not a folder");
+}
+
+TEST_F(DataFolderTest, WritableFoldersAreTheOnesAFileCanBeMadeIn) {
+    const QString plain = dir_.filePath("plain");
+    writeFile(plain, "x");
+    EXPECT_TRUE(DataFolder::canWriteIn(dir_.filePath("new/folder"))) << "made when missing";
+    EXPECT_FALSE(DataFolder::canWriteIn(plain + "/sub"));
+    if (geteuid() != 0) {  // permissions do not bind the superuser
+        const QString locked = dir_.filePath("locked");
+        QDir().mkpath(locked);
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+        EXPECT_FALSE(DataFolder::canWriteIn(locked));
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
+
+TEST_F(DataFolderTest, TheStartTellsOnceOnStderrAndInAnAlert) {
+    QDir().mkpath(docs());
+    writeFile(LocalStore::userDatabasePath(), QByteArray(3000, 'z'));
+    jl::ui::AlertView::dismissAll();
+    {
+        jl::ui::Window window(jl::ui::Window::phoneSize());
+        jl::AppDelegate_iPhone delegate;
+        delegate.setWindow(&window);
+        testing::internal::CaptureStderr();
+        delegate.didFinishLaunchingWithOptions({});
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("jetlore: the user database fh.sql"), std::string::npos) << err;
+        EXPECT_NE(err.find("fh.sql.damaged-20110615-123005"), std::string::npos) << err;
+        QStringList messages;
+        for (auto* a : jl::ui::AlertView::visibleAlerts()) messages << a->message();
+        EXPECT_EQ(messages, QStringList{"UserDatabaseMovedAside fh.sql.damaged-20110615-123005"});
+        jl::ui::AlertView::dismissAll();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    {
+        jl::ui::Window window(jl::ui::Window::phoneSize());
+        jl::AppDelegate_iPhone delegate;
+        delegate.setWindow(&window);
+        delegate.didFinishLaunchingWithOptions({});
+        EXPECT_TRUE(jl::ui::AlertView::visibleAlerts().isEmpty()) << "told once";
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
+
+namespace {
+
+// A database another program holds locked is not judged, let alone moved.
+TEST_F(DataFolderTest, ALockedUserDatabaseIsLeftWhereItIs) {
+    {
+        LocalStore first;
+        start(first);
+    }
+    jl::sql::Connection other = jl::sql::Connection::open(LocalStore::userDatabasePath());
+    ASSERT_TRUE(jl::sql::execScript(other.handle(), "BEGIN EXCLUSIVE; DELETE FROM history;"));
+    EXPECT_EQ(DataFolder::health(LocalStore::userDatabasePath()), DataFolder::Health::Busy);
+    LocalStore store;
+    store.createEditableCopyOfDatabaseIfNeeded();
+    EXPECT_TRUE(store.dataFolder().problems().isEmpty());
+    EXPECT_EQ(QDir(docs()).entryList({"*damaged*"}), QStringList());
+    jl::sql::execScript(other.handle(), "ROLLBACK;");
+    EXPECT_EQ(DataFolder::health(LocalStore::userDatabasePath()), DataFolder::Health::Sound);
+}
+
+}  // namespace

@@ -1,0 +1,370 @@
+// The window around the screens on the desktop: status bar and fixed size, keys
+// for going back and confirming, the on-screen keyboard, alert boxes, text that
+// does not fit, scroll indicators.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+
+#include "platform/ui/alertview.h"
+#include "platform/ui/keyboardpanel.h"
+#include "platform/ui/navigationcontroller.h"
+#include "platform/ui/statusbar.h"
+#include "platform/ui/tableview.h"
+#include "platform/ui/textfield.h"
+#include "platform/ui/textview.h"
+#include "platform/ui/window.h"
+#include "support/testsupport.h"
+
+using namespace jl::ui;
+
+namespace {
+
+// A phone window with a navigation controller over `root`.
+struct Phone {
+    Window window{Window::phoneSize()};
+    NavigationController* nav;
+    explicit Phone(ViewController* root = new ViewController) {
+        nav = new NavigationController(root, &window);
+        window.setRootViewController(nav);
+        window.makeKeyAndVisible();
+        QApplication::setActiveWindow(&window);
+    }
+    void key(Qt::Key k) {
+        QTest::keyClick(window.windowHandle(), k);
+        QCoreApplication::processEvents();
+    }
+};
+
+// A screen with one text field.
+class FieldScreen : public ViewController, public TextFieldDelegate {
+public:
+    TextField* field = nullptr;
+    KeyboardType keyboard = KeyboardType::Default;
+    bool delegateTakesReturn = false;
+    int returns = 0;
+    void viewDidLoad() override {
+        field = new TextField(QRect(10, 10, 300, 30), view());
+        field->setKeyboardType(keyboard);
+        field->setReturnKeyType(ReturnKeyType::Go);
+        field->setDelegate(this);
+        field->becomeFirstResponder();
+    }
+    bool textFieldShouldReturn(TextField*) override {
+        ++returns;
+        return !delegateTakesReturn;
+    }
+};
+
+TEST(DesktopWindow, StatusBarAboveAFixedContentArea) {
+    jltest::ScopedNow now{QDateTime(QDate(2011, 6, 15), QTime(14, 20), Qt::LocalTime)};
+    struct Case {
+        QSize size;
+        bool portraitAfterTurn;
+    };
+    for (const Case& c : {Case{Window::phoneSize(), true}, Case{Window::tabletSize(), true},
+                          Case{Window::tabletSize(true), false}}) {
+        Window window(c.size);
+        EXPECT_EQ(window.minimumSize(), c.size);
+        EXPECT_EQ(window.maximumSize(), c.size) << "no resizing, no maximising";
+        EXPECT_EQ(window.statusBar()->geometry(), QRect(0, 0, c.size.width(), 20));
+        EXPECT_EQ(window.contentRect(), QRect(0, 20, c.size.width(), c.size.height() - 20));
+        EXPECT_EQ(window.statusBar()->timeText(), "2:20 PM");
+        // The tablet turns; the phone stays upright.
+        int turns = 0;
+        QObject::connect(&window, &Window::orientationChanged, [&](bool) { ++turns; });
+        window.setPortrait(c.portraitAfterTurn);
+        const bool phone = c.size == Window::phoneSize();
+        const bool turned = !phone && c.portraitAfterTurn != (c.size.height() > c.size.width());
+        EXPECT_EQ(turns, turned ? 1 : 0);
+        EXPECT_EQ(window.size(), turned ? c.size.transposed() : c.size);
+        EXPECT_EQ(window.contentRect().size(), window.size() - QSize(0, 20));
+    }
+}
+
+TEST(DesktopWindow, EscapeIsTheBackButtonAndReturnTheConfirmingItem) {
+    Phone phone;
+    auto* second = new ViewController;
+    second->setTitle("Second");
+    int confirmed = 0;
+    auto* confirm = new BarButtonItem("Save", BarButtonItem::Style::Bordered, [&] { ++confirmed; }, second);
+    second->navigationItem().rightItem = confirm;
+    phone.nav->pushViewController(second, false);
+
+    phone.key(Qt::Key_Return);
+    EXPECT_EQ(confirmed, 0) << "a plain bordered item is no confirming action";
+    confirm->setConfirmsOnReturn(true);
+    phone.key(Qt::Key_Return);
+    EXPECT_EQ(confirmed, 1);
+    confirm->setEnabled(false);
+    phone.key(Qt::Key_Enter);
+    EXPECT_EQ(confirmed, 1) << "a disabled item is not pressed";
+
+    second->navigationItem().hidesBackButton = true;
+    second->navigationItemChanged();
+    phone.key(Qt::Key_Escape);
+    EXPECT_EQ(phone.nav->topViewController(), second) << "no back button, no going back";
+    second->navigationItem().hidesBackButton = false;
+    second->navigationItemChanged();
+    phone.key(Qt::Key_Escape);
+    EXPECT_EQ(phone.nav->viewControllers().size(), 1);
+    phone.key(Qt::Key_Escape);
+    EXPECT_EQ(phone.nav->viewControllers().size(), 1) << "the root stays";
+
+    // The system Done item always confirms.
+    auto* third = new ViewController;
+    third->navigationItem().rightItem = BarButtonItem::systemDone([&] { confirmed += 10; }, third);
+    phone.nav->pushViewController(third, false);
+    phone.key(Qt::Key_Return);
+    EXPECT_EQ(confirmed, 11);
+}
+
+TEST(DesktopWindow, AFieldTakesTypingAndReturnGoesToTheDelegateFirst) {
+    Phone phone;
+    auto* screen = new FieldScreen;
+    screen->navigationItem().rightItem =
+        BarButtonItem::systemDone([&] { screen->setTitle("done"); }, screen);
+    phone.nav->pushViewController(screen, false);
+    EXPECT_EQ(QApplication::focusWidget(), screen->field) << "focus as the screen opened with";
+    QTest::keyClicks(QApplication::focusWidget(), "abc");
+    EXPECT_EQ(screen->field->text(), "abc");
+
+    screen->delegateTakesReturn = true;
+    phone.key(Qt::Key_Return);
+    EXPECT_EQ(screen->returns, 1);
+    EXPECT_EQ(screen->title(), "") << "the delegate took Return";
+    screen->delegateTakesReturn = false;
+    phone.key(Qt::Key_Return);
+    EXPECT_EQ(screen->returns, 2);
+    EXPECT_EQ(screen->title(), "done") << "then the screen's confirming item";
+}
+
+TEST(DesktopWindow, TabMovesBetweenFieldsAndTheKeyboardFollows) {
+    auto* screen = new FieldScreen;
+    Phone phone(screen);
+    auto* second = new TextField(QRect(10, 50, 300, 30), screen->view());
+    second->show();
+    ASSERT_EQ(QApplication::focusWidget(), screen->field);
+    phone.key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), second);
+    EXPECT_FALSE(screen->field->isEditing());
+    EXPECT_TRUE(second->isEditing());
+    EXPECT_EQ(phone.window.keyboardPanel()->target(), second);
+    EXPECT_TRUE(phone.window.isKeyboardShown());
+    phone.key(Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), screen->field);
+    // A field that goes away while it edits takes the keyboard with it.
+    delete second;
+    delete screen->field;
+    screen->field = nullptr;
+    EXPECT_FALSE(phone.window.isKeyboardShown());
+}
+
+TEST(DesktopWindow, TheKeyboardPanelTypesWhatTheFieldAllows) {
+    struct Case {
+        KeyboardType keyboard;
+        KeyboardPanel::Page page;
+        QStringList presses;
+        QString typed;
+    };
+    const QString shift = QStringLiteral("\u21E7"), back = QStringLiteral("\u232B");
+    const Case cases[] = {
+        {KeyboardType::Default, KeyboardPanel::Page::Letters, {shift, "H", "i", "space", ".?123", "1", "ABC", "x"}, "Hi 1x"},
+        {KeyboardType::Default, KeyboardPanel::Page::Letters, {"a", "b", back}, "a"},
+        {KeyboardType::NumberPad, KeyboardPanel::Page::NumberPad, {"4", "0", back, "2"}, "42"},
+        {KeyboardType::DecimalPad, KeyboardPanel::Page::NumberPad, {"1", ".", "5", "."}, "1.5"},
+        {KeyboardType::NumbersAndPunctuation, KeyboardPanel::Page::Digits, {"7", "-"}, "7-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        auto* screen = new FieldScreen;
+        screen->keyboard = c.keyboard;
+        Phone phone(screen);
+        KeyboardPanel* panel = phone.window.keyboardPanel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(phone.window.isKeyboardShown());
+        EXPECT_EQ(panel->target(), screen->field);
+        EXPECT_EQ(panel->page(), c.page);
+        for (const QString& label : c.presses) {
+            const QRect r = panel->keyRect(label);
+            ASSERT_FALSE(r.isEmpty()) << label.toStdString();
+            QTest::mouseClick(panel, Qt::LeftButton, {}, r.center());
+        }
+        EXPECT_EQ(screen->field->text(), c.typed);
+        if (c.page != KeyboardPanel::Page::NumberPad) {
+            QTest::mouseClick(panel, Qt::LeftButton, {}, panel->keyRect("Go").center());
+            EXPECT_EQ(screen->returns, 1) << "the return key carries the field's title and acts";
+        }
+        screen->field->resignFirstResponder();
+        EXPECT_FALSE(phone.window.isKeyboardShown());
+    }
+    // The tablet has no panel.
+    Window tablet(Window::tabletSize());
+    EXPECT_EQ(tablet.keyboardPanel(), nullptr);
+}
+
+TEST(DesktopWindow, ATextViewGetsFocusAndTheKeyboardToo) {
+    class NotesScreen : public ViewController {
+    public:
+        TextView* notes = nullptr;
+        void viewDidLoad() override {
+            notes = new TextView(QRect(10, 10, 300, 140), view());
+            notes->becomeFirstResponder();
+        }
+    };
+    Phone phone;
+    auto* screen = new NotesScreen;
+    phone.nav->pushViewController(screen, false);
+    EXPECT_EQ(QApplication::focusWidget(), screen->notes);
+    ASSERT_TRUE(phone.window.isKeyboardShown());
+    KeyboardPanel* panel = phone.window.keyboardPanel();
+    EXPECT_EQ(panel->target(), screen->notes);
+    EXPECT_EQ(panel->page(), KeyboardPanel::Page::Letters);
+    for (const char* label : {"o", "k", "return", "y"})
+        QTest::mouseClick(panel, Qt::LeftButton, {}, panel->keyRect(label).center());
+    QTest::keyClicks(QApplication::focusWidget(), "es");
+    EXPECT_EQ(screen->notes->text(), "ok\nyes");
+    phone.key(Qt::Key_Escape);
+    EXPECT_EQ(phone.nav->viewControllers().size(), 1) << "Escape still goes back";
+    EXPECT_FALSE(phone.window.isKeyboardShown());
+}
+
+TEST(DesktopWindow, AlertBoxesDimTheWindowAndTakeTheKeyboard) {
+    Phone phone;
+    struct Case {
+        QString cancel;
+        QStringList others;
+        QList<Qt::Key> keys;
+        int pressed;  // -1: still showing
+    };
+    const Case cases[] = {
+        {"Cancel", {"View"}, {Qt::Key_Escape}, 0},
+        {"Cancel", {"View"}, {Qt::Key_Return}, 1},
+        {"Cancel", {"View"}, {Qt::Key_Tab, Qt::Key_Return}, 0},
+        {"Cancel", {"One", "Two"}, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}, 1},
+        {QString(), {"OK"}, {Qt::Key_Escape}, -1},
+        {QString(), {"OK"}, {Qt::Key_Space}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.others.join(",").toStdString());
+        int pressed = -1;
+        auto* alert = new AlertView(QString(), "Message", c.cancel, c.others);
+        alert->setCallback([&](AlertView*, int i, const QString&) { pressed = i; });
+        alert->show();
+        QWidget* overlay = alert->overlay();
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_EQ(overlay->parentWidget(), &phone.window);
+        EXPECT_EQ(overlay->geometry(), phone.window.rect()) << "the whole screen is dimmed";
+        for (Qt::Key k : c.keys) phone.key(k);
+        EXPECT_EQ(pressed, c.pressed);
+        EXPECT_EQ(AlertView::visibleAlerts().isEmpty(), c.pressed >= 0);
+        AlertView::dismissAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST(DesktopWindow, TheAlertBoxHasRoundCornersOverTheDimmedWindow) {
+    Phone phone;
+    jl::ui::setBackgroundColor(phone.nav->topViewController()->view(), Qt::white);
+    auto* alert = new AlertView("Title", "Message", "OK");
+    alert->show();
+    QCoreApplication::processEvents();
+    const QImage shot = phone.window.grab().toImage();
+    QWidget* box = alert->overlay()->findChild<QWidget*>("AlertView");
+    ASSERT_NE(box, nullptr);
+    const QRect r(box->mapTo(&phone.window, QPoint(0, 0)), box->size());
+    const QColor corner = shot.pixelColor(r.topLeft() + QPoint(1, 1));
+    const QColor beside = shot.pixelColor(r.topLeft() + QPoint(-3, 10));
+    EXPECT_EQ(corner, beside) << "the corner shows the dimmed window, not a dark square";
+    EXPECT_GT(corner.lightness(), 60);
+    EXPECT_LT(corner.lightness(), 230) << "dimmed";
+    const QColor inside = shot.pixelColor(r.center().x(), r.bottom() - 4);
+    EXPECT_GT(inside.blue(), inside.red() + 20) << "the blue box";
+    AlertView::dismissAll();
+}
+
+TEST(DesktopText, LabelsEndInAnEllipsisOnlyWhenTheTextDoesNotFit) {
+    const QString longText = "Brookneal/Campbell County Airport and more";
+    struct Case {
+        QString text;
+        bool shrink;
+        bool wrap;
+        bool elided;
+    };
+    const Case cases[] = {{"Short", false, false, false},
+                          {longText, false, false, true},
+                          {longText, true, false, true},
+                          {"Brookneal/Campbell", true, false, false},
+                          {longText, false, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        // 200 points; for the text that fits once shrunk, just wide enough at 14.
+        const int width = c.shrink && !c.elided
+                              ? QFontMetrics(systemFont(14, true)).horizontalAdvance(c.text) + 1
+                              : 200;
+        Label label(QRect(0, 0, width, 23));
+        label.setFontSize(17, true);
+        if (c.shrink) label.setAdjustsFontSizeToFitWidth(true, 13);
+        if (c.wrap) label.setNumberOfLines(0);
+        label.setText(c.text);
+        const QString shown = label.displayedText();
+        EXPECT_EQ(shown != c.text, c.elided) << shown.toStdString();
+        EXPECT_LE(QFontMetrics(label.font()).horizontalAdvance(shown), c.wrap ? 100000 : width);
+        if (c.elided) {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+            EXPECT_TRUE(c.text.startsWith(shown.chopped(1))) << "cut at a letter's edge";
+        }
+        if (c.shrink) {
+            EXPECT_GE(label.font().pixelSize(), 13) << "never below the minimum";
+        }
+        if (c.shrink && !c.elided) {
+            EXPECT_LT(label.font().pixelSize(), 17) << "shrunk to fit first";
+        }
+    }
+}
+
+struct Rows : TableViewDataSource {
+    int count = 0;
+    int numberOfRowsInSection(TableView*, int) override { return count; }
+    TableViewCell* cellForRowAtIndexPath(TableView* table, const jl::ui::IndexPath&) override {
+        TableViewCell* c = table->dequeueReusableCellWithIdentifier("r");
+        return c ? c : new TableViewCell(TableViewCell::Style::Default, "r");
+    }
+};
+
+TEST(DesktopTable, ScrollIndicatorsOnlyWhileScrollingOrFlashed) {
+    Window window(Window::phoneSize());
+    auto* table = new TableView(QRect(0, 20, 320, 200), TableView::Style::Plain, &window);
+    Rows rows;
+    table->setDataSource(&rows);
+    window.show();
+    struct Case {
+        int count;
+        bool scrollable;
+    };
+    for (const Case& c : {Case{3, false}, Case{60, true}}) {
+        SCOPED_TRACE(c.count);
+        rows.count = c.count;
+        table->reloadData();
+        EXPECT_FALSE(table->isScrollIndicatorShown()) << "no bar over the rows at rest";
+        table->flashScrollIndicators();
+        EXPECT_EQ(table->isScrollIndicatorShown(), c.scrollable);
+    }
+    // Scrolling shows it.
+    rows.count = 60;
+    table->reloadData();
+    table->setContentOffset(QPoint(0, 300), false);
+    EXPECT_TRUE(table->isScrollIndicatorShown());
+    // No results: a short line while the table is empty and a text is set.
+    table->setNoResultsText("No results");
+    rows.count = 0;
+    table->reloadData();
+    bool lineShown = false;
+    for (auto* l : table->viewport()->findChildren<Label*>()) lineShown |= l->isVisible() && l->text() == "No results";
+    EXPECT_TRUE(lineShown);
+}
+
+}  // namespace
