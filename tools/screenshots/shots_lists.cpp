@@ -5,6 +5,7 @@
 #include "core/historyobj.h"
 #include "flightdata.h"
 #include "platform/foundation/runloop.h"
+#include "platform/mapview/mapview.h"
 #include "platform/ui/transitions.h"
 #include "search/mapselectview.h"
 #include "search/qzlistflights.h"
@@ -86,6 +87,8 @@ JL_SHOT("phone-QZListFlights-filtered", 3.1) { return listShot(env, true); }
 JL_SHOT("phone-MapSelectView", 4.2) {
     jl::ui::animations::ScopedZeroDuration instant;
     ScopedUsLocale locale;
+    // The map under the curled page shows its fitted region, not a zoom under way.
+    jl::map::MapView::setAnimationsEnabled(false);
     jl::QZListFlights* list = airportList(env);
     if (!list) return nullptr;
     list->titleSegment()->setSelectedSegmentIndex(1);
@@ -93,6 +96,7 @@ JL_SHOT("phone-MapSelectView", 4.2) {
     env.settle(50);
     list->mapSelectionAction();
     env.settle(100);
+    jl::map::MapView::setAnimationsEnabled(true);
     return env.window();
 }
 
