@@ -215,3 +215,19 @@ TEST_F(ListMap4, TheFilterRedrawsAnAirportMapWithTheShownFlights) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ListMap4, ThePickerComesUpUnderAPartlyCurledPage) {
+    openMap({flight({}), flight({.number = "2"})}, 2);
+    ui::animations::setZeroDuration(false);
+    list->mapSelectionAction();
+    ui::animations::setZeroDuration(true);
+    ASSERT_NE(qobject_cast<MapSelectView*>(nav->modalViewController()), nullptr);
+    const auto overlays = window->findChildren<ui::TransitionOverlay*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(overlays.size(), 1);
+    EXPECT_EQ(overlays[0]->kind(), ui::ViewAnimationTransition::PartialCurlUp);
+    overlays[0]->finish();
+}
+
+}  // namespace

@@ -248,6 +248,19 @@ TEST_F(TripsMapFlip, MapFlipsInTheVariantOfTheSystemAndIsMadeOnce) {
     }
 }
 
+TEST_F(TripsMapFlip, WithoutTripsTheMapIsEmptyUntilTripsCome) {
+    DeviceProfile::current().systemVersion = 3.1;
+    side->tripSegAction(1, table);
+    ASSERT_NE(side->mapView(), nullptr);
+    EXPECT_TRUE(side->TripsMap()->annotations().isEmpty());
+    EXPECT_EQ(side->mapView()->route(), nullptr) << "nothing drawn yet";
+    addTrip({tripFlight("JFK", "LAX")});
+    side->reloadTripsData();
+    ASSERT_NE(side->mapView()->route(), nullptr);
+    EXPECT_EQ(side->mapView()->route()->points().size(), 1);
+    EXPECT_EQ(side->TripsMap()->annotations().size(), 2) << "the two airports' pins";
+}
+
 TEST_F(TripsMapFlip, TheMapDrawsAgainAfterADelete) {
     auto keep = tripFlight("JFK", "LAX");
     auto trip = addTrip({keep, tripFlight("LAX", "SFO")});
