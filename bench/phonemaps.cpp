@@ -73,8 +73,9 @@ struct Screen {
     void airportAnswer() {
         const QDateTime now(kDay, QTime(14, 0), Qt::UTC);
         const QString airport = scenario->busiestAirport();
-        auto flights = scenario->departures(airport, QDateTime(kDay, QTime(0, 0), Qt::UTC),
-                                            QDateTime(kDay.addDays(3), QTime(23, 59), Qt::UTC), now);
+        auto flights =
+            scenario->departures(airport, QDateTime(kDay, QTime(0, 0), Qt::UTC),
+                                 QDateTime(kDay.addDays(3), QTime(23, 59), Qt::UTC), now);
         if (flights.size() > 300) flights.resize(300);
         state.StatusQuery = 2;
         state.listViewType = 2;

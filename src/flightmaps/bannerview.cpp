@@ -8,12 +8,14 @@
 
 namespace jl {
 
-FlightBannerView::FlightBannerView(std::shared_ptr<map::Annotation> annotation, const QString& reuseIdentifier)
+FlightBannerView::FlightBannerView(std::shared_ptr<map::Annotation> annotation,
+                                   const QString& reuseIdentifier)
     : map::AnnotationView(std::move(annotation), reuseIdentifier) {
     setFrame(QRectF(0, 0, 100, 30));
 }
 
-void FlightBannerView::setTexts(const QString& departure, const QString& flight, const QString& arrival) {
+void FlightBannerView::setTexts(const QString& departure, const QString& flight,
+                                const QString& arrival) {
     departureText = departure;
     flightText = flight;
     arrivalText = arrival;

@@ -50,7 +50,8 @@ void setStackFor(map::AnnotationView* view) {
 
 // ---- common -------------------------------------------------------------------------------
 
-TripsMapBase::TripsMapBase(const QRect& frame, const QRect& mapFrame, QWidget* parent) : ui::View(frame, parent) {
+TripsMapBase::TripsMapBase(const QRect& frame, const QRect& mapFrame, QWidget* parent)
+    : ui::View(frame, parent) {
     ui::setBackgroundColor(this, Qt::transparent);
     flightObjects_ = appDelegate().TripList;
     TripsMap_ = new map::MapView(mapFrame, this);
@@ -179,7 +180,8 @@ void TripsMapView::returnToRootView(const QPointF& point) {
     if (hit && hit->tfObj) openTripFlight(hit->tfObj);
 }
 
-map::AnnotationView* TripsMapView::viewForAnnotation(map::MapView& map, const std::shared_ptr<map::Annotation>& a) {
+map::AnnotationView* TripsMapView::viewForAnnotation(map::MapView& map,
+                                                     const std::shared_ptr<map::Annotation>& a) {
     if (std::dynamic_pointer_cast<SourcePin>(a)) {
         // The route paints the airport's dot; this view is its tap target.
         auto* v = reuse<map::AnnotationView>(map, kSourcePinId);
@@ -218,8 +220,12 @@ void TripsMapView::didSelectAnnotationView(map::MapView&, map::AnnotationView* v
     }
 }
 
-void TripsMapView::mapViewWillStartLoadingMap() { appDelegate().networkActivityIndicatorVisible = true; }
-void TripsMapView::mapViewDidFinishLoadingMap() { appDelegate().networkActivityIndicatorVisible = false; }
+void TripsMapView::mapViewWillStartLoadingMap() {
+    appDelegate().networkActivityIndicatorVisible = true;
+}
+void TripsMapView::mapViewDidFinishLoadingMap() {
+    appDelegate().networkActivityIndicatorVisible = false;
+}
 
 // ---- from 4.0 -------------------------------------------------------------------------------
 
@@ -303,12 +309,15 @@ map::AnnotationView* TripsMapView_4::viewForAnnotation(map::MapView& map,
     return nullptr;
 }
 
-map::OverlayView* TripsMapView_4::viewForOverlay(map::MapView& map, const std::shared_ptr<map::Overlay>& overlay) {
+map::OverlayView* TripsMapView_4::viewForOverlay(map::MapView& map,
+                                                 const std::shared_ptr<map::Overlay>& overlay) {
     auto line = std::dynamic_pointer_cast<CustomLineView>(overlay);
     if (!line) return nullptr;
     auto* v = new map::PolylineView(line);
-    if (line->isShadow) v->strokeColor = QColor(Qt::darkGray);
-    else v->strokeColor = map.mapType() == map::MapType::Standard ? kOrange : QColor(Qt::white);
+    if (line->isShadow)
+        v->strokeColor = QColor(Qt::darkGray);
+    else
+        v->strokeColor = map.mapType() == map::MapType::Standard ? kOrange : QColor(Qt::white);
     v->lineWidth = 4;
     return v;
 }
@@ -334,6 +343,8 @@ void TripsMapView_4::didSelectAnnotationView(map::MapView&, map::AnnotationView*
     setStackFor(view);
 }
 
-void TripsMapView_4::didDeselectAnnotationView(map::MapView&, map::AnnotationView* view) { setStackFor(view); }
+void TripsMapView_4::didDeselectAnnotationView(map::MapView&, map::AnnotationView* view) {
+    setStackFor(view);
+}
 
 }  // namespace jl

@@ -37,7 +37,9 @@ public:
 
     map::MapView* TripsMap() const { return TripsMap_; }
     const QList<std::shared_ptr<TripObject>>& flightObjects() const { return flightObjects_; }
-    void setFlightObjects(const QList<std::shared_ptr<TripObject>>& trips) { flightObjects_ = trips; }
+    void setFlightObjects(const QList<std::shared_ptr<TripObject>>& trips) {
+        flightObjects_ = trips;
+    }
     void setTarget(TripFlightTarget target) { target_ = std::move(target); }
 
     // The trip flight departed before yesterday (days of the device's clock).
@@ -78,8 +80,8 @@ public:
     const QList<std::shared_ptr<FlightPathObject>>& points() const { return _points; }
     const QList<std::shared_ptr<map::Annotation>>& annotations() const { return annotations_; }
 
-    map::AnnotationView* viewForAnnotation(map::MapView& map,
-                                           const std::shared_ptr<map::Annotation>& annotation) override;
+    map::AnnotationView* viewForAnnotation(
+        map::MapView& map, const std::shared_ptr<map::Annotation>& annotation) override;
     void regionDidChange(map::MapView& map, bool animated) override;
     void didSelectAnnotationView(map::MapView& map, map::AnnotationView* view) override;
     void mapViewWillStartLoadingMap();
@@ -107,9 +109,10 @@ public:
     ByTripsMapOverlay* overlay_map() const { return overlay_map_.get(); }
     QRectF getCircleAnotationFrame(const QRectF& rect) const;
 
-    map::AnnotationView* viewForAnnotation(map::MapView& map,
-                                           const std::shared_ptr<map::Annotation>& annotation) override;
-    map::OverlayView* viewForOverlay(map::MapView& map, const std::shared_ptr<map::Overlay>& overlay) override;
+    map::AnnotationView* viewForAnnotation(
+        map::MapView& map, const std::shared_ptr<map::Annotation>& annotation) override;
+    map::OverlayView* viewForOverlay(map::MapView& map,
+                                     const std::shared_ptr<map::Overlay>& overlay) override;
     void regionDidChange(map::MapView& map, bool animated) override;
     void didSelectAnnotationView(map::MapView& map, map::AnnotationView* view) override;
     void didDeselectAnnotationView(map::MapView& map, map::AnnotationView* view) override;

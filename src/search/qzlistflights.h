@@ -133,11 +133,10 @@ public:
     void mapViewDidFinishLoadingMap();
 
     // ---- map delegate
-    map::AnnotationView* viewForAnnotation(map::MapView& map,
-                                           const std::shared_ptr<map::Annotation>& annotation) override;
+    map::AnnotationView* viewForAnnotation(
+        map::MapView& map, const std::shared_ptr<map::Annotation>& annotation) override;
     void regionDidChange(map::MapView& map, bool animated) override;
     void didSelectAnnotationView(map::MapView& map, map::AnnotationView* view) override;
-    void didDeselectAnnotationView(map::MapView& map, map::AnnotationView* view) override;
     void calloutAccessoryControlTapped(map::MapView& map, map::AnnotationView* view) override;
 
     // ---- list table
@@ -253,9 +252,10 @@ public:
     ByRouteMapOverlay* mapoverlay_route() const { return mapoverlay_route_.get(); }
     MapOverlayBuilder* builder() const;
 
-    map::AnnotationView* viewForAnnotation(map::MapView& map,
-                                           const std::shared_ptr<map::Annotation>& annotation) override;
-    map::OverlayView* viewForOverlay(map::MapView& map, const std::shared_ptr<map::Overlay>& overlay) override;
+    map::AnnotationView* viewForAnnotation(
+        map::MapView& map, const std::shared_ptr<map::Annotation>& annotation) override;
+    map::OverlayView* viewForOverlay(map::MapView& map,
+                                     const std::shared_ptr<map::Overlay>& overlay) override;
     void regionDidChange(map::MapView& map, bool animated) override;
     void didSelectAnnotationView(map::MapView& map, map::AnnotationView* view) override;
     void didDeselectAnnotationView(map::MapView& map, map::AnnotationView* view) override;

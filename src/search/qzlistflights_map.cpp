@@ -66,7 +66,8 @@ void placeOnBoard(FlightPathObject& rec, FlightObject& f, bool departures) {
     }
 }
 
-std::shared_ptr<FlightPathObject> recordFor(const std::shared_ptr<FlightObject>& f, const FlightEnds& ends) {
+std::shared_ptr<FlightPathObject> recordFor(const std::shared_ptr<FlightObject>& f,
+                                            const FlightEnds& ends) {
     auto rec = std::make_shared<FlightPathObject>();
     rec->sLocation = ends.departure;
     rec->eLocation = ends.arrival;
@@ -83,8 +84,8 @@ std::shared_ptr<Pin> pinAt(const GeoLocation& at, const QString& name) {
     return pin;
 }
 
-std::shared_ptr<Circle> circleAt(const GeoLocation& at, const QString& name, bool source, bool drawn,
-                                 bool middle = false) {
+std::shared_ptr<Circle> circleAt(const GeoLocation& at, const QString& name, bool source,
+                                 bool drawn, bool middle = false) {
     auto c = std::make_shared<Circle>(coordinateOf(at));
     c->airportName = name;
     c->isSource = source;
@@ -102,8 +103,9 @@ View* reuse(map::MapView& map, const QString& identifier) {
     return nullptr;
 }
 
-map::PinAnnotationView* pinView(map::MapView& map, const std::shared_ptr<map::Annotation>& a, const QString& id,
-                                map::PinAnnotationView::PinColor color, bool drops) {
+map::PinAnnotationView* pinView(map::MapView& map, const std::shared_ptr<map::Annotation>& a,
+                                const QString& id, map::PinAnnotationView::PinColor color,
+                                bool drops) {
     auto* v = reuse<map::PinAnnotationView>(map, id);
     if (!v) v = new map::PinAnnotationView(a, id);
     v->setPinColor(color);
@@ -151,8 +153,10 @@ void QZListFlights::openFlight(const std::shared_ptr<FlightObject>& flight) {
     auto* detail = new QZDetailStatusViewController;
     detail->setIsFromTripIt(isFromTrips_);
     if (flight) detail->setQzObj(flight);
-    if (navigationController()) navigationController()->pushViewController(detail, true);
-    else detail->deleteLater();
+    if (navigationController())
+        navigationController()->pushViewController(detail, true);
+    else
+        detail->deleteLater();
 }
 
 void QZListFlights::StatusScreen(const std::shared_ptr<FlightAnotation>& annotation) {
@@ -167,11 +171,16 @@ void QZListFlights::showRightSpinner() {
 
 void QZListFlights::calloutAccessoryControlTapped(map::MapView&, map::AnnotationView* view) {
     if (!view) return;
-    if (auto a = std::dynamic_pointer_cast<FlightAnotation>(view->annotation())) openFlight(a->flightObj);
+    if (auto a = std::dynamic_pointer_cast<FlightAnotation>(view->annotation()))
+        openFlight(a->flightObj);
 }
 
-void QZListFlights::mapViewWillStartLoadingMap() { appDelegate().networkActivityIndicatorVisible = true; }
-void QZListFlights::mapViewDidFinishLoadingMap() { appDelegate().networkActivityIndicatorVisible = false; }
+void QZListFlights::mapViewWillStartLoadingMap() {
+    appDelegate().networkActivityIndicatorVisible = true;
+}
+void QZListFlights::mapViewDidFinishLoadingMap() {
+    appDelegate().networkActivityIndicatorVisible = false;
+}
 
 // ---- before 4.0: route views -------------------------------------------------------------------
 
@@ -234,8 +243,9 @@ void QZListFlights::showFlightPathByAirport() {
                 first = false;
             }
             if (departures) {
-                if (statusIs(*f, "Scheduled") || statusIs(*f, "En Route") || statusIs(*f, "Cancelled") ||
-                    statusIs(*f, "Unknown") || statusIs(*f, "Redirected"))
+                if (statusIs(*f, "Scheduled") || statusIs(*f, "En Route") ||
+                    statusIs(*f, "Cancelled") || statusIs(*f, "Unknown") ||
+                    statusIs(*f, "Redirected"))
                     annotations_.append(pinAt<DestPin>(ends->arrival, f->DAirportName));
             } else if (statusIs(*f, "Arrived") || statusIs(*f, "En Route")) {
                 annotations_.append(pinAt<DestPin>(ends->departure, f->AirportName));
@@ -276,8 +286,10 @@ void QZListFlights::showFlightPathByFlight() {
         }
         _points.append(rec);
         if (i == 0) annotations_.append(pinAt<SourcePin>(ends->departure, f->AirportName));
-        if (i == flightObjects_.size() - 1) annotations_.append(pinAt<DestPin>(ends->arrival, f->DAirportName));
-        else annotations_.append(pinAt<MiddlePin>(ends->arrival, f->DAirportName));
+        if (i == flightObjects_.size() - 1)
+            annotations_.append(pinAt<DestPin>(ends->arrival, f->DAirportName));
+        else
+            annotations_.append(pinAt<MiddlePin>(ends->arrival, f->DAirportName));
     }
     if (_routeByFlight) FMap_->removeLayer(_routeByFlight);
     _routeByFlight = std::make_shared<ByFlightMapRoute>(_points, kRouteFrame);
@@ -392,8 +404,10 @@ map::AnnotationView* QZListFlights::viewForAnnotation(map::MapView& map,
         return v;
     };
     if (std::dynamic_pointer_cast<SourcePin>(a))
-        return airportMap ? dotView(kSourcePinId) : pinView(map, a, kSourcePinId, Color::Green, true);
-    if (std::dynamic_pointer_cast<MiddlePin>(a)) return pinView(map, a, kMiddlePinId, Color::Purple, true);
+        return airportMap ? dotView(kSourcePinId)
+                          : pinView(map, a, kSourcePinId, Color::Green, true);
+    if (std::dynamic_pointer_cast<MiddlePin>(a))
+        return pinView(map, a, kMiddlePinId, Color::Purple, true);
     if (std::dynamic_pointer_cast<DestPin>(a))
         return airportMap ? dotView(kDestDotId) : pinView(map, a, kDestPinId, Color::Red, true);
     if (auto plane = std::dynamic_pointer_cast<FlightAnotation>(a)) {
@@ -427,9 +441,8 @@ void QZListFlights::didSelectAnnotationView(map::MapView&, map::AnnotationView* 
     }
 }
 
-void QZListFlights::didDeselectAnnotationView(map::MapView&, map::AnnotationView*) {}
-
-// ---- 4.0: overlay builders ------------------------------------------------------------------------
+// ---- 4.0: overlay builders
+// ------------------------------------------------------------------------
 
 QZListFlights_4::QZListFlights_4(QObject* parent) : QZListFlights(parent) {}
 
@@ -560,7 +573,8 @@ void QZListFlights_4::showFlightPathByAirport() {
         if (!ends) continue;
         if (!queried) {
             queried = departures ? ends->departure : ends->arrival;
-            annotations_.append(circleAt(*queried, departures ? f->AirportName : f->DAirportName, true, true));
+            annotations_.append(
+                circleAt(*queried, departures ? f->AirportName : f->DAirportName, true, true));
         }
         FlightEnds drawn = *ends;
         (departures ? drawn.departure : drawn.arrival) = *queried;
@@ -607,12 +621,15 @@ void QZListFlights_4::backToRoot() {
     setRightButtonTitle(tr_(QStringLiteral("Map Style")), &QZListFlights::mapSelectionAction);
 }
 
-map::OverlayView* QZListFlights_4::viewForOverlay(map::MapView& map, const std::shared_ptr<map::Overlay>& overlay) {
+map::OverlayView* QZListFlights_4::viewForOverlay(map::MapView& map,
+                                                  const std::shared_ptr<map::Overlay>& overlay) {
     auto line = std::dynamic_pointer_cast<CustomLineView>(overlay);
     if (!line) return nullptr;
     auto* v = new map::PolylineView(line);
-    if (line->isShadow) v->strokeColor = QColor(Qt::darkGray);
-    else v->strokeColor = map.mapType() == map::MapType::Standard ? kOrange : QColor(Qt::white);
+    if (line->isShadow)
+        v->strokeColor = QColor(Qt::darkGray);
+    else
+        v->strokeColor = map.mapType() == map::MapType::Standard ? kOrange : QColor(Qt::white);
     v->lineWidth = 4;
     if (mapKind_ == 2 && line->isDashPattern) {
         v->lineWidth = 2;
@@ -691,6 +708,8 @@ void QZListFlights_4::didSelectAnnotationView(map::MapView&, map::AnnotationView
     if (plane && mapKind_ == 0) openFlight(plane->flightObj);
 }
 
-void QZListFlights_4::didDeselectAnnotationView(map::MapView&, map::AnnotationView* view) { stack(view); }
+void QZListFlights_4::didDeselectAnnotationView(map::MapView&, map::AnnotationView* view) {
+    stack(view);
+}
 
 }  // namespace jl

@@ -20,9 +20,10 @@ void TripsMapSide::tripSegAction(int index, QWidget* table) {
     QPointer<QWidget> screen = screen_;
     QPointer<QWidget> tableView = table;
     if (index == 0) {
-        ui::transitionWithView(screen_, 0.75, ui::ViewAnimationTransition::FlipFromLeft, [tableView] {
-            if (tableView) tableView->raise();
-        });
+        ui::transitionWithView(screen_, 0.75, ui::ViewAnimationTransition::FlipFromLeft,
+                               [tableView] {
+                                   if (tableView) tableView->raise();
+                               });
         if (QWidget* bar = ui::viewWithTag(screen_, kToolbarTag)) bar->raise();
         return;
     }
@@ -34,10 +35,11 @@ void TripsMapSide::tripSegAction(int index, QWidget* table) {
     }
     QPointer<TripsMapView> old = mapView_;
     QPointer<TripsMapView_4> fourOh = mapView_4_;
-    ui::transitionWithView(screen_, 0.75, ui::ViewAnimationTransition::FlipFromRight, [old, fourOh] {
-        if (old) old->raise();
-        if (fourOh) fourOh->raise();
-    });
+    ui::transitionWithView(screen_, 0.75, ui::ViewAnimationTransition::FlipFromRight,
+                           [old, fourOh] {
+                               if (old) old->raise();
+                               if (fourOh) fourOh->raise();
+                           });
 }
 
 void TripsMapSide::creatMapView() {

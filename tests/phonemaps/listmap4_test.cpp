@@ -20,16 +20,19 @@ TEST_F(ListMap4, AnAirportBoardPlacesEachFlightByItsStatus) {
     };
     // Keys mode: an airborne flight's message is "EnRoute", a landed one's "Arrived".
     const Case cases[] = {
-        {"A", "Active", 0, 0.46, true},  {"L", "Landed", 0, 1.0, true},   {"S", "Scheduled", 0, 0, false},
-        {"C", "Cancelled", 0, 0, false}, {"A", "Active", 1, 0.46, true},  {"S", "Scheduled", 1, 0, true},
+        {"A", "Active", 0, 0.46, true},  {"L", "Landed", 0, 1.0, true},
+        {"S", "Scheduled", 0, 0, false}, {"C", "Cancelled", 0, 0, false},
+        {"A", "Active", 1, 0.46, true},  {"S", "Scheduled", 1, 0, true},
         {"L", "Landed", 1, 100, false},  {"C", "Cancelled", 1, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.code) + " board " + std::to_string(c.board));
         state.history->DepartureType = c.board;
         auto f = flight({.statusCode = c.code, .status = c.status});
-        if (QLatin1String(c.code) == QLatin1String("L")) f->ActualGateArrivalDate = "2011-06-15 11:50:00";
-        map::MapView* map = openMap({f, flight({.number = "2", .statusCode = "C", .status = "Cancelled"})}, 2);
+        if (QLatin1String(c.code) == QLatin1String("L"))
+            f->ActualGateArrivalDate = "2011-06-15 11:50:00";
+        map::MapView* map =
+            openMap({f, flight({.number = "2", .statusCode = "C", .status = "Cancelled"})}, 2);
         ASSERT_NE(map, nullptr);
         const auto& points = list4()->overlay_map()->_points;
         ASSERT_EQ(points.size(), 2);
@@ -76,7 +79,7 @@ TEST_F(ListMap4, TheDateLineTestTakesTheAnswersOffsets) {
         const char *dep, *arr;
         bool crosses;
     };
-    const Case cases[] = {{"9", "-6", true}, {"8", "-6", false}, {"0", "-15", true},
+    const Case cases[] = {{"9", "-6", true},   {"8", "-6", false}, {"0", "-15", true},
                           {"0", "-14", false}, {"10", "5", false}, {"-5", "-10", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.dep) + " " + c.arr);
@@ -86,7 +89,8 @@ TEST_F(ListMap4, TheDateLineTestTakesTheAnswersOffsets) {
 
 TEST_F(ListMap4, CirclesAndAircraftFollowTheZoom) {
     state.history->DepartureType = 0;
-    map::MapView* map = openMap({flight({.statusCode = "A", .status = "Active"}), flight({.number = "2"})}, 2);
+    map::MapView* map =
+        openMap({flight({.statusCode = "A", .status = "Active"}), flight({.number = "2"})}, 2);
     ASSERT_EQ(annotationsOf<FlightAnotation>(map).size(), 1);
     const auto plane = annotationsOf<FlightAnotation>(map).first();
     const auto circle = annotationsOf<Circle>(map).last();
@@ -111,14 +115,16 @@ TEST_F(ListMap4, CirclesAndAircraftFollowTheZoom) {
         ASSERT_GE(shown.longitudeDelta, c.minLon);
         ASSERT_LT(shown.longitudeDelta, c.maxLon);
         EXPECT_FLOAT_EQ(float(map->viewForAnnotation(circle)->size().width()), float(c.circleSide));
-        EXPECT_FLOAT_EQ(float(map->viewForAnnotation(plane)->size().width()), float(c.aircraftSide));
+        EXPECT_FLOAT_EQ(float(map->viewForAnnotation(plane)->size().width()),
+                        float(c.aircraftSide));
     }
 }
 
 TEST_F(ListMap4, ThreeLegsGiveGreenPurplePurpleAndRedPinsAndABannerEach) {
-    map::MapView* map = openMap({flight({.from = "JFK", .to = "ORD"}), flight({.from = "ORD", .to = "DEN"}),
-                                 flight({.from = "DEN", .to = "SFO"})},
-                                0);
+    map::MapView* map =
+        openMap({flight({.from = "JFK", .to = "ORD"}), flight({.from = "ORD", .to = "DEN"}),
+                 flight({.from = "DEN", .to = "SFO"})},
+                0);
     QList<PinColor> pins;
     QStringList names;
     for (const auto& c : annotationsOf<Circle>(map)) {
@@ -127,10 +133,12 @@ TEST_F(ListMap4, ThreeLegsGiveGreenPurplePurpleAndRedPinsAndABannerEach) {
         ASSERT_NE(pin, nullptr);
         pins << pin->pinColor();
     }
-    EXPECT_EQ(pins, (QList<PinColor>{PinColor::Green, PinColor::Purple, PinColor::Purple, PinColor::Red}));
+    EXPECT_EQ(pins, (QList<PinColor>{PinColor::Green, PinColor::Purple, PinColor::Purple,
+                                     PinColor::Red}));
     const auto banners = annotationsOf<FlightAnotation>(map);
     ASSERT_EQ(banners.size(), 3) << "one at the middle of each leg";
-    for (const auto& b : banners) EXPECT_EQ(map->viewForAnnotation(b)->reuseIdentifier(), "eventview1");
+    for (const auto& b : banners)
+        EXPECT_EQ(map->viewForAnnotation(b)->reuseIdentifier(), "eventview1");
     // A tap on the second banner opens the second leg.
     map->selectAnnotation(banners[1]);
     ASSERT_NE(openedDetail(), nullptr);
@@ -139,7 +147,8 @@ TEST_F(ListMap4, ThreeLegsGiveGreenPurplePurpleAndRedPinsAndABannerEach) {
 
 TEST_F(ListMap4, AStyleChangeRecoloursThePathsWithoutRebuildingTheMap) {
     UserDefaults::standard().setInteger(kSelectMapStyleKey, 2);
-    map::MapView* map = openMap({flight({.statusCode = "A", .status = "Active"}), flight({.number = "2"})}, 1);
+    map::MapView* map =
+        openMap({flight({.statusCode = "A", .status = "Active"}), flight({.number = "2"})}, 1);
     EXPECT_EQ(map->mapType(), map::MapType::Satellite);
     const auto overlays = map->overlays();
     ASSERT_FALSE(overlays.isEmpty());
@@ -175,7 +184,9 @@ TEST_F(ListMap4, TheStoredStyleIsReadWhenTheMapIsBuilt) {
         map::MapType type;
         qint64 after;
     };
-    const Case cases[] = {{4, map::MapType::Standard, 1}, {7, map::MapType::Standard, 7}, {3, map::MapType::Hybrid, 3}};
+    const Case cases[] = {{4, map::MapType::Standard, 1},
+                          {7, map::MapType::Standard, 7},
+                          {3, map::MapType::Hybrid, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         UserDefaults::standard().setInteger(kSelectMapStyleKey, c.stored);
@@ -187,7 +198,8 @@ TEST_F(ListMap4, TheStoredStyleIsReadWhenTheMapIsBuilt) {
 }
 
 TEST_F(ListMap4, TheCalloutButtonOfAnAircraftOpensItsFlight) {
-    map::MapView* map = openMap({flight({.statusCode = "A", .status = "Active"}), flight({.number = "2"})}, 2);
+    map::MapView* map =
+        openMap({flight({.statusCode = "A", .status = "Active"}), flight({.number = "2"})}, 2);
     const auto planes = annotationsOf<FlightAnotation>(map);
     ASSERT_EQ(planes.size(), 1);
     map->selectAnnotation(planes[0]);
@@ -201,10 +213,11 @@ TEST_F(ListMap4, TheCalloutButtonOfAnAircraftOpensItsFlight) {
 
 TEST_F(ListMap4, TheFilterRedrawsAnAirportMapWithTheShownFlights) {
     state.history->DepartureType = 0;
-    map::MapView* map = openMap({flight({.airlineName = "American"}),
-                                 flight({.airlineCode = "UA", .airlineName = "United", .number = "2", .to = "ORD"}),
-                                 flight({.airlineCode = "UA", .airlineName = "United", .number = "3", .to = "DEN"})},
-                                2, true, {makeAirline("American"), makeAirline("United")});
+    map::MapView* map = openMap(
+        {flight({.airlineName = "American"}),
+         flight({.airlineCode = "UA", .airlineName = "United", .number = "2", .to = "ORD"}),
+         flight({.airlineCode = "UA", .airlineName = "United", .number = "3", .to = "DEN"})},
+        2, true, {makeAirline("American"), makeAirline("United")});
     ASSERT_EQ(list4()->overlay_map()->_points.size(), 3);
     list->filterAction();
     pick(2);

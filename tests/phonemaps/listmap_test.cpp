@@ -46,15 +46,18 @@ TEST_F(ListMap, DestinationPinsFollowTheBoard) {
         state.deparatureType = c.board;
         auto arrived = named({.number = "2", .statusCode = "L", .status = "Landed", .to = "ORD"});
         arrived->ActualGateArrivalDate = "2011-06-15 11:50:00";
-        const FlightList flights{named({}), arrived, named({.number = "3", .statusCode = "A", .status = "Active", .to = "DEN"})};
+        const FlightList flights{
+            named({}), arrived,
+            named({.number = "3", .statusCode = "A", .status = "Active", .to = "DEN"})};
         map::MapView* map = openMap(flights, 2, false);
         ASSERT_NE(map, nullptr);
         QStringList pins;
         for (const auto& a : list->annotations()) {
             const auto pin = std::dynamic_pointer_cast<AirportPin>(a);
             ASSERT_NE(pin, nullptr);
-            const QString kind = std::dynamic_pointer_cast<SourcePin>(a) ? QStringLiteral("SourcePin")
-                                                                         : QStringLiteral("DestPin");
+            const QString kind = std::dynamic_pointer_cast<SourcePin>(a)
+                                     ? QStringLiteral("SourcePin")
+                                     : QStringLiteral("DestPin");
             pins << kind + QLatin1Char(' ') + codeAt(*pin, flights);
         }
         EXPECT_EQ(pins, c.expected);
@@ -68,9 +71,10 @@ TEST_F(ListMap, DestinationPinsFollowTheBoard) {
 
 TEST_F(ListMap, ALineTouchOpensTheFirstAircraftWithinTwentyPoints) {
     state.deparatureType = 0;
-    map::MapView* map = openMap({named({.statusCode = "A", .status = "Active"}),
-                                 named({.number = "2", .statusCode = "A", .status = "Active", .to = "ORD"})},
-                                2, false);
+    map::MapView* map =
+        openMap({named({.statusCode = "A", .status = "Active"}),
+                 named({.number = "2", .statusCode = "A", .status = "Active", .to = "ORD"})},
+                2, false);
     paint(map);
     ASSERT_EQ(state.allFlightAnnotations.size(), 2) << "the route view collected its aircraft";
     const auto first = state.allFlightAnnotations[0];
@@ -79,7 +83,8 @@ TEST_F(ListMap, ALineTouchOpensTheFirstAircraftWithinTwentyPoints) {
         QPointF offset;
         bool opens;
     };
-    const Case cases[] = {{{20, -20}, true}, {{-20, 20}, true}, {{21, 0}, false}, {{0, -21}, false}};
+    const Case cases[] = {
+        {{20, -20}, true}, {{-20, 20}, true}, {{21, 0}, false}, {{0, -21}, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset.x() * 100 + c.offset.y());
         list->returnToRootView(at + c.offset);
@@ -100,9 +105,10 @@ TEST_F(ListMap, ALineTouchOpensTheFirstAircraftWithinTwentyPoints) {
 }
 
 TEST_F(ListMap, ALegsMapShowsPinsAndBannersThatOpenTheirLeg) {
-    map::MapView* map = openMap({named({.from = "JFK", .to = "ORD"}), named({.from = "ORD", .to = "DEN"}),
-                                 named({.from = "DEN", .to = "SFO"})},
-                                0, false);
+    map::MapView* map =
+        openMap({named({.from = "JFK", .to = "ORD"}), named({.from = "ORD", .to = "DEN"}),
+                 named({.from = "DEN", .to = "SFO"})},
+                0, false);
     QList<map::PinAnnotationView::PinColor> colours;
     for (const auto& a : list->annotations())
         colours << static_cast<map::PinAnnotationView*>(map->viewForAnnotation(a))->pinColor();
@@ -117,9 +123,10 @@ TEST_F(ListMap, ALegsMapShowsPinsAndBannersThatOpenTheirLeg) {
 }
 
 TEST_F(ListMap, ARouteMapPutsOneAircraftOnTheRoutePerAirborneFlight) {
-    map::MapView* map = openMap({named({.statusCode = "A", .status = "Active"}), named({.number = "2"}),
-                                 named({.number = "3", .statusCode = "A", .status = "Active"})},
-                                1, false);
+    map::MapView* map =
+        openMap({named({.statusCode = "A", .status = "Active"}), named({.number = "2"}),
+                 named({.number = "3", .statusCode = "A", .status = "Active"})},
+                1, false);
     EXPECT_EQ(state.allFlightPositions.size(), 2);
     paint(map);
     EXPECT_EQ(annotationsOf<FlightAnotation>(map).size(), 2);
@@ -163,9 +170,10 @@ TEST_F(ListMap, LaterSystemsPresentThePicker) {
 
 TEST_F(ListMap, TheFilterMakesANewRouteViewOfTheShownFlights) {
     state.deparatureType = 0;
-    map::MapView* map = openMap({named({.airlineName = "American"}),
-                                 named({.airlineCode = "UA", .airlineName = "United", .number = "2", .to = "ORD"})},
-                                2, false, {makeAirline("American"), makeAirline("United")});
+    map::MapView* map =
+        openMap({named({.airlineName = "American"}),
+                 named({.airlineCode = "UA", .airlineName = "United", .number = "2", .to = "ORD"})},
+                2, false, {makeAirline("American"), makeAirline("United")});
     RouteView* before = list->routeView();
     list->mapSelectionAction();  // a style pick keeps the drawing...
     list->filterAction();

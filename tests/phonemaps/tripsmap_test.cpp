@@ -32,7 +32,8 @@ protected:
         AppTest::TearDown();
     }
 
-    static std::shared_ptr<TripFlight> tripFlight(const char* from, const char* to, const char* number = "100",
+    static std::shared_ptr<TripFlight> tripFlight(const char* from, const char* to,
+                                                  const char* number = "100",
                                                   QDate day = QDate(2010, 12, 14)) {
         auto f = std::make_shared<TripFlight>();
         f->AirlineCode = QStringLiteral("AA");
@@ -83,7 +84,8 @@ TEST_F(TripsMap, OnlyFlightsWithBothAirportsKnownAreDrawn) {
     EXPECT_EQ(bubbles[0]->tfObj, ok1);
     EXPECT_EQ(bubbles[1]->tfObj, ok2);
     for (const auto& a : map->annotations())
-        EXPECT_FALSE(a->coordinate().latitude == 0 && a->coordinate().longitude == 0) << "nothing at 0, 0";
+        EXPECT_FALSE(a->coordinate().latitude == 0 && a->coordinate().longitude == 0)
+            << "nothing at 0, 0";
 
     TripsMapView older(QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
     ASSERT_NE(older.route(), nullptr) << "drawn at once: there are trips";
@@ -98,8 +100,11 @@ TEST_F(TripsMap, AFlightOlderThanYesterdayIsOlder) {
         bool older;
     };
     // Today is 13 December.
-    const Case cases[] = {{{2010, 12, 11}, true}, {{2010, 12, 12}, false}, {{2010, 12, 13}, false},
-                          {{2009, 12, 12}, true}, {{}, false}};
+    const Case cases[] = {{{2010, 12, 11}, true},
+                          {{2010, 12, 12}, false},
+                          {{2010, 12, 13}, false},
+                          {{2009, 12, 12}, true},
+                          {{}, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.day.toString().toStdString());
         auto f = tripFlight("JFK", "LAX");
@@ -117,7 +122,8 @@ TEST_F(TripsMap, ABubbleNamesTheAirportsAndTheFlight) {
     for (const auto& b : annotationsOf<FlightAnotation>(view.TripsMap())) {
         auto* v = dynamic_cast<FlightBannerView*>(view.TripsMap()->viewForAnnotation(b));
         ASSERT_NE(v, nullptr);
-        texts << v->departureText + QLatin1Char('|') + v->flightText + QLatin1Char('|') + v->arrivalText;
+        texts << v->departureText + QLatin1Char('|') + v->flightText + QLatin1Char('|') +
+                     v->arrivalText;
     }
     EXPECT_EQ(texts, (QStringList{"JFK|AA 100|LAX", "LAX||SFO"}));
 }
@@ -129,12 +135,14 @@ TEST_F(TripsMap, ATapWithinTwentyPointsOfABubbleStartsTheLookup) {
     view.setTarget(target);
     paint(view.TripsMap());
     ASSERT_EQ(state.allFlightAnnotations.size(), 2) << "the route view made the bubbles";
-    const QPointF anchor = view.TripsMap()->convertCoordinate(state.allFlightAnnotations[0]->coordinate());
+    const QPointF anchor =
+        view.TripsMap()->convertCoordinate(state.allFlightAnnotations[0]->coordinate());
     struct Case {
         QPointF offset;
         bool opens;
     };
-    const Case cases[] = {{{-15, -15}, true}, {{-25, 0}, false}, {{0, 25}, false}, {{25, 25}, false}};
+    const Case cases[] = {
+        {{-15, -15}, true}, {{-25, 0}, false}, {{0, 25}, false}, {{25, 25}, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset.x() * 100 + c.offset.y());
         tapped.clear();
@@ -243,7 +251,8 @@ TEST_F(TripsMapFlip, MapFlipsInTheVariantOfTheSystemAndIsMadeOnce) {
         side->tripSegAction(0, table);
         EXPECT_EQ(front(), toolbar) << "the table, then the toolbar over it";
         side->tripSegAction(1, table);
-        EXPECT_EQ(c.fourOh ? static_cast<QWidget*>(side->mapView_4()) : side->mapView(), map) << "made once";
+        EXPECT_EQ(c.fourOh ? static_cast<QWidget*>(side->mapView_4()) : side->mapView(), map)
+            << "made once";
         delete map;
     }
 }

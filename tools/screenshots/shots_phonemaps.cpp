@@ -25,7 +25,9 @@ namespace {
 
 class ScopedUsLocale {
 public:
-    ScopedUsLocale() : previous_(QLocale()) { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    ScopedUsLocale() : previous_(QLocale()) {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
     ~ScopedUsLocale() { QLocale::setDefault(previous_); }
 
 private:
@@ -46,7 +48,8 @@ jl::QZListFlights* airportList(jl::shots::Env& env) {
     auto* form = new jl::SearchFlightViewController;
     auto* nav = env.showInNavigation(form);
     state.history->DepartureCode = airport;
-    state.history->DepartureCodeDesc = index >= 0 ? scenario->airports()[size_t(index)].name : airport;
+    state.history->DepartureCodeDesc =
+        index >= 0 ? scenario->airports()[size_t(index)].name : airport;
     state.history->QueryTimePeriod = 6;
     state.history->DepartureType = 0;
     state.deparatureType = 0;
@@ -72,8 +75,8 @@ QWidget* listMapShot(jl::shots::Env& env, int style) {
 
 // The trips of the shots: a trip through the US, one to Europe and back.
 void makeTrips(jl::AppDelegateState& state) {
-    auto flight = [](const char* airline, const char* number, const char* from, const char* fromName,
-                     const char* to, const char* toName, int dayOffset) {
+    auto flight = [](const char* airline, const char* number, const char* from,
+                     const char* fromName, const char* to, const char* toName, int dayOffset) {
         auto f = std::make_shared<jl::TripFlight>();
         f->AirlineCode = QString::fromLatin1(airline);
         f->FlightNumber = QString::fromLatin1(number);
@@ -87,9 +90,10 @@ void makeTrips(jl::AppDelegateState& state) {
     };
     auto west = std::make_shared<jl::TripObject>();
     west->tripName = QStringLiteral("West Coast");
-    west->tripFlights = {flight("AA", "1", "JFK", "John F Kennedy Intl", "LAX", "Los Angeles Intl", -3),
-                         flight("UA", "532", "LAX", "Los Angeles Intl", "SEA", "Seattle Tacoma Intl", -1),
-                         flight("DL", "1804", "SEA", "Seattle Tacoma Intl", "ORD", "Chicago O'Hare Intl", 2)};
+    west->tripFlights = {
+        flight("AA", "1", "JFK", "John F Kennedy Intl", "LAX", "Los Angeles Intl", -3),
+        flight("UA", "532", "LAX", "Los Angeles Intl", "SEA", "Seattle Tacoma Intl", -1),
+        flight("DL", "1804", "SEA", "Seattle Tacoma Intl", "ORD", "Chicago O'Hare Intl", 2)};
     auto europe = std::make_shared<jl::TripObject>();
     europe->tripName = QStringLiteral("Europe");
     europe->tripFlights = {flight("BA", "178", "JFK", "John F Kennedy Intl", "LHR", "Heathrow", 5),
@@ -102,7 +106,8 @@ void makeTrips(jl::AppDelegateState& state) {
 class TripsHost : public jl::ui::ViewController {
 public:
     void viewDidLoad() override {
-        auto* segment = new jl::ui::SegmentedControl({jl::tr_(QStringLiteral("Trips")), jl::tr_(QStringLiteral("Map"))});
+        auto* segment = new jl::ui::SegmentedControl(
+            {jl::tr_(QStringLiteral("Trips")), jl::tr_(QStringLiteral("Map"))});
         segment->resize(140, 30);
         segment->setSegmentedControlStyle(jl::ui::SegmentedControl::Style::Bar);
         segment->setTintColor(jl::ui::barTint());
@@ -115,7 +120,8 @@ public:
         bar->setGeometry(0, 372, 320, 44);
         bar->setTintColor(jl::ui::barTint());
         jl::ui::setTag(bar, jl::TripsMapSide::kToolbarTag);
-        side_ = std::make_unique<jl::TripsMapSide>(view(), [](const std::shared_ptr<jl::TripFlight>&) {});
+        side_ = std::make_unique<jl::TripsMapSide>(view(),
+                                                   [](const std::shared_ptr<jl::TripFlight>&) {});
         side_->tripSegAction(1, table_);
     }
 
