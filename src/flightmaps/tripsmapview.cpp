@@ -220,13 +220,6 @@ void TripsMapView::didSelectAnnotationView(map::MapView&, map::AnnotationView* v
     }
 }
 
-void TripsMapView::mapViewWillStartLoadingMap() {
-    appDelegate().networkActivityIndicatorVisible = true;
-}
-void TripsMapView::mapViewDidFinishLoadingMap() {
-    appDelegate().networkActivityIndicatorVisible = false;
-}
-
 // ---- from 4.0 -------------------------------------------------------------------------------
 
 TripsMapView_4::TripsMapView_4(const QRect& frame, const QRect& mapFrame, QWidget* parent)

@@ -84,8 +84,6 @@ public:
         map::MapView& map, const std::shared_ptr<map::Annotation>& annotation) override;
     void regionDidChange(map::MapView& map, bool animated) override;
     void didSelectAnnotationView(map::MapView& map, map::AnnotationView* view) override;
-    void mapViewWillStartLoadingMap();
-    void mapViewDidFinishLoadingMap();
 
 private:
     QList<std::shared_ptr<FlightPathObject>> _points;

@@ -128,9 +128,6 @@ public:
     void updateMapStyle();
     // The departure day lies before yesterday.
     static bool isOlderFlight(FlightObject& flight);
-    // The network activity indicator while the map loads.
-    void mapViewWillStartLoadingMap();
-    void mapViewDidFinishLoadingMap();
 
     // ---- map delegate
     map::AnnotationView* viewForAnnotation(

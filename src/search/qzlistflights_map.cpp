@@ -175,13 +175,6 @@ void QZListFlights::calloutAccessoryControlTapped(map::MapView&, map::Annotation
         openFlight(a->flightObj);
 }
 
-void QZListFlights::mapViewWillStartLoadingMap() {
-    appDelegate().networkActivityIndicatorVisible = true;
-}
-void QZListFlights::mapViewDidFinishLoadingMap() {
-    appDelegate().networkActivityIndicatorVisible = false;
-}
-
 // ---- before 4.0: route views -------------------------------------------------------------------
 
 RouteView* QZListFlights::routeView() const {
