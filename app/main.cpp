@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTextStream>
 #include <QTimer>
 #include <memory>
@@ -16,10 +17,12 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/services/launchoptions.h"
 #include "platform/services/urlreceiver.h"
+#include "platform/ui/rotation.h"
 #include "platform/ui/window.h"
-#include "search/searchflightviewcontroller.h"
+#include "search/mainviewcontroller.h"
 #include "details/alerts/alertservices.h"
 #include "platform/ui/navigationcontroller.h"
+#include "trips/jetloreviewcontroller.h"
 #include "trips/tripservices.h"
 
 namespace {
@@ -46,12 +49,16 @@ int fail(const QString& message) {
     return 2;
 }
 
-// Until the trips screen exists, the phone opens on the search form, in the
-// navigation controller the delegate makes for its root screen (the trips screen
-// will present the form in a navigation controller of its own).
-class SearchFirstScreens : public jl::RootScreens {
+// The phone opens on its trips screen, in the navigation controller the
+// delegate makes for its root screen; the tablet on its two-pane shell.
+class PhoneScreens : public jl::RootScreens {
 public:
-    jl::ui::ViewController* makeTripsScreen() override { return new jl::SearchFlightViewController; }
+    jl::ui::ViewController* makeTripsScreen() override {
+        trips = new jl::JetloreViewController;
+        return trips;
+    }
+    jl::ui::ViewController* makeMainView() override { return new jl::MainViewController; }
+    QPointer<jl::JetloreViewController> trips;
 };
 
 // For start-up measurements: prints "first paint" once the first paint of the
@@ -178,22 +185,38 @@ int main(int argc, char** argv) {
     else
         delegate = std::make_unique<jl::AppDelegate_iPhone>();
     delegate->setWindow(&window);
-    delegate->setRootScreens(std::make_shared<SearchFirstScreens>());
+    auto screens = std::make_shared<PhoneScreens>();
+    delegate->setRootScreens(screens);
     auto tripServices = std::make_shared<jl::AppTripServices>();
-    tripServices->setPresenter([&window] { return window.rootViewController(); });
+    // The sign-up offer's account screen: from the trips screen, which first
+    // closes what it presents.
+    tripServices->setPresenter([&window, screens]() -> jl::ui::ViewController* {
+        if (jl::JetloreViewController* trips = screens->trips) {
+            if (trips->modalViewController()) trips->dismissModalViewControllerAnimated(false);
+            return trips;
+        }
+        return window.rootViewController();
+    });
     delegate->setTripServices(tripServices);
     // Push alerts: the window's activation is the application's; an alert's trip
     // flight is opened from the trips screen, brought forward first.
     auto detailServices = std::make_shared<jl::AppDetailServices>();
     detailServices->setIsActive([&window] { return window.isActiveWindow(); });
     detailServices->setAlertDelegate(delegate.get());
-    detailServices->setTripFlightOpener([&window](const auto&, const auto&) {
-        if (auto* nav = qobject_cast<jl::ui::NavigationController*>(window.rootViewController()))
-            nav->popToRootViewControllerAnimated(false);
-    });
+    detailServices->setTripFlightOpener(
+        [&window, screens](const std::shared_ptr<jl::TripObject>&, const std::shared_ptr<jl::TripFlight>& flight) {
+            if (auto* nav = qobject_cast<jl::ui::NavigationController*>(window.rootViewController()))
+                nav->popToRootViewControllerAnimated(false);
+            if (jl::JetloreViewController* trips = screens->trips) {
+                if (trips->modalViewController()) trips->dismissModalViewControllerAnimated(false);
+                trips->getJetloreForTrips(flight);
+            }
+        });
     delegate->setDetailServices(detailServices);
     delegate->didFinishLaunchingWithOptions(launchOptions);
     urls.setHandler([&delegate](const QUrl& url) { delegate->handleOpenURL(url); });
+    // The tablet turns: the window's context menu and Ctrl+Alt+R.
+    if (device.isTablet()) jl::ui::installRotateCommand(&window);
 
     if (parser.isSet(shotOpt)) {
         const QString file = parser.value(shotOpt);

@@ -46,11 +46,55 @@ QString EarlierVersionImport::path() { return Paths::inDocuments(QString::fromLa
 
 void EarlierVersionImport::restoreNewestHistory() { state_.loadHistoryData(); }
 
+namespace {
+
+// The record that the import happened, written in the import's own transaction:
+// a start killed after the commit but before the file went finds it and only
+// deletes the file.
+constexpr const char* kMarkTable =
+    "CREATE TABLE IF NOT EXISTS earlierimports(file text primary key, importedat real);";
+
+bool alreadyImported(sqlite3* db) {
+    sql::Statement st(db, "select 1 from earlierimports where file=?");
+    if (!st.ok()) return false;  // no such table: never imported
+    st.bind(1, QString::fromLatin1(EarlierVersionImport::kFileName));
+    return st.next();
+}
+
+bool markImported(sqlite3* db) {
+    if (!sql::execScript(db, kMarkTable)) return false;
+    sql::Statement st(db, "insert or replace into earlierimports(file, importedat) values(?,?)");
+    st.bind(1, QString::fromLatin1(EarlierVersionImport::kFileName))
+        .bind(2, double(Clock::now().toMSecsSinceEpoch()) / 1000.0);
+    return st.step() == SQLITE_DONE;
+}
+
+}  // namespace
+
+void EarlierVersionImport::finish(const QString& file) {
+    sqlite3* db = store_.database();
+    state_.history = std::make_shared<HistoryObj>();
+    {
+        sql::Statement st(db, "select * from history where pk=1");
+        if (st.next()) {
+            state_.StatusQuery = int(st.integer(1));
+            auto restored = KeyedUnarchiver::unarchiveObject<HistoryObj>(st.blob(2), HistoryObj::archiveClasses());
+            if (restored) state_.history = restored;
+        }
+    }
+    QFile::remove(file);
+}
+
 EarlierVersionImport::Result EarlierVersionImport::run() {
     const QString file = path();
     if (!QFile::exists(file)) {
         restoreNewestHistory();
         return Result::Restored;
+    }
+
+    if (sqlite3* db = store_.database(); db && alreadyImported(db)) {
+        finish(file);
+        return Result::Imported;
     }
 
     sql::Connection earlier = sql::Connection::openReadOnly(file);
@@ -181,20 +225,11 @@ EarlierVersionImport::Result EarlierVersionImport::run() {
         update.bindInt(1, state_.StatusQuery).bindBlob(2, KeyedArchiver::archivedData(*state_.history));
         if (update.step() != SQLITE_DONE) return giveUp(Result::KeptWriteFailed);
     }
+    if (!markImported(db)) return giveUp(Result::KeptWriteFailed);
     if (!tx.commit()) return giveUp(Result::KeptWriteFailed);
 
-    state_.history = std::make_shared<HistoryObj>();
-    {
-        sql::Statement st(db, "select * from history where pk=1");
-        if (st.next()) {
-            state_.StatusQuery = int(st.integer(1));
-            auto restored = KeyedUnarchiver::unarchiveObject<HistoryObj>(st.blob(2), HistoryObj::archiveClasses());
-            if (restored) state_.history = restored;
-        }
-    }
-
     earlier.close();
-    QFile::remove(file);
+    finish(file);
     return Result::Imported;
 }
 

@@ -11,8 +11,10 @@ class RecentLists;
 // its recent airlines and airports, its last query and its trips move into the
 // user database, then the file goes.
 //
-// Everything the import writes into the user database is one transaction; the
-// earlier file is deleted only after that transaction committed. A file that
+// Everything the import writes into the user database is one transaction, which
+// also records that the import happened; the earlier file is deleted only after
+// that transaction committed. A file found again after a recorded import (a start
+// killed before the deletion) is only deleted. A file that
 // cannot be opened or read, or a write that fails, leaves the user database as it
 // was and keeps the file for the next start.
 //
@@ -38,6 +40,8 @@ public:
 
 private:
     void restoreNewestHistory();
+    // After the commit: the query record from the first history row, the file gone.
+    void finish(const QString& file);
 
     AppDelegateState& state_;
     LocalStore& store_;

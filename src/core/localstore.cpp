@@ -121,46 +121,55 @@ void LocalStore::close() {
     staticdatabase_.close();
 }
 
-// Each migration probes for its table or column; only when the probe does not
-// prepare does it create what is missing. A probe that prepares is never stepped.
+// Each migration probes for its tables and columns and creates what is missing,
+// all of it in one transaction: a start killed half-way leaves the database as it
+// was, and a database left half-done by an earlier build is finished by the next
+// start. A probe that prepares is never stepped.
+
+namespace {
+bool prepares(sqlite3* db, const char* probe) { return sql::Statement(db, probe).ok(); }
+}  // namespace
 
 void LocalStore::migrationforAddingTrips() {
     sql::BusyGuard guard(busy_);
-    sql::Statement probe(database(), "select * from tripit limit 1");
-    if (probe) return;
-    // One prepare compiles only the first statement of a text: this creates Tripit.
-    sql::Statement(database(),
-                   "CREATE TABLE Tripit(tripid integer primary key, tripitid integer unique, tripname "
-                   "text,tripitdata blob,startdate double, lastupdated double,issyncing integer);CREATE TABLE "
-                   "tripitobjects(objid integer primary key, tripitobjid integer unique, tripitid "
-                   "integer,objectdata blob,issyncing integer);")
-        .step();
-    sql::Statement(database(),
-                   "CREATE TABLE tripitobjects(objid integer primary key, tripitobjid integer unique, tripitid "
-                   "integer,objectdata blob,issyncing integer);")
-        .step();
+    sqlite3* db = database();
+    const bool trips = prepares(db, "select * from tripit limit 1");
+    const bool objects = prepares(db, "select * from tripitobjects limit 1");
+    if (!db || (trips && objects)) return;
+    sql::Transaction tx(db);
+    if (!trips && !sql::execScript(db, "CREATE TABLE Tripit(tripid integer primary key, tripitid integer unique, "
+                                       "tripname text,tripitdata blob,startdate double, lastupdated double,"
+                                       "issyncing integer);"))
+        return;  // rolled back
+    if (!objects && !sql::execScript(db, "CREATE TABLE tripitobjects(objid integer primary key, tripitobjid integer "
+                                         "unique, tripitid integer,objectdata blob,issyncing integer);"))
+        return;
+    tx.commit();
 }
 
 void LocalStore::migrationforAddingNotes() {
     sql::BusyGuard guard(busy_);
-    sql::Statement probe(database(), "select * from flightNotes limit 1");
-    if (probe) return;
-    sql::Statement(database(), "CREATE TABLE flightNotes(noteid integer primary key,tripid integer,objectid "
-                               "integer,notes text);")
-        .step();
+    sqlite3* db = database();
+    if (!db || prepares(db, "select * from flightNotes limit 1")) return;
+    sql::execScript(db, "CREATE TABLE flightNotes(noteid integer primary key,tripid integer,objectid "
+                        "integer,notes text);");
 }
 
 void LocalStore::migrationforAddingPushNotifications() {
     sql::BusyGuard guard(busy_);
-    {
-        sql::Statement probe(database(), "select * from flightNotifications limit 1");
-        if (!probe)
-            sql::Statement(database(), "CREATE TABLE flightNotifications(alertid integer primary key,trackingid "
-                                       "text unique,createddate double,status int);")
-                .step();
-    }
-    sql::Statement probe(database(), "select qzobj from tripitobjects limit 1");
-    if (!probe) sql::Statement(database(), "alter table tripitobjects add column qzobj blob;").step();
+    sqlite3* db = database();
+    const bool alerts = prepares(db, "select * from flightNotifications limit 1");
+    const bool qzobj = prepares(db, "select qzobj from tripitobjects limit 1");
+    if (!db || (alerts && qzobj)) return;
+    sql::Transaction tx(db);
+    if (!alerts && !sql::execScript(db, "CREATE TABLE flightNotifications(alertid integer primary key,trackingid "
+                                        "text unique,createddate double,status int);"))
+        return;  // rolled back
+    // Without tripitobjects (its migration failed) the column waits for the next start.
+    if (!qzobj && prepares(db, "select * from tripitobjects limit 1") &&
+        !sql::execScript(db, "alter table tripitobjects add column qzobj blob;"))
+        return;
+    tx.commit();
 }
 
 }  // namespace jl

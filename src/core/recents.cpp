@@ -65,8 +65,8 @@ RecentLists::RecentLists(LocalStore& store) : store_(store) {}
 
 void RecentLists::saveRecentAirport(const QString& name, const QString& code, const QString& city,
                                     const QString& country) {
-    modifiedRecentAirports_ = true;
     sql::BusyGuard guard(store_.busyFlag());
+    modifiedRecentAirports_ = true;
     const double now = nowSeconds();
     sql::Statement insert(store_.database(), "insert into recentairports values(?,?,?,?,?)");
     if (!insert) return;
@@ -81,8 +81,8 @@ void RecentLists::saveRecentAirport(const QString& name, const QString& code, co
 }
 
 void RecentLists::saveRecentAirline(const QString& name, const QString& code) {
-    modifiedRecentAirlines_ = true;
     sql::BusyGuard guard(store_.busyFlag());
+    modifiedRecentAirlines_ = true;
     const double now = nowSeconds();
     sql::Statement insert(store_.database(), "insert into recentairlines values(?,?,?)");
     if (!insert) return;
@@ -97,9 +97,11 @@ void RecentLists::saveRecentAirline(const QString& name, const QString& code) {
 
 void RecentLists::loadRecentAirports() {
     if (!modifiedRecentAirports_) return;
-    recentAirports_.clear();
     {
         sql::BusyGuard guard(store_.busyFlag());
+        // Cleared before the read, under the flag: a save after it marks the list again.
+        if (!modifiedRecentAirports_.exchange(false)) return;
+        recentAirports_.clear();
         sql::Statement s(store_.database(), "select * from recentairports order by today desc limit 30");
         while (s.next()) {
             RecentAirports r;
@@ -115,18 +117,15 @@ void RecentLists::loadRecentAirports() {
             recentAirports_.append(std::move(r));
         }
     }
-    modifiedRecentAirports_ = false;
 }
 
 void RecentLists::loadRecentAirlines() {
     if (!modifiedRecentAirlines_) return;
+    sql::BusyGuard guard(store_.busyFlag());
+    if (!modifiedRecentAirlines_.exchange(false)) return;
     recentAirlines_.clear();
-    {
-        sql::BusyGuard guard(store_.busyFlag());
-        sql::Statement s(store_.database(), "select * from recentairlines order by today desc limit 30");
-        while (s.next()) recentAirlines_.append({s.text(0), s.text(1)});
-    }
-    modifiedRecentAirlines_ = false;
+    sql::Statement s(store_.database(), "select * from recentairlines order by today desc limit 30");
+    while (s.next()) recentAirlines_.append({s.text(0), s.text(1)});
 }
 
 void RecentLists::deleteRecentAirPort(const QString& code) {

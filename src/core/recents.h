@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <memory>
 
 #include "platform/foundation/keyedarchive.h"
@@ -74,8 +75,9 @@ private:
     QList<RecentAirports> recentAirports_;
     QList<RecentAirlines> recentAirlines_;
     QList<RecentAirports> favsAirports_;
-    bool modifiedRecentAirports_ = true;
-    bool modifiedRecentAirlines_ = true;
+    // Set by a save and cleared by the rebuild, each while holding the busy flag.
+    std::atomic<bool> modifiedRecentAirports_{true};
+    std::atomic<bool> modifiedRecentAirlines_{true};
 };
 
 }  // namespace jl

@@ -22,7 +22,10 @@
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
+#include "platform/ui/transitions.h"
 #include "search/noteseditors.h"
+#include "trips/addtripspanel.h"
+#include "trips/triphooks.h"
 
 namespace jl {
 namespace {
@@ -794,11 +797,60 @@ void QZDetailStatusViewController::sendEMail() {
 }
 
 void QZDetailStatusViewController::addTripAction() {
-    if (!navigationController() || !qzObj_) return;
-    const QStringList lines{qzObj_->AirlineCode + QLatin1Char(' ') + qzObj_->FlightNumber,
-                            qzObj_->AirportCode + QStringLiteral(" - ") + qzObj_->DAirportCode};
-    navigationController()->pushViewController(new details::NeighbourScreen(QStringLiteral("AddToTripPanel"), lines),
-                                               true);
+    if (!qzObj_) return;
+    if (!addTripsPanel_) {
+        addTripsPanel_ = new AddTripsPanel(this);
+        addTripsPanel_->onSaved = [this](const trips::TripPtr& trip) { addedToTrip(trip ? trip->tripName : QString()); };
+        addTripsPanel_->onRefused = [this](trips::FileResult r) {
+            if (r != trips::FileResult::Duplicate) return;
+            // The flight is in that trip already: it is registered as on a save and
+            // the panel goes.
+            if (UserDefaults::standard().stringForKey(QStringLiteral("DefaultNotification")) == QLatin1String("YES"))
+                trips::AlertHooks::shared().registerFiled(qzObj_);
+            removeAddTripButton();
+            slideAddTripPanelAway();
+            if (table_) table_->reloadData();
+        };
+        addTripsPanel_->onCancel = [this] { slideAddTripPanelAway(); };
+    }
+    addTripsPanel_->setQzObj(qzObj_);
+    QWidget* panel = addTripsPanel_->getTripView(view());
+    addTripsPanel_->resetSelection();
+    addTripsPanel_->setPanelHeight(std::max(kScreenHeight, view()->height()) - 65);
+    panel->move(0, std::max(kScreenHeight, view()->height()));
+    panel->show();
+    panel->raise();
+    const int top = addTripsPanel_->tripType() == 1 ? 65 : 200;
+    ui::animateWithDuration(view(), 0.3, [panel, top] { panel->move(0, top); });
+}
+
+void QZDetailStatusViewController::slideAddTripPanelAway() {
+    if (!addTripsPanel_ || !addTripsPanel_->tripView()) return;
+    QWidget* panel = addTripsPanel_->tripView();
+    if (addTripsPanel_->tripName()) addTripsPanel_->tripName()->resignFirstResponder();
+    const int bottom = std::max(kScreenHeight, view()->height());
+    ui::animateWithDuration(view(), 0.3, [panel, bottom] { panel->move(0, bottom); },
+                            [panel = QPointer<QWidget>(panel)] {
+                                if (panel) panel->hide();
+                            });
+}
+
+void QZDetailStatusViewController::removeAddTripButton() {
+    addTripShown_ = false;
+    if (navigationItem().rightItem) navigationItem().rightItem->deleteLater();
+    navigationItem().rightItem = nullptr;
+    navigationItemChanged();
+}
+
+void QZDetailStatusViewController::addedToTrip(const QString& tripName) {
+    // The panel rebuilds the trip list after this; the screen follows the new list.
+    if (lastUpdatedTime_) lastUpdatedTime_->setText(tr_(QStringLiteral("FlightsAddedtoTrip")).replace(QStringLiteral("%@"), tripName));
+    if (UserDefaults::standard().stringForKey(QStringLiteral("DefaultNotification")) == QLatin1String("YES"))
+        trips::AlertHooks::shared().registerFiled(qzObj_);
+    removeAddTripButton();
+    slideAddTripPanelAway();
+    isExists_ = true;
+    if (table_) table_->reloadData();
 }
 
 void QZDetailStatusViewController::MapflipAction(ui::SegmentedControl* control) {

@@ -13,6 +13,7 @@
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/tableview.h"
 #include "platform/ui/viewcontroller.h"
+#include "trips/addtripspanel.h"
 
 namespace jl {
 class FlightObject;
@@ -88,6 +89,8 @@ public:
     ui::Label* lastUpdatedTime() const { return lastUpdatedTime_; }
     ui::SegmentedControl* segCntl() const { return segCntl_; }
     bool hasAddTripButton() const { return addTripShown_; }
+    // The add-to-trip panel, once "AddtoTrip" opened it.
+    AddTripsPanel* addTripsPanel() const { return addTripsPanel_; }
 
     // ---- life cycle
     void viewDidLoad() override;
@@ -142,6 +145,9 @@ private:
     void updateStrip();
     void buildToolbar();
     void showAddTripButton();
+    void removeAddTripButton();
+    void slideAddTripPanelAway();
+    void addedToTrip(const QString& tripName);
     void setLastUpdated();
     // The refresh's one road to the status query and back.
     void sendRefreshQuery();
@@ -183,6 +189,7 @@ private:
     QPointer<ui::SegmentedControl> segCntl_;
     QPointer<QWidget> mapPane_;
     bool addTripShown_ = false;
+    QPointer<AddTripsPanel> addTripsPanel_;
 
     std::unique_ptr<RepeatingTimer> myTimer_;
     // The refresh's status query; the poll picks its answer up.

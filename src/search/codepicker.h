@@ -65,7 +65,7 @@ public:
     // Tablet.
     ui::Toolbar* toolBar();
     void backAction();
-    bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o);
+    bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) override;
     void updateOrientation(ui::InterfaceOrientation o);
 
     // ---- life cycle

@@ -38,7 +38,9 @@ bool ListPicker::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation
 
 void ListPicker::updateOrientation(ui::InterfaceOrientation) {
     const int h = isVertical_ ? 589 : 652;
-    view()->setGeometry(0, 0, 320, h);
+    // On a pane the navigation controller sizes the view; the page strip lies
+    // below the table inside it.
+    if (!navigationController()) view()->setGeometry(0, 0, 320, h);
     myTableView_->setGeometry(0, 44, 320, h);
     if (QWidget* strip = ui::viewWithTag(view(), kPageStripTag))
         strip->setGeometry(0, isVertical_ ? 633 : 696, 320, 11);

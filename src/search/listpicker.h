@@ -23,7 +23,7 @@ public:
 
     // Tablet.
     void backAction();
-    bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o);
+    bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) override;
     void updateOrientation(ui::InterfaceOrientation o);
     bool isVertical() const { return isVertical_; }
     QSize contentSizeForViewInPopover() const { return popoverSize_; }

@@ -56,6 +56,52 @@ QString timeText(const QString& estimated, const QString& scheduled, const QStri
 
 QZListFlights::QZListFlights(QObject* parent) : ui::ViewController(parent) {}
 
+const QZListFlights::ListGeometry& QZListFlights::geometry() const {
+    static const ListGeometry phone = [] {
+        ListGeometry g;
+        g.container = true;
+        g.table = QRect(0, 50, 320, 366);
+        g.strip = QRect(0, 0, 320, 55);
+        g.footerWidth = 320;
+        g.titleByFlight = QRect(10, 3, 230, 50);
+        g.titleByRoute = g.titleByAirport = QRect(10, 3, 230, 30);
+        g.nameByRoute = QRect(10, 25, 200, 25);
+        g.nameByAirport = QRect(10, 25, 230, 25);
+        g.rowDisclosure = true;
+        // Airport rows carry the airline line under the route; the rest moves down 15.
+        for (int dy : {0, 15}) {
+            ListGeometry::Row& r = dy ? g.airportRow : g.routeRow;
+            r.route = QRect(10, 2, 205, 30);
+            r.status = QRect(220, 2, 70, 30);  // ends where the disclosure mark begins
+            r.airline = QRect(10, 25, 285, 20);
+            r.depWord = QRect(10, 25 + dy, 70, 25);
+            r.depTime = QRect(10, 45 + dy, 130, 25);
+            r.arrWord = QRect(170, 25 + dy, 70, 25);
+            r.arrTime = QRect(170, 45 + dy, 130, 25);
+            r.mark = QRect(145, 46 + dy, 20, 20);
+        }
+        g.panel = QRect(0, -kPanelHeight, 320, kPanelHeight);
+        g.markerTag = kMarkerTag;
+        g.airlinesTabX = 60;
+        g.statusTabX = 170;
+        g.picker = QRect(0, 40, 320, 216);
+        return g;
+    }();
+    return phone;
+}
+
+void QZListFlights::setUpNavigationBar() {
+    segment_ = new ui::SegmentedControl({QStringLiteral("Flights"), QStringLiteral("Map")});
+    segment_->resize(140, 30);
+    segment_->setSegmentedControlStyle(ui::SegmentedControl::Style::Bar);
+    segment_->setTintColor(ui::barTint());
+    segment_->setSelectedSegmentIndex(0);
+    segment_->addTarget([this] { mysegmentAction(); });
+    navigationItem().titleView = segment_;
+    navigationItemChanged();
+    setRightButton(tr_(QStringLiteral("Filter")), &QZListFlights::filterAction);
+}
+
 QZListFlights::~QZListFlights() {
     cancelPerforms(this);
     if (FMap_) FMap_->setDelegate(nullptr);
@@ -89,15 +135,6 @@ void QZListFlights::viewDidLoad() {
     isFilterFinished_ = true;
     storeDefaultMapStyleIfUnset(true);
 
-    segment_ = new ui::SegmentedControl({QStringLiteral("Flights"), QStringLiteral("Map")});
-    segment_->resize(140, 30);
-    segment_->setSegmentedControlStyle(ui::SegmentedControl::Style::Bar);
-    segment_->setTintColor(ui::barTint());
-    segment_->setSelectedSegmentIndex(0);
-    segment_->addTarget([this] { mysegmentAction(); });
-    navigationItem().titleView = segment_;
-    navigationItemChanged();
-
     isFilterByAirline_ = true;
     selectedFilterName_.clear();
     timeDesc_.clear();
@@ -116,6 +153,7 @@ void QZListFlights::viewDidLoad() {
         DepMessage_.insert(QString::fromLatin1(w.code), tr_(QString::fromLatin1(w.dep)));
         ArrMessage_.insert(QString::fromLatin1(w.code), tr_(QString::fromLatin1(w.arr)));
     }
+    setUpNavigationBar();
     getListView();
 }
 
@@ -129,24 +167,29 @@ void QZListFlights::getListView() {
     flightObjects_.clear();
     if (answerFlights_.size() > 1) flightObjects_ = answerFlights_;
 
+    const ListGeometry& g = geometry();
     QWidget* root = view();
-    const QRect bounds(0, 0, 320, 416);
-    mview_ = new ui::View(bounds, root);
-    ui::setTag(mview_, kListContainerTag);
-    new ui::ImageView(bounds, QStringLiteral("dbg.png"), mview_);
+    QWidget* host = root;
+    if (g.container) {
+        const QRect bounds(0, 0, 320, 416);
+        mview_ = new ui::View(bounds, root);
+        ui::setTag(mview_, kListContainerTag);
+        new ui::ImageView(bounds, QStringLiteral("dbg.png"), mview_);
+        host = mview_;
+    }
 
-    myTableView_ = new ui::TableView(QRect(0, 50, 320, 366), ui::TableView::Style::Plain, mview_);
+    myTableView_ = new ui::TableView(g.table, ui::TableView::Style::Plain, host);
     myTableView_->setRowHeight(listViewType_ == 2 ? 90 : 75);
     myTableView_->setBackgroundColor(Qt::white);
-    auto* footer = new ui::View(QRect(0, 0, 320, 30));
-    auto* credit = new ui::Label(QRect(0, 2, 320, 15), footer);
+    auto* footer = new ui::View(QRect(0, 0, g.footerWidth, 30));
+    auto* credit = new ui::Label(QRect(0, 2, g.footerWidth, 15), footer);
     credit->setText(tr_(QStringLiteral("DSQZ")));
     credit->setTextAlignment(ui::TextAlignment::Center);
     credit->setTextColor(Qt::gray);
     credit->setFontSize(12);
     myTableView_->setTableFooterView(footer);
 
-    auto* strip = new ui::ImageView(QRect(0, 0, 320, 55), QStringLiteral("topstrip.png"), mview_);
+    auto* strip = new ui::ImageView(g.strip, QStringLiteral("topstrip.png"), host);
     new ui::ImageView(QRect(240, -1, 70, 51), QStringLiteral("throw.png"), strip);
 
     std::shared_ptr<FlightObject> first = flightObjects_.isEmpty() ? nullptr : flightObjects_.first();
@@ -166,11 +209,11 @@ void QZListFlights::getListView() {
 
     const auto* query = state.history.get();
     if (listViewType_ == 0) {
-        ui::setFrame(title, QRect(10, 3, 230, 50));
+        ui::setFrame(title, g.titleByFlight);
         if (first) title->setText(first->AirlineName + QLatin1Char(' ') + first->AirlineCode);
         ui::setFrame(countLabel_, QRect(240, 7, 70, 30));
     } else {
-        ui::setFrame(title, QRect(10, 3, 230, 30));
+        ui::setFrame(title, listViewType_ == 1 ? g.titleByRoute : g.titleByAirport);
         if (listViewType_ == 1) {
             if (first && !first->City.isEmpty() && !first->DCity.isEmpty())
                 title->setText(first->City + QLatin1Char(' ') + tr_(QStringLiteral("To")) +
@@ -191,10 +234,10 @@ void QZListFlights::getListView() {
         flightName_->setShadow(Qt::white, QPoint(1, 1));
         flightName_->setTextColor(kStripText);
         if (listViewType_ == 1) {
-            ui::setFrame(flightName_, QRect(10, 25, 200, 25));
+            ui::setFrame(flightName_, g.nameByRoute);
             flightName_->setText(tr_(QStringLiteral("AllAirlines")));
         } else {
-            ui::setFrame(flightName_, QRect(10, 25, 230, 25));
+            ui::setFrame(flightName_, g.nameByAirport);
             flightName_->setAdjustsFontSizeToFitWidth(true, 8);
             const int type = query ? query->DepartureType : 0;
             const int period = query ? query->QueryTimePeriod : 0;
@@ -212,7 +255,6 @@ void QZListFlights::getListView() {
     myTableView_->setDelegate(this);
     myTableView_->reloadData();
 
-    setRightButton(tr_(QStringLiteral("Filter")), &QZListFlights::filterAction);
     statusMessages_ = {tr_(QStringLiteral("All")), tr_(QStringLiteral("Scheduled")),
                        tr_(QStringLiteral("EnRoute")), tr_(QStringLiteral("Arrived")),
                        tr_(QStringLiteral("Cancelled"))};
@@ -311,27 +353,26 @@ double QZListFlights::heightForHeaderInSection(ui::TableView* table, int) {
 
 ui::TableViewCell* QZListFlights::tableviewCellWithReuseIdentifier(const QString& identifier) {
     auto* cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, identifier);
-    cell->setAccessoryType(ui::TableViewCell::AccessoryType::DisclosureIndicator);
+    if (geometry().rowDisclosure)
+        cell->setAccessoryType(ui::TableViewCell::AccessoryType::DisclosureIndicator);
     QWidget* content = cell->contentView();
     const bool airport = identifier == kCellByAirport;
-    const int dy = airport ? 15 : 0;  // airport rows carry the airline line under the route
+    const ListGeometry::Row& r = airport ? geometry().airportRow : geometry().routeRow;
 
-    auto* route = makeLabel(content, QRect(10, 2, 205, 30), 15, true, kRouteText);
+    auto* route = makeLabel(content, r.route, 15, true, kRouteText);
     ui::setTag(route, 2);
-    // Ends where the disclosure mark begins.
-    auto* status = makeLabel(content, QRect(220, 2, 70, 30), 12, false, kRouteText);
+    auto* status = makeLabel(content, r.status, 12, false, kRouteText);
     status->setTextAlignment(ui::TextAlignment::Right);
     ui::setTag(status, 3);
     if (airport) {
-        auto* airline = makeLabel(content, QRect(10, 25, 285, 20), 13, false, Qt::black);
+        auto* airline = makeLabel(content, r.airline, 13, false, Qt::black);
         ui::setTag(airline, 10);
     }
-    ui::setTag(makeLabel(content, QRect(10, 25 + dy, 70, 25), 12, false, Qt::gray), 4);
-    ui::setTag(makeLabel(content, QRect(10, 45 + dy, 130, 25), 18, true, Qt::black), 5);
-    ui::setTag(makeLabel(content, QRect(170, 25 + dy, 70, 25), 12, false, Qt::gray), 7);
-    ui::setTag(makeLabel(content, QRect(170, 45 + dy, 130, 25), 18, true, Qt::black), 8);
-    auto* mark = new ui::ImageView(QRect(145, 46 + dy, 20, 20), QStringLiteral("overnight.png"),
-                                   content);
+    ui::setTag(makeLabel(content, r.depWord, 12, false, Qt::gray), 4);
+    ui::setTag(makeLabel(content, r.depTime, 18, true, Qt::black), 5);
+    ui::setTag(makeLabel(content, r.arrWord, 12, false, Qt::gray), 7);
+    ui::setTag(makeLabel(content, r.arrTime, 18, true, Qt::black), 8);
+    auto* mark = new ui::ImageView(r.mark, QStringLiteral("overnight.png"), content);
     mark->setHidden(true);
     ui::setTag(mark, airport ? kAirportRowsTag : kRouteRowsMarkTag);
     return cell;
@@ -545,12 +586,13 @@ void QZListFlights::presentMapStylePicker() {
 
 void QZListFlights::createFilterView() {
     if (filterView_) return;
-    filterView_ = new ui::View(QRect(0, -kPanelHeight, 320, kPanelHeight), view());
+    const ListGeometry& g = geometry();
+    filterView_ = new ui::View(g.panel, view());
     ui::setBackgroundColor(filterView_, kPanelGrey);
     new ui::ImageView(QRect(0, 0, 320, 44), QStringLiteral("filterbg.png"), filterView_);
-    auto* marker =
-        new ui::ImageView(QRect(60, 8, 90, 24), QStringLiteral("filterselected.png"), filterView_);
-    ui::setTag(marker, kMarkerTag);
+    auto* marker = new ui::ImageView(QRect(g.airlinesTabX, 8, 90, 24),
+                                     QStringLiteral("filterselected.png"), filterView_);
+    ui::setTag(marker, g.markerTag);
     auto tab = [this](int x, const QString& key, int tag, void (QZListFlights::*action)()) {
         auto* label = new ui::Label(QRect(x, 9, 90, 20), filterView_);
         label->setText(tr_(key));
@@ -563,12 +605,12 @@ void QZListFlights::createFilterView() {
         button->setGeometry(x, 0, 90, 40);
         button->addTarget([this, action] { (this->*action)(); });
     };
-    tab(60, QStringLiteral("Airlines"), kAirlinesTabTag, &QZListFlights::filterByAirline);
-    tab(170, QStringLiteral("Status"), kStatusTabTag, &QZListFlights::filterByStatus);
+    tab(g.airlinesTabX, QStringLiteral("Airlines"), kAirlinesTabTag, &QZListFlights::filterByAirline);
+    tab(g.statusTabX, QStringLiteral("Status"), kStatusTabTag, &QZListFlights::filterByStatus);
     setTabLook(true);
 
     myPickerView_ = new ui::PickerView(filterView_);
-    myPickerView_->setGeometry(0, 40, 320, 216);
+    myPickerView_->setGeometry(g.picker);
     myPickerView_->setShowsSelectionIndicator(true);
     myPickerView_->setDelegate(this);
     filterView_->show();
@@ -576,8 +618,9 @@ void QZListFlights::createFilterView() {
 
 void QZListFlights::setTabLook(bool airlines) {
     if (!filterView_) return;
-    if (auto* marker = ui::viewWithTag(filterView_, kMarkerTag))
-        ui::setFrame(marker, QRect(airlines ? 60 : 170, 8, 90, 24));
+    const ListGeometry& g = geometry();
+    if (auto* marker = ui::viewWithTag(filterView_, g.markerTag))
+        ui::setFrame(marker, QRect(airlines ? g.airlinesTabX : g.statusTabX, 8, 90, 24));
     if (auto* a = ui::viewWithTag<ui::Label>(filterView_, kAirlinesTabTag))
         a->setTextColor(airlines ? Qt::white : kTabGrey);
     if (auto* s = ui::viewWithTag<ui::Label>(filterView_, kStatusTabTag))

@@ -91,7 +91,7 @@ public:
     // ---- actions
     void mysegmentAction();
     void updateBar();
-    void filterAction();
+    virtual void filterAction();
     void filterByAirline();
     void filterByStatus();
     void updateFilterData();
@@ -154,6 +154,30 @@ public:
     void didSelectRow(ui::PickerView*, int row, int component) override;
 
 protected:
+    // Where the list's parts go (x, y, width, height). The phone's list lives in a
+    // container that flips with the map side; the tablet's parts lie in the
+    // list's own view.
+    struct ListGeometry {
+        bool container;                       // the list container (tag 1) and its "dbg.png"
+        QRect table, strip;                   // in the container or the list's view
+        int footerWidth;                      // of the credit line's footer
+        QRect titleByFlight, titleByRoute, titleByAirport;
+        QRect nameByRoute, nameByAirport;     // the filter-name line
+        bool rowDisclosure;                   // rows carry the disclosure mark
+        // Row labels by tag (2, 3, 4, 5, 7, 8), the airline line (10) and the
+        // overnight mark, for route rows and airport rows.
+        struct Row {
+            QRect route, status, airline, depWord, depTime, arrWord, arrTime, mark;
+        } routeRow, airportRow;
+        QRect panel;                          // the filter panel as built
+        int markerTag, airlinesTabX, statusTabX;
+        QRect picker;
+    };
+    virtual const ListGeometry& geometry() const;
+    // The phone's title segment and Filter button in the navigation bar.
+    virtual void setUpNavigationBar();
+
+
     // Builds the map side when "Map" is first chosen: before 4.0 the map of the
     // query kind drawn by its route view.
     virtual void getMapSide();
@@ -187,7 +211,6 @@ protected:
     // The query kind the map was made for (0 by flight, 1 by route, 2 by airport).
     int mapKind_ = 0;
 
-private:
     void getListView();
     void createFilterView();
     void setTabLook(bool airlines);

@@ -140,6 +140,7 @@ void SearchFlightViewController::exchangeButtonAction() {
 }
 
 void SearchFlightViewController::getJetlore() {
+    prepareQuery();
     auto& state = appDelegate();
     state.isFromTrips = false;
     state.isAboveTheeDays = false;
@@ -195,13 +196,19 @@ void SearchFlightViewController::getJetlore() {
             break;
     }
 
+    willSendQuery();
     query_.send(url, above);
     if (state.StatusQuery == 0) search::saveRecentAirline(h.AirlineCodeDesc, h.AirlineCode);
+    didSendQuery();
+}
 
+void SearchFlightViewController::didSendQuery() {
     auto* spinner = ui::BarButtonItem::spinner(this);
     navigationItem().rightItem = spinner;
     navigationItemChanged();
 }
+
+QColor SearchFlightViewController::placeholderColor() const { return kGrey; }
 
 void SearchFlightViewController::jetloreReady(const QueryAnswer& answer) {
     auto& state = appDelegate();
@@ -358,7 +365,7 @@ ui::TableViewCell* SearchFlightViewController::codeCell(ui::TableView* table, co
         nameLabel->setText(name);
     } else {
         nameLabel->setFontSize(14, false);
-        nameLabel->setTextColor(kGrey);
+        nameLabel->setTextColor(placeholderColor());
         nameLabel->setText(tr_(placeholderKey));
     }
     return cell;
@@ -385,7 +392,7 @@ ui::TableViewCell* SearchFlightViewController::imageAndTextCell(ui::TableView* t
 }
 
 ui::TableViewCell* SearchFlightViewController::buttonCell(ui::TableView* table, bool status) {
-    const QString ident = status ? QStringLiteral("identButton") : QStringLiteral("identButton2");
+    const QString ident = status ? QStringLiteral("identButton") : addTripIdentifier();
     ui::TableViewCell* cell = table->dequeueReusableCellWithIdentifier(ident);
     if (!cell) {
         cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, ident);
@@ -412,6 +419,32 @@ ui::TableViewCell* SearchFlightViewController::buttonCell(ui::TableView* table, 
     return cell;
 }
 
+ui::TableViewCell* SearchFlightViewController::flightNumberCell(ui::TableView* table) {
+    static const HistoryObj empty;
+    const HistoryObj& h = history_ ? *history_ : empty;
+    const QString ident = QStringLiteral("FlightNo");
+    ui::TableViewCell* cell = table->dequeueReusableCellWithIdentifier(ident);
+    if (!cell) {
+        cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, ident);
+        cell->setAccessoryType(ui::TableViewCell::AccessoryType::DisclosureIndicator);
+        new ui::ImageView(QRect(5, 5, 32, 32), QStringLiteral("FlightNumber.png"),
+                          cell->contentView());
+        auto* label = new ui::Label(QRect(45, 5, 240, 34), cell->contentView());
+        ui::setTag(label, 1);
+    }
+    auto* label = ui::viewWithTag<ui::Label>(cell, 1);
+    if (!h.FlightNumber.isEmpty()) {
+        label->setFontSize(18, true);
+        label->setTextColor(Qt::black);
+        label->setText(h.FlightNumber);
+    } else {
+        label->setFontSize(14, false);
+        label->setTextColor(kGrey);
+        label->setText(tr_(QStringLiteral("EnterFlightNumber")));
+    }
+    return cell;
+}
+
 ui::TableViewCell* SearchFlightViewController::cellForRowAtIndexPath(ui::TableView* table,
                                                                      const ui::IndexPath& path) {
     static const HistoryObj empty;
@@ -429,29 +462,8 @@ ui::TableViewCell* SearchFlightViewController::cellForRowAtIndexPath(ui::TableVi
         case Row::Airport:
             return codeCell(table, h.DepartureCode, h.DepartureCodeDesc,
                             QStringLiteral("SelectAirport"));
-        case Row::FlightNo: {
-            const QString ident = QStringLiteral("FlightNo");
-            ui::TableViewCell* cell = table->dequeueReusableCellWithIdentifier(ident);
-            if (!cell) {
-                cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, ident);
-                cell->setAccessoryType(ui::TableViewCell::AccessoryType::DisclosureIndicator);
-                new ui::ImageView(QRect(5, 5, 32, 32), QStringLiteral("FlightNumber.png"),
-                                  cell->contentView());
-                auto* label = new ui::Label(QRect(45, 5, 240, 34), cell->contentView());
-                ui::setTag(label, 1);
-            }
-            auto* label = ui::viewWithTag<ui::Label>(cell, 1);
-            if (!h.FlightNumber.isEmpty()) {
-                label->setFontSize(18, true);
-                label->setTextColor(Qt::black);
-                label->setText(h.FlightNumber);
-            } else {
-                label->setFontSize(14, false);
-                label->setTextColor(kGrey);
-                label->setText(tr_(QStringLiteral("EnterFlightNumber")));
-            }
-            return cell;
-        }
+        case Row::FlightNo:
+            return flightNumberCell(table);
         case Row::Day:
             return imageAndTextCell(table, QStringLiteral("date.png"), dayText());
         case Row::Window:
@@ -506,41 +518,39 @@ double SearchFlightViewController::heightForHeaderInSection(ui::TableView*, int 
     return section <= 2 ? 32 : 0;
 }
 
-void SearchFlightViewController::didSelectRowAtIndexPath(ui::TableView*,
-                                                         const ui::IndexPath& path) {
+ui::ViewController* SearchFlightViewController::makePicker(Row row) {
     const int kind = appDelegate().StatusQuery;
-    switch (rowAt(path.section)) {
+    switch (row) {
         case Row::Airline:
-            push(new FlightSearchViewController);
-            break;
+            return new FlightSearchViewController;
         case Row::FlightNo:
-            push(new FlightNoViewController);
-            break;
+            return new FlightNoViewController;
         case Row::Day: {
             auto* picker = new DateSelectViewController;
             picker->setIsShowMoreDates(kind == 0);
-            push(picker);
-            break;
+            return picker;
         }
         case Row::DepartureAirport:
         case Row::Airport: {
             auto* picker = new AirportSearchViewController;
             picker->setAirportType(0);
-            push(picker);
-            break;
+            return picker;
         }
         case Row::ArrivalAirport: {
             auto* picker = new AirportSearchViewController;
             picker->setAirportType(1);
-            push(picker);
-            break;
+            return picker;
         }
         case Row::Window:
-            push(new TimeSelectViewController);
-            break;
+            return new TimeSelectViewController;
         default:
-            break;
+            return nullptr;
     }
+}
+
+void SearchFlightViewController::didSelectRowAtIndexPath(ui::TableView*,
+                                                         const ui::IndexPath& path) {
+    if (ui::ViewController* picker = makePicker(rowAt(path.section))) push(picker);
 }
 
 void SearchFlightViewController::push(ui::ViewController* picker) {

@@ -37,13 +37,13 @@ public:
 
     // ---- actions
     void segmentAction();
-    void exchangeButtonAction();
+    virtual void exchangeButtonAction();
     void getJetlore();
     // The answer of the query this screen sent.
-    void jetloreReady(const QueryAnswer& answer);
+    virtual void jetloreReady(const QueryAnswer& answer);
     void eariseData();
-    void AddTrip();
-    void Dismiss();
+    virtual void AddTrip();
+    virtual void Dismiss();
     void closeButAction();
     void segDepatureTypeAction(ui::SegmentedControl* control);
 
@@ -55,7 +55,7 @@ public:
     bool IsOldVersion() const { return isOldVersion_; }
     StatusQueryClient& statusQuery() { return query_; }
     // The text of the day row and of the window row.
-    QString dayText() const;
+    virtual QString dayText() const;
     QString windowText();
 
     // ---- table
@@ -71,7 +71,7 @@ public:
     // the device's zone when the airport or its zone is unknown).
     void setDefaultWindow();
 
-private:
+protected:
     enum class Row {
         Airline,
         FlightNo,
@@ -88,7 +88,19 @@ private:
     Row rowAt(int section) const;
     QString titleKey(int section) const;
     void reload();
-    void push(ui::ViewController* picker);
+    // The picker a row opens (none for rows that open nothing) and how it goes on.
+    virtual ui::ViewController* makePicker(Row row);
+    virtual void push(ui::ViewController* picker);
+    // Steps of getJetlore that differ by family: before the form is read, just
+    // before the query goes out, and once it went.
+    virtual void prepareQuery() {}
+    virtual void willSendQuery() {}
+    virtual void didSendQuery();
+    // The flight-number row.
+    virtual ui::TableViewCell* flightNumberCell(ui::TableView* table);
+    // The colour of a row's placeholder text.
+    virtual QColor placeholderColor() const;
+    virtual QString addTripIdentifier() const { return QStringLiteral("identButton2"); }
     ui::TableViewCell* codeCell(ui::TableView*, const QString& code, const QString& name,
                                 const QString& placeholderKey);
     ui::TableViewCell* imageAndTextCell(ui::TableView*, const QString& image, const QString& text);

@@ -1,4 +1,11 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <algorithm>
+#include <random>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,6 +21,7 @@
 #include "platform/foundation/paths.h"
 #include "platform/sqlite/statement.h"
 #include "support/appfixture.h"
+#include "support/testsupport.h"
 
 using namespace jl;
 namespace earlier = jltest::earlier;
@@ -174,6 +182,108 @@ TEST_F(EarlierImportTest, WithoutTheFirstHistoryRowTheQueryRecordIsEmpty) {
     EXPECT_TRUE(state.history->AirlineCode.isNull());
     EXPECT_EQ(column("select count(*) from Trips"), QStringList{"0"});
     EXPECT_EQ(column("select count(*) from recentairlines"), QStringList{"1"});
+}
+
+// A start killed after the import committed but before the file went finds the
+// file again: it is deleted without a second import.
+TEST_F(EarlierImportTest, FileFoundAgainAfterTheCommitIsNotImportedTwice) {
+    jltest::ScopedNow now(QDateTime(QDate(2011, 6, 20), QTime(9, 0), Qt::UTC));
+    addFirstHistoryRow();
+    ASSERT_TRUE(earlier::write(EarlierVersionImport::path(), sampleData()));
+    ASSERT_EQ(import(), Result::Imported);
+    const QStringList trips = column("select tripname from Trips order by TRIPID");
+    const QStringList airports = column("select airportcode||today from recentairports order by rowid");
+    ASSERT_EQ(trips.size(), 2);
+    const auto imported = *state.history;
+
+    ASSERT_TRUE(earlier::write(EarlierVersionImport::path(), sampleData()));
+    Clock::advance(60);
+    state.history = std::make_shared<HistoryObj>();
+    EXPECT_EQ(import(), Result::Imported);
+    EXPECT_FALSE(fileThere());
+    EXPECT_EQ(column("select tripname from Trips order by TRIPID"), trips);
+    EXPECT_EQ(column("select airportcode||today from recentairports order by rowid"), airports);
+    EXPECT_EQ(state.history->AirlineCode, imported.AirlineCode);
+    EXPECT_EQ(state.history->FlightNumber, imported.FlightNumber);
+}
+
+// The import killed at random points, again and again: the start after each kill
+// ends with the trips there once and the file gone.
+TEST_F(EarlierImportTest, ImportKilledAtRandomPointsEndsWithOneCopy) {
+    addFirstHistoryRow();
+    store.close();
+    const QString database = LocalStore::userDatabasePath();
+    const QString fresh = dir.filePath(QStringLiteral("fresh.sql"));
+    ASSERT_TRUE(QFile::copy(database, fresh));
+    auto reset = [&] {
+        QFile::remove(database);
+        QFile::remove(database + QStringLiteral("-journal"));
+        return QFile::copy(fresh, database) && earlier::write(EarlierVersionImport::path(), sampleData());
+    };
+    // One child process runs the import; the parent kills it after `delay` seconds
+    // (or lets it finish when negative) and answers how long the child ran.
+    auto runChild = [](double delay) -> double {
+        int ready[2];
+        if (pipe(ready) != 0) return -1;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            LocalStore own;
+            own.initializeDatabase();
+            // A killed process loses nothing the system already holds: no need to
+            // wait for the disk (the journal still makes the commit atomic).
+            jl::sql::execScript(own.database(), "PRAGMA synchronous=OFF");
+            RecentLists lists(own);
+            AppDelegateState st;
+            st.store = &own;
+            const char go = 1;
+            if (write(ready[1], &go, 1) != 1) _exit(2);
+            EarlierVersionImport(st, own, lists).run();
+            own.close();
+            _exit(0);
+        }
+        close(ready[1]);
+        char go = 0;
+        const bool started = read(ready[0], &go, 1) == 1;
+        close(ready[0]);
+        QElapsedTimer t;
+        t.start();
+        if (started && delay >= 0) {
+            usleep(useconds_t(delay * 1e6));
+            kill(pid, SIGKILL);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!started) return -1;
+        // A child that ended before the kill ran for less than the delay.
+        if (delay >= 0 && !WIFSIGNALED(status)) return 0;
+        return double(t.nsecsElapsed()) / 1e9;
+    };
+    double whole = 0;  // the longest of two uncut runs
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(reset());
+        const double took = runChild(-1);
+        ASSERT_GE(took, 0);
+        whole = std::max(whole, took);
+    }
+    std::mt19937 random(1955);
+    int cutBeforeTheEnd = 0;
+    for (int round = 0; round < 20 && !HasFailure(); ++round) {
+        ASSERT_TRUE(reset());
+        const double delay = std::uniform_real_distribution<double>(0, whole)(random);
+        const double ran = runChild(delay);
+        ASSERT_GE(ran, 0);
+        if (ran == 0) whole = delay;  // the import takes less than that here
+        if (fileThere()) ++cutBeforeTheEnd;
+        store.initializeDatabase();
+        const Result r = import();
+        EXPECT_TRUE(r == Result::Imported || r == Result::Restored) << "killed after " << delay * 1000 << " ms";
+        EXPECT_FALSE(fileThere());
+        EXPECT_EQ(column("select count(*) from Trips"), QStringList{"2"}) << "killed after " << delay * 1000 << " ms";
+        EXPECT_EQ(column("select count(*) from recentairlines"), QStringList{"2"});
+        store.close();
+    }
+    EXPECT_GT(cutBeforeTheEnd, 0) << "no kill came before the import ended";
 }
 
 TEST_F(EarlierImportTest, AFailedImportKeepsTheFileAndChangesNothing) {

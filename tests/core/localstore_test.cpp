@@ -1,4 +1,11 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <algorithm>
+#include <random>
 
 #include "core/recents.h"
 #include "platform/foundation/userdefaults.h"
@@ -209,6 +216,108 @@ TEST_F(StoreTest, AFolderInPlaceOfTheUserDatabaseIsMovedAsideAndTheStoreWorks) {
     lists.loadRecentAirports();
     EXPECT_EQ(lists.recentAirports().size(), 1);
     EXPECT_FALSE(store.isDBinuse());
+}
+
+// A database that an earlier start left with Tripit but without tripitobjects gets
+// the missing table.
+TEST_F(StoreTest, HalfDoneMigrationIsFinished) {
+    useBundleWithTemplate(
+        "CREATE TABLE history(pk integer primary key, STATUSQUERY integer, REQUESTQUERY blob, AIRLINE blob,"
+        " AIRPORT blob, STATUS blob, LASTUPDATED text, LUD real);"
+        "CREATE TABLE Tripit(tripid integer primary key, tripitid integer unique, tripname text,tripitdata blob,"
+        " startdate double, lastupdated double,issyncing integer);"
+        "INSERT INTO Tripit(tripitid) VALUES (7);");
+    LocalStore store;
+    start(store);
+    expectAllTables(store.database());
+    EXPECT_EQ(countRows(store.database(), "select count(*) from Tripit where tripitid=7"), 1);
+}
+
+// The migrations of a first start, killed at a random point again and again: the
+// start after each kill finds every table.
+TEST_F(StoreTest, MigrationsKilledAtRandomPointsLeaveNothingHalfDone) {
+    // One child process runs the migrations; the parent kills it after `delay` (or
+    // lets it finish when negative) and answers how long the child ran.
+    auto runChild = [](double delaySeconds) -> double {
+        int ready[2];
+        if (pipe(ready) != 0) return -1;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            LocalStore store;
+            store.initializeDatabase();
+            // A killed process loses nothing the system already holds: no need to
+            // wait for the disk (the journal still makes each commit atomic).
+            jl::sql::execScript(store.database(), "PRAGMA synchronous=OFF");
+            const char go = 1;
+            if (write(ready[1], &go, 1) != 1) _exit(2);
+            store.migrationforAddingTrips();
+            store.migrationforAddingNotes();
+            store.migrationforAddingPushNotifications();
+            store.close();
+            _exit(0);
+        }
+        close(ready[1]);
+        char go = 0;
+        const bool started = read(ready[0], &go, 1) == 1;
+        close(ready[0]);
+        QElapsedTimer t;
+        t.start();
+        if (started && delaySeconds >= 0) {
+            usleep(useconds_t(delaySeconds * 1e6));
+            kill(pid, SIGKILL);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!started) return -1;
+        // A child that ended before the kill ran for less than the delay.
+        if (delaySeconds >= 0 && !WIFSIGNALED(status)) return 0;
+        return double(t.nsecsElapsed()) / 1e9;
+    };
+    // A first start up to the migrations, then the database back as it was then.
+    {
+        LocalStore store;
+        store.createEditableCopyOfDatabaseIfNeeded();
+        store.initializeDatabase();
+    }
+    const QString fresh = dir_.filePath(QStringLiteral("fresh.sql"));
+    ASSERT_TRUE(QFile::copy(LocalStore::userDatabasePath(), fresh));
+    auto restore = [&] {
+        QFile::remove(LocalStore::userDatabasePath());
+        QFile::remove(LocalStore::userDatabasePath() + QStringLiteral("-journal"));
+        return QFile::copy(fresh, LocalStore::userDatabasePath());
+    };
+
+    // How long the migrations take here: the longest of three uncut runs (a parent
+    // that wakes late sees a run shorter than it was).
+    double whole = 0;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(restore());
+        const double took = runChild(-1);
+        ASSERT_GE(took, 0);
+        whole = std::max(whole, took);
+    }
+    std::mt19937 random(20111);
+    int cut = 0;
+    for (int round = 0; round < 40; ++round) {
+        ASSERT_TRUE(restore());
+        const double delay = std::uniform_real_distribution<double>(0, whole)(random);
+        const double ran = runChild(delay);
+        ASSERT_GE(ran, 0);
+        if (ran == 0) whole = delay;  // the migrations take less than that here
+        LocalStore store;
+        store.initializeDatabase();
+        if (!jl::sql::hasTable(store.database(), QStringLiteral("flightNotifications"))) ++cut;
+        store.migrationforAddingTrips();
+        store.migrationforAddingNotes();
+        store.migrationforAddingPushNotifications();
+        expectAllTables(store.database());
+        if (HasFailure()) {
+            ADD_FAILURE() << "killed after " << delay * 1000 << " ms of " << whole * 1000;
+            break;
+        }
+    }
+    EXPECT_GT(cut, 0) << "no kill came before the migrations ended";
 }
 
 }  // namespace

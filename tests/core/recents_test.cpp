@@ -1,3 +1,4 @@
+#include <atomic>
 #include <thread>
 
 #include "core/recents.h"
@@ -152,6 +153,27 @@ TEST_F(RecentsTest, WriterOnAnotherThreadWaitsForTheBusyFlag) {
     writer.join();
     EXPECT_EQ(countRows(store.database(), "select count(*) from recentairlines"), 1);
     EXPECT_FALSE(store.isDBinuse());
+}
+
+// Saves on one thread while another rebuilds the list: a save's mark is never
+// lost to a rebuild that read the table before it (ThreadSanitizer watches the
+// mark itself in the tsan build).
+TEST_F(RecentsTest, SaveDuringARebuildMarksTheListAgain) {
+    jltest::ScopedNow now(t0);
+    RecentLists lists(store);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 300; ++i) {
+            jl::Clock::advance(1);
+            lists.saveRecentAirline(QStringLiteral("Airline %1").arg(i), QStringLiteral("A%1").arg(i, 3, 10, QChar('0')));
+        }
+        done = true;
+    });
+    while (!done) lists.loadRecentAirlines();
+    writer.join();
+    lists.loadRecentAirlines();
+    ASSERT_FALSE(lists.recentAirlines().isEmpty());
+    EXPECT_EQ(lists.recentAirlines().first().AirlineCode, "A299");
 }
 
 TEST(RecentAirportsArchive, KeysAndNullFieldsSurviveARoundTrip) {

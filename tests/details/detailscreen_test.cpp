@@ -222,9 +222,9 @@ TEST_F(DetailScreen, AddToTripButtonOnlyForASearchedFlightInNoTrip) {
     ASSERT_TRUE(detail->navigationItem().rightItem);
     EXPECT_EQ(detail->navigationItem().rightItem->title(), "AddtoTrip");
     detail->navigationItem().rightItem->trigger();
-    auto* panel = qobject_cast<details::NeighbourScreen*>(nav->topViewController());
-    ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->className(), "AddToTripPanel");
+    ASSERT_NE(detail->addTripsPanel(), nullptr);  // the add-to-trip panel slides in over the screen
+    EXPECT_EQ(detail->addTripsPanel()->tripView()->parentWidget(), detail->view());
+    EXPECT_EQ(nav->topViewController(), detail);
     TearDown();
 
     SetUp();

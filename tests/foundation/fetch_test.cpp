@@ -1,10 +1,21 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <errno.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <atomic>
+#include <functional>
 #include <thread>
 
+#include "platform/foundation/deployment.h"
 #include "platform/foundation/fetch.h"
 #include "platform/foundation/runloop.h"
 #include "standin.h"
@@ -37,6 +48,88 @@ protected:
     QUrl url(const char* path) { return QUrl(server.baseUrl() + path); }
     standin::Server server;
 };
+
+// A server on 127.0.0.1 that answers every connection with bytes of its own
+// making: what an HTTP library does not send (a trickle, a body cut short, a
+// stream without end). The script writes to the socket until it is done or the
+// client has gone; then the connection closes.
+class RawServer {
+public:
+    using Script = std::function<void(int fd)>;
+    explicit RawServer(Script script) : script_(std::move(script)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(listener_, 4) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~RawServer() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        ::close(listener_);
+    }
+    QUrl url(const char* path = "/") const { return QUrl(QString("http://127.0.0.1:%1%2").arg(port_).arg(path)); }
+    int port() const { return port_; }
+    static std::atomic<bool>& stopping(RawServer* s) { return s->stop_; }
+
+    // Writes all of it; false once the client has gone or has stopped reading for
+    // a few seconds.
+    static bool send(int fd, const QByteArray& bytes) {
+        int stalls = 0;
+        for (qsizetype at = 0; at < bytes.size();) {
+            const ssize_t n = ::send(fd, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && ++stalls < 50) continue;
+            if (n <= 0) return false;
+            at += n;
+        }
+        return true;
+    }
+
+private:
+    void serve() {
+        while (!stop_) {
+            pollfd p{listener_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const int fd = ::accept(listener_, nullptr, nullptr);
+            if (fd < 0) continue;
+            // Reads and writes wait a tenth of a second at a time, so that neither a
+            // connection the client never uses nor a client that stops reading can
+            // hold the server.
+            const timeval step{0, 100000};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &step, sizeof step);
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &step, sizeof step);
+            // The request's head, then the script.
+            QByteArray head;
+            char buffer[4096];
+            while (!stop_ && !head.contains("\r\n\r\n")) {
+                const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+                if (n <= 0) break;
+                head.append(buffer, n);
+            }
+            if (head.contains("\r\n\r\n")) script_(fd);
+            ::close(fd);
+        }
+    }
+    Script script_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+int closedPort() {
+    QTcpServer probe;  // a port nobody listens on
+    if (!probe.listen(QHostAddress::LocalHost)) return 0;
+    const int port = probe.serverPort();
+    probe.close();
+    return port;
+}
 
 }  // namespace
 
@@ -123,4 +216,134 @@ TEST_F(FetchTest, AsyncRequestDeliversOnTheMainLoopAndCanBeCancelled) {
     cancelFetch(id);
     runMainLoopFor(0.2);
     EXPECT_FALSE(called);
+}
+
+// A server that sends a byte now and then keeps every read time-out from firing;
+// the request's deadline ends it as a failure.
+TEST_F(FetchTest, DeadlineEndsATrickle) {
+    RawServer trickle([](int fd) {
+        if (!RawServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n")) return;
+        for (int i = 0; i < 50; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!RawServer::send(fd, "x")) return;
+        }
+    });
+    HttpRequest r;
+    r.url = trickle.url();
+    r.readTimeout = 1;
+    r.deadline = 0.5;
+    HttpResponse got = fetchBlocking(r);
+    EXPECT_FALSE(got.ok);
+    EXPECT_EQ(got.error, "the request took longer than its deadline");
+
+    // The default comes from the deployment settings.
+    Deployment::shared().set("network/fetch_deadline", "0.5");
+    r.deadline = 0;
+    got = fetchBlocking(r);
+    Deployment::shared().reset();
+    EXPECT_FALSE(got.ok);
+    EXPECT_EQ(got.error, "the request took longer than its deadline");
+}
+
+// A transfer that fails after the status line arrived is a failure, never an
+// answer, and the body never grows past the cap.
+TEST_F(FetchTest, TransportFailuresAfterTheStatusLineAreFailures) {
+    const QByteArray zeros(12 * 1024 * 1024, '\0');
+    const QByteArray bomb = qCompress(zeros, 9).mid(4);  // a zlib stream, as "deflate" carries it
+    const int closed = closedPort();
+    ASSERT_GT(closed, 0);
+    const struct {
+        const char* what;
+        QByteArray head, body;
+        bool endless;
+        qint64 maxBytes;
+    } cases[] = {
+        {"body shorter than its length", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", "only ten..", false,
+         1 << 20},
+        {"body that does not decompress",
+         "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: 20\r\n\r\n",
+         QByteArray(20, '\x7f'), false, 1 << 20},
+        {"compressed body that expands far",
+         "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: " + QByteArray::number(bomb.size()) +
+             "\r\n\r\n",
+         bomb, false, 16 << 20},
+        {"endless chunked stream", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+         "10000\r\n" + QByteArray(0x10000, 'x') + "\r\n", true, 1 << 20},
+        {"redirect to a refused connection",
+         "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" + QByteArray::number(closed) +
+             "/x\r\nContent-Length: 0\r\n\r\n",
+         "", false, 1 << 20},
+    };
+    for (const auto& c : cases) {
+        qint64 sent = 0;
+        {
+            RawServer server([&](int fd) {
+                if (!RawServer::send(fd, c.head)) return;
+                do {
+                    if (!RawServer::send(fd, c.body)) return;
+                    sent += c.body.size();
+                } while (c.endless && sent < (qint64(1) << 30));
+            });
+            HttpRequest r;
+            r.url = server.url();
+            r.maxBytes = c.maxBytes;
+            r.deadline = 20;
+            HttpResponse got = fetchBlocking(r);
+            EXPECT_FALSE(got.ok) << c.what;
+            EXPECT_FALSE(got.error.isEmpty()) << c.what;
+            EXPECT_FALSE(got.error.startsWith("HTTP status")) << c.what << ": " << got.error.toStdString();
+            EXPECT_LE(got.body.size(), c.maxBytes) << c.what;
+        }
+        if (c.endless) {
+            EXPECT_LT(sent, 64 << 20) << "the stream was read on after the cap";
+        }
+    }
+}
+
+// Plain http and redirects: which hosts may be reached, and with what.
+TEST_F(FetchTest, PlainHttpAndRedirectRules) {
+    Deployment::shared().set("network/plain_http_hosts", "127.0.0.1,localhost,plain.example");
+    const HttpHeaders none;
+    const HttpHeaders authorization{{"Authorization", "Basic eDp5"}};
+    const struct {
+        const char* url;
+        HttpHeaders headers;
+        bool allowed;
+    } fetches[] = {
+        {"https://any.example/x?login.password=1", none, true},
+        {"http://plain.example/x", none, true},
+        {"http://other.example/x", none, false},
+        {"http://plain.example/x?login.userID=a", none, false},
+        {"http://plain.example/x?Password=a", none, false},
+        {"http://user:pw@plain.example/x", none, false},
+        {"http://plain.example/x", authorization, false},
+        {"http://127.0.0.1:8089/x?login.password=a", authorization, true},
+        {"http://localhost:8089/x?login.password=a", none, true},
+        {"ftp://plain.example/x", none, false},
+    };
+    for (const auto& f : fetches)
+        EXPECT_EQ(checkFetchableUrl(QUrl(f.url), f.headers).isEmpty(), f.allowed) << f.url;
+
+    const struct {
+        const char *from, *to;
+        bool allowed;
+    } redirects[] = {
+        {"https://any.example/", "https://other.example/", true},
+        {"https://any.example/", "https://93.184.216.34/", true},
+        {"https://any.example/", "https://127.0.0.1/", false},
+        {"https://any.example/", "http://localhost/", false},
+        {"https://any.example/", "https://10.1.2.3/", false},
+        {"https://any.example/", "https://172.20.0.1/", false},
+        {"https://any.example/", "https://192.168.1.1/", false},
+        {"https://any.example/", "https://169.254.169.254/", false},
+        {"https://any.example/", "https://[::1]/", false},
+        {"https://any.example/", "https://[fd00::1]/", false},
+        {"https://any.example/", "https://[::ffff:127.0.0.1]/", false},
+        {"https://any.example/", "http://other.example/", false},
+        {"http://127.0.0.1:8089/", "http://127.0.0.1:8090/", true},
+        {"http://127.0.0.1:8089/", "https://10.1.2.3/", true},
+    };
+    for (const auto& r : redirects)
+        EXPECT_EQ(checkRedirect(QUrl(r.from), QUrl(r.to)).isEmpty(), r.allowed) << r.from << " -> " << r.to;
+    Deployment::shared().reset();
 }

@@ -3,6 +3,7 @@
 
 #include <QTimeZone>
 #include <functional>
+#include <limits>
 
 #include "platform/foundation/keyedarchive.h"
 
@@ -136,6 +137,48 @@ TEST(KeyedArchive, RoundTripsEveryKindOfValue) {
     EXPECT_EQ(back->children->at(0), back->child);  // one object, referenced twice
     EXPECT_TRUE(back->children->at(1)->name.isNull());
     EXPECT_EQ(back->extra, dict);
+}
+
+// Values at every width and length boundary of the format, written by libplist
+// and read back by the archive reader.
+TEST(KeyedArchive, ReadsEveryWidthTheWriterUses) {
+    const qint64 numbers[] = {0, 1, 127, 128, 255, 256, 65535, 65536, 4294967295LL, 4294967296LL,
+                              -1, -42, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
+    const double reals[] = {0.0, -0.5, 1.5, 3.14159, 1e-300, -1e300, 16777217.0};
+    const int lengths[] = {0, 1, 14, 15, 16, 255, 256, 70000};
+    for (qint64 n : numbers) {
+        Node node;
+        node.count = n;
+        auto back = KeyedUnarchiver::unarchiveObject<Node>(KeyedArchiver::archivedData(node), nodes());
+        ASSERT_TRUE(back) << n;
+        EXPECT_EQ(back->count, n);
+    }
+    for (double d : reals) {
+        Node node;
+        node.ratio = d;
+        auto back = KeyedUnarchiver::unarchiveObject<Node>(KeyedArchiver::archivedData(node), nodes());
+        ASSERT_TRUE(back) << d;
+        EXPECT_EQ(back->ratio, d);
+    }
+    for (int length : lengths) {
+        Node node;
+        node.name = QString(length, QChar(u'a' + length % 26));
+        node.blob = QByteArray(length, char(length));
+        node.extra = ArchiveValue::string(QString(length, QChar(u'\u00e9')));  // written as UTF-16
+        std::vector<ArchiveValue> items;
+        for (int i = 0; i < std::min(length, 300); ++i) items.push_back(ArchiveValue::integer(i));
+        node.children = QList<std::shared_ptr<Node>>();
+        for (int i = 0; i < std::min(length, 20); ++i) node.children->push_back(std::make_shared<Node>());
+        auto back = KeyedUnarchiver::unarchiveObject<Node>(KeyedArchiver::archivedData(node), nodes());
+        ASSERT_TRUE(back) << length;
+        EXPECT_EQ(back->name, node.name) << length;
+        EXPECT_EQ(back->blob, node.blob) << length;
+        EXPECT_EQ(back->extra, node.extra) << length;
+        EXPECT_EQ(back->children->size(), node.children->size()) << length;
+        auto array = KeyedUnarchiver::unarchive(KeyedArchiver::archivedData(ArchiveValue::array(items)), nodes());
+        ASSERT_TRUE(array.ok()) << length;
+        EXPECT_EQ(array.root.items(), items) << length;
+    }
 }
 
 TEST(KeyedArchive, AbsentValuesStayAbsent) {
@@ -346,5 +389,186 @@ TEST(KeyedArchive, SurvivesDamagedBytes) {
             auto r = KeyedUnarchiver::unarchive(bad, nodes());
             EXPECT_TRUE(r.ok() || r.root.isNull());
         }
+    }
+}
+
+namespace {
+
+// Writes a binary property list object by object, in the format's own encoding,
+// so that tests can build shapes no writer makes: objects shared along many paths,
+// nesting far past any limit, damaged tables. References and offsets take 4 bytes.
+class Bplist {
+public:
+    int add(QByteArray encoded) {
+        objects_.push_back(std::move(encoded));
+        return int(objects_.size()) - 1;
+    }
+    int text(const QByteArray& s) { return add(sized(0x50, s.size()) + s); }
+    int uid(uint32_t n) { return add(QByteArray(1, char(0x83)) + be(n)); }
+    int integer(uint32_t n) { return add(QByteArray(1, char(0x12)) + be(n)); }
+    int array(const std::vector<int>& refs) {
+        QByteArray o = sized(0xA0, qsizetype(refs.size()));
+        for (int r : refs) o += be(uint32_t(r));
+        return add(o);
+    }
+    int dict(const std::vector<std::pair<int, int>>& entries) {
+        QByteArray o = sized(0xD0, qsizetype(entries.size()));
+        for (const auto& e : entries) o += be(uint32_t(e.first));
+        for (const auto& e : entries) o += be(uint32_t(e.second));
+        return add(o);
+    }
+    // The class entry {"$classname": name, "$classes": [name]}.
+    int classEntry(const char* name) {
+        const int n = text(name);
+        return dict({{text("$classname"), n}, {text("$classes"), array({n})}});
+    }
+    // The archive frame around the given "$objects" (after "$null"), root UID 1.
+    QByteArray archive(const std::vector<int>& objects, std::vector<std::pair<int, int>> topExtra = {}) {
+        std::vector<int> all{text("$null")};
+        all.insert(all.end(), objects.begin(), objects.end());
+        topExtra.insert(topExtra.begin(), {text("root"), uid(1)});
+        const int top = dict({{text("$archiver"), text("NSKeyedArchiver")},
+                              {text("$version"), integer(100000)},
+                              {text("$top"), dict(topExtra)},
+                              {text("$objects"), array(all)}});
+        return bytes(top);
+    }
+    QByteArray bytes(int top) const {
+        QByteArray out = "bplist00";
+        QByteArray table;
+        for (const QByteArray& o : objects_) {
+            table += be(uint32_t(out.size()));
+            out += o;
+        }
+        const uint32_t tableOffset = uint32_t(out.size());
+        out += table;
+        out += QByteArray(6, '\0') + char(4) + char(4);
+        out += QByteArray(4, '\0') + be(uint32_t(objects_.size()));
+        out += QByteArray(4, '\0') + be(uint32_t(top));
+        out += QByteArray(4, '\0') + be(tableOffset);
+        return out;
+    }
+
+private:
+    static QByteArray be(uint32_t v) {
+        const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(b, 4);
+    }
+    static QByteArray sized(int marker, qsizetype n) {
+        if (n < 15) return QByteArray(1, char(marker | int(n)));
+        return QByteArray(1, char(marker | 0x0f)) + char(0x12) + be(uint32_t(n));
+    }
+    std::vector<QByteArray> objects_;
+};
+
+// "$objects" of NSArray containers 1..levels deep, each holding its successor
+// twice: a tree of 2^levels paths in a few hundred bytes.
+QByteArray sharedFanOut(int levels) {
+    Bplist b;
+    const int cls = b.classEntry("NSArray");
+    const int classKey = b.text("$class"), objectsKey = b.text("NS.objects");
+    std::vector<int> objects{-1};  // UID 1..levels: the arrays; levels + 1: the class
+    for (int i = 1; i <= levels; ++i) {
+        const int next = b.uid(i < levels ? uint32_t(i + 1) : 0);
+        objects.push_back(b.dict({{classKey, b.uid(uint32_t(levels + 1))}, {objectsKey, b.array({next, next})}}));
+    }
+    objects.push_back(cls);
+    objects.erase(objects.begin());
+    return b.archive(objects);
+}
+
+}  // namespace
+
+// Shapes that made a tree-building reader expand a small input past any memory or
+// overflow its stack: each ends in an error (or, where the shape sits where the
+// decoder never looks, in a good result), in bounded time and memory.
+TEST(KeyedArchive, HostileShapesEndInBoundedTime) {
+    // Shared references: 40 levels of containers that each hold the next twice.
+    const QByteArray fanOut = sharedFanOut(40);
+    EXPECT_LT(fanOut.size(), 4000);
+    auto r = KeyedUnarchiver::unarchive(fanOut, nodes());
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.error.contains("expands past")) << r.error.toStdString();
+    // The same shape a few levels deep is an ordinary nested array.
+    r = KeyedUnarchiver::unarchive(sharedFanOut(3), nodes());
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(r.root.items().at(1).items().at(0).size(), 2);
+
+    // Property-list containers nested 100,000 deep (1.3 MB) and 40 levels of shared
+    // arrays, both beside the archive's root in "$top": never read.
+    {
+        Bplist b;
+        const int key = b.text("k");
+        int inner = b.dict({});
+        for (int i = 0; i < 100000; ++i) inner = b.dict({{key, inner}});
+        int shared = b.array({});
+        for (int i = 0; i < 40; ++i) shared = b.array({shared, shared});
+        const int empty = b.dict({{b.text("$class"), b.uid(2)}, {b.text("NS.objects"), b.array({})}});
+        const QByteArray bytes = b.archive({empty, b.classEntry("NSArray")},
+                                           {{b.text("nested"), inner}, {b.text("shared"), shared}});
+        EXPECT_GT(bytes.size(), 1000000);
+        r = KeyedUnarchiver::unarchive(bytes, nodes());
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        EXPECT_EQ(r.root.type(), ArchiveValue::Type::Array);
+        EXPECT_EQ(r.root.size(), 0);
+    }
+
+    // Containers of the archive nested 100,000 deep: refused at the depth limit.
+    {
+        Bplist b;
+        const int classKey = b.text("$class"), objectsKey = b.text("NS.objects");
+        const int levels = 100000;
+        std::vector<int> objects;
+        for (int i = 1; i <= levels; ++i)
+            objects.push_back(b.dict({{classKey, b.uid(levels + 1)},
+                                      {objectsKey, b.array({b.uid(i < levels ? uint32_t(i + 1) : 0)})}}));
+        objects.push_back(b.classEntry("NSArray"));
+        r = KeyedUnarchiver::unarchive(b.archive(objects), nodes());
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(r.error.contains("nests deeper")) << r.error.toStdString();
+    }
+}
+
+// The table at the end and the objects' lengths are checked before anything is
+// read through them.
+TEST(KeyedArchive, DamagedTablesAndLengthsAreErrors) {
+    Bplist b;
+    const int empty = b.dict({{b.text("$class"), b.uid(2)}, {b.text("NS.objects"), b.array({})}});
+    const QByteArray good = b.archive({empty, b.classEntry("NSArray")});
+    ASSERT_TRUE(KeyedUnarchiver::unarchive(good, nodes()).ok());
+    const qsizetype trailer = good.size() - 32;
+    auto withByte = [&](qsizetype at, char value) {
+        QByteArray bad = good;
+        bad[at] = value;
+        return bad;
+    };
+    // An array whose length claims more references than the bytes hold.
+    Bplist l;
+    const int longArray = l.add(QByteArray("\xAF\x12\x7f\xff\xff\xff", 6));
+    const QByteArray pastTheEnd =
+        l.archive({l.dict({{l.text("$class"), l.uid(2)}, {l.text("NS.objects"), longArray}}), l.classEntry("NSArray")});
+    // A reference to an object past the table.
+    Bplist d;
+    const QByteArray danglingRef = d.archive({d.dict({{d.text("$class"), d.uid(2)}, {d.text("NS.objects"), 9999}}),
+                                              d.classEntry("NSArray")});
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"offset size 0", withByte(trailer + 6, 0)},
+        {"offset size 9", withByte(trailer + 6, 9)},
+        {"reference size 0", withByte(trailer + 7, 0)},
+        {"more objects than the table holds", withByte(trailer + 8 + 4, char(0x7f))},
+        {"top object past the count", withByte(trailer + 16 + 4, char(0x7f))},
+        {"table past the trailer", withByte(trailer + 24 + 4, char(0x7f))},
+        {"table inside the header", withByte(trailer + 31, 0)},
+        {"offset into the table", withByte(good.size() - 32 - 1, char(0xff))},
+        {"length past the end", pastTheEnd},
+        {"reference past the objects", danglingRef},
+    };
+    for (const auto& c : cases) {
+        auto r = KeyedUnarchiver::unarchive(c.bytes, nodes());
+        EXPECT_FALSE(r.ok()) << c.what;
+        EXPECT_FALSE(r.error.isEmpty()) << c.what;
     }
 }

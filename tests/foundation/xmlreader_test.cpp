@@ -120,6 +120,29 @@ TEST(XmlReader, SizeCapStopsTheParse) {
     EXPECT_EQ(reader.errorMessage(), "document too large");
 }
 
+TEST(XmlReader, DepthCapStopsTheParse) {
+    // Siblings do not add up: only nesting counts against the cap.
+    const QByteArray wide = "<a>" + QByteArray("<b><c/></b>").repeated(1000) + "</a>";
+    {
+        Recorder r;
+        jl::XmlReader reader(r);
+        reader.setMaxDepth(3);
+        EXPECT_TRUE(reader.parse(wide));
+        EXPECT_EQ(r.errors, 0);
+    }
+    // Unclosed elements fed in pieces stop at the default cap, long before the end.
+    Recorder r;
+    jl::XmlReader reader(r);
+    const QByteArray open = QByteArray("<e>").repeated(1000);
+    int fed = 0;
+    while (fed < 100 && reader.feed(open.constData(), open.size())) ++fed;
+    EXPECT_EQ(fed, 0);
+    EXPECT_EQ(r.errors, 1);
+    EXPECT_EQ(r.events.count("start:e"), jl::XmlReader::kDefaultMaxDepth);
+    EXPECT_EQ(reader.errorMessage(), "elements nested deeper than 256");
+    EXPECT_FALSE(reader.finish());
+}
+
 TEST(XmlReader, EmptyInputGivesNoCallbacks) {
     Recorder r;
     jl::XmlReader reader(r);

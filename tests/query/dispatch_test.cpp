@@ -118,6 +118,40 @@ TEST_F(Dispatch, CacheAgeRulesOnOneRow) {
     EXPECT_EQ(notifications, 6) << "one per query";
 }
 
+// A cached row whose archive does not decode (damaged, or written by a hostile
+// hand) is neither fatal nor shown as an empty answer: the query fetches again and
+// the new answer replaces the row.
+TEST_F(Dispatch, UndecodableRowIsFetchedAgain) {
+    serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
+    ask(url);
+    ASSERT_EQ(rows(), 1);
+    QByteArray damaged;
+    {
+        sql::Statement s(store.database(), "select STATUS from history");
+        ASSERT_TRUE(s.next());
+        damaged = s.blob(0);
+    }
+    damaged[damaged.size() - 32 + 6] = 0;  // the offset size in the trailer
+    {
+        sql::Statement s(store.database(), "update history set STATUS=?");
+        s.bindBlob(1, damaged);
+        ASSERT_EQ(s.step(), SQLITE_DONE);
+    }
+    store.answerMemo().clear();  // as in a later run: read from the table
+    AppDelegateState fresh;
+    fresh.store = &store;
+    fresh.loadHistoryData();
+    EXPECT_TRUE(fresh.JetloreObjects->isEmpty());
+
+    Clock::advance(10);
+    ask(url);
+    EXPECT_EQ(fetches(), 2);
+    ASSERT_EQ(state.JetloreObjects->size(), 1);
+    EXPECT_EQ(rows(), 1);
+    fresh.loadHistoryData();
+    EXPECT_EQ(fresh.JetloreObjects->size(), 1) << "the row was saved again";
+}
+
 TEST_F(Dispatch, HistoryTableHoldsNoLogins) {
     serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
     const QString verify = query::verifyURL("AA", "100", QDate(2011, 6, 20));

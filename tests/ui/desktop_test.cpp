@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include "platform/ui/alertview.h"
@@ -353,10 +354,20 @@ TEST(DesktopTable, ScrollIndicatorsOnlyWhileScrollingOrFlashed) {
         table->flashScrollIndicators();
         EXPECT_EQ(table->isScrollIndicatorShown(), c.scrollable);
     }
-    // Scrolling shows it.
+    // The user's scrolling shows it; a scroll made by code does not.
+    delete table;
+    table = new TableView(QRect(0, 20, 320, 200), TableView::Style::Plain, &window);
+    table->setDataSource(&rows);
+    table->show();
     rows.count = 60;
     table->reloadData();
     table->setContentOffset(QPoint(0, 300), false);
+    EXPECT_FALSE(table->isScrollIndicatorShown());
+    const QPointF at(100, 100);
+    QWheelEvent wheel(at, table->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(table->viewport(), &wheel);
+    EXPECT_GT(table->contentOffset().y(), 300);
     EXPECT_TRUE(table->isScrollIndicatorShown());
     // No results: a short line while the table is empty and a text is set.
     table->setNoResultsText("No results");

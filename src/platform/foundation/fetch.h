@@ -17,12 +17,17 @@ struct HttpRequest {
     QByteArray body;
     double connectTimeout = 15.0;  // seconds until the answer's headers arrive
     double readTimeout = 30.0;     // seconds without progress
-    qint64 maxBytes = 16 * 1024 * 1024;
+    // Seconds for the whole request, however it trickles in; 0 takes the
+    // deployment's "network/fetch_deadline" (60 when unset). Passing it fails the
+    // request as a network failure.
+    double deadline = 0;
+    qint64 maxBytes = 16 * 1024 * 1024;  // reading stops once the body passes it
     int maxRedirects = 5;
 };
 
 struct HttpResponse {
-    bool ok = false;   // transfer complete and HTTP status 2xx
+    bool ok = false;   // transfer complete and HTTP status 2xx; any transport error,
+                       // whatever arrived before it, is a failure
     int status = 0;    // HTTP status, 0 when none arrived
     QByteArray body;   // what was read (also on an HTTP error status)
     QString error;     // empty when ok
@@ -32,8 +37,14 @@ struct HttpResponse {
 };
 
 // Accepts only http and https; plain http only for hosts the deployment settings
-// allow. Returns an error text, or empty when the URL may be fetched.
-QString checkFetchableUrl(const QUrl& url);
+// list, and never for a request that carries a login or a password (login.*
+// or password parameters, user info in the URL, an Authorization header) unless
+// the host is loopback. Returns an error text, or empty when the URL may be fetched.
+QString checkFetchableUrl(const QUrl& url, const HttpHeaders& headers = {});
+
+// A redirect is checked like a first URL, and may not lead from a host that is
+// not loopback to a loopback, private or link-local address (or "localhost").
+QString checkRedirect(const QUrl& from, const QUrl& to, const HttpHeaders& headers = {});
 
 // The blocking fetch: the transfer runs on the network thread while the calling
 // thread waits WITHOUT processing events, so no timer, delayed call or second

@@ -57,8 +57,12 @@
 //
 // Decoding is meant for outside bytes: it takes an allow-list of class names
 // (with the factory for each) per use, caps the input size, the number of
-// objects, the nesting depth, the element count of one container and the size of
-// one text or data value, and refuses cycles. Anything malformed or unexpected
+// objects, the nesting depth, the element count of one container, the size of
+// one text or data value and the number of values read (objects shared along
+// many paths cannot multiply the work), and refuses cycles. It reads the binary
+// property list with a bounded reader of its own, straight from the bytes, so no
+// shape of the bytes reaches a recursive or tree-building parser; writing uses
+// libplist. Anything malformed or unexpected
 // (wrong magic, a broken property list, a dangling UID, a class that is not
 // allowed, a value of the wrong type for its key) ends decoding with an error
 // message; it never crashes. The container classes above and "NSString",
@@ -222,7 +226,7 @@ private:
     struct State;
     struct KeyIndex;
     KeyedDecoder(State* state, KeyIndex* keys) : state_(state), keys_(keys) {}
-    void* item(const ArchiveKey& key) const;
+    uint32_t item(const ArchiveKey& key) const;  // the value's object, or none
     // The value of key when it has this type; a null value when it is absent, or
     // when it has another type (then reported as `wanted`).
     ArchiveValue decodeTyped(const ArchiveKey& key, ArchiveValue::Type type, const char* wanted);

@@ -37,11 +37,16 @@ struct XmlReaderCallbacks {
     static void start(void* ud, const XML_Char* name, const XML_Char** atts) {
         auto* r = static_cast<XmlReader*>(ud);
         if (r->stopped_) return;
+        if (++r->depth_ > r->maxDepth_) {
+            r->fail(QStringLiteral("elements nested deeper than %1").arg(r->maxDepth_));
+            return;
+        }
         r->handler_.startElement(name, XmlAttributes(atts));
     }
     static void end(void* ud, const XML_Char* name) {
         auto* r = static_cast<XmlReader*>(ud);
         if (r->stopped_) return;
+        --r->depth_;
         r->handler_.endElement(name);
     }
     static void text(void* ud, const XML_Char* s, int len) {

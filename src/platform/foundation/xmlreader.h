@@ -43,11 +43,14 @@ public:
 // An event-driven XML reader over expat for bytes from outside. No namespace
 // processing; a DOCTYPE is refused (so no entity can be declared and no external
 // entity is ever loaded); expat's amplification protection is on; the document
-// size is capped. A malformed or refused document stops at the first error, which
+// size and the element depth are capped. A malformed or refused document stops at the first error, which
 // is reported once.
 class XmlReader {
 public:
     static constexpr qint64 kDefaultMaxBytes = 16 * 1024 * 1024;
+    // No answer nests more than a few levels; deeper documents are refused before
+    // expat's element stack grows with them.
+    static constexpr int kDefaultMaxDepth = 256;
 
     explicit XmlReader(XmlHandler& handler);
     ~XmlReader();
@@ -55,6 +58,7 @@ public:
     XmlReader& operator=(const XmlReader&) = delete;
 
     void setMaxBytes(qint64 maxBytes) { maxBytes_ = maxBytes; }
+    void setMaxDepth(int maxDepth) { maxDepth_ = maxDepth; }
 
     // Parses one whole document. Returns true when it was read to its end without
     // an error. startDocument comes first whenever there is at least one byte to
@@ -78,6 +82,8 @@ private:
     XmlHandler& handler_;
     qint64 maxBytes_ = kDefaultMaxBytes;
     qint64 fed_ = 0;
+    int maxDepth_ = kDefaultMaxDepth;
+    int depth_ = 0;
     bool started_ = false;
     bool stopped_ = false;
     bool failed_ = false;

@@ -59,7 +59,8 @@ void KeyboardPanel::layoutKeys() {
     keys_.clear();
     const int w = std::max(width(), 320);
     using K = Key::Kind;
-    auto rowTop = [](int row) { return 8 + row * kRowHeight + (kRowHeight - kKeyHeight) / 2 - 6; };
+    // Four rows of keys, 12 points apart, from 8 points below the top edge.
+    auto rowTop = [](int row) { return 8 + row * kRowHeight; };
 
     if (page_ == Page::NumberPad) {
         // Three columns of four rows, edge to edge, as the phone's number pad.

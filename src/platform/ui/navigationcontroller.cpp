@@ -244,6 +244,7 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
         updateBar();
         return;
     }
+    if (delegate_ && to) delegate_->navigationControllerWillShowViewController(this, to, animated);
     if (from) from->viewWillDisappear(animated);
     if (to) {
         QWidget* tv = to->view();

@@ -41,6 +41,18 @@ private:
     QPointer<QWidget> right_;
 };
 
+class NavigationController;
+
+// Told of every push and pop of a navigation controller.
+class NavigationControllerDelegate {
+public:
+    virtual ~NavigationControllerDelegate() = default;
+    // Before the screen that is about to be on top is shown (the old one still
+    // shows).
+    virtual void navigationControllerWillShowViewController(NavigationController*,
+                                                            ViewController* shown, bool animated) {}
+};
+
 // A stack of screens under a navigation bar.
 class NavigationController : public ViewController {
     Q_OBJECT
@@ -48,7 +60,7 @@ public:
     explicit NavigationController(ViewController* root, QObject* parent = nullptr);
 
     void pushViewController(ViewController* vc, bool animated);
-    ViewController* popViewControllerAnimated(bool animated);
+    virtual ViewController* popViewControllerAnimated(bool animated);
     void popToRootViewControllerAnimated(bool animated);
     void setViewControllers(const QList<ViewController*>& stack, bool animated);
 
@@ -62,6 +74,9 @@ public:
     void setBarTint(const QColor& c);
 
     void updateBar();
+
+    void setDelegate(NavigationControllerDelegate* d) { delegate_ = d; }
+    NavigationControllerDelegate* delegate() const { return delegate_; }
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
@@ -83,6 +98,7 @@ private:
     NavigationBar* bar_ = nullptr;
     QWidget* content_ = nullptr;
     bool barHidden_ = false;
+    NavigationControllerDelegate* delegate_ = nullptr;
 };
 
 }  // namespace jl::ui

@@ -419,8 +419,6 @@ void TableView::init() {
     connect(indicatorTimer_, &QTimer::timeout, indicator_, &QWidget::hide);
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, indicator_, &QScrollBar::setRange);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, indicator_, &QScrollBar::setValue);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this] { flashScrollIndicators(); });
 
     deleteButton_ = new QPushButton(QStringLiteral("Delete"), viewport());
     deleteButton_->setObjectName(QStringLiteral("TableDeleteButton"));
@@ -519,7 +517,10 @@ void TableView::wheelEvent(QWheelEvent* e) {
         e->ignore();
         return;
     }
+    const int before = verticalScrollBar()->value();
     QAbstractScrollArea::wheelEvent(e);
+    // The user scrolls: the indicator shows (a scroll by code shows none).
+    if (verticalScrollBar()->value() != before) flashScrollIndicators();
 }
 
 void TableView::setScrollEnabled(bool on) {
@@ -1136,7 +1137,9 @@ void TableView::keyPressEvent(QKeyEvent* e) {
             return;
         }
     }
+    const int before = verticalScrollBar()->value();
     QAbstractScrollArea::keyPressEvent(e);
+    if (verticalScrollBar()->value() != before) flashScrollIndicators();
 }
 
 }  // namespace jl::ui

@@ -237,8 +237,9 @@ public:
     void setScrollEnabled(bool on);
     bool isScrollEnabled() const { return scrollEnabled_; }
     // Shows the scroll indicator for a moment.
-    // The thin indicator over the rows shows while the table scrolls and for a
-    // moment after a flash, then fades; never while the rows fit.
+    // The thin indicator over the rows shows while the user scrolls and for a
+    // moment after a flash, then goes; never while the rows fit, never for a
+    // scroll made by code.
     void flashScrollIndicators();
     bool isScrollIndicatorShown() const;
 

@@ -156,7 +156,8 @@ void Label::fitFont() {
     if (!shrink_ || width() <= 0) return;
     double size = baseSize_;
     QFont f = systemFont(size, bold_);
-    while (size > minimumSize_ && QFontMetrics(f).horizontalAdvance(text()) > width()) {
+    // A text exactly as wide as the label is still elided when painted: shrink it too.
+    while (size > minimumSize_ && QFontMetrics(f).horizontalAdvance(text()) >= width()) {
         size -= 0.5;
         f = systemFont(size, bold_);
     }

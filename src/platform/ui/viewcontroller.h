@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "orientation.h"
+
 namespace jl::ui {
 
 class NavigationController;
@@ -118,6 +120,13 @@ public:
     virtual void viewDidAppear(bool animated) {}
     virtual void viewWillDisappear(bool animated) {}
     virtual void viewDidDisappear(bool animated) {}
+
+    // Rotation (tablet): the window offers its orientation to its root screen,
+    // which passes it on to the screens it holds; a screen lays itself out for it
+    // here and answers whether it turns with the device (by default only upright).
+    virtual bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation o) {
+        return o == InterfaceOrientation::Portrait;
+    }
 
     // Escape and Return that nothing on the screen took. Answer whether the screen
     // acted; by default a screen passes them to the screen it presents.

@@ -1,0 +1,490 @@
+#include "leftviewcontroller.h"
+
+#include <QTimer>
+
+#include "core/appstate.h"
+#include "core/historyobj.h"
+#include "flightmaps/tabletmapscreens.h"
+#include "platform/foundation/device.h"
+#include "platform/foundation/runloop.h"
+#include "platform/foundation/strings.h"
+#include "platform/ui/imageview.h"
+#include "platform/ui/pendingtransition.h"
+#include "platform/ui/view.h"
+#include "search/airportsearchviewcontroller.h"
+#include "search/dateselectviewcontroller.h"
+#include "search/flightsearchviewcontroller.h"
+#include "search/mainviewcontroller.h"
+#include "search/pickerchrome.h"
+#include "search/qzlistflightsipad.h"
+#include "search/searchsupport.h"
+#include "search/timeselectviewcontroller.h"
+#include "trips/addtripviewcontroller.h"
+#include "trips/rightviewcontroller.h"
+
+namespace jl {
+namespace {
+
+const QColor kLightGrey(170, 170, 170);
+const QColor kSectionTitle = QColor::fromRgbF(0.192f, 0.173f, 0.173f);
+const QColor kFieldBackground = QColor::fromRgbF(0.969f, 0.969f, 0.969f);
+
+bool missing(const QString& s) { return s.isEmpty(); }
+bool fourOh() { return DeviceProfile::current().systemVersion >= 4.0; }
+
+}  // namespace
+
+LeftViewController::LeftViewController(QObject* parent) : SearchFlightViewController(parent) {}
+
+LeftViewController::~LeftViewController() {
+    if (flightNumber_) flightNumber_->setDelegate(nullptr);
+    if (auto* nav = navigationController(); nav && nav->delegate() == this) nav->setDelegate(nullptr);
+    delete popCont_.data();
+}
+
+QRect LeftViewController::listFrame() const {
+    return QRect(0, 0, 320, isVertical_ ? 589 : 652);
+}
+
+QSize LeftViewController::contentSizeForViewInPopover() const {
+    return QSize(320, isVertical_ ? 599 : 652);
+}
+
+// ---- life cycle -----------------------------------------------------------------------
+
+void LeftViewController::viewDidLoad() {
+    if (ui::NavigationController* nav = navigationController()) {
+        nav->setDelegate(this);
+        nav->setBarTint(ui::rgb(39, 92, 176, 1.0));
+        nav->setNavigationBarHidden(true);
+    }
+    // The pane hears the shake for its whole life, shown or not.
+    subscribe();
+    isCheckingStatus_ = false;
+    history_ = appDelegate().history;
+    setDefaultWindow();
+
+    QWidget* v = view();
+    ui::setBackgroundColor(v, Qt::white);
+    auto* background = new ui::ImageView(QRect(0, 44, 320, 652), QStringLiteral("leftbg.png"), v);
+    ui::setTag(background, kStripTag + 1);
+
+    flightTable_ = new ui::TableView(QRect(0, 44, 320, isVertical_ ? 633 : 696),
+                                     ui::TableView::Style::Grouped, v);
+    flightTable_->setBackgroundColor(Qt::transparent);
+    flightTable_->setDataSource(this);
+    flightTable_->setDelegate(this);
+    flightTable_->setRowHeight(44);
+
+    auto* header = new ui::View(QRect(0, 44, 320, 85));
+    segmentedControl_ =
+        new ui::SegmentedControl({tr_(QStringLiteral("Flight")), tr_(QStringLiteral("Route")),
+                                  tr_(QStringLiteral("Airport"))},
+                                 header);
+    segmentedControl_->setGeometry(10, 30, 300, 44);
+    segmentedControl_->setSegmentedControlStyle(ui::SegmentedControl::Style::Plain);
+    segmentedControl_->setSelectedSegmentIndex(appDelegate().StatusQuery);
+    segmentedControl_->addTarget([this] { segmentAction(); });
+    flightTable_->setTableHeaderView(header);
+
+    strip_ = search::addPageStrip(v, isVertical_ ? 633 : 696);
+    background->lower();
+    strip_->lower();
+
+    viewWillAppear(false);
+    buildToolbar();
+}
+
+void LeftViewController::buildToolbar() {
+    toolbar_ = new ui::Toolbar(QRect(0, 0, 320, 44), view());
+    toolbar_->setTintColor(ui::rgb(39, 92, 176));
+    auto* title = new ui::Label(QRect(0, 0, 180, 44));
+    title->setFontSize(20, true);
+    title->setTextColor(Qt::white);
+    title->setTextAlignment(ui::TextAlignment::Center);
+    title->setText(tr_(QStringLiteral("Jetlore")));
+    auto* titleItem = new ui::BarButtonItem(title);
+    activityView_ = new ui::ActivityIndicator;
+    activityView_->setFixedSize(20, 20);
+    activityView_->setColor(Qt::white);
+    activityView_->setHidesWhenStopped(true);
+    activityView_->hide();
+    auto* spinner = new ui::BarButtonItem(activityView_);
+    toolbar_->setItems({ui::BarButtonItem::fixedSpace(64), ui::BarButtonItem::flexibleSpace(),
+                        titleItem, ui::BarButtonItem::flexibleSpace(), spinner});
+    // The spinner keeps its place while hidden; the bar shows it only while a query runs.
+    activityView_->setVisible(false);
+}
+
+void LeftViewController::viewWillAppear(bool) {
+    if (history_) search::applyDateRules(*history_, appDelegate().StatusQuery);
+    reload();
+}
+
+void LeftViewController::viewDidAppear(bool) {
+    if (popCont_) {
+        QPointer<LeftViewController> self(this);
+        performAfterDelay(this, 0.1, [self] {
+            if (self) self->setcontentPopoverSize();
+        });
+    }
+}
+
+void LeftViewController::setcontentPopoverSize() {
+    if (popCont_) popCont_->setPopoverContentSize(QSize(320, 460), false);
+}
+
+// ---- the form ---------------------------------------------------------------------------
+
+QString LeftViewController::dayText() const {
+    return history_ ? search::relativeDayText(history_->DepartureDate) : QString();
+}
+
+QColor LeftViewController::placeholderColor() const { return kLightGrey; }
+
+ui::TableViewCell* LeftViewController::flightNumberCell(ui::TableView* table) {
+    const QString ident = QStringLiteral("FlightNo");
+    ui::TableViewCell* cell = table->dequeueReusableCellWithIdentifier(ident);
+    if (!cell) {
+        cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, ident);
+        cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
+        new ui::ImageView(QRect(5, 7, 50, 30), QStringLiteral("fbg.png"), cell->contentView());
+        auto* code = new ui::Label(QRect(5, 7, 50, 30), cell->contentView());
+        code->setTextAlignment(ui::TextAlignment::Center);
+        code->setFontSize(18, true);
+        code->setAdjustsFontSizeToFitWidth(true, 10);
+        ui::setTag(code, 4);
+    }
+    if (!flightNumber_) {
+        flightNumber_ = new ui::TextField(QRect(60, 2, 230, 40));
+        flightNumber_->setDelegate(this);
+        flightNumber_->setKeyboardType(ui::KeyboardType::PhonePad);
+        flightNumber_->setBorderStyle(ui::BorderStyle::None);
+        flightNumber_->setTextColor(Qt::black);
+        flightNumber_->setPlaceholder(tr_(QStringLiteral("EnterFlightNumber")));
+        flightNumber_->setFontSize(18, true);
+        flightNumber_->setBackgroundColor(kFieldBackground);
+        flightNumber_->setAutocorrectionEnabled(false);
+        flightNumber_->setReturnKeyType(ui::ReturnKeyType::Done);
+        flightNumber_->setClearButtonMode(ui::ClearButtonMode::WhileEditing);
+        flightNumber_->setAdjustsFontSizeToFitWidth(true, 10);
+    }
+    if (flightNumber_->parentWidget() != cell->contentView()) {
+        flightNumber_->setParent(cell->contentView());
+        flightNumber_->setGeometry(60, 2, 230, 40);
+        flightNumber_->show();
+    }
+    const QString number = history_ ? history_->FlightNumber : QString();
+    if (!number.isEmpty()) {
+        if (!flightNumber_->isEditing()) flightNumber_->setText(number);
+        flightNumber_->setTextColor(Qt::black);
+        flightNumber_->setFontSize(18, true);
+    } else if (!flightNumber_->isEditing()) {
+        flightNumber_->setText(QString());
+        flightNumber_->setTextColor(kLightGrey);
+        flightNumber_->setFontSize(14, false);
+    }
+    if (auto* code = ui::viewWithTag<ui::Label>(cell->contentView(), 4))
+        code->setText(history_ ? history_->AirlineCode : QString());
+    return cell;
+}
+
+void LeftViewController::textFieldDidBeginEditing(ui::TextField* field) {
+    field->setFontSize(18, true);
+    field->setTextColor(Qt::black);
+    field->setPlaceholder(QString());
+}
+
+bool LeftViewController::textFieldShouldReturn(ui::TextField* field) {
+    field->resignFirstResponder();
+    return true;
+}
+
+void LeftViewController::textFieldDidEndEditing(ui::TextField* field) {
+    field->setPlaceholder(tr_(QStringLiteral("EnterFlightNumber")));
+    if (history_) history_->FlightNumber = QString::number(search::intValue(field->text()));
+    // The table redraws once the focus change that ended the edit is over.
+    QPointer<LeftViewController> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->reload();
+    });
+}
+
+QWidget* LeftViewController::viewForHeaderInSection(ui::TableView*, int section) {
+    auto* header = new ui::View(QRect(0, 0, 320, 32));
+    auto* label = new ui::Label(QRect(20, 0, 240, 30), header);
+    label->setFontSize(16, false);
+    label->setTextColor(kSectionTitle);
+    const QString key = titleKey(section);
+    label->setText(key.isEmpty() ? QString() : tr_(key));
+    auto* swap = new ui::Button(ui::Button::Type::Custom, header);
+    swap->setGeometry(250, 2, 30, 23);
+    swap->setBackgroundImage(QStringLiteral("switch.png"));
+    ui::setTag(swap, kSwapButtonTag);
+    swap->setHidden(!(appDelegate().StatusQuery == 1 && section == 1));
+    swap->addTarget([this] { exchangeButtonAction(); });
+    return header;
+}
+
+ui::TableViewCell* LeftViewController::cellForRowAtIndexPath(ui::TableView* table,
+                                                             const ui::IndexPath& path) {
+    ui::TableViewCell* cell = SearchFlightViewController::cellForRowAtIndexPath(table, path);
+    // The row's texts keep their colours while the row is highlighted.
+    for (ui::Label* label : cell->contentView()->findChildren<ui::Label*>())
+        label->setHighlightedTextColor(label->textColor());
+    // Pressing Status leaves the flight-number field as it is; the query reads it.
+    if (rowAt(path.section) == Row::Status || rowAt(path.section) == Row::AddToTrip)
+        if (auto* button = ui::viewWithTag<ui::Button>(cell, 1)) button->setFocusPolicy(Qt::NoFocus);
+    return cell;
+}
+
+double LeftViewController::heightForHeaderInSection(ui::TableView*, int section) {
+    return section <= 2 ? 32 : 20;
+}
+
+void LeftViewController::exchangeButtonAction() {
+    if (!history_) return;
+    HistoryObj& h = *history_;
+    if (missing(h.DepartureCode) || missing(h.ArrivalCode)) return;
+    std::swap(h.DepartureCode, h.ArrivalCode);
+    std::swap(h.DepartureCodeDesc, h.ArrivalCodeDesc);
+    reload();
+}
+
+// ---- pickers and page curls --------------------------------------------------------------
+
+ui::ViewController* LeftViewController::makePicker(Row row) {
+    const int kind = appDelegate().StatusQuery;
+    switch (row) {
+        case Row::Airline:
+            return new FlightSearchViewIPad;
+        case Row::Day: {
+            auto* picker = new DateSelectViewControllerIPad;
+            picker->setIsShowMoreDates(kind == 0);
+            return picker;
+        }
+        case Row::DepartureAirport:
+        case Row::Airport: {
+            auto* picker = new AirportSearchViewIPad;
+            picker->setAirportType(0);
+            picker->view()->setGeometry(listFrame());
+            return picker;
+        }
+        case Row::ArrivalAirport: {
+            auto* picker = new AirportSearchViewIPad;
+            picker->setAirportType(1);
+            picker->view()->setGeometry(listFrame());
+            return picker;
+        }
+        case Row::Window: {
+            auto* picker = new TimeSelectViewControllerIPad;
+            picker->view()->setGeometry(listFrame());
+            return picker;
+        }
+        default:
+            return nullptr;  // the flight number is typed into the form
+    }
+}
+
+void LeftViewController::push(ui::ViewController* picker) {
+    navigationItem().backTitle = tr_(QStringLiteral("Back"));
+    // The picker takes the pane's orientation before it shows.
+    picker->shouldAutorotateToInterfaceOrientation(isVertical_ ? ui::InterfaceOrientation::Portrait
+                                                               : ui::InterfaceOrientation::LandscapeLeft);
+    if (navigationController()) navigationController()->pushViewController(picker, false);
+}
+
+void LeftViewController::navigationControllerWillShowViewController(ui::NavigationController* nav,
+                                                                    ui::ViewController* shown,
+                                                                    bool) {
+    if (ignoreAnimation_) {
+        ignoreAnimation_ = false;
+        return;
+    }
+    QPointer<LeftViewController> self(this);
+    if (shown == this) {
+        ui::beginTransition(nav->view(), kCurlSeconds, ui::ViewAnimationTransition::CurlDown, [self] {
+            if (self) self->deselectTableData();
+        });
+    } else {
+        ui::beginTransition(nav->view(), kCurlSeconds, ui::ViewAnimationTransition::CurlUp);
+    }
+}
+
+void LeftViewController::deselectTableData() {
+    const ui::IndexPath selected = flightTable_ ? flightTable_->indexPathForSelectedRow()
+                                                : ui::IndexPath();
+    if (selected.isValid()) {
+        QList<ui::IndexPath> rows{selected};
+        if (appDelegate().StatusQuery == 0 && selected.section == 0) rows << ui::IndexPath{1, 0};
+        flightTable_->reloadRowsAtIndexPaths(rows, ui::TableView::RowAnimation::None);
+        flightTable_->deselectRowAtIndexPath(selected, true);
+    }
+    history_ = appDelegate().history;
+    reload();
+}
+
+// ---- sending and answers ------------------------------------------------------------------
+
+void LeftViewController::prepareQuery() {
+    if (!flightNumber_ || !history_) return;
+    // The number as typed: ending the edit writes its integer value, which the
+    // typed text then replaces.
+    const QString typed = flightNumber_->text();
+    flightNumber_->resignFirstResponder();
+    history_->FlightNumber = typed;
+}
+
+void LeftViewController::willSendQuery() { isCheckingStatus_ = true; }
+
+void LeftViewController::didSendQuery() {
+    if (!activityView_) return;
+    activityView_->show();
+    activityView_->startAnimating();
+}
+
+void LeftViewController::jetloreReady(const QueryAnswer& answer) {
+    if (!isCheckingStatus_) return;
+    auto& state = appDelegate();
+    isCheckingStatus_ = false;
+    if (activityView_) activityView_->stopAnimating();
+    if (answer.flight) state.selectedFlightObject = answer.flight;
+
+    switch (answer.outcome) {
+        case QueryOutcome::NoAnswer:
+        case QueryOutcome::NoFlight:
+        case QueryOutcome::NotOperating:
+        case QueryOutcome::NotAvailable:
+            search::alertMe(alertKey(answer.outcome));
+            break;
+        case QueryOutcome::OneFlight:
+            state.selectedTripFlight.reset();
+            state.isFromTrips = false;
+            if (MainViewController* shell = MainViewController::current()) shell->loadFlightDetails();
+            break;
+        case QueryOutcome::SeveralFlights:
+            showResults(answer);
+            break;
+    }
+}
+
+void LeftViewController::showResults(const QueryAnswer& answer) {
+    auto& state = appDelegate();
+    auto* list = new QZListFlightsIPad;
+    list->setIsFromTrips(false);
+    list->view()->setGeometry(listFrame());
+    navigationItem().backTitle = tr_(QStringLiteral("Back"));
+
+    if (MainViewController* shell = MainViewController::current()) {
+        ui::NavigationController* right = shell->rightNavbar();
+        MainViewController::dismissPopoversOf(right->topViewController());
+        right->popToRootViewControllerAnimated(false);
+        TabletMapScreen* map = nullptr;
+        const bool v4 = fourOh();
+        switch (state.StatusQuery) {
+            case 0:
+                if (v4) {
+                    auto* m = new ByFlightMapView_4;
+                    shell->setFlightMap_4(m);
+                    map = m;
+                } else {
+                    auto* m = new ByFlightMapView;
+                    shell->setFlightMap(m);
+                    map = m;
+                }
+                break;
+            case 1:
+                if (v4) {
+                    auto* m = new ByRouteMapView_4;
+                    shell->setRouteMap_4(m);
+                    map = m;
+                } else {
+                    auto* m = new ByRouteMapView;
+                    shell->setRouteMap(m);
+                    map = m;
+                }
+                break;
+            default:
+                state.deparatureType = history_ ? history_->DepartureType : 0;
+                state.isFlightSelected = false;
+                if (v4) {
+                    auto* m = new byAirportMapView;
+                    shell->setAirportMap_4(m);
+                    map = m;
+                } else {
+                    auto* m = new FlightMapDirectionIPad;
+                    shell->setAirportMap(m);
+                    map = m;
+                }
+                break;
+        }
+        map->setFlightObjects(answer.flights ? *answer.flights : FlightList());
+        right->pushViewController(map, false);
+        map->shouldAutorotateToInterfaceOrientation(
+            isVertical_ ? ui::InterfaceOrientation::Portrait : ui::InterfaceOrientation::LandscapeLeft);
+    }
+    if (isVertical_) ignoreAnimation_ = true;
+    list->shouldAutorotateToInterfaceOrientation(
+        isVertical_ ? ui::InterfaceOrientation::Portrait : ui::InterfaceOrientation::LandscapeLeft);
+    if (navigationController()) navigationController()->pushViewController(list, false);
+}
+
+// ---- the trip editor ------------------------------------------------------------------------
+
+void LeftViewController::AddTrip() {
+    auto* editor = new AddTripViewControlleriPad;
+    editor->setTarget(this, [this] { Dismiss(); });
+    auto* nav = new ui::NavigationController(editor);
+    nav->setNavigationBarHidden(true);
+    nav->setBarTint(ui::rgb(39, 92, 176, 1.0));
+    delete popCont_.data();
+    popCont_ = new ui::PopoverController(nav, this);
+    nav->setParent(popCont_);
+    popCont_->setDelegate(this);
+    popCont_->setPopoverContentSize(AddTripViewControlleriPad::kPopoverSize);
+    presentTripEditor(true);
+}
+
+void LeftViewController::presentTripEditor(bool animated) {
+    MainViewController* shell = MainViewController::current();
+    if (!popCont_ || !shell) return;
+    if (isVertical_) {
+        MainViewController::dismissPopoversOf(shell->rview());
+        popCont_->presentPopoverFromRect(QRect(35, 44, 100, 10), shell->contentView(),
+                                         ui::PopoverArrowDirectionUp, animated);
+    } else {
+        popCont_->presentPopoverFromRect(QRect(320, 535, 1, 1), shell->contentView(),
+                                         ui::PopoverArrowDirectionLeft, animated);
+    }
+}
+
+void LeftViewController::Dismiss() {
+    if (!popCont_) return;
+    popCont_->dismissPopoverAnimated(true);
+    popCont_->deleteLater();
+    popCont_ = nullptr;
+}
+
+void LeftViewController::popoverControllerDidDismissPopover(ui::PopoverController* popover) {
+    if (popover == popCont_) {
+        popCont_->deleteLater();
+        popCont_ = nullptr;
+    }
+}
+
+// ---- orientation ------------------------------------------------------------------------------
+
+bool LeftViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) {
+    isVertical_ = ui::isPortrait(o);
+    updateOrientation(o);
+    return true;
+}
+
+void LeftViewController::updateOrientation(ui::InterfaceOrientation) {
+    view();
+    if (flightTable_) flightTable_->setGeometry(0, 44, 320, isVertical_ ? 589 : 652);
+    if (strip_) strip_->setGeometry(0, isVertical_ ? 633 : 696, 320, 11);
+    if (popCont_ && popCont_->isPopoverVisible()) presentTripEditor(true);
+}
+
+}  // namespace jl

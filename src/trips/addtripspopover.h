@@ -1,0 +1,45 @@
+#pragma once
+#include <QPointer>
+#include <memory>
+
+#include "platform/ui/viewcontroller.h"
+#include "trips/addtripspanel.h"
+
+namespace jl {
+
+class FlightObject;
+
+// Who hears the popover: after every save (with the trip's name) and after Close.
+// The popover never closes itself; its delegate does.
+class AddTripsPopOverDelegate {
+public:
+    virtual ~AddTripsPopOverDelegate() = default;
+    virtual void savedToTrips(const QString& tripName) { (void)tripName; }
+    virtual void cancelSaveTrip() {}
+};
+
+// The tablet's add-to-trip popover: the add-to-trip panel for the application's
+// selected flight, 320 by 450 for the tablet detail screen (forDetailScreen) and
+// 320 by 560 otherwise. After a save into a new trip it registers the flight for
+// alerts itself when the user wants alerts by default.
+class AddTripsPopOver : public ui::ViewController {
+    Q_OBJECT
+public:
+    explicit AddTripsPopOver(bool forDetailScreen = false, QObject* parent = nullptr);
+
+    void setDelegate(AddTripsPopOverDelegate* d) { delegate_ = d; }
+    AddTripsPopOverDelegate* delegate() const { return delegate_; }
+    std::shared_ptr<FlightObject> qzObj() const { return panel_ ? panel_->qzObj() : nullptr; }
+    AddTripsPanel* panel() const { return panel_; }
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+private:
+    static AddTripsPanel::Layout layoutFor(bool forDetailScreen);
+    bool forDetailScreen_;
+    AddTripsPopOverDelegate* delegate_ = nullptr;
+    QPointer<AddTripsPanel> panel_;
+};
+
+}  // namespace jl

@@ -1,0 +1,763 @@
+#include "jetloreviewcontroller.h"
+
+#include <QEvent>
+#include <QLocale>
+#include <algorithm>
+
+#include "core/appstate.h"
+#include "core/flightobject.h"
+#include "core/notificationnames.h"
+#include "core/queryformat.h"
+#include "core/tripstore.h"
+#include "details/neighbourscreens.h"
+#include "details/qzdetailstatusviewcontroller.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/device.h"
+#include "platform/foundation/notifications.h"
+#include "platform/foundation/runloop.h"
+#include "platform/foundation/strings.h"
+#include "platform/foundation/userdefaults.h"
+#include "platform/ui/activityindicator.h"
+#include "platform/ui/imageview.h"
+#include "platform/ui/navigationcontroller.h"
+#include "platform/ui/segmentedcontrol.h"
+#include "platform/ui/toolbar.h"
+#include "platform/ui/transitions.h"
+#include "platform/ui/view.h"
+#include "platform/ui/window.h"
+#include "search/qzlistflights.h"
+#include "search/searchflightviewcontroller.h"
+#include "shell/appdelegate.h"
+#include "trips/plenkoobject.h"
+#include "trips/tripfiling.h"
+#include "trips/triphooks.h"
+
+namespace jl {
+
+namespace {
+
+constexpr int kTableHeight = 372;
+constexpr double kSyncInterval = 300;
+constexpr qint64 kTwoDays = 172800;
+constexpr qint64 kDaysBack = 31449600;  // 364 days
+const QColor kRouteBlue(9, 68, 165);
+const QColor kDarkGrey(80, 80, 80);
+const QColor kOlderGrey(140, 140, 140);
+
+QDate today() { return Clock::now().date(); }
+
+bool present(const QString& s) { return !s.isEmpty(); }
+
+ui::Label* rowLabel(QWidget* parent, int tag, const QRect& frame, double size, bool bold,
+                    const QColor& colour = Qt::black,
+                    ui::TextAlignment align = ui::TextAlignment::Left) {
+    auto* l = new ui::Label(frame, parent);
+    l->setFontSize(size, bold);
+    l->setTextColor(colour);
+    l->setTextAlignment(align);
+    ui::setTag(l, tag);
+    return l;
+}
+
+// The row's date label: relative for today and the days beside it.
+QString dayText(const QDate& day) {
+    const QDate now = today();
+    if (day == now) return tr_(QStringLiteral("Today"));
+    if (day == now.addDays(1)) return tr_(QStringLiteral("Tomorrow"));
+    if (day == now.addDays(-1)) return tr_(QStringLiteral("Yesterday"));
+    return QLocale(QLocale::English).toString(day, QStringLiteral("MMM d, yyyy"));
+}
+
+QString timeText(const QDateTime& wallClock) {
+    return QLocale(QLocale::English).toString(wallClock.time(), QStringLiteral("h:mm AP"));
+}
+
+// A small screen standing for a screen that comes later.
+ui::ViewController* namedScreen(const QString& className) {
+    return new details::NeighbourScreen(className, {});
+}
+
+}  // namespace
+
+TripLookupPlan planTripLookup(const TripFlight& flight, const QDate& now) {
+    TripLookupPlan plan;
+    const QDate d = flight.DepartureDate.isValid() ? flight.DepartureDate.date() : now;
+    const QDateTime day(d, QTime(0, 0), Qt::UTC);
+    const QDateTime n(now, QTime(0, 0), Qt::UTC);
+    if (day > n.addSecs(kDaysBack)) {
+        plan.kind = TripLookupPlan::Kind::NotYet;
+    } else if (day > n.addSecs(kTwoDays)) {
+        plan.aboveThreeDays = true;
+        plan.url = query::verifyURL(flight.AirlineCode, flight.FlightNumber, d);
+    } else if (day < n.addSecs(-kDaysBack)) {
+        plan.kind = TripLookupPlan::Kind::TooOld;
+    } else if (present(flight.FlightHistoryId)) {
+        plan.url = query::recordsByIdURL(flight.FlightHistoryId);
+    } else {
+        plan.url = query::byFlightURL(flight.AirlineCode, flight.FlightNumber, d);
+    }
+    return plan;
+}
+
+JetloreViewController::JetloreViewController(QObject* parent) : ui::ViewController(parent) {}
+
+JetloreViewController::~JetloreViewController() {
+    cancelPerforms(this);
+    if (DeleteAPNSFlight::sharedDeleteAPNSFlight().delegate() == this)
+        DeleteAPNSFlight::sharedDeleteAPNSFlight().setDelegate(nullptr);
+    NotificationCenter::defaultCenter().removeObserver(static_cast<QObject*>(this));
+}
+
+// ---------------------------------------------------------------- life cycle
+
+void JetloreViewController::viewDidLoad() {
+    AppDelegateState& state = appDelegate();
+    UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"), QStringLiteral("yes"));
+    PlenkoObject& sync = PlenkoObject::sharedPlenkoObject();
+    if (!sync.plenkoTimer)
+        sync.plenkoTimer = std::make_unique<RepeatingTimer>(
+            kSyncInterval, [] { PlenkoObject::sharedPlenkoObject().syncPlenkoData(); });
+    if (state.TripList.isEmpty()) state.tripStore().populateTripList();
+    computeTodaypath();
+
+    titleSegment_ =
+        new ui::SegmentedControl({tr_(QStringLiteral("Trips")), tr_(QStringLiteral("Map"))});
+    titleSegment_->setSegmentedControlStyle(ui::SegmentedControl::Style::Bar);
+    titleSegment_->setTintColor(ui::barTint());
+    titleSegment_->setFixedSize(140, 30);
+    titleSegment_->setSelectedSegmentIndex(0);
+    titleSegment_->addTarget([this] { segmentAction(); });
+    navigationItem().titleView = titleSegment_;
+    navigationItem().title = tr_(QStringLiteral("Trips"));
+    navigationItem().backTitle = tr_(QStringLiteral("Trips"));
+
+    ui::setBackgroundColor(view(), ui::groupTableViewBackgroundColor());
+    creattripsTableView();
+    navigationItem().rightItem = new ui::BarButtonItem(
+        QStringLiteral("+"), ui::BarButtonItem::Style::Bordered, [this] { showSearchScreen(); },
+        this);
+    toolbar_ = new ui::Toolbar(QRect(0, kTableHeight, 320, 44), view());
+    toolbar_->setTintColor(ui::barTint());
+    ui::setTag(toolbar_, kToolbarTag);
+    updateToolBar();
+    navigationItemChanged();
+
+    view()->installEventFilter(this);
+    if (todaypath_) performAfterDelay(this, 1.0, [this] { scorlltoCurrentTrip(); });
+    updateTripsTableFooter();
+    // No current or future flight: the user starts on the search form (once the
+    // screen is in its window).
+    if (!todaypath_) performAfterDelay(this, 0, [this] { showSearchScreen(); });
+}
+
+void JetloreViewController::creattripsTableView() {
+    if (tableBg_) return;
+    tableBg_ = new ui::View(QRect(0, 0, 320, kTableHeight), view());
+    ui::setBackgroundColor(tableBg_, Qt::white);
+    if (!tripsTableView_) {
+        tripsTableView_ = new ui::TableView(QRect(0, 0, 320, kTableHeight),
+                                            ui::TableView::Style::Plain, tableBg_);
+        tripsTableView_->setDataSource(this);
+        tripsTableView_->setDelegate(this);
+        tripsTableView_->setRowHeight(kRowHeight);
+    }
+}
+
+bool JetloreViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view() && event->type() == QEvent::Resize) layoutForHeight(view()->height());
+    return ui::ViewController::eventFilter(watched, event);
+}
+
+void JetloreViewController::layoutForHeight(int height) {
+    // The table fills what the toolbar leaves; the toolbar keeps to the bottom.
+    const int tableHeight = std::max(0, height - 44);
+    if (tableBg_) tableBg_->setGeometry(0, 0, 320, tableHeight);
+    if (tripsTableView_) tripsTableView_->setGeometry(0, 0, 320, tableHeight);
+    if (toolbar_) toolbar_->setGeometry(0, tableHeight, 320, 44);
+    if (mapPane_) mapPane_->setGeometry(0, 0, 320, height);
+}
+
+void JetloreViewController::viewWillAppear(bool) {
+    updateToolBar();
+    if (!observing_) {
+        observing_ = true;
+        NotificationCenter::defaultCenter().addObserver(
+            static_cast<QObject*>(this), QString::fromLatin1(kUpdateTripsSyncingNotification),
+            [this](const Notification&) { reloadTripsData(); });
+    }
+    appDelegate().tripStore().populateTripList();
+    reloadTripsData();
+}
+
+void JetloreViewController::viewWillDisappear(bool) {
+    if (!observing_) return;
+    observing_ = false;
+    NotificationCenter::defaultCenter().removeObserver(
+        static_cast<QObject*>(this), QString::fromLatin1(kUpdateTripsSyncingNotification));
+}
+
+void JetloreViewController::viewDidAppear(bool) { deselectSelectedRow(); }
+
+void JetloreViewController::computeTodaypath() {
+    todaypath_.reset();
+    const auto& trips = appDelegate().TripList;
+    for (int s = 0; s < trips.size() && !todaypath_; ++s) {
+        if (!trips[s]) continue;
+        const auto& flights = trips[s]->tripFlights;
+        for (int r = 0; r < flights.size(); ++r) {
+            if (flights[r] && !isOlderFlight(*flights[r])) {
+                todaypath_ = ui::IndexPath::forRow(r, s);
+                break;
+            }
+        }
+    }
+}
+
+bool JetloreViewController::isOlderFlight(const TripFlight& flight) {
+    if (!flight.DepartureDate.isValid()) return false;
+    return flight.DepartureDate.date() < today().addDays(-1);
+}
+
+// ---------------------------------------------------------------- table
+
+std::shared_ptr<TripObject> JetloreViewController::tripAt(int section) const {
+    const auto& trips = appDelegate().TripList;
+    return section >= 0 && section < trips.size() ? trips[section] : nullptr;
+}
+
+std::shared_ptr<TripFlight> JetloreViewController::flightAt(const ui::IndexPath& p) const {
+    auto trip = tripAt(p.section);
+    if (!trip || p.row < 0 || p.row >= trip->tripFlights.size()) return nullptr;
+    return trip->tripFlights[p.row];
+}
+
+int JetloreViewController::numberOfSectionsInTableView(ui::TableView*) {
+    return std::max<int>(1, int(appDelegate().TripList.size()));
+}
+
+int JetloreViewController::numberOfRowsInSection(ui::TableView*, int section) {
+    auto trip = tripAt(section);
+    return trip ? int(trip->tripFlights.size()) : 0;
+}
+
+QString JetloreViewController::titleForHeaderInSection(ui::TableView*, int section) {
+    auto trip = tripAt(section);
+    return trip ? trip->tripName : QString();
+}
+
+bool JetloreViewController::canEditRowAtIndexPath(ui::TableView*, const ui::IndexPath& p) {
+    return flightAt(p) != nullptr;
+}
+
+ui::TableViewCell* JetloreViewController::reuseTableViewCell(const QString& identifier) {
+    if (identifier != cellIdentifier()) return nullptr;
+    auto* cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, identifier);
+    cell->setAccessoryType(ui::TableViewCell::AccessoryType::DisclosureIndicator);
+    QWidget* c = cell->contentView();
+    auto* icon = new ui::ImageView(c);
+    icon->setGeometry(12, 25, 44, 44);
+    ui::setTag(icon, kIconTag);
+    // The content stops at the disclosure arrow (290 points).
+    rowLabel(c, kRouteTag, QRect(77, 5, 143, 20), 13, true, kRouteBlue)
+        ->setAdjustsFontSizeToFitWidth(true, 10);
+    rowLabel(c, kAirlineTag, QRect(77, 25, 211, 20), 13, false)
+        ->setAdjustsFontSizeToFitWidth(true, 10);
+    rowLabel(c, kDepartsTag, QRect(77, 45, 60, 15), 11, false, kDarkGrey);
+    rowLabel(c, kDepTimeTag, QRect(77, 60, 130, 25), 14, true);
+    rowLabel(c, kDayTag, QRect(222, 8, 66, 15), 10, false, kDarkGrey, ui::TextAlignment::Right)
+        ->setAdjustsFontSizeToFitWidth(true, 8);
+    rowLabel(c, kArrivesTag, QRect(215, 45, 60, 15), 11, false, kDarkGrey);
+    rowLabel(c, kArrTimeTag, QRect(215, 60, 80, 25), 14, true);
+    auto* overnight = new ui::ImageView(c);
+    overnight->setGeometry(190, 63, 20, 20);
+    ui::setTag(overnight, kOvernightTag);
+    auto* mark = new ui::ImageView(c);
+    mark->setGeometry(160, 65, 24, 16);
+    ui::setTag(mark, kAlertMarkTag);
+    return cell;
+}
+
+ui::TableViewCell* JetloreViewController::cellForRowAtIndexPath(ui::TableView* table,
+                                                                const ui::IndexPath& p) {
+    ui::TableViewCell* cell = table->dequeueReusableCellWithIdentifier(cellIdentifier());
+    if (!cell) cell = reuseTableViewCell(cellIdentifier());
+    auto trip = tripAt(p.section);
+    auto flight = flightAt(p);
+    if (trip && flight) fillCell(cell, *trip, *flight);
+    return cell;
+}
+
+void JetloreViewController::fillCell(ui::TableViewCell* cell, const TripObject& trip,
+                                     TripFlight& f) {
+    QWidget* c = cell->contentView();
+    const bool older = isOlderFlight(f);
+    auto* icon = ui::viewWithTag<ui::ImageView>(c, kIconTag);
+    icon->setImageNamed(
+        trip.isTripit ? (older ? QStringLiteral("tripitgray.png") : QStringLiteral("tripit.png"))
+                      : QStringLiteral("plane52.png"));
+    const QColor main = older ? kOlderGrey : QColor(Qt::black);
+
+    auto* route = ui::viewWithTag<ui::Label>(c, kRouteTag);
+    route->setTextColor(older ? kOlderGrey : kRouteBlue);
+    route->setText(present(f.City) && present(f.DCity)
+                       ? QStringLiteral("%1 %2 %3").arg(f.City, tr_(QStringLiteral("To")), f.DCity)
+                       : QString());
+    auto* airline = ui::viewWithTag<ui::Label>(c, kAirlineTag);
+    airline->setTextColor(main);
+    airline->setText(present(f.AirlineName) && present(f.FlightNumber)
+                         ? QStringLiteral("%1 %2").arg(f.AirlineName, f.FlightNumber)
+                         : QString());
+
+    ui::viewWithTag<ui::Label>(c, kDepartsTag)
+        ->setText(f.isDepartureTime ? tr_(QStringLiteral("Departs")) : QString());
+    auto* dep = ui::viewWithTag<ui::Label>(c, kDepTimeTag);
+    dep->setTextColor(main);
+    dep->setText(f.DepartureDate.isValid() && f.isDepartureTime ? timeText(f.DepartureDate)
+                                                                : QString());
+    ui::viewWithTag<ui::Label>(c, kDayTag)
+        ->setText(f.DepartureDate.isValid() ? dayText(f.DepartureDate.date()) : QString());
+    ui::viewWithTag<ui::Label>(c, kArrivesTag)
+        ->setText(f.isArrivalTime ? tr_(QStringLiteral("Arrives")) : QString());
+    auto* arr = ui::viewWithTag<ui::Label>(c, kArrTimeTag);
+    arr->setTextColor(main);
+    arr->setText(f.ArrivalDate.isValid() && f.isArrivalTime ? timeText(f.ArrivalDate) : QString());
+
+    auto* overnight = ui::viewWithTag<ui::ImageView>(c, kOvernightTag);
+    const bool overnightShown = f.DepartureDate.isValid() && f.ArrivalDate.isValid() &&
+                                f.DepartureDate.date() != f.ArrivalDate.date();
+    overnight->setImageNamed(older ? QStringLiteral("overnight_gray.png")
+                                   : QStringLiteral("overnight.png"));
+    overnight->setVisible(overnightShown);
+
+    f.updateTrackingId();
+    auto* mark = ui::viewWithTag<ui::ImageView>(c, kAlertMarkTag);
+    mark->setImageNamed(older ? QStringLiteral("apnsimg_gray.png") : QStringLiteral("apnsimg.png"));
+    mark->setVisible(trips::AlertHooks::shared().tracks(f.trackingId));
+}
+
+void JetloreViewController::updateTripsTableFooter() {
+    if (!tripsTableView_) return;
+    auto* footer = new ui::View;
+    if (!appDelegate().TripList.isEmpty()) {
+        footer->resize(320, 256);
+        auto* l = rowLabel(footer, 0, QRect(0, 5, 300, 15), 11, false, kDarkGrey,
+                           ui::TextAlignment::Center);
+        l->setText(tr_(QStringLiteral("Swipe to delete")));
+    } else {
+        footer->resize(320, 50);
+        rowLabel(footer, 0, QRect(0, 5, 300, 20), 15, false, kDarkGrey, ui::TextAlignment::Center)
+            ->setText(tr_(QStringLiteral("No Flights")));
+        rowLabel(footer, 0, QRect(0, 25, 300, 20), 15, false, kDarkGrey, ui::TextAlignment::Center)
+            ->setText(tr_(QStringLiteral("Use the + option to add a flight")));
+    }
+    tripsTableView_->setTableFooterView(footer);
+}
+
+void JetloreViewController::reloadTripsData() {
+    updateTripsTableFooter();
+    if (tripsTableView_) tripsTableView_->reloadData();
+    updateToolBar();
+}
+
+void JetloreViewController::updateToolBar() {
+    if (!toolbar_) return;
+    QList<ui::BarButtonItem*> items;
+    if (appDelegate().isTripsLoading || PlenkoObject::sharedPlenkoObject().isPlenkoLoading) {
+        auto* spinner = new ui::ActivityIndicator;
+        spinner->setColor(Qt::white);
+        spinner->setFixedSize(20, 20);
+        spinner->startAnimating();
+        items << new ui::BarButtonItem(spinner);
+    } else {
+        auto* refresh =
+            new ui::BarButtonItem(QStringLiteral("\u21bb"), ui::BarButtonItem::Style::Bordered,
+                                  [this] { syncTripsData(); });
+        items << refresh;
+    }
+    items << ui::BarButtonItem::flexibleSpace();
+    auto* info = new ui::Button(ui::Button::Type::Custom);
+    info->setFixedSize(30, 30);
+    info->setBackgroundImage(QStringLiteral("settings.png"));
+    info->addTarget([this] { infoAction(); });
+    items << new ui::BarButtonItem(info);
+    toolbar_->setItems(items);
+}
+
+void JetloreViewController::syncTripsData() {
+    if (AppDelegate* d = AppDelegate::current()) {
+        if (d->trips().checkLoginStatus()) d->trips().syncWithTripIt();
+    }
+    PlenkoObject& sync = PlenkoObject::sharedPlenkoObject();
+    if (sync.checkLoginStatus_plenko()) {
+        UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"),
+                                           QStringLiteral("yes"));
+        sync.syncPlenkoData();
+    }
+    updateToolBar();
+}
+
+void JetloreViewController::showSearchScreen() {
+    if (modalViewController()) return;
+    auto* search = new SearchFlightViewController;
+    auto* nav = new ui::NavigationController(search);
+    nav->setBarTint(ui::barTint());
+    addNavigationController_ = nav;
+    presentModalViewController(nav, true);
+}
+
+void JetloreViewController::infoAction() {
+    if (navigationController())
+        navigationController()->pushViewController(namedScreen(QStringLiteral("Settings")), true);
+}
+
+void JetloreViewController::scorlltoCurrentTrip() {
+    if (todaypath_ && tripsTableView_ && flightAt(*todaypath_))
+        tripsTableView_->scrollToRowAtIndexPath(*todaypath_, ui::TableView::ScrollPosition::Top,
+                                                true);
+}
+
+void JetloreViewController::deselectSelectedRow() {
+    if (!tripsTableView_) return;
+    const ui::IndexPath p = tripsTableView_->indexPathForSelectedRow();
+    if (p.isValid()) tripsTableView_->deselectRowAtIndexPath(p, true);
+    tripsTableView_->flashScrollIndicators();
+}
+
+void JetloreViewController::segmentAction() {
+    if (!titleSegment_) return;
+    const bool map = titleSegment_->selectedSegmentIndex() == 1;
+    if (map == mapShown_) return;
+    mapShown_ = map;
+    ui::transitionWithView(
+        view(), 0.75,
+        map ? ui::ViewAnimationTransition::FlipFromLeft
+            : ui::ViewAnimationTransition::FlipFromRight,
+        [this, map] {
+            if (!mapPane_) {
+                mapPane_ = new ui::View(QRect(0, 0, 320, view()->height()), view());
+                details::fillPlaceholder(mapPane_,
+                                         DeviceProfile::current().systemVersion >= 4.0
+                                             ? QStringLiteral("TripsMap_4")
+                                             : QStringLiteral("TripsMap"),
+                                         {});
+            }
+            mapPane_->setVisible(map);
+            if (map) mapPane_->raise();
+        });
+}
+
+// ---------------------------------------------------------------- deleting
+
+void JetloreViewController::commitEditingStyle(ui::TableView*, ui::EditingStyle style,
+                                               const ui::IndexPath& p) {
+    if (style != ui::EditingStyle::Delete) return;
+    auto trip = tripAt(p.section);
+    auto flight = flightAt(p);
+    if (!trip || !flight) return;
+    const QStringList yesNo{tr_(QStringLiteral("No"))};
+    if (trip->isTripit) {
+        itemTobedeleted_ = p;
+        auto* alert = new ui::AlertView(
+            tr_(QStringLiteral("DeleteConfirmation")),
+            tr_(QStringLiteral(
+                "This will delete the flight from TripIt. Are you sure you want to continue?")),
+            tr_(QStringLiteral("Yes")), yesNo);
+        alert->setDelegate(this);
+        alert->show();
+        return;
+    }
+    const bool older = isOlderFlight(*flight);
+    flight->updateTrackingId();
+    if (trips::AlertHooks::shared().tracks(flight->trackingId) && !older) {
+        itemTobedeleted_ = p;
+        delTrackingId_ = flight->trackingId;
+        auto* alert = new ui::AlertView(
+            tr_(QStringLiteral("DeleteConfirmation")),
+            tr_(QStringLiteral(
+                "This will disable notifications for this flight. Do you want to continue?")),
+            tr_(QStringLiteral("Yes")), yesNo);
+        alert->setDelegate(this);
+        alert->show();
+        return;
+    }
+    deleteLocalFlight(p);
+}
+
+void JetloreViewController::removeSectionOrReload(int section) {
+    AppDelegateState& state = appDelegate();
+    if (section >= 0 && section < state.TripList.size()) state.TripList.removeAt(section);
+    // The table reads the list again: the section is gone, or the empty table
+    // shows the no-trips footer.
+    reloadTripsData();
+}
+
+void JetloreViewController::deleteLocalFlight(const ui::IndexPath& p) {
+    AppDelegateState& state = appDelegate();
+    auto trip = tripAt(p.section);
+    auto flight = flightAt(p);
+    if (!trip || !flight) return;
+    if (present(flight->CalenadrIdentifier))
+        trips::CalendarExport::shared().removeEvent(flight->CalenadrIdentifier);
+    trip->tripFlights.removeAt(p.row);
+    if (!trip->tripFlights.isEmpty()) {
+        tripsTableView_->deleteRowsAtIndexPaths({p}, ui::TableView::RowAnimation::Left);
+    } else {
+        trip->Status = kTripStatusDeleted;
+        UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"),
+                                           QStringLiteral("yes"));
+        state.tripStore().SaveTrip(trip);
+        removeSectionOrReload(p.section);
+    }
+    if (present(flight->flightPlenkoid)) {
+        flight->Status = kTripStatusDeleted;
+        UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"),
+                                           QStringLiteral("yes"));
+        state.tripStore().updateSegment(*flight);
+    } else {
+        state.tripStore().deleteSegmentFlights(flight->rowId);
+    }
+    PlenkoObject::sharedPlenkoObject().syncPlenkoData();
+    if (tripsTableView_) tripsTableView_->reloadData();
+}
+
+void JetloreViewController::deleteTripItFlight(const ui::IndexPath& p) {
+    auto trip = tripAt(p.section);
+    auto flight = flightAt(p);
+    if (!trip || !flight) return;
+    trip->tripFlights.removeAt(p.row);
+    const bool last = trip->tripFlights.isEmpty();
+    if (const auto& hook = trips::TripItHooks::shared().deleteFlight) hook(*trip, *flight, last);
+    if (!last)
+        tripsTableView_->deleteRowsAtIndexPaths({p}, ui::TableView::RowAnimation::Left);
+    else
+        removeSectionOrReload(p.section);
+}
+
+void JetloreViewController::alertViewClickedButtonAtIndex(ui::AlertView* alert, int index) {
+    if (!alert || index != 0 || alert->buttonTitleAtIndex(0) != tr_(QStringLiteral("Yes"))) return;
+    if (!itemTobedeleted_) return;
+    const ui::IndexPath p = *itemTobedeleted_;
+    itemTobedeleted_.reset();
+    if (alert->message() ==
+        tr_(QStringLiteral(
+            "This will delete the flight from TripIt. Are you sure you want to continue?"))) {
+        deleteTripItFlight(p);
+        return;
+    }
+    deleteLocalFlight(p);
+    DeleteAPNSFlight::sharedDeleteAPNSFlight().setDelegate(this);
+    trips::AlertHooks::shared().deRegister(delTrackingId_);
+}
+
+void JetloreViewController::deleteStatus(const QString&) {
+    if (DeleteAPNSFlight::sharedDeleteAPNSFlight().delegate() == this)
+        DeleteAPNSFlight::sharedDeleteAPNSFlight().setDelegate(nullptr);
+    delTrackingId_.clear();
+}
+
+ui::AlertView* JetloreViewController::alertMe(const QString& messageKey) {
+    auto* alert = new ui::AlertView(QString(), tr_(messageKey), tr_(QStringLiteral("OK")));
+    alert->setDelegate(this);
+    alert->show();
+    return alert;
+}
+
+// ---------------------------------------------------------------- the status lookup
+
+void JetloreViewController::didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath& p) {
+    auto trip = tripAt(p.section);
+    auto flight = flightAt(p);
+    if (!trip || !flight) return;
+    AppDelegateState& state = appDelegate();
+    state.selTrip = trip;
+    state.selectedTripFlight = flight;
+    getJetloreForTrips(flight);
+}
+
+void JetloreViewController::getJetloreForTrips(const std::shared_ptr<TripFlight>& flight) {
+    if (!flight) return;
+    AppDelegateState& state = appDelegate();
+    state.isFromTrips = true;
+    state.isAboveTheeDays = false;
+    if (!query_.arm()) return;  // a query runs: the tap does nothing
+    selectedTripFlight_ = flight;
+    const TripLookupPlan plan = planTripLookup(*flight, today());
+    switch (plan.kind) {
+        case TripLookupPlan::Kind::NotYet:
+            alertMe(QStringLiteral("Statusnotyet"));
+            deselectSelectedRow();
+            return;
+        case TripLookupPlan::Kind::TooOld:
+            alertMe(QStringLiteral("Statusolderflights"));
+            if (state.selectedTripFlight && state.selectedTripFlight->qzobj) {
+                auto stored = state.selectedTripFlight->qzobj;
+                selectedTripFlight_.reset();
+                auto* detail = new QZDetailStatusViewController;
+                detail->setQzObj(stored);
+                detail->setIsFromTripIt(true);
+                if (navigationController())
+                    navigationController()->pushViewController(detail, true);
+            } else {
+                deselectSelectedRow();
+            }
+            return;
+        case TripLookupPlan::Kind::Query:
+            break;
+    }
+    state.listViewType = 0;
+    if (!query_.send(plan.url, plan.aboveThreeDays)) return;
+    auto* spinner = new ui::ActivityIndicator;
+    spinner->setColor(Qt::white);
+    spinner->setFixedSize(20, 20);
+    spinner->startAnimating();
+    lookupSpinner_ = spinner;
+    navigationItem().leftItem = new ui::BarButtonItem(spinner, this);
+    navigationItemChanged();
+}
+
+void JetloreViewController::stopLookupSpinner() {
+    if (navigationItem().leftItem) navigationItem().leftItem->deleteLater();
+    navigationItem().leftItem = nullptr;
+    lookupSpinner_ = nullptr;
+    navigationItemChanged();
+}
+
+void JetloreViewController::showDetail(const std::shared_ptr<FlightObject>& flight) {
+    auto* detail = new QZDetailStatusViewController;
+    detail->setQzObj(flight);
+    detail->setIsFromTripIt(appDelegate().isFromTrips);
+    if (navigationController()) navigationController()->pushViewController(detail, true);
+}
+
+void JetloreViewController::showAllFlights() {
+    AppDelegateState& state = appDelegate();
+    QZListFlights* list =
+        DeviceProfile::current().systemVersion >= 4.0 ? new QZListFlights_4 : new QZListFlights;
+    state.selectedFlightObject.reset();
+    list->setIsFromTrips(state.isFromTrips);
+    navigationItem().backTitle = tr_(QStringLiteral("Back"));
+    if (navigationController()) navigationController()->pushViewController(list, true);
+}
+
+void JetloreViewController::jetloreReady(const QueryAnswer& a) {
+    AppDelegateState& state = appDelegate();
+    stopLookupSpinner();
+    deselectSelectedRow();
+    auto alertAndDeselect = [this](const QString& key) {
+        alertMe(key);
+        deselectSelectedRow();
+    };
+    switch (a.outcome) {
+        case QueryOutcome::NoAnswer:
+            alertMe(QStringLiteral("NetworkUnavailable"));
+            if (state.selectedTripFlight && state.selectedTripFlight->qzobj) {
+                showDetail(state.selectedTripFlight->qzobj);
+            } else {
+                state.selectedTripFlight.reset();
+            }
+            return;
+        case QueryOutcome::NoFlight:
+            // Nothing usable: the trip flight keeps what it had.
+            alertAndDeselect(QStringLiteral("NoFlightsFound"));
+            return;
+        case QueryOutcome::NotOperating:
+        case QueryOutcome::NotAvailable:
+            alertAndDeselect(alertKey(a.outcome));
+            return;
+        case QueryOutcome::OneFlight:
+            a.flight->updateData();
+            recordFlight(a.flight);
+            state.selectedFlightObject = a.flight;
+            showDetail(a.flight);
+            return;
+        case QueryOutcome::SeveralFlights:
+            break;
+    }
+    const FlightList& flights = *a.flights;
+    if (!state.isFromTrips || !selectedTripFlight_) {
+        showAllFlights();
+        return;
+    }
+    std::shared_ptr<FlightObject> match;
+    for (const auto& f : flights) {
+        if (f && f->AirportCode == selectedTripFlight_->AirportCode &&
+            f->DAirportCode == selectedTripFlight_->DAirportCode) {
+            match = f;
+            break;
+        }
+    }
+    if (match) {
+        if (match->StatusCode == QLatin1String("NO"))
+            return alertAndDeselect(QStringLiteral("notoperational"));
+        if (match->StatusCode == QLatin1String("DN") || match->StatusCode == QLatin1String("U"))
+            return alertAndDeselect(QStringLiteral("Noavbflight"));
+        match->updateData();
+        state.selectedFlightObject = match;
+        recordFlight(match);
+        showDetail(match);
+        return;
+    }
+    recordSpan(flights);
+    showAllFlights();
+}
+
+void JetloreViewController::recordFlight(const std::shared_ptr<FlightObject>& f) {
+    auto t = appDelegate().selectedTripFlight;
+    if (!t || !f) return;
+    f->updateData();
+    t->ArrivalDate = f->arrDate();
+    t->DepartureDate = f->depDate();
+    t->DCity = f->DCity;
+    t->City = f->City;
+    t->DAirportCode = f->DAirportCode;
+    t->AirportCode = f->AirportCode;
+    t->DAirportName = f->DAirportName;
+    t->AirportName = f->AirportName;
+    t->qzobj = f;
+    auto trip = appDelegate().selTrip;
+    if (trip && trip->isTripit) {
+        if (const auto& hook = trips::TripItHooks::shared().updateAnswer) hook(*t);
+    }
+    saveLookedUpFlight();
+}
+
+void JetloreViewController::recordSpan(const FlightList& flights) {
+    auto t = appDelegate().selectedTripFlight;
+    if (!t || flights.isEmpty()) return;
+    FlightObject& first = *flights.first();
+    FlightObject& last = *flights.last();
+    first.updateData();
+    last.updateData();
+    t->DepartureDate = first.depDate();
+    t->ArrivalDate = last.arrDate();
+    t->City = first.City;
+    t->AirportCode = first.AirportCode;
+    t->AirportName = first.AirportName;
+    t->DCity = last.DCity;
+    t->DAirportCode = last.DAirportCode;
+    t->DAirportName = last.DAirportName;
+    saveLookedUpFlight();
+}
+
+void JetloreViewController::saveLookedUpFlight() {
+    AppDelegateState& state = appDelegate();
+    auto t = state.selectedTripFlight;
+    if (!t) return;
+    // The flight is saved with its own trip (a map tap leaves selTrip as it was).
+    std::shared_ptr<TripObject> trip;
+    for (const auto& candidate : state.TripList)
+        if (candidate && candidate->tripFlights.contains(t)) trip = candidate;
+    if (!trip) trip = state.selTrip;
+    if (!trip || trip->isTripit)
+        return;  // TripIt flights keep their answer in the TripIt store only
+    state.tripStore().SaveTrip(trip);
+    if (t->isFirstTimeUpdated.isEmpty() || t->isFirstTimeUpdated == QLatin1String("NO")) {
+        // A flight the service has not had yet stays "added".
+        if (t->Status != kTripStatusAdded) t->Status = kTripStatusChanged;
+        t->isFirstTimeUpdated = QStringLiteral("YES");
+        state.tripStore().saveMyFlight(*t, trip);
+        trips::markChangedAndSync();
+    }
+}
+
+}  // namespace jl

@@ -1,0 +1,160 @@
+#pragma once
+#include <QDate>
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "core/statusquery.h"
+#include "core/tripmodel.h"
+#include "details/alerts/apnsclients.h"
+#include "platform/ui/alertview.h"
+#include "platform/ui/navigationcontroller.h"
+#include "platform/ui/segmentedcontrol.h"
+#include "platform/ui/tableview.h"
+#include "platform/ui/toolbar.h"
+#include "platform/ui/viewcontroller.h"
+
+namespace jl {
+
+class TripObject;
+
+namespace ui {
+class NavigationController;
+class SegmentedControl;
+class Toolbar;
+}  // namespace ui
+
+// How a trip flight's status is asked for, decided from its departure day and
+// today's day: not at all (too far ahead, or too long ago), or by one URL.
+struct TripLookupPlan {
+    enum class Kind { NotYet, TooOld, Query };
+    Kind kind = Kind::Query;
+    QString url;
+    bool aboveThreeDays = false;  // the schedule-verify form
+};
+TripLookupPlan planTripLookup(const TripFlight& flight, const QDate& today);
+
+// The phone's root screen: the user's trips as table sections, their flights as
+// rows. A tap looks the flight's status up and opens its detail screen (or the
+// list of its legs, or an alert); a swipe deletes it (after a confirmation when
+// the flight is registered for alerts or belongs to a TripIt trip). The toolbar
+// refreshes the trip channels and opens the settings; "+" opens the search form,
+// which also opens by itself at load when no flight is current. The title's
+// Trips/Map control flips to the trips map.
+//
+// The screen keeps no copy of the trips: it reads the delegate's TripList afresh
+// on every table call.
+class JetloreViewController : public ui::ViewController,
+                              public ui::TableViewDataSource,
+                              public ui::TableViewDelegate,
+                              public ui::AlertViewDelegate,
+                              public DeleteAPNSFlightDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kToolbarTag = 121;
+    // Tags of a row's views.
+    static constexpr int kIconTag = 2, kRouteTag = 5, kAirlineTag = 6, kDepartsTag = 7,
+                         kDepTimeTag = 8, kArrivesTag = 9, kArrTimeTag = 10, kDayTag = 11,
+                         kOvernightTag = 12, kAlertMarkTag = 41;
+    static constexpr double kRowHeight = 94;
+    static QString cellIdentifier() { return QStringLiteral("tripitCell"); }
+
+    explicit JetloreViewController(QObject* parent = nullptr);
+    ~JetloreViewController() override;
+
+    // ---- views and state (tests read these)
+    ui::TableView* tripsTableView() const { return tripsTableView_; }
+    ui::Toolbar* toolbar() const { return toolbar_; }
+    ui::SegmentedControl* titleSegment() const { return titleSegment_; }
+    std::optional<ui::IndexPath> todaypath() const { return todaypath_; }
+    std::optional<ui::IndexPath> itemTobedeleted() const { return itemTobedeleted_; }
+    QString delTrackingId() const { return delTrackingId_; }
+    std::shared_ptr<TripFlight> selectedTripFlight() const { return selectedTripFlight_; }
+    ui::NavigationController* addNavigationController() const { return addNavigationController_; }
+    bool isLookupRunning() const { return lookupSpinner_ != nullptr; }
+    bool isLookupWaiting() const { return query_.isWaiting(); }
+    bool isShowingMap() const { return mapShown_; }
+
+    // ---- life cycle
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+
+    // ---- table
+    int numberOfSectionsInTableView(ui::TableView*) override;
+    int numberOfRowsInSection(ui::TableView*, int section) override;
+    ui::TableViewCell* cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+    QString titleForHeaderInSection(ui::TableView*, int section) override;
+    bool canEditRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+    void commitEditingStyle(ui::TableView*, ui::EditingStyle, const ui::IndexPath&) override;
+    double heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override {
+        return kRowHeight;
+    }
+    void didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+
+    // ---- alerts
+    void alertViewClickedButtonAtIndex(ui::AlertView* alert, int index) override;
+    ui::AlertView* alertMe(const QString& messageKey);
+
+    // ---- operations
+    // The status lookup of a trip flight (also for a push alert and the map).
+    void getJetloreForTrips(const std::shared_ptr<TripFlight>& flight);
+    void reloadTripsData();
+    void updateToolBar();
+    void updateTripsTableFooter();
+    void syncTripsData();
+    void showSearchScreen();
+    void infoAction();
+    void scorlltoCurrentTrip();
+    void deselectSelectedRow();
+    // The flight departs before yesterday (today's day is the clock's).
+    static bool isOlderFlight(const TripFlight& flight);
+    // The de-registration's answer: the client lets go of this screen.
+    void deleteStatus(const QString& word) override;
+    ui::TableViewCell* reuseTableViewCell(const QString& identifier);
+    // The Trips/Map control.
+    void segmentAction();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void layoutForHeight(int height);
+    void creattripsTableView();
+    void computeTodaypath();
+    void fillCell(ui::TableViewCell* cell, const TripObject& trip, TripFlight& flight);
+    void deleteLocalFlight(const ui::IndexPath& path);
+    void deleteTripItFlight(const ui::IndexPath& path);
+    void removeSectionOrReload(int section);
+    std::shared_ptr<TripObject> tripAt(int section) const;
+    std::shared_ptr<TripFlight> flightAt(const ui::IndexPath& path) const;
+
+    // The lookup's answer side.
+    void jetloreReady(const QueryAnswer& answer);
+    void stopLookupSpinner();
+    void showDetail(const std::shared_ptr<FlightObject>& flight);
+    void showAllFlights();
+    // Writes the answer into the delegate's selected trip flight and saves it.
+    void recordFlight(const std::shared_ptr<FlightObject>& flight);
+    void recordSpan(const FlightList& flights);
+    void saveLookedUpFlight();
+
+    QPointer<QWidget> tableBg_;
+    QPointer<ui::TableView> tripsTableView_;
+    QPointer<ui::Toolbar> toolbar_;
+    QPointer<ui::SegmentedControl> titleSegment_;
+    QPointer<QWidget> mapPane_;
+    QPointer<QWidget> lookupSpinner_;
+    QPointer<ui::NavigationController> addNavigationController_;
+    std::optional<ui::IndexPath> todaypath_;
+    std::optional<ui::IndexPath> itemTobedeleted_;
+    QString delTrackingId_;
+    std::shared_ptr<TripFlight> selectedTripFlight_;
+    bool observing_ = false;
+    bool mapShown_ = false;
+    StatusQueryClient query_{[this](const QueryAnswer& a) { jetloreReady(a); }};
+};
+
+}  // namespace jl

@@ -1,0 +1,248 @@
+#include "details/alerts/apnstracking.h"
+#include "search/searchflightviewcontroller.h"
+#include "tripscreenfixture.h"
+
+using namespace jl;
+using Trips = TripScreenTest;
+
+namespace {
+QColor colour(ui::TableViewCell* cell, int tag) {
+    return ui::viewWithTag<ui::Label>(cell->contentView(), tag)->textColor();
+}
+}  // namespace
+
+TEST_F(Trips, RowsShowTheFlightAndTurnGreyFromTheDayBeforeYesterday) {
+    // Today is 2011-06-15.
+    storeTrip("Summer", {tripFlight("10", "2011-06-13 23:30:00", "2011-06-14 06:00:00"),
+                         tripFlight("11", "2011-06-14 08:00:00", "2011-06-14 11:00:00"),
+                         tripFlight("12", "2011-06-20 16:00:00", "2011-06-20 19:10:00")});
+    openTrips();
+    ASSERT_EQ(trips->tripsTableView()->numberOfSections(), 1);
+    ASSERT_EQ(trips->tripsTableView()->numberOfRowsInSection(0), 3);
+    EXPECT_EQ(trips->titleForHeaderInSection(trips->tripsTableView(), 0), "Summer");
+    EXPECT_EQ(trips->heightForRowAtIndexPath(trips->tripsTableView(), {0, 0}), 94);
+
+    struct Row {
+        int row;
+        bool grey;
+        const char *airline, *depTime, *arrTime, *day;
+        bool overnight;
+    } rows[] = {
+        {0, true, "American Airlines 10", "11:30 PM", "6:00 AM", "Jun 13, 2011", true},
+        {1, false, "American Airlines 11", "8:00 AM", "11:00 AM", "Yesterday", false},
+        {2, false, "American Airlines 12", "4:00 PM", "7:10 PM", "Jun 20, 2011", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.row);
+        auto* cell = tripCell(0, r.row);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cellText(0, r.row, JetloreViewController::kRouteTag), "New York To Los Angeles");
+        EXPECT_EQ(cellText(0, r.row, JetloreViewController::kAirlineTag), r.airline);
+        EXPECT_EQ(cellText(0, r.row, JetloreViewController::kDepartsTag), "Departs");
+        EXPECT_EQ(cellText(0, r.row, JetloreViewController::kDepTimeTag), r.depTime);
+        EXPECT_EQ(cellText(0, r.row, JetloreViewController::kArrTimeTag), r.arrTime);
+        EXPECT_EQ(cellText(0, r.row, JetloreViewController::kDayTag), r.day);
+        EXPECT_EQ(colour(cell, JetloreViewController::kRouteTag),
+                  r.grey ? QColor(140, 140, 140) : QColor(9, 68, 165));
+        EXPECT_EQ(colour(cell, JetloreViewController::kAirlineTag),
+                  r.grey ? QColor(140, 140, 140) : QColor(Qt::black));
+        EXPECT_EQ(colour(cell, JetloreViewController::kDepTimeTag),
+                  r.grey ? QColor(140, 140, 140) : QColor(Qt::black));
+        auto* overnight =
+            ui::viewWithTag(cell->contentView(), JetloreViewController::kOvernightTag);
+        EXPECT_EQ(overnight->isVisibleTo(cell), r.overnight);
+        EXPECT_FALSE(ui::viewWithTag(cell->contentView(), JetloreViewController::kAlertMarkTag)
+                         ->isVisibleTo(cell));
+    }
+    ASSERT_TRUE(trips->todaypath().has_value());
+    EXPECT_EQ(*trips->todaypath(), (ui::IndexPath{0, 1}));
+    // A current flight: the user stays on the trips screen.
+    EXPECT_EQ(trips->modalViewController(), nullptr);
+    auto* footer = trips->tripsTableView()->tableFooterView();
+    ASSERT_NE(footer, nullptr);
+    EXPECT_EQ(footer->height(), 256);
+}
+
+TEST_F(Trips, MissingTextsLeaveTheirLabelsEmpty) {
+    auto f = tripFlight("10", "2011-06-16 08:00:00", "2011-06-16 11:00:00");
+    f->DCity.clear();
+    f->AirlineName.clear();
+    f->ArrivalDate = QDateTime();
+    tracked << QString();  // nothing is tracked by an empty id
+    storeTrip("Gaps", {f});
+    openTrips();
+    EXPECT_EQ(cellText(0, 0, JetloreViewController::kRouteTag), "");
+    EXPECT_EQ(cellText(0, 0, JetloreViewController::kAirlineTag), "");
+    EXPECT_EQ(cellText(0, 0, JetloreViewController::kArrTimeTag), "");
+    auto* cell = tripCell(0, 0);
+    EXPECT_FALSE(ui::viewWithTag(cell->contentView(), JetloreViewController::kOvernightTag)
+                     ->isVisibleTo(cell));
+}
+
+TEST_F(Trips, TrackedFlightShowsTheAlertMarkAndTripItRowsTheirLogo) {
+    auto f = tripFlight("10", "2011-06-16 08:00:00", "2011-06-16 11:00:00");
+    f->updateTrackingId();
+    tracked << f->trackingId;
+    storeTrip("Mine", {f});
+    openTrips();
+    auto old = tripFlight("20", "2011-06-01 08:00:00", "2011-06-01 11:00:00");
+    tripItTrip("Imported", {tripFlight("21", "2011-06-16 08:00:00", "2011-06-16 11:00:00"), old});
+    trips->reloadTripsData();
+    auto* mine = tripCell(0, 0);
+    EXPECT_TRUE(ui::viewWithTag(mine->contentView(), JetloreViewController::kAlertMarkTag)
+                    ->isVisibleTo(mine));
+    EXPECT_EQ(ui::viewWithTag<ui::ImageView>(mine->contentView(), JetloreViewController::kIconTag)
+                  ->imageName(),
+              "plane52.png");
+    const int imported = state.TripList.indexOf(state.TripList.last());
+    EXPECT_EQ(ui::viewWithTag<ui::ImageView>(tripCell(imported, 0)->contentView(),
+                                             JetloreViewController::kIconTag)
+                  ->imageName(),
+              "tripit.png");
+    EXPECT_EQ(ui::viewWithTag<ui::ImageView>(tripCell(imported, 1)->contentView(),
+                                             JetloreViewController::kIconTag)
+                  ->imageName(),
+              "tripitgray.png");
+}
+
+TEST_F(Trips, NoTripsShowsTheFooterAndOpensTheSearch) {
+    openTrips();
+    EXPECT_EQ(trips->tripsTableView()->numberOfSections(), 1);
+    EXPECT_EQ(trips->tripsTableView()->numberOfRowsInSection(0), 0);
+    EXPECT_EQ(trips->titleForHeaderInSection(trips->tripsTableView(), 0), "");
+    auto* footer = trips->tripsTableView()->tableFooterView();
+    ASSERT_NE(footer, nullptr);
+    QStringList texts;
+    for (auto* l : footer->findChildren<ui::Label*>()) texts << l->text();
+    EXPECT_EQ(texts, (QStringList{"No Flights", "Use the + option to add a flight"}));
+    auto* search = qobject_cast<ui::NavigationController*>(trips->modalViewController());
+    ASSERT_NE(search, nullptr);
+    EXPECT_NE(qobject_cast<SearchFlightViewController*>(search->topViewController()), nullptr);
+    EXPECT_EQ(search, trips->addNavigationController());
+    EXPECT_EQ(UserDefaults::standard().stringForKey("isDatabaseQuery"), "yes");
+    EXPECT_TRUE(PlenkoObject::sharedPlenkoObject().plenkoTimer != nullptr);
+}
+
+TEST_F(Trips, OnlyOlderFlightsAlsoOpenTheSearch) {
+    storeTrip("Spring", {tripFlight("10", "2011-06-13 08:00:00", "2011-06-13 11:00:00")});
+    openTrips();
+    EXPECT_FALSE(trips->todaypath().has_value());
+    EXPECT_NE(trips->modalViewController(), nullptr);
+}
+
+TEST_F(Trips, SwipingAnUntrackedLocalFlightDeletesItAtOnce) {
+    auto a = tripFlight("10", "2011-06-16 08:00:00", "2011-06-16 11:00:00");
+    auto b = tripFlight("11", "2011-06-17 08:00:00", "2011-06-17 11:00:00");
+    auto trip = storeTrip("Two", {a, b});
+    openTrips();
+    ASSERT_EQ(objectRows(), 2);
+    trips->commitEditingStyle(trips->tripsTableView(), ui::EditingStyle::Delete, {0, 0});
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty());
+    EXPECT_EQ(trips->tripsTableView()->numberOfRowsInSection(0), 1);
+    EXPECT_EQ(objectRows(), 1);  // never synchronised: its row goes at once
+    EXPECT_EQ(cellText(0, 0, JetloreViewController::kAirlineTag), "American Airlines 11");
+
+    // The last flight: the trip is marked deleted and the table shows the empty footer.
+    trips->commitEditingStyle(trips->tripsTableView(), ui::EditingStyle::Delete, {0, 0});
+    EXPECT_TRUE(state.TripList.isEmpty());
+    EXPECT_EQ(status("PLENKOTRIPS", "TRIPID", trip->tripid), kTripStatusDeleted);
+    EXPECT_EQ(objectRows(), 0);
+    EXPECT_EQ(trips->tripsTableView()->tableFooterView()->height(), 50);
+    state.tripStore().populateTripList();
+    EXPECT_TRUE(state.TripList.isEmpty()) << "the store agrees with the screen";
+}
+
+TEST_F(Trips, ASynchronisedFlightLeavesItsRowForTheNextSync) {
+    auto a = tripFlight("10", "2011-06-16 08:00:00", "2011-06-16 11:00:00");
+    auto b = tripFlight("11", "2011-06-17 08:00:00", "2011-06-17 11:00:00");
+    storeTrip("Two", {a, b});
+    openTrips();
+    auto listed = state.TripList.first()->tripFlights.first();
+    listed->flightPlenkoid = "srv-1";
+    const qint64 row = listed->rowId;
+    trips->commitEditingStyle(trips->tripsTableView(), ui::EditingStyle::Delete, {0, 0});
+    EXPECT_EQ(objectRows(), 2);
+    EXPECT_EQ(status("PLENKOOBJECTS", "Objectid", row), kTripStatusDeleted);
+}
+
+TEST_F(Trips, ATrackedFlightAsksFirstAndDeRegistersOnYes) {
+    auto a = tripFlight("10", "2011-06-16 08:00:00", "2011-06-16 11:00:00");
+    a->updateTrackingId();
+    tracked << a->trackingId;
+    storeTrip("Tracked", {a, tripFlight("11", "2011-06-17 08:00:00", "2011-06-17 11:00:00")});
+    openTrips();
+    trips->commitEditingStyle(trips->tripsTableView(), ui::EditingStyle::Delete, {0, 0});
+    ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
+    ui::AlertView* ask = ui::AlertView::visibleAlerts().first();
+    EXPECT_EQ(ask->title(), "DeleteConfirmation");
+    EXPECT_EQ(ask->message(),
+              "This will disable notifications for this flight. Do you want to continue?");
+    EXPECT_EQ(ask->buttonTitles(), (QStringList{"Yes", "No"}));
+    ask->press(QStringLiteral("No"));
+    EXPECT_EQ(trips->tripsTableView()->numberOfRowsInSection(0), 2);
+    EXPECT_TRUE(deRegistered.isEmpty());
+
+    trips->commitEditingStyle(trips->tripsTableView(), ui::EditingStyle::Delete, {0, 0});
+    ui::AlertView::visibleAlerts().first()->press(QStringLiteral("Yes"));
+    EXPECT_EQ(trips->tripsTableView()->numberOfRowsInSection(0), 1);
+    EXPECT_EQ(deRegistered, QStringList{a->trackingId});
+    EXPECT_EQ(objectRows(), 1);
+}
+
+TEST_F(Trips, AnOlderTrackedFlightGoesWithoutAsking) {
+    auto a = tripFlight("10", "2011-06-10 08:00:00", "2011-06-10 11:00:00");
+    a->updateTrackingId();
+    tracked << a->trackingId;
+    storeTrip("Old", {a, tripFlight("11", "2011-06-17 08:00:00", "2011-06-17 11:00:00")});
+    openTrips();
+    trips->commitEditingStyle(trips->tripsTableView(), ui::EditingStyle::Delete, {0, 0});
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty());
+    EXPECT_EQ(trips->tripsTableView()->numberOfRowsInSection(0), 1);
+    EXPECT_TRUE(deRegistered.isEmpty());
+}
+
+TEST_F(Trips, ATripItFlightAlwaysAsksAndGoesToTripItOnYes) {
+    openTrips();
+    tripItTrip("Imported", {tripFlight("21", "2011-06-16 08:00:00", "2011-06-16 11:00:00")});
+    trips->reloadTripsData();
+    trips->commitEditingStyle(trips->tripsTableView(), ui::EditingStyle::Delete, {0, 0});
+    ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
+    EXPECT_EQ(ui::AlertView::visibleAlerts().first()->message(),
+              "This will delete the flight from TripIt. Are you sure you want to continue?");
+    ui::AlertView::visibleAlerts().first()->press(QStringLiteral("Yes"));
+    EXPECT_EQ(tripItDeleted, QStringList{"21 last"});
+    EXPECT_TRUE(state.TripList.isEmpty());
+    EXPECT_EQ(trips->tripsTableView()->tableFooterView()->height(), 50);
+    // A plain "OK" alert of the screen deletes nothing.
+    trips->alertMe(QStringLiteral("NoFlightsFound"))->press(0);
+    EXPECT_EQ(tripItDeleted.size(), 1);
+}
+
+TEST_F(Trips, TheMapSegmentFlipsToTheMapAndBack) {
+    storeTrip("Summer", {tripFlight("10", "2011-06-16 08:00:00", "2011-06-16 11:00:00")});
+    openTrips();
+    auto* seg = trips->titleSegment();
+    ASSERT_NE(seg, nullptr);
+    EXPECT_EQ(seg->titleForSegmentAtIndex(1), "Map");
+    QTest::mouseClick(seg, Qt::LeftButton, {}, seg->rectForSegment(1).center());
+    EXPECT_TRUE(trips->isShowingMap());
+    QTest::mouseClick(seg, Qt::LeftButton, {}, seg->rectForSegment(0).center());
+    EXPECT_FALSE(trips->isShowingMap());
+}
+
+// Without test hooks the screen asks the alert server's own record of what it tracks.
+TEST_F(Trips, TheAlertMarkFollowsTheAlertServersRecord) {
+    store.migrationforAddingPushNotifications();
+    auto f = tripFlight("10", "2011-06-16 08:00:00", "2011-06-16 11:00:00");
+    f->updateTrackingId();
+    storeTrip("Mine", {f, tripFlight("11", "2011-06-17 08:00:00", "2011-06-17 11:00:00")});
+    useDefaultAlertHooks();
+    APNSTracking::sharedAPNSTracking().addTracking(f->trackingId);
+    openTrips();
+    auto* cell = tripCell(0, 0);
+    EXPECT_TRUE(ui::viewWithTag(cell->contentView(), JetloreViewController::kAlertMarkTag)
+                    ->isVisibleTo(cell));
+    cell = tripCell(0, 1);
+    EXPECT_FALSE(ui::viewWithTag(cell->contentView(), JetloreViewController::kAlertMarkTag)
+                     ->isVisibleTo(cell));
+}
