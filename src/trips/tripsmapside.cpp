@@ -6,9 +6,6 @@
 #include "platform/ui/view.h"
 
 namespace jl {
-namespace {
-const QRect kMapFrame(0, 0, 320, 372);
-}
 
 TripsMapSide::TripsMapSide(QWidget* screenView, TripFlightTarget target)
     : screen_(screenView), target_(std::move(target)) {}
@@ -44,14 +41,16 @@ void TripsMapSide::tripSegAction(int index, QWidget* table) {
 
 void TripsMapSide::creatMapView() {
     if (mapView_ || !screen_) return;
-    mapView_ = new TripsMapView(kMapFrame, kMapFrame, screen_);
+    const QRect frame(0, 0, 320, height_);
+    mapView_ = new TripsMapView(frame, frame, screen_);
     mapView_->setTarget(target_);
     mapView_->show();
 }
 
 void TripsMapSide::creatMapView_4() {
     if (mapView_4_ || !screen_) return;
-    mapView_4_ = new TripsMapView_4(kMapFrame, kMapFrame, screen_);
+    const QRect frame(0, 0, 320, height_);
+    mapView_4_ = new TripsMapView_4(frame, frame, screen_);
     mapView_4_->setTarget(target_);
     mapView_4_->show();
     mapView_4_->showFlightPath();
@@ -60,6 +59,17 @@ void TripsMapSide::creatMapView_4() {
 void TripsMapSide::reloadTripsData() {
     if (mapView_) mapView_->showFlightPath(true);
     if (mapView_4_) mapView_4_->showFlightPath();
+}
+
+void TripsMapSide::setMapHeight(int height) {
+    height_ = height;
+    const QRect frame(0, 0, 320, height);
+    for (TripsMapBase* m : {static_cast<TripsMapBase*>(mapView_.data()),
+                            static_cast<TripsMapBase*>(mapView_4_.data())}) {
+        if (!m) continue;
+        m->setGeometry(frame);
+        if (m->TripsMap()) m->TripsMap()->setGeometry(frame);
+    }
 }
 
 void TripsMapSide::viewWillAppear() {

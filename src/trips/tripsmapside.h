@@ -35,6 +35,8 @@ public:
     void reloadTripsData();
     // The screen comes into view: the stored map style again.
     void viewWillAppear();
+    // The map's height: what the toolbar leaves of the screen (372 on the phone).
+    void setMapHeight(int height);
 
     TripsMapView* mapView() const { return mapView_; }
     TripsMapView_4* mapView_4() const { return mapView_4_; }
@@ -46,6 +48,7 @@ private:
     TripFlightTarget target_;
     QPointer<TripsMapView> mapView_;
     QPointer<TripsMapView_4> mapView_4_;
+    int height_ = 372;
 };
 
 }  // namespace jl
