@@ -20,6 +20,7 @@
 #include "platform/ui/activityindicator.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/navigationcontroller.h"
+#include "platform/ui/switch.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "platform/ui/transitions.h"
@@ -672,13 +673,89 @@ ui::TableViewCell* QZDetailStatusViewController::notesCell() {
 }
 
 ui::TableViewCell* QZDetailStatusViewController::alertCell() {
+    // createPushnotificationCell: the caption on the table's ground, then the
+    // title and the switch (a spinner while busy) in the white box below it.
     auto* cell = new ui::TableViewCell;
     cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
-    label(cell->contentView(), QRect(12, 12, 296, 20), 14, true, Qt::black, tr_(QStringLiteral("FlightAlerts")));
-    auto* l = label(cell->contentView(), QRect(12, 38, 296, 40), 12, false, Qt::darkGray,
-                    tr_(QStringLiteral("FlightAlertsPending")));
-    l->setNumberOfLines(0);
+    cell->setBackgroundColor(kTableBackground);
+    QWidget* v = cell->contentView();
+    new ui::ImageView(QRect(0, 0, 320, 105), QStringLiteral("pushcellbg.png"), v);
+    auto* caption = label(v, QRect(14, 3, 292, 18), 12, true, Qt::white, tr_(QStringLiteral("Push Notifications")));
+    caption->setShadow(QColor(40, 48, 62), QPoint(0, -1));
+    auto* title = label(v, QRect(22, 50, 180, 24), 15, true, Qt::black,
+                        tr_(QStringLiteral("Enable Flight Notifications")));
+    title->setAdjustsFontSizeToFitWidth(true, 11);
+
+    auto* sw = new ui::Switch(QPoint(204, 49), v);
+    ui::setTag(sw, kAlertSwitchTag);
+    sw->setOn(isAlertSwitchOn());
+    sw->addTarget([this, sw] { enableTracking(sw->isOn()); });
+    auto* spinner = new ui::ActivityIndicator(v);
+    ui::setFrame(spinner, QRect(241, 52, 20, 20));
+    spinner->setColor(Qt::darkGray);
+    spinner->setHidesWhenStopped(true);
+    ui::setTag(spinner, kAlertSpinnerTag);
+    const bool busy = alerts_.isRegisteringFlight();
+    sw->setVisible(!busy);
+    spinner->setVisible(busy);
+    if (busy) spinner->startAnimating();
     return cell;
+}
+
+// ---------------------------------------------------------------- alert row
+
+bool QZDetailStatusViewController::isAlertSwitchOn() const {
+    const auto& record = selectedTripFlight_ ? selectedTripFlight_->qzobj : nullptr;
+    return record && AlertSwitch::isOn(record->trackingId());
+}
+
+namespace {
+ui::TableViewCell* alertRowCell(ui::TableView* table, const QMap<QString, QString>& cellIndex) {
+    if (!table) return nullptr;
+    for (auto it = cellIndex.begin(); it != cellIndex.end(); ++it)
+        if (it.value().toInt() == QZDetailStatusViewController::kAlertRow)
+            return table->cellForRowAtIndexPath({it.key().toInt(), 0});
+    return nullptr;
+}
+}  // namespace
+
+ui::Switch* QZDetailStatusViewController::alertSwitch() const {
+    auto* cell = alertRowCell(table_, cellIndex_);
+    return cell ? ui::viewWithTag<ui::Switch>(cell->contentView(), kAlertSwitchTag) : nullptr;
+}
+
+ui::ActivityIndicator* QZDetailStatusViewController::alertSpinner() const {
+    auto* cell = alertRowCell(table_, cellIndex_);
+    return cell ? ui::viewWithTag<ui::ActivityIndicator>(cell->contentView(), kAlertSpinnerTag) : nullptr;
+}
+
+void QZDetailStatusViewController::enableTracking(bool on) {
+    if (!on) {
+        alerts_.withdraw(qzObj_ ? qzObj_->trackingId() : QString());
+    } else if (isFromTripIt_) {
+        alerts_.registerForAlerts(selectedTripFlight_.get(), qzObj_.get());
+    } else {
+        // A flight in no trip is filed into one first; the panel's save registers it.
+        alerts_.beginAddToTrip();
+    }
+}
+
+void QZDetailStatusViewController::addToTripSaved() { alerts_.registerSavedFlight(qzObj_.get()); }
+
+void QZDetailStatusViewController::registerFiledFlight() {
+    // The switch asked for the filing: it registers and shows the outcome. Else a
+    // filed flight is registered when alerts are on.
+    if (isRegisteringFlight())
+        addToTripSaved();
+    else if (UserDefaults::standard().stringForKey(QStringLiteral("DefaultNotification")) == QLatin1String("YES"))
+        trips::AlertHooks::shared().registerFiled(qzObj_);
+}
+
+void QZDetailStatusViewController::cancelAddToTrip() { alerts_.endAddToTrip(); }
+
+void QZDetailStatusViewController::reloadAlertRow() {
+    // The switch may be the sender: the table is rebuilt once its action returned.
+    if (table_) table_->reloadData();
 }
 
 void QZDetailStatusViewController::didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& p) {
@@ -805,13 +882,15 @@ void QZDetailStatusViewController::addTripAction() {
             if (r != trips::FileResult::Duplicate) return;
             // The flight is in that trip already: it is registered as on a save and
             // the panel goes.
-            if (UserDefaults::standard().stringForKey(QStringLiteral("DefaultNotification")) == QLatin1String("YES"))
-                trips::AlertHooks::shared().registerFiled(qzObj_);
+            registerFiledFlight();
             removeAddTripButton();
             slideAddTripPanelAway();
             if (table_) table_->reloadData();
         };
-        addTripsPanel_->onCancel = [this] { slideAddTripPanelAway(); };
+        addTripsPanel_->onCancel = [this] {
+            slideAddTripPanelAway();
+            cancelAddToTrip();
+        };
     }
     addTripsPanel_->setQzObj(qzObj_);
     QWidget* panel = addTripsPanel_->getTripView(view());
@@ -845,8 +924,7 @@ void QZDetailStatusViewController::removeAddTripButton() {
 void QZDetailStatusViewController::addedToTrip(const QString& tripName) {
     // The panel rebuilds the trip list after this; the screen follows the new list.
     if (lastUpdatedTime_) lastUpdatedTime_->setText(tr_(QStringLiteral("FlightsAddedtoTrip")).replace(QStringLiteral("%@"), tripName));
-    if (UserDefaults::standard().stringForKey(QStringLiteral("DefaultNotification")) == QLatin1String("YES"))
-        trips::AlertHooks::shared().registerFiled(qzObj_);
+    registerFiledFlight();
     removeAddTripButton();
     slideAddTripPanelAway();
     isExists_ = true;

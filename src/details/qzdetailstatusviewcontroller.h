@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/statusquery.h"
+#include "details/alerts/alertswitch.h"
 #include "platform/foundation/runloop.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/segmentedcontrol.h"
@@ -23,6 +24,7 @@ namespace ui {
 class ActivityIndicator;
 class Button;
 class Label;
+class Switch;
 }  // namespace ui
 
 namespace details {
@@ -59,6 +61,8 @@ public:
     static constexpr int kRouteTag = 200, kFlightTag = 201, kDelayWordTag = 202, kDelayTimeTag = 203,
                          kArrowTag = 204, kStatusTextTag = 205;
     static constexpr int kSpinnerTag = 1212;
+    // Tags of the alert row's switch and spinner.
+    static constexpr int kAlertSwitchTag = 401, kAlertSpinnerTag = 402;
 
     explicit QZDetailStatusViewController(QObject* parent = nullptr);
     ~QZDetailStatusViewController() override;
@@ -91,6 +95,9 @@ public:
     bool hasAddTripButton() const { return addTripShown_; }
     // The add-to-trip panel, once "AddtoTrip" opened it.
     AddTripsPanel* addTripsPanel() const { return addTripsPanel_; }
+    // The alert row's switch and spinner while the row is on screen.
+    ui::Switch* alertSwitch() const;
+    ui::ActivityIndicator* alertSpinner() const;
 
     // ---- life cycle
     void viewDidLoad() override;
@@ -130,6 +137,23 @@ public:
     void MapflipAction(ui::SegmentedControl* control);
     void showHideMapAction(ui::SegmentedControl* control);
     void saveNotesAction(const QString& text);
+
+    // ---- alert row
+    // The switch's value-changed action: on registers the flight (a flight in no
+    // trip is first filed into one through the add-to-trip panel), off withdraws it.
+    void enableTracking(bool on);
+    bool isRegisteringFlight() const { return alerts_.isRegisteringFlight(); }
+    // Whether the switch shows on: the alert list holds the flight of the screen's
+    // trip flight (a flight opened from a search has none, so it shows off).
+    bool isAlertSwitchOn() const;
+    // The add-to-trip panel saved the flight into a trip: registers it for alerts
+    // when the switch asked for it or alerts are on, this screen being the
+    // registration's delegate; the table follows.
+    void addToTripSaved();
+    // The add-to-trip panel closed without a save.
+    void cancelAddToTrip();
+    // A flight just filed from this screen is registered for alerts.
+    void registerFiledFlight();
 
     // A plain image button at a frame that calls `action` on release inside.
     static ui::Button* imageButton(std::function<void()> action, const QRect& frame,
@@ -197,6 +221,10 @@ private:
     std::optional<QueryOutcome> refreshOutcome_;
     QString currentFlightHistoryId_;
     bool subscribed_ = false;
+
+    // The alert row's logic; it leaves both alert clients when the screen goes.
+    AlertSwitch alerts_{{[this] { reloadAlertRow(); }, [this] { addTripAction(); }}};
+    void reloadAlertRow();
 };
 
 }  // namespace jl

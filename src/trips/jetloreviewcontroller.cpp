@@ -1,5 +1,7 @@
 #include "jetloreviewcontroller.h"
 
+#include "search/settings.h"
+
 #include <QEvent>
 #include <QLocale>
 #include <algorithm>
@@ -69,11 +71,6 @@ QString dayText(const QDate& day) {
 
 QString timeText(const QDateTime& wallClock) {
     return QLocale(QLocale::English).toString(wallClock.time(), QStringLiteral("h:mm AP"));
-}
-
-// A small screen standing for a screen that comes later.
-ui::ViewController* namedScreen(const QString& className) {
-    return new details::NeighbourScreen(className, {});
 }
 
 }  // namespace
@@ -412,7 +409,7 @@ void JetloreViewController::showSearchScreen() {
 
 void JetloreViewController::infoAction() {
     if (navigationController())
-        navigationController()->pushViewController(namedScreen(QStringLiteral("Settings")), true);
+        navigationController()->pushViewController(new Settings, true);
 }
 
 void JetloreViewController::scorlltoCurrentTrip() {

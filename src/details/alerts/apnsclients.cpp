@@ -179,7 +179,10 @@ bool RegisterForAPNS::send(const QString& airline, const QString& number, const 
         QString word = QLatin1String(kAlertFail);
         if (reply) {
             const AlertReply r = readAlertReply(*reply);
-            if (r.object && r.status && *r.status == 5) return;  // dropped: nobody is told
+            if (r.object && r.status && *r.status == 5) {  // dropped: no outcome, only the notice
+                if (delegate_) delegate_->registrationDropped();
+                return;
+            }
             if (r.object && r.status && (*r.status == 0 || *r.status == -1)) {
                 APNSTracking::sharedAPNSTracking().addTracking(r.trackingid);
                 word = QLatin1String(kAlertSuccess);

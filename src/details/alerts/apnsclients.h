@@ -62,6 +62,10 @@ class RegisterForAPNSDelegate {
 public:
     virtual ~RegisterForAPNSDelegate() = default;
     virtual void updateRegistration(const QString& status) = 0;
+    // The server answered with status 5: the reply is dropped, no outcome follows
+    // and the alert list is left alone. Only a delegate that shows a busy state
+    // needs to hear it; the others keep seeing no callback at all.
+    virtual void registrationDropped() {}
 };
 
 class RegisterForAPNS {
