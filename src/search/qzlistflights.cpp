@@ -8,6 +8,7 @@
 #include "core/mapstyle.h"
 #include "details/qzdetailstatusviewcontroller.h"
 #include "platform/foundation/device.h"
+#include "platform/foundation/runloop.h"
 #include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/alertview.h"
@@ -102,6 +103,8 @@ void QZListFlights::setUpNavigationBar() {
 }
 
 QZListFlights::~QZListFlights() {
+    cancelPerforms(this);
+    if (FMap_) FMap_->setDelegate(nullptr);
     if (myTableView_) {
         myTableView_->setDataSource(nullptr);
         myTableView_->setDelegate(nullptr);
@@ -517,54 +520,6 @@ void QZListFlights::updateBar() {
         setRightButton(tr_(QStringLiteral("Map Style")), &QZListFlights::mapSelectionAction);
 }
 
-QString QZListFlights::mapBuilderName() const {
-    switch (appDelegate().StatusQuery) {
-        case 0:
-            return QStringLiteral("getMapViewByFlight");
-        case 1:
-            return QStringLiteral("getMapViewByRoute");
-        default:
-            return QStringLiteral("getMapViewByAirpport");
-    }
-}
-
-QString QZListFlights_4::mapBuilderName() const { return QStringLiteral("getMapView"); }
-
-QWidget* QZListFlights::makeMapPlaceholder() {
-    auto* container = new ui::View(QRect(0, 0, 320, 416), view());
-    ui::setBackgroundColor(container, ui::groupTableViewBackgroundColor());
-    auto* name = new ui::Label(QRect(20, 150, 280, 30), container);
-    name->setText(QString::fromLatin1(metaObject()->className()).section(QStringLiteral("::"), -1));
-    name->setTextAlignment(ui::TextAlignment::Center);
-    name->setFontSize(20, true);
-    name->setTextColor(kStripText);
-    name->setShadow(Qt::white, QPoint(0, 1));
-    auto* detail = new ui::Label(QRect(20, 185, 280, 60), container);
-    detail->setTextAlignment(ui::TextAlignment::Center);
-    detail->setNumberOfLines(0);
-    detail->setFontSize(14);
-    detail->setTextColor(Qt::darkGray);
-    mapPlaceholderText_ = detail;
-    return container;
-}
-
-void QZListFlights::getMapSide() {
-    mapView_ = makeMapPlaceholder();
-    mapView_->show();
-    backToRoot();
-}
-
-void QZListFlights::backToRoot() {
-    // The placeholder map shows what the map side will draw and in which style.
-    if (auto* text = qobject_cast<ui::Label*>(mapPlaceholderText_.data())) {
-        static const char* const styles[] = {"Standard", "Satelite", "Hybrid"};
-        const int style = int(storedMapStyle());
-        text->setText(mapBuilderName() + QLatin1Char('\n') + QString::number(flightObjects_.size()) +
-                      QLatin1Char(' ') + tr_(QStringLiteral("Flights")) + QStringLiteral(" \u00b7 ") +
-                      tr_(QString::fromLatin1(styles[style - 1])));
-    }
-}
-
 void QZListFlights::createMapSelectView() {
     if (SelectView_) return;
     SelectView_ = new ui::View(QRect(0, 0, 320, 416), view());
@@ -598,6 +553,7 @@ void QZListFlights::doneButAction() {
 }
 
 void QZListFlights::mapSelectionAction() {
+    isMapSelected_ = true;
     if (DeviceProfile::current().systemVersion <= 3.0) {
         createMapSelectView();
         SelectView_->show();
@@ -610,11 +566,20 @@ void QZListFlights::mapSelectionAction() {
         setRightButton(QStringLiteral("Done"), &QZListFlights::doneButAction);
         return;
     }
+    presentMapStylePicker();
+}
+
+void QZListFlights::presentMapStylePicker() {
     auto* picker = new MapSelectView;
     picker->setTarget(this);
     ViewController* host = navigationController();
-    picker->setCoveredPage((host ? host : this)->view()->grab());
-    (host ? host : this)->presentModalViewController(picker, true);
+    if (!host) host = this;
+    QWidget* page = host->view();
+    picker->setCoveredPage(page->grab());
+    // The page curls up part of the way and shows the picker under it.
+    QWidget* window = page->window();
+    ui::transitionWithView(window, 0.5, ui::ViewAnimationTransition::PartialCurlUp,
+                           [host, picker] { host->presentModalViewController(picker, true); });
 }
 
 // ---- filter -------------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "core/appstate.h"
+#include "core/flightpathobject.h"
+#include "platform/mapview/mapview.h"
 #include "platform/ui/pickerview.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/tableview.h"
@@ -14,6 +16,14 @@
 namespace jl {
 
 class AirportCodes;
+class FlightAnotation;
+class RouteView;
+class FMapRoute;
+class ByFlightMapRoute;
+class FlightMapRoute;
+class ByAirportMapOverlay;
+class ByRouteMapOverlay;
+class MapOverlayBuilder;
 
 // The phone's result list of an answer with several flights: a strip naming the
 // query and counting the flights, one row per flight in the answer's order, an
@@ -30,7 +40,8 @@ class AirportCodes;
 class QZListFlights : public ui::ViewController,
                       public ui::TableViewDataSource,
                       public ui::TableViewDelegate,
-                      public ui::PickerViewDelegate {
+                      public ui::PickerViewDelegate,
+                      public map::MapViewDelegate {
     Q_OBJECT
 public:
     // Tags of the screen's views.
@@ -93,6 +104,38 @@ public:
     // The map-style picker calls this after a pick.
     Q_INVOKABLE virtual void backToRoot();
 
+    // ---- map side (built on the first switch to "Map")
+    // The map inside the map container (both 320 x 416), and the airport markers
+    // of the current drawing (pins before 4.0, circles from 4.0 on).
+    map::MapView* FMap() const { return FMap_; }
+    const QList<std::shared_ptr<map::Annotation>>& annotations() const { return annotations_; }
+    // Before 4.0: the path records of the current drawing and its route view.
+    const QList<std::shared_ptr<FlightPathObject>>& points() const { return _points; }
+    RouteView* routeView() const;
+    bool isMapSelected() const { return isMapSelected_; }
+    // Builds the map of a by-flight, by-route or by-airport list.
+    void getMapViewByFlight();
+    void getMapViewByRoute();
+    void getMapViewByAirpport();
+    virtual void showFlightPathByFlight();
+    virtual void showFlightPathByRoute();
+    virtual void showFlightPathByAirport();
+    // A one-finger touch on the by-airport drawing, in the map's points: opens
+    // the first aircraft within 20 points.
+    void returnToRootView(const QPointF& point);
+    void StatusScreen(const std::shared_ptr<FlightAnotation>& annotation);
+    // Applies the stored map style (0.75 s after backToRoot).
+    void updateMapStyle();
+    // The departure day lies before yesterday.
+    static bool isOlderFlight(FlightObject& flight);
+
+    // ---- map delegate
+    map::AnnotationView* viewForAnnotation(
+        map::MapView& map, const std::shared_ptr<map::Annotation>& annotation) override;
+    void regionDidChange(map::MapView& map, bool animated) override;
+    void didSelectAnnotationView(map::MapView& map, map::AnnotationView* view) override;
+    void calloutAccessoryControlTapped(map::MapView& map, map::AnnotationView* view) override;
+
     // ---- list table
     int numberOfRowsInSection(ui::TableView*, int section) override;
     ui::TableViewCell* cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
@@ -134,21 +177,39 @@ protected:
     // The phone's title segment and Filter button in the navigation bar.
     virtual void setUpNavigationBar();
 
-    // Builds the map container (mapView_) of the map side when "Map" is first
-    // chosen. Until the maps are drawn it holds a panel naming the list and the
-    // flights it will show.
+
+    // Builds the map side when "Map" is first chosen: before 4.0 the map of the
+    // query kind drawn by its route view.
     virtual void getMapSide();
     // The filter panel has just closed after a choice on a by-airport list: the
-    // map side draws the shown flights again.
-    virtual void redrawAirportMapAfterFilter() {}
-    // Name of the map builder of this variant and query kind.
-    virtual QString mapBuilderName() const;
-    // A map container with the placeholder panel.
-    QWidget* makeMapPlaceholder();
+    // map side, once built, draws the shown flights again.
+    virtual void redrawAirportMapAfterFilter();
     // The chooser panel of older systems, built on first use.
     void createMapSelectView();
+    // The container and its map with the stored style (4 is stored as 1), this
+    // screen as the map's delegate. Answers false when the map already exists.
+    bool makeMap();
+    // Opens a flight of the map on the detail screen.
+    void openFlight(const std::shared_ptr<FlightObject>& flight);
+    // Fills the flight's missing airport data from the reference table.
+    void updateAirportData(FlightObject& flight) { completeAirports(flight); }
+    void setRightButtonTitle(const QString& title, void (QZListFlights::*action)()) {
+        setRightButton(title, action);
+    }
+    void showRightSpinner();
+    // The map-style picker, presented modally with a partial curl.
+    void presentMapStylePicker();
 
     QPointer<QWidget> mapView_;
+    QPointer<map::MapView> FMap_;
+    QList<std::shared_ptr<map::Annotation>> annotations_;
+    QList<std::shared_ptr<FlightPathObject>> _points;
+    std::shared_ptr<FMapRoute> _route;
+    std::shared_ptr<ByFlightMapRoute> _routeByFlight;
+    std::shared_ptr<FlightMapRoute> _routeByroute;
+    bool isMapSelected_ = false;
+    // The query kind the map was made for (0 by flight, 1 by route, 2 by airport).
+    int mapKind_ = 0;
 
     void getListView();
     void createFilterView();
@@ -180,7 +241,6 @@ protected:
     QPointer<ui::Label> flightName_;
     QPointer<ui::Label> countLabel_;
     QPointer<ui::SegmentedControl> segment_;
-    QPointer<QWidget> mapPlaceholderText_;
     QPointer<QWidget> SelectView_;
     QPointer<ui::TableView> mapTable_;
 
@@ -188,13 +248,50 @@ protected:
     QSet<const FlightObject*> completed_;
 };
 
+// The 4.0 map draws polyline overlays through the path builders, airport
+// circles and pins, and aircraft (flight banners on a by-flight map).
 class QZListFlights_4 : public QZListFlights {
     Q_OBJECT
 public:
-    explicit QZListFlights_4(QObject* parent = nullptr) : QZListFlights(parent) {}
+    explicit QZListFlights_4(QObject* parent = nullptr);
+    ~QZListFlights_4() override;
+
+    void getMapView();
+    void showFlightPathByFlight() override;
+    void showFlightPathByRoute() override;
+    void showFlightPathByAirport() override;
+    void mapSelectionAction() override;
+    Q_INVOKABLE void backToRoot() override;
+    // Zoom-dependent sizes of an airport circle and an aircraft.
+    QRectF getCircleAnotationFrame(const QRectF& rect) const;
+    QSizeF getFlightAnotationFrame() const;
+    // The date-line test of a flight.
+    static bool getTimeStamp(const FlightObject& flight);
+
+    ByAirportMapOverlay* overlay_map() const { return overlay_map_.get(); }
+    ByRouteMapOverlay* mapoverlay_route() const { return mapoverlay_route_.get(); }
+    MapOverlayBuilder* builder() const;
+
+    map::AnnotationView* viewForAnnotation(
+        map::MapView& map, const std::shared_ptr<map::Annotation>& annotation) override;
+    map::OverlayView* viewForOverlay(map::MapView& map,
+                                     const std::shared_ptr<map::Overlay>& overlay) override;
+    void regionDidChange(map::MapView& map, bool animated) override;
+    void didSelectAnnotationView(map::MapView& map, map::AnnotationView* view) override;
+    void didDeselectAnnotationView(map::MapView& map, map::AnnotationView* view) override;
 
 protected:
-    QString mapBuilderName() const override;
+    void getMapSide() override;
+    void redrawAirportMapAfterFilter() override;
+
+private:
+    // Empties the map and completes the shown flights; false when none is shown.
+    bool startDrawing();
+    void endDrawing();
+    void stack(map::AnnotationView* view);
+
+    std::unique_ptr<ByAirportMapOverlay> overlay_map_;
+    std::unique_ptr<ByRouteMapOverlay> mapoverlay_route_;
 };
 
 }  // namespace jl

@@ -24,7 +24,6 @@
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/toolbar.h"
-#include "platform/ui/transitions.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "search/qzlistflights.h"
@@ -138,6 +137,10 @@ void JetloreViewController::viewDidLoad() {
     ui::setTag(toolbar_, kToolbarTag);
     updateToolBar();
     navigationItemChanged();
+    // The map side: a tapped flight starts its status lookup.
+    tripsMap_ = std::make_unique<TripsMapSide>(
+        view(), [this](const std::shared_ptr<TripFlight>& f) { getJetloreForTrips(f); });
+    tripsMap_->setMapHeight(kTableHeight);
 
     view()->installEventFilter(this);
     if (todaypath_) performAfterDelay(this, 1.0, [this] { scorlltoCurrentTrip(); });
@@ -171,7 +174,7 @@ void JetloreViewController::layoutForHeight(int height) {
     if (tableBg_) tableBg_->setGeometry(0, 0, 320, tableHeight);
     if (tripsTableView_) tripsTableView_->setGeometry(0, 0, 320, tableHeight);
     if (toolbar_) toolbar_->setGeometry(0, tableHeight, 320, 44);
-    if (mapPane_) mapPane_->setGeometry(0, 0, 320, height);
+    if (tripsMap_) tripsMap_->setMapHeight(tableHeight);
 }
 
 void JetloreViewController::viewWillAppear(bool) {
@@ -183,6 +186,7 @@ void JetloreViewController::viewWillAppear(bool) {
             [this](const Notification&) { reloadTripsData(); });
     }
     appDelegate().tripStore().populateTripList();
+    if (tripsMap_) tripsMap_->viewWillAppear();
     reloadTripsData();
 }
 
@@ -354,6 +358,7 @@ void JetloreViewController::reloadTripsData() {
     updateTripsTableFooter();
     if (tripsTableView_) tripsTableView_->reloadData();
     updateToolBar();
+    if (tripsMap_) tripsMap_->reloadTripsData();
 }
 
 void JetloreViewController::updateToolBar() {
@@ -421,26 +426,13 @@ void JetloreViewController::deselectSelectedRow() {
 }
 
 void JetloreViewController::segmentAction() {
-    if (!titleSegment_) return;
-    const bool map = titleSegment_->selectedSegmentIndex() == 1;
+    if (!titleSegment_ || !tripsMap_) return;
+    const int index = titleSegment_->selectedSegmentIndex();
+    const bool map = index == 1;
     if (map == mapShown_) return;
     mapShown_ = map;
-    ui::transitionWithView(
-        view(), 0.75,
-        map ? ui::ViewAnimationTransition::FlipFromLeft
-            : ui::ViewAnimationTransition::FlipFromRight,
-        [this, map] {
-            if (!mapPane_) {
-                mapPane_ = new ui::View(QRect(0, 0, 320, view()->height()), view());
-                details::fillPlaceholder(mapPane_,
-                                         DeviceProfile::current().systemVersion >= 4.0
-                                             ? QStringLiteral("TripsMap_4")
-                                             : QStringLiteral("TripsMap"),
-                                         {});
-            }
-            mapPane_->setVisible(map);
-            if (map) mapPane_->raise();
-        });
+    if (!map) creattripsTableView();
+    tripsMap_->tripSegAction(index, tableBg_);
 }
 
 // ---------------------------------------------------------------- deleting

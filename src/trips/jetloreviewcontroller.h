@@ -14,6 +14,7 @@
 #include "platform/ui/tableview.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/viewcontroller.h"
+#include "trips/tripsmapside.h"
 
 namespace jl {
 
@@ -75,6 +76,7 @@ public:
     bool isLookupRunning() const { return lookupSpinner_ != nullptr; }
     bool isLookupWaiting() const { return query_.isWaiting(); }
     bool isShowingMap() const { return mapShown_; }
+    TripsMapSide* tripsMap() const { return tripsMap_.get(); }
 
     // ---- life cycle
     void viewDidLoad() override;
@@ -145,7 +147,7 @@ private:
     QPointer<ui::TableView> tripsTableView_;
     QPointer<ui::Toolbar> toolbar_;
     QPointer<ui::SegmentedControl> titleSegment_;
-    QPointer<QWidget> mapPane_;
+    std::unique_ptr<TripsMapSide> tripsMap_;
     QPointer<QWidget> lookupSpinner_;
     QPointer<ui::NavigationController> addNavigationController_;
     std::optional<ui::IndexPath> todaypath_;

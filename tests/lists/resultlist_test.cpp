@@ -463,6 +463,8 @@ TEST_F(ResultList, OlderSystemsChooseTheStyleInThePanelOverTheMap) {
     EXPECT_EQ(styles->cellForRowAtIndexPath({0, 2})->accessoryType(),
               ui::TableViewCell::AccessoryType::Checkmark);
     EXPECT_EQ(panel->y(), 208) << "stays up after a pick";
+    EXPECT_EQ(rightButton(), nullptr) << "a spinner while the style is applied";
+    ASSERT_TRUE(runMainLoopUntil([&] { return rightButton() != nullptr; }, 3));
     EXPECT_EQ(rightButton()->text(), "Done");
     pressRight();
     EXPECT_EQ(panel->y(), 416);

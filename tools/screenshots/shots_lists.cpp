@@ -5,6 +5,7 @@
 #include "core/historyobj.h"
 #include "flightdata.h"
 #include "platform/foundation/runloop.h"
+#include "platform/mapview/mapview.h"
 #include "platform/ui/transitions.h"
 #include "search/mapselectview.h"
 #include "search/qzlistflights.h"
@@ -83,21 +84,11 @@ JL_SHOT("phone-QZListFlights_4-filtered", 4.2) { return listShot(env, true); }
 JL_SHOT("phone-QZListFlights", 3.1) { return listShot(env, false); }
 JL_SHOT("phone-QZListFlights-filtered", 3.1) { return listShot(env, true); }
 
-// The list flipped to its map side: the "Map" segment.
-JL_SHOT("phone-QZListFlights_4-map", 4.2) {
-    jl::ui::animations::ScopedZeroDuration instant;
-    ScopedUsLocale locale;
-    jl::QZListFlights* list = airportList(env);
-    if (!list) return nullptr;
-    list->titleSegment()->setSelectedSegmentIndex(1);
-    list->mysegmentAction();
-    env.settle(100);
-    return env.window();
-}
-
 JL_SHOT("phone-MapSelectView", 4.2) {
     jl::ui::animations::ScopedZeroDuration instant;
     ScopedUsLocale locale;
+    // The map under the curled page shows its fitted region, not a zoom under way.
+    jl::map::MapView::setAnimationsEnabled(false);
     jl::QZListFlights* list = airportList(env);
     if (!list) return nullptr;
     list->titleSegment()->setSelectedSegmentIndex(1);
@@ -105,6 +96,7 @@ JL_SHOT("phone-MapSelectView", 4.2) {
     env.settle(50);
     list->mapSelectionAction();
     env.settle(100);
+    jl::map::MapView::setAnimationsEnabled(true);
     return env.window();
 }
 

@@ -146,11 +146,14 @@ void TransitionOverlay::paintEvent(QPaintEvent*) {
             break;
         }
         case ViewAnimationTransition::CurlUp:
-        case ViewAnimationTransition::CurlDown: {
-            // The old page lifts away from the bottom (or top) edge over the new one.
+        case ViewAnimationTransition::CurlDown:
+        case ViewAnimationTransition::PartialCurlUp: {
+            // The old page lifts away from the bottom (or top) edge over the new one;
+            // a partial curl stops half way.
             p.drawPixmap(0, 0, after_);
-            const double lifted = h * progress_;
-            const bool up = kind_ == ViewAnimationTransition::CurlUp;
+            const double reach = kind_ == ViewAnimationTransition::PartialCurlUp ? 0.5 : 1.0;
+            const double lifted = h * progress_ * reach;
+            const bool up = kind_ != ViewAnimationTransition::CurlDown;
             const QRect keep = up ? QRect(0, 0, int(w), int(h - lifted))
                                   : QRect(0, int(lifted), int(w), int(h - lifted));
             p.drawPixmap(keep, before_, keep);

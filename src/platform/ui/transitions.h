@@ -31,7 +31,16 @@ private:
 };
 }  // namespace animations
 
-enum class ViewAnimationTransition { None, FlipFromLeft, FlipFromRight, CurlUp, CurlDown };
+// PartialCurlUp lifts the old page from its bottom edge about half way, the
+// way a modal screen is shown under a partly turned page.
+enum class ViewAnimationTransition {
+    None,
+    FlipFromLeft,
+    FlipFromRight,
+    CurlUp,
+    CurlDown,
+    PartialCurlUp
+};
 
 // Runs `changes` and animates every frame they changed among `scope` and its
 // descendants from the old frame to the new one over `seconds` (ease in and out).

@@ -1,0 +1,343 @@
+#include "tripsmapview.h"
+
+#include "core/appstate.h"
+#include "flightmaps/bannerview.h"
+#include "flightmaps/flightends.h"
+#include "flightmaps/overlaybuilders.h"
+#include "flightmaps/routeviews.h"
+#include "platform/foundation/clock.h"
+
+namespace jl {
+namespace {
+
+const QString kSourcePinId = QStringLiteral("sourceAirportIdentifier");
+const QString kBubbleId = QStringLiteral("FlightAnnotationIdentifier");
+const QRectF kRouteFrame(0, 0, 726, 918);
+const QColor kOrange(255, 128, 0);
+constexpr double kBehind = -1, kInFront = 1;
+
+map::Coordinate coordinateOf(const GeoLocation& g) { return {g.latitude, g.longitude}; }
+
+template <typename View>
+View* reuse(map::MapView& map, const QString& identifier) {
+    map::AnnotationView* v = map.dequeueReusableAnnotationView(identifier);
+    if (!v) return nullptr;
+    if (auto* typed = dynamic_cast<View*>(v)) return typed;
+    delete v;
+    return nullptr;
+}
+
+bool present(const QString& s) { return !s.trimmed().isEmpty(); }
+
+// The bubble's texts: both codes, the flight only when airline and number are there.
+void fillBubble(FlightBannerView& v, const TripFlight* f) {
+    if (!f) {
+        v.setTexts({}, {}, {});
+        return;
+    }
+    const QString flight = present(f->AirlineCode) && present(f->FlightNumber)
+                               ? f->AirlineCode + QLatin1Char(' ') + f->FlightNumber
+                               : QString();
+    v.setTexts(f->AirportCode, flight, f->DAirportCode);
+}
+
+void setStackFor(map::AnnotationView* view) {
+    auto c = view ? std::dynamic_pointer_cast<Circle>(view->annotation()) : nullptr;
+    if (c) view->setZPosition(c->isToDraw ? kBehind : kInFront);
+}
+
+}  // namespace
+
+// ---- common -------------------------------------------------------------------------------
+
+TripsMapBase::TripsMapBase(const QRect& frame, const QRect& mapFrame, QWidget* parent)
+    : ui::View(frame, parent) {
+    ui::setBackgroundColor(this, Qt::transparent);
+    flightObjects_ = appDelegate().TripList;
+    TripsMap_ = new map::MapView(mapFrame, this);
+    ui::setTag(TripsMap_, kMapTag);
+    TripsMap_->setMapType(mapTypeForStyle(selectMapStyle()));
+    TripsMap_->setDelegate(this);
+}
+
+TripsMapBase::~TripsMapBase() {
+    if (TripsMap_) TripsMap_->setDelegate(nullptr);
+}
+
+bool TripsMapBase::isOlderFlight(const TripFlight& flight) {
+    if (!flight.DepartureDate.isValid()) return false;
+    return flight.DepartureDate.date() < Clock::now().date().addDays(-1);
+}
+
+QList<std::shared_ptr<FlightPathObject>> TripsMapBase::tripPaths(bool enRoute) {
+    QList<std::shared_ptr<FlightPathObject>> out;
+    for (const auto& trip : appDelegate().TripList) {
+        if (!trip) continue;
+        for (const auto& tf : trip->tripFlights) {
+            if (!tf || !present(tf->AirportCode) || !present(tf->DAirportCode)) continue;
+            // Each airport by a lookup of its own: an unknown one leaves the flight off.
+            const auto s = airportLocation(tf->AirportCode);
+            const auto e = airportLocation(tf->DAirportCode);
+            if (!s || !e) continue;
+            auto p = std::make_shared<FlightPathObject>();
+            p->sLocation = *s;
+            p->eLocation = *e;
+            p->flightPosition = 0.5;
+            p->airlineName = joinLabel(tf->AirlineCode, tf->FlightNumber);
+            p->sAirportName = tf->AirportCode;
+            p->dAirportName = tf->DAirportCode;
+            p->isEnRoute = enRoute;
+            p->tfObj = tf;
+            p->isOlderFlight = isOlderFlight(*tf);
+            p->isTimeStamp = tf->isTimeStamp;
+            out.append(p);
+        }
+    }
+    return out;
+}
+
+void TripsMapBase::openTripFlight(const std::shared_ptr<TripFlight>& flight) {
+    if (!flight) return;
+    auto& app = appDelegate();
+    app.selectedTripFlight = flight;
+    // The flight's own trip, so that its answer is saved with it (a TripIt flight
+    // never goes into a local trip).
+    for (const auto& trip : app.TripList) {
+        if (trip && trip->tripFlights.contains(flight)) {
+            app.selTrip = trip;
+            break;
+        }
+    }
+    if (target_) target_(flight);
+}
+
+// ---- before 4.0 -----------------------------------------------------------------------------
+
+TripsMapView::TripsMapView(const QRect& frame, const QRect& mapFrame, QWidget* parent)
+    : TripsMapBase(frame, mapFrame, parent) {
+    if (!appDelegate().TripList.isEmpty()) showFlightPath(false);
+}
+
+TripsMapView::~TripsMapView() = default;
+
+void TripsMapView::showFlightPath(bool redraw) {
+    auto& app = appDelegate();
+    map::MapView& map = *TripsMap_;
+    _points.clear();
+    app.allFlightAnnotations.clear();
+    if (redraw) {
+        app.isAsded = false;
+        QList<std::shared_ptr<map::Annotation>> gone;
+        for (const auto& a : map.annotations())
+            if (std::dynamic_pointer_cast<FlightAnotation>(a)) gone.append(a);
+        gone.append(annotations_);
+        map.removeAnnotations(gone);
+        annotations_.clear();
+        if (!_Tripsroute) {
+            redraw = false;
+        } else if (app.TripList.isEmpty()) {
+            // No trips left: the route stays, empty.
+            app.FirsttimeLoaded = true;
+            _Tripsroute->setPoints(_points);
+            _Tripsroute->setRegion(map, *_Tripsroute);
+            _Tripsroute->mapRegionChanged(map);
+            _Tripsroute->setHidden(false);
+            return;
+        }
+    }
+    if (app.TripList.isEmpty()) return;
+    _points = tripPaths(true);
+    for (const auto& p : _points) {
+        auto from = std::make_shared<SourcePin>(coordinateOf(*p->sLocation));
+        from->airportName = p->tfObj->AirportName;
+        auto to = std::make_shared<SourcePin>(coordinateOf(*p->eLocation));
+        to->airportName = p->tfObj->DAirportName;
+        annotations_ << from << to;
+    }
+    if (redraw) {
+        app.FirsttimeLoaded = true;
+        _Tripsroute->setPoints(_points);
+        _Tripsroute->setRegion(map, *_Tripsroute);
+        _Tripsroute->mapRegionChanged(map);
+    } else {
+        app.FirsttimeLoaded = false;
+        _Tripsroute = std::make_shared<TripsMapRoute>(_points, kRouteFrame);
+        QPointer<TripsMapView> self(this);
+        _Tripsroute->setTarget([self](const QPointF& p) {
+            if (self) self->returnToRootView(p);
+        });
+        map.addLayer(_Tripsroute);
+        _Tripsroute->setRegion(map, *_Tripsroute);
+    }
+    _Tripsroute->setHidden(false);
+    map.addAnnotations(annotations_);
+}
+
+void TripsMapView::returnToRootView(const QPointF& point) {
+    const auto& app = appDelegate();
+    if (app.allFlightAnnotations.isEmpty() || !TripsMap_) return;
+    auto hit = flightAnnotationNear(*TripsMap_, app.allFlightAnnotations, point);
+    if (hit && hit->tfObj) openTripFlight(hit->tfObj);
+}
+
+map::AnnotationView* TripsMapView::viewForAnnotation(map::MapView& map,
+                                                     const std::shared_ptr<map::Annotation>& a) {
+    if (std::dynamic_pointer_cast<SourcePin>(a)) {
+        // The route paints the airport's dot; this view is its tap target.
+        auto* v = reuse<map::AnnotationView>(map, kSourcePinId);
+        if (!v) v = new map::AnnotationView(a, kSourcePinId);
+        v->setAnnotation(a);
+        v->setFrame(QRectF(0, 0, 10, 10));
+        v->setCanShowCallout(true);
+        v->setZPosition(kInFront);
+        return v;
+    }
+    if (auto plane = std::dynamic_pointer_cast<FlightAnotation>(a)) {
+        auto* v = reuse<FlightBannerView>(map, kBubbleId);
+        if (!v) v = new FlightBannerView(a, kBubbleId);
+        v->setAnnotation(a);
+        v->setTexts(plane->sAirportCode, plane->airLineNmae, plane->dAirportCode);
+        const bool older = plane->tfObj && isOlderFlight(*plane->tfObj);
+        v->setZPosition(older ? kBehind : kInFront + 1);
+        return v;
+    }
+    return nullptr;
+}
+
+void TripsMapView::regionDidChange(map::MapView& map, bool) {
+    if (!_Tripsroute) return;
+    _Tripsroute->mapRegionChanged(map);
+    _Tripsroute->setHidden(false);
+}
+
+void TripsMapView::didSelectAnnotationView(map::MapView&, map::AnnotationView* view) {
+    if (!view) return;
+    if (auto plane = std::dynamic_pointer_cast<FlightAnotation>(view->annotation())) {
+        view->setZPosition(kInFront + 1);
+        if (plane->tfObj) openTripFlight(plane->tfObj);
+    } else if (std::dynamic_pointer_cast<SourcePin>(view->annotation())) {
+        view->setZPosition(kInFront);
+    }
+}
+
+// ---- from 4.0 -------------------------------------------------------------------------------
+
+TripsMapView_4::TripsMapView_4(const QRect& frame, const QRect& mapFrame, QWidget* parent)
+    : TripsMapBase(frame, mapFrame, parent) {
+    if (!overlay_map_) {
+        overlay_map_ = std::make_unique<ByTripsMapOverlay>();
+        overlay_map_->set_map(TripsMap_);
+        overlay_map_->setView(this);
+    }
+}
+
+TripsMapView_4::~TripsMapView_4() = default;
+
+void TripsMapView_4::showFlightPath() {
+    map::MapView& map = *TripsMap_;
+    if (!map.annotations().isEmpty()) map.removeAnnotations(map.annotations());
+    if (!map.overlays().isEmpty()) map.removeOverlays(map.overlays());
+    overlay_map_->_points.clear();
+    overlay_map_->EnrouteFlights.clear();
+    if (appDelegate().TripList.isEmpty()) return;
+    for (const auto& p : tripPaths(false)) {
+        auto from = std::make_shared<Circle>(coordinateOf(*p->sLocation));
+        from->airportName = p->tfObj->AirportName;
+        from->isToDraw = true;
+        auto to = std::make_shared<Circle>(coordinateOf(*p->eLocation));
+        to->airportName = p->tfObj->DAirportName;
+        to->isToDraw = true;
+        map.addAnnotation(from);
+        map.addAnnotation(to);
+        overlay_map_->_points.append(p);
+    }
+    overlay_map_->drawPolyLines();
+    QList<std::shared_ptr<map::Annotation>> bubbles;
+    for (const auto& a : overlay_map_->EnrouteFlights) bubbles.append(a);
+    map.addAnnotations(bubbles);
+}
+
+QRectF TripsMapView_4::getCircleAnotationFrame(const QRectF& rect) const {
+    return TripsMap_ ? jl::getCircleAnotationFrame(*TripsMap_, rect) : rect;
+}
+
+void TripsMapView_4::applyMapStyle() {
+    if (!TripsMap_) return;
+    map::MapView& map = *TripsMap_;
+    map.setMapType(mapTypeForStyle(selectMapStyle()));
+    const bool standard = map.mapType() == map::MapType::Standard;
+    for (const auto& o : map.overlays()) {
+        auto line = std::dynamic_pointer_cast<CustomLineView>(o);
+        if (!line || line->isShadow) continue;
+        if (auto* v = dynamic_cast<map::PolylineView*>(map.viewForOverlay(o)))
+            v->strokeColor = standard ? kOrange : QColor(Qt::white);
+    }
+    for (const auto& a : map.annotations())
+        if (std::dynamic_pointer_cast<Circle>(a))
+            if (auto* v = map.viewForAnnotation(a)) v->setNeedsDisplay();
+    map.update();
+}
+
+map::AnnotationView* TripsMapView_4::viewForAnnotation(map::MapView& map,
+                                                       const std::shared_ptr<map::Annotation>& a) {
+    if (auto c = std::dynamic_pointer_cast<Circle>(a)) {
+        if (!c->isToDraw) return nullptr;
+        auto* v = reuse<CircleAnotationView>(map, kCircleViewIdentifier);
+        if (!v) v = new CircleAnotationView(a, kCircleViewIdentifier);
+        v->set_map(&map);
+        v->setAnnotation(a);
+        v->setFrame(QRectF(7.5, 7.5, 15, 15));
+        v->setCanShowCallout(true);
+        setStackFor(v);
+        return v;
+    }
+    if (auto plane = std::dynamic_pointer_cast<FlightAnotation>(a)) {
+        auto* v = reuse<FlightBannerView>(map, kFlightViewIdentifier);
+        if (!v) v = new FlightBannerView(a, kFlightViewIdentifier);
+        v->setAnnotation(a);
+        fillBubble(*v, plane->tfObj.get());
+        v->setZPosition(kInFront + 1);
+        return v;
+    }
+    return nullptr;
+}
+
+map::OverlayView* TripsMapView_4::viewForOverlay(map::MapView& map,
+                                                 const std::shared_ptr<map::Overlay>& overlay) {
+    auto line = std::dynamic_pointer_cast<CustomLineView>(overlay);
+    if (!line) return nullptr;
+    auto* v = new map::PolylineView(line);
+    if (line->isShadow)
+        v->strokeColor = QColor(Qt::darkGray);
+    else
+        v->strokeColor = map.mapType() == map::MapType::Standard ? kOrange : QColor(Qt::white);
+    v->lineWidth = 4;
+    return v;
+}
+
+void TripsMapView_4::regionDidChange(map::MapView& map, bool) {
+    for (const auto& a : map.annotations()) {
+        auto c = std::dynamic_pointer_cast<Circle>(a);
+        if (!c) continue;
+        map::AnnotationView* v = map.viewForAnnotation(a);
+        if (!v) continue;
+        if (c->isToDraw) v->setFrame(getCircleAnotationFrame(v->frame()));
+        setStackFor(v);
+        v->setNeedsDisplay();
+    }
+}
+
+void TripsMapView_4::didSelectAnnotationView(map::MapView&, map::AnnotationView* view) {
+    if (!view) return;
+    if (auto plane = std::dynamic_pointer_cast<FlightAnotation>(view->annotation())) {
+        if (plane->tfObj) openTripFlight(plane->tfObj);
+        return;
+    }
+    setStackFor(view);
+}
+
+void TripsMapView_4::didDeselectAnnotationView(map::MapView&, map::AnnotationView* view) {
+    setStackFor(view);
+}
+
+}  // namespace jl

@@ -1,0 +1,125 @@
+#pragma once
+#include <QList>
+#include <QPointer>
+#include <QRect>
+#include <functional>
+#include <memory>
+
+#include "core/flightpathobject.h"
+#include "core/tripmodel.h"
+#include "flightmaps/markers.h"
+#include "platform/mapview/mapview.h"
+#include "platform/ui/view.h"
+
+namespace jl {
+
+class ByTripsMapOverlay;
+class TripsMapRoute;
+
+// What a trips map tells its host when a trip flight is tapped: the host looks
+// the flight's status up. By then the application delegate's selectedTripFlight
+// is the flight and selTrip the trip that holds it.
+using TripFlightTarget = std::function<void(const std::shared_ptr<TripFlight>&)>;
+
+// The trips map: every flight of the user's trips on one map, a curved path
+// between its two airports, markers at both and a label bubble halfway along.
+// A plain view that a trips screen embeds; it reads the application delegate's
+// TripList each time it draws and reports taps to its target.
+//
+// A trip flight is drawn only when both its airport codes are present and the
+// airport table knows both places; any other stays off the map.
+class TripsMapBase : public ui::View, public map::MapViewDelegate {
+    Q_OBJECT
+public:
+    // The tag of the inner map, by which hosts find it and size it.
+    static constexpr int kMapTag = 1;
+    ~TripsMapBase() override;
+
+    map::MapView* TripsMap() const { return TripsMap_; }
+    const QList<std::shared_ptr<TripObject>>& flightObjects() const { return flightObjects_; }
+    void setFlightObjects(const QList<std::shared_ptr<TripObject>>& trips) {
+        flightObjects_ = trips;
+    }
+    void setTarget(TripFlightTarget target) { target_ = std::move(target); }
+
+    // The trip flight departed before yesterday (days of the device's clock).
+    static bool isOlderFlight(const TripFlight& flight);
+
+    // One path record per drawable trip flight of the trip list, in trip order.
+    static QList<std::shared_ptr<FlightPathObject>> tripPaths(bool enRoute);
+
+protected:
+    // The map is made at `mapFrame` whatever the view's own frame.
+    TripsMapBase(const QRect& frame, const QRect& mapFrame, QWidget* parent);
+    // Makes the trip flight the selected one, with its own trip, and tells the target.
+    void openTripFlight(const std::shared_ptr<TripFlight>& flight);
+
+    QPointer<map::MapView> TripsMap_;
+    QList<std::shared_ptr<TripObject>> flightObjects_;
+    TripFlightTarget target_;
+};
+
+// Before 4.0: the trips route view paints paths, dots and bubbles over the map;
+// invisible 10 x 10 pins give the airports their callouts; a one-finger touch
+// is matched against the bubbles within 20 points.
+class TripsMapView : public TripsMapBase {
+    Q_OBJECT
+public:
+    explicit TripsMapView(const QRect& frame, QWidget* parent = nullptr)
+        : TripsMapView(frame, QRect(0, 0, 726, 449), parent) {}
+    // Draws at once when there are trips.
+    TripsMapView(const QRect& frame, const QRect& mapFrame, QWidget* parent = nullptr);
+    ~TripsMapView() override;
+
+    // false: the first build; true: a redraw after the trips changed.
+    void showFlightPath(bool redraw);
+    // A touch on the drawing, in the map's points.
+    void returnToRootView(const QPointF& point);
+
+    TripsMapRoute* route() const { return _Tripsroute.get(); }
+    const QList<std::shared_ptr<FlightPathObject>>& points() const { return _points; }
+    const QList<std::shared_ptr<map::Annotation>>& annotations() const { return annotations_; }
+
+    map::AnnotationView* viewForAnnotation(
+        map::MapView& map, const std::shared_ptr<map::Annotation>& annotation) override;
+    void regionDidChange(map::MapView& map, bool animated) override;
+    void didSelectAnnotationView(map::MapView& map, map::AnnotationView* view) override;
+
+private:
+    QList<std::shared_ptr<FlightPathObject>> _points;
+    QList<std::shared_ptr<map::Annotation>> annotations_;
+    std::shared_ptr<TripsMapRoute> _Tripsroute;
+};
+
+// From 4.0: polyline overlays with shadows through the trips path builder, zoom-
+// scaled airport circles, a bubble view on the aircraft annotation of each path.
+// Draws only when told (showFlightPath).
+class TripsMapView_4 : public TripsMapBase {
+    Q_OBJECT
+public:
+    explicit TripsMapView_4(const QRect& frame, QWidget* parent = nullptr)
+        : TripsMapView_4(frame, QRect(0, 0, 726, 449), parent) {}
+    TripsMapView_4(const QRect& frame, const QRect& mapFrame, QWidget* parent = nullptr);
+    ~TripsMapView_4() override;
+
+    // Rebuilds everything from the trip list.
+    void showFlightPath();
+    ByTripsMapOverlay* overlay_map() const { return overlay_map_.get(); }
+    QRectF getCircleAnotationFrame(const QRectF& rect) const;
+
+    map::AnnotationView* viewForAnnotation(
+        map::MapView& map, const std::shared_ptr<map::Annotation>& annotation) override;
+    map::OverlayView* viewForOverlay(map::MapView& map,
+                                     const std::shared_ptr<map::Overlay>& overlay) override;
+    void regionDidChange(map::MapView& map, bool animated) override;
+    void didSelectAnnotationView(map::MapView& map, map::AnnotationView* view) override;
+    void didDeselectAnnotationView(map::MapView& map, map::AnnotationView* view) override;
+
+    // Re-applies the stored map style: the map type, the path colours, the circles.
+    void applyMapStyle();
+
+private:
+    std::unique_ptr<ByTripsMapOverlay> overlay_map_;
+};
+
+}  // namespace jl

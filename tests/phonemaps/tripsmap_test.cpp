@@ -1,0 +1,301 @@
+// The trips map in both generations and the phone trips screen's map side.
+#include <QImage>
+#include <QPainter>
+
+#include "core/appstate.h"
+#include "flightmaps/bannerview.h"
+#include "flightmaps/markers.h"
+#include "flightmaps/overlaybuilders.h"
+#include "flightmaps/routeviews.h"
+#include "flightmaps/tripsmapview.h"
+#include "platform/foundation/device.h"
+#include "platform/foundation/userdefaults.h"
+#include "platform/ui/transitions.h"
+#include "support/appfixture.h"
+#include "trips/tripsmapside.h"
+
+using namespace jl;
+
+namespace {
+
+class TripsMap : public jltest::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        openStore();
+        pinNow(QDateTime(QDate(2010, 12, 13), QTime(12, 0), Qt::UTC));
+        map::MapView::setAnimationsEnabled(false);
+        UserDefaults::standard().setInteger(QStringLiteral("SelectMapStyle"), 1);
+    }
+    void TearDown() override {
+        map::MapView::setAnimationsEnabled(true);
+        AppTest::TearDown();
+    }
+
+    static std::shared_ptr<TripFlight> tripFlight(const char* from, const char* to,
+                                                  const char* number = "100",
+                                                  QDate day = QDate(2010, 12, 14)) {
+        auto f = std::make_shared<TripFlight>();
+        f->AirlineCode = QStringLiteral("AA");
+        f->FlightNumber = QString::fromLatin1(number);
+        f->AirportCode = QString::fromLatin1(from);
+        f->DAirportCode = QString::fromLatin1(to);
+        f->AirportName = QStringLiteral("Airport ") + f->AirportCode;
+        f->DAirportName = QStringLiteral("Airport ") + f->DAirportCode;
+        f->DepartureDate = QDateTime(day, QTime(9, 0), Qt::UTC);
+        return f;
+    }
+    std::shared_ptr<TripObject> addTrip(const TripFlightList& flights, bool tripit = false) {
+        auto t = std::make_shared<TripObject>();
+        t->tripName = QStringLiteral("Trip %1").arg(state.TripList.size() + 1);
+        t->tripFlights = flights;
+        t->isTripit = tripit;
+        state.TripList.append(t);
+        return t;
+    }
+    template <typename T>
+    static QList<std::shared_ptr<T>> annotationsOf(map::MapView* map) {
+        QList<std::shared_ptr<T>> out;
+        for (const auto& a : map->annotations())
+            if (auto t = std::dynamic_pointer_cast<T>(a)) out.append(t);
+        return out;
+    }
+    static void paint(map::MapView* map) {
+        QImage image(map->size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        map->render(p);
+    }
+
+    QList<std::shared_ptr<TripFlight>> tapped;
+    TripFlightTarget target = [this](const std::shared_ptr<TripFlight>& f) { tapped << f; };
+};
+
+TEST_F(TripsMap, OnlyFlightsWithBothAirportsKnownAreDrawn) {
+    auto ok1 = tripFlight("JFK", "LAX");
+    auto ok2 = tripFlight("LAX", "SFO");
+    addTrip({ok1, tripFlight("", "ORD"), ok2});
+    addTrip({tripFlight("QQX", "ORD"), tripFlight("ORD", " ")});
+    TripsMapView_4 fourOh(QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
+    fourOh.showFlightPath();
+    map::MapView* map = fourOh.TripsMap();
+    EXPECT_EQ(annotationsOf<Circle>(map).size(), 4);
+    const auto bubbles = annotationsOf<FlightAnotation>(map);
+    ASSERT_EQ(bubbles.size(), 2);
+    EXPECT_EQ(bubbles[0]->tfObj, ok1);
+    EXPECT_EQ(bubbles[1]->tfObj, ok2);
+    for (const auto& a : map->annotations())
+        EXPECT_FALSE(a->coordinate().latitude == 0 && a->coordinate().longitude == 0)
+            << "nothing at 0, 0";
+
+    TripsMapView older(QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
+    ASSERT_NE(older.route(), nullptr) << "drawn at once: there are trips";
+    ASSERT_EQ(older.points().size(), 2);
+    EXPECT_EQ(older.points()[0]->tfObj, ok1);
+    EXPECT_EQ(older.annotations().size(), 4);
+}
+
+TEST_F(TripsMap, AFlightOlderThanYesterdayIsOlder) {
+    struct Case {
+        QDate day;
+        bool older;
+    };
+    // Today is 13 December.
+    const Case cases[] = {{{2010, 12, 11}, true},
+                          {{2010, 12, 12}, false},
+                          {{2010, 12, 13}, false},
+                          {{2009, 12, 12}, true},
+                          {{}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.day.toString().toStdString());
+        auto f = tripFlight("JFK", "LAX");
+        f->DepartureDate = c.day.isValid() ? QDateTime(c.day, QTime(23, 59), Qt::UTC) : QDateTime();
+        EXPECT_EQ(TripsMapBase::isOlderFlight(*f), c.older);
+    }
+}
+
+TEST_F(TripsMap, ABubbleNamesTheAirportsAndTheFlight) {
+    auto noNumber = tripFlight("LAX", "SFO", "");
+    addTrip({tripFlight("JFK", "LAX"), noNumber});
+    TripsMapView_4 view(QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
+    view.showFlightPath();
+    QStringList texts;
+    for (const auto& b : annotationsOf<FlightAnotation>(view.TripsMap())) {
+        auto* v = dynamic_cast<FlightBannerView*>(view.TripsMap()->viewForAnnotation(b));
+        ASSERT_NE(v, nullptr);
+        texts << v->departureText + QLatin1Char('|') + v->flightText + QLatin1Char('|') +
+                     v->arrivalText;
+    }
+    EXPECT_EQ(texts, (QStringList{"JFK|AA 100|LAX", "LAX||SFO"}));
+}
+
+TEST_F(TripsMap, ATapWithinTwentyPointsOfABubbleStartsTheLookup) {
+    auto first = tripFlight("JFK", "LAX");
+    addTrip({first, tripFlight("LHR", "CDG")});
+    TripsMapView view(QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
+    view.setTarget(target);
+    paint(view.TripsMap());
+    ASSERT_EQ(state.allFlightAnnotations.size(), 2) << "the route view made the bubbles";
+    const QPointF anchor =
+        view.TripsMap()->convertCoordinate(state.allFlightAnnotations[0]->coordinate());
+    struct Case {
+        QPointF offset;
+        bool opens;
+    };
+    const Case cases[] = {
+        {{-15, -15}, true}, {{-25, 0}, false}, {{0, 25}, false}, {{25, 25}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset.x() * 100 + c.offset.y());
+        tapped.clear();
+        view.returnToRootView(anchor + c.offset);
+        ASSERT_EQ(tapped.size(), c.opens ? 1 : 0);
+        if (c.opens) {
+            EXPECT_EQ(tapped[0], first);
+        }
+    }
+}
+
+TEST_F(TripsMap, ATappedFlightIsSelectedWithItsOwnTrip) {
+    auto local = addTrip({tripFlight("JFK", "LAX")});
+    auto tripitFlight = tripFlight("ORD", "DEN", "200");
+    auto tripit = addTrip({tripitFlight}, true);
+    state.selTrip = local;  // the trip a row tap chose earlier
+    TripsMapView_4 view(QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
+    view.setTarget([&](const std::shared_ptr<TripFlight>& f) {
+        // By the time the lookup starts both are set.
+        EXPECT_EQ(state.selectedTripFlight, f);
+        EXPECT_EQ(state.selTrip, tripit);
+        tapped << f;
+    });
+    view.showFlightPath();
+    std::shared_ptr<FlightAnotation> bubble;
+    for (const auto& b : annotationsOf<FlightAnotation>(view.TripsMap()))
+        if (b->tfObj == tripitFlight) bubble = b;
+    ASSERT_NE(bubble, nullptr);
+    view.TripsMap()->selectAnnotation(bubble);
+    ASSERT_EQ(tapped.size(), 1);
+    EXPECT_EQ(tapped[0], tripitFlight);
+}
+
+TEST_F(TripsMap, AnEmptyTripListClearsTheMap) {
+    addTrip({tripFlight("JFK", "LAX"), tripFlight("LAX", "SFO")});
+    TripsMapView_4 fourOh(QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
+    fourOh.showFlightPath();
+    EXPECT_FALSE(fourOh.TripsMap()->overlays().isEmpty());
+    TripsMapView older(QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
+    paint(older.TripsMap());
+    ASSERT_FALSE(state.allFlightAnnotations.isEmpty());
+
+    state.TripList.clear();
+    fourOh.showFlightPath();
+    EXPECT_TRUE(fourOh.TripsMap()->overlays().isEmpty());
+    EXPECT_TRUE(fourOh.TripsMap()->annotations().isEmpty());
+    older.showFlightPath(true);
+    EXPECT_TRUE(older.TripsMap()->annotations().isEmpty()) << "no pins";
+    ASSERT_NE(older.route(), nullptr) << "the route stays, empty";
+    EXPECT_TRUE(older.route()->points().isEmpty());
+    paint(older.TripsMap());
+    EXPECT_TRUE(state.allFlightAnnotations.isEmpty()) << "no bubbles";
+}
+
+// The phone trips screen's map side, on a plain screen with a table and a toolbar.
+class TripsMapFlip : public TripsMap {
+protected:
+    void SetUp() override {
+        TripsMap::SetUp();
+        screen = std::make_unique<ui::View>(QRect(0, 0, 320, 416));
+        table = new ui::View(QRect(0, 0, 320, 372), screen.get());
+        toolbar = new ui::View(QRect(0, 372, 320, 44), screen.get());
+        ui::setTag(toolbar, TripsMapSide::kToolbarTag);
+        screen->show();
+        side = std::make_unique<TripsMapSide>(screen.get(), target);
+    }
+    void TearDown() override {
+        side.reset();
+        screen.reset();
+        TripsMap::TearDown();
+    }
+    // The topmost of the screen's children that is shown.
+    QWidget* front() const {
+        QWidget* top = nullptr;
+        for (QObject* o : screen->children())
+            if (auto* w = qobject_cast<QWidget*>(o); w && w->isVisible()) top = w;
+        return top;
+    }
+
+    ui::animations::ScopedZeroDuration instant;
+    std::unique_ptr<ui::View> screen;
+    QWidget* table = nullptr;
+    QWidget* toolbar = nullptr;
+    std::unique_ptr<TripsMapSide> side;
+};
+
+TEST_F(TripsMapFlip, MapFlipsInTheVariantOfTheSystemAndIsMadeOnce) {
+    addTrip({tripFlight("JFK", "LAX")});
+    struct Case {
+        double version;
+        bool fourOh;
+    };
+    for (const Case c : {Case{4.0, true}, Case{3.1, false}}) {
+        SCOPED_TRACE(c.version);
+        DeviceProfile::current().systemVersion = c.version;
+        side = std::make_unique<TripsMapSide>(screen.get(), target);
+        side->tripSegAction(1, table);
+        QWidget* map = c.fourOh ? static_cast<QWidget*>(side->mapView_4()) : side->mapView();
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(c.fourOh ? side->mapView() : static_cast<QWidget*>(side->mapView_4()), nullptr);
+        EXPECT_EQ(front(), map);
+        EXPECT_EQ(map->geometry(), QRect(0, 0, 320, 372));
+        map::MapView* inner = c.fourOh ? side->TripsMap_4() : side->TripsMap();
+        EXPECT_EQ(inner->geometry(), QRect(0, 0, 320, 372));
+        EXPECT_FALSE(inner->annotations().isEmpty()) << "drawn";
+        side->tripSegAction(0, table);
+        EXPECT_EQ(front(), toolbar) << "the table, then the toolbar over it";
+        side->tripSegAction(1, table);
+        EXPECT_EQ(c.fourOh ? static_cast<QWidget*>(side->mapView_4()) : side->mapView(), map)
+            << "made once";
+        delete map;
+    }
+}
+
+TEST_F(TripsMapFlip, WithoutTripsTheMapIsEmptyUntilTripsCome) {
+    DeviceProfile::current().systemVersion = 3.1;
+    side->tripSegAction(1, table);
+    ASSERT_NE(side->mapView(), nullptr);
+    EXPECT_TRUE(side->TripsMap()->annotations().isEmpty());
+    EXPECT_EQ(side->mapView()->route(), nullptr) << "nothing drawn yet";
+    addTrip({tripFlight("JFK", "LAX")});
+    side->reloadTripsData();
+    ASSERT_NE(side->mapView()->route(), nullptr);
+    EXPECT_EQ(side->mapView()->route()->points().size(), 1);
+    EXPECT_EQ(side->TripsMap()->annotations().size(), 2) << "the two airports' pins";
+}
+
+TEST_F(TripsMapFlip, TheMapDrawsAgainAfterADelete) {
+    auto keep = tripFlight("JFK", "LAX");
+    auto trip = addTrip({keep, tripFlight("LAX", "SFO")});
+    side->tripSegAction(1, table);
+    map::MapView* map = side->TripsMap_4();
+    ASSERT_EQ(annotationsOf<FlightAnotation>(map).size(), 2);
+    trip->tripFlights.removeLast();
+    side->reloadTripsData();
+    const auto bubbles = annotationsOf<FlightAnotation>(map);
+    ASSERT_EQ(bubbles.size(), 1);
+    EXPECT_EQ(bubbles[0]->tfObj, keep);
+    EXPECT_EQ(annotationsOf<Circle>(map).size(), 2);
+}
+
+TEST_F(TripsMapFlip, ANewStyleRecoloursTheTripsPaths) {
+    addTrip({tripFlight("JFK", "LAX")});
+    side->tripSegAction(1, table);
+    map::MapView* map = side->TripsMap_4();
+    UserDefaults::standard().setInteger(QStringLiteral("SelectMapStyle"), 3);
+    side->viewWillAppear();
+    EXPECT_EQ(map->mapType(), map::MapType::Hybrid);
+    for (const auto& o : map->overlays()) {
+        const bool shadow = std::static_pointer_cast<CustomLineView>(o)->isShadow;
+        EXPECT_EQ(static_cast<map::PolylineView*>(map->viewForOverlay(o))->strokeColor,
+                  shadow ? QColor(Qt::darkGray) : QColor(Qt::white));
+    }
+}
+
+}  // namespace
