@@ -1,4 +1,5 @@
 // jetlore: the flight-status application.
+#include <unistd.h>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -8,20 +9,19 @@
 #include <QTextStream>
 #include <QTimer>
 #include <memory>
-#include <unistd.h>
 
-#include "shell/appdelegate.h"
+#include "details/alerts/alertservices.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/services/launchoptions.h"
 #include "platform/services/urlreceiver.h"
+#include "platform/ui/navigationcontroller.h"
 #include "platform/ui/rotation.h"
 #include "platform/ui/window.h"
 #include "search/mainviewcontroller.h"
-#include "details/alerts/alertservices.h"
-#include "platform/ui/navigationcontroller.h"
+#include "shell/appdelegate.h"
 #include "trips/jetloreviewcontroller.h"
 #include "trips/tripservices.h"
 
@@ -37,7 +37,8 @@ void chooseHeadlessPlatform() {
 // Qt wants a private runtime folder; without one it complains at every start.
 void ensureRuntimeFolder() {
     if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return;
-    const QString dir = QDir::tempPath() + QStringLiteral("/jetlore-runtime-") + QString::number(getuid());
+    const QString dir =
+        QDir::tempPath() + QStringLiteral("/jetlore-runtime-") + QString::number(getuid());
     if (!QDir().mkpath(dir)) return;
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (QFileInfo(dir).ownerId() != getuid()) return;  // someone else's: leave Qt to its default
@@ -203,15 +204,16 @@ int main(int argc, char** argv) {
     auto detailServices = std::make_shared<jl::AppDetailServices>();
     detailServices->setIsActive([&window] { return window.isActiveWindow(); });
     detailServices->setAlertDelegate(delegate.get());
-    detailServices->setTripFlightOpener(
-        [&window, screens](const std::shared_ptr<jl::TripObject>&, const std::shared_ptr<jl::TripFlight>& flight) {
-            if (auto* nav = qobject_cast<jl::ui::NavigationController*>(window.rootViewController()))
-                nav->popToRootViewControllerAnimated(false);
-            if (jl::JetloreViewController* trips = screens->trips) {
-                if (trips->modalViewController()) trips->dismissModalViewControllerAnimated(false);
-                trips->getJetloreForTrips(flight);
-            }
-        });
+    detailServices->setTripFlightOpener([&window, screens](
+                                            const std::shared_ptr<jl::TripObject>&,
+                                            const std::shared_ptr<jl::TripFlight>& flight) {
+        if (auto* nav = qobject_cast<jl::ui::NavigationController*>(window.rootViewController()))
+            nav->popToRootViewControllerAnimated(false);
+        if (jl::JetloreViewController* trips = screens->trips) {
+            if (trips->modalViewController()) trips->dismissModalViewControllerAnimated(false);
+            trips->getJetloreForTrips(flight);
+        }
+    });
     delegate->setDetailServices(detailServices);
     delegate->didFinishLaunchingWithOptions(launchOptions);
     urls.setHandler([&delegate](const QUrl& url) { delegate->handleOpenURL(url); });
@@ -222,8 +224,8 @@ int main(int argc, char** argv) {
         const QString file = parser.value(shotOpt);
         QTimer::singleShot(300, &app, [&window, file] {
             if (window.grab().save(file)) {
-                QTextStream(stdout) << "screenshot saved to " << QFileInfo(file).absoluteFilePath()
-                                    << Qt::endl;
+                QTextStream(stdout)
+                    << "screenshot saved to " << QFileInfo(file).absoluteFilePath() << Qt::endl;
                 QApplication::exit(0);
             } else {
                 QTextStream(stderr) << "jetlore: cannot save screenshot to " << file << Qt::endl;

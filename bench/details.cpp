@@ -25,10 +25,12 @@ namespace {
 const QByteArray kAnswer =
     "<FlightHistoryGetRecordsResponse><FlightHistory FlightHistoryId=\"501\" FlightNumber=\"117\" "
     "StatusCode=\"A\" Status=\"Active\" ScheduledGateDepartureDate=\"2011-06-15T10:00:00\" "
-    "ScheduledGateArrivalDate=\"2011-06-15T13:25:00\" ActualGateDepartureDate=\"2011-06-15T10:22:00\" "
+    "ScheduledGateArrivalDate=\"2011-06-15T13:25:00\" "
+    "ActualGateDepartureDate=\"2011-06-15T10:22:00\" "
     "EstimatedGateArrivalDate=\"2011-06-15T13:41:00\" DepartureTerminal=\"8\" DepartureGate=\"B3\" "
     "ArrivalTerminal=\"4\" ArrivalGate=\"47A\" BaggageClaim=\"C7\" ActualAircraftType=\"77W\">"
-    "<Airline AirlineCode=\"AA\" Name=\"American Airlines\"/><Origin AirportCode=\"JFK\" Name=\"John F "
+    "<Airline AirlineCode=\"AA\" Name=\"American Airlines\"/><Origin AirportCode=\"JFK\" "
+    "Name=\"John F "
     "Kennedy International\"/><Destination AirportCode=\"LAX\" Name=\"Los Angeles International\"/>"
     "</FlightHistory></FlightHistoryGetRecordsResponse>";
 
@@ -81,7 +83,10 @@ void BM_BareNavigationWindow(benchmark::State& st) {
         st.ResumeTiming();
     }
 }
-BENCHMARK(BM_BareNavigationWindow)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareNavigationWindow)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_OpenDetailScreen(benchmark::State& st) {
     Env env;
@@ -102,7 +107,10 @@ void BM_OpenDetailScreen(benchmark::State& st) {
         st.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenDetailScreen)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenDetailScreen)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_UpdateAfterRefreshAnswer(benchmark::State& st) {
     Env env;
@@ -126,7 +134,10 @@ void BM_UpdateAfterRefreshAnswer(benchmark::State& st) {
     env.window.setRootViewController(nullptr);
     delete nav;
 }
-BENCHMARK(BM_UpdateAfterRefreshAnswer)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_UpdateAfterRefreshAnswer)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

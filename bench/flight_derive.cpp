@@ -24,11 +24,14 @@ std::vector<std::shared_ptr<jl::FlightObject>> freshFlights() {
         f->FlightNumber = QString::number(100 + i);
         f->AirportCode = QStringLiteral("JFK");
         f->DAirportCode = QStringLiteral("LAX");
-        f->ScheduledGateDepartureDate = QStringLiteral("2011-06-15 10:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'));
-        f->EstimatedGateDepartureDate = QStringLiteral("2011-06-15 11:%1:00").arg((i * 7) % 60, 2, 10, QLatin1Char('0'));
+        f->ScheduledGateDepartureDate =
+            QStringLiteral("2011-06-15 10:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'));
+        f->EstimatedGateDepartureDate =
+            QStringLiteral("2011-06-15 11:%1:00").arg((i * 7) % 60, 2, 10, QLatin1Char('0'));
         f->ActualGateDepartureDate = f->EstimatedGateDepartureDate;
         f->ScheduledGateArrivalDate = QStringLiteral("2011-06-15 13:45:00");
-        f->EstimatedGateArrivalDate = QStringLiteral("2011-06-15 14:%1:00").arg((i * 3) % 60, 2, 10, QLatin1Char('0'));
+        f->EstimatedGateArrivalDate =
+            QStringLiteral("2011-06-15 14:%1:00").arg((i * 3) % 60, 2, 10, QLatin1Char('0'));
         f->ScheduledAirTime = QString::number(300 + i % 50);
         f->DepartureAirportTimeZoneOffset = QStringLiteral("-4");
         f->ArrivalAirportTimeZoneOffset = QStringLiteral("-7");
@@ -49,7 +52,8 @@ void BM_DeriveFreshFlights(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["per_flight"] =
-        benchmark::Counter(double(state.iterations()) * kFlights, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        benchmark::Counter(double(state.iterations()) * kFlights,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DeriveFreshFlights)->Unit(benchmark::kMillisecond);
 
@@ -72,7 +76,8 @@ void BM_DeriveAndReadRow(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["per_flight"] =
-        benchmark::Counter(double(state.iterations()) * kFlights, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        benchmark::Counter(double(state.iterations()) * kFlights,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DeriveAndReadRow)->Unit(benchmark::kMillisecond);
 

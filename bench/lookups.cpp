@@ -17,7 +17,8 @@
 namespace {
 
 jl::sql::Connection& reference() {
-    static jl::sql::Connection c = jl::sql::Connection::openReadOnly(jl::Paths::inBundle("staticdb.sql"));
+    static jl::sql::Connection c =
+        jl::sql::Connection::openReadOnly(jl::Paths::inBundle("staticdb.sql"));
     return c;
 }
 
@@ -57,7 +58,10 @@ void BM_AirportSearchKeystroke(benchmark::State& state) {
     for (auto _ : state) count = keystroke(codes, text);
     state.SetLabel(QStringLiteral("\"%1\": %2 matches").arg(text).arg(count).toStdString());
 }
-BENCHMARK(BM_AirportSearchKeystroke)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Repetitions(5)
+BENCHMARK(BM_AirportSearchKeystroke)
+    ->DenseRange(0, 7)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 void BM_GetAirportDetails(benchmark::State& state) {
@@ -69,7 +73,10 @@ void BM_GetAirportDetails(benchmark::State& state) {
         benchmark::DoNotOptimize(a.timeZone());
     }
 }
-BENCHMARK(BM_GetAirportDetails)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GetAirportDetails)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_PlainPrefixLike(benchmark::State& state) {
     for (auto _ : state) plainPrefixLike(QStringLiteral("lon"));

@@ -13,8 +13,8 @@
 #include <random>
 
 #include "core/appstate.h"
-#include "flightmaps/overlaybuilders.h"
 #include "core/routegeometry.h"
+#include "flightmaps/overlaybuilders.h"
 #include "flightmaps/routeviews.h"
 #include "platform/mapview/mapview.h"
 
@@ -44,7 +44,8 @@ QList<std::shared_ptr<FlightPathObject>> airportAnswer(int count) {
 }
 
 struct Views : map::MapViewDelegate {
-    map::OverlayView* viewForOverlay(map::MapView&, const std::shared_ptr<map::Overlay>& o) override {
+    map::OverlayView* viewForOverlay(map::MapView&,
+                                     const std::shared_ptr<map::Overlay>& o) override {
         auto line = std::static_pointer_cast<CustomLineView>(o);
         auto* v = new map::PolylineView(line);
         v->strokeColor = QColor(255, 128, 0);
@@ -52,10 +53,13 @@ struct Views : map::MapViewDelegate {
         if (line->isDashPattern) v->lineDashPattern = {6, 5};
         return v;
     }
-    map::AnnotationView* viewForAnnotation(map::MapView& m, const std::shared_ptr<map::Annotation>& a) override {
+    map::AnnotationView* viewForAnnotation(map::MapView& m,
+                                           const std::shared_ptr<map::Annotation>& a) override {
         map::AnnotationView* v = m.dequeueReusableAnnotationView(kFlightViewIdentifier);
-        if (v) v->setAnnotation(a);
-        else v = new FlightAnotationView(a, kFlightViewIdentifier);
+        if (v)
+            v->setAnnotation(a);
+        else
+            v = new FlightAnotationView(a, kFlightViewIdentifier);
         v->setFrame(QRectF(0, 0, 20, 20));
         return v;
     }
@@ -64,8 +68,9 @@ struct Views : map::MapViewDelegate {
 void BM_FlightGeometry(benchmark::State& state) {
     const routes::ScreenPoint p0{612.5f, 210.25f}, p2{120.75f, 380.5f};
     for (auto _ : state) {
-        const routes::Curve c = routes::makeCurve(routes::Variant::ByRouteMapOverlay, routes::CurveKind::Path, p0, p2,
-                                                  6200.0, routes::Half::None);
+        const routes::Curve c =
+            routes::makeCurve(routes::Variant::ByRouteMapOverlay, routes::CurveKind::Path, p0, p2,
+                              6200.0, routes::Half::None);
         const routes::OverlaySplit s = routes::splitForOverlay(0.47f, [](int) { return true; });
         benchmark::DoNotOptimize(c.samples[s.aircraft]);
         benchmark::DoNotOptimize(routes::headingDegrees(c.p0, c.p2));
@@ -102,7 +107,8 @@ void BM_AirportAnswerOverlaysAndFrame(benchmark::State& state) {
     for (auto _ : state) {
         map.removeOverlays(map.overlays());
         map.removeAnnotations(map.annotations());
-        if (state.range(0) == 1) map.setMapType(++run % 2 ? map::MapType::Hybrid : map::MapType::Standard);
+        if (state.range(0) == 1)
+            map.setMapType(++run % 2 ? map::MapType::Hybrid : map::MapType::Standard);
         ByAirportMapOverlay b;
         b.set_map(&map);
         b.setView(&map);
@@ -179,9 +185,23 @@ void BM_ZoomFrame(benchmark::State& state) {
         map.render(p);
     }
 }
-BENCHMARK(BM_ZoomFrame)->Arg(36000)->Arg(6000)->Arg(1500)->Arg(300)->Arg(50)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomFrame)
+    ->Arg(36000)
+    ->Arg(6000)
+    ->Arg(1500)
+    ->Arg(300)
+    ->Arg(50)
+    ->Arg(5)
+    ->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_PanFrame)->Arg(36000)->Arg(6000)->Arg(1500)->Arg(300)->Arg(50)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanFrame)
+    ->Arg(36000)
+    ->Arg(6000)
+    ->Arg(1500)
+    ->Arg(300)
+    ->Arg(50)
+    ->Arg(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -21,12 +21,12 @@
 #endif
 #include "core/appstate.h"
 #include "core/localstore.h"
+#include "core/queryformat.h"
 #include "core/recordcoding.h"
 #include "figures.h"
 #include "flightdata.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/paths.h"
-#include "core/queryformat.h"
 #include "platform/sqlite/statement.h"
 
 namespace {

@@ -82,9 +82,11 @@ struct Screen {
         answer.flights = state.JetloreObjects;
         shell->lview()->showResults(answer);
         QCoreApplication::processEvents();
-        if (auto* list = qobject_cast<jl::QZListFlightsIPad*>(shell->leftNavbar()->topViewController()))
+        if (auto* list =
+                qobject_cast<jl::QZListFlightsIPad*>(shell->leftNavbar()->topViewController()))
             list->filterAction();
-        if (!state.JetloreObjects->isEmpty()) state.selectedFlightObject = state.JetloreObjects->first();
+        if (!state.JetloreObjects->isEmpty())
+            state.selectedFlightObject = state.JetloreObjects->first();
         shell->loadFlightDetails();
         QCoreApplication::processEvents();
         window.repaint();

@@ -20,8 +20,8 @@
 #include "platform/services/secretstore.h"
 #include "platform/sqlite/statement.h"
 #include "standin.h"
-#include "tripsyncservice.h"
 #include "trips/plenkoobject.h"
+#include "tripsyncservice.h"
 
 namespace {
 
@@ -69,7 +69,8 @@ struct World {
                 f.DAirportCode = "SFO";
                 f.DAirportName = "San Francisco";
                 f.DCity = "San Francisco";
-                f.DepartureDate = jl::service::wallClock(QStringLiteral("2011-04-%1 09:00:00").arg(i + 1, 2, 10, QLatin1Char('0')));
+                f.DepartureDate = jl::service::wallClock(
+                    QStringLiteral("2011-04-%1 09:00:00").arg(i + 1, 2, 10, QLatin1Char('0')));
                 f.ArrivalDate = f.DepartureDate.addSecs(9 * 3600);
                 f.Status = jl::kTripStatusAdded;
                 f.localtripid = trip->tripid;
@@ -78,9 +79,11 @@ struct World {
         }
         auto& p = jl::PlenkoObject::sharedPlenkoObject();
         p.loginToTripIt_plenko();
-        if (!jl::runMainLoopUntil([&] { return !p.oauthAPI()->url_plenko().isEmpty(); }, 10)) return;
+        if (!jl::runMainLoopUntil([&] { return !p.oauthAPI()->url_plenko().isEmpty(); }, 10))
+            return;
         p.oauthAPI()->loginAuthenticate({{"useremail", "bench@example.com"}, {"password", "pw"}});
-        if (!jl::runMainLoopUntil([&] { return p.oauthAPI()->authenticationState() == 4; }, 10)) return;
+        if (!jl::runMainLoopUntil([&] { return p.oauthAPI()->authenticationState() == 4; }, 10))
+            return;
         ready = pass();  // the first pass sends the adds and brings the service ids
     }
     bool pass() {
@@ -105,7 +108,10 @@ void BM_SyncPassOf100ChangedFlights(benchmark::State& st) {
         if (!world.pass()) st.SkipWithError("a pass did not end");
     }
 }
-BENCHMARK(BM_SyncPassOf100ChangedFlights)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SyncPassOf100ChangedFlights)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

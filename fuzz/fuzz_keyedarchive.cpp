@@ -18,7 +18,9 @@ using namespace jl;
 namespace {
 
 // A description as text (so that NaN compares equal to itself).
-QByteArray text(const QJsonValue& v) { return QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact); }
+QByteArray text(const QJsonValue& v) {
+    return QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+}
 
 void deriveFlights(const ArchiveValue& v, int depth = 0) {
     if (depth > 8) return;
@@ -59,7 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // What was read writes back and reads again the same.
         const QByteArray again = KeyedArchiver::archivedData(r.root);
         UnarchiveResult r2 = KeyedUnarchiver::unarchive(again, all);
-        if (!r2.ok()) jlfuzz::broken(qPrintable(QStringLiteral("a decoded archive does not decode again: ") + r2.error));
+        if (!r2.ok())
+            jlfuzz::broken(
+                qPrintable(QStringLiteral("a decoded archive does not decode again: ") + r2.error));
         if (text(KeyedArchiver::jsonDescription(r2.root)) != described)
             jlfuzz::broken("a decoded archive reads back differently");
         // Derivation may fill in values the record keeps (its tracking id): after the
@@ -70,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     QString error;
-    if (auto f = KeyedUnarchiver::unarchiveObject<FlightObject>(bytes, flight, &error)) jlfuzz::deriveAll(*f);
+    if (auto f = KeyedUnarchiver::unarchiveObject<FlightObject>(bytes, flight, &error))
+        jlfuzz::deriveAll(*f);
     decodeList<FlightObject>(bytes, flight);
     decodeList<AggregatedAirport>(bytes, airports);
     decodeList<AirlineDetail>(bytes, airlines);

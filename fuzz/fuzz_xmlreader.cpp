@@ -76,7 +76,8 @@ private:
 void checkOutcome(const Checker& c, const jl::XmlReader& reader, bool ok, size_t size) {
     if (ok != c.ended) jlfuzz::broken("parse result disagrees with endDocument");
     if (reader.failed() != c.failed) jlfuzz::broken("failed() disagrees with parseError");
-    if (size > 0 && !ok && !c.failed) jlfuzz::broken("a non-empty document failed without an error");
+    if (size > 0 && !ok && !c.failed)
+        jlfuzz::broken("a non-empty document failed without an error");
 }
 
 }  // namespace
@@ -104,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool piecesOk = piecesReader.finish();
     checkOutcome(pieces, piecesReader, piecesOk, size);
     if (piecesOk != ok) jlfuzz::broken("pieces and whole disagree on the outcome");
-    if (ok && pieces.events != whole.events) jlfuzz::broken("pieces and whole disagree on the events");
+    if (ok && pieces.events != whole.events)
+        jlfuzz::broken("pieces and whole disagree on the events");
 
     // A small size cap ends the parse with an error, never past it.
     Checker capped;

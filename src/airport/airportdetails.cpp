@@ -9,7 +9,8 @@ namespace jl {
 
 void AirportDetails::viewDidLoad() {
     QStringList lines;
-    if (recent_) lines << recent_->AirportCode + QStringLiteral("  ") + recent_->Name << recent_->City;
+    if (recent_)
+        lines << recent_->AirportCode + QStringLiteral("  ") + recent_->Name << recent_->City;
     if (qzObject_) lines << qzObject_->AirlineCode + QLatin1Char(' ') + qzObject_->FlightNumber;
     lines << (selectedSegment_ == 2 ? QStringLiteral("arrival") : QStringLiteral("departure"));
     setTitle(recent_ ? recent_->AirportCode : QString());

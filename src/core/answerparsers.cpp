@@ -275,8 +275,10 @@ const AttrField<WD> kDayAttrs[] = {
 
 using AD = AirlineDetail;
 const AttrField<AD> kAirlineAttrs[] = {
-    {"AirlineCode", &AD::AirlineCode, false}, {"IATACode", &AD::IATACode, false},
-    {"ICAOCode", &AD::ICAOCode, false},       {"FAACode", &AD::FAACode, false},
+    {"AirlineCode", &AD::AirlineCode, false},
+    {"IATACode", &AD::IATACode, false},
+    {"ICAOCode", &AD::ICAOCode, false},
+    {"FAACode", &AD::FAACode, false},
     {"Name", &AD::Name, false},
 };
 using AC = AirlineContact;
@@ -353,7 +355,8 @@ void AnswerParser::parseXMLFileAtURL(const QString& url) {
 void AnswerParser::parseData(const QByteArray& answer) {
     Handler h(*this);
     XmlReader reader(h);
-    if (!reader.parse(answer)) qCWarning(lcParse).noquote() << "answer did not read:" << reader.errorMessage();
+    if (!reader.parse(answer))
+        qCWarning(lcParse).noquote() << "answer did not read:" << reader.errorMessage();
 }
 
 // ---- flight history -------------------------------------------------------------------
@@ -443,14 +446,16 @@ void StatusByFlightXML::start(std::string_view name, const XmlAttributes& a) {
     }
     if (name == "AirlineContact") {
         if (parentnode != kAirlineDetail || !airlineDtobj) return;
-        if (!airlineDtobj->AirlineContactObj) airlineDtobj->AirlineContactObj = AirlineContactList();
+        if (!airlineDtobj->AirlineContactObj)
+            airlineDtobj->AirlineContactObj = AirlineContactList();
         airlineCt = std::make_shared<AirlineContact>();
         contactAttrs.apply(*airlineCt, a, *texts_);
         return;
     }
     if (name == "AirlineContactPoint") {
         if (parentnode != kAirlineDetail || !airlineCt) return;
-        if (!airlineCt->AirlineContactPtObj) airlineCt->AirlineContactPtObj = AirlineContactPointList();
+        if (!airlineCt->AirlineContactPtObj)
+            airlineCt->AirlineContactPtObj = AirlineContactPointList();
         contactPt = std::make_shared<AirlineContactPoint>();
         pointAttrs.apply(*contactPt, a, *texts_);
         airlineCt->AirlineContactPtObj->append(contactPt);
@@ -499,12 +504,23 @@ void StatusByFlightXML::end(std::string_view name) {
         if (!aAirport) return;
         QString* target = nullptr;
         switch (parentnode) {
-            case kClosed: target = &aAirport->ClosedDelayDescription; break;
-            case kArrivalDelay: target = &aAirport->GeneralArrivalDelayDescription; break;
-            case kDepartureDelay: target = &aAirport->GeneralDepartureDelayDescription; break;
-            case kGroundDelay: target = &aAirport->GroundDelayDescription; break;
-            case kGroundStop: target = &aAirport->GroundStopDelayDescription; break;
-            default: break;
+            case kClosed:
+                target = &aAirport->ClosedDelayDescription;
+                break;
+            case kArrivalDelay:
+                target = &aAirport->GeneralArrivalDelayDescription;
+                break;
+            case kDepartureDelay:
+                target = &aAirport->GeneralDepartureDelayDescription;
+                break;
+            case kGroundDelay:
+                target = &aAirport->GroundDelayDescription;
+                break;
+            case kGroundStop:
+                target = &aAirport->GroundStopDelayDescription;
+                break;
+            default:
+                break;
         }
         if (target) *target = QString::fromUtf8(curProp.data(), qsizetype(curProp.size()));
     } else if (name == "WeatherDayForecast") {

@@ -37,8 +37,10 @@ const TextField<AirlineContact> kContactFields[] = {
     {"Description", &AirlineContact::Description},
 };
 const TextField<AirlineDetail> kAirlineFields[] = {
-    {"AirlineCode", &AirlineDetail::AirlineCode}, {"IATACode", &AirlineDetail::IATACode},
-    {"ICAOCode", &AirlineDetail::ICAOCode},       {"FAACode", &AirlineDetail::FAACode},
+    {"AirlineCode", &AirlineDetail::AirlineCode},
+    {"IATACode", &AirlineDetail::IATACode},
+    {"ICAOCode", &AirlineDetail::ICAOCode},
+    {"FAACode", &AirlineDetail::FAACode},
     {"Name", &AirlineDetail::Name},
 };
 // The airport's keys in writing order; the forecast-day list is written after the
@@ -105,12 +107,30 @@ const TextField<A> kAirportFields[] = {
 }  // namespace
 
 namespace detail {
-template <> std::span<const TextField<FlightHistoryCodeshare>> textFields() { return kCodeshareFields; }
-template <> std::span<const TextField<WeatherDayForecast>> textFields() { return kForecastFields; }
-template <> std::span<const TextField<AirlineContactPoint>> textFields() { return kPointFields; }
-template <> std::span<const TextField<AirlineContact>> textFields() { return kContactFields; }
-template <> std::span<const TextField<AirlineDetail>> textFields() { return kAirlineFields; }
-template <> std::span<const TextField<AggregatedAirport>> textFields() { return kAirportFields; }
+template <>
+std::span<const TextField<FlightHistoryCodeshare>> textFields() {
+    return kCodeshareFields;
+}
+template <>
+std::span<const TextField<WeatherDayForecast>> textFields() {
+    return kForecastFields;
+}
+template <>
+std::span<const TextField<AirlineContactPoint>> textFields() {
+    return kPointFields;
+}
+template <>
+std::span<const TextField<AirlineContact>> textFields() {
+    return kContactFields;
+}
+template <>
+std::span<const TextField<AirlineDetail>> textFields() {
+    return kAirlineFields;
+}
+template <>
+std::span<const TextField<AggregatedAirport>> textFields() {
+    return kAirportFields;
+}
 }  // namespace detail
 
 namespace {
@@ -118,14 +138,18 @@ constexpr size_t kAirportFieldsBeforeForecast = 16;
 static_assert(std::size(kAirportFields) == 56, "56 texts and the forecast list make 57 keys");
 }  // namespace
 
-void FlightHistoryCodeshare::encodeWithCoder(KeyedEncoder& c) const { detail::encodeTexts(c, *this, kCodeshareFields); }
+void FlightHistoryCodeshare::encodeWithCoder(KeyedEncoder& c) const {
+    detail::encodeTexts(c, *this, kCodeshareFields);
+}
 std::shared_ptr<FlightHistoryCodeshare> FlightHistoryCodeshare::fromCoder(KeyedDecoder& d) {
     auto r = std::make_shared<FlightHistoryCodeshare>();
     detail::decodeTexts(d, *r, kCodeshareFields);
     return r;
 }
 
-void WeatherDayForecast::encodeWithCoder(KeyedEncoder& c) const { detail::encodeTexts(c, *this, kForecastFields); }
+void WeatherDayForecast::encodeWithCoder(KeyedEncoder& c) const {
+    detail::encodeTexts(c, *this, kForecastFields);
+}
 std::shared_ptr<WeatherDayForecast> WeatherDayForecast::fromCoder(KeyedDecoder& d) {
     auto r = std::make_shared<WeatherDayForecast>();
     detail::decodeTexts(d, *r, kForecastFields);
@@ -135,19 +159,23 @@ std::shared_ptr<WeatherDayForecast> WeatherDayForecast::fromCoder(KeyedDecoder& 
 void AggregatedAirport::encodeWithCoder(KeyedEncoder& c) const {
     detail::encodeTexts(c, *this, kAirportFields, 0, kAirportFieldsBeforeForecast);
     c.encodeObjectArray(QStringLiteral("WeatherDayForecast"), WeatherDayForecast);
-    detail::encodeTexts(c, *this, kAirportFields, kAirportFieldsBeforeForecast, std::size(kAirportFields));
+    detail::encodeTexts(c, *this, kAirportFields, kAirportFieldsBeforeForecast,
+                        std::size(kAirportFields));
 }
 std::shared_ptr<AggregatedAirport> AggregatedAirport::fromCoder(KeyedDecoder& d) {
     auto r = std::make_shared<AggregatedAirport>();
     detail::decodeTexts(d, *r, kAirportFields);
-    r->WeatherDayForecast = d.decodeObjectArray<jl::WeatherDayForecast>(QStringLiteral("WeatherDayForecast"));
+    r->WeatherDayForecast =
+        d.decodeObjectArray<jl::WeatherDayForecast>(QStringLiteral("WeatherDayForecast"));
     return r;
 }
 ArchiveClassSet AggregatedAirport::archiveClasses() {
     return ArchiveClassSet().add<AggregatedAirport>().add<jl::WeatherDayForecast>();
 }
 
-void AirlineContactPoint::encodeWithCoder(KeyedEncoder& c) const { detail::encodeTexts(c, *this, kPointFields); }
+void AirlineContactPoint::encodeWithCoder(KeyedEncoder& c) const {
+    detail::encodeTexts(c, *this, kPointFields);
+}
 std::shared_ptr<AirlineContactPoint> AirlineContactPoint::fromCoder(KeyedDecoder& d) {
     auto r = std::make_shared<AirlineContactPoint>();
     detail::decodeTexts(d, *r, kPointFields);
@@ -161,7 +189,8 @@ void AirlineContact::encodeWithCoder(KeyedEncoder& c) const {
 std::shared_ptr<AirlineContact> AirlineContact::fromCoder(KeyedDecoder& d) {
     auto r = std::make_shared<AirlineContact>();
     detail::decodeTexts(d, *r, kContactFields);
-    r->AirlineContactPtObj = d.decodeObjectArray<AirlineContactPoint>(QStringLiteral("AirlineContactPtObj"));
+    r->AirlineContactPtObj =
+        d.decodeObjectArray<AirlineContactPoint>(QStringLiteral("AirlineContactPtObj"));
     return r;
 }
 

@@ -64,9 +64,9 @@ public:
     // position and kind
     QString Longitude, Latitude, IsMajorAirport, WeatherStationCode, WeatherZone;
     // weather observation
-    QString IssueDate, Station, StationType, ReportModifier, IsWindDirectionVariable, WindDirection, WindGusts,
-        WindSpeed, VariableWindDirection, IsVisibilityLessThan, Visibility, Temperature, DewPoint, Altimiter,
-        SeaLevelPressure;
+    QString IssueDate, Station, StationType, ReportModifier, IsWindDirectionVariable, WindDirection,
+        WindGusts, WindSpeed, VariableWindDirection, IsVisibilityLessThan, Visibility, Temperature,
+        DewPoint, Altimiter, SeaLevelPressure;
     // forecast
     QString WeatherForecastDate, WeatherForecastZone, WeatherForecastGeneral, WeatherForecastHeader;
     std::optional<WeatherDayForecastList> WeatherDayForecast;
@@ -76,8 +76,8 @@ public:
     QString GeneralArrivalDelayDescription, GeneralArrivalDelayReason, GeneralArrivalDelayMinTime,
         GeneralArrivalDelayMaxTime, GeneralArrivalDelayTrend;
     // general departure delays
-    QString GeneralDepartureDelayDescription, GeneralDepartureDelayReason, GeneralDepartureDelayMinTime,
-        GeneralDepartureDelayMaxTime, GeneralDepartureDelayTrend;
+    QString GeneralDepartureDelayDescription, GeneralDepartureDelayReason,
+        GeneralDepartureDelayMinTime, GeneralDepartureDelayMaxTime, GeneralDepartureDelayTrend;
     // ground delay programme
     QString GroundDelayDescription, GroundDelayReason, GroundDelayAverageTime, GroundDelayMaxTime;
     // ground stop

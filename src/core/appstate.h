@@ -28,7 +28,6 @@ namespace map {
 class Placemark;
 }
 
-
 // The state that more than one screen needs, held by the application delegate:
 // the current query and its answer, the selections handed from screen to screen,
 // the lists loaded from the stores, the database handles. Every screen reaches the

@@ -18,7 +18,8 @@ sqlite3* sharedReference() {
 int pageStart(int row) { return row - kPageLead < 0 ? 0 : row - kPageLead; }
 
 constexpr const char* kAirportColumns =
-    "select airportcode,airportname,city,country,latitude,longitude,FAACode,ICAOCode,postalCode,StateCode,"
+    "select "
+    "airportcode,airportname,city,country,latitude,longitude,FAACode,ICAOCode,postalCode,StateCode,"
     "timezone from allairportsdata";
 
 AirportCodes::Entry airportRow(const sql::Statement& s, int rowid) {
@@ -44,12 +45,12 @@ AirportCodes::Entry airportRow(const sql::Statement& s, int rowid) {
 // code pattern goes against the code column, the name pattern against each of
 // the text columns after it.
 struct SearchableTable {
-    const char* name;    // the table
-    const char* select;  // the row columns, "select ... from table"
-    const char* count;   // "select count(*) from table"
-    const char* match;   // "code like ? or name like ? ..."
-    int namePatterns;    // how many "like ?" after the code's take the name pattern
-    const char* order;   // " order by code asc"
+    const char* name;     // the table
+    const char* select;   // the row columns, "select ... from table"
+    const char* count;    // "select count(*) from table"
+    const char* match;    // "code like ? or name like ? ..."
+    int namePatterns;     // how many "like ?" after the code's take the name pattern
+    const char* order;    // " order by code asc"
     const char* columns;  // the row columns again, as read through the grams: "a.code,a.name"
 };
 
@@ -117,10 +118,10 @@ int countMatches(sqlite3* db, const SearchableTable& t, const QString& name, con
 std::optional<int> countMatchesByGram(sqlite3* db, const SearchableTable& t, const QString& name,
                                       const QString& code, const QString& typed) {
     const searchgrams::Lookup l = searchgrams::lookupOf(typed);
-    sql::Statement s(db, l.exact ? std::string("select n from ") + t.name + "_gramcounts where gram=?"
-                                 : std::string("select count(*) from ") + t.name +
-                                       "_grams g cross join " + t.name +
-                                       " a on a.rowid=g.rid where g.gram=? and (" + t.match + ")");
+    sql::Statement s(
+        db, l.exact ? std::string("select n from ") + t.name + "_gramcounts where gram=?"
+                    : std::string("select count(*) from ") + t.name + "_grams g cross join " +
+                          t.name + " a on a.rowid=g.rid where g.gram=? and (" + t.match + ")");
     if (!s) return std::nullopt;
     s.bind(1, l.gram);
     if (!l.exact) bindPatterns(s, t, name, code, 2);
@@ -131,8 +132,8 @@ std::optional<int> countMatchesByGram(sqlite3* db, const SearchableTable& t, con
 }
 
 // The page of up to kPageSize matching rows from `start` (0-based), in code order.
-sql::Statement pageOfMatches(sqlite3* db, const SearchableTable& t, const QString& name, const QString& code,
-                             int start) {
+sql::Statement pageOfMatches(sqlite3* db, const SearchableTable& t, const QString& name,
+                             const QString& code, int start) {
     std::string sql = t.select;
     if (!name.isEmpty()) sql += std::string(" where (") + t.match + ")";
     sql += t.order;
@@ -302,7 +303,8 @@ QString AirportCodes::getCountryName(const QString& countryCode) {
 }
 
 QString AirportCodes::getCountryName(const QString& countryCode, sqlite3* staticdatabase) {
-    sql::Statement s(staticdatabase, "select country from allairportsdata where countrycode=? limit 1");
+    sql::Statement s(staticdatabase,
+                     "select country from allairportsdata where countrycode=? limit 1");
     s.bind(1, countryCode);
     if (!s.next()) return {};
     return s.text(0);  // NULL gives a null text

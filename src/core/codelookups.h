@@ -1,8 +1,8 @@
 #pragma once
+#include <sqlite3.h>
 #include <QList>
 #include <QString>
 #include <memory>
-#include <sqlite3.h>
 
 #include "platform/foundation/keyedarchive.h"
 
@@ -80,8 +80,8 @@ public:
     // matching rows.
     struct Entry {
         int rowid = 0;
-        QString airportcode, airportname, city, country, latitude, longitude, faaCode, icaoCode, postalCode,
-            StateCode, timeZone;
+        QString airportcode, airportname, city, country, latitude, longitude, faaCode, icaoCode,
+            postalCode, StateCode, timeZone;
     };
 
     AirportCodes();

@@ -1,10 +1,10 @@
 #include "core/datafolder.h"
 
+#include <sqlite3.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <sqlite3.h>
 
 #include "core/localstore.h"
 #include "platform/foundation/clock.h"
@@ -18,7 +18,9 @@ namespace {
 const char* const kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
 
 QString userTemplate() { return Paths::inBundle(QLatin1String(LocalStore::kUserDatabase)); }
-QString referenceTemplate() { return Paths::inBundle(QLatin1String(LocalStore::kReferenceDatabase)); }
+QString referenceTemplate() {
+    return Paths::inBundle(QLatin1String(LocalStore::kReferenceDatabase));
+}
 
 // A copy of `source` (a file opened read-only) in memory; empty when it cannot be read.
 sql::Connection inMemoryCopy(const QString& source) {
@@ -67,9 +69,11 @@ bool DataFolder::sameContent(const QString& a, const QString& b) {
 }
 
 QString DataFolder::moveAside(const QString& file, const QDateTime& when) {
-    const QString base = file + QStringLiteral(".damaged-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base =
+        file + QStringLiteral(".damaged-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = base;
-    for (int n = 2; QFileInfo::exists(target); ++n) target = base + QLatin1Char('-') + QString::number(n);
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = base + QLatin1Char('-') + QString::number(n);
     if (!QFile::rename(file, target)) return {};
     // A journal left beside the damaged file belongs to it, not to the fresh one.
     for (const char* suffix : kJournalSuffixes) {
@@ -107,11 +111,13 @@ void DataFolder::check() {
 QString DataFolder::describe(const Problem& p) {
     switch (p.kind) {
         case Problem::Kind::ReadOnly:
-            return QStringLiteral("the data folder %1 is not usable (%2); running read-only, "
-                                  "nothing will be saved")
+            return QStringLiteral(
+                       "the data folder %1 is not usable (%2); running read-only, "
+                       "nothing will be saved")
                 .arg(QDir::toNativeSeparators(p.path), p.detail);
         case Problem::Kind::UserDatabaseMovedAside:
-            return QStringLiteral("the user database %1 (%2); it was moved to %3 and a new one made")
+            return QStringLiteral(
+                       "the user database %1 (%2); it was moved to %3 and a new one made")
                 .arg(QString::fromLatin1(LocalStore::kUserDatabase), p.detail,
                      QDir::toNativeSeparators(p.path));
     }

@@ -10,7 +10,8 @@ namespace jl {
 // device zone, a wall-clock value as it stands); texts are read as device dates.
 class DateFormatter {
 public:
-    DateFormatter(QString format, QLocale locale) : format_(std::move(format)), locale_(std::move(locale)) {}
+    DateFormatter(QString format, QLocale locale)
+        : format_(std::move(format)), locale_(std::move(locale)) {}
 
     QString stringFromDate(const QDateTime& date) const;
     // An invalid date when the text does not match the format.

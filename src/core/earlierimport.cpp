@@ -78,7 +78,8 @@ void EarlierVersionImport::finish(const QString& file) {
         sql::Statement st(db, "select * from history where pk=1");
         if (st.next()) {
             state_.StatusQuery = int(st.integer(1));
-            auto restored = KeyedUnarchiver::unarchiveObject<HistoryObj>(st.blob(2), HistoryObj::archiveClasses());
+            auto restored = KeyedUnarchiver::unarchiveObject<HistoryObj>(
+                st.blob(2), HistoryObj::archiveClasses());
             if (restored) state_.history = restored;
         }
     }
@@ -123,9 +124,10 @@ EarlierVersionImport::Result EarlierVersionImport::run() {
 
     // Recent airlines, oldest first: each save stamps the time of use.
     {
-        sql::Statement st(earlier.handle(),
-                          "SELECT airlinecode,airlinecodedesc FROM flighthistory where statusquery=0 "
-                          "order by syncdate asc limit 30");
+        sql::Statement st(
+            earlier.handle(),
+            "SELECT airlinecode,airlinecodedesc FROM flighthistory where statusquery=0 "
+            "order by syncdate asc limit 30");
         while (st.next()) {
             if (st.isNull(0)) continue;
             WriteCheck check(db);
@@ -138,9 +140,10 @@ EarlierVersionImport::Result EarlierVersionImport::run() {
     // Recent airports: arrival before departure, each looked up afresh. A code the
     // reference table lacks keeps its code, with empty name, city and country.
     {
-        sql::Statement st(earlier.handle(),
-                          "SELECT departurecode,arrivalcode FROM flighthistory where statusquery =1 "
-                          "order by syncdate asc limit 15");
+        sql::Statement st(
+            earlier.handle(),
+            "SELECT departurecode,arrivalcode FROM flighthistory where statusquery =1 "
+            "order by syncdate asc limit 15");
         while (st.next()) {
             for (int column : {1, 0}) {
                 if (st.isNull(column)) continue;
@@ -148,9 +151,11 @@ EarlierVersionImport::Result EarlierVersionImport::run() {
                 AirportCodes lookup(store_.staticdatabase());
                 WriteCheck check(db);
                 if (lookup.getAirportDetails(code))
-                    recents_.saveRecentAirport(lookup.desc(), lookup.code(), lookup.city(), lookup.country());
+                    recents_.saveRecentAirport(lookup.desc(), lookup.code(), lookup.city(),
+                                               lookup.country());
                 else
-                    recents_.saveRecentAirport(QStringLiteral(""), code, QStringLiteral(""), QStringLiteral(""));
+                    recents_.saveRecentAirport(QStringLiteral(""), code, QStringLiteral(""),
+                                               QStringLiteral(""));
                 if (!check.wrote()) return giveUp(Result::KeptWriteFailed);
             }
         }
@@ -186,7 +191,8 @@ EarlierVersionImport::Result EarlierVersionImport::run() {
             const QString tripName = trips.text(1);
             std::vector<QString> days;
             QHash<QString, std::vector<ArchiveValue>> byDay;
-            sql::Statement flights(earlier.handle(), "select * from flights where tripid=? order by datedesc asc");
+            sql::Statement flights(earlier.handle(),
+                                   "select * from flights where tripid=? order by datedesc asc");
             flights.bindInt(1, tripid);
             while (flights.next()) {
                 auto f = std::make_shared<TripFlight>();
@@ -211,8 +217,10 @@ EarlierVersionImport::Result EarlierVersionImport::run() {
             if (!endedCleanly(flights)) return giveUp(Result::KeptUnreadable);
 
             ArchiveValue dictionary = ArchiveValue::dictionary();
-            for (const QString& day : days) dictionary.insert(day, ArchiveValue::array(byDay.value(day)));
-            sql::Statement insert(db, "insert into Trips(TRIPID,tripname,flights) values(NULL,?,?)");
+            for (const QString& day : days)
+                dictionary.insert(day, ArchiveValue::array(byDay.value(day)));
+            sql::Statement insert(db,
+                                  "insert into Trips(TRIPID,tripname,flights) values(NULL,?,?)");
             insert.bind(1, tripName).bindBlob(2, KeyedArchiver::archivedData(dictionary));
             if (insert.step() != SQLITE_DONE) return giveUp(Result::KeptWriteFailed);
         }
@@ -222,7 +230,8 @@ EarlierVersionImport::Result EarlierVersionImport::run() {
     // The query record: kept only where the user database has its first history row.
     {
         sql::Statement update(db, "update history set STATUSQUERY=?,requestquery=? where pk=1");
-        update.bindInt(1, state_.StatusQuery).bindBlob(2, KeyedArchiver::archivedData(*state_.history));
+        update.bindInt(1, state_.StatusQuery)
+            .bindBlob(2, KeyedArchiver::archivedData(*state_.history));
         if (update.step() != SQLITE_DONE) return giveUp(Result::KeptWriteFailed);
     }
     if (!markImported(db)) return giveUp(Result::KeptWriteFailed);

@@ -25,10 +25,10 @@ public:
     static constexpr const char* kFileName = "FlightHistory.sql";
 
     enum class Result {
-        Restored,        // no earlier file: the newest history row became current
-        Imported,        // carried over and deleted
-        KeptUnreadable,  // the earlier file could not be opened or read; kept
-        KeptWriteFailed, // the user database refused a write; rolled back, file kept
+        Restored,         // no earlier file: the newest history row became current
+        Imported,         // carried over and deleted
+        KeptUnreadable,   // the earlier file could not be opened or read; kept
+        KeptWriteFailed,  // the user database refused a write; rolled back, file kept
     };
 
     EarlierVersionImport(AppDelegateState& state, LocalStore& store, RecentLists& recents)

@@ -45,16 +45,16 @@ void fill(QString& field, const QString& value) {
 }  // namespace
 
 const QHash<QString, QString>& departureMessageKeys() {
-    static const QHash<QString, QString> m{
-        {"S", "Departs"}, {"A", "Departed"}, {"L", "Departed"}, {"C", "Departs"},
-        {"D", "Departs"}, {"U", "Departs"},  {"R", "Departed"}};
+    static const QHash<QString, QString> m{{"S", "Departs"}, {"A", "Departed"}, {"L", "Departed"},
+                                           {"C", "Departs"}, {"D", "Departs"},  {"U", "Departs"},
+                                           {"R", "Departed"}};
     return m;
 }
 
 const QHash<QString, QString>& arrivalMessageKeys() {
-    static const QHash<QString, QString> m{
-        {"S", "Arrives"}, {"A", "Arrives"}, {"L", "Arrived"}, {"C", "Arrives"},
-        {"D", "Arrives"}, {"U", "Arrives"}, {"R", "Arrives"}};
+    static const QHash<QString, QString> m{{"S", "Arrives"}, {"A", "Arrives"}, {"L", "Arrived"},
+                                           {"C", "Arrives"}, {"D", "Arrives"}, {"U", "Arrives"},
+                                           {"R", "Arrives"}};
     return m;
 }
 
@@ -65,12 +65,14 @@ QHash<QString, QString> localisedMessages(const QHash<QString, QString>& keys) {
 }
 
 QString CardSide::backgroundImage(bool selected) const {
-    if (hasEstimate) return selected ? QStringLiteral("hschcell.png") : QStringLiteral("schcell.png");
+    if (hasEstimate)
+        return selected ? QStringLiteral("hschcell.png") : QStringLiteral("schcell.png");
     return selected ? QStringLiteral("hdetailCellbg.png") : QStringLiteral("detailCellbg.png");
 }
 
 QString CardSide::delayLine() const {
-    if (known(delayTime)) return delayWord.isEmpty() ? delayTime : delayTime + QLatin1Char(' ') + delayWord;
+    if (known(delayTime))
+        return delayWord.isEmpty() ? delayTime : delayTime + QLatin1Char(' ') + delayWord;
     return delayWord;
 }
 
@@ -92,11 +94,13 @@ CardSide cardSide(FlightObject& f, bool departure) {
     f.updateData();
     CardSide c;
     c.departure = departure;
-    const QString estimate = departure ? f.getEstimatedDepatureDate1() : f.getEstimatedArrivalDate1();
+    const QString estimate =
+        departure ? f.getEstimatedDepatureDate1() : f.getEstimatedArrivalDate1();
     c.hasEstimate = known(estimate);
     c.headerTitle = tr_(departure ? QStringLiteral("Departure") : QStringLiteral("Arrival"));
     if (departure) {
-        const QString type = known(f.ActualAircraftType) ? f.ActualAircraftType : f.ScheduledAircraftType;
+        const QString type =
+            known(f.ActualAircraftType) ? f.ActualAircraftType : f.ScheduledAircraftType;
         if (known(type)) c.headerDetail = joined({tr_(QStringLiteral("Aircraft")), type});
         c.day = f.getDepatureDateOnly();
         c.airportName = f.AirportName;
@@ -142,7 +146,9 @@ CardSide cardSide(FlightObject& f, bool departure) {
         c.stamp = noTerminalOrGate ? QPoint(225, 65) : QPoint(158, 100);
     } else if (!departure && codeIs(f, {"L"})) {
         c.stampImage = QStringLiteral("arrivedstamp.png");
-        c.stamp = noTerminalOrGate ? QPoint(225, 65) : c.claim.isNull() ? QPoint(158, 100) : QPoint(187, 50);
+        c.stamp = noTerminalOrGate   ? QPoint(225, 65)
+                  : c.claim.isNull() ? QPoint(158, 100)
+                                     : QPoint(187, 50);
     }
 
     // The delay strip.
@@ -207,12 +213,14 @@ bool isInTrips(FlightObject& f, const QList<std::shared_ptr<TripObject>>& trips)
             if (!tf) continue;
             if (tf->trackingId.isEmpty()) tf->updateTrackingId();
             if (found) continue;  // every trip flight still gets its tracking id
-            if (sameId(tf->FlightHistoryId, f.FlightHistoryId) || sameId(tf->trackingId, tracking)) {
+            if (sameId(tf->FlightHistoryId, f.FlightHistoryId) ||
+                sameId(tf->trackingId, tracking)) {
                 found = true;
             } else if (tf->qzobj && sameId(tf->FlightNumber, f.FlightNumber) &&
                        sameId(tf->AirlineCode, f.AirlineCode) &&
                        sameId(tf->qzobj->DepartureDate, f.DepartureDate) &&
-                       sameId(tf->DAirportCode, f.DAirportCode) && sameId(tf->AirportCode, f.AirportCode)) {
+                       sameId(tf->DAirportCode, f.DAirportCode) &&
+                       sameId(tf->AirportCode, f.AirportCode)) {
                 found = true;
             }
         }
@@ -227,8 +235,10 @@ std::shared_ptr<FlightObject> findShownFlight(const FlightList& answer, const Fl
         if (!f) continue;
         if (!historyId.isEmpty()) {
             if (f->FlightHistoryId == historyId) return f;
-        } else if (sameId(f->FlightNumber, shown.FlightNumber) && sameId(f->AirlineCode, shown.AirlineCode) &&
-                   sameId(f->AirportCode, shown.AirportCode) && sameId(f->DAirportCode, shown.DAirportCode)) {
+        } else if (sameId(f->FlightNumber, shown.FlightNumber) &&
+                   sameId(f->AirlineCode, shown.AirlineCode) &&
+                   sameId(f->AirportCode, shown.AirportCode) &&
+                   sameId(f->DAirportCode, shown.DAirportCode)) {
             return f;
         }
     }
@@ -236,7 +246,8 @@ std::shared_ptr<FlightObject> findShownFlight(const FlightList& answer, const Fl
 }
 
 QString lastUpdatedText(const QDateTime& now) {
-    return trf(QStringLiteral("lastupdated"), QLocale().toString(now.toLocalTime().time(), QLocale::ShortFormat));
+    return trf(QStringLiteral("lastupdated"),
+               QLocale().toString(now.toLocalTime().time(), QLocale::ShortFormat));
 }
 
 }  // namespace jl::details

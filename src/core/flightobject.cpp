@@ -203,11 +203,11 @@ void FlightObject::createTrackingID() {
 }
 
 void FlightObject::createTrackingIDLocked() {
-    const QString& dep = firstPresent({&ScheduledGateDepartureDate, &PublishedDepartureDate, &DepartureDate,
-                                       &EstimatedGateDepartureDate});
+    const QString& dep = firstPresent({&ScheduledGateDepartureDate, &PublishedDepartureDate,
+                                       &DepartureDate, &EstimatedGateDepartureDate});
     if (!dep.isNull()) d_.depDate = wallClock(dep);
-    const QString& arr =
-        firstPresent({&ScheduledGateArrivalDate, &PublishedArrivalDate, &ArrivalDate, &EstimatedGateArrivalDate});
+    const QString& arr = firstPresent({&ScheduledGateArrivalDate, &PublishedArrivalDate,
+                                       &ArrivalDate, &EstimatedGateArrivalDate});
     if (!arr.isNull()) d_.arrDate = wallClock(arr);
 
     const bool complete = !AirlineCode.isNull() && !FlightNumber.isNull() && d_.depDate.isValid() &&
@@ -293,14 +293,14 @@ void FlightObject::derive() {
     d.getDelayArrTimeMsg2 = onTime;
 
     // 2. Scheduled times.
-    const QString& schedDep =
-        firstPresent({&ScheduledGateDepartureDate, &PublishedDepartureDate, &EstimatedGateDepartureDate, &DepartureDate});
+    const QString& schedDep = firstPresent({&ScheduledGateDepartureDate, &PublishedDepartureDate,
+                                            &EstimatedGateDepartureDate, &DepartureDate});
     if (!schedDep.isNull()) {
         d.getDepatureDate1 = schedDep;
         d.depDate = wallClock(schedDep);
     }
-    const QString& schedArr =
-        firstPresent({&ScheduledGateArrivalDate, &PublishedArrivalDate, &EstimatedGateArrivalDate, &ArrivalDate});
+    const QString& schedArr = firstPresent({&ScheduledGateArrivalDate, &PublishedArrivalDate,
+                                            &EstimatedGateArrivalDate, &ArrivalDate});
     if (!schedArr.isNull()) {
         d.getArrivalDate1 = schedArr;
         d.arrDate = wallClock(schedArr);
@@ -308,9 +308,11 @@ void FlightObject::derive() {
 
     // 3. Estimated times.
     d.getEstimatedDepatureDate1 = d.EstimatedDeparture =
-        firstPresent({&EstimatedGateDepartureDate, &ScheduledGateDepartureDate, &PublishedDepartureDate, &DepartureDate});
+        firstPresent({&EstimatedGateDepartureDate, &ScheduledGateDepartureDate,
+                      &PublishedDepartureDate, &DepartureDate});
     d.getEstimatedArrivalDate1 = d.EstimatedArrival =
-        firstPresent({&EstimatedGateArrivalDate, &ScheduledGateArrivalDate, &PublishedArrivalDate, &ArrivalDate});
+        firstPresent({&EstimatedGateArrivalDate, &ScheduledGateArrivalDate, &PublishedArrivalDate,
+                      &ArrivalDate});
 
     // 4. Actual times by status code.
     const QString& code = StatusCode;
@@ -335,14 +337,18 @@ void FlightObject::derive() {
     qint64 minutes = 0;
     if (!ScheduledBlockTime.isNull() || !ScheduledAirTime.isNull() || !ActualAirTime.isNull() ||
         !ActualBlockTime.isNull()) {
-        minutes = service::intValue(firstPresent({&ActualAirTime, &ActualBlockTime, &ScheduledAirTime, &ScheduledBlockTime}));
+        minutes = service::intValue(firstPresent(
+            {&ActualAirTime, &ActualBlockTime, &ScheduledAirTime, &ScheduledBlockTime}));
     } else {
-        auto arr = wallClockSecs(firstPresent({&ScheduledGateArrivalDate, &ScheduledRunwayArrivalDate}));
-        auto dep = wallClockSecs(firstPresent({&ScheduledGateDepartureDate, &ScheduledRunwayDepartureDate}));
+        auto arr =
+            wallClockSecs(firstPresent({&ScheduledGateArrivalDate, &ScheduledRunwayArrivalDate}));
+        auto dep = wallClockSecs(
+            firstPresent({&ScheduledGateDepartureDate, &ScheduledRunwayDepartureDate}));
         if (arr && dep) minutes = (*arr - *dep) / 60;
     }
     if (minutes > 0) {
-        const int days = int(minutes / 1440), hours = int((minutes / 60) % 24), mins = int(minutes % 60);
+        const int days = int(minutes / 1440), hours = int((minutes / 60) % 24),
+                  mins = int(minutes % 60);
         if (days > 0)
             d.getAirTime1 = trf(QStringLiteral("%d Days, %dh %dm"), days, hours, mins);
         else if (hours > 0)
@@ -408,10 +414,10 @@ void FlightObject::derive() {
 
 // ---------------------------------------------------------------- stored derived fields
 
-#define JL_DERIVED_ACCESSOR(Type, name)                  \
-    Type FlightObject::name() const {                    \
-        std::lock_guard<std::mutex> lock(mutex_);        \
-        return d_.name;                                  \
+#define JL_DERIVED_ACCESSOR(Type, name)           \
+    Type FlightObject::name() const {             \
+        std::lock_guard<std::mutex> lock(mutex_); \
+        return d_.name;                           \
     }
 JL_DERIVED_ACCESSOR(QDateTime, depDate)
 JL_DERIVED_ACCESSOR(QDateTime, arrDate)
@@ -445,11 +451,21 @@ JL_DERIVED_ACCESSOR(QString, getAirTime1)
 
 bool FlightObject::departureSide() const { return StatusCode == QLatin1String("S"); }
 
-QColor FlightObject::getDelayColor() { return departureSide() ? getDelayDepColor() : getDelayArrColor(); }
-QString FlightObject::getDelayColorS() { return departureSide() ? getDelayDepColorS() : getDelayArrColorS(); }
-QString FlightObject::getDelayTime() { return departureSide() ? getDelayDepTime() : getDelayArrTime(); }
-QString FlightObject::getDelayTimeOnly() { return departureSide() ? getDelayDepTimeOnly() : getDelayArrTimeOnly(); }
-QString FlightObject::getDelayTimeMsg() { return departureSide() ? getDelayDepTimeMsg() : getDelayArrTimeMsg(); }
+QColor FlightObject::getDelayColor() {
+    return departureSide() ? getDelayDepColor() : getDelayArrColor();
+}
+QString FlightObject::getDelayColorS() {
+    return departureSide() ? getDelayDepColorS() : getDelayArrColorS();
+}
+QString FlightObject::getDelayTime() {
+    return departureSide() ? getDelayDepTime() : getDelayArrTime();
+}
+QString FlightObject::getDelayTimeOnly() {
+    return departureSide() ? getDelayDepTimeOnly() : getDelayArrTimeOnly();
+}
+QString FlightObject::getDelayTimeMsg() {
+    return departureSide() ? getDelayDepTimeMsg() : getDelayArrTimeMsg();
+}
 
 #define JL_DERIVED_GETTER(Type, name, field) \
     Type FlightObject::name() {              \
@@ -493,35 +509,36 @@ QString FlightObject::dateText(const QString& timeText, int form) {
     const bool templates = hasLocaleTemplates();
     const QDate today = Clock::now().date();  // the device's wall clock
     switch (form) {
-    case FullForm:
-        if (wall.date() == today)
-            return trf(QStringLiteral("Todayformat"), locale.toString(wall, QStringLiteral("h:mm AP")));
-        return locale.toString(wall, QStringLiteral("MMM d, h:mm AP"));
-    case DayForm: {
-        const qint64 days = today.daysTo(wall.date());
-        if (templates) {
+        case FullForm:
+            if (wall.date() == today)
+                return trf(QStringLiteral("Todayformat"),
+                           locale.toString(wall, QStringLiteral("h:mm AP")));
+            return locale.toString(wall, QStringLiteral("MMM d, h:mm AP"));
+        case DayForm: {
+            const qint64 days = today.daysTo(wall.date());
+            if (templates) {
+                if (days == 0) return tr_(QStringLiteral("Today"));
+                if (days == 1) return tr_(QStringLiteral("Tomorrow"));
+                if (days == -1) return tr_(QStringLiteral("Yesterday"));
+                return locale.toString(wall.date(), QStringLiteral("MMM d, yyyy"));
+            }
             if (days == 0) return tr_(QStringLiteral("Today"));
-            if (days == 1) return tr_(QStringLiteral("Tomorrow"));
-            if (days == -1) return tr_(QStringLiteral("Yesterday"));
-            return locale.toString(wall.date(), QStringLiteral("MMM d, yyyy"));
+            return locale.toString(wall, QStringLiteral("MMM d"));
         }
-        if (days == 0) return tr_(QStringLiteral("Today"));
-        return locale.toString(wall, QStringLiteral("MMM d"));
-    }
-    case ShortForm:
-        return locale.toString(wall, QStringLiteral("h:mm AP"));
-    case ShortNoMarkerForm:
-        if (templates) return locale.toString(wall.time(), QLocale::ShortFormat);
-        {
-            // 12-hour clock without the marker ("h:mm" of the 12-hour clock).
-            const QTime t = wall.time();
-            const int h12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
-            return locale.toString(h12) + QLatin1Char(':') +
-                   QStringLiteral("%1").arg(t.minute(), 2, 10, QLatin1Char('0'));
-        }
-    case MarkerForm:
-        if (templates) return {};
-        return locale.toString(wall, QStringLiteral("AP"));
+        case ShortForm:
+            return locale.toString(wall, QStringLiteral("h:mm AP"));
+        case ShortNoMarkerForm:
+            if (templates) return locale.toString(wall.time(), QLocale::ShortFormat);
+            {
+                // 12-hour clock without the marker ("h:mm" of the 12-hour clock).
+                const QTime t = wall.time();
+                const int h12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
+                return locale.toString(h12) + QLatin1Char(':') +
+                       QStringLiteral("%1").arg(t.minute(), 2, 10, QLatin1Char('0'));
+            }
+        case MarkerForm:
+            if (templates) return {};
+            return locale.toString(wall, QStringLiteral("AP"));
     }
     return {};
 }
@@ -541,7 +558,8 @@ JL_DATE_GETTER(getDepatureDateShort, getDepatureDate1, ShortForm)
 JL_DATE_GETTER(getArrivalDateShort, getArrivalDate1, ShortForm)
 JL_DATE_GETTER(getDepatureDateShortWithOutAMPM, getDepatureDate1, ShortNoMarkerForm)
 JL_DATE_GETTER(getArrivalDateShortWithOutAMPM, getArrivalDate1, ShortNoMarkerForm)
-JL_DATE_GETTER(getEstimatedDepatureDateShortWithOutAMPM, getEstimatedDepatureDate1, ShortNoMarkerForm)
+JL_DATE_GETTER(getEstimatedDepatureDateShortWithOutAMPM, getEstimatedDepatureDate1,
+               ShortNoMarkerForm)
 JL_DATE_GETTER(getEstimatedArrivalDateShortWithOutAMPM, getEstimatedArrivalDate1, ShortNoMarkerForm)
 JL_DATE_GETTER(getDepatureDateOnlyAMPM, getDepatureDate1, MarkerForm)
 JL_DATE_GETTER(getArrivalDateOnlyAMPM, getArrivalDate1, MarkerForm)
@@ -606,7 +624,8 @@ std::shared_ptr<FlightObject> FlightObject::fromCoder(KeyedDecoder& d) {
     auto f = std::make_shared<FlightObject>();
     f->wifiSenderName = d.decodeString(QStringLiteral("wifisendername"));
     detail::decodeTexts(d, *f, kServiceFields);
-    f->FlightHistoryCodeshare = d.decodeObjectArray<jl::FlightHistoryCodeshare>(QStringLiteral("FlightHistoryCodeshare"));
+    f->FlightHistoryCodeshare =
+        d.decodeObjectArray<jl::FlightHistoryCodeshare>(QStringLiteral("FlightHistoryCodeshare"));
     f->notes = d.decodeString(QStringLiteral("notes"));
     detail::decodeTexts(d, *f, kPositionFields);
     f->trackingId_ = d.decodeString(QStringLiteral("trackingId"));

@@ -39,7 +39,8 @@ public:
     QString ScheduledRunwayDepartureDate, EstimatedRunwayDepartureDate, ActualRunwayDepartureDate;
     QString ScheduledRunwayArrivalDate, EstimatedRunwayArrivalDate, ActualRunwayArrivalDate;
     QString ScheduledAirTime, ActualAirTime, ScheduledBlockTime, ActualBlockTime;
-    QString DepartureAirportTimeZoneOffset, ArrivalAirportTimeZoneOffset, DivertedAirportTimeZoneOffset;
+    QString DepartureAirportTimeZoneOffset, ArrivalAirportTimeZoneOffset,
+        DivertedAirportTimeZoneOffset;
     QString DepartureDate, ArrivalDate;
     QString ScheduledAircraftType, ActualAircraftType;
     QString DepartureGate, DepartureTerminal, ArrivalGate, ArrivalTerminal, BaggageClaim;
@@ -168,8 +169,10 @@ private:
         QDateTime depDate, arrDate;
         QString EstimatedDeparture, EstimatedArrival;
         qint64 intDeptime = 0, intArrtime = 0;
-        QString getDepatureDate1, getArrivalDate1, getEstimatedDepatureDate1, getEstimatedArrivalDate1;
-        QString getDepatureDesc1, getArrivalDesc1, getEstimatedDepatureDesc1, getEstimatedArrivalDesc1;
+        QString getDepatureDate1, getArrivalDate1, getEstimatedDepatureDate1,
+            getEstimatedArrivalDate1;
+        QString getDepatureDesc1, getArrivalDesc1, getEstimatedDepatureDesc1,
+            getEstimatedArrivalDesc1;
         QString getDelayDepTime1, getDelayArrTime1, getDelayDepTime2, getDelayArrTime2;
         QString getDelayDepTimeMsg2, getDelayArrTimeMsg2;
         QColor getDelayDepColor1, getDelayArrColor1;

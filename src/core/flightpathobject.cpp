@@ -39,7 +39,8 @@ std::shared_ptr<FlightPathObject> FlightPathObject::fromCoder(KeyedDecoder& d) {
 }
 
 ArchiveClassSet FlightPathObject::archiveClasses() {
-    return ArchiveClassSet().add<FlightPathObject>().add<GeoLocation>().add(TripFlight::archiveClasses());
+    return ArchiveClassSet().add<FlightPathObject>().add<GeoLocation>().add(
+        TripFlight::archiveClasses());
 }
 
 }  // namespace jl

@@ -17,7 +17,9 @@ public:
     GeoLocation(double lat, double lon) : latitude(lat), longitude(lon) {}
     double latitude = 0;
     double longitude = 0;
-    bool operator==(const GeoLocation& o) const { return latitude == o.latitude && longitude == o.longitude; }
+    bool operator==(const GeoLocation& o) const {
+        return latitude == o.latitude && longitude == o.longitude;
+    }
 
     QString archiveClassName() const override { return kClassName; }
     void encodeWithCoder(KeyedEncoder& coder) const override;

@@ -148,7 +148,8 @@ void HistoryCache::save() {
     const QString k = key(s.requestedURL);
     qint64 pk = -1;
     {
-        sql::Statement find(db, "select * from history where LASTUPDATED = ? order by pk desc limit 1");
+        sql::Statement find(db,
+                            "select * from history where LASTUPDATED = ? order by pk desc limit 1");
         if (!find.ok()) return;
         find.bind(1, k);
         if (find.next()) pk = find.integer(0);
@@ -170,7 +171,8 @@ void HistoryCache::save() {
     if (!st.run()) return;
     // The answer just stored is the one a fresh hit on this row will read.
     s.store->answerMemo().remember({k, pk >= 0 ? pk : sqlite3_last_insert_rowid(db), savedAt},
-                                   *s.JetloreObjects, *s.AggregatedAirportObjects, *s.AirlineDetailObjects);
+                                   *s.JetloreObjects, *s.AggregatedAirportObjects,
+                                   *s.AirlineDetailObjects);
     st = sql::Statement();
     purgeHeld(db);  // every save purges, under the same hold of the flag
 }
@@ -193,8 +195,8 @@ void HistoryCache::restoreNewest() {
     std::shared_ptr<HistoryObj> restored;
     if (st.next()) {
         s.StatusQuery = int(st.integer(1));
-        restored = KeyedUnarchiver::unarchiveObject<HistoryObj>(st.blob(2),
-                                                                HistoryObj::archiveClasses());
+        restored =
+            KeyedUnarchiver::unarchiveObject<HistoryObj>(st.blob(2), HistoryObj::archiveClasses());
         s.AirlineDetailObjects = std::make_shared<AirlineList>(
             unarchiveRecords<AirlineDetail>(st.blob(3), AirlineDetail::archiveClasses())
                 .value_or(AirlineList()));

@@ -45,7 +45,8 @@ void JSONparser::parseJSONtext(const QString& text) {
 
     const JsonResult json = parseJson(text.toUtf8(), kMaxAnswerBytes);
     if (json.ok() && json.document.isObject()) {
-        const QJsonObject responseData = jsonObject(json.document.object(), QStringLiteral("responseData"));
+        const QJsonObject responseData =
+            jsonObject(json.document.object(), QStringLiteral("responseData"));
         const QJsonArray results = jsonArray(responseData, QStringLiteral("results"));
         for (const QJsonValue& result : results) {
             if (!result.isObject()) continue;  // not a place

@@ -28,7 +28,9 @@ LocalStore* LocalStore::shared() { return g_shared.load(); }
 void LocalStore::setShared(LocalStore* store) { g_shared.store(store); }
 
 QString LocalStore::userDatabasePath() { return Paths::inDocuments(QLatin1String(kUserDatabase)); }
-QString LocalStore::referenceDatabasePath() { return Paths::inDocuments(QLatin1String(kReferenceDatabase)); }
+QString LocalStore::referenceDatabasePath() {
+    return Paths::inDocuments(QLatin1String(kReferenceDatabase));
+}
 
 bool copyFileAtomically(const QString& src, const QString& dst) {
     QFile in(src);
@@ -60,7 +62,8 @@ void LocalStore::createEditableCopyOfDatabaseIfNeeded() {
     // restores the template's tables into it.
     copyFileAtomically(Paths::inBundle(QLatin1String(kUserDatabase)), target);
     // A new installation starts with alerts on, whatever the launch wrote before.
-    UserDefaults::standard().setString(QStringLiteral("DefaultNotification"), QStringLiteral("YES"));
+    UserDefaults::standard().setString(QStringLiteral("DefaultNotification"),
+                                       QStringLiteral("YES"));
 }
 
 void LocalStore::initializeDatabase() {
@@ -72,7 +75,8 @@ void LocalStore::initializeDatabase() {
     // Databases made before the purge had its index: without it, the purge that follows
     // every cache hit reads through all cached answers to find their LUD.
     if (database_ && sql::hasTable(database_.handle(), QStringLiteral("history")))
-        sql::execScript(database_.handle(), "CREATE INDEX IF NOT EXISTS history_lud ON history(LUD)");
+        sql::execScript(database_.handle(),
+                        "CREATE INDEX IF NOT EXISTS history_lud ON history(LUD)");
 }
 
 // Creates the template tables (and their indexes) that the user database lacks:
@@ -90,9 +94,10 @@ void LocalStore::repairTemplateTables() {
     {
         sql::Connection schema = sql::Connection::open(QStringLiteral(":memory:"));
         if (!sql::execScript(schema.handle(), kUserDatabaseSchema)) return;
-        sql::Statement s(schema.handle(),
-                         "select type,name,tbl_name,sql from sqlite_master where type in ('table','index') "
-                         "and sql is not null and name not like 'sqlite_%' order by type desc, rowid");
+        sql::Statement s(
+            schema.handle(),
+            "select type,name,tbl_name,sql from sqlite_master where type in ('table','index') "
+            "and sql is not null and name not like 'sqlite_%' order by type desc, rowid");
         while (s.next()) items.append({s.text(0), s.text(1), s.text(2), s.text(3)});
     }
     // The earlier-format trip table is dropped on purpose once its rows have moved
@@ -102,7 +107,8 @@ void LocalStore::repairTemplateTables() {
     QStringList missing;
     for (const Item& it : items) {
         if (it.type != QLatin1String("table")) continue;
-        if (tripsMoved && it.name.compare(QLatin1String("Trips"), Qt::CaseInsensitive) == 0) continue;
+        if (tripsMoved && it.name.compare(QLatin1String("Trips"), Qt::CaseInsensitive) == 0)
+            continue;
         if (!sql::hasTable(database_.handle(), it.name)) missing << it.name;
     }
     if (missing.isEmpty()) return;
@@ -110,7 +116,8 @@ void LocalStore::repairTemplateTables() {
     sql::Transaction tx(database_.handle());
     for (const Item& it : items) {
         if (!missing.contains(it.table)) continue;
-        if (!sql::execScript(database_.handle(), it.sql.toUtf8().constData())) return;  // rolled back
+        if (!sql::execScript(database_.handle(), it.sql.toUtf8().constData()))
+            return;  // rolled back
     }
     if (tx.commit()) repaired_ = missing;
 }
@@ -137,12 +144,16 @@ void LocalStore::migrationforAddingTrips() {
     const bool objects = prepares(db, "select * from tripitobjects limit 1");
     if (!db || (trips && objects)) return;
     sql::Transaction tx(db);
-    if (!trips && !sql::execScript(db, "CREATE TABLE Tripit(tripid integer primary key, tripitid integer unique, "
-                                       "tripname text,tripitdata blob,startdate double, lastupdated double,"
-                                       "issyncing integer);"))
+    if (!trips &&
+        !sql::execScript(db,
+                         "CREATE TABLE Tripit(tripid integer primary key, tripitid integer unique, "
+                         "tripname text,tripitdata blob,startdate double, lastupdated double,"
+                         "issyncing integer);"))
         return;  // rolled back
-    if (!objects && !sql::execScript(db, "CREATE TABLE tripitobjects(objid integer primary key, tripitobjid integer "
-                                         "unique, tripitid integer,objectdata blob,issyncing integer);"))
+    if (!objects && !sql::execScript(
+                        db,
+                        "CREATE TABLE tripitobjects(objid integer primary key, tripitobjid integer "
+                        "unique, tripitid integer,objectdata blob,issyncing integer);"))
         return;
     tx.commit();
 }
@@ -151,8 +162,9 @@ void LocalStore::migrationforAddingNotes() {
     sql::BusyGuard guard(busy_);
     sqlite3* db = database();
     if (!db || prepares(db, "select * from flightNotes limit 1")) return;
-    sql::execScript(db, "CREATE TABLE flightNotes(noteid integer primary key,tripid integer,objectid "
-                        "integer,notes text);");
+    sql::execScript(db,
+                    "CREATE TABLE flightNotes(noteid integer primary key,tripid integer,objectid "
+                    "integer,notes text);");
 }
 
 void LocalStore::migrationforAddingPushNotifications() {
@@ -162,8 +174,10 @@ void LocalStore::migrationforAddingPushNotifications() {
     const bool qzobj = prepares(db, "select qzobj from tripitobjects limit 1");
     if (!db || (alerts && qzobj)) return;
     sql::Transaction tx(db);
-    if (!alerts && !sql::execScript(db, "CREATE TABLE flightNotifications(alertid integer primary key,trackingid "
-                                        "text unique,createddate double,status int);"))
+    if (!alerts &&
+        !sql::execScript(db,
+                         "CREATE TABLE flightNotifications(alertid integer primary key,trackingid "
+                         "text unique,createddate double,status int);"))
         return;  // rolled back
     // Without tripitobjects (its migration failed) the column waits for the next start.
     if (!qzobj && prepares(db, "select * from tripitobjects limit 1") &&

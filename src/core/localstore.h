@@ -2,8 +2,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/datafolder.h"
 #include "core/answermemo.h"
+#include "core/datafolder.h"
 #include "platform/sqlite/busyflag.h"
 #include "platform/sqlite/statement.h"
 

@@ -19,6 +19,8 @@ void TripServices::migrationv55() { appDelegate().tripStore().migrationv55(); }
 bool TripServices::updateTripMigration() { return appDelegate().tripStore().updateTripMigration(); }
 void TripServices::tripsTableMigration() { appDelegate().tripStore().tripsTableMigration(); }
 void TripServices::populateTripList() { appDelegate().tripStore().populateTripList(); }
-void TripServices::deleteSegmentFlights(qint64 rowId) { appDelegate().tripStore().deleteSegmentFlights(rowId); }
+void TripServices::deleteSegmentFlights(qint64 rowId) {
+    appDelegate().tripStore().deleteSegmentFlights(rowId);
+}
 
 }  // namespace jl

@@ -27,7 +27,7 @@ public:
     // The Wi-Fi listener published on the local network.
     virtual bool hasWifiServer() const { return false; }
     virtual void setupWifi() {}
-    virtual void stopWifiServer() {}  // stops and drops the listener
+    virtual void stopWifiServer() {}   // stops and drops the listener
     virtual void dropPeerBrowser() {}  // bvc := none
     // Start-up: the Wi-Fi own name, peer browser, listener and streams are cleared.
     virtual void resetWifiState() {}
@@ -45,7 +45,10 @@ public:
     virtual void authenticate() {}  // starts or resumes the authorisation
     // Whether a callback URL that opened the application may resume it (its
     // sign-in is pending and the URL names its request token).
-    virtual bool acceptsCallbackURL(const QUrl& url) { (void)url; return true; }
+    virtual bool acceptsCallbackURL(const QUrl& url) {
+        (void)url;
+        return true;
+    }
     virtual bool checkLoginStatus() { return false; }
     virtual void syncWithTripIt() {}
     virtual void requestTokenReceived() {}

@@ -36,15 +36,20 @@ inline constexpr const char* kTripitLoginSuccessNotification = "kTripitLoginSucc
 // ---- OAuth client (trips/oauth/tqoauthapi.h): posted by the token loader with
 // the client the answer belongs to as sender and the answer's parameters as user
 // info. Each client observes its own only, so no token crosses between services.
-inline constexpr const char* kRequestTokenReceivedNotification = "TQOAuthNotificationRequestTokenReceived";
-inline constexpr const char* kRequestTokenRejectedNotification = "TQOAuthNotificationRequestTokenRejected";
+inline constexpr const char* kRequestTokenReceivedNotification =
+    "TQOAuthNotificationRequestTokenReceived";
+inline constexpr const char* kRequestTokenRejectedNotification =
+    "TQOAuthNotificationRequestTokenRejected";
 // The TripIt client's access token.
-inline constexpr const char* kAccessTokenReceivedNotification = "TQOAuthNotificationAccessTokenReceived";
+inline constexpr const char* kAccessTokenReceivedNotification =
+    "TQOAuthNotificationAccessTokenReceived";
 // The trip-sync client's access token.
 inline constexpr const char* kPlenkoAccessTokenReceivedNotification =
     "TQOAuthNotificationPlenkoAccessTokenReceived";
-inline constexpr const char* kAccessTokenRejectedNotification = "TQOAuthNotificationAccessTokenRejected";
-inline constexpr const char* kAccessTokenRefreshedNotification = "TQOAuthNotificationAccessTokenRefreshed";
+inline constexpr const char* kAccessTokenRejectedNotification =
+    "TQOAuthNotificationAccessTokenRejected";
+inline constexpr const char* kAccessTokenRefreshedNotification =
+    "TQOAuthNotificationAccessTokenRefreshed";
 
 // ---- trip-sync client (no sender unless noted)
 // Signed in (after its access token arrived).
@@ -61,6 +66,7 @@ inline constexpr const char* kPlenkoGotNotificationStatus = "kPlenkoGotNotificat
 // Posted by a Reachability monitor (platform/services/reachability.h) when the
 // local Wi-Fi's reachability changed; the monitor is the sender. Same text as
 // Reachability::kReachabilityChangedNotification.
-inline constexpr const char* kReachabilityChangedNotification = "kNetworkReachabilityChangedNotification";
+inline constexpr const char* kReachabilityChangedNotification =
+    "kNetworkReachabilityChangedNotification";
 
 }  // namespace jl

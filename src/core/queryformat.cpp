@@ -46,8 +46,9 @@ QString s(const QString& value) {
 QString day(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 
 QString hhmm(int hour, int minute) {
-    return QStringLiteral("%1:%2").arg(hour, 2, 10, QLatin1Char('0')).arg(minute, 2, 10,
-                                                                        QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(hour, 2, 10, QLatin1Char('0'))
+        .arg(minute, 2, 10, QLatin1Char('0'));
 }
 
 QString join(std::initializer_list<QString> parts) {
@@ -67,12 +68,13 @@ QString serviceEndpoint() {
 
 QString recordsBaseURL() {
     return serviceEndpoint() + QLatin1Char('?') +
-           join({QStringLiteral("Service=") + QLatin1String(kRecordsService),
-                 QStringLiteral("login.guid=") + s(setting("login.guid")),
-                 QStringLiteral("info.flightHistoryGetRecordsRequestedData.codeshares=true"),
-                 QStringLiteral("info.flightHistoryGetRecordsRequestedData.aggregatedAirports=true"),
-                 QStringLiteral("info.flightHistoryGetRecordsRequestedData.airlineDetails=true"),
-                 QStringLiteral("info.specificationFlights[0].searchCodeshares=true")});
+           join(
+               {QStringLiteral("Service=") + QLatin1String(kRecordsService),
+                QStringLiteral("login.guid=") + s(setting("login.guid")),
+                QStringLiteral("info.flightHistoryGetRecordsRequestedData.codeshares=true"),
+                QStringLiteral("info.flightHistoryGetRecordsRequestedData.aggregatedAirports=true"),
+                QStringLiteral("info.flightHistoryGetRecordsRequestedData.airlineDetails=true"),
+                QStringLiteral("info.specificationFlights[0].searchCodeshares=true")});
 }
 
 QString dayStart(const QDate& d) { return day(d) + QStringLiteral("T00:00"); }
@@ -126,9 +128,8 @@ QString recordsByIdURL(const QString& flightHistoryId) {
 QString urlForQuery(const HistoryObj& h, int statusQuery, const QDate& today,
                     bool* aboveThreeDays) {
     // The day of the query on the device's calendar.
-    const QDate d = h.DepartureDate.isValid()
-                        ? h.DepartureDate.toTimeZone(Clock::deviceZone()).date()
-                        : today;
+    const QDate d =
+        h.DepartureDate.isValid() ? h.DepartureDate.toTimeZone(Clock::deviceZone()).date() : today;
     bool above = false;
     QString url;
     switch (statusQuery) {

@@ -47,15 +47,20 @@ std::shared_ptr<RecentAirports> RecentAirports::fromCoder(KeyedDecoder& c) {
 
 QByteArray RecentAirports::archived() const { return KeyedArchiver::archivedData(*this); }
 
-std::shared_ptr<RecentAirports> RecentAirports::unarchived(const QByteArray& bytes, QString* error) {
-    return KeyedUnarchiver::unarchiveObject<RecentAirports>(bytes, ArchiveClassSet().add<RecentAirports>(), error);
+std::shared_ptr<RecentAirports> RecentAirports::unarchived(const QByteArray& bytes,
+                                                           QString* error) {
+    return KeyedUnarchiver::unarchiveObject<RecentAirports>(
+        bytes, ArchiveClassSet().add<RecentAirports>(), error);
 }
 
 bool RecentAirports::operator==(const RecentAirports& o) const {
-    auto same = [](const QString& a, const QString& b) { return a.isNull() == b.isNull() && a == b; };
-    return same(AirportCode, o.AirportCode) && same(AirportName, o.AirportName) && same(City, o.City) &&
-           same(Country, o.Country) && same(latitude, o.latitude) && same(longitude, o.longitude) &&
-           same(icaoCode, o.icaoCode) && same(postalCode, o.postalCode) && same(StateCode, o.StateCode) &&
+    auto same = [](const QString& a, const QString& b) {
+        return a.isNull() == b.isNull() && a == b;
+    };
+    return same(AirportCode, o.AirportCode) && same(AirportName, o.AirportName) &&
+           same(City, o.City) && same(Country, o.Country) && same(latitude, o.latitude) &&
+           same(longitude, o.longitude) && same(icaoCode, o.icaoCode) &&
+           same(postalCode, o.postalCode) && same(StateCode, o.StateCode) &&
            same(FAACode, o.FAACode);
 }
 
@@ -74,7 +79,8 @@ void RecentLists::saveRecentAirport(const QString& name, const QString& code, co
     if (isConstraintError(insert.step())) {
         insert.reset();
         // Already listed: only its time of use moves forward.
-        sql::Statement update(store_.database(), "update recentairports set today=? where airportcode=?");
+        sql::Statement update(store_.database(),
+                              "update recentairports set today=? where airportcode=?");
         update.bind(1, now).bind(2, code);
         update.step();
     }
@@ -89,7 +95,8 @@ void RecentLists::saveRecentAirline(const QString& name, const QString& code) {
     insert.bind(1, code).bind(2, name).bind(3, now);
     if (isConstraintError(insert.step())) {
         insert.reset();
-        sql::Statement update(store_.database(), "update recentairlines set today=? where airlinecode=?");
+        sql::Statement update(store_.database(),
+                              "update recentairlines set today=? where airlinecode=?");
         update.bind(1, now).bind(2, code);
         update.step();
     }
@@ -102,7 +109,8 @@ void RecentLists::loadRecentAirports() {
         // Cleared before the read, under the flag: a save after it marks the list again.
         if (!modifiedRecentAirports_.exchange(false)) return;
         recentAirports_.clear();
-        sql::Statement s(store_.database(), "select * from recentairports order by today desc limit 30");
+        sql::Statement s(store_.database(),
+                         "select * from recentairports order by today desc limit 30");
         while (s.next()) {
             RecentAirports r;
             r.AirportCode = s.text(0);
@@ -124,7 +132,8 @@ void RecentLists::loadRecentAirlines() {
     sql::BusyGuard guard(store_.busyFlag());
     if (!modifiedRecentAirlines_.exchange(false)) return;
     recentAirlines_.clear();
-    sql::Statement s(store_.database(), "select * from recentairlines order by today desc limit 30");
+    sql::Statement s(store_.database(),
+                     "select * from recentairlines order by today desc limit 30");
     while (s.next()) recentAirlines_.append({s.text(0), s.text(1)});
 }
 

@@ -17,8 +17,8 @@ class RecentAirports : public Archivable {
 public:
     static constexpr const char* kClassName = "RecentAirports";
 
-    QString AirportCode, AirportName, City, Country, latitude, longitude, icaoCode, postalCode, StateCode,
-        FAACode;
+    QString AirportCode, AirportName, City, Country, latitude, longitude, icaoCode, postalCode,
+        StateCode, FAACode;
 
     QString archiveClassName() const override { return QString::fromLatin1(kClassName); }
     void encodeWithCoder(KeyedEncoder& coder) const override;
@@ -26,7 +26,8 @@ public:
 
     // The keyed archive of one record, and back (null when the bytes are not one).
     QByteArray archived() const;
-    static std::shared_ptr<RecentAirports> unarchived(const QByteArray& bytes, QString* error = nullptr);
+    static std::shared_ptr<RecentAirports> unarchived(const QByteArray& bytes,
+                                                      QString* error = nullptr);
 
     bool operator==(const RecentAirports& o) const;
 };
@@ -48,7 +49,8 @@ public:
 
     // Record that an airport / airline was used: a new row, or a newer time of use
     // for a code that is already there (its stored texts stay).
-    void saveRecentAirport(const QString& name, const QString& code, const QString& city, const QString& country);
+    void saveRecentAirport(const QString& name, const QString& code, const QString& city,
+                           const QString& country);
     void saveRecentAirline(const QString& name, const QString& code);
     // Rebuild the lists, newest first, at most kListLimit, when the table changed.
     void loadRecentAirports();

@@ -13,8 +13,10 @@ template <class T>
 using TextField = std::pair<const char*, QString T::*>;
 
 template <class T, size_t N>
-void encodeTexts(KeyedEncoder& c, const T& r, const TextField<T> (&fields)[N], size_t from = 0, size_t to = N) {
-    for (size_t i = from; i < to; ++i) c.encodeString(QLatin1String(fields[i].first), r.*(fields[i].second));
+void encodeTexts(KeyedEncoder& c, const T& r, const TextField<T> (&fields)[N], size_t from = 0,
+                 size_t to = N) {
+    for (size_t i = from; i < to; ++i)
+        c.encodeString(QLatin1String(fields[i].first), r.*(fields[i].second));
 }
 
 template <class T, size_t N>

@@ -67,7 +67,8 @@ QJsonObject airline(const AirlineDetail& a) {
         QJsonArray contacts;
         for (const auto& c : *a.AirlineContactObj) {
             QJsonObject co = fields(*c);
-            if (c->AirlineContactPtObj) co.insert("AirlineContactPtObj", records(*c->AirlineContactPtObj));
+            if (c->AirlineContactPtObj)
+                co.insert("AirlineContactPtObj", records(*c->AirlineContactPtObj));
             contacts.append(co);
         }
         o.insert("AirlineContactObj", contacts);

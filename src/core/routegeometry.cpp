@@ -58,8 +58,10 @@ std::optional<Variant> variantNamed(const QString& name) {
 
 void shiftForDateLine(ScreenPoint& p0, ScreenPoint& p2, float worldWidth, Half half) {
     const bool endLeft = p2.x < p0.x;
-    if (half == Half::First) p2.x = endLeft ? p2.x + worldWidth : p2.x - worldWidth;
-    else if (half == Half::Second) p0.x = endLeft ? p0.x - worldWidth : p0.x + worldWidth;
+    if (half == Half::First)
+        p2.x = endLeft ? p2.x + worldWidth : p2.x - worldWidth;
+    else if (half == Half::Second)
+        p0.x = endLeft ? p0.x - worldWidth : p0.x + worldWidth;
 }
 
 Chord chordOf(const ScreenPoint& p0, const ScreenPoint& p2) {
@@ -83,10 +85,14 @@ float bendDivisor(double km, BendColumn column) {
             break;
         }
     switch (column) {
-    case BendColumn::RoutePath: return row->routePath;
-    case BendColumn::RouteShadow: return row->routeShadow;
-    case BendColumn::OverlayPath: return row->overlayPath;
-    case BendColumn::OverlayShadow: return row->overlayShadow;
+        case BendColumn::RoutePath:
+            return row->routePath;
+        case BendColumn::RouteShadow:
+            return row->routeShadow;
+        case BendColumn::OverlayPath:
+            return row->overlayPath;
+        case BendColumn::OverlayShadow:
+            return row->overlayShadow;
     }
     return row->routePath;
 }
@@ -94,16 +100,18 @@ float bendDivisor(double km, BendColumn column) {
 float bendOf(Variant v, CurveKind kind, Half half, float w, double km) {
     const bool path = kind == CurveKind::Path;
     switch (familyOf(v)) {
-    case Family::Overlay:
-        // The overlay builders bend a half like a whole flight.
-        if (v == Variant::ByAirportMapOverlay) return w / bendDivisor(km, BendColumn::RoutePath);
-        return w / bendDivisor(km, path ? BendColumn::OverlayPath : BendColumn::OverlayShadow);
-    case Family::RouteView:
-        if (half == Half::None) return w / bendDivisor(km, path ? BendColumn::RoutePath : BendColumn::RouteShadow);
-        if (path) return w * 0.125f;
-        // A half's shadow: chord / 11, or the straight chord.
-        if (v == Variant::ByFlightMapRoute || v == Variant::TripsMapRoute) return 0.0f;
-        return w / 11.0f;
+        case Family::Overlay:
+            // The overlay builders bend a half like a whole flight.
+            if (v == Variant::ByAirportMapOverlay)
+                return w / bendDivisor(km, BendColumn::RoutePath);
+            return w / bendDivisor(km, path ? BendColumn::OverlayPath : BendColumn::OverlayShadow);
+        case Family::RouteView:
+            if (half == Half::None)
+                return w / bendDivisor(km, path ? BendColumn::RoutePath : BendColumn::RouteShadow);
+            if (path) return w * 0.125f;
+            // A half's shadow: chord / 11, or the straight chord.
+            if (v == Variant::ByFlightMapRoute || v == Variant::TripsMapRoute) return 0.0f;
+            return w / 11.0f;
     }
     return 0.0f;
 }
@@ -112,8 +120,10 @@ ScreenPoint controlPoint(const Chord& c, float bend, Family family) {
     if (!(c.w >= kMinChord)) return c.mid;
     ScreenPoint p;
     p.x = c.mid.x + (c.right.y - c.mid.y) * bend / c.h;
-    if (family == Family::RouteView) p.y = c.mid.y + (c.mid.x - c.right.x) * bend / c.h;
-    else p.y = c.mid.y + (p.x - c.right.x) * bend / c.h;
+    if (family == Family::RouteView)
+        p.y = c.mid.y + (c.mid.x - c.right.x) * bend / c.h;
+    else
+        p.y = c.mid.y + (p.x - c.right.x) * bend / c.h;
     return p;
 }
 
@@ -162,7 +172,8 @@ SplitPoints splitPointsFor(float p) {
     return s;
 }
 
-ScreenPoint curvePoint(const ScreenPoint& p0, const ScreenPoint& c, const ScreenPoint& p2, double t) {
+ScreenPoint curvePoint(const ScreenPoint& p0, const ScreenPoint& c, const ScreenPoint& p2,
+                       double t) {
     const double a = (1 - t) * (1 - t), b = 2 * (1 - t) * t, d = t * t;
     return {float(a * p0.x + b * c.x + d * p2.x), float(a * p0.y + b * c.y + d * p2.y)};
 }
@@ -184,7 +195,8 @@ float headingDegrees(const ScreenPoint& p0, const ScreenPoint& p2) {
     return float(std::atan2(double(dy), double(dx)) * 180.0 / kPi);
 }
 
-Curve makeCurve(Variant v, CurveKind kind, ScreenPoint p0, ScreenPoint p2, double km, Half half, float worldWidth) {
+Curve makeCurve(Variant v, CurveKind kind, ScreenPoint p0, ScreenPoint p2, double km, Half half,
+                float worldWidth) {
     Curve c;
     if (half != Half::None) shiftForDateLine(p0, p2, worldWidth, half);
     c.p0 = p0;
@@ -217,7 +229,8 @@ map::CoordinateRegion fitRegion(const QList<map::Coordinate>& coordinates) {
     return r;
 }
 
-map::CoordinateRegion fitRegionAcrossDateLine(const QList<map::Coordinate>& coordinates, bool sourceSide) {
+map::CoordinateRegion fitRegionAcrossDateLine(const QList<map::Coordinate>& coordinates,
+                                              bool sourceSide) {
     map::CoordinateRegion r = fitRegion(coordinates);
     double maxLat = -91, minLat = 91, maxLon = -181, minLon = 181;
     for (const auto& c : coordinates) {
@@ -250,12 +263,28 @@ std::optional<DotSizes> dotSizes(float lat, float lon) {
         float large, small;
     };
     static constexpr Band kBands[] = {
-        {165, 200, 1.5f, 0.5f}, {160, 180, 3, 1},          {140, 150, 4, 2},       {120, 124, 5, 3},
-        {100, 104, 6, 4},       {80, 84, 7, 5},            {60, 64, 8, 6},         {40, 44, 9, 7},
-        {22, 24, 10, 8},        {20, 22, 10.5f, 8.5f},     {18, 20, 11, 9},        {15, 17, 11.5f, 9.5f},
-        {11, 12, 12, 10},       {8, 10, 12.5f, 10.5f},     {5, 6, 13, 11},         {2, 4, 14, 12},
-        {2, 3, 14.5f, 12.5f},   {0, 1, 14.6f, 12.6f},      {0.9, 0.9, 14.7f, 12.7f}, {0.09, 0.09, 14.8f, 12.8f},
-        {0.009, 0.009, 14.9f, 12.9f}, {0.00009, 0.00009, 15, 13},
+        {165, 200, 1.5f, 0.5f},
+        {160, 180, 3, 1},
+        {140, 150, 4, 2},
+        {120, 124, 5, 3},
+        {100, 104, 6, 4},
+        {80, 84, 7, 5},
+        {60, 64, 8, 6},
+        {40, 44, 9, 7},
+        {22, 24, 10, 8},
+        {20, 22, 10.5f, 8.5f},
+        {18, 20, 11, 9},
+        {15, 17, 11.5f, 9.5f},
+        {11, 12, 12, 10},
+        {8, 10, 12.5f, 10.5f},
+        {5, 6, 13, 11},
+        {2, 4, 14, 12},
+        {2, 3, 14.5f, 12.5f},
+        {0, 1, 14.6f, 12.6f},
+        {0.9, 0.9, 14.7f, 12.7f},
+        {0.09, 0.09, 14.8f, 12.8f},
+        {0.009, 0.009, 14.9f, 12.9f},
+        {0.00009, 0.00009, 15, 13},
     };
     for (const auto& b : kBands)
         if (double(lat) >= b.la && double(lon) >= b.lo) return DotSizes{b.large, b.small};
@@ -268,11 +297,13 @@ std::optional<float> circleSize(float lat, float lon) {
         float size;
     };
     static constexpr Band kBands[] = {
-        {165, 200, 2},      {160, 180, 2.6f},   {140, 150, 4},    {100, 104, 6},      {80, 84, 6},
-        {60, 64, 8},        {40, 44, 8},        {22, 24, 10},     {20, 22, 10.4f},    {18, 20, 10.4f},
-        {15, 17, 10.6f},    {11, 12, 12},       {8, 10, 12.6f},   {5, 6, 12},         {2, 4, 14},
-        {2, 3, 14.4f},      {0, 1, 14.6f},      {0.9, 0.9, 14.6f}, {0.09, 0.09, 14.8f}, {0.009, 0.009, 14},
-        {0.00009, 0.00009, 16},
+        {165, 200, 2},       {160, 180, 2.6f},   {140, 150, 4},
+        {100, 104, 6},       {80, 84, 6},        {60, 64, 8},
+        {40, 44, 8},         {22, 24, 10},       {20, 22, 10.4f},
+        {18, 20, 10.4f},     {15, 17, 10.6f},    {11, 12, 12},
+        {8, 10, 12.6f},      {5, 6, 12},         {2, 4, 14},
+        {2, 3, 14.4f},       {0, 1, 14.6f},      {0.9, 0.9, 14.6f},
+        {0.09, 0.09, 14.8f}, {0.009, 0.009, 14}, {0.00009, 0.00009, 16},
     };
     for (const auto& b : kBands)
         if (double(lat) >= b.la && double(lon) >= b.lo) return b.size;

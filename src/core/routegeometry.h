@@ -88,7 +88,8 @@ const std::array<QByteArray, kSampleCount>& sampleTexts();
 // The index of the sample whose text equals `text`, or -1.
 int sampleIndexOf(const QByteArray& text);
 
-ScreenPoint curvePoint(const ScreenPoint& p0, const ScreenPoint& c, const ScreenPoint& p2, double t);
+ScreenPoint curvePoint(const ScreenPoint& p0, const ScreenPoint& c, const ScreenPoint& p2,
+                       double t);
 void sampleCurve(const ScreenPoint& p0, const ScreenPoint& c, const ScreenPoint& p2, Samples& out);
 
 // "%.2f" of a number.
@@ -148,8 +149,8 @@ struct Curve {
     bool degenerate = false;  // the chord is shorter than kMinChord
     Samples samples;
 };
-Curve makeCurve(Variant v, CurveKind kind, ScreenPoint p0, ScreenPoint p2, double km, Half half = Half::None,
-                float worldWidth = 0);
+Curve makeCurve(Variant v, CurveKind kind, ScreenPoint p0, ScreenPoint p2, double km,
+                Half half = Half::None, float worldWidth = 0);
 
 // ---- date line, region, zoom
 
@@ -164,7 +165,8 @@ map::CoordinateRegion fitRegion(const QList<map::Coordinate>& coordinates);
 // The same with the centre moved to a corner of the box for a flight that
 // crosses the date line: the smallest latitude and longitude when `sourceSide`,
 // else the largest.
-map::CoordinateRegion fitRegionAcrossDateLine(const QList<map::Coordinate>& coordinates, bool sourceSide);
+map::CoordinateRegion fitRegionAcrossDateLine(const QList<map::Coordinate>& coordinates,
+                                              bool sourceSide);
 
 struct LineSizes {
     float lineWidth = 0;          // route views of airports, flights and trips

@@ -56,7 +56,8 @@ QDateTime wallClock(const QString& text) {
 }
 
 QDateTime wallClockFromSecs(qint64 secs) {
-    static const QTimeZone utc = QTimeZone::utc();  // made once: QTimeZone::utc() builds a new zone each call
+    static const QTimeZone utc =
+        QTimeZone::utc();  // made once: QTimeZone::utc() builds a new zone each call
     return QDateTime::fromSecsSinceEpoch(secs, utc);
 }
 
@@ -107,7 +108,8 @@ int intValue(const QString& text) {
         const QChar c = text.at(i);
         if (c < QLatin1Char('0') || c > QLatin1Char('9')) break;
         v = v * 10 + (c.unicode() - '0');
-        if (v > qint64(std::numeric_limits<int>::max()) + 1) v = qint64(std::numeric_limits<int>::max()) + 1;
+        if (v > qint64(std::numeric_limits<int>::max()) + 1)
+            v = qint64(std::numeric_limits<int>::max()) + 1;
         ++i;
     }
     if (negative) v = -v;
@@ -122,12 +124,20 @@ double doubleValue(const QString& text) {
     while (i < text.size() && text.at(i).isSpace()) ++i;
     const qsizetype start = i;
     if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) ++i;
-    auto isDigit = [&](qsizetype k) { return k < text.size() && text.at(k) >= QLatin1Char('0') && text.at(k) <= QLatin1Char('9'); };
+    auto isDigit = [&](qsizetype k) {
+        return k < text.size() && text.at(k) >= QLatin1Char('0') && text.at(k) <= QLatin1Char('9');
+    };
     bool any = false;
-    while (isDigit(i)) { ++i; any = true; }
+    while (isDigit(i)) {
+        ++i;
+        any = true;
+    }
     if (i < text.size() && text.at(i) == QLatin1Char('.')) {
         ++i;
-        while (isDigit(i)) { ++i; any = true; }
+        while (isDigit(i)) {
+            ++i;
+            any = true;
+        }
     }
     if (!any) return 0;
     bool ok = false;

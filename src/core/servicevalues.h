@@ -36,6 +36,8 @@ double doubleValue(const QString& text);
 
 // Two identifiers name the same thing only when both are present and equal: an
 // absent or empty identifier never matches anything, not even another absent one.
-inline bool sameId(const QString& a, const QString& b) { return !a.isEmpty() && !b.isEmpty() && a == b; }
+inline bool sameId(const QString& a, const QString& b) {
+    return !a.isEmpty() && !b.isEmpty() && a == b;
+}
 
 }  // namespace jl::service

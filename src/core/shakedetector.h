@@ -16,7 +16,7 @@ struct Acceleration {
 class ShakeDetector {
 public:
     static constexpr double kFilterFactor = 0.1;
-    static constexpr double kThreshold = 3.3;   // g
+    static constexpr double kThreshold = 3.3;    // g
     static constexpr double kMinInterval = 0.5;  // seconds between two shakes
 
     // Feeds one sample taken at `now` (absolute seconds); answers whether it is

@@ -60,9 +60,8 @@ void QueryDispatch::sortFlights(FlightList& flights) const {
 }
 
 void QueryDispatch::sortAirlines(AirlineList& airlines) {
-    std::stable_sort(airlines.begin(), airlines.end(), [](const auto& a, const auto& b) {
-        return airlineNameSort(*a, *b) < 0;
-    });
+    std::stable_sort(airlines.begin(), airlines.end(),
+                     [](const auto& a, const auto& b) { return airlineNameSort(*a, *b) < 0; });
 }
 
 // ---- running a query --------------------------------------------------------------------
@@ -104,8 +103,8 @@ void QueryDispatch::runParser(const QByteArray* answer) {
     incomplete_ = false;
     std::unique_ptr<AnswerParser> parser;
     if (state_.isAboveTheeDays)
-        parser = std::make_unique<EMSFlightMonitorVerifyServiceParser>(state_,
-                                                                       state_.staticdatabase());
+        parser =
+            std::make_unique<EMSFlightMonitorVerifyServiceParser>(state_, state_.staticdatabase());
     else
         parser = std::make_unique<StatusByFlightXML>(state_);
     if (answer)
@@ -152,7 +151,8 @@ void QueryDispatch::addAirportObject(std::shared_ptr<AggregatedAirport> a) {
     }
     const QString& c = a->AirportCode;
     const auto o = lastFromOrigin_.constFind(c);
-    for (qsizetype i = o == lastFromOrigin_.cend() ? -1 : *o; i >= 0; i = previousFromOrigin_[size_t(i)]) {
+    for (qsizetype i = o == lastFromOrigin_.cend() ? -1 : *o; i >= 0;
+         i = previousFromOrigin_[size_t(i)]) {
         FlightObject& f = *collectedFlights_.at(i);
         f.Latitude = a->Latitude;
         f.Longitude = a->Longitude;
@@ -161,7 +161,8 @@ void QueryDispatch::addAirportObject(std::shared_ptr<AggregatedAirport> a) {
         f.StateCode = a->StateCode;
     }
     const auto d = lastToDestination_.constFind(c);
-    for (qsizetype i = d == lastToDestination_.cend() ? -1 : *d; i >= 0; i = previousToDestination_[size_t(i)]) {
+    for (qsizetype i = d == lastToDestination_.cend() ? -1 : *d; i >= 0;
+         i = previousToDestination_[size_t(i)]) {
         FlightObject& f = *collectedFlights_.at(i);
         f.DLatitude = a->Latitude;
         f.DLongitude = a->Longitude;

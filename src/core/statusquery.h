@@ -1,11 +1,11 @@
 #pragma once
-#include <QHash>
-#include <vector>
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/answerrecords.h"
 #include "core/flightobject.h"

@@ -10,8 +10,10 @@ namespace {
 void registerDefaults() {
     static const bool once = [] {
         Deployment::registerDefaults({
-            {QStringLiteral("tripit/consumer_key"), QStringLiteral("3f9a1c7e5b2d8f4a6c0e9b1d3f5a7c2e4b6d8f0a")},
-            {QStringLiteral("tripit/consumer_secret"), QStringLiteral("b7d9f1a3c5e7092b4d6f8a1c3e5b7d9f2a4c6e8b")},
+            {QStringLiteral("tripit/consumer_key"),
+             QStringLiteral("3f9a1c7e5b2d8f4a6c0e9b1d3f5a7c2e4b6d8f0a")},
+            {QStringLiteral("tripit/consumer_secret"),
+             QStringLiteral("b7d9f1a3c5e7092b4d6f8a1c3e5b7d9f2a4c6e8b")},
         });
         return true;
     }();

@@ -36,18 +36,23 @@ QDateTime parseArchiveDate(const QString& text) {
 
 using T = TripFlight;
 // Text keys of the archive by position; the other keys are written between them.
-const TextField<T> kHeadFields[] = {{"FlightHistoryId", &T::FlightHistoryId}, {"FlightNumber", &T::FlightNumber}};
+const TextField<T> kHeadFields[] = {{"FlightHistoryId", &T::FlightHistoryId},
+                                    {"FlightNumber", &T::FlightNumber}};
 const TextField<T> kPlaceFields[] = {
-    {"ConfNumber", &T::ConfNumber},     {"AirlineCode", &T::AirlineCode},   {"AirlineName", &T::AirlineName},
-    {"AirportCode", &T::AirportCode},   {"AirportName", &T::AirportName},   {"City", &T::City},
-    {"CountryCode", &T::CountryCode},   {"DAirportCode", &T::DAirportCode}, {"DAirportName", &T::DAirportName},
-    {"DCity", &T::DCity},               {"DCountryCode", &T::DCountryCode},
+    {"ConfNumber", &T::ConfNumber},     {"AirlineCode", &T::AirlineCode},
+    {"AirlineName", &T::AirlineName},   {"AirportCode", &T::AirportCode},
+    {"AirportName", &T::AirportName},   {"City", &T::City},
+    {"CountryCode", &T::CountryCode},   {"DAirportCode", &T::DAirportCode},
+    {"DAirportName", &T::DAirportName}, {"DCity", &T::DCity},
+    {"DCountryCode", &T::DCountryCode},
 };
-const TextField<T> kCalendarFields[] = {{"CalenadrIdentifier", &T::CalenadrIdentifier}, {"CalTiltle", &T::CalTiltle}};
-const TextField<T> kSyncFields[] = {
-    {"trackingId", &T::trackingId}, {"flightPlenkoid", &T::flightPlenkoid}, {"PlenkoTripId", &T::PlenkoTripId}};
-const TextField<T> kTailFields[] = {
-    {"airlineConfirmationNumber", &T::airlineConfirmationNumber}, {"isFirstTimeUpdated", &T::isFirstTimeUpdated}};
+const TextField<T> kCalendarFields[] = {{"CalenadrIdentifier", &T::CalenadrIdentifier},
+                                        {"CalTiltle", &T::CalTiltle}};
+const TextField<T> kSyncFields[] = {{"trackingId", &T::trackingId},
+                                    {"flightPlenkoid", &T::flightPlenkoid},
+                                    {"PlenkoTripId", &T::PlenkoTripId}};
+const TextField<T> kTailFields[] = {{"airlineConfirmationNumber", &T::airlineConfirmationNumber},
+                                    {"isFirstTimeUpdated", &T::isFirstTimeUpdated}};
 
 }  // namespace
 
@@ -59,14 +64,15 @@ QString TripFlight::archiveDateText(const QDateTime& wallClock) {
 QDateTime TripFlight::dateFromArchiveText(const QString& text) { return parseArchiveDate(text); }
 
 void TripFlight::updateTrackingId() {
-    if (AirlineCode.isNull() || FlightNumber.isNull() || !DepartureDate.isValid() || AirportCode.isNull() ||
-        DAirportCode.isNull() || !ArrivalDate.isValid()) {
+    if (AirlineCode.isNull() || FlightNumber.isNull() || !DepartureDate.isValid() ||
+        AirportCode.isNull() || DAirportCode.isNull() || !ArrivalDate.isValid()) {
         trackingId = QString();
         return;
     }
     trackingId = AirlineCode + QLatin1Char(',') + QString::number(service::intValue(FlightNumber)) +
-                 QLatin1Char(',') + service::formatTrackingTime(DepartureDate) + QLatin1Char(',') + AirportCode +
-                 QLatin1Char(',') + DAirportCode + QLatin1Char(',') + service::formatTrackingTime(ArrivalDate);
+                 QLatin1Char(',') + service::formatTrackingTime(DepartureDate) + QLatin1Char(',') +
+                 AirportCode + QLatin1Char(',') + DAirportCode + QLatin1Char(',') +
+                 service::formatTrackingTime(ArrivalDate);
 }
 
 bool TripFlight::hasSameTrackingId(const QString& otherTrackingId) const {
@@ -104,7 +110,8 @@ std::shared_ptr<TripFlight> TripFlight::fromCoder(KeyedDecoder& d) {
             const QDateTime wall = service::wallClockOfLocal(v.toDate());
             return parseArchiveDate(archiveDateText(wall));
         }
-        if (!v.isNull()) d.failWithError(QStringLiteral("key \"%1\" does not hold a date text").arg(key));
+        if (!v.isNull())
+            d.failWithError(QStringLiteral("key \"%1\" does not hold a date text").arg(key));
         return {};
     };
     f->DepartureDate = readDate(QStringLiteral("DepartureDate"));

@@ -77,14 +77,14 @@ public:
     qint64 tripid = 0;
     QString tripName;
     QDateTime startdate;
-    TripFlightList tripFlights;                // not archived
-    QMap<QString, TripFlightList> flights;     // earlier format: "yyyy-MM-dd" -> flights; not archived
+    TripFlightList tripFlights;             // not archived
+    QMap<QString, TripFlightList> flights;  // earlier format: "yyyy-MM-dd" -> flights; not archived
     QString plenkoid;
     double LastupdatedTime = 0;
-    int Status = 0;  // 0 in sync, 1 added, 2 changed, 3 deleted
-    bool isTripit = false;     // not archived
-    qint64 tripitid = 0;       // not archived
-    QDateTime lastupdated;     // not archived
+    int Status = 0;         // 0 in sync, 1 added, 2 changed, 3 deleted
+    bool isTripit = false;  // not archived
+    qint64 tripitid = 0;    // not archived
+    QDateTime lastupdated;  // not archived
     bool isAddedToPlenko = false;
 
     QString archiveClassName() const override { return kClassName; }

@@ -10,7 +10,8 @@ namespace {
 void registerDefaults() {
     static const bool once = [] {
         Deployment::registerDefaults({
-            {QStringLiteral("tripsync/consumer_key"), QStringLiteral("5e1d0c7a9b3f2e4d6a8c0b1f3e5d7c9a2b4f6e8d")},
+            {QStringLiteral("tripsync/consumer_key"),
+             QStringLiteral("5e1d0c7a9b3f2e4d6a8c0b1f3e5d7c9a2b4f6e8d")},
             {QStringLiteral("tripsync/consumer_secret"),
              QStringLiteral("a0c2e4f6b8d1c3e5a7f9b2d4c6e8a1f3b5d7c9e0")},
         });

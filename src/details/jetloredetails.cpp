@@ -37,9 +37,9 @@ void JetloreDetails::viewDidLoad() {
     text->setFontSize(18, true);
     text->setText(summary());
     ui::setTag(text, 1);
-    toolbar_ = new PaneToolbar(this, flight_ ? flight_->AirlineCode + QLatin1Char(' ') + flight_->FlightNumber
-                                             : QString(),
-                               true, v);
+    toolbar_ = new PaneToolbar(
+        this, flight_ ? flight_->AirlineCode + QLatin1Char(' ') + flight_->FlightNumber : QString(),
+        true, v);
     auto* layout = new QVBoxLayout(v);
     layout->setContentsMargins(20, 160, 20, 20);
     layout->setSpacing(12);

@@ -4,13 +4,12 @@
 #include <algorithm>
 
 #include "airport/airportdetails.h"
-#include "shell/appdelegate.h"
+#include "core/flightcard.h"
 #include "core/flightobject.h"
 #include "core/notificationnames.h"
-#include "core/tripstore.h"
 #include "core/tripitrecords.h"
 #include "core/tripmodel.h"
-#include "core/flightcard.h"
+#include "core/tripstore.h"
 #include "details/neighbourscreens.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
@@ -21,10 +20,11 @@
 #include "platform/ui/imageview.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/switch.h"
+#include "platform/ui/transitions.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
-#include "platform/ui/transitions.h"
 #include "search/noteseditors.h"
+#include "shell/appdelegate.h"
 #include "trips/addtripspanel.h"
 #include "trips/triphooks.h"
 
@@ -62,7 +62,8 @@ int measured(const QString& text, double size, bool bold, int maxWidth) {
 
 }  // namespace
 
-QZDetailStatusViewController::QZDetailStatusViewController(QObject* parent) : ui::ViewController(parent) {}
+QZDetailStatusViewController::QZDetailStatusViewController(QObject* parent)
+    : ui::ViewController(parent) {}
 
 QZDetailStatusViewController::~QZDetailStatusViewController() {
     NotificationCenter::defaultCenter().removeObserver(this);
@@ -80,7 +81,8 @@ void QZDetailStatusViewController::viewDidLoad() {
     const qint64 mapStyle = defaults.integerForKey(QStringLiteral("SelectMapStyle"));
     if (mapStyle == 0) defaults.setInteger(QStringLiteral("SelectMapStyle"), 1);
 
-    segCntl_ = new ui::SegmentedControl({tr_(QStringLiteral("Details")), tr_(QStringLiteral("Map"))});
+    segCntl_ =
+        new ui::SegmentedControl({tr_(QStringLiteral("Details")), tr_(QStringLiteral("Map"))});
     segCntl_->setSegmentedControlStyle(ui::SegmentedControl::Style::Bar);
     segCntl_->setFixedSize(140, 30);
     segCntl_->setSelectedSegmentIndex(0);
@@ -105,7 +107,9 @@ bool QZDetailStatusViewController::eventFilter(QObject* watched, QEvent* event) 
 void QZDetailStatusViewController::layoutDetailView() {
     const int h = std::max(view()->height(), kStripImageHeight + kToolbarHeight);
     if (detailView_) ui::setFrame(detailView_, QRect(0, 0, 320, h));
-    if (table_) ui::setFrame(table_, QRect(0, kStripImageHeight, 320, h - kStripImageHeight - kToolbarHeight));
+    if (table_)
+        ui::setFrame(table_,
+                     QRect(0, kStripImageHeight, 320, h - kStripImageHeight - kToolbarHeight));
     if (toolbarView_) ui::setFrame(toolbarView_, QRect(0, h - kToolbarHeight, 320, kToolbarHeight));
     if (strip_) strip_->raise();
     if (mapPane_) ui::setFrame(mapPane_, QRect(0, 0, 320, h));
@@ -121,8 +125,9 @@ void QZDetailStatusViewController::buildDetailView() {
     detailView_ = new ui::View(QRect(0, 0, 320, kScreenHeight), view());
     ui::setBackgroundColor(detailView_, kTableBackground);
 
-    table_ = new ui::TableView(QRect(0, kStripImageHeight, 320, kScreenHeight - kStripImageHeight - kToolbarHeight),
-                               ui::TableView::Style::Plain, detailView_);
+    table_ = new ui::TableView(
+        QRect(0, kStripImageHeight, 320, kScreenHeight - kStripImageHeight - kToolbarHeight),
+        ui::TableView::Style::Plain, detailView_);
     table_->setBackgroundColor(kTableBackground);
     table_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
     auto* footer = new ui::View(QRect(0, 0, 320, 40));
@@ -146,7 +151,8 @@ void QZDetailStatusViewController::buildStrip() {
     strip_ = new ui::View(QRect(0, 0, 320, kStripHeight), detailView_);
     ui::setTag(strip_, kStripTag);
     new ui::ImageView(QRect(0, 0, 320, kStripImageHeight), QStringLiteral("topstrip.png"), strip_);
-    new ui::ImageView(QRect(0, kStripImageHeight, 320, kShadowHeight), QStringLiteral("shadow.png"), strip_);
+    new ui::ImageView(QRect(0, kStripImageHeight, 320, kShadowHeight), QStringLiteral("shadow.png"),
+                      strip_);
     strip_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     auto shadowed = [this](const QRect& frame, double size, bool bold, int tag) {
@@ -164,9 +170,11 @@ void QZDetailStatusViewController::buildStrip() {
     auto* time = label(strip_, QRect(240, 5, 0, 20), 13, true, Qt::black, QString());
     time->setAdjustsFontSizeToFitWidth(true, 8);
     ui::setTag(time, kDelayTimeTag);
-    auto* arrow = new ui::ImageView(QRect(219, 23, 94, 40), QStringLiteral("bluearrow.png"), strip_);
+    auto* arrow =
+        new ui::ImageView(QRect(219, 23, 94, 40), QStringLiteral("bluearrow.png"), strip_);
     ui::setTag(arrow, kArrowTag);
-    auto* status = label(arrow, QRect(6, 4, 78, 24), 12, true, Qt::white, QString(), ui::TextAlignment::Center);
+    auto* status = label(arrow, QRect(6, 4, 78, 24), 12, true, Qt::white, QString(),
+                         ui::TextAlignment::Center);
     status->setAdjustsFontSizeToFitWidth(true, 8);
     ui::setTag(status, kStatusTextTag);
     updateStrip();
@@ -177,7 +185,8 @@ void QZDetailStatusViewController::updateStrip() {
     const details::CardStrip s = details::cardStrip(*qzObj_);
     auto* route = ui::viewWithTag<ui::Label>(strip_, kRouteTag);
     if (route && !s.routeLine.isNull()) route->setText(s.routeLine);
-    if (auto* flight = ui::viewWithTag<ui::Label>(strip_, kFlightTag)) flight->setText(s.flightLine);
+    if (auto* flight = ui::viewWithTag<ui::Label>(strip_, kFlightTag))
+        flight->setText(s.flightLine);
 
     auto* word = ui::viewWithTag<ui::Label>(strip_, kDelayWordTag);
     auto* time = ui::viewWithTag<ui::Label>(strip_, kDelayTimeTag);
@@ -203,12 +212,15 @@ void QZDetailStatusViewController::updateStrip() {
     }
     // The route line gives way to the delay texts beside it.
     if (route) ui::setFrame(route, QRect(10, 6, std::max(120, delayLeft - 16), 20));
-    if (auto* arrow = ui::viewWithTag<ui::ImageView>(strip_, kArrowTag)) arrow->setImageNamed(s.arrowImage());
-    if (auto* status = ui::viewWithTag<ui::Label>(strip_, kStatusTextTag)) status->setText(s.statusText);
+    if (auto* arrow = ui::viewWithTag<ui::ImageView>(strip_, kArrowTag))
+        arrow->setImageNamed(s.arrowImage());
+    if (auto* status = ui::viewWithTag<ui::Label>(strip_, kStatusTextTag))
+        status->setText(s.statusText);
 }
 
-ui::Button* QZDetailStatusViewController::imageButton(std::function<void()> action, const QRect& frame,
-                                                      const QString& image, QWidget* parent) {
+ui::Button* QZDetailStatusViewController::imageButton(std::function<void()> action,
+                                                      const QRect& frame, const QString& image,
+                                                      QWidget* parent) {
     auto* b = new ui::Button(ui::Button::Type::Custom, parent);
     ui::setFrame(b, frame);
     b->setBackgroundImage(image);
@@ -217,14 +229,17 @@ ui::Button* QZDetailStatusViewController::imageButton(std::function<void()> acti
 }
 
 void QZDetailStatusViewController::buildToolbar() {
-    toolbarView_ = new ui::View(QRect(0, kScreenHeight - kToolbarHeight, 320, kToolbarHeight), detailView_);
-    new ui::ImageView(QRect(0, 0, 320, kToolbarHeight), QStringLiteral("toolbar.png"), toolbarView_);
-    refreshBut_ = imageButton([this] { refreshAction(); }, QRect(2, 4, 40, 40), QStringLiteral("refreshgray.png"),
-                              toolbarView_);
-    lastUpdatedTime_ = label(toolbarView_, QRect(50, 14, 220, 20), 12, false, Qt::darkGray, QString(),
-                             ui::TextAlignment::Center);
+    toolbarView_ =
+        new ui::View(QRect(0, kScreenHeight - kToolbarHeight, 320, kToolbarHeight), detailView_);
+    new ui::ImageView(QRect(0, 0, 320, kToolbarHeight), QStringLiteral("toolbar.png"),
+                      toolbarView_);
+    refreshBut_ = imageButton([this] { refreshAction(); }, QRect(2, 4, 40, 40),
+                              QStringLiteral("refreshgray.png"), toolbarView_);
+    lastUpdatedTime_ = label(toolbarView_, QRect(50, 14, 220, 20), 12, false, Qt::darkGray,
+                             QString(), ui::TextAlignment::Center);
     lastUpdatedTime_->setShadow(Qt::white, QPoint(1, 1));
-    imageButton([this] { sendEMail(); }, QRect(278, 4, 40, 40), QStringLiteral("moresmall.png"), toolbarView_);
+    imageButton([this] { sendEMail(); }, QRect(278, 4, 40, 40), QStringLiteral("moresmall.png"),
+                toolbarView_);
     setLastUpdated();
 }
 
@@ -241,7 +256,8 @@ void QZDetailStatusViewController::showAddTripButton() {
     }
     addTripShown_ = true;
     navigationItem().rightItem = new ui::BarButtonItem(
-        tr_(QStringLiteral("AddtoTrip")), ui::BarButtonItem::Style::Bordered, [this] { addTripAction(); }, this);
+        tr_(QStringLiteral("AddtoTrip")), ui::BarButtonItem::Style::Bordered,
+        [this] { addTripAction(); }, this);
     navigationItemChanged();
 }
 
@@ -272,11 +288,14 @@ bool QZDetailStatusViewController::isTripItFlight() const {
 QStringList QZDetailStatusViewController::confirmationLines() const {
     QStringList lines;
     if (!selectedTripFlight_) return lines;
-    auto line = [](const char* key, const QString& number) { return tr_(QLatin1String(key)) + QLatin1Char('\t') + number; };
+    auto line = [](const char* key, const QString& number) {
+        return tr_(QLatin1String(key)) + QLatin1Char('\t') + number;
+    };
     if (isTripItFlight()) {
         if (const auto& r = selectedTripFlight_->airObj->reserveObject) {
             if (!r->supplier_conf_num.isNull()) lines << line("Airline Conf", r->supplier_conf_num);
-            if (!r->booking_site_conf_num.isNull()) lines << line("Booking Conf", r->booking_site_conf_num);
+            if (!r->booking_site_conf_num.isNull())
+                lines << line("Booking Conf", r->booking_site_conf_num);
         }
     } else if (known(selectedTripFlight_->airlineConfirmationNumber)) {
         lines << line("Airline Conf", selectedTripFlight_->airlineConfirmationNumber);
@@ -307,7 +326,8 @@ QStringList QZDetailStatusViewController::passengerNames() const {
         if (travellers) {
             for (const auto& t : *travellers) {
                 if (!t) continue;
-                names << t->first_name + QLatin1Char(' ') + t->middle_name + QLatin1Char(' ') + t->last_name;
+                names << t->first_name + QLatin1Char(' ') + t->middle_name + QLatin1Char(' ') +
+                             t->last_name;
             }
         }
         return names;
@@ -341,12 +361,15 @@ bool QZDetailStatusViewController::showsAlertRow() {
 int QZDetailStatusViewController::numberOfSectionsInTableView(ui::TableView*) {
     cellIndex_.clear();
     int section = 2;
-    auto add = [&](RowKind kind) { cellIndex_.insert(QString::number(section++), QString::number(kind)); };
+    auto add = [&](RowKind kind) {
+        cellIndex_.insert(QString::number(section++), QString::number(kind));
+    };
     if (showsAlertRow()) add(kAlertRow);
     if (isTripItFlight()) {
         const AirObject& air = *selectedTripFlight_->airObj;
         if (const auto& r = air.reserveObject) {
-            if (!r->supplier_conf_num.isNull() || !r->booking_site_conf_num.isNull()) add(kConfirmationRow);
+            if (!r->supplier_conf_num.isNull() || !r->booking_site_conf_num.isNull())
+                add(kConfirmationRow);
             if (!r->booking_site_conf_num.isNull() || !r->booking_site_url.isNull() ||
                 !r->booking_site_phone.isNull())
                 add(kBookingRow);
@@ -362,13 +385,15 @@ int QZDetailStatusViewController::numberOfSectionsInTableView(ui::TableView*) {
     return section;
 }
 
-QZDetailStatusViewController::RowKind QZDetailStatusViewController::kindOfSection(int section) const {
+QZDetailStatusViewController::RowKind QZDetailStatusViewController::kindOfSection(
+    int section) const {
     if (section == 0) return kDepartureRow;
     if (section == 1) return kArrivalRow;
     return RowKind(cellIndex_.value(QString::number(section), QString::number(kNotesRow)).toInt());
 }
 
-double QZDetailStatusViewController::heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath& p) {
+double QZDetailStatusViewController::heightForRowAtIndexPath(ui::TableView*,
+                                                             const ui::IndexPath& p) {
     switch (kindOfSection(p.section)) {
         case kDepartureRow:
         case kArrivalRow:
@@ -413,7 +438,8 @@ QWidget* QZDetailStatusViewController::viewForHeaderInSection(ui::TableView*, in
     return v;
 }
 
-ui::TableViewCell* QZDetailStatusViewController::cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath& p) {
+ui::TableViewCell* QZDetailStatusViewController::cellForRowAtIndexPath(ui::TableView*,
+                                                                       const ui::IndexPath& p) {
     switch (kindOfSection(p.section)) {
         case kDepartureRow:
             return cardCell(true);
@@ -470,15 +496,22 @@ T* tagged(T* view, int tag) {
 
 // The views of a card row, made once per row kind; fillCard shows a flight in them.
 void makeCard(QWidget* v) {
-    auto image = [v](const QRect& frame, int tag) { return tagged(new ui::ImageView(frame, QString(), v), tag); };
+    auto image = [v](const QRect& frame, int tag) {
+        return tagged(new ui::ImageView(frame, QString(), v), tag);
+    };
     image(QRect(0, 0, 320, 145), kCardBackground);
     tagged(label(v, QRect(12, 2, 90, 20), 13, true, Qt::white, QString()), kCardTitle);
-    tagged(label(v, QRect(100, 2, 110, 20), 12, false, QColor(214, 226, 245), QString()), kCardDetail)
+    tagged(label(v, QRect(100, 2, 110, 20), 12, false, QColor(214, 226, 245), QString()),
+           kCardDetail)
         ->setAdjustsFontSizeToFitWidth(true, 9);
-    tagged(label(v, QRect(212, 2, 96, 20), 12, false, Qt::white, QString(), ui::TextAlignment::Right), kCardDay);
+    tagged(
+        label(v, QRect(212, 2, 96, 20), 12, false, Qt::white, QString(), ui::TextAlignment::Right),
+        kCardDay);
     tagged(label(v, QRect(12, 24, 238, 20), 14, true, Qt::white, QString()), kCardAirport)
         ->setAdjustsFontSizeToFitWidth(true, 10);
-    tagged(label(v, QRect(253, 24, 55, 20), 12, false, Qt::white, QString(), ui::TextAlignment::Right), kCardCode)
+    tagged(
+        label(v, QRect(253, 24, 55, 20), 12, false, Qt::white, QString(), ui::TextAlignment::Right),
+        kCardCode)
         ->setAdjustsFontSizeToFitWidth(true, 8);
     // The stamp lies under the texts, so that terminal and gate stay readable.
     image(QRect(0, 0, details::kStampWidth, details::kStampHeight), kCardStamp);
@@ -486,7 +519,8 @@ void makeCard(QWidget* v) {
     tagged(label(v, QRect(12, 68, 100, 24), 18, true, Qt::black, QString()), kCardEstimated)
         ->setAdjustsFontSizeToFitWidth(true, 12);
     image(QRect(18, 54, 40, 40), kCardSideImage);
-    tagged(label(v, QRect(115, 52, 100, 16), 12, false, Qt::darkGray, tr_(QStringLiteral("Scheduled"))),
+    tagged(label(v, QRect(115, 52, 100, 16), 12, false, Qt::darkGray,
+                 tr_(QStringLiteral("Scheduled"))),
            kCardScheduledWord);
     tagged(label(v, QRect(115, 68, 100, 24), 18, true, Qt::darkGray, QString()), kCardScheduled)
         ->setAdjustsFontSizeToFitWidth(true, 12);
@@ -496,14 +530,15 @@ void makeCard(QWidget* v) {
     for (int tag : {kCardTerminal, kCardGate})
         tagged(label(v, QRect(260, 64, 50, 17), 14, true, Qt::black, QString()), tag)
             ->setAdjustsFontSizeToFitWidth(true, 9);
-    tagged(label(v, QRect(150, 108, 110, 17), 12, false, kBaggageBlue, tr_(QStringLiteral("Baggage")),
-                 ui::TextAlignment::Right),
+    tagged(label(v, QRect(150, 108, 110, 17), 12, false, kBaggageBlue,
+                 tr_(QStringLiteral("Baggage")), ui::TextAlignment::Right),
            kCardBaggageWord);
     tagged(label(v, QRect(264, 108, 46, 17), 14, true, kBaggageBlue, QString()), kCardClaim);
     tagged(label(v, QRect(12, 98, 100, 18), 13, true, Qt::black, QString()), kCardDelayTime);
     tagged(label(v, QRect(12, 98, 100, 18), 12, false, Qt::black, QString()), kCardDelayWord);
     auto* strip = image(QRect(12, 122, 96, 16), kCardStrip);
-    tagged(label(strip, QRect(0, 0, 96, 16), 10, true, Qt::white, QString(), ui::TextAlignment::Center),
+    tagged(label(strip, QRect(0, 0, 96, 16), 10, true, Qt::white, QString(),
+                 ui::TextAlignment::Center),
            kCardStripText);
 }
 
@@ -527,7 +562,8 @@ void fillCard(QWidget* v, const details::CardSide& c) {
     // Stamp.
     show(img(kCardStamp), c.stamp.has_value());
     if (c.stamp) {
-        ui::setFrame(img(kCardStamp), QRect(*c.stamp, QSize(details::kStampWidth, details::kStampHeight)));
+        ui::setFrame(img(kCardStamp),
+                     QRect(*c.stamp, QSize(details::kStampWidth, details::kStampHeight)));
         img(kCardStamp)->setImageNamed(c.stampImage);
     }
     // Time block.
@@ -542,7 +578,8 @@ void fillCard(QWidget* v, const details::CardSide& c) {
 
     // Terminal and gate, one under the other, each only when known.
     int y = 64;
-    const std::pair<const char*, const QString*> lines[] = {{"Terminal", &c.terminal}, {"Gate", &c.gate}};
+    const std::pair<const char*, const QString*> lines[] = {{"Terminal", &c.terminal},
+                                                            {"Gate", &c.gate}};
     const int tags[][2] = {{kCardTerminalWord, kCardTerminal}, {kCardGateWord, kCardGate}};
     for (int i = 0; i < 2; ++i) {
         ui::Label* word = l(tags[i][0]);
@@ -614,7 +651,8 @@ ui::TableViewCell* QZDetailStatusViewController::confirmationCell() {
     cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
     int y = 12;
     for (const QString& line : confirmationLines()) {
-        label(cell->contentView(), QRect(12, y, 140, 20), 13, false, Qt::black, line.section(QLatin1Char('\t'), 0, 0));
+        label(cell->contentView(), QRect(12, y, 140, 20), 13, false, Qt::black,
+              line.section(QLatin1Char('\t'), 0, 0));
         auto* n = label(cell->contentView(), QRect(150, y, 158, 20), 14, true, Qt::black,
                         line.section(QLatin1Char('\t'), 1), ui::TextAlignment::Right);
         n->setAdjustsFontSizeToFitWidth(true, 9);
@@ -632,8 +670,8 @@ ui::TableViewCell* QZDetailStatusViewController::bookingCell() {
     int y = 34;
     for (int i = 0; i < lines.size(); ++i) {
         if (!known(lines.at(i))) continue;
-        label(v, QRect(12, y, 296, 22), i == 0 ? 16 : 14, false, i == 0 ? Qt::white : QColor(220, 228, 240),
-              lines.at(i));
+        label(v, QRect(12, y, 296, 22), i == 0 ? 16 : 14, false,
+              i == 0 ? Qt::white : QColor(220, 228, 240), lines.at(i));
         y += 26;
     }
     return cell;
@@ -644,7 +682,8 @@ ui::TableViewCell* QZDetailStatusViewController::passengersCell() {
     cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
     const QStringList names = passengerNames();
     for (int i = 0; i < names.size(); ++i) {
-        auto* l = label(cell->contentView(), QRect(12, 16 + 44 * i, 296, 20), 13, true, Qt::black, names.at(i));
+        auto* l = label(cell->contentView(), QRect(12, 16 + 44 * i, 296, 20), 13, true, Qt::black,
+                        names.at(i));
         l->setAdjustsFontSizeToFitWidth(true, 9);
         if (i + 1 < names.size()) {
             auto* line = new ui::View(QRect(0, 16 + 44 * i + 33, 320, 1), cell->contentView());
@@ -663,7 +702,8 @@ ui::TableViewCell* QZDetailStatusViewController::notesCell() {
         label(v, QRect(14, 0, 290, 44), 15, true, Qt::black, tr_(QStringLiteral("Add Notes")));
         return cell;
     }
-    const int h = std::min(std::max(ui::sizeWithFont(text, ui::systemFont(13), 250).height(), 44), 500);
+    const int h =
+        std::min(std::max(ui::sizeWithFont(text, ui::systemFont(13), 250).height(), 44), 500);
     new ui::ImageView(QRect(0, 0, 320, h + 65), QStringLiteral("notesdetailscellbg.png"), v);
     label(v, QRect(14, 8, 250, 18), 13, true, Qt::black, tr_(QStringLiteral("Notes")));
     auto* body = label(v, QRect(14, 30, 250, h), 13, false, Qt::darkGray, text);
@@ -680,7 +720,8 @@ ui::TableViewCell* QZDetailStatusViewController::alertCell() {
     cell->setBackgroundColor(kTableBackground);
     QWidget* v = cell->contentView();
     new ui::ImageView(QRect(0, 0, 320, 105), QStringLiteral("pushcellbg.png"), v);
-    auto* caption = label(v, QRect(14, 3, 292, 18), 12, true, Qt::white, tr_(QStringLiteral("Push Notifications")));
+    auto* caption = label(v, QRect(14, 3, 292, 18), 12, true, Qt::white,
+                          tr_(QStringLiteral("Push Notifications")));
     caption->setShadow(QColor(40, 48, 62), QPoint(0, -1));
     auto* title = label(v, QRect(22, 50, 180, 24), 15, true, Qt::black,
                         tr_(QStringLiteral("Enable Flight Notifications")));
@@ -726,7 +767,8 @@ ui::Switch* QZDetailStatusViewController::alertSwitch() const {
 
 ui::ActivityIndicator* QZDetailStatusViewController::alertSpinner() const {
     auto* cell = alertRowCell(table_, cellIndex_);
-    return cell ? ui::viewWithTag<ui::ActivityIndicator>(cell->contentView(), kAlertSpinnerTag) : nullptr;
+    return cell ? ui::viewWithTag<ui::ActivityIndicator>(cell->contentView(), kAlertSpinnerTag)
+                : nullptr;
 }
 
 void QZDetailStatusViewController::enableTracking(bool on) {
@@ -747,7 +789,8 @@ void QZDetailStatusViewController::registerFiledFlight() {
     // filed flight is registered when alerts are on.
     if (isRegisteringFlight())
         addToTripSaved();
-    else if (UserDefaults::standard().stringForKey(QStringLiteral("DefaultNotification")) == QLatin1String("YES"))
+    else if (UserDefaults::standard().stringForKey(QStringLiteral("DefaultNotification")) ==
+             QLatin1String("YES"))
         trips::AlertHooks::shared().registerFiled(qzObj_);
 }
 
@@ -758,7 +801,8 @@ void QZDetailStatusViewController::reloadAlertRow() {
     if (table_) table_->reloadData();
 }
 
-void QZDetailStatusViewController::didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& p) {
+void QZDetailStatusViewController::didSelectRowAtIndexPath(ui::TableView* table,
+                                                           const ui::IndexPath& p) {
     switch (kindOfSection(p.section)) {
         case kDepartureRow:
             if (qzObj_) openAirport(qzObj_->AirportCode, 0);
@@ -800,12 +844,13 @@ void QZDetailStatusViewController::openBookingSheet() {
     if (!selectedTripFlight_ || !navigationController()) return;
     const QStringList b = bookingLines();  // name, web address, telephone
     if (!known(b.value(1)) && !known(b.value(2))) return;
-    QStringList lines{known(b.value(0)) ? b.value(0) : tr_(QStringLiteral("Additional Information"))};
+    QStringList lines{known(b.value(0)) ? b.value(0)
+                                        : tr_(QStringLiteral("Additional Information"))};
     if (known(b.value(2))) lines << b.value(2);
     if (known(b.value(1))) lines << b.value(1);
     lines << tr_(QStringLiteral("Cancel"));
-    navigationController()->pushViewController(new details::NeighbourScreen(QStringLiteral("BookingSheet"), lines),
-                                               true);
+    navigationController()->pushViewController(
+        new details::NeighbourScreen(QStringLiteral("BookingSheet"), lines), true);
 }
 
 void QZDetailStatusViewController::openNotesEditor() {
@@ -829,7 +874,8 @@ void QZDetailStatusViewController::saveNotesAction(const QString& text) {
             if (state.selTrip) store.SaveTrip(state.selTrip);
             store.saveMyFlight(*selectedTripFlight_, state.selTrip);
         }
-        UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"), QStringLiteral("yes"));
+        UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"),
+                                           QStringLiteral("yes"));
         if (TripServices* trips = tripServices()) trips->syncPlenkoData();
     }
     // A TripIt flight's note belongs in the trip services' notes store; until that
@@ -843,15 +889,17 @@ void QZDetailStatusViewController::saveNotesAction(const QString& text) {
 void QZDetailStatusViewController::viewWillAppear(bool) {
     if (!subscribed_) {
         subscribed_ = true;
-        NotificationCenter::defaultCenter().addObserver(this, QLatin1String(kUpdateTripsSyncingNotification),
-                                                        [this](const Notification&) { updateRefresh(); });
+        NotificationCenter::defaultCenter().addObserver(
+            this, QLatin1String(kUpdateTripsSyncingNotification),
+            [this](const Notification&) { updateRefresh(); });
     }
     if (table_) table_->reloadData();
 }
 
 void QZDetailStatusViewController::viewWillDisappear(bool) {
     subscribed_ = false;
-    NotificationCenter::defaultCenter().removeObserver(this, QLatin1String(kUpdateTripsSyncingNotification));
+    NotificationCenter::defaultCenter().removeObserver(
+        this, QLatin1String(kUpdateTripsSyncingNotification));
 }
 
 void QZDetailStatusViewController::viewDidAppear(bool) {
@@ -869,15 +917,17 @@ void QZDetailStatusViewController::sendEMail() {
     const QStringList lines{qzObj_->AirlineName + QLatin1Char(' ') + qzObj_->FlightNumber,
                             qzObj_->AirportCode + QStringLiteral(" - ") + qzObj_->DAirportCode,
                             qzObj_->getStatusMessage()};
-    navigationController()->pushViewController(new details::NeighbourScreen(QStringLiteral("FlightShareSheet"), lines),
-                                               true);
+    navigationController()->pushViewController(
+        new details::NeighbourScreen(QStringLiteral("FlightShareSheet"), lines), true);
 }
 
 void QZDetailStatusViewController::addTripAction() {
     if (!qzObj_) return;
     if (!addTripsPanel_) {
         addTripsPanel_ = new AddTripsPanel(this);
-        addTripsPanel_->onSaved = [this](const trips::TripPtr& trip) { addedToTrip(trip ? trip->tripName : QString()); };
+        addTripsPanel_->onSaved = [this](const trips::TripPtr& trip) {
+            addedToTrip(trip ? trip->tripName : QString());
+        };
         addTripsPanel_->onRefused = [this](trips::FileResult r) {
             if (r != trips::FileResult::Duplicate) return;
             // The flight is in that trip already: it is registered as on a save and
@@ -908,10 +958,11 @@ void QZDetailStatusViewController::slideAddTripPanelAway() {
     QWidget* panel = addTripsPanel_->tripView();
     if (addTripsPanel_->tripName()) addTripsPanel_->tripName()->resignFirstResponder();
     const int bottom = std::max(kScreenHeight, view()->height());
-    ui::animateWithDuration(view(), 0.3, [panel, bottom] { panel->move(0, bottom); },
-                            [panel = QPointer<QWidget>(panel)] {
-                                if (panel) panel->hide();
-                            });
+    ui::animateWithDuration(
+        view(), 0.3, [panel, bottom] { panel->move(0, bottom); },
+        [panel = QPointer<QWidget>(panel)] {
+            if (panel) panel->hide();
+        });
 }
 
 void QZDetailStatusViewController::removeAddTripButton() {
@@ -923,7 +974,9 @@ void QZDetailStatusViewController::removeAddTripButton() {
 
 void QZDetailStatusViewController::addedToTrip(const QString& tripName) {
     // The panel rebuilds the trip list after this; the screen follows the new list.
-    if (lastUpdatedTime_) lastUpdatedTime_->setText(tr_(QStringLiteral("FlightsAddedtoTrip")).replace(QStringLiteral("%@"), tripName));
+    if (lastUpdatedTime_)
+        lastUpdatedTime_->setText(
+            tr_(QStringLiteral("FlightsAddedtoTrip")).replace(QStringLiteral("%@"), tripName));
     registerFiledFlight();
     removeAddTripButton();
     slideAddTripPanelAway();
@@ -957,8 +1010,8 @@ void QZDetailStatusViewController::showHideMapAction(ui::SegmentedControl* contr
         if (!mapPane_) {
             auto* pane = new ui::View(QRect(0, 0, 320, kScreenHeight), view());
             ui::setBackgroundColor(pane, ui::rgb(133, 171, 210));
-            label(pane, QRect(0, 0, 320, kScreenHeight), 13, true, Qt::white, tr_(QStringLiteral("Loading...")),
-                  ui::TextAlignment::Center);
+            label(pane, QRect(0, 0, 320, kScreenHeight), 13, true, Qt::white,
+                  tr_(QStringLiteral("Loading...")), ui::TextAlignment::Center);
             mapPane_ = pane;
         }
         mapPane_->show();
@@ -974,7 +1027,8 @@ void QZDetailStatusViewController::refreshAction() {
     if (myTimer_) return;
     if (refreshBut_) refreshBut_->hide();
     currentFlightHistoryId_ = qzObj_ ? qzObj_->FlightHistoryId : QString();
-    auto* spinner = toolbarView_ ? ui::viewWithTag<ui::ActivityIndicator>(toolbarView_, kSpinnerTag) : nullptr;
+    auto* spinner =
+        toolbarView_ ? ui::viewWithTag<ui::ActivityIndicator>(toolbarView_, kSpinnerTag) : nullptr;
     if (!spinner && toolbarView_) {
         spinner = new ui::ActivityIndicator(toolbarView_);
         ui::setFrame(spinner, QRect(12, 15, 20, 20));
@@ -991,7 +1045,8 @@ void QZDetailStatusViewController::refreshAction() {
 
     if (TripServices* trips = tripServices()) {
         if (trips->checkLoginStatus_plenko()) {
-            UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"), QStringLiteral("yes"));
+            UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"),
+                                               QStringLiteral("yes"));
             trips->syncPlenkoData();
         }
         if (trips->checkLoginStatus()) trips->syncWithTripIt();
@@ -1003,7 +1058,8 @@ void QZDetailStatusViewController::sendRefreshQuery() {
     // the query state first (an answered query no longer keeps it from running).
     refreshOutcome_.reset();
     AppDelegateState& state = appDelegate();
-    if (!query_.send(state.requestedURL, state.isAboveTheeDays)) refreshOutcome_ = QueryOutcome::NoAnswer;
+    if (!query_.send(state.requestedURL, state.isAboveTheeDays))
+        refreshOutcome_ = QueryOutcome::NoAnswer;
 }
 
 void QZDetailStatusViewController::refreshAnswered(const QueryAnswer& answer) {
@@ -1013,7 +1069,8 @@ void QZDetailStatusViewController::refreshAnswered(const QueryAnswer& answer) {
 
 void QZDetailStatusViewController::relinkTripFlight() {
     AppDelegateState& state = appDelegate();
-    const QString tracking = state.selectedTripFlight ? state.selectedTripFlight->trackingId : QString();
+    const QString tracking =
+        state.selectedTripFlight ? state.selectedTripFlight->trackingId : QString();
     std::shared_ptr<TripFlight> match;
     std::shared_ptr<TripObject> matchTrip;
     for (const auto& trip : state.TripList) {
@@ -1062,7 +1119,8 @@ void QZDetailStatusViewController::updateAfterAnswer() {
     AppDelegateState& state = appDelegate();
     state.parsingState = ParsingState::Idle;
     if (qzObj_) {
-        if (auto found = details::findShownFlight(*state.JetloreObjects, *qzObj_, currentFlightHistoryId_)) {
+        if (auto found =
+                details::findShownFlight(*state.JetloreObjects, *qzObj_, currentFlightHistoryId_)) {
             qzObj_ = found;
             if (selectedTripFlight_) selectedTripFlight_->qzobj = found;
             // Only a found flight is news: an answer without it leaves the time as it was.

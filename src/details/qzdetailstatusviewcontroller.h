@@ -58,8 +58,8 @@ public:
     };
     // Tags of the strip and the bar.
     static constexpr int kStripTag = 111;
-    static constexpr int kRouteTag = 200, kFlightTag = 201, kDelayWordTag = 202, kDelayTimeTag = 203,
-                         kArrowTag = 204, kStatusTextTag = 205;
+    static constexpr int kRouteTag = 200, kFlightTag = 201, kDelayWordTag = 202,
+                         kDelayTimeTag = 203, kArrowTag = 204, kStatusTextTag = 205;
     static constexpr int kSpinnerTag = 1212;
     // Tags of the alert row's switch and spinner.
     static constexpr int kAlertSwitchTag = 401, kAlertSpinnerTag = 402;
@@ -72,7 +72,9 @@ public:
     std::shared_ptr<FlightObject> qzObj() const { return qzObj_; }
     void setIsFromTripIt(bool on) { isFromTripIt_ = on; }
     bool isFromTripIt() const { return isFromTripIt_; }
-    void setSelectedTripFlight(std::shared_ptr<TripFlight> tf) { selectedTripFlight_ = std::move(tf); }
+    void setSelectedTripFlight(std::shared_ptr<TripFlight> tf) {
+        selectedTripFlight_ = std::move(tf);
+    }
     std::shared_ptr<TripFlight> selectedTripFlight() const { return selectedTripFlight_; }
 
     // ---- state

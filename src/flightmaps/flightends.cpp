@@ -15,12 +15,14 @@ namespace {
 std::optional<GeoLocation> parsePlace(const QString& lat, const QString& lon) {
     bool okLat = false, okLon = false;
     const double la = lat.trimmed().toDouble(&okLat), lo = lon.trimmed().toDouble(&okLon);
-    if (!okLat || !okLon || !std::isfinite(la) || !std::isfinite(lo) || std::abs(la) > 90 || std::abs(lo) > 180)
+    if (!okLat || !okLon || !std::isfinite(la) || !std::isfinite(lo) || std::abs(la) > 90 ||
+        std::abs(lo) > 180)
         return std::nullopt;
     return GeoLocation(la, lo);
 }
 
-std::optional<GeoLocation> endOf(const QString& lat, const QString& lon, const QString& code, sqlite3* db) {
+std::optional<GeoLocation> endOf(const QString& lat, const QString& lon, const QString& code,
+                                 sqlite3* db) {
     if (auto p = parsePlace(lat, lon)) return p;
     return airportLocation(code, db);
 }
@@ -67,13 +69,15 @@ float flightPositionOf(FlightObject& flight) {
 }
 
 bool getTimeStamp(const FlightObject& f, sqlite3* db) {
-    if (!f.DepartureAirportTimeZoneOffset.trimmed().isEmpty() && !f.ArrivalAirportTimeZoneOffset.trimmed().isEmpty())
+    if (!f.DepartureAirportTimeZoneOffset.trimmed().isEmpty() &&
+        !f.ArrivalAirportTimeZoneOffset.trimmed().isEmpty())
         return getTimeStampFromOffsets(f);
     return routes::crossesDateLine(zoneHours(f.AirportCode, db), zoneHours(f.DAirportCode, db));
 }
 
 bool getTimeStampFromOffsets(const FlightObject& f) {
-    return routes::crossesDateLine(intValue(f.DepartureAirportTimeZoneOffset), intValue(f.ArrivalAirportTimeZoneOffset));
+    return routes::crossesDateLine(intValue(f.DepartureAirportTimeZoneOffset),
+                                   intValue(f.ArrivalAirportTimeZoneOffset));
 }
 
 }  // namespace jl

@@ -1,7 +1,7 @@
 #pragma once
+#include <sqlite3.h>
 #include <QString>
 #include <optional>
-#include <sqlite3.h>
 
 #include "core/flightobject.h"
 #include "core/flightpathobject.h"

@@ -34,8 +34,10 @@ map::MapType mapTypeForStyle(int style) {
 bool isDarkMapStyle(int style) { return style == 2 || style == 3; }
 
 QImage getFlightImage() {
-    static const QImage standard = ui::imageNamed(QStringLiteral("standardflight_icon.png")).toImage();
-    static const QImage satellite = ui::imageNamed(QStringLiteral("sateliteflight_icon.png")).toImage();
+    static const QImage standard =
+        ui::imageNamed(QStringLiteral("standardflight_icon.png")).toImage();
+    static const QImage satellite =
+        ui::imageNamed(QStringLiteral("sateliteflight_icon.png")).toImage();
     return isDarkMapStyle(selectMapStyle()) ? satellite : standard;
 }
 
@@ -69,21 +71,25 @@ QRectF getCircleAnotationFrame(const map::MapView& map, const QRectF& rect) {
 
 QSizeF getFlightAnotationFrame(const map::MapView& map) {
     const map::CoordinateRegion r = map.region();
-    const float side = routes::lineSizes(float(r.span.latitudeDelta), float(r.span.longitudeDelta)).aircraft;
+    const float side =
+        routes::lineSizes(float(r.span.latitudeDelta), float(r.span.longitudeDelta)).aircraft;
     return QSizeF(side, side);
 }
 
 // ---- views
 
-CircleAnotationView::CircleAnotationView(std::shared_ptr<map::Annotation> annotation, const QString& reuseIdentifier)
+CircleAnotationView::CircleAnotationView(std::shared_ptr<map::Annotation> annotation,
+                                         const QString& reuseIdentifier)
     : map::AnnotationView(nullptr, reuseIdentifier) {
     setAnnotation(std::move(annotation));
 }
 
 void CircleAnotationView::setAnnotation(std::shared_ptr<map::Annotation> annotation) {
     map::AnnotationView::setAnnotation(annotation);
-    if (annotation && typeid(*annotation) == typeid(Circle)) myCircle = std::static_pointer_cast<Circle>(annotation);
-    else setFrame(QRectF());
+    if (annotation && typeid(*annotation) == typeid(Circle))
+        myCircle = std::static_pointer_cast<Circle>(annotation);
+    else
+        setFrame(QRectF());
 }
 
 void CircleAnotationView::drawRect(QPainter& p, const QRectF& rect) {
@@ -94,7 +100,8 @@ void CircleAnotationView::drawRect(QPainter& p, const QRectF& rect) {
     p.drawEllipse(rect.adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
-FlightAnotationView::FlightAnotationView(std::shared_ptr<map::Annotation> annotation, const QString& reuseIdentifier)
+FlightAnotationView::FlightAnotationView(std::shared_ptr<map::Annotation> annotation,
+                                         const QString& reuseIdentifier)
     : map::AnnotationView(nullptr, reuseIdentifier) {
     setAnnotation(std::move(annotation));
 }
@@ -103,7 +110,8 @@ void FlightAnotationView::setAnnotation(std::shared_ptr<map::Annotation> annotat
     map::AnnotationView::setAnnotation(annotation);
     if (annotation && typeid(*annotation) == typeid(FlightAnotation))
         fAn = std::static_pointer_cast<FlightAnotation>(annotation);
-    else setFrame(QRectF());
+    else
+        setFrame(QRectF());
 }
 
 void FlightAnotationView::drawRect(QPainter& p, const QRectF& rect) {

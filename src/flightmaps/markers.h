@@ -71,7 +71,9 @@ public:
     map::Coordinate coordinate() const override { return coordinate_; }
     void setCoordinate(const map::Coordinate& c) { coordinate_ = c; }
     // The label: normally airline and flight number; "" when none.
-    QString title() const override { return airLineNmae.isNull() ? QStringLiteral("") : airLineNmae; }
+    QString title() const override {
+        return airLineNmae.isNull() ? QStringLiteral("") : airLineNmae;
+    }
 
     QString airLineNmae;
     bool isEnRoute = false;
@@ -113,7 +115,8 @@ inline const QString kFlightViewIdentifier = QStringLiteral("eventview");
 // green outline on the others. An annotation of another class empties its frame.
 class CircleAnotationView : public map::AnnotationView {
 public:
-    CircleAnotationView(std::shared_ptr<map::Annotation> annotation, const QString& reuseIdentifier);
+    CircleAnotationView(std::shared_ptr<map::Annotation> annotation,
+                        const QString& reuseIdentifier);
     void setAnnotation(std::shared_ptr<map::Annotation> annotation) override;
     void set_map(map::MapView* m) { map_ = m; }
     void drawRect(QPainter& painter, const QRectF& rect) override;
@@ -126,7 +129,8 @@ private:
 // The aircraft of the 4.0 maps: the style's icon turned by the annotation's heading.
 class FlightAnotationView : public map::AnnotationView {
 public:
-    FlightAnotationView(std::shared_ptr<map::Annotation> annotation, const QString& reuseIdentifier);
+    FlightAnotationView(std::shared_ptr<map::Annotation> annotation,
+                        const QString& reuseIdentifier);
     void setAnnotation(std::shared_ptr<map::Annotation> annotation) override;
     void drawRect(QPainter& painter, const QRectF& rect) override;
     std::shared_ptr<FlightAnotation> fAn;
@@ -141,7 +145,8 @@ private:
 class CustomLineView : public map::Polyline {
 public:
     using map::Polyline::Polyline;
-    static std::shared_ptr<CustomLineView> polylineWithPoints(const map::MapPoint* points, int count) {
+    static std::shared_ptr<CustomLineView> polylineWithPoints(const map::MapPoint* points,
+                                                              int count) {
         return std::make_shared<CustomLineView>(points, count);
     }
     bool isDashPattern = false;  // the remaining part: dashed

@@ -30,13 +30,16 @@ QString joinLabel(const QString& a, const QString& b) {
 
 bool ByRouteMapOverlay::gated() const { return AppDelegateState::shared().StatusQuery == 1; }
 
-float MapOverlayBuilder::getSlopeFromStartLocation(const GeoLocation& s, const GeoLocation& e) const {
+float MapOverlayBuilder::getSlopeFromStartLocation(const GeoLocation& s,
+                                                   const GeoLocation& e) const {
     const double km = kilometres(s, e);
-    return variant_ == routes::Variant::ByAirportMapOverlay ? routes::bendDivisor(km, routes::BendColumn::RoutePath)
-                                                            : routes::bendDivisor(km, routes::BendColumn::OverlayPath);
+    return variant_ == routes::Variant::ByAirportMapOverlay
+               ? routes::bendDivisor(km, routes::BendColumn::RoutePath)
+               : routes::bendDivisor(km, routes::BendColumn::OverlayPath);
 }
 
-float MapOverlayBuilder::getShadowSlopeFromStartLocation(const GeoLocation& s, const GeoLocation& e) const {
+float MapOverlayBuilder::getShadowSlopeFromStartLocation(const GeoLocation& s,
+                                                         const GeoLocation& e) const {
     return routes::bendDivisor(kilometres(s, e), routes::BendColumn::OverlayShadow);
 }
 
@@ -98,7 +101,8 @@ void MapOverlayBuilder::draw(const FlightPathObject& flight, Half half) {
     const ScreenPoint p2 = toScreen(map_->convertCoordinate(coordinateOf(e), view_));
     float world = 0;
     if (half != Half::None)
-        world = float(map_->convertCoordinate({0, 180}, view_).x()) - float(map_->convertCoordinate({0, -180}, view_).x());
+        world = float(map_->convertCoordinate({0, 180}, view_).x()) -
+                float(map_->convertCoordinate({0, -180}, view_).x());
     const double km = kilometres(s, e);
     const float p = float(flight.flightPosition);
     const bool shadow = routes::hasShadow(variant_);
@@ -113,14 +117,16 @@ void MapOverlayBuilder::draw(const FlightPathObject& flight, Half half) {
         Lists l;
         l.curve = routes::makeCurve(variant_, kind, p0, p2, km, half, world);
         for (int i = 0; i < routes::kSampleCount; ++i)
-            l.points[i] = map_->mapPointForPoint(QPointF(l.curve.samples[i].x, l.curve.samples[i].y), view_);
+            l.points[i] =
+                map_->mapPointForPoint(QPointF(l.curve.samples[i].x, l.curve.samples[i].y), view_);
         auto stored = [&](int i) {
             if (half == Half::None) return true;
             // Strictly inside the world: longitude between -180 and 180.
             return l.points[i].x > 0.0 && l.points[i].x < map::kWorldSize;
         };
         l.split = routes::splitForOverlay(p, stored);
-        auto line = [&](const std::vector<int>& idx, bool dashed) -> std::shared_ptr<CustomLineView> {
+        auto line = [&](const std::vector<int>& idx,
+                        bool dashed) -> std::shared_ptr<CustomLineView> {
             if (idx.empty()) return nullptr;
             std::vector<map::MapPoint> pts;
             pts.reserve(idx.size());
@@ -146,7 +152,8 @@ void MapOverlayBuilder::draw(const FlightPathObject& flight, Half half) {
         a->setCoordinate(map_->convertPoint(QPointF(sample.x, sample.y), view_));
         a->flightObj = flight.qzObj;
         if (shadow) a->tfObj = flight.tfObj;
-        a->airLineNmae = joinLabel(flight.airlineName, flight.qzObj ? flight.qzObj->FlightNumber : QString());
+        a->airLineNmae =
+            joinLabel(flight.airlineName, flight.qzObj ? flight.qzObj->FlightNumber : QString());
         a->rotate = getFlightPositionInMap(path.curve.p0, path.curve.p2);
         EnrouteFlights.append(a);
     }

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "core/flightpathobject.h"
-#include "flightmaps/markers.h"
 #include "core/routegeometry.h"
+#include "flightmaps/markers.h"
 #include "platform/mapview/mapview.h"
 
 namespace jl {
@@ -47,7 +47,8 @@ public:
 
     float getSlopeFromStartLocation(const GeoLocation& s, const GeoLocation& e) const;
     float getShadowSlopeFromStartLocation(const GeoLocation& s, const GeoLocation& e) const;
-    float getFlightPositionInMap(const routes::ScreenPoint& start, const routes::ScreenPoint& end) const {
+    float getFlightPositionInMap(const routes::ScreenPoint& start,
+                                 const routes::ScreenPoint& end) const {
         return routes::headingDegrees(start, end);
     }
 

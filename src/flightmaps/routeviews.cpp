@@ -55,7 +55,8 @@ routes::Curve curveFor(Variant v, CurveKind kind, const map::MapView& map, const
                        const GeoLocation& e, Half half) {
     ScreenPoint p0, p2;
     endPoints(map, s, e, p0, p2);
-    return routes::makeCurve(v, kind, p0, p2, kilometres(s, e), half, half == Half::None ? 0.0f : worldWidth(map));
+    return routes::makeCurve(v, kind, p0, p2, kilometres(s, e), half,
+                             half == Half::None ? 0.0f : worldWidth(map));
 }
 
 // Strokes a curve from its start through the samples. With `split`, the part up
@@ -145,9 +146,9 @@ bool TappableRouteView::tapped(map::MapView&, const QPointF& point) {
     return true;
 }
 
-std::shared_ptr<FlightAnotation> flightAnnotationNear(const map::MapView& map,
-                                                      const QList<std::shared_ptr<FlightAnotation>>& annotations,
-                                                      const QPointF& point) {
+std::shared_ptr<FlightAnotation> flightAnnotationNear(
+    const map::MapView& map, const QList<std::shared_ptr<FlightAnotation>>& annotations,
+    const QPointF& point) {
     // Screen points are single-precision, as the drawing holds them: a
     // coordinate's round trip through the projection lands on the same point.
     const ScreenPoint p = toScreen(map.convertCoordinate(map.convertPoint(point)));
@@ -178,8 +179,9 @@ void FMapRoute::fitRegion() {
         region_.span = {20, 20};
         if (!app.JetloreObjects->isEmpty()) {
             const FlightObject& f = *app.JetloreObjects->first();
-            region_.center = app.deparatureType != 0 ? map::Coordinate{f.DLatitude.toDouble(), f.DLongitude.toDouble()}
-                                                     : map::Coordinate{f.Latitude.toDouble(), f.Longitude.toDouble()};
+            region_.center = app.deparatureType != 0
+                                 ? map::Coordinate{f.DLatitude.toDouble(), f.DLongitude.toDouble()}
+                                 : map::Coordinate{f.Latitude.toDouble(), f.Longitude.toDouble()};
         }
         return;
     }
@@ -189,7 +191,8 @@ void FMapRoute::fitRegion() {
         if (f && f->sLocation) coords.append(coordinateOf(*f->sLocation));
         if (f && f->eLocation) coords.append(coordinateOf(*f->eLocation));
     }
-    region_ = app.timeStamp ? routes::fitRegionAcrossDateLine(coords, app.showSource) : routes::fitRegion(coords);
+    region_ = app.timeStamp ? routes::fitRegionAcrossDateLine(coords, app.showSource)
+                            : routes::fitRegion(coords);
 }
 
 void FMapRoute::drawRect(GraphicsContext& ctx, map::MapView& map) {
@@ -203,12 +206,14 @@ void FMapRoute::drawRect(GraphicsContext& ctx, map::MapView& map) {
     }
 }
 
-void FMapRoute::plotRoute(GraphicsContext& ctx, map::MapView& map, const QColor& color, bool withValue) {
+void FMapRoute::plotRoute(GraphicsContext& ctx, map::MapView& map, const QColor& color,
+                          bool withValue) {
     GeoLocation s, e;
     if (points_.size() >= 2) {
         s = points_[0];
         e = points_[1];
-    } else if (!flights_.isEmpty() && flights_[0] && flights_[0]->sLocation && flights_[0]->eLocation) {
+    } else if (!flights_.isEmpty() && flights_[0] && flights_[0]->sLocation &&
+               flights_[0]->eLocation) {
         s = *flights_[0]->sLocation;
         e = *flights_[0]->eLocation;
     } else {
@@ -217,7 +222,8 @@ void FMapRoute::plotRoute(GraphicsContext& ctx, map::MapView& map, const QColor&
     auto& app = AppDelegateState::shared();
     const Half half = app.timeStamp ? (withValue ? Half::First : Half::Second) : Half::None;
     const routes::Curve path = curveFor(Variant::FMapRouteFlight, CurveKind::Path, map, s, e, half);
-    const routes::Curve shadow = curveFor(Variant::FMapRouteFlight, CurveKind::Shadow, map, s, e, half);
+    const routes::Curve shadow =
+        curveFor(Variant::FMapRouteFlight, CurveKind::Shadow, map, s, e, half);
     const float p = float(app.flightPosition);
 
     // Airport dots: red on the standard style, white otherwise.
@@ -275,10 +281,13 @@ void FMapRoute::plotRouteFlightPath(GraphicsContext& ctx, map::MapView& map, con
         if (!f || !f->sLocation || !f->eLocation) continue;
         const float p = float(f->flightPosition);
         if (f->isTimeStamp) {
-            drawStartingPath(ctx, *f->sLocation, *f->eLocation, 1, map, color, f->isEnRoute, p, f->airlineName, f->qzObj);
-            drawStartingPath(ctx, *f->sLocation, *f->eLocation, 2, map, color, f->isEnRoute, p, f->airlineName, f->qzObj);
+            drawStartingPath(ctx, *f->sLocation, *f->eLocation, 1, map, color, f->isEnRoute, p,
+                             f->airlineName, f->qzObj);
+            drawStartingPath(ctx, *f->sLocation, *f->eLocation, 2, map, color, f->isEnRoute, p,
+                             f->airlineName, f->qzObj);
         } else {
-            drawStartingPath(ctx, *f->sLocation, *f->eLocation, 3, map, color, f->isEnRoute, p, f->airlineName, f->qzObj);
+            drawStartingPath(ctx, *f->sLocation, *f->eLocation, 3, map, color, f->isEnRoute, p,
+                             f->airlineName, f->qzObj);
         }
     }
     app.isAsded = true;
@@ -290,24 +299,29 @@ void FMapRoute::plotRouteFlightPath(GraphicsContext& ctx, map::MapView& map, con
     networkIndicatorOff();
 }
 
-void FMapRoute::drawStartingPath(GraphicsContext& ctx, const GeoLocation& start, const GeoLocation& end,
-                                 int isStarting, map::MapView& map, const QColor& color, bool enRoute, float position,
-                                 const QString& airlineName, const std::shared_ptr<FlightObject>& flight) {
+void FMapRoute::drawStartingPath(GraphicsContext& ctx, const GeoLocation& start,
+                                 const GeoLocation& end, int isStarting, map::MapView& map,
+                                 const QColor& color, bool enRoute, float position,
+                                 const QString& airlineName,
+                                 const std::shared_ptr<FlightObject>& flight) {
     auto& app = AppDelegateState::shared();
-    const routes::Curve path =
-        curveFor(Variant::FMapRouteAirport, CurveKind::Path, map, start, end, halfForMode(isStarting));
+    const routes::Curve path = curveFor(Variant::FMapRouteAirport, CurveKind::Path, map, start, end,
+                                        halfForMode(isStarting));
     const map::CoordinateRegion r = map.region();
-    const routes::LineSizes sizes = routes::lineSizes(float(r.span.latitudeDelta), float(r.span.longitudeDelta));
+    const routes::LineSizes sizes =
+        routes::lineSizes(float(r.span.latitudeDelta), float(r.span.longitudeDelta));
     ctx.setLineWidth(sizes.lineWidth);
     ctx.setStrokeColor(color);
     strokeCurve(ctx, path, true, position, false);
     if (!enRoute || path.degenerate) return;
-    const QPointF at = toPointF(routes::curvePoint(path.p0, path.control, path.p2, double(position)));
+    const QPointF at =
+        toPointF(routes::curvePoint(path.p0, path.control, path.p2, double(position)));
     drawIcon(ctx, at, sizes.aircraft, routes::headingDegrees(path.p0, path.p2));
     if (!app.isAsded) {
         auto a = annotationAt(map, at);
         a->flightObj = flight;
-        if (!airlineName.isNull() && flight) a->airLineNmae = joinLabel(flight->AirlineName, flight->FlightNumber);
+        if (!airlineName.isNull() && flight)
+            a->airLineNmae = joinLabel(flight->AirlineName, flight->FlightNumber);
         app.selectedFlightAnotation = a;
         app.allFlightAnnotations.append(a);
     }
@@ -315,7 +329,8 @@ void FMapRoute::drawStartingPath(GraphicsContext& ctx, const GeoLocation& start,
 
 // ---- ByFlightMapRoute ------------------------------------------------------------------------
 
-ByFlightMapRoute::ByFlightMapRoute(const QList<std::shared_ptr<FlightPathObject>>& legs, const QRectF& frame)
+ByFlightMapRoute::ByFlightMapRoute(const QList<std::shared_ptr<FlightPathObject>>& legs,
+                                   const QRectF& frame)
     : RouteView(frame), legs_(legs) {
     QList<map::Coordinate> coords;
     for (const auto& f : legs_) {
@@ -323,7 +338,8 @@ ByFlightMapRoute::ByFlightMapRoute(const QList<std::shared_ptr<FlightPathObject>
         if (f && f->eLocation) coords.append(coordinateOf(*f->eLocation));
     }
     auto& app = AppDelegateState::shared();
-    region_ = app.timeStamp ? routes::fitRegionAcrossDateLine(coords, app.showSource) : routes::fitRegion(coords);
+    region_ = app.timeStamp ? routes::fitRegionAcrossDateLine(coords, app.showSource)
+                            : routes::fitRegion(coords);
 }
 
 void ByFlightMapRoute::drawRect(GraphicsContext& ctx, map::MapView& map) {
@@ -331,11 +347,13 @@ void ByFlightMapRoute::drawRect(GraphicsContext& ctx, map::MapView& map) {
     plotRouteFlightPath(ctx, map, getLineColor());
 }
 
-void ByFlightMapRoute::plotRouteFlightPath(GraphicsContext& ctx, map::MapView& map, const QColor& color) {
+void ByFlightMapRoute::plotRouteFlightPath(GraphicsContext& ctx, map::MapView& map,
+                                           const QColor& color) {
     auto& app = AppDelegateState::shared();
     if (!legs_.isEmpty()) {
         const map::CoordinateRegion r = map.region();
-        const auto band = routes::dotSizes(float(r.span.latitudeDelta), float(r.span.longitudeDelta));
+        const auto band =
+            routes::dotSizes(float(r.span.latitudeDelta), float(r.span.longitudeDelta));
         ctx.setLineDash(0, {});
         QRectF large, small, firstLarge;
         bool first = true;
@@ -355,10 +373,13 @@ void ByFlightMapRoute::plotRouteFlightPath(GraphicsContext& ctx, map::MapView& m
         for (const auto& f : legs_) {
             if (!f || !f->sLocation || !f->eLocation) continue;
             if (f->isTimeStamp) {
-                drawStartingPath(ctx, *f->sLocation, *f->eLocation, 1, map, color, f->airlineName, f->qzObj);
-                drawStartingPath(ctx, *f->sLocation, *f->eLocation, 2, map, color, f->airlineName, f->qzObj);
+                drawStartingPath(ctx, *f->sLocation, *f->eLocation, 1, map, color, f->airlineName,
+                                 f->qzObj);
+                drawStartingPath(ctx, *f->sLocation, *f->eLocation, 2, map, color, f->airlineName,
+                                 f->qzObj);
             } else {
-                drawStartingPath(ctx, *f->sLocation, *f->eLocation, 3, map, color, f->airlineName, f->qzObj);
+                drawStartingPath(ctx, *f->sLocation, *f->eLocation, 3, map, color, f->airlineName,
+                                 f->qzObj);
             }
         }
         app.isAsded = true;
@@ -371,15 +392,19 @@ void ByFlightMapRoute::plotRouteFlightPath(GraphicsContext& ctx, map::MapView& m
     networkIndicatorOff();
 }
 
-void ByFlightMapRoute::drawStartingPath(GraphicsContext& ctx, const GeoLocation& start, const GeoLocation& end,
-                                        int isStarting, map::MapView& map, const QColor& color,
-                                        const QString& airlineName, const std::shared_ptr<FlightObject>& flight) {
+void ByFlightMapRoute::drawStartingPath(GraphicsContext& ctx, const GeoLocation& start,
+                                        const GeoLocation& end, int isStarting, map::MapView& map,
+                                        const QColor& color, const QString& airlineName,
+                                        const std::shared_ptr<FlightObject>& flight) {
     auto& app = AppDelegateState::shared();
     const Half half = halfForMode(isStarting);
-    const routes::Curve path = curveFor(Variant::ByFlightMapRoute, CurveKind::Path, map, start, end, half);
-    const routes::Curve shadow = curveFor(Variant::ByFlightMapRoute, CurveKind::Shadow, map, start, end, half);
+    const routes::Curve path =
+        curveFor(Variant::ByFlightMapRoute, CurveKind::Path, map, start, end, half);
+    const routes::Curve shadow =
+        curveFor(Variant::ByFlightMapRoute, CurveKind::Shadow, map, start, end, half);
     const map::CoordinateRegion r = map.region();
-    const float width = routes::lineSizes(float(r.span.latitudeDelta), float(r.span.longitudeDelta)).byFlightLineWidth;
+    const float width = routes::lineSizes(float(r.span.latitudeDelta), float(r.span.longitudeDelta))
+                            .byFlightLineWidth;
     ctx.setLineWidth(width);
     ctx.setStrokeColor(kShadow);
     strokeCurve(ctx, shadow, false, 0, false);
@@ -390,7 +415,8 @@ void ByFlightMapRoute::drawStartingPath(GraphicsContext& ctx, const GeoLocation&
     auto a = annotationAt(map, toPointF(routes::curvePoint(path.p0, path.control, path.p2, 0.5)));
     a->flightObj = flight;
     if (flight) {
-        if (!airlineName.isNull()) a->airLineNmae = joinLabel(flight->AirlineCode, flight->FlightNumber);
+        if (!airlineName.isNull())
+            a->airLineNmae = joinLabel(flight->AirlineCode, flight->FlightNumber);
         a->sAirportCode = flight->AirportCode;
         a->dAirportCode = flight->DAirportCode;
     }
@@ -399,11 +425,13 @@ void ByFlightMapRoute::drawStartingPath(GraphicsContext& ctx, const GeoLocation&
 
 // ---- FlightMapRoute ------------------------------------------------------------------------
 
-FlightMapRoute::FlightMapRoute(const GeoLocation& departure, const GeoLocation& arrival, const QRectF& frame)
+FlightMapRoute::FlightMapRoute(const GeoLocation& departure, const GeoLocation& arrival,
+                               const QRectF& frame)
     : RouteView(frame), points_{departure, arrival} {
     auto& app = AppDelegateState::shared();
     const QList<map::Coordinate> coords{coordinateOf(departure), coordinateOf(arrival)};
-    region_ = app.timeStamp ? routes::fitRegionAcrossDateLine(coords, app.showSource) : routes::fitRegion(coords);
+    region_ = app.timeStamp ? routes::fitRegionAcrossDateLine(coords, app.showSource)
+                            : routes::fitRegion(coords);
 }
 
 void FlightMapRoute::drawRect(GraphicsContext& ctx, map::MapView& map) {
@@ -414,12 +442,14 @@ void FlightMapRoute::drawRect(GraphicsContext& ctx, map::MapView& map) {
     if (app.timeStamp) plotRoute(ctx, map, color, false);
 }
 
-void FlightMapRoute::plotRoute(GraphicsContext& ctx, map::MapView& map, const QColor& color, bool withValue) {
+void FlightMapRoute::plotRoute(GraphicsContext& ctx, map::MapView& map, const QColor& color,
+                               bool withValue) {
     auto& app = AppDelegateState::shared();
     app.flightPosition = 0.5;
     if (points_.size() < 2) return;
     const Half half = app.timeStamp ? (withValue ? Half::First : Half::Second) : Half::None;
-    const routes::Curve path = curveFor(Variant::FlightMapRoute, CurveKind::Path, map, points_[0], points_[1], half);
+    const routes::Curve path =
+        curveFor(Variant::FlightMapRoute, CurveKind::Path, map, points_[0], points_[1], half);
     const routes::Curve shadow =
         curveFor(Variant::FlightMapRoute, CurveKind::Shadow, map, points_[0], points_[1], half);
 
@@ -439,13 +469,15 @@ void FlightMapRoute::plotRoute(GraphicsContext& ctx, map::MapView& map, const QC
     if (!path.degenerate) {
         for (const auto& entry : entries) {
             if (!entry) continue;
-            const QPointF at = toPointF(routes::curvePoint(path.p0, path.control, path.p2, entry->flightPosition));
+            const QPointF at =
+                toPointF(routes::curvePoint(path.p0, path.control, path.p2, entry->flightPosition));
             drawIcon(ctx, at, 30, heading);
             if (app.isAsded) continue;
             auto a = annotationAt(map, at);
             a->flightObj = entry->qzObj;
             if (!entry->airlineName.isNull())
-                a->airLineNmae = joinLabel(entry->airlineName, entry->qzObj ? entry->qzObj->FlightNumber : QString());
+                a->airLineNmae = joinLabel(entry->airlineName,
+                                           entry->qzObj ? entry->qzObj->FlightNumber : QString());
             map.addAnnotation(a);
         }
     }
@@ -455,7 +487,8 @@ void FlightMapRoute::plotRoute(GraphicsContext& ctx, map::MapView& map, const QC
 
 // ---- TripsMapRoute ------------------------------------------------------------------------
 
-TripsMapRoute::TripsMapRoute(const QList<std::shared_ptr<FlightPathObject>>& flights, const QRectF& frame)
+TripsMapRoute::TripsMapRoute(const QList<std::shared_ptr<FlightPathObject>>& flights,
+                             const QRectF& frame)
     : TappableRouteView(frame), flights_(flights) {}
 
 void TripsMapRoute::setRegion(map::MapView& map, const TripsMapRoute& route) {
@@ -466,7 +499,8 @@ void TripsMapRoute::setRegion(map::MapView& map, const TripsMapRoute& route) {
     }
     if (coords.isEmpty()) return;
     auto& app = AppDelegateState::shared();
-    region_ = app.timeStamp ? routes::fitRegionAcrossDateLine(coords, app.showSource) : routes::fitRegion(coords);
+    region_ = app.timeStamp ? routes::fitRegionAcrossDateLine(coords, app.showSource)
+                            : routes::fitRegion(coords);
     map.setRegion(region_, false);
 }
 
@@ -482,13 +516,17 @@ void TripsMapRoute::mapRegionChanged(map::MapView& map) {
     map.update();
 }
 
-void TripsMapRoute::drawRect(GraphicsContext& ctx, map::MapView& map) { plotRouteFlightPath(ctx, map, getLineColor()); }
+void TripsMapRoute::drawRect(GraphicsContext& ctx, map::MapView& map) {
+    plotRouteFlightPath(ctx, map, getLineColor());
+}
 
-void TripsMapRoute::plotRouteFlightPath(GraphicsContext& ctx, map::MapView& map, const QColor& color) {
+void TripsMapRoute::plotRouteFlightPath(GraphicsContext& ctx, map::MapView& map,
+                                        const QColor& color) {
     auto& app = AppDelegateState::shared();
     if (!flights_.isEmpty()) {
         const map::CoordinateRegion r = map.region();
-        const auto band = routes::dotSizes(float(r.span.latitudeDelta), float(r.span.longitudeDelta));
+        const auto band =
+            routes::dotSizes(float(r.span.latitudeDelta), float(r.span.longitudeDelta));
         ctx.setLineDash(0, {});
         QRectF large, small;
         for (const auto& f : flights_) {
@@ -507,18 +545,23 @@ void TripsMapRoute::plotRouteFlightPath(GraphicsContext& ctx, map::MapView& map,
         auto drawLeg = [&](const FlightPathObject& f) {
             const float p = float(f.flightPosition);
             if (f.isTimeStamp) {
-                drawStartingPath(ctx, *f.sLocation, *f.eLocation, 1, map, color, f.isEnRoute, p, f.airlineName, f);
-                drawStartingPath(ctx, *f.sLocation, *f.eLocation, 2, map, color, f.isEnRoute, p, f.airlineName, f);
+                drawStartingPath(ctx, *f.sLocation, *f.eLocation, 1, map, color, f.isEnRoute, p,
+                                 f.airlineName, f);
+                drawStartingPath(ctx, *f.sLocation, *f.eLocation, 2, map, color, f.isEnRoute, p,
+                                 f.airlineName, f);
             } else {
-                drawStartingPath(ctx, *f.sLocation, *f.eLocation, 3, map, color, f.isEnRoute, p, f.airlineName, f);
+                drawStartingPath(ctx, *f.sLocation, *f.eLocation, 3, map, color, f.isEnRoute, p,
+                                 f.airlineName, f);
             }
         };
         // Older flights first, so that current and coming ones lie on top.
         QList<std::shared_ptr<FlightPathObject>> later;
         for (const auto& f : flights_) {
             if (!f || !f->sLocation || !f->eLocation) continue;
-            if (f->isOlderFlight) drawLeg(*f);
-            else later.append(f);
+            if (f->isOlderFlight)
+                drawLeg(*f);
+            else
+                later.append(f);
         }
         for (const auto& f : later) drawLeg(*f);
         app.isAsded = true;
@@ -526,31 +569,36 @@ void TripsMapRoute::plotRouteFlightPath(GraphicsContext& ctx, map::MapView& map,
     networkIndicatorOff();
 }
 
-void TripsMapRoute::drawStartingPath(GraphicsContext& ctx, const GeoLocation& start, const GeoLocation& end,
-                                     int isStarting, map::MapView& map, const QColor& color, bool enRoute,
-                                     float position, const QString& airlineName, const FlightPathObject& leg) {
+void TripsMapRoute::drawStartingPath(GraphicsContext& ctx, const GeoLocation& start,
+                                     const GeoLocation& end, int isStarting, map::MapView& map,
+                                     const QColor& color, bool enRoute, float position,
+                                     const QString& airlineName, const FlightPathObject& leg) {
     auto& app = AppDelegateState::shared();
     const Half half = halfForMode(isStarting);
-    const routes::Curve path = curveFor(Variant::TripsMapRoute, CurveKind::Path, map, start, end, half);
-    const routes::Curve shadow = curveFor(Variant::TripsMapRoute, CurveKind::Shadow, map, start, end, half);
+    const routes::Curve path =
+        curveFor(Variant::TripsMapRoute, CurveKind::Path, map, start, end, half);
+    const routes::Curve shadow =
+        curveFor(Variant::TripsMapRoute, CurveKind::Shadow, map, start, end, half);
     const map::CoordinateRegion r = map.region();
-    ctx.setLineWidth(routes::lineSizes(float(r.span.latitudeDelta), float(r.span.longitudeDelta)).lineWidth);
+    ctx.setLineWidth(
+        routes::lineSizes(float(r.span.latitudeDelta), float(r.span.longitudeDelta)).lineWidth);
     ctx.setStrokeColor(kShadow);
     strokeCurve(ctx, shadow, false, 0, false);
     ctx.setStrokeColor(color);
     strokeCurve(ctx, path, false, 0, false);
     if (!enRoute || path.degenerate) return;
 
-    const QPointF at = toPointF(routes::curvePoint(path.p0, path.control, path.p2, double(position)));
+    const QPointF at =
+        toPointF(routes::curvePoint(path.p0, path.control, path.p2, double(position)));
     static const QImage bubble = ui::imageNamed(QStringLiteral("img.png")).toImage();
     ctx.drawImage(QRectF(at.x() - 50, at.y() - 30, 100, 30), CGImageRotatedByAngle(bubble, 180));
     const double top = at.y() - 27;
-    ctx.drawText(QRectF(at.x() - 47, top, 27.5, 30), leg.sAirportName, fittedFont(leg.sAirportName, 27.5), kWhite,
-                 GraphicsContext::TextAlign::Center);
-    ctx.drawText(QRectF(at.x() - 19.5, top, 45, 30), airlineName, fittedFont(airlineName, 45), Qt::black,
-                 GraphicsContext::TextAlign::Center);
-    ctx.drawText(QRectF(at.x() + 25.5, top, 45, 30), leg.dAirportName, fittedFont(leg.dAirportName, 45), kWhite,
-                 GraphicsContext::TextAlign::Left);
+    ctx.drawText(QRectF(at.x() - 47, top, 27.5, 30), leg.sAirportName,
+                 fittedFont(leg.sAirportName, 27.5), kWhite, GraphicsContext::TextAlign::Center);
+    ctx.drawText(QRectF(at.x() - 19.5, top, 45, 30), airlineName, fittedFont(airlineName, 45),
+                 Qt::black, GraphicsContext::TextAlign::Center);
+    ctx.drawText(QRectF(at.x() + 25.5, top, 45, 30), leg.dAirportName,
+                 fittedFont(leg.dAirportName, 45), kWhite, GraphicsContext::TextAlign::Left);
     if (app.isAsded) return;
     auto a = annotationAt(map, at);
     a->airLineNmae = airlineName;

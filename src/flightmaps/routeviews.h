@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "core/flightpathobject.h"
-#include "flightmaps/markers.h"
 #include "core/routegeometry.h"
+#include "flightmaps/markers.h"
 #include "platform/mapview/graphicscontext.h"
 #include "platform/mapview/maplayer.h"
 #include "platform/mapview/mapview.h"
@@ -88,12 +88,14 @@ public:
 
     void drawRect(map::GraphicsContext& ctx, map::MapView& map) override;
     // One flight; withValue YES draws the date-line half whose end moves.
-    void plotRoute(map::GraphicsContext& ctx, map::MapView& map, const QColor& color, bool withValue);
+    void plotRoute(map::GraphicsContext& ctx, map::MapView& map, const QColor& color,
+                   bool withValue);
     // Every flight of the airport.
     void plotRouteFlightPath(map::GraphicsContext& ctx, map::MapView& map, const QColor& color);
     // One flight of the airport; isStarting 1 and 2 the date-line halves, 3 a plain flight.
-    void drawStartingPath(map::GraphicsContext& ctx, const GeoLocation& start, const GeoLocation& end, int isStarting,
-                          map::MapView& map, const QColor& color, bool enRoute, float position,
+    void drawStartingPath(map::GraphicsContext& ctx, const GeoLocation& start,
+                          const GeoLocation& end, int isStarting, map::MapView& map,
+                          const QColor& color, bool enRoute, float position,
                           const QString& airlineName, const std::shared_ptr<FlightObject>& flight);
 
 private:
@@ -111,8 +113,9 @@ public:
 
     void drawRect(map::GraphicsContext& ctx, map::MapView& map) override;
     void plotRouteFlightPath(map::GraphicsContext& ctx, map::MapView& map, const QColor& color);
-    void drawStartingPath(map::GraphicsContext& ctx, const GeoLocation& start, const GeoLocation& end, int isStarting,
-                          map::MapView& map, const QColor& color, const QString& airlineName,
+    void drawStartingPath(map::GraphicsContext& ctx, const GeoLocation& start,
+                          const GeoLocation& end, int isStarting, map::MapView& map,
+                          const QColor& color, const QString& airlineName,
                           const std::shared_ptr<FlightObject>& flight);
 
 private:
@@ -127,7 +130,8 @@ public:
     const QList<GeoLocation>& points() const { return points_; }
 
     void drawRect(map::GraphicsContext& ctx, map::MapView& map) override;
-    void plotRoute(map::GraphicsContext& ctx, map::MapView& map, const QColor& color, bool withValue);
+    void plotRoute(map::GraphicsContext& ctx, map::MapView& map, const QColor& color,
+                   bool withValue);
 
 private:
     QList<GeoLocation> points_;
@@ -149,8 +153,9 @@ public:
 
     void drawRect(map::GraphicsContext& ctx, map::MapView& map) override;
     void plotRouteFlightPath(map::GraphicsContext& ctx, map::MapView& map, const QColor& color);
-    void drawStartingPath(map::GraphicsContext& ctx, const GeoLocation& start, const GeoLocation& end, int isStarting,
-                          map::MapView& map, const QColor& color, bool enRoute, float position,
+    void drawStartingPath(map::GraphicsContext& ctx, const GeoLocation& start,
+                          const GeoLocation& end, int isStarting, map::MapView& map,
+                          const QColor& color, bool enRoute, float position,
                           const QString& airlineName, const FlightPathObject& leg);
 
 private:
@@ -159,8 +164,8 @@ private:
 
 // The hosts' tap test: the first annotation of `annotations` whose point on the
 // map lies within 20 points of `point` both across and down (inclusive).
-std::shared_ptr<FlightAnotation> flightAnnotationNear(const map::MapView& map,
-                                                      const QList<std::shared_ptr<FlightAnotation>>& annotations,
-                                                      const QPointF& point);
+std::shared_ptr<FlightAnotation> flightAnnotationNear(
+    const map::MapView& map, const QList<std::shared_ptr<FlightAnotation>>& annotations,
+    const QPointF& point);
 
 }  // namespace jl

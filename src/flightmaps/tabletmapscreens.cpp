@@ -41,7 +41,8 @@ QString TabletMapScreen::summary() const {
     static const char* const styles[] = {"Standard", "Satelite", "Hybrid"};
     QStringList lines;
     lines << QString::number(flights_.size()) + QLatin1Char(' ') + tr_(QStringLiteral("Flights")) +
-                 QStringLiteral(" \u00b7 ") + tr_(QString::fromLatin1(styles[int(storedMapStyle()) - 1]));
+                 QStringLiteral(" \u00b7 ") +
+                 tr_(QString::fromLatin1(styles[int(storedMapStyle()) - 1]));
     int shown = 0;
     for (const auto& f : flights_) {
         if (!f) continue;

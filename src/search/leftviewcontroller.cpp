@@ -38,13 +38,12 @@ LeftViewController::LeftViewController(QObject* parent) : SearchFlightViewContro
 
 LeftViewController::~LeftViewController() {
     if (flightNumber_) flightNumber_->setDelegate(nullptr);
-    if (auto* nav = navigationController(); nav && nav->delegate() == this) nav->setDelegate(nullptr);
+    if (auto* nav = navigationController(); nav && nav->delegate() == this)
+        nav->setDelegate(nullptr);
     delete popCont_.data();
 }
 
-QRect LeftViewController::listFrame() const {
-    return QRect(0, 0, 320, isVertical_ ? 589 : 652);
-}
+QRect LeftViewController::listFrame() const { return QRect(0, 0, 320, isVertical_ ? 589 : 652); }
 
 QSize LeftViewController::contentSizeForViewInPopover() const {
     return QSize(320, isVertical_ ? 599 : 652);
@@ -234,7 +233,8 @@ ui::TableViewCell* LeftViewController::cellForRowAtIndexPath(ui::TableView* tabl
         label->setHighlightedTextColor(label->textColor());
     // Pressing Status leaves the flight-number field as it is; the query reads it.
     if (rowAt(path.section) == Row::Status || rowAt(path.section) == Row::AddToTrip)
-        if (auto* button = ui::viewWithTag<ui::Button>(cell, 1)) button->setFocusPolicy(Qt::NoFocus);
+        if (auto* button = ui::viewWithTag<ui::Button>(cell, 1))
+            button->setFocusPolicy(Qt::NoFocus);
     return cell;
 }
 
@@ -289,8 +289,8 @@ ui::ViewController* LeftViewController::makePicker(Row row) {
 void LeftViewController::push(ui::ViewController* picker) {
     navigationItem().backTitle = tr_(QStringLiteral("Back"));
     // The picker takes the pane's orientation before it shows.
-    picker->shouldAutorotateToInterfaceOrientation(isVertical_ ? ui::InterfaceOrientation::Portrait
-                                                               : ui::InterfaceOrientation::LandscapeLeft);
+    picker->shouldAutorotateToInterfaceOrientation(
+        isVertical_ ? ui::InterfaceOrientation::Portrait : ui::InterfaceOrientation::LandscapeLeft);
     if (navigationController()) navigationController()->pushViewController(picker, false);
 }
 
@@ -303,17 +303,18 @@ void LeftViewController::navigationControllerWillShowViewController(ui::Navigati
     }
     QPointer<LeftViewController> self(this);
     if (shown == this) {
-        ui::beginTransition(nav->view(), kCurlSeconds, ui::ViewAnimationTransition::CurlDown, [self] {
-            if (self) self->deselectTableData();
-        });
+        ui::beginTransition(nav->view(), kCurlSeconds, ui::ViewAnimationTransition::CurlDown,
+                            [self] {
+                                if (self) self->deselectTableData();
+                            });
     } else {
         ui::beginTransition(nav->view(), kCurlSeconds, ui::ViewAnimationTransition::CurlUp);
     }
 }
 
 void LeftViewController::deselectTableData() {
-    const ui::IndexPath selected = flightTable_ ? flightTable_->indexPathForSelectedRow()
-                                                : ui::IndexPath();
+    const ui::IndexPath selected =
+        flightTable_ ? flightTable_->indexPathForSelectedRow() : ui::IndexPath();
     if (selected.isValid()) {
         QList<ui::IndexPath> rows{selected};
         if (appDelegate().StatusQuery == 0 && selected.section == 0) rows << ui::IndexPath{1, 0};
@@ -360,7 +361,8 @@ void LeftViewController::jetloreReady(const QueryAnswer& answer) {
         case QueryOutcome::OneFlight:
             state.selectedTripFlight.reset();
             state.isFromTrips = false;
-            if (MainViewController* shell = MainViewController::current()) shell->loadFlightDetails();
+            if (MainViewController* shell = MainViewController::current())
+                shell->loadFlightDetails();
             break;
         case QueryOutcome::SeveralFlights:
             showResults(answer);
@@ -420,8 +422,9 @@ void LeftViewController::showResults(const QueryAnswer& answer) {
         }
         map->setFlightObjects(answer.flights ? *answer.flights : FlightList());
         right->pushViewController(map, false);
-        map->shouldAutorotateToInterfaceOrientation(
-            isVertical_ ? ui::InterfaceOrientation::Portrait : ui::InterfaceOrientation::LandscapeLeft);
+        map->shouldAutorotateToInterfaceOrientation(isVertical_
+                                                        ? ui::InterfaceOrientation::Portrait
+                                                        : ui::InterfaceOrientation::LandscapeLeft);
     }
     if (isVertical_) ignoreAnimation_ = true;
     list->shouldAutorotateToInterfaceOrientation(

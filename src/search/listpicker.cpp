@@ -5,7 +5,8 @@
 
 namespace jl::search {
 
-ListPicker::ListPicker(bool tablet, QObject* parent) : ui::ViewController(parent), tablet_(tablet) {}
+ListPicker::ListPicker(bool tablet, QObject* parent)
+    : ui::ViewController(parent), tablet_(tablet) {}
 
 ListPicker::~ListPicker() {
     if (myTableView_) {
@@ -15,7 +16,8 @@ ListPicker::~ListPicker() {
 }
 
 ui::TableView* ListPicker::makeTable() {
-    myTableView_ = new ui::TableView(QRect(0, tablet_ ? 44 : 0, 320, 440), ui::TableView::Style::Grouped, view());
+    myTableView_ = new ui::TableView(QRect(0, tablet_ ? 44 : 0, 320, 440),
+                                     ui::TableView::Style::Grouped, view());
     myTableView_->setDataSource(this);
     myTableView_->setDelegate(this);
     return myTableView_;

@@ -1,6 +1,5 @@
 #include "mainviewcontroller.h"
 
-
 #include "core/appstate.h"
 #include "details/jetloredetails.h"
 #include "flightmaps/tabletmapscreens.h"
@@ -26,9 +25,15 @@ struct PaneFrames {
 
 PaneFrames framesFor(bool portrait) {
     if (portrait)
-        return {{0, 0, 768, 1004}, {0, 0, 320, 500}, {0, 0, 320, 500}, {20, 20, 726, 962},
+        return {{0, 0, 768, 1004},
+                {0, 0, 320, 500},
+                {0, 0, 320, 500},
+                {20, 20, 726, 962},
                 {0, 0, 726, 962}};
-    return {{0, 0, 1024, 748}, {20, 20, 320, 706}, {0, 0, 320, 706}, {350, 20, 654, 706},
+    return {{0, 0, 1024, 748},
+            {20, 20, 320, 706},
+            {0, 0, 320, 706},
+            {350, 20, 654, 706},
             {0, 0, 654, 706}};
 }
 
@@ -107,7 +112,8 @@ void MainViewController::updateOrientation(ui::InterfaceOrientation o) {
     // 3. The background.
     if (auto* background = ui::viewWithTag<ui::ImageView>(view(), kBackgroundTag)) {
         ui::setFrame(background, f.background);
-        background->setImageNamed(isVertical_ ? QStringLiteral("vbg.png") : QStringLiteral("hbg.png"));
+        background->setImageNamed(isVertical_ ? QStringLiteral("vbg.png")
+                                              : QStringLiteral("hbg.png"));
     }
 
     // 4. Portrait hides the left pane; landscape brings it back with its stack.
@@ -132,7 +138,8 @@ bool MainViewController::handleEscapeKey() {
         if (!content || !content->handleEscapeKey()) top->dismissAsUser();
         return true;
     }
-    if (leftContainer_ && leftContainer_->isVisible() && leftNavbar_->handleEscapeKey()) return true;
+    if (leftContainer_ && leftContainer_->isVisible() && leftNavbar_->handleEscapeKey())
+        return true;
     return rightNavbar_ && rightNavbar_->handleEscapeKey();
 }
 
@@ -156,8 +163,8 @@ void MainViewController::loadFlightDetails() {
     dismissPopoversOf(rightNavbar_->topViewController());
     rightNavbar_->popToRootViewControllerAnimated(false);
     dismissPopoversOf(rview_);
-    const auto o = isVertical_ ? ui::InterfaceOrientation::Portrait
-                               : ui::InterfaceOrientation::LandscapeLeft;
+    const auto o =
+        isVertical_ ? ui::InterfaceOrientation::Portrait : ui::InterfaceOrientation::LandscapeLeft;
     if (TabletMapScreen* map = storedMap(state.StatusQuery)) {
         rightNavbar_->pushViewController(map, false);
         map->shouldAutorotateToInterfaceOrientation(o);
@@ -188,17 +195,31 @@ void MainViewController::store(QPointer<TabletMapScreen>& slot, TabletMapScreen*
     if (map) map->setParent(this);
     if (old) {
         const bool onPane = rightNavbar_ && rightNavbar_->viewControllers().contains(old);
-        if (!onPane) old->deleteLater();
-        else old->setParent(rightNavbar_);  // goes when the pane lets it go
+        if (!onPane)
+            old->deleteLater();
+        else
+            old->setParent(rightNavbar_);  // goes when the pane lets it go
     }
 }
 
-ByFlightMapView* MainViewController::flightMap() const { return qobject_cast<ByFlightMapView*>(flightMap_); }
-ByFlightMapView_4* MainViewController::flightMap_4() const { return qobject_cast<ByFlightMapView_4*>(flightMap4_); }
-ByRouteMapView* MainViewController::routeMap() const { return qobject_cast<ByRouteMapView*>(routeMap_); }
-ByRouteMapView_4* MainViewController::routeMap_4() const { return qobject_cast<ByRouteMapView_4*>(routeMap4_); }
-FlightMapDirectionIPad* MainViewController::airportMap() const { return qobject_cast<FlightMapDirectionIPad*>(airportMap_); }
-byAirportMapView* MainViewController::airportMap_4() const { return qobject_cast<byAirportMapView*>(airportMap4_); }
+ByFlightMapView* MainViewController::flightMap() const {
+    return qobject_cast<ByFlightMapView*>(flightMap_);
+}
+ByFlightMapView_4* MainViewController::flightMap_4() const {
+    return qobject_cast<ByFlightMapView_4*>(flightMap4_);
+}
+ByRouteMapView* MainViewController::routeMap() const {
+    return qobject_cast<ByRouteMapView*>(routeMap_);
+}
+ByRouteMapView_4* MainViewController::routeMap_4() const {
+    return qobject_cast<ByRouteMapView_4*>(routeMap4_);
+}
+FlightMapDirectionIPad* MainViewController::airportMap() const {
+    return qobject_cast<FlightMapDirectionIPad*>(airportMap_);
+}
+byAirportMapView* MainViewController::airportMap_4() const {
+    return qobject_cast<byAirportMapView*>(airportMap4_);
+}
 void MainViewController::setFlightMap(ByFlightMapView* map) { store(flightMap_, map); }
 void MainViewController::setFlightMap_4(ByFlightMapView_4* map) { store(flightMap4_, map); }
 void MainViewController::setRouteMap(ByRouteMapView* map) { store(routeMap_, map); }

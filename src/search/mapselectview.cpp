@@ -103,8 +103,7 @@ void MapSelectView::viewDidLoad() {
         // without a new choice.
         page_ = new CurledPage(view(), [this] { dismissModalViewControllerAnimated(true); });
         page_->setGeometry(0, 0, 320, 240);
-        if (!coveredPage_.isNull())
-            static_cast<CurledPage*>(page_.data())->setPage(coveredPage_);
+        if (!coveredPage_.isNull()) static_cast<CurledPage*>(page_.data())->setPage(coveredPage_);
         table_ = new ui::TableView(QRect(0, 240, 320, 240), ui::TableView::Style::Grouped, view());
         table_->setScrollEnabled(false);
     }

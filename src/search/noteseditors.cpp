@@ -15,7 +15,8 @@ QString NotesEditorBase::shownTitle() const {
 
 void NotesEditorBase::addSaveButton() {
     navigationItem().rightItem = new ui::BarButtonItem(
-        tr_(QStringLiteral("Save")), ui::BarButtonItem::Style::Bordered, [this] { saveNotesAction(); }, this);
+        tr_(QStringLiteral("Save")), ui::BarButtonItem::Style::Bordered,
+        [this] { saveNotesAction(); }, this);
     setTitle(shownTitle());
 }
 
@@ -78,11 +79,12 @@ ui::Toolbar* NotesEditViewController::toolBar() {
     title->setTextAlignment(ui::TextAlignment::Center);
     title->setFontSize(20, true);
     title->setText(tr_(QStringLiteral("Notes")));
-    toolBar_->setItems({new ui::BarButtonItem(tr_(QStringLiteral("Back")), ui::BarButtonItem::Style::Bordered,
-                                              [this] { backAction(); }),
-                        ui::BarButtonItem::flexibleSpace(), new ui::BarButtonItem(title),
-                        ui::BarButtonItem::flexibleSpace(),
-                        ui::BarButtonItem::systemDone([this] { saveNotesAction(); })});
+    toolBar_->setItems(
+        {new ui::BarButtonItem(tr_(QStringLiteral("Back")), ui::BarButtonItem::Style::Bordered,
+                               [this] { backAction(); }),
+         ui::BarButtonItem::flexibleSpace(), new ui::BarButtonItem(title),
+         ui::BarButtonItem::flexibleSpace(),
+         ui::BarButtonItem::systemDone([this] { saveNotesAction(); })});
     return toolBar_;
 }
 

@@ -41,22 +41,21 @@ void PaneToolbar::rebuildItems() {
     tripsItem_ = nullptr;
     if (portrait_) {
         QPointer<PaneToolbar> self(this);
-        searchItem_ = new ui::BarButtonItem(tr_(QStringLiteral("Jetlore")),
-                                            ui::BarButtonItem::Style::Bordered, [self] {
-                                                MainViewController* shell = MainViewController::current();
-                                                if (self && shell && shell->rview())
-                                                    shell->rview()->showLeftPopView(self->searchItem_);
-                                            });
+        searchItem_ = new ui::BarButtonItem(
+            tr_(QStringLiteral("Jetlore")), ui::BarButtonItem::Style::Bordered, [self] {
+                MainViewController* shell = MainViewController::current();
+                if (self && shell && shell->rview())
+                    shell->rview()->showLeftPopView(self->searchItem_);
+            });
         left << searchItem_;
     }
     if (backToRoot_) {
         QPointer<ui::ViewController> screen = screen_;
-        tripsItem_ = new ui::BarButtonItem(tr_(QStringLiteral("Trips")),
-                                           ui::BarButtonItem::Style::Bordered, [screen] {
-                                               if (screen && screen->navigationController())
-                                                   screen->navigationController()
-                                                       ->popToRootViewControllerAnimated(false);
-                                           });
+        tripsItem_ = new ui::BarButtonItem(
+            tr_(QStringLiteral("Trips")), ui::BarButtonItem::Style::Bordered, [screen] {
+                if (screen && screen->navigationController())
+                    screen->navigationController()->popToRootViewControllerAnimated(false);
+            });
         tripsItem_->setCancelsOnEscape(true);
         left << tripsItem_;
     }
@@ -71,7 +70,8 @@ void PaneToolbar::rebuildItems() {
           << ui::BarButtonItem::flexibleSpace();
     // Balances the buttons on the left, so that the title stays in the middle.
     int leftWidth = 0;
-    for (ui::BarButtonItem* item : left) leftWidth += 10 + QFontMetrics(font()).horizontalAdvance(item->title()) + 24;
+    for (ui::BarButtonItem* item : left)
+        leftWidth += 10 + QFontMetrics(font()).horizontalAdvance(item->title()) + 24;
     if (leftWidth) items << ui::BarButtonItem::fixedSpace(leftWidth);
     setItems(items);
 }

@@ -20,9 +20,8 @@ ui::Toolbar* makePickerToolbar(QWidget* parent, const QString& titleKey, int lab
     auto* backItem = new ui::BarButtonItem(tr_(QStringLiteral("Back")),
                                            ui::BarButtonItem::Style::Bordered, std::move(back));
     backItem->setCancelsOnEscape(true);
-    bar->setItems({backItem,
-                   ui::BarButtonItem::flexibleSpace(), title, ui::BarButtonItem::flexibleSpace(),
-                   last});
+    bar->setItems({backItem, ui::BarButtonItem::flexibleSpace(), title,
+                   ui::BarButtonItem::flexibleSpace(), last});
     return bar;
 }
 

@@ -192,7 +192,8 @@ void QZListFlights::getListView() {
     auto* strip = new ui::ImageView(g.strip, QStringLiteral("topstrip.png"), host);
     new ui::ImageView(QRect(240, -1, 70, 51), QStringLiteral("throw.png"), strip);
 
-    std::shared_ptr<FlightObject> first = flightObjects_.isEmpty() ? nullptr : flightObjects_.first();
+    std::shared_ptr<FlightObject> first =
+        flightObjects_.isEmpty() ? nullptr : flightObjects_.first();
     if (first) completeAirports(*first);
 
     auto* title = new ui::Label(strip);
@@ -491,7 +492,8 @@ void QZListFlights::mysegmentAction() {
             break;
         case 1:
             if (mapView_) {
-                setRightButton(tr_(QStringLiteral("Map Style")), &QZListFlights::mapSelectionAction);
+                setRightButton(tr_(QStringLiteral("Map Style")),
+                               &QZListFlights::mapSelectionAction);
             } else {
                 if (navigationItem().rightItem) navigationItem().rightItem->deleteLater();
                 navigationItem().rightItem = ui::BarButtonItem::spinner(this);
@@ -541,7 +543,10 @@ void QZListFlights::doneButAction() {
         QPointer<QWidget> dim = SelectView_;
         QWidget* panel = ui::viewWithTag(SelectView_, 1);
         ui::animateWithDuration(
-            SelectView_, 0.5, [panel] { if (panel) panel->move(0, 416); },
+            SelectView_, 0.5,
+            [panel] {
+                if (panel) panel->move(0, 416);
+            },
             [dim] {
                 // Down and clear: the map under it takes the taps again.
                 if (!dim) return;
@@ -605,7 +610,8 @@ void QZListFlights::createFilterView() {
         button->setGeometry(x, 0, 90, 40);
         button->addTarget([this, action] { (this->*action)(); });
     };
-    tab(g.airlinesTabX, QStringLiteral("Airlines"), kAirlinesTabTag, &QZListFlights::filterByAirline);
+    tab(g.airlinesTabX, QStringLiteral("Airlines"), kAirlinesTabTag,
+        &QZListFlights::filterByAirline);
     tab(g.statusTabX, QStringLiteral("Status"), kStatusTabTag, &QZListFlights::filterByStatus);
     setTabLook(true);
 
@@ -688,9 +694,10 @@ void QZListFlights::didSelectRow(ui::PickerView* picker, int, int) {
     const int row = picker ? picker->selectedRowInComponent(0) : -1;
     if (row < 0) return;
     if (isFilterByAirline_) {
-        const bool airline = row > 0 && row <= answerAirlines_.size() && answerAirlines_.at(row - 1);
-        selectedFilterName_ = airline ? answerAirlines_.at(row - 1)->Name
-                                      : tr_(QStringLiteral("AllAirlines"));
+        const bool airline =
+            row > 0 && row <= answerAirlines_.size() && answerAirlines_.at(row - 1);
+        selectedFilterName_ =
+            airline ? answerAirlines_.at(row - 1)->Name : tr_(QStringLiteral("AllAirlines"));
         if (flightName_) flightName_->setText(selectedFilterName_);
     } else {
         if (row >= statusMessages_.size()) return;

@@ -158,25 +158,24 @@ protected:
     // container that flips with the map side; the tablet's parts lie in the
     // list's own view.
     struct ListGeometry {
-        bool container;                       // the list container (tag 1) and its "dbg.png"
-        QRect table, strip;                   // in the container or the list's view
-        int footerWidth;                      // of the credit line's footer
+        bool container;      // the list container (tag 1) and its "dbg.png"
+        QRect table, strip;  // in the container or the list's view
+        int footerWidth;     // of the credit line's footer
         QRect titleByFlight, titleByRoute, titleByAirport;
-        QRect nameByRoute, nameByAirport;     // the filter-name line
-        bool rowDisclosure;                   // rows carry the disclosure mark
+        QRect nameByRoute, nameByAirport;  // the filter-name line
+        bool rowDisclosure;                // rows carry the disclosure mark
         // Row labels by tag (2, 3, 4, 5, 7, 8), the airline line (10) and the
         // overnight mark, for route rows and airport rows.
         struct Row {
             QRect route, status, airline, depWord, depTime, arrWord, arrTime, mark;
         } routeRow, airportRow;
-        QRect panel;                          // the filter panel as built
+        QRect panel;  // the filter panel as built
         int markerTag, airlinesTabX, statusTabX;
         QRect picker;
     };
     virtual const ListGeometry& geometry() const;
     // The phone's title segment and Filter button in the navigation bar.
     virtual void setUpNavigationBar();
-
 
     // Builds the map side when "Map" is first chosen: before 4.0 the map of the
     // query kind drawn by its route view.

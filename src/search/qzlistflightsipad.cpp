@@ -62,14 +62,13 @@ void QZListFlightsIPad::toolBar() {
     title->setFontSize(20, true);
     title->setTextAlignment(ui::TextAlignment::Center);
     title->setText(tr_(QStringLiteral("Flights")));
-    filterItem_ = new ui::BarButtonItem(tr_(QStringLiteral("Filter")),
-                                        ui::BarButtonItem::Style::Bordered,
-                                        [this] { filterAction(); });
-    auto* back = new ui::BarButtonItem(tr_(QStringLiteral("Back")), ui::BarButtonItem::Style::Bordered,
-                                       [this] { backAction(); });
+    filterItem_ =
+        new ui::BarButtonItem(tr_(QStringLiteral("Filter")), ui::BarButtonItem::Style::Bordered,
+                              [this] { filterAction(); });
+    auto* back = new ui::BarButtonItem(
+        tr_(QStringLiteral("Back")), ui::BarButtonItem::Style::Bordered, [this] { backAction(); });
     back->setCancelsOnEscape(true);
-    toolbar_->setItems({back,
-                        ui::BarButtonItem::flexibleSpace(), new ui::BarButtonItem(title),
+    toolbar_->setItems({back, ui::BarButtonItem::flexibleSpace(), new ui::BarButtonItem(title),
                         ui::BarButtonItem::flexibleSpace(), filterItem_});
 }
 
@@ -119,8 +118,8 @@ void QZListFlightsIPad::showFilternow() {
     const bool justClosed = filterItem_ && filterItem_->title() == tr_(QStringLiteral("Filter"));
     if (!justClosed || appDelegate().StatusQuery != 2 || !isPickerSelected_) return;
     MainViewController* shell = MainViewController::current();
-    ui::ViewController* top = shell && shell->rightNavbar() ? shell->rightNavbar()->topViewController()
-                                                            : nullptr;
+    ui::ViewController* top =
+        shell && shell->rightNavbar() ? shell->rightNavbar()->topViewController() : nullptr;
     if (auto* old = qobject_cast<FlightMapDirectionIPad*>(top)) {
         old->setFlightObjects(flightObjects_);
         appDelegate().isFlightSelected = false;

@@ -1,8 +1,8 @@
 #include "searchflightviewcontroller.h"
 
-#include "core/notificationnames.h"
 #include "core/appstate.h"
 #include "core/historyobj.h"
+#include "core/notificationnames.h"
 #include "core/queryformat.h"
 #include "core/servicevalues.h"
 #include "details/qzdetailstatusviewcontroller.h"

@@ -4,7 +4,6 @@
 #include <QTimeZone>
 #include <memory>
 
-#include "shell/appdelegate.h"
 #include "core/appstate.h"
 #include "core/codelookups.h"
 #include "core/historyobj.h"
@@ -15,6 +14,7 @@
 #include "platform/foundation/strings.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/window.h"
+#include "shell/appdelegate.h"
 
 namespace jl::search {
 

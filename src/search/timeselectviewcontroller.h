@@ -16,7 +16,6 @@ public:
     explicit TimeSelectViewController(QObject* parent = nullptr)
         : TimeSelectViewController(false, parent) {}
 
-
     void viewDidLoad() override;
 
     int numberOfRowsInSection(ui::TableView*, int) override { return 8; }

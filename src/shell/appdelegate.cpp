@@ -61,7 +61,9 @@ AppDelegate::~AppDelegate() {
     store = nullptr;
 }
 
-AppDelegate* AppDelegate::current() { return dynamic_cast<AppDelegate*>(&AppDelegateState::shared()); }
+AppDelegate* AppDelegate::current() {
+    return dynamic_cast<AppDelegate*>(&AppDelegateState::shared());
+}
 
 void AppDelegate::schedule(const char* selector, double seconds, std::function<void()> fn) {
     (void)selector;
@@ -79,8 +81,9 @@ void AppDelegate::handleOpenURL(const QUrl& url) {
 bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
     // 1. Whether any alert kind is on.
     willRunStep("DefaultNotification");
-    UserDefaults::standard().setString(QStringLiteral("DefaultNotification"),
-                                       details_->isAllOFF() ? QStringLiteral("NO") : QStringLiteral("YES"));
+    UserDefaults::standard().setString(
+        QStringLiteral("DefaultNotification"),
+        details_->isAllOFF() ? QStringLiteral("NO") : QStringLiteral("YES"));
     UserDefaults::standard().synchronize();
 
     // 2. Shared state.
@@ -309,8 +312,8 @@ void AppDelegate::syncPlenkoAndStartTimer() {
     if (!trips_->hasPlenkoTimer()) {
         willRunStep("plenkoTimer");
         auto trips = trips_;
-        trips_->setPlenkoTimer(
-            std::make_unique<RepeatingTimer>(kPlenkoSyncInterval, [trips] { trips->syncPlenkoData(); }));
+        trips_->setPlenkoTimer(std::make_unique<RepeatingTimer>(
+            kPlenkoSyncInterval, [trips] { trips->syncPlenkoData(); }));
     }
 }
 

@@ -6,8 +6,8 @@
 
 #include "core/appstate.h"
 #include "core/localstore.h"
-#include "core/notificationnames.h"
 #include "core/neighbourservices.h"
+#include "core/notificationnames.h"
 #include "core/recents.h"
 #include "core/shakedetector.h"
 #include "core/weatherrelay.h"
@@ -24,7 +24,6 @@ class NavigationController;
 class ViewController;
 class Window;
 }  // namespace ui
-
 
 // The root screens the delegate shows: the phone's trips screen and the
 // tablet's two-pane shell. The base class makes plain empty screens.

@@ -408,8 +408,7 @@ void JetloreViewController::showSearchScreen() {
 }
 
 void JetloreViewController::infoAction() {
-    if (navigationController())
-        navigationController()->pushViewController(new Settings, true);
+    if (navigationController()) navigationController()->pushViewController(new Settings, true);
 }
 
 void JetloreViewController::scorlltoCurrentTrip() {

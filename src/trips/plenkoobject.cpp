@@ -41,7 +41,8 @@ QString textOf(const QJsonValue& v) {
     if (v.isString()) return v.toString();
     if (v.isDouble()) {
         const double d = v.toDouble();
-        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15) return QString::number(qint64(d));
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)
+            return QString::number(qint64(d));
         return QString::number(d, 'g', 15);
     }
     return {};
@@ -67,12 +68,23 @@ QString openStepString(const QString& s) {
     QString out = QStringLiteral("\"");
     for (QChar c : s) {
         switch (c.unicode()) {
-        case '"': out += QStringLiteral("\\\""); break;
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        default: out += c;
+            case '"':
+                out += QStringLiteral("\\\"");
+                break;
+            case '\\':
+                out += QStringLiteral("\\\\");
+                break;
+            case '\n':
+                out += QStringLiteral("\\n");
+                break;
+            case '\t':
+                out += QStringLiteral("\\t");
+                break;
+            case '\r':
+                out += QStringLiteral("\\r");
+                break;
+            default:
+                out += c;
         }
     }
     return out + QLatin1Char('"');
@@ -116,8 +128,8 @@ QByteArray PlenkoObject::openStepDescription(const TQURLRequestParameter::Dictio
               [](const auto& a, const auto& b) { return a.first < b.first; });
     QString out = QStringLiteral("{\n");
     for (const auto& [k, v] : sorted)
-        out += QStringLiteral("    ") + openStepString(k) + QStringLiteral(" = ") + openStepString(v) +
-               QStringLiteral(";\n");
+        out += QStringLiteral("    ") + openStepString(k) + QStringLiteral(" = ") +
+               openStepString(v) + QStringLiteral(";\n");
     out += QLatin1Char('}');
     return out.toUtf8();
 }
@@ -175,7 +187,8 @@ void PlenkoObject::getNotificationStatus() {
                     if (answer) {
                         const QJsonObject o = QJsonDocument::fromJson(answer->toUtf8()).object();
                         const QJsonValue v = o.value(QStringLiteral("status"));
-                        if (!v.isUndefined() && !v.isNull()) info.insert(QStringLiteral("status"), textOf(v));
+                        if (!v.isUndefined() && !v.isNull())
+                            info.insert(QStringLiteral("status"), textOf(v));
                     }
                     post(kPlenkoGotNotificationStatus, info);
                 });
@@ -183,16 +196,19 @@ void PlenkoObject::getNotificationStatus() {
 
 void PlenkoObject::registerUser(const TQURLRequestParameter::Dictionary& info) {
     formRequest(QStringLiteral("registration"), info,
-                [this](const QUrl&, const std::optional<QString>& answer) { registerUserResponse(answer); });
+                [this](const QUrl&, const std::optional<QString>& answer) {
+                    registerUserResponse(answer);
+                });
 }
 
 void PlenkoObject::registerUserResponse(const std::optional<QString>& answer) {
     post(kPlenkoRegSuccessNotification);
     const QString text = answer.value_or(QString());
     if (text == QLatin1String("0"))
-        ui::AlertView::alertMe(QStringLiteral(
-            "Account created. An email has been sent to your email address. Please click on the link in "
-            "the email to confirm your email address."));
+        ui::AlertView::alertMe(
+            QStringLiteral("Account created. An email has been sent to your email address. Please "
+                           "click on the link in "
+                           "the email to confirm your email address."));
     else if (text == QLatin1String("3"))
         ui::AlertView::alertMe(QStringLiteral("Invalid email id"));
     else if (text == QLatin1String("4"))
@@ -215,7 +231,8 @@ std::optional<QJsonObject> PlenkoObject::getFlightData(const TripFlight& f) cons
         return std::nullopt;
     AppDelegateState& state = AppDelegateState::shared();
     sqlite3* staticdb = state.store ? state.store->staticdatabase() : nullptr;
-    QJsonObject d = TripStore::jsonFromArchiveValue(TripStore::flightDictionary(f, staticdb, true)).toObject();
+    QJsonObject d =
+        TripStore::jsonFromArchiveValue(TripStore::flightDictionary(f, staticdb, true)).toObject();
     d.remove(QStringLiteral("confirmation"));
     return d;
 }
@@ -227,7 +244,8 @@ QJsonObject PlenkoObject::syncDocument() const {
         QJsonObject e;
         QJsonObject trip;
         if (!t->tripName.isNull()) trip.insert(QStringLiteral("name"), t->tripName);
-        if (t->startdate.isValid()) trip.insert(QStringLiteral("start_date"), dayText(t->startdate));
+        if (t->startdate.isValid())
+            trip.insert(QStringLiteral("start_date"), dayText(t->startdate));
         e.insert(QStringLiteral("localtripid"), integer(t->tripid));
         if (t->Status != 1) {
             if (!t->plenkoid.isEmpty()) e.insert(QStringLiteral("tripid"), t->plenkoid);
@@ -252,7 +270,8 @@ QJsonObject PlenkoObject::syncDocument() const {
         QJsonObject e;
         auto ids = [&] {
             if (!f->PlenkoTripId.isEmpty()) e.insert(QStringLiteral("tripid"), f->PlenkoTripId);
-            if (!f->flightPlenkoid.isEmpty()) e.insert(QStringLiteral("objectid"), f->flightPlenkoid);
+            if (!f->flightPlenkoid.isEmpty())
+                e.insert(QStringLiteral("objectid"), f->flightPlenkoid);
         };
         const std::optional<QJsonObject> flight = getFlightData(*f);
         if (f->Status == 2) {
@@ -260,7 +279,8 @@ QJsonObject PlenkoObject::syncDocument() const {
             // values goes with what the store holds of it, never with an empty
             // list (that would tell the service the booking lost its flights).
             QJsonObject dict = flight.value_or(
-                TripStore::jsonFromArchiveValue(TripStore::flightDictionary(*f, staticdb, true)).toObject());
+                TripStore::jsonFromArchiveValue(TripStore::flightDictionary(*f, staticdb, true))
+                    .toObject());
             dict.remove(QStringLiteral("confirmation"));
             if (dict.isEmpty()) continue;
             ids();
@@ -274,7 +294,8 @@ QJsonObject PlenkoObject::syncDocument() const {
                 object.insert(QStringLiteral("passengers"), p);
             }
             if (f->reservations.type() != ArchiveValue::Type::Null)
-                object.insert(QStringLiteral("reservation_info"), TripStore::jsonFromArchiveValue(f->reservations));
+                object.insert(QStringLiteral("reservation_info"),
+                              TripStore::jsonFromArchiveValue(f->reservations));
             e.insert(QStringLiteral("object"), object);
         } else if (f->Status == 3) {
             ids();
@@ -300,7 +321,8 @@ QJsonObject PlenkoObject::syncDocument() const {
             } else {
                 e.insert(QStringLiteral("tripid"), f->PlenkoTripId);
             }
-            e.insert(QStringLiteral("object"), QJsonObject{{QStringLiteral("flights"), QJsonArray{*flight}}});
+            e.insert(QStringLiteral("object"),
+                     QJsonObject{{QStringLiteral("flights"), QJsonArray{*flight}}});
         } else {
             continue;
         }
@@ -322,7 +344,8 @@ QJsonObject PlenkoObject::syncDocument() const {
         doc.insert(QStringLiteral("appinfo"), QJsonObject{{QStringLiteral("appid"), appId}});
     UserDefaults& d = UserDefaults::standard();
     if (d.hasKey(QStringLiteral("last_modified_time")))
-        doc.insert(QStringLiteral("last_modified_time"), d.stringForKey(QStringLiteral("last_modified_time")));
+        doc.insert(QStringLiteral("last_modified_time"),
+                   d.stringForKey(QStringLiteral("last_modified_time")));
     return doc;
 }
 
@@ -336,10 +359,9 @@ void PlenkoObject::syncPlenkoData() {
     if (checkLoginStatus_plenko() && oauthAPI_->isAuthenticated()) {
         isPlenkoLoading = true;
         const QUrl base = oauthAPI_->baseURL();
-        oauthAPI_->performPostMethod_Add(base.resolved(QUrl(QStringLiteral("sync"))).toString(), base, {}, body,
-                                         [this](const QUrl&, const std::optional<QString>& answer) {
-                                             syncAnswered(answer);
-                                         });
+        oauthAPI_->performPostMethod_Add(
+            base.resolved(QUrl(QStringLiteral("sync"))).toString(), base, {}, body,
+            [this](const QUrl&, const std::optional<QString>& answer) { syncAnswered(answer); });
         post(kUpdateTripsSyncingNotification);
     } else {
         isSync = false;
@@ -358,7 +380,8 @@ void PlenkoObject::syncAnswered(const std::optional<QString>& answer) {
     }
     UserDefaults& d = UserDefaults::standard();
     if (present(o, "last_modified_time"))
-        d.setString(QStringLiteral("last_modified_time"), textOf(o.value(QStringLiteral("last_modified_time"))));
+        d.setString(QStringLiteral("last_modified_time"),
+                    textOf(o.value(QStringLiteral("last_modified_time"))));
     else
         d.removeObject(QStringLiteral("last_modified_time"));
     applyAnswer(o);
@@ -373,7 +396,8 @@ void PlenkoObject::syncAnswered(const std::optional<QString>& answer) {
 void PlenkoObject::applyAnswer(const QJsonObject& o) {
     TripStore& store = AppDelegateState::shared().tripStore();
     auto localTrip = [&](const QJsonObject& e) -> qint64 {
-        if (present(e, "localtripid")) return textOf(e.value(QStringLiteral("localtripid"))).toLongLong();
+        if (present(e, "localtripid"))
+            return textOf(e.value(QStringLiteral("localtripid"))).toLongLong();
         return store.getLocaltripid(textOf(e.value(QStringLiteral("tripid"))));
     };
     for (const QJsonValue& v : o.value(QStringLiteral("trips")).toArray()) {

@@ -65,7 +65,8 @@ public:
 
     // OAuth client delegate: no callback, no browser question.
     std::optional<QString> callbackURLForCompletedUserAuthorization() override { return {}; }
-    std::optional<bool> automaticallyRequestAuthenticationFromURL(const QUrl&, const QUrl&) override {
+    std::optional<bool> automaticallyRequestAuthenticationFromURL(const QUrl&,
+                                                                  const QUrl&) override {
         return true;
     }
 

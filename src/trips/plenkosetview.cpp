@@ -38,7 +38,7 @@ struct FieldRow {
     const char* identifier;
 };
 const FieldRow kFields[] = {
-    {0, 0, "Login"},       {0, 1, "passwd"},         {2, 0, "email_creat"},
+    {0, 0, "Login"},        {0, 1, "passwd"},        {2, 0, "email_creat"},
     {3, 0, "passwd_creat"}, {4, 0, "cpasswd_creat"}, {5, 0, "userName_creat"},
 };
 
@@ -59,17 +59,19 @@ bool PlenkoSetView::CheckForValidation(const QString& address) {
     const QString label = domain.left(dot);
     if (label.isEmpty() || containsAny(label, kLabelForbidden)) return false;
     const QString suffix = domain.mid(dot + 1);
-    if (suffix.size() < 2 || suffix.size() > 6 || containsAny(suffix, kSuffixForbidden)) return false;
+    if (suffix.size() < 2 || suffix.size() > 6 || containsAny(suffix, kSuffixForbidden))
+        return false;
     return true;
 }
 
 void PlenkoSetView::viewDidLoad() {
     currentVersion = DeviceProfile::current().systemVersion;
     if (isBackButton)
-        navigationItem().leftItem =
-            new ui::BarButtonItem(tr_(QStringLiteral("Close")), ui::BarButtonItem::Style::Done,
-                                  [this] { closeAction(); }, this);
-    table_ = new ui::TableView(QRect(QPoint(0, 0), preferredSize()), ui::TableView::Style::Grouped, view());
+        navigationItem().leftItem = new ui::BarButtonItem(
+            tr_(QStringLiteral("Close")), ui::BarButtonItem::Style::Done, [this] { closeAction(); },
+            this);
+    table_ = new ui::TableView(QRect(QPoint(0, 0), preferredSize()), ui::TableView::Style::Grouped,
+                               view());
     table_->setDataSource(this);
     table_->setDelegate(this);
     table_->setRowHeight(44);
@@ -129,20 +131,28 @@ int PlenkoSetView::numberOfRowsInSection(ui::TableView*, int section) {
 
 QString PlenkoSetView::titleForHeaderInSection(ui::TableView*, int section) {
     switch (section) {
-    case 0: return tr_(QStringLiteral("PlenkoAccountHeader"));
-    case 2: return tr_(QStringLiteral("Email Address"));
-    case 3: return tr_(QStringLiteral("Password"));
-    case 4: return tr_(QStringLiteral("Confirm Password"));
-    case 5: return tr_(QStringLiteral("Name"));
-    default: return {};
+        case 0:
+            return tr_(QStringLiteral("PlenkoAccountHeader"));
+        case 2:
+            return tr_(QStringLiteral("Email Address"));
+        case 3:
+            return tr_(QStringLiteral("Password"));
+        case 4:
+            return tr_(QStringLiteral("Confirm Password"));
+        case 5:
+            return tr_(QStringLiteral("Name"));
+        default:
+            return {};
     }
 }
 
-ui::TableViewCell* PlenkoSetView::cellForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& p) {
+ui::TableViewCell* PlenkoSetView::cellForRowAtIndexPath(ui::TableView* table,
+                                                        const ui::IndexPath& p) {
     if (isLogin) {
         auto* cell = table->dequeueReusableCellWithIdentifier(QStringLiteral("SignOut"));
         if (!cell) {
-            cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, QStringLiteral("SignOut"));
+            cell =
+                new ui::TableViewCell(ui::TableViewCell::Style::Default, QStringLiteral("SignOut"));
             cell->textLabel()->setText(tr_(QStringLiteral("Sign Out")));
             cell->textLabel()->setAlignment(Qt::AlignCenter);
             cell->textLabel()->setFontSize(17, true);
@@ -163,7 +173,8 @@ ui::TableViewCell* PlenkoSetView::cellForRowAtIndexPath(ui::TableView* table, co
         button->setBackgroundImage(QStringLiteral("statusbutton1.png"), true);
         button->setTitleColor(Qt::white);
         button->setFont(ui::systemFont(18, true));
-        button->setTitle(tr_(p.section == 1 ? QStringLiteral("Sign In") : QStringLiteral("Create Account")));
+        button->setTitle(
+            tr_(p.section == 1 ? QStringLiteral("Sign In") : QStringLiteral("Create Account")));
         if (p.section == 1)
             button->addTarget([this] { doLogIn(); });
         else
@@ -221,9 +232,11 @@ QWidget* PlenkoSetView::viewForFooterInSection(ui::TableView*, int section) {
     auto* footer = new QWidget;
     footer->resize(320, 150);
     const QString texts[] = {
-        QStringLiteral("Jetlore partners with Plenko: a free Plenko account keeps your trips in step "
-                       "across all your devices."),
-        QStringLiteral("When you add a flight in one device, a notification will send to your other devices."),
+        QStringLiteral(
+            "Jetlore partners with Plenko: a free Plenko account keeps your trips in step "
+            "across all your devices."),
+        QStringLiteral(
+            "When you add a flight in one device, a notification will send to your other devices."),
         QStringLiteral("Don't have an account? Create one below."),
     };
     const int tops[] = {4, 58, 112};
@@ -277,7 +290,9 @@ void PlenkoSetView::textFieldDidBeginEditing(ui::TextField* f) {
     if (section < 0) return;
     QPointer<ui::TableView> table = table_;
     performAfterDelay(this, 0.2, [table, section] {
-        if (table) table->scrollToRowAtIndexPath({section, 0}, ui::TableView::ScrollPosition::Middle, true);
+        if (table)
+            table->scrollToRowAtIndexPath({section, 0}, ui::TableView::ScrollPosition::Middle,
+                                          true);
     });
 }
 
@@ -333,7 +348,8 @@ void PlenkoSetView::reloadTrips() {
     plenko().getNotificationStatus();
     AppDelegateState::shared().tripStore().deleteAllTrips();
     performAfterDelay(this, 1.0, [] {
-        UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"), QStringLiteral("yes"));
+        UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"),
+                                           QStringLiteral("yes"));
         plenko().syncPlenkoData();
     });
 }
@@ -343,8 +359,9 @@ void PlenkoSetView::errorOccured() { showBusy(false); }
 void PlenkoSetView::gotNotificationStatus(const QVariantMap& info) {
     UserDefaults::standard().setString(
         QStringLiteral("notification_status"),
-        info.value(QStringLiteral("status")).toString() == QLatin1String("yes") ? QStringLiteral("yes")
-                                                                                : QStringLiteral("no"));
+        info.value(QStringLiteral("status")).toString() == QLatin1String("yes")
+            ? QStringLiteral("yes")
+            : QStringLiteral("no"));
     if (table_) table_->reloadData();
 }
 
@@ -380,7 +397,8 @@ void PlenkoSetView::clearTextField() {
     showBusy(false);
     plenko().logoutFromTripit_plenko();
     plenko().loginToTripIt_plenko();
-    for (ui::TextField* f : {email_creat.data(), passwd_creat.data(), cpasswd_creat.data(), userName_creat.data()})
+    for (ui::TextField* f :
+         {email_creat.data(), passwd_creat.data(), cpasswd_creat.data(), userName_creat.data()})
         if (f) f->clear();
     email.clear();
     myPasswd.clear();

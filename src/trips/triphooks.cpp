@@ -22,9 +22,15 @@ void CalendarExport::setShared(std::unique_ptr<CalendarExport> exporter) {
 AlertHooks& AlertHooks::shared() {
     // The alert server's clients.
     static AlertHooks hooks{
-        [](const QString& trackingId) { return APNSTracking::sharedAPNSTracking().isTracking(trackingId); },
-        [](const std::shared_ptr<FlightObject>& f) { RegisterForAPNS::sharedRegisterForAPNS().registerFlight(f.get()); },
-        [](const QString& trackingId) { DeleteAPNSFlight::sharedDeleteAPNSFlight().deRegisterFlight(trackingId); },
+        [](const QString& trackingId) {
+            return APNSTracking::sharedAPNSTracking().isTracking(trackingId);
+        },
+        [](const std::shared_ptr<FlightObject>& f) {
+            RegisterForAPNS::sharedRegisterForAPNS().registerFlight(f.get());
+        },
+        [](const QString& trackingId) {
+            DeleteAPNSFlight::sharedDeleteAPNSFlight().deRegisterFlight(trackingId);
+        },
     };
     return hooks;
 }

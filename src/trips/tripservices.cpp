@@ -14,9 +14,10 @@ namespace jl {
 
 void AppTripServices::createOAuthAPI() {
     if (_oauthAPI) return;
-    _oauthAPI = std::make_unique<TQOAuthAPI>(QVariantMap{{kTQOAuthCredentialConsumerKey, tripit::consumerKey()},
-                                                         {kTQOAuthCredentialConsumerSecret, tripit::consumerSecret()}},
-                                             tripit::webRoot());
+    _oauthAPI = std::make_unique<TQOAuthAPI>(
+        QVariantMap{{kTQOAuthCredentialConsumerKey, tripit::consumerKey()},
+                    {kTQOAuthCredentialConsumerSecret, tripit::consumerSecret()}},
+        tripit::webRoot());
     _oauthAPI->setDelegate(&callback_);
 }
 
@@ -39,7 +40,9 @@ bool AppTripServices::checkLoginStatus_plenko() {
     return PlenkoObject::sharedPlenkoObject().checkLoginStatus_plenko();
 }
 
-bool AppTripServices::isPlenkoLoading() { return PlenkoObject::sharedPlenkoObject().isPlenkoLoading; }
+bool AppTripServices::isPlenkoLoading() {
+    return PlenkoObject::sharedPlenkoObject().isPlenkoLoading;
+}
 
 void AppTripServices::syncPlenkoData() { PlenkoObject::sharedPlenkoObject().syncPlenkoData(); }
 
@@ -52,8 +55,8 @@ void AppTripServices::setPlenkoTimer(std::unique_ptr<RepeatingTimer> t) {
 }
 
 void AppTripServices::showPlenkoRegDialog() {
-    auto* alert = new ui::AlertView(QString(), tr_(QStringLiteral("PlenkoRegOffer")), tr_(QStringLiteral("Yes")),
-                                    {tr_(QStringLiteral("Later"))});
+    auto* alert = new ui::AlertView(QString(), tr_(QStringLiteral("PlenkoRegOffer")),
+                                    tr_(QStringLiteral("Yes")), {tr_(QStringLiteral("Later"))});
     auto presenter = presenter_;
     alert->setCallback([presenter](ui::AlertView*, int index, const QString&) {
         if (index != 0 || !presenter) return;

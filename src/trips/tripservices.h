@@ -12,7 +12,9 @@ namespace jl {
 class AppTripServices : public TripServices {
 public:
     // The screen the sign-up offer's account screen is presented from.
-    void setPresenter(std::function<ui::ViewController*()> presenter) { presenter_ = std::move(presenter); }
+    void setPresenter(std::function<ui::ViewController*()> presenter) {
+        presenter_ = std::move(presenter);
+    }
 
     // TripIt: its OAuth client (the browser sign-in, back through the
     // application's own callback URL).

@@ -71,7 +71,8 @@ protected:
     QJsonObject lastBody(const char* path) const {
         QJsonObject o;
         for (const auto& r : server.requests())
-            if (r.path == path) o = QJsonDocument::fromJson(QByteArray::fromStdString(r.body)).object();
+            if (r.path == path)
+                o = QJsonDocument::fromJson(QByteArray::fromStdString(r.body)).object();
         return o;
     }
     bool waitWords(int n) {
@@ -95,7 +96,8 @@ TEST_F(AlertClients, RegistrationSendsTheNumberAsTypedAndTracksItsIntegerForm) {
     const QJsonObject sent = lastBody("/QZAlerts/registerflight");
     EXPECT_EQ(sent.value("FlightNumber").toString(), "0123");
     EXPECT_EQ(sent.value("DepartureAriportCode").toString(), "JFK");
-    EXPECT_EQ(sent.value("trackingid").toString(), "AA,123,2011-06-15T10:30,JFK,LAX,2011-06-15T13:45");
+    EXPECT_EQ(sent.value("trackingid").toString(),
+              "AA,123,2011-06-15T10:30,JFK,LAX,2011-06-15T13:45");
     EXPECT_EQ(sent.value("trackingid").toString(), tripFlight("0123")->trackingId)
         << "a trip flight with the same values has the same id";
     EXPECT_EQ(outcomes.words, QStringList{"register:Success"});
@@ -136,7 +138,8 @@ TEST_F(AlertClients, NothingIsSentWithoutATokenOrAValue) {
     EXPECT_FALSE(RegisterForAPNS::sharedRegisterForAPNS().registerTripFlight(f.get()));
     EXPECT_FALSE(RegisterForAPNS::sharedRegisterForAPNS().registerTripFlight(nullptr));
     UserDefaults::standard().removeObject("APNSDeviceToken");
-    EXPECT_FALSE(RegisterForAPNS::sharedRegisterForAPNS().registerTripFlight(tripFlight("77").get()));
+    EXPECT_FALSE(
+        RegisterForAPNS::sharedRegisterForAPNS().registerTripFlight(tripFlight("77").get()));
     APNSSettings settings;
     settings.setDelegate(&outcomes);
     settings.updateSettings();
@@ -149,7 +152,8 @@ TEST_F(AlertClients, NothingIsSentWithoutATokenOrAValue) {
 TEST_F(AlertClients, WithdrawalAndPreferencesReplies) {
     auto f = tripFlight("77");
     APNSTracking::sharedAPNSTracking().addTracking(f->trackingId);
-    for (const char* refused : {R"({"status":3,"trackingid":"$TRACKING"})", R"({"status":4})", "nope"}) {
+    for (const char* refused :
+         {R"({"status":3,"trackingid":"$TRACKING"})", R"({"status":4})", "nope"}) {
         alerts().setReply("/QZAlerts/deleteflight", refused);
         outcomes.words.clear();
         DeleteAPNSFlight::sharedDeleteAPNSFlight().deRegisterFlight(f->trackingId);
@@ -189,7 +193,8 @@ TEST_F(AlertClients, ATransportErrorIsReportedByItsWord) {
     APNSSettings settings;
     settings.setDelegate(&outcomes);
     settings.updateSettings();
-    ASSERT_TRUE(RegisterForAPNS::sharedRegisterForAPNS().registerTripFlight(tripFlight("77").get()));
+    ASSERT_TRUE(
+        RegisterForAPNS::sharedRegisterForAPNS().registerTripFlight(tripFlight("77").get()));
     DeleteAPNSFlight::sharedDeleteAPNSFlight().deRegisterFlight("x");
     ASSERT_TRUE(waitWords(3));
     QStringList words = outcomes.words;

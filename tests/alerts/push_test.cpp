@@ -120,7 +120,9 @@ protected:
         delegate.reset();
         Push::TearDown();
     }
-    static QVariantMap payload(const char* json) { return QJsonDocument::fromJson(json).object().toVariantMap(); }
+    static QVariantMap payload(const char* json) {
+        return QJsonDocument::fromJson(json).object().toVariantMap();
+    }
 
     std::unique_ptr<AppDelegate_iPhone> delegate;
     std::shared_ptr<AppDetailServices> services;

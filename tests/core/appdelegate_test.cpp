@@ -27,7 +27,10 @@ struct FakeDetails : DetailServices {
     QStringList* log;
     bool wifiServer = false;
     explicit FakeDetails(QStringList* l) : log(l) {}
-    bool isAllOFF() override { *log << "details.isAllOFF"; return false; }
+    bool isAllOFF() override {
+        *log << "details.isAllOFF";
+        return false;
+    }
     void registerForRemoteNotificationTypes(int mask) override {
         *log << QStringLiteral("details.registerForRemoteNotificationTypes %1").arg(mask);
     }
@@ -35,8 +38,14 @@ struct FakeDetails : DetailServices {
     void showStatusScreen() override { *log << "details.showStatusScreen"; }
     void getWifiController() override { *log << "details.getWifiController"; }
     bool hasWifiServer() const override { return wifiServer; }
-    void setupWifi() override { *log << "details.setupWifi"; wifiServer = true; }
-    void stopWifiServer() override { *log << "details.stopWifiServer"; wifiServer = false; }
+    void setupWifi() override {
+        *log << "details.setupWifi";
+        wifiServer = true;
+    }
+    void stopWifiServer() override {
+        *log << "details.stopWifiServer";
+        wifiServer = false;
+    }
     void dropPeerBrowser() override { *log << "details.dropPeerBrowser"; }
     void resetWifiState() override { *log << "details.resetWifiState"; }
 };
@@ -49,11 +58,17 @@ struct FakeTrips : TripServices {
     explicit FakeTrips(QStringList* l) : log(l) {}
     void createOAuthAPI() override { *log << "trips.createOAuthAPI"; }
     void authenticate() override { *log << "trips.authenticate"; }
-    bool checkLoginStatus() override { *log << "trips.checkLoginStatus"; return tripItSignedIn; }
+    bool checkLoginStatus() override {
+        *log << "trips.checkLoginStatus";
+        return tripItSignedIn;
+    }
     void syncWithTripIt() override { *log << "trips.syncWithTripIt"; }
     void accessTokenReceived() override { *log << "trips.accessTokenReceived"; }
     void migrationv55() override { *log << "trips.migrationv55"; }
-    bool updateTripMigration() override { *log << "trips.updateTripMigration"; return true; }
+    bool updateTripMigration() override {
+        *log << "trips.updateTripMigration";
+        return true;
+    }
     void tripsTableMigration() override { *log << "trips.tripsTableMigration"; }
     void populateTripList() override { *log << "trips.populateTripList"; }
     void deleteSegmentFlights(qint64 rowId) override { deleted << rowId; }
@@ -64,8 +79,14 @@ struct FakeTrips : TripServices {
 struct FakeScreens : RootScreens {
     QStringList* log;
     explicit FakeScreens(QStringList* l) : log(l) {}
-    ui::ViewController* makeTripsScreen() override { *log << "screens.makeTripsScreen"; return RootScreens::makeTripsScreen(); }
-    ui::ViewController* makeMainView() override { *log << "screens.makeMainView"; return RootScreens::makeMainView(); }
+    ui::ViewController* makeTripsScreen() override {
+        *log << "screens.makeTripsScreen";
+        return RootScreens::makeTripsScreen();
+    }
+    ui::ViewController* makeMainView() override {
+        *log << "screens.makeMainView";
+        return RootScreens::makeMainView();
+    }
 };
 
 // A delegate of either family that logs its steps and its scheduled calls (which
@@ -121,14 +142,16 @@ protected:
     static LaunchOptions pushOptions(const char* json) {
         LaunchOptions o;
         QString error;
-        EXPECT_TRUE(LaunchOptions::fromArguments({}, QString::fromLatin1(json), &o, &error)) << error.toStdString();
+        EXPECT_TRUE(LaunchOptions::fromArguments({}, QString::fromLatin1(json), &o, &error))
+            << error.toStdString();
         return o;
     }
 
     ui::Window window{ui::Window::phoneSize()};
 };
 
-std::shared_ptr<TripFlight> tripFlight(qint64 rowId, const QString& trackingId, const QString& plenkoId) {
+std::shared_ptr<TripFlight> tripFlight(qint64 rowId, const QString& trackingId,
+                                       const QString& plenkoId) {
     auto f = std::make_shared<TripFlight>();
     f->rowId = rowId;
     f->trackingId = trackingId;
@@ -142,18 +165,37 @@ TEST_F(DelegateTest, PhoneLaunchRunsItsStepsInOrder) {
     Phone d;
     launch(d);
     const QStringList expected = {
-        "DefaultNotification", "details.isAllOFF",
-        "resetSharedState", "details.resetWifiState",
-        "registerForRemoteNotificationTypes", "details.registerForRemoteNotificationTypes 6",
-        "tripIt", "trips.checkLoginStatus",
-        "setStatusBarHidden", "newHistory",
-        "createEditableCopyOfDatabaseIfNeeded", "initializeDatabase", "migrationforAddingTrips",
-        "migrationforAddingNotes", "migrationforAddingPushNotifications",
-        "loadHistoryData", "trips.populateTripList", "loadFavsAirport",
-        "doMigration", "migrationv55", "trips.migrationv55", "updateTripMigration",
+        "DefaultNotification",
+        "details.isAllOFF",
+        "resetSharedState",
+        "details.resetWifiState",
+        "registerForRemoteNotificationTypes",
+        "details.registerForRemoteNotificationTypes 6",
+        "tripIt",
+        "trips.checkLoginStatus",
+        "setStatusBarHidden",
+        "newHistory",
+        "createEditableCopyOfDatabaseIfNeeded",
+        "initializeDatabase",
+        "migrationforAddingTrips",
+        "migrationforAddingNotes",
+        "migrationforAddingPushNotifications",
+        "loadHistoryData",
+        "trips.populateTripList",
+        "loadFavsAirport",
+        "doMigration",
+        "migrationv55",
+        "trips.migrationv55",
+        "updateTripMigration",
         "trips.updateTripMigration",
-        "tripsTableMigration", "trips.tripsTableMigration", "populateTripList", "trips.populateTripList",
-        "rootScreen", "screens.makeTripsScreen", "startAccelerometer", "subscribeOAuthNotifications",
+        "tripsTableMigration",
+        "trips.tripsTableMigration",
+        "populateTripList",
+        "trips.populateTripList",
+        "rootScreen",
+        "screens.makeTripsScreen",
+        "startAccelerometer",
+        "subscribeOAuthNotifications",
         "makeKeyAndVisible",
         "pushLaunch",
     };
@@ -162,7 +204,8 @@ TEST_F(DelegateTest, PhoneLaunchRunsItsStepsInOrder) {
     ASSERT_TRUE(d.navigationController);
     EXPECT_EQ(window.rootViewController(), d.navigationController.data());
     EXPECT_EQ(d.navigationController->topViewController(), d.viewController.data());
-    EXPECT_EQ(d.navigationController->navigationBar()->tint(), QColor::fromRgbF(0.153f, 0.361f, 0.690f));
+    EXPECT_EQ(d.navigationController->navigationBar()->tint(),
+              QColor::fromRgbF(0.153f, 0.361f, 0.690f));
     EXPECT_TRUE(d.updatedTripMigration);
     EXPECT_DOUBLE_EQ(Accelerometer::shared().updateInterval(), 0.04);
     EXPECT_TRUE(d.database());
@@ -173,21 +216,37 @@ TEST_F(DelegateTest, PhoneLaunchRunsItsStepsInOrder) {
 
 TEST_F(DelegateTest, TabletLaunchRunsItsStepsInOrder) {
     Tablet d;
-    d.setWifiMonitor(std::make_unique<Reachability>([] { return Reachability::Status::ReachableViaWiFi; }));
+    d.setWifiMonitor(
+        std::make_unique<Reachability>([] { return Reachability::Status::ReachableViaWiFi; }));
     launch(d);
     const QStringList expected = {
-        "DefaultNotification", "details.isAllOFF",
-        "resetSharedState", "details.resetWifiState",
-        "tripIt", "trips.checkLoginStatus",
-        "setStatusBarHidden", "newHistory",
-        "createEditableCopyOfDatabaseIfNeeded", "initializeDatabase", "migrationforAddingTrips",
-        "migrationforAddingNotes", "migrationforAddingPushNotifications",
-        "loadHistory", "loadFavsAirport",
+        "DefaultNotification",
+        "details.isAllOFF",
+        "resetSharedState",
+        "details.resetWifiState",
+        "tripIt",
+        "trips.checkLoginStatus",
+        "setStatusBarHidden",
+        "newHistory",
+        "createEditableCopyOfDatabaseIfNeeded",
+        "initializeDatabase",
+        "migrationforAddingTrips",
+        "migrationforAddingNotes",
+        "migrationforAddingPushNotifications",
+        "loadHistory",
+        "loadFavsAirport",
         "startWifiWatch",
-        "tripsTableMigration", "trips.tripsTableMigration", "populateTripList", "trips.populateTripList",
-        "startAccelerometer", "rootScreen", "screens.makeMainView", "makeKeyAndVisible",
+        "tripsTableMigration",
+        "trips.tripsTableMigration",
+        "populateTripList",
+        "trips.populateTripList",
+        "startAccelerometer",
+        "rootScreen",
+        "screens.makeMainView",
+        "makeKeyAndVisible",
         "subscribeOAuthNotifications",
-        "registerForRemoteNotificationTypes", "details.registerForRemoteNotificationTypes 6",
+        "registerForRemoteNotificationTypes",
+        "details.registerForRemoteNotificationTypes 6",
         "pushLaunch",
     };
     EXPECT_EQ(d.log, expected);
@@ -205,40 +264,72 @@ TEST_F(DelegateTest, LaunchOptionsDecideTheTripItSteps) {
         bool tripItSyncing;
     } cases[] = {
         {false, nullptr, nullptr, false, {"trips.checkLoginStatus"}, false},
-        {false, nullptr, nullptr, true, {"trips.checkLoginStatus", "schedule syncWithTripIt 1"}, false},
-        {false, "jetlore://TripItSync?oauth_token=t", nullptr, true,
-         {"trips.createOAuthAPI", "trips.authenticate"}, false},
-        {false, "jetlorepro://tripitsync", nullptr, false, {"trips.createOAuthAPI", "trips.authenticate"}, false},
+        {false,
+         nullptr,
+         nullptr,
+         true,
+         {"trips.checkLoginStatus", "schedule syncWithTripIt 1"},
+         false},
+        {false,
+         "jetlore://TripItSync?oauth_token=t",
+         nullptr,
+         true,
+         {"trips.createOAuthAPI", "trips.authenticate"},
+         false},
+        {false,
+         "jetlorepro://tripitsync",
+         nullptr,
+         false,
+         {"trips.createOAuthAPI", "trips.authenticate"},
+         false},
         // Other URLs and a push do not resume the authorisation.
         {false, "jetlore://Elsewhere?x=1", nullptr, true, {"trips.createOAuthAPI"}, false},
         {false, "https://TripItSync/", nullptr, true, {"trips.createOAuthAPI"}, false},
         {false, nullptr, R"({"trackingid":""})", true, {"trips.createOAuthAPI"}, false},
         {true, nullptr, nullptr, false, {"trips.checkLoginStatus"}, false},
-        {true, nullptr, nullptr, true, {"trips.checkLoginStatus", "schedule syncWithTripIt 1"}, false},
-        {true, "jetlore://TripItSync?oauth_token=t", nullptr, false,
-         {"trips.createOAuthAPI", "trips.authenticate", "schedule syncWithTripIt 9"}, true},
-        {true, nullptr, R"({"aps":{"alert":"Gate changed"}})", false,
-         {"trips.createOAuthAPI", "schedule syncWithTripIt 9"}, true},
+        {true,
+         nullptr,
+         nullptr,
+         true,
+         {"trips.checkLoginStatus", "schedule syncWithTripIt 1"},
+         false},
+        {true,
+         "jetlore://TripItSync?oauth_token=t",
+         nullptr,
+         false,
+         {"trips.createOAuthAPI", "trips.authenticate", "schedule syncWithTripIt 9"},
+         true},
+        {true,
+         nullptr,
+         R"({"aps":{"alert":"Gate changed"}})",
+         false,
+         {"trips.createOAuthAPI", "schedule syncWithTripIt 9"},
+         true},
     };
     int i = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(i++);
-        LaunchOptions options = c.url ? urlOptions(c.url) : c.push ? pushOptions(c.push) : LaunchOptions();
+        LaunchOptions options = c.url    ? urlOptions(c.url)
+                                : c.push ? pushOptions(c.push)
+                                         : LaunchOptions();
         std::unique_ptr<AppDelegate> owner;
         QStringList calls;
         if (c.tablet) {
             auto d = std::make_unique<Tablet>();
             d->trips->tripItSignedIn = c.signedIn;
-            d->setWifiMonitor(std::make_unique<Reachability>([] { return Reachability::Status::NotReachable; }));
+            d->setWifiMonitor(
+                std::make_unique<Reachability>([] { return Reachability::Status::NotReachable; }));
             launch(*d, options);
-            calls = d->calls().filter(QRegularExpression("createOAuthAPI|authenticate|checkLoginStatus$|TripIt"));
+            calls = d->calls().filter(
+                QRegularExpression("createOAuthAPI|authenticate|checkLoginStatus$|TripIt"));
             EXPECT_EQ(d->isTripitSyncing, c.tripItSyncing);
             owner = std::move(d);
         } else {
             auto d = std::make_unique<Phone>();
             d->trips->tripItSignedIn = c.signedIn;
             launch(*d, options);
-            calls = d->calls().filter(QRegularExpression("createOAuthAPI|authenticate|checkLoginStatus$|TripIt"));
+            calls = d->calls().filter(
+                QRegularExpression("createOAuthAPI|authenticate|checkLoginStatus$|TripIt"));
             owner = std::move(d);
         }
         EXPECT_EQ(calls, c.calls);
@@ -248,14 +339,18 @@ TEST_F(DelegateTest, LaunchOptionsDecideTheTripItSteps) {
 TEST_F(DelegateTest, PushLaunchOpensTheTrackedFlight) {
     {
         Phone d;
-        launch(d, pushOptions(R"({"aps":{"alert":"Delayed"},"trackingid":"AA,100,2011-06-15T10:30,JFK,LAX,2011-06-15T13:45"})"));
+        launch(
+            d,
+            pushOptions(
+                R"({"aps":{"alert":"Delayed"},"trackingid":"AA,100,2011-06-15T10:30,JFK,LAX,2011-06-15T13:45"})"));
         EXPECT_EQ(d.log.count("details.pushToStatusView"), 1);
         EXPECT_EQ(d.log.last(), "details.pushToStatusView");
         EXPECT_EQ(d.viewTrackingId, "AA,100,2011-06-15T10:30,JFK,LAX,2011-06-15T13:45");
     }
     {
         Tablet d;
-        d.setWifiMonitor(std::make_unique<Reachability>([] { return Reachability::Status::NotReachable; }));
+        d.setWifiMonitor(
+            std::make_unique<Reachability>([] { return Reachability::Status::NotReachable; }));
         launch(d, pushOptions(R"({"aps":{"alert":"Delayed"},"objectid":"42"})"));
         EXPECT_EQ(d.log.count("details.pushToStatusView"), 0);
         EXPECT_TRUE(d.viewTrackingId.isEmpty());
@@ -278,7 +373,8 @@ TEST(LaunchOptionsFromArguments, RefusesWhatIsNotAnObjectOrUrl) {
     EXPECT_FALSE(LaunchOptions::fromArguments({}, "[1,2]", &o, &error));
     EXPECT_FALSE(LaunchOptions::fromArguments({}, "{broken", &o, &error));
     EXPECT_FALSE(LaunchOptions::fromArguments("no scheme here", {}, &o, &error));
-    ASSERT_TRUE(LaunchOptions::fromArguments("jetlore://TripItSync?a=1", R"({"trackingid":"x"})", &o, &error));
+    ASSERT_TRUE(LaunchOptions::fromArguments("jetlore://TripItSync?a=1", R"({"trackingid":"x"})",
+                                             &o, &error));
     EXPECT_EQ(o.count(), 2);
     EXPECT_EQ(o.url().host(), "tripitsync");
     EXPECT_EQ(o.remoteNotification().value("trackingid").toString(), "x");
@@ -339,7 +435,8 @@ TEST_F(DelegateTest, ActivationOrderPerFamilyAndResigning) {
         // A second activation neither makes a second server nor a second timer.
         d.log.clear();
         d.applicationDidBecomeActive();
-        EXPECT_EQ(d.calls().filter(QRegularExpression("setupWifi|syncPlenko")), QStringList{"trips.syncPlenkoData"});
+        EXPECT_EQ(d.calls().filter(QRegularExpression("setupWifi|syncPlenko")),
+                  QStringList{"trips.syncPlenkoData"});
         EXPECT_EQ(d.log.count("plenkoTimer"), 0);
         d.log.clear();
         d.applicationWillResignActive();
@@ -471,7 +568,8 @@ TEST_F(DelegateTest, TabletWifiWatchFollowsTheLocalNetwork) {
     }
     // A notification from another monitor changes nothing.
     Reachability other([] { return Reachability::Status::NotReachable; });
-    NotificationCenter::defaultCenter().post(Reachability::kReachabilityChangedNotification, &other);
+    NotificationCenter::defaultCenter().post(Reachability::kReachabilityChangedNotification,
+                                             &other);
     EXPECT_TRUE(d.IsNetWork);
 }
 
@@ -482,7 +580,8 @@ TEST(DateArithmetic, MovesByPlainSeconds) {
     EXPECT_EQ(d.toSecsSinceEpoch() - earlier.toSecsSinceEpoch(), 432000);
     // Across the clock change the local reading moves by an hour less.
     EXPECT_EQ(earlier.toTimeZone(Clock::deviceZone()).time(), QTime(8, 30));
-    EXPECT_EQ(AppDelegate::dateWithTimeInterval(d, 0.5).toMSecsSinceEpoch() - d.toMSecsSinceEpoch(), 500);
+    EXPECT_EQ(AppDelegate::dateWithTimeInterval(d, 0.5).toMSecsSinceEpoch() - d.toMSecsSinceEpoch(),
+              500);
     EXPECT_FALSE(AppDelegate::dateWithTimeInterval(QDateTime(), 60).isValid());
 }
 
@@ -497,8 +596,10 @@ TEST(SharedFormatters, FormatsAndLocales) {
     EXPECT_EQ(formatters::myDateFormatter().stringFromDate(d), "2011-06-05");
     EXPECT_EQ(formatters::myDateFormatter1().stringFromDate(d), "07:08:09");
     EXPECT_EQ(formatters::myDateFormatter2().stringFromDate(d), "2011-06-05 07:08:09");
-    EXPECT_EQ(formatters::myDateFormatter2().dateFromString("2011-06-05 07:08:09").time(), QTime(7, 8, 9));
-    EXPECT_EQ(formatters::dateFormatter1().dateFromString("2011-06-5 07:08:09").date(), QDate(2011, 6, 5));
+    EXPECT_EQ(formatters::myDateFormatter2().dateFromString("2011-06-05 07:08:09").time(),
+              QTime(7, 8, 9));
+    EXPECT_EQ(formatters::dateFormatter1().dateFromString("2011-06-5 07:08:09").date(),
+              QDate(2011, 6, 5));
     EXPECT_FALSE(formatters::myDateFormatter().dateFromString("5 June").isValid());
     EXPECT_EQ(formatters::dateFormatter().locale(), QLocale::system());
     QLocale::setDefault(previous);

@@ -14,10 +14,12 @@ protected:
         start(store);
         ASSERT_NE(store.staticdatabase(), nullptr);
     }
-    QString codeAt(int offset, const char* table = "allairportsdata", const char* column = "airportcode") {
-        jl::sql::Statement s(store.staticdatabase(), QStringLiteral("select %1 from %2 order by %1 limit 1 offset ?")
-                                                         .arg(column, table)
-                                                         .toStdString());
+    QString codeAt(int offset, const char* table = "allairportsdata",
+                   const char* column = "airportcode") {
+        jl::sql::Statement s(store.staticdatabase(),
+                             QStringLiteral("select %1 from %2 order by %1 limit 1 offset ?")
+                                 .arg(column, table)
+                                 .toStdString());
         s.bindInt(1, offset);
         return s.next() ? s.text(0) : QString();
     }
@@ -286,8 +288,8 @@ TEST_F(GramSearchTest, GramsThatGoAwaySearchAsWithout) {
     AirportCodes cursor(copy.handle()), scanned(plain.handle());
     const QStringList before = listed(cursor, "%lond%", "lond%", airport);
     ASSERT_FALSE(before.isEmpty());
-    ASSERT_TRUE(jl::sql::execScript(copy.handle(),
-                                    "DROP TABLE allairportsdata_grams; DROP TABLE allairportsdata_gramcounts;"));
+    ASSERT_TRUE(jl::sql::execScript(
+        copy.handle(), "DROP TABLE allairportsdata_grams; DROP TABLE allairportsdata_gramcounts;"));
     for (const char* t : {"lond", "lo"}) {
         SCOPED_TRACE(t);
         const QString name = QStringLiteral("%%1%").arg(t), code = QStringLiteral("%1%").arg(t);
@@ -302,13 +304,18 @@ protected:
         db = jl::sql::Connection::open(":memory:");
         ASSERT_TRUE(jl::sql::execScript(
             db.handle(),
-            "CREATE TABLE allairportsdata(airportcode text, airportname text, city text, country text,"
-            " countrycode text, latitude text, longitude text, FAACode text, ICAOCode text, postalCode text,"
+            "CREATE TABLE allairportsdata(airportcode text, airportname text, city text, country "
+            "text,"
+            " countrycode text, latitude text, longitude text, FAACode text, ICAOCode text, "
+            "postalCode text,"
             " StateCode text, timezone text);"
             "CREATE TABLE airlinecodes(code text, \"desc\" text);"
-            "INSERT INTO allairportsdata VALUES('AAA','First',NULL,'Freedonia','FD','1.5','2.5',NULL,NULL,NULL,NULL,NULL);"
-            "INSERT INTO allairportsdata VALUES('BBB','Second','Town','Freedonia','FD','1','2',NULL,NULL,NULL,NULL,NULL);"
-            "INSERT INTO allairportsdata VALUES('CCC','Third','Town',NULL,'NN','1','2',NULL,NULL,NULL,NULL,NULL);"));
+            "INSERT INTO allairportsdata "
+            "VALUES('AAA','First',NULL,'Freedonia','FD','1.5','2.5',NULL,NULL,NULL,NULL,NULL);"
+            "INSERT INTO allairportsdata "
+            "VALUES('BBB','Second','Town','Freedonia','FD','1','2',NULL,NULL,NULL,NULL,NULL);"
+            "INSERT INTO allairportsdata "
+            "VALUES('CCC','Third','Town',NULL,'NN','1','2',NULL,NULL,NULL,NULL,NULL);"));
     }
     jl::sql::Connection db;
 };
@@ -326,9 +333,9 @@ TEST_F(FixtureLookupTest, NullColumnsReadAsEmptyTexts) {
 TEST_F(FixtureLookupTest, CountryNameByCode) {
     EXPECT_EQ(AirportCodes::getCountryName("FD", db.handle()), "Freedonia");
     EXPECT_TRUE(AirportCodes::getCountryName("ZZ", db.handle()).isNull());
-    EXPECT_TRUE(AirportCodes::getCountryName("NN", db.handle()).isNull()) << "a NULL country answers none";
+    EXPECT_TRUE(AirportCodes::getCountryName("NN", db.handle()).isNull())
+        << "a NULL country answers none";
     EXPECT_TRUE(AirportCodes::getCountryName("FD", nullptr).isNull());
 }
-
 
 }  // namespace

@@ -1,16 +1,16 @@
 #include <unistd.h>
 
-#include <QFile>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <optional>
 
-#include "shell/appdelegate.h"
 #include "core/datafolder.h"
 #include "core/recents.h"
 #include "platform/foundation/clock.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/window.h"
+#include "shell/appdelegate.h"
 #include "storefixture.h"
 #include "support/testsupport.h"
 
@@ -48,9 +48,10 @@ TEST_F(DataFolderTest, ADamagedUserDatabaseIsMovedAsideAndReplaced) {
     };
     // The first page of a real database with the rest cut off, and plain junk.
     const QByteArray realStart = readFile(templateOf("fh.sql")).left(1024);
-    const Case cases[] = {{"junk", QByteArray(5000, 'x')},
-                          {"cut short", realStart},
-                          {"empty header", QByteArray("SQLite format 3\0", 16) + QByteArray(200, '\0')}};
+    const Case cases[] = {
+        {"junk", QByteArray(5000, 'x')},
+        {"cut short", realStart},
+        {"empty header", QByteArray("SQLite format 3\0", 16) + QByteArray(200, '\0')}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(docs()).removeRecursively();
@@ -73,7 +74,8 @@ TEST_F(DataFolderTest, ADamagedUserDatabaseIsMovedAsideAndReplaced) {
         EXPECT_EQ(readFile(earlier), "earlier");
         EXPECT_TRUE(DataFolder::isSound(LocalStore::userDatabasePath()));
         EXPECT_TRUE(jl::sql::hasTable(store.database(), "history"));
-        EXPECT_EQ(DataFolder::alertText(p), "UserDatabaseMovedAside fh.sql.damaged-20110615-123005-2");
+        EXPECT_EQ(DataFolder::alertText(p),
+                  "UserDatabaseMovedAside fh.sql.damaged-20110615-123005-2");
         store.close();
 
         // The next start finds a sound database: nothing more to tell.

@@ -34,8 +34,8 @@ constexpr double kDay2 = 1308232800;  // 2011-06-16 14:00 UTC
 
 earlier::Data sampleData() {
     earlier::Data d;
-    auto q = [](int kind, const char* airline, const char* airlineName, const char* arr, const char* dep,
-                double sync) {
+    auto q = [](int kind, const char* airline, const char* airlineName, const char* arr,
+                const char* dep, double sync) {
         earlier::Query x;
         x.statusquery = kind;
         x.airlinecode = airline ? QString(airline) : QString();
@@ -56,9 +56,20 @@ earlier::Data sampleData() {
     last.timeperiod = 5;
     d.queries << last;
 
-    earlier::Flight evening{"17", "AA", "American Airlines", kDay1 + 36000, "2011-06-15 18:00", "ABC123",
-                            "SFO", "San Francisco Intl", "San Francisco", "US",
-                            "LAX", "Los Angeles Intl", "Los Angeles", "US"};
+    earlier::Flight evening{"17",
+                            "AA",
+                            "American Airlines",
+                            kDay1 + 36000,
+                            "2011-06-15 18:00",
+                            "ABC123",
+                            "SFO",
+                            "San Francisco Intl",
+                            "San Francisco",
+                            "US",
+                            "LAX",
+                            "Los Angeles Intl",
+                            "Los Angeles",
+                            "US"};
     earlier::Flight morning = evening;
     morning.flightnumber = "1";
     morning.departuredate = kDay1;
@@ -68,7 +79,8 @@ earlier::Data sampleData() {
     nextDay.departuredate = kDay2;
     nextDay.datedesc = "2011-06-16 14:00";
     nextDay.confnumber = QString();
-    d.trips << earlier::Trip{7, "Summer", {evening, nextDay, morning}} << earlier::Trip{9, "Empty", {}};
+    d.trips << earlier::Trip{7, "Summer", {evening, nextDay, morning}}
+            << earlier::Trip{9, "Empty", {}};
     return d;
 }
 
@@ -115,14 +127,16 @@ TEST_F(EarlierImportTest, CarriesRecentsTripsAndLastQueryOverThenDeletesTheFile)
     EXPECT_EQ(import(), Result::Imported);
     EXPECT_FALSE(fileThere());
 
-    EXPECT_EQ(column("select airlinecode from recentairlines order by rowid"), (QStringList{"AA", "UA"}));
+    EXPECT_EQ(column("select airlinecode from recentairlines order by rowid"),
+              (QStringList{"AA", "UA"}));
     EXPECT_EQ(column("select airlinename from recentairlines order by rowid"),
               (QStringList{"American Airlines", "United Airlines"}));
     // Arrival before departure; the unknown code keeps its code and records no
     // other airport's details.
     EXPECT_EQ(column("select airportcode from recentairports order by rowid"),
               (QStringList{"LAX", "JFK", "XQX", "SFO"}));
-    EXPECT_EQ(column("select airportname||'|'||city||'|'||country from recentairports where airportcode='XQX'"),
+    EXPECT_EQ(column("select airportname||'|'||city||'|'||country from recentairports where "
+                     "airportcode='XQX'"),
               QStringList{"||"});
     const QStringList jfk = column("select city from recentairports where airportcode='JFK'");
     ASSERT_EQ(jfk.size(), 1);
@@ -140,7 +154,8 @@ TEST_F(EarlierImportTest, CarriesRecentsTripsAndLastQueryOverThenDeletesTheFile)
     EXPECT_EQ(state.history->QueryTimePeriod, 5);
 
     // Trips: new ids, flights grouped by day in datedesc order; the empty trip too.
-    EXPECT_EQ(column("select tripname from Trips order by TRIPID"), (QStringList{"Summer", "Empty"}));
+    EXPECT_EQ(column("select tripname from Trips order by TRIPID"),
+              (QStringList{"Summer", "Empty"}));
     sql::Statement s(store.database(), "select flights from Trips order by TRIPID");
     ASSERT_TRUE(s.next());
     UnarchiveResult summer = KeyedUnarchiver::unarchive(s.blob(0), TripFlight::archiveClasses());
@@ -192,7 +207,8 @@ TEST_F(EarlierImportTest, FileFoundAgainAfterTheCommitIsNotImportedTwice) {
     ASSERT_TRUE(earlier::write(EarlierVersionImport::path(), sampleData()));
     ASSERT_EQ(import(), Result::Imported);
     const QStringList trips = column("select tripname from Trips order by TRIPID");
-    const QStringList airports = column("select airportcode||today from recentairports order by rowid");
+    const QStringList airports =
+        column("select airportcode||today from recentairports order by rowid");
     ASSERT_EQ(trips.size(), 2);
     const auto imported = *state.history;
 
@@ -218,7 +234,8 @@ TEST_F(EarlierImportTest, ImportKilledAtRandomPointsEndsWithOneCopy) {
     auto reset = [&] {
         QFile::remove(database);
         QFile::remove(database + QStringLiteral("-journal"));
-        return QFile::copy(fresh, database) && earlier::write(EarlierVersionImport::path(), sampleData());
+        return QFile::copy(fresh, database) &&
+               earlier::write(EarlierVersionImport::path(), sampleData());
     };
     // One child process runs the import; the parent kills it after `delay` seconds
     // (or lets it finish when negative) and answers how long the child ran.
@@ -277,9 +294,11 @@ TEST_F(EarlierImportTest, ImportKilledAtRandomPointsEndsWithOneCopy) {
         if (fileThere()) ++cutBeforeTheEnd;
         store.initializeDatabase();
         const Result r = import();
-        EXPECT_TRUE(r == Result::Imported || r == Result::Restored) << "killed after " << delay * 1000 << " ms";
+        EXPECT_TRUE(r == Result::Imported || r == Result::Restored)
+            << "killed after " << delay * 1000 << " ms";
         EXPECT_FALSE(fileThere());
-        EXPECT_EQ(column("select count(*) from Trips"), QStringList{"2"}) << "killed after " << delay * 1000 << " ms";
+        EXPECT_EQ(column("select count(*) from Trips"), QStringList{"2"})
+            << "killed after " << delay * 1000 << " ms";
         EXPECT_EQ(column("select count(*) from recentairlines"), QStringList{"2"});
         store.close();
     }
@@ -294,7 +313,8 @@ TEST_F(EarlierImportTest, AFailedImportKeepsTheFileAndChangesNothing) {
         bool garbageFile;
         Result expected;
     } cases[] = {
-        {"trip rows refused", "CREATE TRIGGER full BEFORE INSERT ON Trips BEGIN SELECT RAISE(ABORT,'disk full'); END;",
+        {"trip rows refused",
+         "CREATE TRIGGER full BEFORE INSERT ON Trips BEGIN SELECT RAISE(ABORT,'disk full'); END;",
          false, Result::KeptWriteFailed},
         {"read-only user database", "PRAGMA query_only=1;", false, Result::KeptWriteFailed},
         {"not a database", nullptr, true, Result::KeptUnreadable},
@@ -322,7 +342,8 @@ TEST_F(EarlierImportTest, AFailedImportKeepsTheFileAndChangesNothing) {
         EXPECT_EQ(state.history->AirlineCode, "KEEP");
         EXPECT_EQ(state.StatusQuery, 2);
 
-        sql::execScript(store.database(), "PRAGMA query_only=0; DROP TRIGGER IF EXISTS full; DELETE FROM history;");
+        sql::execScript(store.database(),
+                        "PRAGMA query_only=0; DROP TRIGGER IF EXISTS full; DELETE FROM history;");
         QFile::remove(EarlierVersionImport::path());
     }
     // Kept for the next start: once the database takes writes again, it comes over.
@@ -338,7 +359,8 @@ TEST_F(EarlierImportTest, WithoutTheFileTheNewestHistoryRowBecomesCurrent) {
     auto newer = std::make_shared<HistoryObj>();
     newer->DepartureCode = "BOS";
     for (auto [q, kind, lud] : {std::tuple{older, 0, 10.0}, std::tuple{newer, 2, 20.0}}) {
-        sql::Statement s(store.database(), "insert into history(STATUSQUERY,REQUESTQUERY,LUD) values(?,?,?)");
+        sql::Statement s(store.database(),
+                         "insert into history(STATUSQUERY,REQUESTQUERY,LUD) values(?,?,?)");
         s.bindInt(1, kind).bindBlob(2, KeyedArchiver::archivedData(*q)).bind(3, lud);
         ASSERT_TRUE(s.run());
     }

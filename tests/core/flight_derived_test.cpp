@@ -51,10 +51,13 @@ TEST_F(FlightDerived, DelayTable) {
         const char* delayMsg;
     };
     const std::vector<Case> cases = {
-        {true, 75 * 60, "#FF0000", "DelayedFormat1 1 15", "DelayedFormat3 1 15", "Delay", "DELAYED"},
+        {true, 75 * 60, "#FF0000", "DelayedFormat1 1 15", "DelayedFormat3 1 15", "Delay",
+         "DELAYED"},
         {true, 120 * 60, "#FF0000", "DelayedFormat1 2 0", "DelayedFormat5 2", "Delay", "DELAYED"},
-        {false, 75 * 60, "#FF0000", "DelayedFormat1 1 15", "DelayedFormat3 1 15", "Delay", "DELAYED"},
-        {false, 120 * 60, "#FF0000", "DelayedFormat1 2 0", "DelayedFormat3 2 0", "Delay", "DELAYED"},
+        {false, 75 * 60, "#FF0000", "DelayedFormat1 1 15", "DelayedFormat3 1 15", "Delay",
+         "DELAYED"},
+        {false, 120 * 60, "#FF0000", "DelayedFormat1 2 0", "DelayedFormat3 2 0", "Delay",
+         "DELAYED"},
         {true, 59, "#33994C", "OnTime", nullptr, "OnTime", "ON TIME"},
         {true, -59, "#33994C", "OnTime", nullptr, "OnTime", "ON TIME"},
         {true, 300, "#FFA500", "DelayedFormat2 5", "DelayedFormat4 5", "Delay", "ON TIME"},
@@ -162,10 +165,11 @@ TEST_F(FlightDerived, AirTime) {
         f->ScheduledGateDepartureDate = "2011-06-15 10:00:00";
         f->ScheduledGateArrivalDate = "2011-06-15 12:30:00";
         if (c.field) {
-            QString FlightObject::*m = QString(c.field) == "ActualAirTime"       ? &FlightObject::ActualAirTime
-                                       : QString(c.field) == "ScheduledAirTime"  ? &FlightObject::ScheduledAirTime
-                                       : QString(c.field) == "ActualBlockTime"   ? &FlightObject::ActualBlockTime
-                                                                                 : &FlightObject::ScheduledBlockTime;
+            QString FlightObject::*m =
+                QString(c.field) == "ActualAirTime"      ? &FlightObject::ActualAirTime
+                : QString(c.field) == "ScheduledAirTime" ? &FlightObject::ScheduledAirTime
+                : QString(c.field) == "ActualBlockTime"  ? &FlightObject::ActualBlockTime
+                                                         : &FlightObject::ScheduledBlockTime;
             (*f).*m = c.value;
         }
         if (c.text)
@@ -245,7 +249,9 @@ TEST_F(FlightDerived, PercentComplete) {
         QDateTime nowUtc;
         const char* percent;  // nullptr: nothing
     };
-    auto utc = [](int h, int m) { return QDateTime(QDate(2011, 6, 15), QTime(h, m), QTimeZone::utc()); };
+    auto utc = [](int h, int m) {
+        return QDateTime(QDate(2011, 6, 15), QTime(h, m), QTimeZone::utc());
+    };
     // -5 / +1: 10:00 at -5 is 15:00 UTC, 18:00 at +1 is 17:00 UTC.
     // -3.5 / +9.5: 13:30 UTC to 00:30 UTC next day (11 h).
     // +5.5: 10:00 is 04:30 UTC, 12:30 is 07:00 UTC (a whole-hour offset would say 30 at 05:45).
@@ -331,7 +337,8 @@ TEST_F(FlightDerived, DateTexts) {
     EXPECT_EQ(f->getArrivalDateOnly(), "Tomorrow");
     EXPECT_EQ(f->getDepatureDateOnly(), "Today");
     EXPECT_TRUE(f->getArrivalDateOnlyAMPM().isNull());
-    EXPECT_EQ(f->getArrivalDateShortWithOutAMPM(), QLocale().toString(QTime(14, 5), QLocale::ShortFormat));
+    EXPECT_EQ(f->getArrivalDateShortWithOutAMPM(),
+              QLocale().toString(QTime(14, 5), QLocale::ShortFormat));
     EXPECT_EQ(f->getArrivalDate(), "Jun 17, 2:05 PM");
     f = make();
     f->ScheduledGateArrivalDate = QString();

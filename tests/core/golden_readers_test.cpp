@@ -42,7 +42,8 @@ protected:
         s.parseAnswer(jltest::readData(input));
         return recordjson::answer(s);
     }
-    static void expectAll(const QString& reader, const std::function<QJsonValue(const QString&)>& read) {
+    static void expectAll(const QString& reader,
+                          const std::function<QJsonValue(const QString&)>& read) {
         const QStringList inputs = jltest::goldenInputs(reader);
         ASSERT_FALSE(inputs.isEmpty()) << "no inputs under tests/data/" << reader.toStdString();
         for (const QString& input : inputs) EXPECT_TRUE(jltest::matchesGolden(input, read(input)));
@@ -74,7 +75,8 @@ struct XmlEvents : XmlHandler {
         flush();
         QJsonObject attributes;
         for (int i = 0; i < a.count(); ++i)
-            attributes.insert(QString::fromUtf8(a.name(i).data(), qsizetype(a.name(i).size())), a.value(i));
+            attributes.insert(QString::fromUtf8(a.name(i).data(), qsizetype(a.name(i).size())),
+                              a.value(i));
         events.append(QJsonObject{{"start", QString::fromUtf8(name.data(), qsizetype(name.size()))},
                                   {"attributes", attributes}});
     }

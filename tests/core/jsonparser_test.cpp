@@ -55,7 +55,8 @@ TEST_F(PlacesReaderTest, ThreeResultsInOrderWithEveryMemberAndUtf8Names) {
     ASSERT_EQ(receiver.calls[0].kind, Receiver::Call::Data);
     const QList<QVariantMap>& places = receiver.calls[0].places;
     ASSERT_EQ(places.size(), 3);
-    EXPECT_EQ(places[0].value("titleNoFormatting").toString(), QStringLiteral("Hôtel Zürich Airport"));
+    EXPECT_EQ(places[0].value("titleNoFormatting").toString(),
+              QStringLiteral("Hôtel Zürich Airport"));
     EXPECT_EQ(places[0].value("city").toString(), QStringLiteral("Zürich"));
     EXPECT_EQ(places[0].size(), 9);
     EXPECT_EQ(places[0].value("addressLines").toList().size(), 2);

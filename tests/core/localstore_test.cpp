@@ -15,8 +15,9 @@ namespace {
 
 using jl::LocalStore;
 
-const QStringList kAllTables = {"history",  "recentairports", "recentairlines",      "favsairports", "Trips",
-                                "Tripit",   "tripitobjects",  "flightNotes",         "flightNotifications"};
+const QStringList kAllTables = {"history",       "recentairports", "recentairlines",
+                                "favsairports",  "Trips",          "Tripit",
+                                "tripitobjects", "flightNotes",    "flightNotifications"};
 
 void expectAllTables(sqlite3* db) {
     for (const QString& t : kAllTables) EXPECT_TRUE(jl::sql::hasTable(db, t)) << qPrintable(t);
@@ -25,7 +26,8 @@ void expectAllTables(sqlite3* db) {
 }
 
 TEST_F(StoreTest, FirstStartCreatesBothFilesEveryTableAndTurnsAlertsOn) {
-    jl::UserDefaults::standard().setString(QStringLiteral("DefaultNotification"), QStringLiteral("NO"));
+    jl::UserDefaults::standard().setString(QStringLiteral("DefaultNotification"),
+                                           QStringLiteral("NO"));
     LocalStore store;
     start(store);
 
@@ -37,7 +39,8 @@ TEST_F(StoreTest, FirstStartCreatesBothFilesEveryTableAndTurnsAlertsOn) {
     EXPECT_TRUE(store.repairedTables().isEmpty()) << "the shipped template should need no repair";
     EXPECT_GT(countRows(store.staticdatabase(), "select count(*) from allairportsdata"), 5000);
     EXPECT_GT(countRows(store.staticdatabase(), "select count(*) from airlinecodes"), 1000);
-    EXPECT_EQ(jl::UserDefaults::standard().stringForKey(QStringLiteral("DefaultNotification")), "YES");
+    EXPECT_EQ(jl::UserDefaults::standard().stringForKey(QStringLiteral("DefaultNotification")),
+              "YES");
     EXPECT_FALSE(store.isDBinuse());
     // The reference database is only read.
     jl::sql::Statement write(store.staticdatabase(), "delete from airlinecodes");
@@ -52,28 +55,34 @@ TEST_F(StoreTest, SecondStartChangesNothing) {
         firstSchema = schemaOf(store.database());
         jl::RecentLists(store).saveRecentAirport("Kennedy", "JFK", "New York", "United States");
     }
-    jl::UserDefaults::standard().setString(QStringLiteral("DefaultNotification"), QStringLiteral("NO"));
+    jl::UserDefaults::standard().setString(QStringLiteral("DefaultNotification"),
+                                           QStringLiteral("NO"));
 
     LocalStore store;
     start(store);
     EXPECT_EQ(schemaOf(store.database()), firstSchema);
     EXPECT_TRUE(store.repairedTables().isEmpty());
-    EXPECT_EQ(countRows(store.database(), "select count(*) from recentairports"), 1) << "the file was copied again";
-    EXPECT_EQ(jl::UserDefaults::standard().stringForKey(QStringLiteral("DefaultNotification")), "NO");
+    EXPECT_EQ(countRows(store.database(), "select count(*) from recentairports"), 1)
+        << "the file was copied again";
+    EXPECT_EQ(jl::UserDefaults::standard().stringForKey(QStringLiteral("DefaultNotification")),
+              "NO");
 }
 
 TEST_F(StoreTest, MigrationsAddOnlyWhatIsMissing) {
     // A template that already has tripitobjects, without qzobj, and one row in it.
     useBundleWithTemplate(
-        "CREATE TABLE history(pk integer primary key, STATUSQUERY integer, REQUESTQUERY blob, AIRLINE blob,"
+        "CREATE TABLE history(pk integer primary key, STATUSQUERY integer, REQUESTQUERY blob, "
+        "AIRLINE blob,"
         " AIRPORT blob, STATUS blob, LASTUPDATED text, LUD real);"
-        "CREATE TABLE tripitobjects(objid integer primary key, tripitobjid integer unique, tripitid integer,"
+        "CREATE TABLE tripitobjects(objid integer primary key, tripitobjid integer unique, "
+        "tripitid integer,"
         " objectdata blob, issyncing integer);"
         "INSERT INTO tripitobjects(tripitobjid) VALUES (42);");
     LocalStore store;
     start(store);
     expectAllTables(store.database());
-    EXPECT_EQ(countRows(store.database(), "select count(*) from tripitobjects where tripitobjid=42"), 1);
+    EXPECT_EQ(
+        countRows(store.database(), "select count(*) from tripitobjects where tripitobjid=42"), 1);
     const QStringList schema = schemaOf(store.database());
     store.migrationforAddingTrips();
     store.migrationforAddingNotes();
@@ -92,9 +101,9 @@ TEST_F(StoreTest, HistoryPurgeUsesAnIndex) {
     };
     const Case cases[] = {
         {"shipped template", false, nullptr},
-        {"older database",
-         true,
-         "CREATE TABLE history(pk integer primary key autoincrement, STATUSQUERY integer, REQUESTQUERY blob,"
+        {"older database", true,
+         "CREATE TABLE history(pk integer primary key autoincrement, STATUSQUERY integer, "
+         "REQUESTQUERY blob,"
          " AIRLINE blob, AIRPORT blob, STATUS blob, LASTUPDATED text, LUD real);"
          "CREATE INDEX history_lastupdated ON history(LASTUPDATED);"},
         {"no template at all", true, nullptr},
@@ -105,7 +114,8 @@ TEST_F(StoreTest, HistoryPurgeUsesAnIndex) {
         if (c.ownTemplate) useBundleWithTemplate(c.templateSql);
         LocalStore store;
         start(store);
-        jl::sql::Statement plan(store.database(), "explain query plan delete from history where LUD < 1");
+        jl::sql::Statement plan(store.database(),
+                                "explain query plan delete from history where LUD < 1");
         QString detail;
         while (plan.next()) detail += plan.text(3);
         EXPECT_TRUE(detail.contains(QLatin1String("USING INDEX"))) << detail.toStdString();
@@ -122,12 +132,15 @@ TEST_F(StoreTest, MissingTemplateTablesAreRestored) {
     };
     const Case cases[] = {
         {"template missing history",
-         "CREATE TABLE recentairports(airportcode text unique, airportname text, city text, country text, today real);"
+         "CREATE TABLE recentairports(airportcode text unique, airportname text, city text, "
+         "country text, today real);"
          "CREATE TABLE recentairlines(airlinecode text unique, airlinename text, today real);"
          "CREATE TABLE favsairports(airportcode text, airport blob, roworder integer);"
          "CREATE TABLE Trips(TRIPID integer primary key, tripname text, flights blob);",
          {"history"}},
-        {"no template at all", nullptr, {"history", "recentairports", "recentairlines", "favsairports", "Trips"}},
+        {"no template at all",
+         nullptr,
+         {"history", "recentairports", "recentairlines", "favsairports", "Trips"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,8 +155,10 @@ TEST_F(StoreTest, MissingTemplateTablesAreRestored) {
         EXPECT_EQ(repaired, expected);
         expectAllTables(store.database());
         // The history columns are where the readers expect them.
-        jl::sql::Statement h(store.database(),
-                             "select pk,STATUSQUERY,REQUESTQUERY,AIRLINE,AIRPORT,STATUS,LASTUPDATED,LUD from history");
+        jl::sql::Statement h(
+            store.database(),
+            "select pk,STATUSQUERY,REQUESTQUERY,AIRLINE,AIRPORT,STATUS,LASTUPDATED,LUD from "
+            "history");
         EXPECT_TRUE(h.ok());
         // And the lists work.
         jl::RecentLists lists(store);
@@ -158,7 +173,8 @@ TEST_F(StoreTest, DroppedEarlierTripTableIsNotBroughtBack) {
     {
         LocalStore store;
         start(store);
-        ASSERT_TRUE(jl::sql::execScript(store.database(), "CREATE TABLE PLENKOTRIPS(id integer); DROP TABLE Trips;"));
+        ASSERT_TRUE(jl::sql::execScript(store.database(),
+                                        "CREATE TABLE PLENKOTRIPS(id integer); DROP TABLE Trips;"));
     }
     LocalStore store;
     start(store);
@@ -173,13 +189,15 @@ TEST_F(StoreTest, RemovedReferenceDatabaseIsRestoredAndRemovedUserDatabaseCopied
     }
     ASSERT_TRUE(QFile::remove(LocalStore::referenceDatabasePath()));
     ASSERT_TRUE(QFile::remove(LocalStore::userDatabasePath()));
-    jl::UserDefaults::standard().setString(QStringLiteral("DefaultNotification"), QStringLiteral("NO"));
+    jl::UserDefaults::standard().setString(QStringLiteral("DefaultNotification"),
+                                           QStringLiteral("NO"));
     LocalStore store;
     start(store);
     EXPECT_GT(countRows(store.staticdatabase(), "select count(*) from allairportsdata"), 5000);
     expectAllTables(store.database());
     EXPECT_TRUE(store.repairedTables().isEmpty());
-    EXPECT_EQ(jl::UserDefaults::standard().stringForKey(QStringLiteral("DefaultNotification")), "YES");
+    EXPECT_EQ(jl::UserDefaults::standard().stringForKey(QStringLiteral("DefaultNotification")),
+              "YES");
 }
 
 TEST_F(StoreTest, AtomicCopyLeavesNothingBehindOnFailure) {
@@ -195,7 +213,8 @@ TEST_F(StoreTest, AtomicCopyLeavesNothingBehindOnFailure) {
     EXPECT_FALSE(jl::copyFileAtomically(jl::Paths::inBundle("fh.sql"), docs + "/blocker/fh.sql"));
     EXPECT_TRUE(jl::copyFileAtomically(jl::Paths::inBundle("fh.sql"), dst));
     EXPECT_EQ(QFileInfo(dst).size(), QFileInfo(jl::Paths::inBundle("fh.sql")).size());
-    EXPECT_EQ(QDir(docs).entryList(QDir::Files | QDir::Hidden), (QStringList{"blocker", "copy.sql"}));
+    EXPECT_EQ(QDir(docs).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"blocker", "copy.sql"}));
 }
 
 TEST_F(StoreTest, AFolderInPlaceOfTheUserDatabaseIsMovedAsideAndTheStoreWorks) {
@@ -222,9 +241,11 @@ TEST_F(StoreTest, AFolderInPlaceOfTheUserDatabaseIsMovedAsideAndTheStoreWorks) {
 // the missing table.
 TEST_F(StoreTest, HalfDoneMigrationIsFinished) {
     useBundleWithTemplate(
-        "CREATE TABLE history(pk integer primary key, STATUSQUERY integer, REQUESTQUERY blob, AIRLINE blob,"
+        "CREATE TABLE history(pk integer primary key, STATUSQUERY integer, REQUESTQUERY blob, "
+        "AIRLINE blob,"
         " AIRPORT blob, STATUS blob, LASTUPDATED text, LUD real);"
-        "CREATE TABLE Tripit(tripid integer primary key, tripitid integer unique, tripname text,tripitdata blob,"
+        "CREATE TABLE Tripit(tripid integer primary key, tripitid integer unique, tripname "
+        "text,tripitdata blob,"
         " startdate double, lastupdated double,issyncing integer);"
         "INSERT INTO Tripit(tripitid) VALUES (7);");
     LocalStore store;

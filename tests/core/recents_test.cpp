@@ -2,8 +2,8 @@
 #include <thread>
 
 #include "core/recents.h"
-#include "storefixture.h"
 #include "platform/foundation/clock.h"
+#include "storefixture.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -38,7 +38,9 @@ TEST_F(RecentsTest, SameAirportTwiceKeepsOneRowMovedToTheTop) {
     lists.saveRecentAirport("Other name", "JFK", "Other city", "Other");
 
     EXPECT_EQ(countRows(store.database(), "select count(*) from recentairports"), 2);
-    EXPECT_EQ(countRows(store.database(), "select count(*) from recentairports where airportname='Kennedy (typed)'"), 1)
+    EXPECT_EQ(countRows(store.database(),
+                        "select count(*) from recentairports where airportname='Kennedy (typed)'"),
+              1)
         << "the stored texts of an existing airport stay";
     lists.loadRecentAirports();
     EXPECT_EQ(codesOf(lists.recentAirports()), (QStringList{"JFK", "LHR"}));
@@ -77,7 +79,8 @@ TEST_F(RecentsTest, ThirtyOneAirlinesListThirtyNewest) {
     EXPECT_EQ(lists.recentAirlines().first().AirlineCode, "A30");
     EXPECT_EQ(lists.recentAirlines().first().AirlineName, "Airline 30");
     EXPECT_EQ(lists.recentAirlines().last().AirlineCode, "A1");
-    EXPECT_EQ(countRows(store.database(), "select count(*) from recentairlines"), 31) << "the table is not trimmed";
+    EXPECT_EQ(countRows(store.database(), "select count(*) from recentairlines"), 31)
+        << "the table is not trimmed";
 
     // Saving a listed airline again moves it to the top.
     lists.saveRecentAirline("Airline 5", "A5");
@@ -127,7 +130,8 @@ TEST_F(RecentsTest, FavouritesSaveCheckLoadAndDelete) {
     second.AirportCode = "OAK";
     lists.saveFavesAirport(second, 2);
     // A row that does not unarchive is skipped.
-    ASSERT_TRUE(jl::sql::execScript(store.database(), "insert into favsairports values('BAD', x'00010203', 0)"));
+    ASSERT_TRUE(jl::sql::execScript(store.database(),
+                                    "insert into favsairports values('BAD', x'00010203', 0)"));
 
     lists.loadFavsAirport();
     ASSERT_EQ(lists.favsAirports().size(), 2);
@@ -165,7 +169,8 @@ TEST_F(RecentsTest, SaveDuringARebuildMarksTheListAgain) {
     std::thread writer([&] {
         for (int i = 0; i < 300; ++i) {
             jl::Clock::advance(1);
-            lists.saveRecentAirline(QStringLiteral("Airline %1").arg(i), QStringLiteral("A%1").arg(i, 3, 10, QChar('0')));
+            lists.saveRecentAirline(QStringLiteral("Airline %1").arg(i),
+                                    QStringLiteral("A%1").arg(i, 3, 10, QChar('0')));
         }
         done = true;
     });

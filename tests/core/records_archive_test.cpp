@@ -21,7 +21,8 @@ namespace {
 // own classes would not write).
 class RawRecord : public Archivable {
 public:
-    RawRecord(QString cls, std::vector<std::pair<QString, ArchiveValue>> kv) : cls_(std::move(cls)), kv_(std::move(kv)) {}
+    RawRecord(QString cls, std::vector<std::pair<QString, ArchiveValue>> kv)
+        : cls_(std::move(cls)), kv_(std::move(kv)) {}
     QString archiveClassName() const override { return cls_; }
     void encodeWithCoder(KeyedEncoder& c) const override {
         for (const auto& [k, v] : kv_) c.encodeValue(k, v);
@@ -75,44 +76,163 @@ RootKeys rootKeys(const QByteArray& bytes) {
     return out;
 }
 
-const QStringList kFlightKeys = {
-    "wifisendername", "FlightHistoryId", "FlightNumber", "TailNumber", "Status", "StatusCode", "CreatorCode",
-    "PublishedDepartureDate", "PublishedArrivalDate", "ScheduledGateDepartureDate", "EstimatedGateDepartureDate",
-    "ActualGateDepartureDate", "ScheduledGateArrivalDate", "EstimatedGateArrivalDate", "ActualGateArrivalDate",
-    "ScheduledRunwayDepartureDate", "EstimatedRunwayDepartureDate", "ActualRunwayDepartureDate",
-    "ScheduledRunwayArrivalDate", "EstimatedRunwayArrivalDate", "ActualRunwayArrivalDate", "ScheduledAirTime",
-    "ActualAirTime", "ScheduledBlockTime", "ActualBlockTime", "DepartureAirportTimeZoneOffset",
-    "ArrivalAirportTimeZoneOffset", "DivertedAirportTimeZoneOffset", "DepartureDate", "ArrivalDate",
-    "ScheduledAircraftType", "ActualAircraftType", "DepartureGate", "DepartureTerminal", "ArrivalGate",
-    "ArrivalTerminal", "BaggageClaim", "AirlineCode", "AirlineName", "AirportCode", "AirportName", "City",
-    "StateCode", "CountryCode", "DAirportCode", "DAirportName", "DCity", "DStateCode", "DCountryCode",
-    "RAirportCode", "RAirportName", "RCity", "RStateCode", "RCountryCode", "FlightHistoryCodeshare", "notes",
-    "trackingId", "Latitude", "Longitude", "DLatitude", "DLongitude"};
+const QStringList kFlightKeys = {"wifisendername",
+                                 "FlightHistoryId",
+                                 "FlightNumber",
+                                 "TailNumber",
+                                 "Status",
+                                 "StatusCode",
+                                 "CreatorCode",
+                                 "PublishedDepartureDate",
+                                 "PublishedArrivalDate",
+                                 "ScheduledGateDepartureDate",
+                                 "EstimatedGateDepartureDate",
+                                 "ActualGateDepartureDate",
+                                 "ScheduledGateArrivalDate",
+                                 "EstimatedGateArrivalDate",
+                                 "ActualGateArrivalDate",
+                                 "ScheduledRunwayDepartureDate",
+                                 "EstimatedRunwayDepartureDate",
+                                 "ActualRunwayDepartureDate",
+                                 "ScheduledRunwayArrivalDate",
+                                 "EstimatedRunwayArrivalDate",
+                                 "ActualRunwayArrivalDate",
+                                 "ScheduledAirTime",
+                                 "ActualAirTime",
+                                 "ScheduledBlockTime",
+                                 "ActualBlockTime",
+                                 "DepartureAirportTimeZoneOffset",
+                                 "ArrivalAirportTimeZoneOffset",
+                                 "DivertedAirportTimeZoneOffset",
+                                 "DepartureDate",
+                                 "ArrivalDate",
+                                 "ScheduledAircraftType",
+                                 "ActualAircraftType",
+                                 "DepartureGate",
+                                 "DepartureTerminal",
+                                 "ArrivalGate",
+                                 "ArrivalTerminal",
+                                 "BaggageClaim",
+                                 "AirlineCode",
+                                 "AirlineName",
+                                 "AirportCode",
+                                 "AirportName",
+                                 "City",
+                                 "StateCode",
+                                 "CountryCode",
+                                 "DAirportCode",
+                                 "DAirportName",
+                                 "DCity",
+                                 "DStateCode",
+                                 "DCountryCode",
+                                 "RAirportCode",
+                                 "RAirportName",
+                                 "RCity",
+                                 "RStateCode",
+                                 "RCountryCode",
+                                 "FlightHistoryCodeshare",
+                                 "notes",
+                                 "trackingId",
+                                 "Latitude",
+                                 "Longitude",
+                                 "DLatitude",
+                                 "DLongitude"};
 
-const QStringList kAirportKeys = {
-    "AirportCode", "ICAOCode", "IATACode", "FAACode", "Name", "Street1", "Street2", "City", "StateCode",
-    "CountryCode", "PostalCode", "Longitude", "Latitude", "IsMajorAirport", "WeatherStationCode", "WeatherZone",
-    "WeatherDayForecast", "IssueDate", "Station", "StationType", "ReportModifier", "IsWindDirectionVariable",
-    "WindDirection", "WindGusts", "WindSpeed", "VariableWindDirection", "IsVisibilityLessThan", "Visibility",
-    "Temperature", "DewPoint", "Altimiter", "SeaLevelPressure", "WeatherForecastDate", "WeatherForecastZone",
-    "WeatherForecastGeneral", "WeatherForecastHeader", "ClosedDelayDescription", "ClosedDelayReason",
-    "ClosedDelayStartTime", "ClosedDelayEndTime", "GeneralArrivalDelayDescription", "GeneralArrivalDelayReason",
-    "GeneralArrivalDelayMinTime", "GeneralArrivalDelayMaxTime", "GeneralArrivalDelayTrend",
-    "GeneralDepartureDelayDescription", "GeneralDepartureDelayReason", "GeneralDepartureDelayMinTime",
-    "GeneralDepartureDelayMaxTime", "GeneralDepartureDelayTrend", "GroundDelayDescription", "GroundDelayReason",
-    "GroundDelayAverageTime", "GroundDelayMaxTime", "GroundStopDelayDescription", "GroundStopDelayReason",
-    "GroundStopDelayEndTime"};
+const QStringList kAirportKeys = {"AirportCode",
+                                  "ICAOCode",
+                                  "IATACode",
+                                  "FAACode",
+                                  "Name",
+                                  "Street1",
+                                  "Street2",
+                                  "City",
+                                  "StateCode",
+                                  "CountryCode",
+                                  "PostalCode",
+                                  "Longitude",
+                                  "Latitude",
+                                  "IsMajorAirport",
+                                  "WeatherStationCode",
+                                  "WeatherZone",
+                                  "WeatherDayForecast",
+                                  "IssueDate",
+                                  "Station",
+                                  "StationType",
+                                  "ReportModifier",
+                                  "IsWindDirectionVariable",
+                                  "WindDirection",
+                                  "WindGusts",
+                                  "WindSpeed",
+                                  "VariableWindDirection",
+                                  "IsVisibilityLessThan",
+                                  "Visibility",
+                                  "Temperature",
+                                  "DewPoint",
+                                  "Altimiter",
+                                  "SeaLevelPressure",
+                                  "WeatherForecastDate",
+                                  "WeatherForecastZone",
+                                  "WeatherForecastGeneral",
+                                  "WeatherForecastHeader",
+                                  "ClosedDelayDescription",
+                                  "ClosedDelayReason",
+                                  "ClosedDelayStartTime",
+                                  "ClosedDelayEndTime",
+                                  "GeneralArrivalDelayDescription",
+                                  "GeneralArrivalDelayReason",
+                                  "GeneralArrivalDelayMinTime",
+                                  "GeneralArrivalDelayMaxTime",
+                                  "GeneralArrivalDelayTrend",
+                                  "GeneralDepartureDelayDescription",
+                                  "GeneralDepartureDelayReason",
+                                  "GeneralDepartureDelayMinTime",
+                                  "GeneralDepartureDelayMaxTime",
+                                  "GeneralDepartureDelayTrend",
+                                  "GroundDelayDescription",
+                                  "GroundDelayReason",
+                                  "GroundDelayAverageTime",
+                                  "GroundDelayMaxTime",
+                                  "GroundStopDelayDescription",
+                                  "GroundStopDelayReason",
+                                  "GroundStopDelayEndTime"};
 
-const QStringList kTripFlightKeys = {
-    "FlightHistoryId", "FlightNumber", "DepartureDate", "ArrivalDate", "ConfNumber", "AirlineCode", "AirlineName",
-    "AirportCode", "AirportName", "City", "CountryCode", "DAirportCode", "DAirportName", "DCity", "DCountryCode",
-    "isTimeStamp", "isPlenko", "CalenadrIdentifier", "CalTiltle", "qzobj", "objectRowId", "rowId", "Status",
-    "localtripid", "trackingId", "flightPlenkoid", "PlenkoTripId", "LastupdatedTime", "reservations", "passengers",
-    "airlineConfirmationNumber", "isFirstTimeUpdated"};
+const QStringList kTripFlightKeys = {"FlightHistoryId",
+                                     "FlightNumber",
+                                     "DepartureDate",
+                                     "ArrivalDate",
+                                     "ConfNumber",
+                                     "AirlineCode",
+                                     "AirlineName",
+                                     "AirportCode",
+                                     "AirportName",
+                                     "City",
+                                     "CountryCode",
+                                     "DAirportCode",
+                                     "DAirportName",
+                                     "DCity",
+                                     "DCountryCode",
+                                     "isTimeStamp",
+                                     "isPlenko",
+                                     "CalenadrIdentifier",
+                                     "CalTiltle",
+                                     "qzobj",
+                                     "objectRowId",
+                                     "rowId",
+                                     "Status",
+                                     "localtripid",
+                                     "trackingId",
+                                     "flightPlenkoid",
+                                     "PlenkoTripId",
+                                     "LastupdatedTime",
+                                     "reservations",
+                                     "passengers",
+                                     "airlineConfirmationNumber",
+                                     "isFirstTimeUpdated"};
 
 template <class T>
 std::shared_ptr<T> roundTrip(const Archivable& r, QString* error = nullptr) {
-    return KeyedUnarchiver::unarchiveObject<T>(KeyedArchiver::archivedData(r), T::archiveClasses(), error);
+    return KeyedUnarchiver::unarchiveObject<T>(KeyedArchiver::archivedData(r), T::archiveClasses(),
+                                               error);
 }
 
 std::shared_ptr<FlightObject> fullFlight() {
@@ -232,7 +352,8 @@ TEST(RecordArchive, RoundTripsEveryRecordUnchanged) {
     tf->isTimeStamp = true;
     tf->rowId = 7;
     tf->LastupdatedTime = 2.5;
-    tf->passengers = std::vector<ArchiveValue>{ArchiveValue::string("Kim"), ArchiveValue::string("Lee")};
+    tf->passengers =
+        std::vector<ArchiveValue>{ArchiveValue::string("Kim"), ArchiveValue::string("Lee")};
     tf->reservations = ArchiveValue::dictionary();
     tf->reservations.insert("seat", ArchiveValue::string("12A"));
     tf->updateTrackingId();
@@ -305,7 +426,8 @@ TEST(RecordArchive, EmptyRecordsComeBackAbsent) {
 
     auto h = roundTrip<HistoryObj>(HistoryObj());
     ASSERT_TRUE(h);
-    EXPECT_TRUE(h->AirlineCode.isNull() && h->DepartureCodeDesc.isNull() && h->FlightNumber.isNull());
+    EXPECT_TRUE(h->AirlineCode.isNull() && h->DepartureCodeDesc.isNull() &&
+                h->FlightNumber.isNull());
     EXPECT_FALSE(h->DepartureDate.isValid());
     EXPECT_EQ(h->QueryTimePeriod, 0);
     EXPECT_EQ(h->DepartureType, 0);
@@ -344,18 +466,21 @@ TEST(RecordArchive, WritesTheDocumentedKeysInOrder) {
     EXPECT_EQ(kAirportKeys.size(), 57);
     EXPECT_EQ(rootKeys(KeyedArchiver::archivedData(TripFlight())).keys, kTripFlightKeys);
     EXPECT_EQ(rootKeys(KeyedArchiver::archivedData(TripObject())).keys,
-              QStringList({"tripName", "tripid", "plenkoid", "startdate", "isAddedToPlenko", "LastupdatedTime", "Status"}));
+              QStringList({"tripName", "tripid", "plenkoid", "startdate", "isAddedToPlenko",
+                           "LastupdatedTime", "Status"}));
     EXPECT_EQ(rootKeys(KeyedArchiver::archivedData(FlightPathObject())).keys,
-              QStringList({"sLocation", "eLocation", "flightPosition", "airlineName", "qzObj", "sAirportName",
-                           "dAirportName", "tfObj"}));
+              QStringList({"sLocation", "eLocation", "flightPosition", "airlineName", "qzObj",
+                           "sAirportName", "dAirportName", "tfObj"}));
     EXPECT_EQ(rootKeys(KeyedArchiver::archivedData(HistoryObj())).keys,
-              QStringList({"AirlineCode", "AirlineCodeDesc", "ArrivalCode", "ArrivalCodeDesc", "DepartureCode",
-                           "DepartureCodeDesc", "DepartureDate", "FlightNumber", "QueryTimePeriod", "DepartureType"}));
+              QStringList({"AirlineCode", "AirlineCodeDesc", "ArrivalCode", "ArrivalCodeDesc",
+                           "DepartureCode", "DepartureCodeDesc", "DepartureDate", "FlightNumber",
+                           "QueryTimePeriod", "DepartureType"}));
     EXPECT_EQ(rootKeys(KeyedArchiver::archivedData(FlightHistoryCodeshare())).keys,
-              QStringList({"FlightNumber", "TailNumber", "PublishedDepartureDate", "PublishedArrivalDate",
-                           "Designator", "AirlineCode", "AirlineName"}));
+              QStringList({"FlightNumber", "TailNumber", "PublishedDepartureDate",
+                           "PublishedArrivalDate", "Designator", "AirlineCode", "AirlineName"}));
     EXPECT_EQ(rootKeys(KeyedArchiver::archivedData(AirlineDetail())).keys,
-              QStringList({"AirlineCode", "IATACode", "ICAOCode", "FAACode", "Name", "AirlineContactObj"}));
+              QStringList(
+                  {"AirlineCode", "IATACode", "ICAOCode", "FAACode", "Name", "AirlineContactObj"}));
     EXPECT_EQ(rootKeys(KeyedArchiver::archivedData(AirlineContact())).keys,
               QStringList({"AirlineCode", "Type", "Name", "Description", "AirlineContactPtObj"}));
     EXPECT_EQ(rootKeys(KeyedArchiver::archivedData(AirlineContactPoint())).keys,
@@ -380,17 +505,20 @@ TEST(RecordArchive, EveryTextKeyMapsToItsOwnField) {
         for (const QString& k : c.keys)
             if (k != "FlightHistoryCodeshare" && k != "WeatherDayForecast")
                 kv.emplace_back(k, ArchiveValue::string("v-" + k));
-        auto r = KeyedUnarchiver::unarchive(KeyedArchiver::archivedData(RawRecord(c.cls, kv)), c.classes);
+        auto r = KeyedUnarchiver::unarchive(KeyedArchiver::archivedData(RawRecord(c.cls, kv)),
+                                            c.classes);
         ASSERT_TRUE(r.ok()) << r.error.toStdString();
         RootKeys back = rootKeys(KeyedArchiver::archivedData(*r.root.toObject()));
-        for (const auto& [k, v] : kv) EXPECT_EQ(back.texts.value(k), v.toString()) << c.cls << " " << k.toStdString();
+        for (const auto& [k, v] : kv)
+            EXPECT_EQ(back.texts.value(k), v.toString()) << c.cls << " " << k.toStdString();
     }
 }
 
 TEST(RecordArchive, SenderNameKeyIsExactAndTrackingIdIsComputedOnDecoding) {
     // "wifiSenderName" (other case) is not the sender name's key.
     auto r = KeyedUnarchiver::unarchive(
-        KeyedArchiver::archivedData(RawRecord("FlightObject", {{"wifiSenderName", ArchiveValue::string("x")}})),
+        KeyedArchiver::archivedData(
+            RawRecord("FlightObject", {{"wifiSenderName", ArchiveValue::string("x")}})),
         FlightObject::archiveClasses());
     ASSERT_TRUE(r.ok());
     EXPECT_TRUE(r.root.toObject<FlightObject>()->wifiSenderName.isNull());
@@ -438,11 +566,13 @@ TEST(RecordArchive, TripFlightDatesAreMinuteTextsOfTheWallClock) {
         tf.ArrivalDate = c.in.addSecs(3 * 3600);
         const QByteArray bytes = KeyedArchiver::archivedData(tf);
         EXPECT_EQ(rootKeys(bytes).texts.value("DepartureDate"), c.text);
-        auto back = KeyedUnarchiver::unarchiveObject<TripFlight>(bytes, TripFlight::archiveClasses());
+        auto back =
+            KeyedUnarchiver::unarchiveObject<TripFlight>(bytes, TripFlight::archiveClasses());
         ASSERT_TRUE(back);
         EXPECT_EQ(back->DepartureDate, c.out) << c.text;
         // Decoding computed the tracking id from the same reading.
-        EXPECT_EQ(back->trackingId.section(',', 2, 2), c.out.toUTC().toString("yyyy-MM-dd'T'HH:mm"));
+        EXPECT_EQ(back->trackingId.section(',', 2, 2),
+                  c.out.toUTC().toString("yyyy-MM-dd'T'HH:mm"));
     }
 
     TripFlight tf;
@@ -466,7 +596,8 @@ TEST(RecordArchive, TripFlightDatesAreMinuteTextsOfTheWallClock) {
 
     // A text that is not a date leaves the date absent.
     auto r = KeyedUnarchiver::unarchive(
-        KeyedArchiver::archivedData(RawRecord("TripFlight", {{"DepartureDate", ArchiveValue::string("6 May")}})),
+        KeyedArchiver::archivedData(
+            RawRecord("TripFlight", {{"DepartureDate", ArchiveValue::string("6 May")}})),
         TripFlight::archiveClasses());
     ASSERT_TRUE(r.ok());
     EXPECT_FALSE(r.root.toObject<TripFlight>()->DepartureDate.isValid());
@@ -530,7 +661,8 @@ TEST(RecordArchive, RefusesBadArchivesWithAnError) {
     // A codeshare list that holds a flight.
     auto wrongElement = KeyedArchiver::archivedData(RawRecord(
         "FlightObject",
-        {{"FlightHistoryCodeshare", ArchiveValue::array({ArchiveValue::object(std::make_shared<FlightObject>())})}}));
+        {{"FlightHistoryCodeshare",
+          ArchiveValue::array({ArchiveValue::object(std::make_shared<FlightObject>())})}}));
 
     struct Case {
         const char* what;
@@ -540,14 +672,20 @@ TEST(RecordArchive, RefusesBadArchivesWithAnError) {
     };
     const std::vector<Case> cases = {
         {"truncated", flight.left(flight.size() / 2), FlightObject::archiveClasses(), {}},
-        {"wrong class", KeyedArchiver::archivedData(TripObject()), FlightObject::archiveClasses(), {}},
+        {"wrong class",
+         KeyedArchiver::archivedData(TripObject()),
+         FlightObject::archiveClasses(),
+         {}},
         {"nested class not allowed", flight, ArchiveClassSet().add<FlightObject>(), {}},
         {"cycle", cyclic, TripFlight::archiveClasses(), {}},
-        {"oversized count", KeyedArchiver::archivedData(*many), FlightObject::archiveClasses(), limits},
+        {"oversized count", KeyedArchiver::archivedData(*many), FlightObject::archiveClasses(),
+         limits},
         {"wrong element", wrongElement, FlightObject::archiveClasses(), {}},
         {"text where a list belongs",
-         KeyedArchiver::archivedData(RawRecord("FlightObject", {{"FlightHistoryCodeshare", ArchiveValue::string("x")}})),
-         FlightObject::archiveClasses(), {}},
+         KeyedArchiver::archivedData(
+             RawRecord("FlightObject", {{"FlightHistoryCodeshare", ArchiveValue::string("x")}})),
+         FlightObject::archiveClasses(),
+         {}},
     };
     for (const Case& c : cases) {
         auto r = KeyedUnarchiver::unarchive(c.bytes, c.classes, c.limits);
@@ -561,7 +699,8 @@ TEST(RecordArchive, RefusesBadArchivesWithAnError) {
 // An archive written by another property-list writer (a fixture) reads the same, and
 // its readable form names every class.
 TEST(RecordArchive, ReadsAnArchiveOfAnotherWriterAndDescribesIt) {
-    auto r = KeyedUnarchiver::unarchive(jltest::readData("flight-other-writer.archive"), allRecordClasses());
+    auto r = KeyedUnarchiver::unarchive(jltest::readData("flight-other-writer.archive"),
+                                        allRecordClasses());
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     auto f = r.root.toObject<FlightObject>();
     ASSERT_TRUE(f);
@@ -573,6 +712,7 @@ TEST(RecordArchive, ReadsAnArchiveOfAnotherWriterAndDescribesIt) {
     EXPECT_EQ(json.value("$class").toString(), "FlightObject");
     EXPECT_EQ(json.size(), 62);  // 61 keys and the class
     EXPECT_TRUE(json.value("TailNumber").isNull());
-    EXPECT_EQ(json.value("FlightHistoryCodeshare").toArray().at(0).toObject().value("$class").toString(),
-              "FlightHistoryCodeshare");
+    EXPECT_EQ(
+        json.value("FlightHistoryCodeshare").toArray().at(0).toObject().value("$class").toString(),
+        "FlightHistoryCodeshare");
 }

@@ -26,7 +26,8 @@ protected:
         QDir().mkpath(bundle);
         QFile::remove(bundle + QStringLiteral("/fh.sql"));
         QFile::remove(bundle + QStringLiteral("/staticdb.sql"));
-        ASSERT_TRUE(QFile::copy(savedBundle_ + QStringLiteral("/staticdb.sql"), bundle + QStringLiteral("/staticdb.sql")));
+        ASSERT_TRUE(QFile::copy(savedBundle_ + QStringLiteral("/staticdb.sql"),
+                                bundle + QStringLiteral("/staticdb.sql")));
         if (templateSql) {
             auto c = jl::sql::Connection::open(bundle + QStringLiteral("/fh.sql"));
             ASSERT_TRUE(jl::sql::execScript(c.handle(), templateSql));
@@ -46,7 +47,8 @@ protected:
     static QStringList schemaOf(sqlite3* db) {
         QStringList out;
         jl::sql::Statement s(db, "select type, name, sql from sqlite_master order by name");
-        while (s.next()) out << s.text(0) + QLatin1Char(' ') + s.text(1) + QLatin1Char(' ') + s.text(2);
+        while (s.next())
+            out << s.text(0) + QLatin1Char(' ') + s.text(1) + QLatin1Char(' ') + s.text(2);
         return out;
     }
 

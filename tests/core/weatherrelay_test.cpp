@@ -45,7 +45,8 @@ private:
 class WeatherRelayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        relay.setParserFactory([this](WeatherRelay& r) { return std::make_unique<FakeParser>(r, &offMain); });
+        relay.setParserFactory(
+            [this](WeatherRelay& r) { return std::make_unique<FakeParser>(r, &offMain); });
         relay.setActivityIndicator([this](bool on) {
             if (!isMainThread()) ++offMain;
             indicator = on;

@@ -68,31 +68,105 @@ TEST_F(Card, EachStatusShowsItsWordsStripsStampsAndArrow) {
     const char* green = "#33994C";
     const char* orange = "#FFA500";
     const CardCase cases[] = {
-        {"10", "on time", "OnTime", "", green, false, "Scheduled",
+        {"10",
+         "on time",
+         "OnTime",
+         "",
+         green,
+         false,
+         "Scheduled",
          {"Departs", Strip::Green, "ON TIME", nullptr, {}, "OnTime"},
          {"Arrives", Strip::Green, "ON TIME", nullptr, {}, "OnTime"}},
-        {"20", "5 min early", "Early", "EarlyFormat4 5", green, false, "Scheduled",
+        {"20",
+         "5 min early",
+         "Early",
+         "EarlyFormat4 5",
+         green,
+         false,
+         "Scheduled",
          {"Departs", Strip::Green, "ON TIME", nullptr, {}, "EarlyFormat4 5 Early"},
          {"Arrives", Strip::Green, "ON TIME", nullptr, {}, "EarlyFormat4 5 Early"}},
-        {"30", "departed 300 s late", "Delay", "DelayedFormat4 5", orange, false, "EnRoute",
-         {"Departed", Strip::Green, "ON TIME", "departedstamp.png", {158, 100}, "DelayedFormat4 5 Delay"},
+        {"30",
+         "departed 300 s late",
+         "Delay",
+         "DelayedFormat4 5",
+         orange,
+         false,
+         "EnRoute",
+         {"Departed",
+          Strip::Green,
+          "ON TIME",
+          "departedstamp.png",
+          {158, 100},
+          "DelayedFormat4 5 Delay"},
          {"Arrives", Strip::Green, "ON TIME", nullptr, {}, "DelayedFormat4 5 Delay"}},
-        {"40", "301 s late", "Delay", "DelayedFormat4 5", orange, false, "Scheduled",
+        {"40",
+         "301 s late",
+         "Delay",
+         "DelayedFormat4 5",
+         orange,
+         false,
+         "Scheduled",
          {"Departs", Strip::Red, "DELAYED", nullptr, {}, "DelayedFormat4 5 Delay"},
          {"Arrives", Strip::Red, "DELAYED", nullptr, {}, "DelayedFormat4 5 Delay"}},
-        {"50", "cancelled", nullptr, "", green, true, "Cancelled",
+        {"50",
+         "cancelled",
+         nullptr,
+         "",
+         green,
+         true,
+         "Cancelled",
          {nullptr, Strip::None, nullptr, nullptr, {}, nullptr},
          {nullptr, Strip::None, nullptr, nullptr, {}, nullptr}},
-        {"60", "unknown", nullptr, "", green, true, "Unknown",
+        {"60",
+         "unknown",
+         nullptr,
+         "",
+         green,
+         true,
+         "Unknown",
          {nullptr, Strip::None, nullptr, nullptr, {}, nullptr},
          {nullptr, Strip::None, nullptr, nullptr, {}, nullptr}},
-        {"70", "landed", "Delay", "DelayedFormat4 42", orange, false, "Arrived",
-         {"Departed", Strip::Red, "DELAYED", "departedstamp.png", {158, 100}, "DelayedFormat4 31 Delay"},
-         {"Arrived", Strip::Red, "DELAYED", "arrivedstamp.png", {187, 50}, "DelayedFormat4 42 Delay"}},
-        {"80", "overnight, airborne", "Early", "EarlyFormat4 5", green, false, "EnRoute",
-         {"Departed", Strip::Green, "ON TIME", "departedstamp.png", {225, 65}, "DelayedFormat4 2 Delay"},
+        {"70",
+         "landed",
+         "Delay",
+         "DelayedFormat4 42",
+         orange,
+         false,
+         "Arrived",
+         {"Departed",
+          Strip::Red,
+          "DELAYED",
+          "departedstamp.png",
+          {158, 100},
+          "DelayedFormat4 31 Delay"},
+         {"Arrived",
+          Strip::Red,
+          "DELAYED",
+          "arrivedstamp.png",
+          {187, 50},
+          "DelayedFormat4 42 Delay"}},
+        {"80",
+         "overnight, airborne",
+         "Early",
+         "EarlyFormat4 5",
+         green,
+         false,
+         "EnRoute",
+         {"Departed",
+          Strip::Green,
+          "ON TIME",
+          "departedstamp.png",
+          {225, 65},
+          "DelayedFormat4 2 Delay"},
          {"Arrives", Strip::Green, "ON TIME", nullptr, {}, "EarlyFormat4 5 Early"}},
-        {"90", "half-hour zone", "OnTime", "", green, false, "Scheduled",
+        {"90",
+         "half-hour zone",
+         "OnTime",
+         "",
+         green,
+         false,
+         "Scheduled",
          {"Departs", Strip::Green, "ON TIME", nullptr, {}, "OnTime"},
          {"Arrives", Strip::Green, "ON TIME", nullptr, {}, "OnTime"}},
     };
@@ -125,11 +199,12 @@ TEST_F(Card, StampsMoveWhereTheRowHasNoTerminalGateOrClaim) {
         {"", "", nullptr, {225, 65}, {225, 65}},  // empty values are not shown
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.terminal ? c.terminal : "-") << "/" << (c.gate ? c.gate : "-") << "/"
-                                        << (c.claim ? c.claim : "-"));
-        auto f = parseOne(answerXml(flightXml(
-            "StatusCode=\"L\" ScheduledGateDepartureDate=\"2011-06-15T06:00:00\" "
-            "ScheduledGateArrivalDate=\"2011-06-15T09:10:00\"")));
+        SCOPED_TRACE(testing::Message()
+                     << (c.terminal ? c.terminal : "-") << "/" << (c.gate ? c.gate : "-") << "/"
+                     << (c.claim ? c.claim : "-"));
+        auto f = parseOne(answerXml(
+            flightXml("StatusCode=\"L\" ScheduledGateDepartureDate=\"2011-06-15T06:00:00\" "
+                      "ScheduledGateArrivalDate=\"2011-06-15T09:10:00\"")));
         f->DepartureTerminal = f->ArrivalTerminal = c.terminal ? QString(c.terminal) : QString();
         f->DepartureGate = f->ArrivalGate = c.gate ? QString(c.gate) : QString();
         f->BaggageClaim = c.claim ? QString(c.claim) : QString();
@@ -151,12 +226,14 @@ TEST_F(Card, OvernightAndOlderCompareTheAirportsDaysWhateverTheDeviceZone) {
         {"2011-06-14T00:10:00", "2011-06-14T02:00:00", false, false},  // yesterday
         {"2011-06-13T23:50:00", "2011-06-14T02:00:00", true, true},    // the day before
     };
-    for (const char* zone : {"UTC", "America/New_York", "Pacific/Honolulu", "Asia/Tokyo", "Asia/Kolkata"}) {
+    for (const char* zone :
+         {"UTC", "America/New_York", "Pacific/Honolulu", "Asia/Tokyo", "Asia/Kolkata"}) {
         jltest::ScopedTimeZone tz(zone);
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << zone << " " << c.dep << " - " << c.arr);
-            auto f = parseOne(answerXml(flightXml(QByteArray("StatusCode=\"S\" ScheduledGateDepartureDate=\"") + c.dep +
-                                                  "\" ScheduledGateArrivalDate=\"" + c.arr + "\"")));
+            auto f = parseOne(
+                answerXml(flightXml(QByteArray("StatusCode=\"S\" ScheduledGateDepartureDate=\"") +
+                                    c.dep + "\" ScheduledGateArrivalDate=\"" + c.arr + "\"")));
             EXPECT_EQ(details::isOvernight(*f), c.overnight);
             EXPECT_EQ(details::cardSide(*f, false).overnight, c.overnight);
             EXPECT_EQ(details::isOlderFlight(*f, Clock::now()), c.older);

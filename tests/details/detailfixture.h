@@ -13,14 +13,16 @@ protected:
     void SetUp() override {
         SearchTest::SetUp();
         auto& d = jl::UserDefaults::standard();
-        for (const char* key : {"DefaultNotification", "APNSDeviceToken", "SelectMapStyle", "isDatabaseQuery"})
+        for (const char* key :
+             {"DefaultNotification", "APNSDeviceToken", "SelectMapStyle", "isDatabaseQuery"})
             d.removeObject(QLatin1String(key));
     }
 
     static void alertsOn(bool withToken = true) {
         auto& d = jl::UserDefaults::standard();
         d.setString(QStringLiteral("DefaultNotification"), QStringLiteral("YES"));
-        if (withToken) d.setString(QStringLiteral("APNSDeviceToken"), QString(64, QLatin1Char('a')));
+        if (withToken)
+            d.setString(QStringLiteral("APNSDeviceToken"), QString(64, QLatin1Char('a')));
     }
 
     // The flights of an answer, as the dispatch leaves them in the state.
@@ -36,26 +38,31 @@ protected:
 
 public:
     // One FlightHistory element; `attrs` adds or overrides attributes.
-    static QByteArray flightXml(const QByteArray& attrs, const char* from = "JFK", const char* to = "LAX",
-                                const char* number = "100", const char* airline = "AA") {
+    static QByteArray flightXml(const QByteArray& attrs, const char* from = "JFK",
+                                const char* to = "LAX", const char* number = "100",
+                                const char* airline = "AA") {
         return "<FlightHistory FlightNumber=\"" + QByteArray(number) + "\" " + attrs +
-               "><Airline AirlineCode=\"" + airline + "\" Name=\"American Airlines\"/><Origin AirportCode=\"" +
-               from + "\" Name=\"Origin\"/><Destination AirportCode=\"" + to +
+               "><Airline AirlineCode=\"" + airline +
+               "\" Name=\"American Airlines\"/><Origin AirportCode=\"" + from +
+               "\" Name=\"Origin\"/><Destination AirportCode=\"" + to +
                "\" Name=\"Destination\"/></FlightHistory>";
     }
     static QByteArray answerXml(const QByteArray& body, const QByteArray& airports = {}) {
-        return "<FlightHistoryGetRecordsResponse>" + body + airports + "</FlightHistoryGetRecordsResponse>";
+        return "<FlightHistoryGetRecordsResponse>" + body + airports +
+               "</FlightHistoryGetRecordsResponse>";
     }
     // A scheduled flight of today (the pinned day).
     static QByteArray todaysFlight(const char* code = "S", const char* id = "501") {
-        return flightXml(QByteArray("FlightHistoryId=\"") + id + "\" StatusCode=\"" + code +
-                         "\" Status=\"Scheduled\" ScheduledGateDepartureDate=\"2011-06-15T16:00:00\" "
-                         "ScheduledGateArrivalDate=\"2011-06-15T19:10:00\"");
+        return flightXml(
+            QByteArray("FlightHistoryId=\"") + id + "\" StatusCode=\"" + code +
+            "\" Status=\"Scheduled\" ScheduledGateDepartureDate=\"2011-06-15T16:00:00\" "
+            "ScheduledGateArrivalDate=\"2011-06-15T19:10:00\"");
     }
 
 protected:
     // Opens the screen for `flight` in the phone window.
-    jl::QZDetailStatusViewController* open(std::shared_ptr<jl::FlightObject> flight, bool fromTrips = false) {
+    jl::QZDetailStatusViewController* open(std::shared_ptr<jl::FlightObject> flight,
+                                           bool fromTrips = false) {
         detail = new jl::QZDetailStatusViewController;
         detail->setQzObj(std::move(flight));
         detail->setIsFromTripIt(fromTrips);
@@ -69,7 +76,8 @@ protected:
         std::vector<int> out;
         detail->tableView()->reloadData();
         for (int s = 2; s < detail->tableView()->numberOfSections(); ++s)
-            out.push_back(detail->cellIndex().value(QString::number(s), QStringLiteral("-1")).toInt());
+            out.push_back(
+                detail->cellIndex().value(QString::number(s), QStringLiteral("-1")).toInt());
         return out;
     }
 

@@ -1,11 +1,11 @@
 #include <QTest>
 
 #include "airport/airportdetails.h"
+#include "core/flightcard.h"
 #include "core/notificationnames.h"
 #include "core/tripstore.h"
-#include "core/flightcard.h"
-#include "details/neighbourscreens.h"
 #include "detailfixture.h"
+#include "details/neighbourscreens.h"
 #include "platform/foundation/notifications.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
@@ -69,7 +69,8 @@ TEST_F(DetailScreen, SectionsOfATripFlightShowItsBookingRowsInOrder) {
     tf->airlineConfirmationNumber = QStringLiteral("QX7TZL");
     auto res = ArchiveValue::dictionary();
     res.insert(QStringLiteral("reservation_site"), ArchiveValue::string(QStringLiteral("")));
-    res.insert(QStringLiteral("reservation_site_phone"), ArchiveValue::string(QStringLiteral("(800) 555-0199")));
+    res.insert(QStringLiteral("reservation_site_phone"),
+               ArchiveValue::string(QStringLiteral("(800) 555-0199")));
     tf->reservations = res;
     std::vector<ArchiveValue> people;
     for (const char* name : {"Ada", "Charles", "Grace"}) {
@@ -87,7 +88,7 @@ TEST_F(DetailScreen, SectionsOfATripFlightShowItsBookingRowsInOrder) {
                                          Kind::kPassengersRow, Kind::kNotesRow}));
     ui::TableView* t = detail->tableView();
     EXPECT_EQ(detail->heightForRowAtIndexPath(t, {2, 0}), 105);
-    EXPECT_EQ(detail->heightForRowAtIndexPath(t, {3, 0}), 44);   // one confirmation number
+    EXPECT_EQ(detail->heightForRowAtIndexPath(t, {3, 0}), 44);  // one confirmation number
     EXPECT_EQ(detail->heightForRowAtIndexPath(t, {4, 0}), 145);
     EXPECT_EQ(detail->heightForRowAtIndexPath(t, {5, 0}), 152);  // three passengers
     EXPECT_EQ(detail->heightForRowAtIndexPath(t, {6, 0}), 44);   // no note yet
@@ -111,7 +112,8 @@ TEST_F(DetailScreen, TripItFlightWithOnlyABookingConfirmationShowsBothRowsAndIts
     tf->airObj->reserveObject->booking_site_conf_num = QStringLiteral("B-123");
     state.selectedTripFlight = tf;
     open(flight, true);
-    EXPECT_EQ(kinds(), (std::vector<int>{Kind::kConfirmationRow, Kind::kBookingRow, Kind::kNotesRow}));
+    EXPECT_EQ(kinds(),
+              (std::vector<int>{Kind::kConfirmationRow, Kind::kBookingRow, Kind::kNotesRow}));
     EXPECT_EQ(detail->heightForRowAtIndexPath(detail->tableView(), {2, 0}), 44);
     clickCell(detail->tableView(), {3, 0});
     EXPECT_EQ(nav->topViewController(), detail);
@@ -127,7 +129,8 @@ TEST_F(DetailScreen, TripItFlightWithOnlyABookingConfirmationShowsBothRowsAndIts
 
 TEST_F(DetailScreen, CardTapsOpenTheAirportOfTheAnswerOrNothing) {
     const QByteArray airports =
-        "<AggregatedAirport AirportCode=\"LAX\" Name=\"Los Angeles International\" City=\"Los Angeles\"/>";
+        "<AggregatedAirport AirportCode=\"LAX\" Name=\"Los Angeles International\" City=\"Los "
+        "Angeles\"/>";
     open(parseOne(answerXml(todaysFlight(), airports)));
     clickCell(detail->tableView(), {0, 0});  // JFK: not in the answer
     EXPECT_EQ(nav->topViewController(), detail);
@@ -246,7 +249,8 @@ TEST_F(DetailScreen, TitleControlFlipsToTheAirportMapOrTheImageMapByStyle) {
         SetUp();
         if (style) UserDefaults::standard().setInteger(QStringLiteral("SelectMapStyle"), style);
         open(parseOne(answerXml(todaysFlight())));
-        EXPECT_EQ(UserDefaults::standard().integerForKey(QStringLiteral("SelectMapStyle")), style ? style : 1);
+        EXPECT_EQ(UserDefaults::standard().integerForKey(QStringLiteral("SelectMapStyle")),
+                  style ? style : 1);
         ui::SegmentedControl* seg = detail->segCntl();
         ASSERT_NE(seg, nullptr);
         EXPECT_EQ(seg->titleForSegmentAtIndex(0), "Details");

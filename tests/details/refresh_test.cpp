@@ -18,7 +18,8 @@ protected:
         startStandin();
         flightData().setMode(standin::FlightDataService::Mode::Fixture);
         // The last query of the application, as the search left it.
-        state.requestedURL = query::byFlightURL(QStringLiteral("AA"), QStringLiteral("100"), QDate(2011, 6, 15));
+        state.requestedURL =
+            query::byFlightURL(QStringLiteral("AA"), QStringLiteral("100"), QDate(2011, 6, 15));
     }
     // The service's answer from now on.
     void serviceAnswers(const QByteArray& body) { flightData().setFixture(answerXml(body)); }
@@ -28,8 +29,8 @@ protected:
         QTest::mouseClick(detail->refreshBut(), Qt::LeftButton);
         EXPECT_TRUE(detail->isRefreshing());
         EXPECT_FALSE(detail->refreshBut()->isVisible());
-        auto* spinner = ui::viewWithTag<ui::ActivityIndicator>(detail->toolbarView(),
-                                                               QZDetailStatusViewController::kSpinnerTag);
+        auto* spinner = ui::viewWithTag<ui::ActivityIndicator>(
+            detail->toolbarView(), QZDetailStatusViewController::kSpinnerTag);
         ASSERT_NE(spinner, nullptr);
         EXPECT_TRUE(spinner->isAnimating());
         ASSERT_TRUE(runMainLoopUntil([&] { return !detail->isRefreshing(); }, 10));
@@ -38,11 +39,15 @@ protected:
         EXPECT_EQ(state.parsingState, 0);
     }
     QString statusShown() {
-        return ui::viewWithTag<ui::Label>(detail->strip(), QZDetailStatusViewController::kStatusTextTag)->text();
+        return ui::viewWithTag<ui::Label>(detail->strip(),
+                                          QZDetailStatusViewController::kStatusTextTag)
+            ->text();
     }
-    static QByteArray landed(const char* id = "501", const char* number = "100", const char* to = "LAX") {
+    static QByteArray landed(const char* id = "501", const char* number = "100",
+                             const char* to = "LAX") {
         return flightXml(QByteArray("FlightHistoryId=\"") + id +
-                             "\" StatusCode=\"L\" Status=\"Landed\" ScheduledGateDepartureDate=\"2011-06-15T06:00:00\" "
+                             "\" StatusCode=\"L\" Status=\"Landed\" "
+                             "ScheduledGateDepartureDate=\"2011-06-15T06:00:00\" "
                              "ScheduledGateArrivalDate=\"2011-06-15T09:10:00\"",
                          "JFK", to, number);
     }
@@ -117,9 +122,9 @@ TEST_F(Refresh, AnAnswerWithoutTheFlightKeepsItAndItsLastUpdateTime) {
 }
 
 TEST_F(Refresh, AFlightWithoutHistoryIdIsFoundByNumberAirlineAndAirports) {
-    auto shown = parseOne(answerXml(flightXml(
-        "StatusCode=\"S\" ScheduledGateDepartureDate=\"2011-06-15T16:00:00\" "
-        "ScheduledGateArrivalDate=\"2011-06-15T19:10:00\"")));
+    auto shown = parseOne(
+        answerXml(flightXml("StatusCode=\"S\" ScheduledGateDepartureDate=\"2011-06-15T16:00:00\" "
+                            "ScheduledGateArrivalDate=\"2011-06-15T19:10:00\"")));
     ASSERT_TRUE(shown->FlightHistoryId.isNull());
     open(shown);
     serviceAnswers(landed("1", "100", "SFO") + landed("2", "101") + landed("3"));

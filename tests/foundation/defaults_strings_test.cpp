@@ -55,8 +55,12 @@ TEST(StringTable, LookupMissingKeyFormatsAndKeysMode) {
 
 TEST(UrlEncoding, ValuesEncodeOnTheirOwnAndCodesStayTheSame) {
     const std::pair<QString, QString> cases[] = {
-        {"AA", "AA"},           {"0123", "0123"},         {"2026-12-14", "2026-12-14"},
-        {"12#", "12%23"},       {"1&x=y", "1%26x%3Dy"},   {"a b+c/d", "a%20b%2Bc%2Fd"},
+        {"AA", "AA"},
+        {"0123", "0123"},
+        {"2026-12-14", "2026-12-14"},
+        {"12#", "12%23"},
+        {"1&x=y", "1%26x%3Dy"},
+        {"a b+c/d", "a%20b%2Bc%2Fd"},
         {"Zürich", "Z%C3%BCrich"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(percentEncode(in), out) << in.toStdString();

@@ -62,7 +62,8 @@ public:
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof a;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(listener_, 4) != 0 ||
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
+            ::listen(listener_, 4) != 0 ||
             ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
             return;
         port_ = ntohs(a.sin_port);
@@ -73,7 +74,9 @@ public:
         if (thread_.joinable()) thread_.join();
         ::close(listener_);
     }
-    QUrl url(const char* path = "/") const { return QUrl(QString("http://127.0.0.1:%1%2").arg(port_).arg(path)); }
+    QUrl url(const char* path = "/") const {
+        return QUrl(QString("http://127.0.0.1:%1%2").arg(port_).arg(path));
+    }
     int port() const { return port_; }
     static std::atomic<bool>& stopping(RawServer* s) { return s->stop_; }
 
@@ -82,7 +85,8 @@ public:
     static bool send(int fd, const QByteArray& bytes) {
         int stalls = 0;
         for (qsizetype at = 0; at < bytes.size();) {
-            const ssize_t n = ::send(fd, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
+            const ssize_t n =
+                ::send(fd, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && ++stalls < 50) continue;
             if (n <= 0) return false;
             at += n;
@@ -258,14 +262,14 @@ TEST_F(FetchTest, TransportFailuresAfterTheStatusLineAreFailures) {
         bool endless;
         qint64 maxBytes;
     } cases[] = {
-        {"body shorter than its length", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", "only ten..", false,
-         1 << 20},
+        {"body shorter than its length", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n",
+         "only ten..", false, 1 << 20},
         {"body that does not decompress",
          "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: 20\r\n\r\n",
          QByteArray(20, '\x7f'), false, 1 << 20},
         {"compressed body that expands far",
-         "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: " + QByteArray::number(bomb.size()) +
-             "\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Encoding: deflate\r\nContent-Length: " +
+             QByteArray::number(bomb.size()) + "\r\n\r\n",
          bomb, false, 16 << 20},
         {"endless chunked stream", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
          "10000\r\n" + QByteArray(0x10000, 'x') + "\r\n", true, 1 << 20},
@@ -291,7 +295,8 @@ TEST_F(FetchTest, TransportFailuresAfterTheStatusLineAreFailures) {
             HttpResponse got = fetchBlocking(r);
             EXPECT_FALSE(got.ok) << c.what;
             EXPECT_FALSE(got.error.isEmpty()) << c.what;
-            EXPECT_FALSE(got.error.startsWith("HTTP status")) << c.what << ": " << got.error.toStdString();
+            EXPECT_FALSE(got.error.startsWith("HTTP status"))
+                << c.what << ": " << got.error.toStdString();
             EXPECT_LE(got.body.size(), c.maxBytes) << c.what;
         }
         if (c.endless) {
@@ -344,6 +349,7 @@ TEST_F(FetchTest, PlainHttpAndRedirectRules) {
         {"http://127.0.0.1:8089/", "https://10.1.2.3/", true},
     };
     for (const auto& r : redirects)
-        EXPECT_EQ(checkRedirect(QUrl(r.from), QUrl(r.to)).isEmpty(), r.allowed) << r.from << " -> " << r.to;
+        EXPECT_EQ(checkRedirect(QUrl(r.from), QUrl(r.to)).isEmpty(), r.allowed)
+            << r.from << " -> " << r.to;
     Deployment::shared().reset();
 }

@@ -115,7 +115,8 @@ TEST(KeyedArchive, RoundTripsEveryKindOfValue) {
     root->children = QList<std::shared_ptr<Node>>{shared, std::make_shared<Node>()};
     ArchiveValue dict = ArchiveValue::dictionary();
     dict.insert("n", ArchiveValue::integer(7));
-    dict.insert("list", ArchiveValue::array({ArchiveValue::string("a"), ArchiveValue::real(1.5), ArchiveValue()}));
+    dict.insert("list", ArchiveValue::array(
+                            {ArchiveValue::string("a"), ArchiveValue::real(1.5), ArchiveValue()}));
     root->extra = dict;
 
     QByteArray bytes = KeyedArchiver::archivedData(*root);
@@ -142,21 +143,35 @@ TEST(KeyedArchive, RoundTripsEveryKindOfValue) {
 // Values at every width and length boundary of the format, written by libplist
 // and read back by the archive reader.
 TEST(KeyedArchive, ReadsEveryWidthTheWriterUses) {
-    const qint64 numbers[] = {0, 1, 127, 128, 255, 256, 65535, 65536, 4294967295LL, 4294967296LL,
-                              -1, -42, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
+    const qint64 numbers[] = {0,
+                              1,
+                              127,
+                              128,
+                              255,
+                              256,
+                              65535,
+                              65536,
+                              4294967295LL,
+                              4294967296LL,
+                              -1,
+                              -42,
+                              std::numeric_limits<qint64>::min(),
+                              std::numeric_limits<qint64>::max()};
     const double reals[] = {0.0, -0.5, 1.5, 3.14159, 1e-300, -1e300, 16777217.0};
     const int lengths[] = {0, 1, 14, 15, 16, 255, 256, 70000};
     for (qint64 n : numbers) {
         Node node;
         node.count = n;
-        auto back = KeyedUnarchiver::unarchiveObject<Node>(KeyedArchiver::archivedData(node), nodes());
+        auto back =
+            KeyedUnarchiver::unarchiveObject<Node>(KeyedArchiver::archivedData(node), nodes());
         ASSERT_TRUE(back) << n;
         EXPECT_EQ(back->count, n);
     }
     for (double d : reals) {
         Node node;
         node.ratio = d;
-        auto back = KeyedUnarchiver::unarchiveObject<Node>(KeyedArchiver::archivedData(node), nodes());
+        auto back =
+            KeyedUnarchiver::unarchiveObject<Node>(KeyedArchiver::archivedData(node), nodes());
         ASSERT_TRUE(back) << d;
         EXPECT_EQ(back->ratio, d);
     }
@@ -168,14 +183,17 @@ TEST(KeyedArchive, ReadsEveryWidthTheWriterUses) {
         std::vector<ArchiveValue> items;
         for (int i = 0; i < std::min(length, 300); ++i) items.push_back(ArchiveValue::integer(i));
         node.children = QList<std::shared_ptr<Node>>();
-        for (int i = 0; i < std::min(length, 20); ++i) node.children->push_back(std::make_shared<Node>());
-        auto back = KeyedUnarchiver::unarchiveObject<Node>(KeyedArchiver::archivedData(node), nodes());
+        for (int i = 0; i < std::min(length, 20); ++i)
+            node.children->push_back(std::make_shared<Node>());
+        auto back =
+            KeyedUnarchiver::unarchiveObject<Node>(KeyedArchiver::archivedData(node), nodes());
         ASSERT_TRUE(back) << length;
         EXPECT_EQ(back->name, node.name) << length;
         EXPECT_EQ(back->blob, node.blob) << length;
         EXPECT_EQ(back->extra, node.extra) << length;
         EXPECT_EQ(back->children->size(), node.children->size()) << length;
-        auto array = KeyedUnarchiver::unarchive(KeyedArchiver::archivedData(ArchiveValue::array(items)), nodes());
+        auto array = KeyedUnarchiver::unarchive(
+            KeyedArchiver::archivedData(ArchiveValue::array(items)), nodes());
         ASSERT_TRUE(array.ok()) << length;
         EXPECT_EQ(array.root.items(), items) << length;
     }
@@ -217,7 +235,8 @@ TEST(KeyedArchive, WritesTheKeyedArchiveLayout) {
     plist_t obj = plist_array_get_item(objects, uint32_t(root));
     uint64_t cls = 0;
     plist_get_uid_val(plist_dict_get_item(obj, "$class"), &cls);
-    plist_get_string_val(plist_dict_get_item(plist_array_get_item(objects, uint32_t(cls)), "$classname"), &s);
+    plist_get_string_val(
+        plist_dict_get_item(plist_array_get_item(objects, uint32_t(cls)), "$classname"), &s);
     EXPECT_STREQ(s, "Node");
     free(s);
     plist_free(p);
@@ -241,7 +260,8 @@ QByteArray patched(QByteArray bytes, const QByteArray& from, const QByteArray& t
 }
 
 // Decodes a Probe archive with a reader that records what it reads.
-std::vector<qint64> readProbe(const QByteArray& bytes, const std::function<std::vector<qint64>(jl::KeyedDecoder&)>& read) {
+std::vector<qint64> readProbe(const QByteArray& bytes,
+                              const std::function<std::vector<qint64>(jl::KeyedDecoder&)>& read) {
     std::vector<qint64> seen;
     ArchiveClassSet probe;
     probe.add("Probe", [&](jl::KeyedDecoder& d) -> jl::ArchivablePtr {
@@ -254,7 +274,8 @@ std::vector<qint64> readProbe(const QByteArray& bytes, const std::function<std::
 }
 
 TEST(KeyedArchive, ReadsKeysInAnyOrderAnyNumberOfTimes) {
-    const QByteArray bytes = probeArchive({{"a", 1}, {"b", 2}, {"c", 3}, {"k\u00e9y", 4}, {"d", 5}});
+    const QByteArray bytes =
+        probeArchive({{"a", 1}, {"b", 2}, {"c", 3}, {"k\u00e9y", 4}, {"d", 5}});
     auto seen = readProbe(bytes, [](jl::KeyedDecoder& d) {
         return std::vector<qint64>{
             d.decodeInt("c"),
@@ -279,13 +300,15 @@ TEST(KeyedArchive, ReadsKeysInAnyOrderAnyNumberOfTimes) {
 // Outside bytes may repeat a key in one object; the first one counts, whether it is
 // read first or after the keys around it.
 TEST(KeyedArchive, RepeatedKeyReadsTheFirst) {
-    const QByteArray bytes = patched(probeArchive({{"x", 9}, {"keyA", 1}, {"y", 8}, {"keyB", 2}}), "keyB", "keyA");
+    const QByteArray bytes =
+        patched(probeArchive({{"x", 9}, {"keyA", 1}, {"y", 8}, {"keyB", 2}}), "keyB", "keyA");
     auto seen = readProbe(bytes, [](jl::KeyedDecoder& d) {
         return std::vector<qint64>{d.decodeInt("keyA"), d.decodeInt("y"), d.decodeInt("keyA")};
     });
     EXPECT_EQ(seen, (std::vector<qint64>{1, 8, 1}));
     seen = readProbe(bytes, [](jl::KeyedDecoder& d) {
-        return std::vector<qint64>{d.decodeInt("x"), d.decodeInt("y"), d.decodeInt("keyA"), d.decodeInt("keyB")};
+        return std::vector<qint64>{d.decodeInt("x"), d.decodeInt("y"), d.decodeInt("keyA"),
+                                   d.decodeInt("keyB")};
     });
     EXPECT_EQ(seen, (std::vector<qint64>{9, 8, 1, 0}));
 }
@@ -294,7 +317,8 @@ TEST(KeyedArchive, RepeatedKeyReadsTheFirst) {
 // can put U+0000) is compared up to the NUL, and never takes the process down.
 TEST(KeyedArchive, KeyWithNulInsideComparesUpToIt) {
     const QByteArray utf16 = QByteArray("\x00n\x00\x01\x00\xe9", 6);  // "n", U+0001, "é"
-    const QByteArray bytes = patched(probeArchive({{"n\x01\xc3\xa9", 7}, {"m", 1}}), utf16, QByteArray("\x00n\x00\x00\x00\xe9", 6));
+    const QByteArray bytes = patched(probeArchive({{"n\x01\xc3\xa9", 7}, {"m", 1}}), utf16,
+                                     QByteArray("\x00n\x00\x00\x00\xe9", 6));
     auto seen = readProbe(bytes, [](jl::KeyedDecoder& d) {
         return std::vector<qint64>{d.decodeInt("m"), d.decodeInt("n"), d.decodeInt("n\u00e9"),
                                    d.decodeInt(QString::fromUtf8("n\0x", 3))};
@@ -347,9 +371,24 @@ TEST(KeyedArchive, RefusesBadInputWithAnError) {
         {"class not allowed", good, ArchiveClassSet().add<Other>(), {}},
         {"cycle", cycle, nodes(), {}},
         {"oversized count", oversized, nodes(), small},
-        {"too many objects", good, nodes(), [] { jl::ArchiveLimits l; l.maxObjects = 2; return l; }()},
-        {"too large", good, nodes(), [] { jl::ArchiveLimits l; l.maxBytes = 16; return l; }()},
-        {"too deep", good, nodes(), [] { jl::ArchiveLimits l; l.maxDepth = 1; return l; }()},
+        {"too many objects", good, nodes(),
+         [] {
+             jl::ArchiveLimits l;
+             l.maxObjects = 2;
+             return l;
+         }()},
+        {"too large", good, nodes(),
+         [] {
+             jl::ArchiveLimits l;
+             l.maxBytes = 16;
+             return l;
+         }()},
+        {"too deep", good, nodes(),
+         [] {
+             jl::ArchiveLimits l;
+             l.maxDepth = 1;
+             return l;
+         }()},
         {"dangling uid", danglingUid, nodes(), {}},
         {"wrong type", wrongType, nodes(), {}},
     };
@@ -364,8 +403,8 @@ TEST(KeyedArchive, RefusesBadInputWithAnError) {
 TEST(KeyedArchive, WrongRootClassIsAnError) {
     Other o;
     QString error;
-    auto n = KeyedUnarchiver::unarchiveObject<Node>(KeyedArchiver::archivedData(o),
-                                                    ArchiveClassSet().add<Node>().add<Other>(), &error);
+    auto n = KeyedUnarchiver::unarchiveObject<Node>(
+        KeyedArchiver::archivedData(o), ArchiveClassSet().add<Node>().add<Other>(), &error);
     EXPECT_FALSE(n);
     EXPECT_FALSE(error.isEmpty());
 }
@@ -381,7 +420,8 @@ TEST(KeyedArchive, SurvivesDamagedBytes) {
     d.insert("k", ArchiveValue::date(QDateTime::currentDateTimeUtc()));
     n.extra = d;
     const QByteArray good = KeyedArchiver::archivedData(n);
-    for (int len = 0; len < good.size(); ++len) EXPECT_FALSE(KeyedUnarchiver::unarchive(good.left(len), nodes()).ok());
+    for (int len = 0; len < good.size(); ++len)
+        EXPECT_FALSE(KeyedUnarchiver::unarchive(good.left(len), nodes()).ok());
     for (int i = 8; i < good.size(); ++i) {
         for (char x : {'\x01', '\x10', '\x80', '\xff'}) {
             QByteArray bad = good;
@@ -423,7 +463,8 @@ public:
         return dict({{text("$classname"), n}, {text("$classes"), array({n})}});
     }
     // The archive frame around the given "$objects" (after "$null"), root UID 1.
-    QByteArray archive(const std::vector<int>& objects, std::vector<std::pair<int, int>> topExtra = {}) {
+    QByteArray archive(const std::vector<int>& objects,
+                       std::vector<std::pair<int, int>> topExtra = {}) {
         std::vector<int> all{text("$null")};
         all.insert(all.end(), objects.begin(), objects.end());
         topExtra.insert(topExtra.begin(), {text("root"), uid(1)});
@@ -470,7 +511,8 @@ QByteArray sharedFanOut(int levels) {
     std::vector<int> objects{-1};  // UID 1..levels: the arrays; levels + 1: the class
     for (int i = 1; i <= levels; ++i) {
         const int next = b.uid(i < levels ? uint32_t(i + 1) : 0);
-        objects.push_back(b.dict({{classKey, b.uid(uint32_t(levels + 1))}, {objectsKey, b.array({next, next})}}));
+        objects.push_back(
+            b.dict({{classKey, b.uid(uint32_t(levels + 1))}, {objectsKey, b.array({next, next})}}));
     }
     objects.push_back(cls);
     objects.erase(objects.begin());
@@ -503,7 +545,8 @@ TEST(KeyedArchive, HostileShapesEndInBoundedTime) {
         for (int i = 0; i < 100000; ++i) inner = b.dict({{key, inner}});
         int shared = b.array({});
         for (int i = 0; i < 40; ++i) shared = b.array({shared, shared});
-        const int empty = b.dict({{b.text("$class"), b.uid(2)}, {b.text("NS.objects"), b.array({})}});
+        const int empty =
+            b.dict({{b.text("$class"), b.uid(2)}, {b.text("NS.objects"), b.array({})}});
         const QByteArray bytes = b.archive({empty, b.classEntry("NSArray")},
                                            {{b.text("nested"), inner}, {b.text("shared"), shared}});
         EXPECT_GT(bytes.size(), 1000000);
@@ -520,8 +563,9 @@ TEST(KeyedArchive, HostileShapesEndInBoundedTime) {
         const int levels = 100000;
         std::vector<int> objects;
         for (int i = 1; i <= levels; ++i)
-            objects.push_back(b.dict({{classKey, b.uid(levels + 1)},
-                                      {objectsKey, b.array({b.uid(i < levels ? uint32_t(i + 1) : 0)})}}));
+            objects.push_back(
+                b.dict({{classKey, b.uid(levels + 1)},
+                        {objectsKey, b.array({b.uid(i < levels ? uint32_t(i + 1) : 0)})}}));
         objects.push_back(b.classEntry("NSArray"));
         r = KeyedUnarchiver::unarchive(b.archive(objects), nodes());
         EXPECT_FALSE(r.ok());
@@ -546,11 +590,13 @@ TEST(KeyedArchive, DamagedTablesAndLengthsAreErrors) {
     Bplist l;
     const int longArray = l.add(QByteArray("\xAF\x12\x7f\xff\xff\xff", 6));
     const QByteArray pastTheEnd =
-        l.archive({l.dict({{l.text("$class"), l.uid(2)}, {l.text("NS.objects"), longArray}}), l.classEntry("NSArray")});
+        l.archive({l.dict({{l.text("$class"), l.uid(2)}, {l.text("NS.objects"), longArray}}),
+                   l.classEntry("NSArray")});
     // A reference to an object past the table.
     Bplist d;
-    const QByteArray danglingRef = d.archive({d.dict({{d.text("$class"), d.uid(2)}, {d.text("NS.objects"), 9999}}),
-                                              d.classEntry("NSArray")});
+    const QByteArray danglingRef =
+        d.archive({d.dict({{d.text("$class"), d.uid(2)}, {d.text("NS.objects"), 9999}}),
+                   d.classEntry("NSArray")});
     const struct {
         const char* what;
         QByteArray bytes;

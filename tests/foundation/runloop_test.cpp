@@ -58,7 +58,8 @@ TEST(Notifications, ReachOnlyMatchingObserversAndStopAtRemoval) {
     int any = 0, fromA = 0, other = 0;
     int observer1, observer2, observer3, senderA, senderB;
     center.addObserver(&observer1, "jetloreTest", [&](const Notification&) { ++any; });
-    center.addObserver(&observer2, "jetloreTest", [&](const Notification&) { ++fromA; }, &senderA);
+    center.addObserver(
+        &observer2, "jetloreTest", [&](const Notification&) { ++fromA; }, &senderA);
     center.addObserver(&observer3, "otherTest", [&](const Notification&) { ++other; });
 
     center.post("jetloreTest", &senderA);
@@ -72,7 +73,8 @@ TEST(Notifications, ReachOnlyMatchingObserversAndStopAtRemoval) {
     center.removeObserver(&observer2);
     center.addObserver(&observer1, "jetloreTest",
                        [&](const Notification&) { center.removeObserver(&observer2); });
-    center.addObserver(&observer2, "jetloreTest", [&](const Notification&) { ++fromA; }, &senderA);
+    center.addObserver(
+        &observer2, "jetloreTest", [&](const Notification&) { ++fromA; }, &senderA);
     center.post("jetloreTest", &senderA);
     EXPECT_EQ(fromA, 1);
     center.removeObserver(&observer1);

@@ -19,7 +19,8 @@ public:
     void startDocument() override { events << "startDocument"; }
     void startElement(std::string_view name, const jl::XmlAttributes& a) override {
         flushText();
-        QString e = QStringLiteral("start:") + QString::fromUtf8(name.data(), qsizetype(name.size()));
+        QString e =
+            QStringLiteral("start:") + QString::fromUtf8(name.data(), qsizetype(name.size()));
         for (int i = 0; i < a.count(); ++i)
             e += QStringLiteral(" %1=%2").arg(QString::fromUtf8(a.name(i).data()), a.value(i));
         events << e;
@@ -43,8 +44,7 @@ public:
 TEST(XmlReader, ReportsEventsInDocumentOrder) {
     Recorder r;
     jl::XmlReader reader(r);
-    EXPECT_TRUE(reader.parse(
-        "<?xml version=\"1.0\"?><a x=\"1\" y=\"\"><b>t&amp;u</b><c/></a>"));
+    EXPECT_TRUE(reader.parse("<?xml version=\"1.0\"?><a x=\"1\" y=\"\"><b>t&amp;u</b><c/></a>"));
     EXPECT_EQ(r.events, QStringList({"startDocument", "start:a x=1 y=", "start:b", "text:t&u",
                                      "end:b", "start:c", "end:c", "end:a", "endDocument"}));
     EXPECT_EQ(r.errors, 0);
@@ -84,7 +84,8 @@ TEST(XmlReader, BadInputStopsWithOneError) {
     };
     const QByteArray laughs =
         "<?xml version=\"1.0\"?><!DOCTYPE l [<!ENTITY a \"aaaaaaaaaa\">"
-        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c "
+        "\"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
         "]><l>&c;</l>";
     const Case cases[] = {
         {"truncated", "<a><b x=\"1\">text</b><c>more", "start:c"},

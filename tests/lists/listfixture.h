@@ -108,8 +108,7 @@ protected:
     // The filter panel's tab buttons, Airlines first.
     jl::ui::Button* tab(bool airlines) const {
         auto buttons = list->filterView()->findChildren<jl::ui::Button*>();
-        std::sort(buttons.begin(), buttons.end(),
-                  [](auto* a, auto* b) { return a->x() < b->x(); });
+        std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
         return buttons.value(airlines ? 0 : 1);
     }
     // Turns the picker to `row` as the user does: clicks on the rows below or above

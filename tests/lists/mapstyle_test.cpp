@@ -53,8 +53,9 @@ TEST_F(MapStylePicker, StoredValuesReadAsTheStyleTheyDraw) {
         qint64 stored;
         MapStyle drawn;
     };
-    const Case cases[] = {{0, MapStyle::Standard},  {1, MapStyle::Standard}, {2, MapStyle::Satellite},
-                          {3, MapStyle::Hybrid},    {4, MapStyle::Standard}, {-1, MapStyle::Standard},
+    const Case cases[] = {{0, MapStyle::Standard},  {1, MapStyle::Standard},
+                          {2, MapStyle::Satellite}, {3, MapStyle::Hybrid},
+                          {4, MapStyle::Standard},  {-1, MapStyle::Standard},
                           {7, MapStyle::Standard}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);

@@ -34,7 +34,8 @@ TEST_F(ResultList, RowsCarryTheWordsOfTheirStatusCode) {
     int n = 100;
     for (const Case& c : cases) {
         const QByteArray number = QByteArray::number(n++);
-        flights << makeFlight({.number = number.constData(), .statusCode = c.code, .status = c.status});
+        flights << makeFlight(
+            {.number = number.constData(), .statusCode = c.code, .status = c.status});
     }
     answer(flights, {}, 1);
     openList();
@@ -139,8 +140,11 @@ TEST_F(ResultList, RowTapOpensTheDetailScreenOrSaysWhyNot) {
         const char* code;
         const char* alert;
     };
-    const Case cases[] = {{"NO", "notoperational"}, {"DN", "Noavbflight"}, {"U", "Noavbflight"},
-                          {"S", nullptr},          {"L", nullptr}};
+    const Case cases[] = {{"NO", "notoperational"},
+                          {"DN", "Noavbflight"},
+                          {"U", "Noavbflight"},
+                          {"S", nullptr},
+                          {"L", nullptr}};
     for (bool fromTrips : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.code << " fromTrips " << fromTrips);
@@ -159,7 +163,8 @@ TEST_F(ResultList, RowTapOpensTheDetailScreenOrSaysWhyNot) {
                 EXPECT_EQ(table()->indexPathForSelectedRow(), (ui::IndexPath{0, 1}));
             } else {
                 EXPECT_TRUE(alertMessages().isEmpty());
-                auto* detail = qobject_cast<QZDetailStatusViewController*>(nav->topViewController());
+                auto* detail =
+                    qobject_cast<QZDetailStatusViewController*>(nav->topViewController());
                 ASSERT_NE(detail, nullptr);
                 EXPECT_EQ(detail->qzObj(), tapped);
                 EXPECT_EQ(detail->isFromTripIt(), fromTrips);
@@ -204,11 +209,16 @@ protected:
         ListTest::SetUp();
         // American operates 1 and 3 and sells 2 as a codeshare; Delta operates 2.
         answer({makeFlight({.number = "1", .statusCode = "A", .status = "Active"}),
-                makeFlight({.airlineCode = "DL", .airlineName = "Delta", .number = "2",
+                makeFlight({.airlineCode = "DL",
+                            .airlineName = "Delta",
+                            .number = "2",
                             .codeshareAirlines = {"KLM", "American"}}),
                 makeFlight({.number = "3", .statusCode = "L", .status = "Landed"}),
-                makeFlight({.airlineCode = "KL", .airlineName = "KLM", .number = "4",
-                            .statusCode = "A", .status = "Active"})},
+                makeFlight({.airlineCode = "KL",
+                            .airlineName = "KLM",
+                            .number = "4",
+                            .statusCode = "A",
+                            .status = "Active"})},
                {makeAirline("American"), makeAirline("Delta"), makeAirline("KLM")});
         openList();
         pressRight();
@@ -225,8 +235,10 @@ TEST_F(Filter, AirlinesWithTheirCodesharesAndBackToAll) {
         const char* name;
     };
     const Step steps[] = {
-        {1, {"1", "2", "3"}, "American"}, {2, {"2"}, "Delta"},
-        {3, {"2", "4"}, "KLM"},           {0, {"1", "2", "3", "4"}, "AllAirlines"},
+        {1, {"1", "2", "3"}, "American"},
+        {2, {"2"}, "Delta"},
+        {3, {"2", "4"}, "KLM"},
+        {0, {"1", "2", "3", "4"}, "AllAirlines"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
@@ -244,9 +256,12 @@ TEST_F(Filter, StatusesKeepTheirFlightsAndATabAloneChangesNothing) {
     QTest::mouseClick(tab(false), Qt::LeftButton);
     EXPECT_FALSE(list->isFilterByAirline());
     EXPECT_EQ(list->myPickerView()->numberOfRowsInComponent(0), 5);
-    EXPECT_EQ(shownNumbers(), QStringList{"2"}) << "the airline filter holds until a status is chosen";
-    auto* airlinesLabel = ui::viewWithTag<ui::Label>(list->filterView(), QZListFlights::kAirlinesTabTag);
-    auto* statusLabel = ui::viewWithTag<ui::Label>(list->filterView(), QZListFlights::kStatusTabTag);
+    EXPECT_EQ(shownNumbers(), QStringList{"2"})
+        << "the airline filter holds until a status is chosen";
+    auto* airlinesLabel =
+        ui::viewWithTag<ui::Label>(list->filterView(), QZListFlights::kAirlinesTabTag);
+    auto* statusLabel =
+        ui::viewWithTag<ui::Label>(list->filterView(), QZListFlights::kStatusTabTag);
     EXPECT_EQ(statusLabel->textColor(), QColor(Qt::white));
     EXPECT_EQ(airlinesLabel->textColor(), QColor(92, 94, 101));
     EXPECT_EQ(ui::viewWithTag(list->filterView(), QZListFlights::kMarkerTag)->x(), 170);
@@ -344,12 +359,12 @@ TEST_F(ResultList, ReferenceLookupsFillOnlyWhatTheAnswerLacks) {
         const char *wantCity, *wantLat;
     };
     const Case cases[] = {
-        {"QQX", "Nowhere Town", "12.5", "Nowhere Town", "12.5"},  // kept
-        {"QQX", nullptr, nullptr, "", ""},                        // stays absent
-        {"JFK", "Service City", "1.0", "Service City", "1.0"},    // the service wins
+        {"QQX", "Nowhere Town", "12.5", "Nowhere Town", "12.5"},    // kept
+        {"QQX", nullptr, nullptr, "", ""},                          // stays absent
+        {"JFK", "Service City", "1.0", "Service City", "1.0"},      // the service wins
         {"JFK", "Service City", nullptr, "Service City", "40.63"},  // only the gaps filled
-        {"JFK", nullptr, nullptr, "New York", "40.63"},           // filled
-        {"JFK", "", "", "New York", "40.63"},                     // an empty text too
+        {"JFK", nullptr, nullptr, "New York", "40.63"},             // filled
+        {"JFK", "", "", "New York", "40.63"},                       // an empty text too
     };
     AirportCodes lookup;
     for (const Case& c : cases) {

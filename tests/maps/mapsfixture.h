@@ -26,10 +26,10 @@ inline const jl::GeoLocation kFCO{41.80, 12.25};
 inline const jl::GeoLocation kNRT{35.76, 140.39};
 inline const jl::GeoLocation kSFO{37.62, -122.38};
 
-inline std::shared_ptr<jl::FlightPathObject> flight(const jl::GeoLocation& from, const jl::GeoLocation& to,
-                                                    double position, bool dateLine = false,
-                                                    const QString& airline = QStringLiteral("Skyway"),
-                                                    const QString& number = QStringLiteral("100")) {
+inline std::shared_ptr<jl::FlightPathObject> flight(
+    const jl::GeoLocation& from, const jl::GeoLocation& to, double position, bool dateLine = false,
+    const QString& airline = QStringLiteral("Skyway"),
+    const QString& number = QStringLiteral("100")) {
     auto f = std::make_shared<jl::FlightPathObject>();
     f->sLocation = from;
     f->eLocation = to;
@@ -57,7 +57,9 @@ protected:
         jl::AppDelegateState::setShared(nullptr);
         jl::map::MapView::setAnimationsEnabled(true);
     }
-    static void setStyle(int s) { jl::UserDefaults::standard().setInteger(QStringLiteral("SelectMapStyle"), s); }
+    static void setStyle(int s) {
+        jl::UserDefaults::standard().setInteger(QStringLiteral("SelectMapStyle"), s);
+    }
 
     jl::AppDelegateState state;
     jl::map::MapView map{QRect(0, 0, 800, 500)};
@@ -96,14 +98,17 @@ public:
         ops.append({Op::Stroke, path_, stroke_, width_, dash_, {}, {}, {}});
         path_.clear();
     }
-    void fillEllipse(const QRectF& r) override { ops.append({Op::Fill, {}, fill_, width_, {}, r, {}, {}}); }
+    void fillEllipse(const QRectF& r) override {
+        ops.append({Op::Fill, {}, fill_, width_, {}, r, {}, {}});
+    }
     void strokeEllipse(const QRectF& r) override {
         ops.append({Op::StrokeEllipse, {}, stroke_, width_, {}, r, {}, {}});
     }
     void drawImage(const QRectF& r, const QImage& image) override {
         ops.append({Op::Image, {}, {}, 0, {}, r, image.size(), {}});
     }
-    void drawText(const QRectF& box, const QString& text, const QFont&, const QColor& c, TextAlign) override {
+    void drawText(const QRectF& box, const QString& text, const QFont&, const QColor& c,
+                  TextAlign) override {
         ops.append({Op::Text, {}, c, 0, {}, box, {}, text});
     }
 

@@ -18,9 +18,15 @@ struct RecordingDelegate : MapViewDelegate {
     AnnotationView* viewForAnnotation(MapView& map, const std::shared_ptr<Annotation>& a) override {
         return makeView ? makeView(map, a) : nullptr;
     }
-    void regionWillChange(MapView&, bool animated) override { events << QStringLiteral("will:%1").arg(animated); }
-    void regionDidChange(MapView&, bool animated) override { events << QStringLiteral("did:%1").arg(animated); }
-    void didSelectAnnotationView(MapView&, AnnotationView*) override { events << QStringLiteral("select"); }
+    void regionWillChange(MapView&, bool animated) override {
+        events << QStringLiteral("will:%1").arg(animated);
+    }
+    void regionDidChange(MapView&, bool animated) override {
+        events << QStringLiteral("did:%1").arg(animated);
+    }
+    void didSelectAnnotationView(MapView&, AnnotationView*) override {
+        events << QStringLiteral("select");
+    }
     void calloutAccessoryControlTapped(MapView&, AnnotationView* v) override { accessory = v; }
 };
 
@@ -44,7 +50,8 @@ TEST_F(MapViewTest, ConversionsDoNotWrapAtTheDateLine) {
 
     const double world = map.convertCoordinate({0, 180}).x() - map.convertCoordinate({0, -180}).x();
     EXPECT_DOUBLE_EQ(world, map.worldWidth());
-    EXPECT_NEAR(map.convertCoordinate({0, 10}).x() + world, map.convertCoordinate({0, 370}).x(), 1e-6);
+    EXPECT_NEAR(map.convertCoordinate({0, 10}).x() + world, map.convertCoordinate({0, 370}).x(),
+                1e-6);
 }
 
 TEST_F(MapViewTest, ConversionIntoAnotherViewShiftsByItsOffset) {
@@ -94,16 +101,18 @@ TEST_F(MapViewTest, RegionCallbacksFireForProgrammaticPanAndWheelChanges) {
     d.events.clear();
     const Coordinate before = map.centerCoordinate();
     QTest::mousePress(&map, Qt::LeftButton, {}, QPoint(200, 150));
-    QMouseEvent move(QEvent::MouseMove, QPointF(150, 150), QPointF(150, 150), Qt::NoButton, Qt::LeftButton, {});
+    QMouseEvent move(QEvent::MouseMove, QPointF(150, 150), QPointF(150, 150), Qt::NoButton,
+                     Qt::LeftButton, {});
     QApplication::sendEvent(&map, &move);
     QTest::mouseRelease(&map, Qt::LeftButton, {}, QPoint(150, 150));
     EXPECT_EQ(d.events, (QStringList{"will:0", "did:0"}));
-    EXPECT_GT(map.centerCoordinate().longitude, before.longitude);  // dragged left: the map moves east
+    EXPECT_GT(map.centerCoordinate().longitude,
+              before.longitude);  // dragged left: the map moves east
 
     d.events.clear();
     const double world = map.worldWidth();
-    QWheelEvent wheel(QPointF(200, 150), map.mapToGlobal(QPointF(200, 150)), {}, QPoint(0, 120), Qt::NoButton, {},
-                      Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(200, 150), map.mapToGlobal(QPointF(200, 150)), {}, QPoint(0, 120),
+                      Qt::NoButton, {}, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&map, &wheel);
     EXPECT_EQ(d.events, (QStringList{"will:0", "did:0"}));
     EXPECT_GT(map.worldWidth(), world);

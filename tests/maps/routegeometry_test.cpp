@@ -62,8 +62,12 @@ TEST(RouteGeometry, BendDivisorRowsAreStrict) {
         float path, shadow, overlayPath, overlayShadow;
     };
     const Case cases[] = {
-        {3000.0, 8, 9, 6, 9},         {3000.001, 7.5f, 8, 7.3f, 7.6f}, {5000.5, 6.5f, 7, 6.3f, 6.6f},
-        {9000.0, 3.5f, 4, 3.3f, 3.6f}, {10000.01, 2.5f, 2.7f, 2.3f, 2.6f}, {0, 8, 9, 6, 9},
+        {3000.0, 8, 9, 6, 9},
+        {3000.001, 7.5f, 8, 7.3f, 7.6f},
+        {5000.5, 6.5f, 7, 6.3f, 6.6f},
+        {9000.0, 3.5f, 4, 3.3f, 3.6f},
+        {10000.01, 2.5f, 2.7f, 2.3f, 2.6f},
+        {0, 8, 9, 6, 9},
     };
     for (const auto& c : cases) {
         EXPECT_FLOAT_EQ(bendDivisor(c.km, BendColumn::RoutePath), c.path) << c.km;
@@ -81,8 +85,10 @@ TEST(RouteGeometry, BendOfADateLineHalfDependsOnTheVariant) {
     EXPECT_FLOAT_EQ(bendOf(Variant::ByFlightMapRoute, CurveKind::Shadow, Half::First, w, 9000), 0);
     EXPECT_FLOAT_EQ(bendOf(Variant::TripsMapRoute, CurveKind::Shadow, Half::Second, w, 9000), 0);
     // The overlay builders bend a half like a whole flight.
-    EXPECT_FLOAT_EQ(bendOf(Variant::ByRouteMapOverlay, CurveKind::Path, Half::First, w, 9000), w / 3.3f);
-    EXPECT_FLOAT_EQ(bendOf(Variant::ByAirportMapOverlay, CurveKind::Path, Half::First, w, 9000), w / 3.5f);
+    EXPECT_FLOAT_EQ(bendOf(Variant::ByRouteMapOverlay, CurveKind::Path, Half::First, w, 9000),
+                    w / 3.3f);
+    EXPECT_FLOAT_EQ(bendOf(Variant::ByAirportMapOverlay, CurveKind::Path, Half::First, w, 9000),
+                    w / 3.5f);
 }
 
 TEST(RouteGeometry, ControlPointBulgesUpForAWestToEastChordAndFamiliesDifferOnSteepChords) {
@@ -93,7 +99,8 @@ TEST(RouteGeometry, ControlPointBulgesUpForAWestToEastChordAndFamiliesDifferOnSt
     const Chord steep = chordOf({0, 0}, {100, 100});
     const ScreenPoint a = controlPoint(steep, 10, Family::RouteView);
     const ScreenPoint b = controlPoint(steep, 10, Family::Overlay);
-    EXPECT_NEAR(std::hypot(a.x - steep.mid.x, a.y - steep.mid.y), 10, 1e-4);  // at distance W, square to the chord
+    EXPECT_NEAR(std::hypot(a.x - steep.mid.x, a.y - steep.mid.y), 10,
+                1e-4);  // at distance W, square to the chord
     EXPECT_FLOAT_EQ(a.x, b.x);
     EXPECT_NE(a.y, b.y);
 }
@@ -105,7 +112,8 @@ TEST(RouteGeometry, ZeroLengthChordCollapsesToThePointWithoutNaN) {
         EXPECT_EQ(c.control, (ScreenPoint{50, 60}));
         for (const auto& s : c.samples) EXPECT_EQ(s, (ScreenPoint{50, 60}));
     }
-    EXPECT_FALSE(makeCurve(Variant::FMapRouteFlight, CurveKind::Path, {50, 60}, {50.01f, 60}, 0).degenerate);
+    EXPECT_FALSE(
+        makeCurve(Variant::FMapRouteFlight, CurveKind::Path, {50, 60}, {50.01f, 60}, 0).degenerate);
 }
 
 TEST(RouteGeometry, CurveRunsFromStartToEndWhateverTheChordsDirection) {
@@ -128,7 +136,7 @@ TEST(RouteGeometry, DateLineShiftMovesOneEndByTheWorldWidth) {
         {{900, 0}, {100, 0}, Half::Second, -100, 100},  // ... or the start moves left
         {{100, 0}, {900, 0}, Half::First, 100, -100},
         {{100, 0}, {900, 0}, Half::Second, 1100, 900},
-        {{100, 0}, {100, 0}, Half::First, 100, -900},   // equal x is not "left"
+        {{100, 0}, {100, 0}, Half::First, 100, -900},  // equal x is not "left"
     };
     for (const auto& c : cases) {
         ScreenPoint a = c.p0, b = c.p2;
@@ -144,8 +152,8 @@ TEST(RouteGeometry, HeadingFollowsTheChordIncludingLevelAndVerticalOnes) {
         float degrees;
     };
     const Case cases[] = {
-        {{0, 0}, {10, 10}, 45},   {{0, 0}, {10, -10}, -45},  {{10, 10}, {0, 0}, -135},
-        {{0, 0}, {10, 0}, 0},     {{10, 0}, {0, 0}, 180},    {{0, 0}, {0, 10}, 90},
+        {{0, 0}, {10, 10}, 45}, {{0, 0}, {10, -10}, -45}, {{10, 10}, {0, 0}, -135},
+        {{0, 0}, {10, 0}, 0},   {{10, 0}, {0, 0}, 180},   {{0, 0}, {0, 10}, 90},
         {{0, 10}, {0, 0}, -90},
     };
     for (const auto& c : cases)
@@ -159,9 +167,10 @@ TEST(RouteGeometry, DateLineTest) {
         int dep, arr;
         bool crosses;
     };
-    const Case cases[] = {{9, -8, true}, {-8, 9, true}, {5, -9, false}, {0, -10, false},
+    const Case cases[] = {{9, -8, true}, {-8, 9, true},     {5, -9, false},  {0, -10, false},
                           {0, 15, true}, {-10, -11, false}, {12, 12, false}, {10, -10, true}};
-    for (const auto& c : cases) EXPECT_EQ(crossesDateLine(c.dep, c.arr), c.crosses) << c.dep << " " << c.arr;
+    for (const auto& c : cases)
+        EXPECT_EQ(crossesDateLine(c.dep, c.arr), c.crosses) << c.dep << " " << c.arr;
 }
 
 TEST(RouteGeometry, FittedRegions) {
@@ -201,10 +210,13 @@ TEST(RouteGeometry, ZoomBands) {
         std::optional<float> large, small, circle;
     };
     const DotCase dots[] = {
-        {170, 210, 1.5f, 0.5f, 2},  {130, 130, 5, 3, 6},   // no (120, 124) circle band
-        {5, 6, 13, 11, 12},         {0.5f, 1, 14.6f, 12.6f, 14.6f},
+        {170, 210, 1.5f, 0.5f, 2},
+        {130, 130, 5, 3, 6},  // no (120, 124) circle band
+        {5, 6, 13, 11, 12},
+        {0.5f, 1, 14.6f, 12.6f, 14.6f},
         {0.9f, 0.95f, 14.8f, 12.8f, 14.8f},  // 0.9 as a float is below 0.9
-        {0.01f, 0.01f, 14.9f, 12.9f, 14}, {0.00001f, 0.5f, std::nullopt, std::nullopt, std::nullopt},
+        {0.01f, 0.01f, 14.9f, 12.9f, 14},
+        {0.00001f, 0.5f, std::nullopt, std::nullopt, std::nullopt},
     };
     for (const auto& d : dots) {
         const auto ds = dotSizes(d.lat, d.lon);
@@ -218,9 +230,10 @@ TEST(RouteGeometry, ZoomBands) {
 }
 
 TEST(RouteGeometry, VariantNamesRoundTrip) {
-    for (Variant v : {Variant::FMapRouteAirport, Variant::FMapRouteFlight, Variant::ByFlightMapRoute,
-                      Variant::FlightMapRoute, Variant::TripsMapRoute, Variant::ByAirportMapOverlay,
-                      Variant::ByRouteMapOverlay, Variant::ByTripsMapOverlay})
+    for (Variant v :
+         {Variant::FMapRouteAirport, Variant::FMapRouteFlight, Variant::ByFlightMapRoute,
+          Variant::FlightMapRoute, Variant::TripsMapRoute, Variant::ByAirportMapOverlay,
+          Variant::ByRouteMapOverlay, Variant::ByTripsMapOverlay})
         EXPECT_EQ(variantNamed(variantName(v)), v);
     EXPECT_FALSE(variantNamed("FMapRoute").has_value());
 }

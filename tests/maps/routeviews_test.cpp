@@ -39,7 +39,8 @@ TEST_F(RouteViewTest, OneFlightIsSolidToThePositionAndDashedAfter) {
         EXPECT_EQ(strokes[i].width, 4);
         EXPECT_EQ(strokes[i + 1].width, 4);
     }
-    EXPECT_EQ(strokes[3].points.size(), 53);  // from the position sample: samples 0.50 to 1.00, the end point
+    EXPECT_EQ(strokes[3].points.size(),
+              53);  // from the position sample: samples 0.50 to 1.00, the end point
     // Red airport dots on the standard style, under the curves.
     const QList<Op> fills = ctx.of(Op::Fill);
     ASSERT_EQ(fills.size(), 2);
@@ -64,7 +65,8 @@ TEST_F(RouteViewTest, OneFlightIsSolidToThePositionAndDashedAfter) {
 }
 
 TEST_F(RouteViewTest, PositionsThatMatchNoSampleStrokeOneStyle) {
-    for (const auto& [p, dashed] : {std::pair{0.0, true}, std::pair{1.0, false}, std::pair{1.2, false}}) {
+    for (const auto& [p, dashed] :
+         {std::pair{0.0, true}, std::pair{1.0, false}, std::pair{1.2, false}}) {
         state.flightPosition = p;
         jl::FMapRoute route(kLHR, kJFK, QRectF(0, 0, 500, 280));
         RecordingContext ctx;
@@ -112,7 +114,8 @@ TEST_F(RouteViewTest, StyleChoosesDotAndLineColours) {
         EXPECT_EQ(fills[0].color, standard ? QColor(255, 128, 0) : QColor(255, 255, 0));
         EXPECT_EQ(outlines[0].color, standard ? QColor(255, 0, 0) : QColor(0, 255, 0));
         EXPECT_EQ(outlines[2].color, QColor(255, 0, 0));
-        EXPECT_GT(fills[2].rect.width(), fills[0].rect.width());  // the queried airport's large dot, last
+        EXPECT_GT(fills[2].rect.width(),
+                  fills[0].rect.width());  // the queried airport's large dot, last
         EXPECT_EQ(a.ops.last().kind, Op::StrokeEllipse);
     }
 }
@@ -176,8 +179,8 @@ TEST_F(RouteViewTest, ByRouteViewPutsEveryAircraftOnOneCurveTurnedAlike) {
 }
 
 TEST_F(RouteViewTest, ByFlightViewDrawsLegsWithMidCurveLabels) {
-    QList<std::shared_ptr<jl::FlightPathObject>> legs{flight(kLHR, kCDG, 0.5), flight(kCDG, kFCO, 0.5),
-                                                      flight(kFCO, kJFK, 0.5)};
+    QList<std::shared_ptr<jl::FlightPathObject>> legs{
+        flight(kLHR, kCDG, 0.5), flight(kCDG, kFCO, 0.5), flight(kFCO, kJFK, 0.5)};
     legs[1]->airlineName = QString();
     jl::ByFlightMapRoute route(legs, QRectF(0, 0, 320, 416));
     RecordingContext ctx;
@@ -265,7 +268,8 @@ TEST(FlightIcon, RotationGrowsTheCanvasToTheTurnedBox) {
     EXPECT_EQ(jl::CGImageRotatedByAngle(icon, 45).size(), QSize(42, 42));
     EXPECT_EQ(jl::CGImageRotatedByAngle(icon, 0).size(), QSize(30, 30));
     EXPECT_EQ(jl::CGImageRotatedByAngle(icon, 90).size(), QSize(30, 30));
-    EXPECT_EQ(jl::CGImageRotatedByAngle(QImage(40, 20, QImage::Format_ARGB32), 90).size(), QSize(20, 40));
+    EXPECT_EQ(jl::CGImageRotatedByAngle(QImage(40, 20, QImage::Format_ARGB32), 90).size(),
+              QSize(20, 40));
     EXPECT_FALSE(jl::getFlightImage().isNull());
 }
 
@@ -277,7 +281,8 @@ TEST(FlightIcon, AnnotationViewsEmptyTheirFrameForAnnotationsOfAnotherClass) {
     cv.setAnnotation(std::make_shared<FlightAnotation>());
     EXPECT_TRUE(cv.size().isEmpty());
 
-    jl::FlightAnotationView fv(std::make_shared<jl::SourcePin>(jl::map::Coordinate{}), jl::kFlightViewIdentifier);
+    jl::FlightAnotationView fv(std::make_shared<jl::SourcePin>(jl::map::Coordinate{}),
+                               jl::kFlightViewIdentifier);
     EXPECT_EQ(fv.fAn, nullptr);
     EXPECT_TRUE(fv.size().isEmpty());
     EXPECT_EQ(FlightAnotation().title(), "");

@@ -2,11 +2,11 @@
 
 #include <QTemporaryDir>
 
-#include "shell/appdelegate.h"
 #include "flightmaps/markers.h"
 #include "platform/foundation/paths.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/window.h"
+#include "shell/appdelegate.h"
 
 // Start-up clears the map and location state that a previous run could have left.
 TEST(MapStartState, LaunchClearsLocationAndAircraftAnnotations) {
@@ -18,7 +18,8 @@ TEST(MapStartState, LaunchClearsLocationAndAircraftAnnotations) {
     {
         jl::AppDelegate_iPhone d;
         d.currLocation = jl::GeoLocation(52.5, 13.4);
-        d.currPlacemark = std::make_shared<jl::map::Placemark>(jl::map::Coordinate{52.5, 13.4}, QVariantMap{});
+        d.currPlacemark =
+            std::make_shared<jl::map::Placemark>(jl::map::Coordinate{52.5, 13.4}, QVariantMap{});
         d.allFlightAnnotations.append(std::make_shared<jl::FlightAnotation>());
         d.setWindow(&window);
         EXPECT_TRUE(d.didFinishLaunchingWithOptions({}));

@@ -3,9 +3,6 @@
 
 #include <QTemporaryDir>
 
-#include "shell/appdelegate.h"
-#include "platform/ui/viewcontroller.h"
-#include "platform/ui/window.h"
 #include "core/tripitsettings.h"
 #include "oauthprovider.h"
 #include "platform/foundation/deployment.h"
@@ -13,10 +10,13 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/services/openurl.h"
 #include "platform/services/secretstore.h"
-#include "standin.h"
-#include "trips/tripservices.h"
 #include "platform/services/urlreceiver.h"
+#include "platform/ui/viewcontroller.h"
+#include "platform/ui/window.h"
+#include "shell/appdelegate.h"
+#include "standin.h"
 #include "support/appfixture.h"
+#include "trips/tripservices.h"
 
 using namespace jl;
 
@@ -89,7 +89,9 @@ TEST_F(OpenURL, TheTripItCallbackResumesOnlyThePendingSignIn) {
     delegate.setTripServices(trips);
     trips->authenticate();
     ASSERT_TRUE(runMainLoopUntil([&] { return !opened.isEmpty(); }, 5));
-    EXPECT_TRUE(opened.first().toString(QUrl::FullyEncoded).contains("oauth_callback=jetlore%3A%2F%2FTripItSync"));
+    EXPECT_TRUE(opened.first()
+                    .toString(QUrl::FullyEncoded)
+                    .contains("oauth_callback=jetlore%3A%2F%2FTripItSync"));
     const std::string token = provider.lastRequestToken();
     ASSERT_TRUE(provider.approve(token));
 
@@ -98,11 +100,13 @@ TEST_F(OpenURL, TheTripItCallbackResumesOnlyThePendingSignIn) {
     EXPECT_EQ(provider.accessTokensIssued(), 0);
     EXPECT_FALSE(trips->checkLoginStatus());
 
-    delegate.handleOpenURL(QUrl(QString::fromStdString("jetlore://TripItSync?oauth_token=" + token)));
+    delegate.handleOpenURL(
+        QUrl(QString::fromStdString("jetlore://TripItSync?oauth_token=" + token)));
     ASSERT_TRUE(runMainLoopUntil([&] { return trips->oauthAPI()->authenticationState() == 4; }, 5));
     EXPECT_TRUE(trips->checkLoginStatus());
     // Signed in, the same callback again starts nothing.
-    EXPECT_FALSE(trips->acceptsCallbackURL(QUrl(QString::fromStdString("jetlore://TripItSync?oauth_token=" + token))));
+    EXPECT_FALSE(trips->acceptsCallbackURL(
+        QUrl(QString::fromStdString("jetlore://TripItSync?oauth_token=" + token))));
 
     setOpenURLHandler({});
     server.stop();

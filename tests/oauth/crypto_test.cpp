@@ -13,7 +13,8 @@ QByteArray sha1Hex(const QByteArray& data, int repeat = 1) {
     SHA1_CTX ctx;
     SHA1Init(&ctx);
     for (int i = 0; i < repeat; ++i)
-        SHA1Update(&ctx, reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()));
+        SHA1Update(&ctx, reinterpret_cast<const unsigned char*>(data.constData()),
+                   size_t(data.size()));
     unsigned char d[20];
     SHA1Final(d, &ctx);
     EXPECT_EQ(ctx.md, nullptr) << "the context is cleared";
@@ -42,10 +43,12 @@ TEST(HmacSha1, Rfc2202Vectors) {
     } cases[] = {
         {QByteArray(20, '\x0b'), "Hi There", "b617318655057264e28bc0b6fb378c8ef146be00"},
         {"Jefe", "what do ya want for nothing?", "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79"},
-        {QByteArray(20, '\xaa'), QByteArray(50, '\xdd'), "125d7342b9ac11cd91a39af48aa17b4f63f175d3"},
+        {QByteArray(20, '\xaa'), QByteArray(50, '\xdd'),
+         "125d7342b9ac11cd91a39af48aa17b4f63f175d3"},
         {QByteArray::fromHex("0102030405060708090a0b0c0d0e0f10111213141516171819"),
          QByteArray(50, '\xcd'), "4c9007f4026250c6bc8414f9bf50c86c2d7235da"},
-        {QByteArray(20, '\x0c'), "Test With Truncation", "4c1a03424b55e07fe7f27be1d58bb9324a9a5a04"},
+        {QByteArray(20, '\x0c'), "Test With Truncation",
+         "4c1a03424b55e07fe7f27be1d58bb9324a9a5a04"},
         // Keys longer than a block are hashed first.
         {QByteArray(80, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
          "aa4ae5e15272d00e95705637ce8a3b55ed402112"},

@@ -39,7 +39,8 @@ TEST(OAuthSigning, MatchesTheRfc5849Example) {
     const HttpRequest signed_ = TQOAuthConnection::signedRequest(req, store);
     TQOAuthConnection::setFixedNonceAndTimestamp({}, 0);
     const QString url = signed_.url.toString(QUrl::FullyEncoded);
-    EXPECT_TRUE(url.startsWith("http://photos.example.net/photos?file=vacation.jpg&oauth_consumer_key="))
+    EXPECT_TRUE(
+        url.startsWith("http://photos.example.net/photos?file=vacation.jpg&oauth_consumer_key="))
         << url.toStdString();
     EXPECT_TRUE(url.endsWith("&oauth_signature=tR3%2BTy81lMeYAr%2FFid0kMTYa%2FWM%3D"))
         << url.toStdString();
@@ -87,13 +88,14 @@ TEST(OAuthUrls, DomainPatterns) {
         {"api.trips.example", "trips.example", true},
         {"trips.example", ".trips.example", true},
         {"TRIPS.example", ".trips.example", true},
-        {"trips.example", "trips.example", false},   // equal names do not match
+        {"trips.example", "trips.example", false},       // equal names do not match
         {"api.Trips.example", ".trips.example", false},  // the suffix compares with case
         {"trips.example.evil", ".trips.example", false},
         {"eviltrips.example", ".trips.example", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(oauthurl::domainMatches(c.host, c.pattern), c.match) << c.host << " ~ " << c.pattern;
+        EXPECT_EQ(oauthurl::domainMatches(c.host, c.pattern), c.match)
+            << c.host << " ~ " << c.pattern;
     EXPECT_TRUE(oauthurl::isIPAddress("10.0.0.254"));
     EXPECT_FALSE(oauthurl::isIPAddress("10.0.0.255"));
     EXPECT_FALSE(oauthurl::isIPAddress("10.0.0"));
@@ -222,19 +224,21 @@ TEST_F(OAuthFlows, BrowserFlowStoresItsFourItems) {
     const std::string rt = tripit.lastRequestToken();
     const QUrl page = opened.first();
     EXPECT_EQ(page.host(), "127.0.0.2");
-    EXPECT_TRUE(page.query(QUrl::FullyEncoded).contains("oauth_callback=jetlore%3A%2F%2FTripItSync"))
+    EXPECT_TRUE(
+        page.query(QUrl::FullyEncoded).contains("oauth_callback=jetlore%3A%2F%2FTripItSync"))
         << page.toString(QUrl::FullyEncoded).toStdString();
 
     // The person presses Allow; the browser comes back through the callback.
     ASSERT_TRUE(tripit.approve(rt));
-    EXPECT_FALSE(api->acceptsAuthorizationCallback(QUrl("jetlore://TripItSync?oauth_token=forged")));
+    EXPECT_FALSE(
+        api->acceptsAuthorizationCallback(QUrl("jetlore://TripItSync?oauth_token=forged")));
     ASSERT_TRUE(api->acceptsAuthorizationCallback(
         QUrl(QString::fromStdString("jetlore://TripItSync?oauth_token=" + rt))));
     api->authenticate();
     ASSERT_TRUE(runMainLoopUntil([&] { return api->authenticationState() == 4; }, 5));
-    for (const char* name : {"oauth_token_request", "oauth_token_request_secret",
-                             "oauth_token_access", "oauth_token_access_secret",
-                             "oauth_session_handle"})
+    for (const char* name :
+         {"oauth_token_request", "oauth_token_request_secret", "oauth_token_access",
+          "oauth_token_access_secret", "oauth_session_handle"})
         EXPECT_TRUE(api->findValueFromKeychainUsingName(name).has_value()) << name;
 
     // A new client (the next start) is signed in from the store alone.

@@ -15,13 +15,12 @@
 #include "platform/ui/window.h"
 #include "standin.h"
 #include "support/appfixture.h"
-#include "tripsyncservice.h"
 #include "trips/plenkoobject.h"
 #include "trips/plenkosetview.h"
 #include "trips/tripservices.h"
+#include "tripsyncservice.h"
 
 using namespace jl;
-
 
 namespace {
 
@@ -31,25 +30,26 @@ TEST(PlenkoEmailCheck, Table) {
         bool ok;
     } cases[] = {
         {"ann@example.com", true},
-        {"ann lee@example.com", true},     // a space in the local part passes
+        {"ann lee@example.com", true},  // a space in the local part passes
         {"ann!@example.com", false},
-        {"ann+trips@example.com", true},   // "+" passes in the local part...
-        {"ann@ex+ample.com", false},       // ...and fails in the domain label
+        {"ann+trips@example.com", true},  // "+" passes in the local part...
+        {"ann@ex+ample.com", false},      // ...and fails in the domain label
         {"ann@example.co", true},
-        {"ann@example.abcdefg", false},    // seven letters
+        {"ann@example.abcdefg", false},  // seven letters
         {"ann@example.c0m", false},
         {"ann@example.co.uk", true},
-        {"ann@example.co.ukxyz", false},   // nine characters after the first dot
+        {"ann@example.co.ukxyz", false},  // nine characters after the first dot
         {"ann@b@example.com", false},
         {"@example.com", false},
         {"ann@.com", false},
         {"ann@example", false},
         {"ann.example.com", false},
-        {"o'hara@example.com", true},      // the plain apostrophe is allowed
+        {"o'hara@example.com", true},  // the plain apostrophe is allowed
         {"o\u2019hara@example.com", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PlenkoSetView::CheckForValidation(QString::fromUtf8(c.address)), c.ok) << c.address;
+        EXPECT_EQ(PlenkoSetView::CheckForValidation(QString::fromUtf8(c.address)), c.ok)
+            << c.address;
 }
 
 class AccountScreen : public jltest::AppTest {
@@ -98,7 +98,8 @@ protected:
     }
     // The field of a row, scrolled into view first (rows out of view have no cell).
     ui::TextField* fieldIn(int section, int row, const char* name) {
-        screen->tableView()->scrollToRowAtIndexPath({section, row}, ui::TableView::ScrollPosition::Middle, false);
+        screen->tableView()->scrollToRowAtIndexPath({section, row},
+                                                    ui::TableView::ScrollPosition::Middle, false);
         return screen->field(name);
     }
     QPushButton* button(const char* name) { return screen->view()->findChild<QPushButton*>(name); }
@@ -168,13 +169,15 @@ TEST_F(AccountScreen, SignInRemovesServiceTripsThenSyncsASecondLater) {
     type(screen->field("passwd"), "pw");
     QTest::keyClick(screen->field("passwd"), Qt::Key_Return);  // Return signs in
     EXPECT_TRUE(screen->isBusy());
-    ASSERT_TRUE(waitUntilSignOutShows()) << alerts().join("|").toStdString() << " login="
-                                         << screen->field("Login")->text().toStdString() << [&] {
-                                                std::string out;
-                                                for (const auto& r : server.requests())
-                                                    out += " " + r.method + " " + r.path + "?" + r.query + " -> " + std::to_string(r.status) + "\n";
-                                                return out;
-                                            }();
+    ASSERT_TRUE(waitUntilSignOutShows())
+        << alerts().join("|").toStdString()
+        << " login=" << screen->field("Login")->text().toStdString() << [&] {
+               std::string out;
+               for (const auto& r : server.requests())
+                   out += " " + r.method + " " + r.path + "?" + r.query + " -> " +
+                          std::to_string(r.status) + "\n";
+               return out;
+           }();
     EXPECT_EQ(screen->tableView()->numberOfSections(), 1);
     EXPECT_TRUE(trips.isTripExist("T-1") == false);
     EXPECT_EQ(service.syncCount(), 0);

@@ -17,8 +17,8 @@
 #include "platform/ui/alertview.h"
 #include "standin.h"
 #include "support/appfixture.h"
-#include "tripsyncservice.h"
 #include "trips/plenkoobject.h"
+#include "tripsyncservice.h"
 
 using namespace jl;
 
@@ -84,18 +84,22 @@ protected:
 
     void signIn() {
         plenko().loginToTripIt_plenko();
-        ASSERT_TRUE(runMainLoopUntil([] { return !plenko().oauthAPI()->url_plenko().isEmpty(); }, 5));
+        ASSERT_TRUE(
+            runMainLoopUntil([] { return !plenko().oauthAPI()->url_plenko().isEmpty(); }, 5));
         plenko().oauthAPI()->loginAuthenticate({{"useremail", kEmail}, {"password", kPassword}});
-        ASSERT_TRUE(runMainLoopUntil([] { return plenko().oauthAPI()->authenticationState() == 4; }, 5));
+        ASSERT_TRUE(
+            runMainLoopUntil([] { return plenko().oauthAPI()->authenticationState() == 4; }, 5));
     }
     void syncAndWait() {
         const int before = service.syncCount();
         plenko().syncPlenkoData();
-        ASSERT_TRUE(runMainLoopUntil([&] { return service.syncCount() > before && !plenko().isSync; }, 5));
+        ASSERT_TRUE(
+            runMainLoopUntil([&] { return service.syncCount() > before && !plenko().isSync; }, 5));
     }
 
-    static std::shared_ptr<TripFlight> flight(const QString& number, const char* from, const char* to,
-                                              const char* departs, const char* arrives) {
+    static std::shared_ptr<TripFlight> flight(const QString& number, const char* from,
+                                              const char* to, const char* departs,
+                                              const char* arrives) {
         auto f = std::make_shared<TripFlight>();
         f->AirlineCode = "JL";
         f->AirlineName = "JL Air";
@@ -113,7 +117,8 @@ protected:
         return f;
     }
     // A new local trip with one new flight, as filing a found flight does.
-    std::shared_ptr<TripObject> fileFlight(const QString& trip, const std::shared_ptr<TripFlight>& f) {
+    std::shared_ptr<TripObject> fileFlight(const QString& trip,
+                                           const std::shared_ptr<TripFlight>& f) {
         auto t = std::make_shared<TripObject>();
         t->tripName = trip;
         t->startdate = f->DepartureDate;
@@ -128,7 +133,8 @@ protected:
         store().populateTripList();
         QStringList out;
         for (const auto& t : current->state.TripList)
-            for (const auto& f : t->tripFlights) out << t->tripName + ":" + f->AirlineCode + f->FlightNumber;
+            for (const auto& f : t->tripFlights)
+                out << t->tripName + ":" + f->AirlineCode + f->FlightNumber;
         out.sort();
         return out;
     }
@@ -168,7 +174,8 @@ TEST_F(PlenkoSync, DocumentOfAPass) {
             "arrival_date": "2011-04-01", "arrival_time": "01:00:00",
             "depart_timezone": "Asia/Tokyo", "arrival_timezone": "America/Los_Angeles"}]}}
       ]
-    })").object();
+    })")
+                                     .object();
     EXPECT_EQ(doc, expected) << QJsonDocument(doc).toJson().toStdString();
 
     // A stored marker goes with the document; without one the key is left out.
@@ -181,8 +188,9 @@ TEST_F(PlenkoSync, AChangedFlightLackingValuesGoesWithWhatTheStoreHolds) {
     auto f = flight("100", "NRT", "SFO", "2011-04-01 09:00:00", "2011-04-01 19:00:00");
     f->ArrivalDate = QDateTime();
     fileFlight("Spring", f);
-    jl::sql::Statement s(current->store.database(),
-                         "update PLENKOOBJECTS set Status=2, PLENKOOBJECTID='O-9', PLENKOTRIPID='T-9'");
+    jl::sql::Statement s(
+        current->store.database(),
+        "update PLENKOOBJECTS set Status=2, PLENKOOBJECTID='O-9', PLENKOTRIPID='T-9'");
     s.step();
     plenko().getTripsForSync();
     const QJsonArray objects = plenko().syncDocument().value("objects").toArray();
@@ -253,7 +261,8 @@ TEST_F(PlenkoSync, AnswersAsTheyAreApplied) {
                                  ? current->state.TripList.last()->plenkoid
                                  : current->state.TripList.first()->plenkoid;
     plenko().syncAnswered(QString(R"({"trips":[{"status":"bogus","tripid":")" + springId +
-                                  R"("},{"status":"notrip","tripid":")" + springId + R"("}],"last_modified_time":"90"})"));
+                                  R"("},{"status":"notrip","tripid":")" + springId +
+                                  R"("}],"last_modified_time":"90"})"));
     EXPECT_EQ(listed(), (QStringList{"Autumn:JL300"}));
     EXPECT_EQ(UserDefaults::standard().stringForKey("last_modified_time"), "90");
 }
@@ -267,7 +276,7 @@ TEST_F(PlenkoSync, AnEditSavedDuringAPassIsSentByTheNext) {
     auto listedFlight = current->state.TripList[0]->tripFlights[0];
     ASSERT_EQ(listedFlight->Status, kTripStatusInStep);
 
-    plenko().syncPlenkoData();  // a pass with nothing to send is on its way...
+    plenko().syncPlenkoData();             // a pass with nothing to send is on its way...
     listedFlight->ConfNumber = "seat 2A";  // ...when the user saves a note
     listedFlight->Status = kTripStatusChanged;
     store().saveMyFlight(*listedFlight, current->state.TripList[0]);
@@ -326,8 +335,9 @@ TEST_F(PlenkoSync, RegistrationAnswers) {
     struct Case {
         const char* code;
         QString alert;
-    } cases[] = {{"0", "Account created. An email has been sent to your email address. Please click on "
-                       "the link in the email to confirm your email address."},
+    } cases[] = {{"0",
+                  "Account created. An email has been sent to your email address. Please click on "
+                  "the link in the email to confirm your email address."},
                  {"2", ""},
                  {"4", "An account already exists with this email address"},
                  {"9", ""}};
@@ -345,7 +355,8 @@ TEST_F(PlenkoSync, RegistrationAnswers) {
         ui::AlertView::dismissAll();
     }
     // The form's body is the dictionary's OpenStep text.
-    EXPECT_EQ(PlenkoObject::openStepDescription({{"username", "Ann B"}, {"email", "a@b.example"}, {"id", "x-1"}}),
+    EXPECT_EQ(PlenkoObject::openStepDescription(
+                  {{"username", "Ann B"}, {"email", "a@b.example"}, {"id", "x-1"}}),
               "{\n    email = \"a@b.example\";\n    id = x-1;\n    username = \"Ann B\";\n}");
 }
 

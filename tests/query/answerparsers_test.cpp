@@ -110,12 +110,14 @@ TEST(StatusByFlightXML, EdgeDocuments) {
     } cases[] = {
         {"root only", "<FlightHistoryGetRecordsResponse/>", {"started", "result:YES", "done"}},
         {"other root keeps the flag; known elements still read",
-         "<Error><FlightHistory FlightNumber=\"1\"/></Error>", {"started", "flight", "done"}},
+         "<Error><FlightHistory FlightNumber=\"1\"/></Error>",
+         {"started", "flight", "done"}},
         {"broken off after a flight",
          "<FlightHistoryGetRecordsResponse><FlightHistory FlightNumber=\"1\"/><FlightHistory "
          "FlightNumber=\"2\">",
          {"started", "result:YES", "flight", "incomplete", "done"}},
-        {"doctype refused", "<!DOCTYPE x [<!ENTITY e \"e\">]><FlightHistoryGetRecordsResponse/>",
+        {"doctype refused",
+         "<!DOCTYPE x [<!ENTITY e \"e\">]><FlightHistoryGetRecordsResponse/>",
          {"started", "incomplete", "done"}},
         {"codeshare without airline is not added; contact point outside a contact ignored",
          "<FlightHistoryGetRecordsResponse><FlightHistory><FlightHistoryCodeshare "
@@ -133,9 +135,10 @@ TEST(StatusByFlightXML, EdgeDocuments) {
     }
     Recorder r;
     StatusByFlightXML p(r);
-    p.parseData("<FlightHistoryGetRecordsResponse><FlightHistory><FlightHistoryCodeshare "
-                "FlightNumber=\"9\"/></FlightHistory><AirlineDetail><AirlineContactPoint "
-                "Value=\"x\"/></AirlineDetail></FlightHistoryGetRecordsResponse>");
+    p.parseData(
+        "<FlightHistoryGetRecordsResponse><FlightHistory><FlightHistoryCodeshare "
+        "FlightNumber=\"9\"/></FlightHistory><AirlineDetail><AirlineContactPoint "
+        "Value=\"x\"/></AirlineDetail></FlightHistoryGetRecordsResponse>");
     ASSERT_TRUE(r.flights[0]->FlightHistoryCodeshare);
     EXPECT_TRUE(r.flights[0]->FlightHistoryCodeshare->isEmpty());
     EXPECT_FALSE(r.airlines[0]->AirlineContactObj);
@@ -157,7 +160,8 @@ TEST(EMSFlightMonitorVerifyServiceParser, CompletesAirportsFromTheReferenceTable
     Recorder r;
     EMSFlightMonitorVerifyServiceParser p(r, db.handle());
     p.parseData(jltest::readData("verify_one_flight.xml"));
-    EXPECT_EQ(r.calls, QStringList({"started", "result:YES", "airport", "airport", "flight", "done"}));
+    EXPECT_EQ(r.calls,
+              QStringList({"started", "result:YES", "airport", "airport", "flight", "done"}));
     ASSERT_EQ(r.flights.size(), 1);
     const FlightObject& f = *r.flights[0];
     EXPECT_EQ(f.StatusCode, "S");
@@ -185,7 +189,8 @@ TEST(EMSFlightMonitorVerifyServiceParser, CompletesAirportsFromTheReferenceTable
 TEST(EMSFlightMonitorVerifyServiceParser, NoVerificationResultGivesNoFlight) {
     Recorder r;
     EMSFlightMonitorVerifyServiceParser p(r);
-    p.parseData("<EMSFlightMonitorVerifyResponse><DepartureAirport AirportCode=\"YUL\"/>"
-                "</EMSFlightMonitorVerifyResponse>");
+    p.parseData(
+        "<EMSFlightMonitorVerifyResponse><DepartureAirport AirportCode=\"YUL\"/>"
+        "</EMSFlightMonitorVerifyResponse>");
     EXPECT_EQ(r.calls, QStringList({"started", "result:YES", "done"}));
 }

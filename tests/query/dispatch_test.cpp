@@ -5,6 +5,7 @@
 #include "core/answermemo.h"
 #include "core/appstate.h"
 #include "core/localstore.h"
+#include "core/queryformat.h"
 #include "flightdata.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/deployment.h"
@@ -13,7 +14,6 @@
 #include "platform/foundation/paths.h"
 #include "platform/foundation/runloop.h"
 #include "platform/sqlite/statement.h"
-#include "core/queryformat.h"
 #include "services.h"
 #include "standin.h"
 #include "support/appfixture.h"
@@ -360,11 +360,12 @@ TEST_F(Dispatch, EndToEndBusyAirport) {
 // follows another save removes the row five days after it was saved.
 TEST_F(Dispatch, FarFutureRowLivesUntilThePurge) {
     const QString farFuture = query::verifyURL("AA", "100", QDate(2011, 6, 20));
-    serve("<EMSFlightMonitorVerifyResponse><VerificationResult FlightNumber=\"100\" "
-          "DepartureDate=\"2011-06-20T08:15:00\" ArrivalDate=\"2011-06-20T11:40:00\">"
-          "<Airline AirlineCode=\"AA\"/><DepartureAirport AirportCode=\"JFK\"/>"
-          "<ArrivalAirport AirportCode=\"LAX\"/></VerificationResult>"
-          "</EMSFlightMonitorVerifyResponse>");
+    serve(
+        "<EMSFlightMonitorVerifyResponse><VerificationResult FlightNumber=\"100\" "
+        "DepartureDate=\"2011-06-20T08:15:00\" ArrivalDate=\"2011-06-20T11:40:00\">"
+        "<Airline AirlineCode=\"AA\"/><DepartureAirport AirportCode=\"JFK\"/>"
+        "<ArrivalAirport AirportCode=\"LAX\"/></VerificationResult>"
+        "</EMSFlightMonitorVerifyResponse>");
     state.isAboveTheeDays = true;
     ask(farFuture);
     ASSERT_EQ(fetches(), 1);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/foundation/deployment.h"
 #include "core/queryformat.h"
+#include "platform/foundation/deployment.h"
 #include "support/testsupport.h"
 
 namespace q = jl::query;
@@ -131,8 +131,9 @@ TEST_F(QueryFormat, CacheKeyAndRedactionDropTheLogins) {
 TEST_F(QueryFormat, DefaultsPointAtTheStandin) {
     jl::Deployment::shared().reset();
     jl::Deployment::shared().useStandinPort(4567);
-    EXPECT_TRUE(q::recordsBaseURL().startsWith(
-        "http://127.0.0.1:4567/development/xml?Service=FlightHistoryGetRecordsService&login.guid="));
+    EXPECT_TRUE(
+        q::recordsBaseURL().startsWith("http://127.0.0.1:4567/development/"
+                                       "xml?Service=FlightHistoryGetRecordsService&login.guid="));
     const QString guid = jl::Deployment::shared().value("flightdata/login.guid");
     EXPECT_EQ(guid.size(), 42);
     EXPECT_EQ(guid.count('-'), 1);
@@ -151,8 +152,8 @@ TEST_F(QueryFormat, SearchScreenChoosesTheForm) {
     EXPECT_EQ(q::urlForQuery(h, 0, today, &above), q::byFlightURL("AA", "100", today.addDays(2)));
     EXPECT_FALSE(above) << "today+2 keeps the records form, even across the long day";
     h.DepartureDate = QDateTime(today.addDays(3), QTime(0, 0));
-    EXPECT_TRUE(q::urlForQuery(h, 0, today, &above).endsWith(
-        "&verifyInfo.departureDate=2011-11-07T00:00"));
+    EXPECT_TRUE(
+        q::urlForQuery(h, 0, today, &above).endsWith("&verifyInfo.departureDate=2011-11-07T00:00"));
     EXPECT_TRUE(above);
 
     h.DepartureCode = "BOS";
@@ -163,8 +164,9 @@ TEST_F(QueryFormat, SearchScreenChoosesTheForm) {
     EXPECT_EQ(q::urlForQuery(h, 1, today, &above), q::byRouteURL("BOS", "JFK", QDate(2011, 11, 6)));
     EXPECT_FALSE(above);
     const QString arrivals = q::urlForQuery(h, 2, today, &above);
-    EXPECT_TRUE(arrivals.endsWith("&info.specificationArrivals[0].airport.airportCode=BOS"
-                                  "&info.specificationDateRange.arrivalDateTimeMin=2011-11-06T21:00"
-                                  "&info.specificationDateRange.arrivalDateTimeMax=2011-11-06T23:59"))
+    EXPECT_TRUE(
+        arrivals.endsWith("&info.specificationArrivals[0].airport.airportCode=BOS"
+                          "&info.specificationDateRange.arrivalDateTimeMin=2011-11-06T21:00"
+                          "&info.specificationDateRange.arrivalDateTimeMax=2011-11-06T23:59"))
         << arrivals.toStdString();
 }

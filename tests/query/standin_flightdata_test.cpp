@@ -2,11 +2,11 @@
 
 #include <QUrl>
 
+#include "core/queryformat.h"
 #include "flightdata.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/fetch.h"
-#include "core/queryformat.h"
 #include "services.h"
 #include "standin.h"
 #include "support/testsupport.h"
@@ -28,9 +28,7 @@ protected:
         server.stop();
         jl::Deployment::shared().reset();
     }
-    jl::HttpResponse get(const QString& url) {
-        return jl::fetchBlocking(QUrl(url));
-    }
+    jl::HttpResponse get(const QString& url) { return jl::fetchBlocking(QUrl(url)); }
     jl::standin::Server server;
     jltest::ScopedNow now{QDateTime(QDate(2011, 6, 15), QTime(14, 0), Qt::UTC)};
 };
@@ -68,14 +66,17 @@ TEST_F(FlightDataStandin, AnswersEveryFormFromTheScenario) {
                                q::recordsByIdURL(id)}) {
         auto a = get(url);
         ASSERT_TRUE(a.ok);
-        EXPECT_TRUE(a.body.contains("FlightHistoryId=\"" + id.toUtf8() + "\"")) << url.toStdString();
+        EXPECT_TRUE(a.body.contains("FlightHistoryId=\"" + id.toUtf8() + "\""))
+            << url.toStdString();
     }
     auto v = get(q::verifyURL(airline, number, day.addDays(5)));
     ASSERT_TRUE(v.ok);
-    EXPECT_TRUE(v.body.contains("<EMSFlightMonitorVerifyResponse><VerificationResult FlightNumber=\"" +
-                                number.toUtf8() + "\""));
+    EXPECT_TRUE(
+        v.body.contains("<EMSFlightMonitorVerifyResponse><VerificationResult FlightNumber=\"" +
+                        number.toUtf8() + "\""));
     // arrivals at the destination in the window of the arrival time
-    EXPECT_TRUE(get(q::byAirportURL(to, day, 8, true)).body.contains("<FlightHistoryGetRecordsResponse>"));
+    EXPECT_TRUE(
+        get(q::byAirportURL(to, day, 8, true)).body.contains("<FlightHistoryGetRecordsResponse>"));
 }
 
 TEST_F(FlightDataStandin, SameDaySameAnswerAndLoginsChecked) {
@@ -83,8 +84,10 @@ TEST_F(FlightDataStandin, SameDaySameAnswerAndLoginsChecked) {
     const QByteArray a = get(url).body;
     EXPECT_EQ(get(url).body, a);
 
-    jl::Deployment::shared().set("flightdata/login.guid", "0000000000000000:-00000000:00000000000:000");
-    EXPECT_TRUE(get(q::byAirportURL("ATL", QDate(2011, 6, 15), 5, false)).body.contains("<ServiceError>"));
+    jl::Deployment::shared().set("flightdata/login.guid",
+                                 "0000000000000000:-00000000:00000000000:000");
+    EXPECT_TRUE(
+        get(q::byAirportURL("ATL", QDate(2011, 6, 15), 5, false)).body.contains("<ServiceError>"));
     jl::Deployment::shared().set("flightdata/login.password", "WRONGPWD");
     EXPECT_TRUE(get(q::verifyURL("DL", "1", QDate(2011, 6, 20))).body.contains("<ServiceError>"));
     // the real service checks the login; the stand-in checks it against its own settings

@@ -98,7 +98,8 @@ TEST_F(StandinModes, TheLogMasksEveryLoginValue) {
     get();
     jl::fetchBlocking(QUrl(url));
     const auto& d = jl::Deployment::shared();
-    const QStringList secrets = {d.value("flightdata/login.guid"), d.value("flightdata/login.password"),
+    const QStringList secrets = {d.value("flightdata/login.guid"),
+                                 d.value("flightdata/login.password"),
                                  d.value("flightdata/login.userID")};
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -156,7 +157,8 @@ TEST_F(StandinModes, FailedFetchesAreLoggedWithoutTheirQuery) {
 
     ASSERT_EQ(messages.size(), 1);
     const QString line = messages.first();
-    EXPECT_TRUE(line.startsWith("jetlore.net: fetch failed: HTTP status 500 from http://127.0.0.1:"))
+    EXPECT_TRUE(
+        line.startsWith("jetlore.net: fetch failed: HTTP status 500 from http://127.0.0.1:"))
         << line.toStdString();
     EXPECT_TRUE(line.endsWith("/development/xml")) << line.toStdString();
     EXPECT_FALSE(line.contains("login")) << line.toStdString();

@@ -10,10 +10,10 @@
 #include "platform/ui/view.h"
 #include "search/airportsearchviewcontroller.h"
 #include "search/dateselectviewcontroller.h"
-#include "search/timeselectviewcontroller.h"
 #include "search/flightnoviewcontroller.h"
 #include "search/flightsearchviewcontroller.h"
 #include "search/searchflightviewcontroller.h"
+#include "search/timeselectviewcontroller.h"
 #include "searchfixture.h"
 
 using namespace jl;
@@ -69,7 +69,8 @@ TEST_F(Desktop, PickersTakeTypingAtOnceAndEscapeGoesBack) {
         EXPECT_EQ(QApplication::focusWidget(), field);
         keys("lon");
         EXPECT_EQ(field->text(), "lon");
-        EXPECT_LT(picker->myTableView()->numberOfRowsInSection(0), 500) << "the list follows the typing";
+        EXPECT_LT(picker->myTableView()->numberOfRowsInSection(0), 500)
+            << "the list follows the typing";
 
         // The on-screen keyboard fills the room the list leaves, and types too.
         ASSERT_TRUE(window->isKeyboardShown());
@@ -80,7 +81,8 @@ TEST_F(Desktop, PickersTakeTypingAtOnceAndEscapeGoesBack) {
         EXPECT_LE(listInWindow.bottom(), panel->geometry().top()) << "the list ends above the keys";
         QTest::mouseClick(panel, Qt::LeftButton, {}, panel->keyRect("d").center());
         EXPECT_EQ(field->text(), "lond");
-        QTest::mouseClick(panel, Qt::LeftButton, {}, panel->keyRect(QStringLiteral("\u232B")).center());
+        QTest::mouseClick(panel, Qt::LeftButton, {},
+                          panel->keyRect(QStringLiteral("\u232B")).center());
         EXPECT_EQ(field->text(), "lon");
 
         key(Qt::Key_Escape);

@@ -44,7 +44,8 @@ TEST_F(NotesEditors, SaveHandsBackACopyEvenWhenUnchangedOrEmpty) {
              QTest::keyClicks(tv, ", aisle");
          },
          QStringLiteral("Seat 14C, aisle")},
-        {"cleared", QStringLiteral("Seat 14C"), [](ui::TextView* tv) { tv->setText(QString()); }, QStringLiteral("")},
+        {"cleared", QStringLiteral("Seat 14C"), [](ui::TextView* tv) { tv->setText(QString()); },
+         QStringLiteral("")},
         {"never set", QString(), [](ui::TextView*) {}, QStringLiteral("")},
     };
     QObject target;

@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QTimeZone>
 
-#include "shell/appdelegate.h"
 #include "details/qzdetailstatusviewcontroller.h"
 #include "platform/foundation/notifications.h"
 #include "platform/foundation/strings.h"
@@ -20,6 +19,7 @@
 #include "search/searchflightviewcontroller.h"
 #include "search/searchsupport.h"
 #include "searchfixture.h"
+#include "shell/appdelegate.h"
 #include "trips/addtripviewcontroller.h"
 
 using namespace jl;

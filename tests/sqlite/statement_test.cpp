@@ -13,7 +13,8 @@ protected:
     void SetUp() override {
         db = Connection::open(":memory:");
         ASSERT_TRUE(db);
-        ASSERT_TRUE(jl::sql::execScript(db.handle(), "create table t(k text unique, n integer, r real, b blob)"));
+        ASSERT_TRUE(jl::sql::execScript(
+            db.handle(), "create table t(k text unique, n integer, r real, b blob)"));
     }
     Connection db;
 };

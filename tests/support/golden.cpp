@@ -54,14 +54,13 @@ QStringList goldenInputs(const QString& reader) {
     }
     QFile in(expectedFile);
     if (!in.open(QIODevice::ReadOnly))
-        return ::testing::AssertionFailure()
-               << "no expected file " << expectedFile.toStdString()
-               << " (JETLORE_UPDATE_GOLDEN=1 writes it)";
+        return ::testing::AssertionFailure() << "no expected file " << expectedFile.toStdString()
+                                             << " (JETLORE_UPDATE_GOLDEN=1 writes it)";
     QJsonParseError error;
     const QJsonDocument expected = QJsonDocument::fromJson(in.readAll(), &error);
     if (error.error != QJsonParseError::NoError)
-        return ::testing::AssertionFailure() << expectedFile.toStdString() << ": "
-                                             << error.errorString().toStdString();
+        return ::testing::AssertionFailure()
+               << expectedFile.toStdString() << ": " << error.errorString().toStdString();
     const QByteArray want = expected.toJson(QJsonDocument::Indented);
     if (want == got) return ::testing::AssertionSuccess();
 

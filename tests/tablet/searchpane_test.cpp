@@ -5,8 +5,8 @@
 #include "core/notificationnames.h"
 #include "core/queryformat.h"
 #include "platform/foundation/notifications.h"
-#include "search/dateselectviewcontroller.h"
 #include "platform/ui/pendingtransition.h"
+#include "search/dateselectviewcontroller.h"
 #include "search/searchsupport.h"
 
 using namespace jl;
@@ -25,8 +25,8 @@ QByteArray flightXml(const char* number, const char* status, const char* from = 
 QByteArray answerXml(const QByteArray& body) {
     return "<FlightHistoryGetRecordsResponse>" + body + "</FlightHistoryGetRecordsResponse>";
 }
-const QByteArray kTwo = answerXml(flightXml("100", "S") +
-                                  flightXml("200", "L", "JFK", "SFO", "2011-06-15T11:00:00"));
+const QByteArray kTwo =
+    answerXml(flightXml("100", "S") + flightXml("200", "L", "JFK", "SFO", "2011-06-15T11:00:00"));
 
 class SearchPane : public TabletTest {
 protected:
@@ -49,9 +49,10 @@ protected:
         QString number;
         for (const auto& r : server->requests())
             if (r.path == "/development/xml")
-                number = QUrlQuery(QString::fromStdString(r.query))
-                             .queryItemValue(QStringLiteral("info.specificationFlights[0].flightNumber"),
-                                             QUrl::FullyDecoded);
+                number =
+                    QUrlQuery(QString::fromStdString(r.query))
+                        .queryItemValue(QStringLiteral("info.specificationFlights[0].flightNumber"),
+                                        QUrl::FullyDecoded);
         return number;
     }
     static ui::TransitionOverlay* overlay(QWidget* container) {
@@ -87,9 +88,21 @@ TEST_F(SearchPane, AnswersGoToTheirAlertOrPane) {
         {answerXml(""), 4.2, "NoFlightsFound", onlyForm, trips},
         {answerXml(flightXml("100", "NO")), 4.2, "notoperational", onlyForm, trips},
         {answerXml(flightXml("100", "U")), 4.2, "Noavbflight", onlyForm, trips},
-        {answerXml(flightXml("100", "A")), 4.2, nullptr, onlyForm, {"RightViewController", "JetloreDetails"}},
-        {kTwo, 4.2, nullptr, {"LeftViewController", "QZListFlightsIPad"}, {"RightViewController", "ByFlightMapView_4"}},
-        {kTwo, 3.1, nullptr, {"LeftViewController", "QZListFlightsIPad"}, {"RightViewController", "ByFlightMapView"}},
+        {answerXml(flightXml("100", "A")),
+         4.2,
+         nullptr,
+         onlyForm,
+         {"RightViewController", "JetloreDetails"}},
+        {kTwo,
+         4.2,
+         nullptr,
+         {"LeftViewController", "QZListFlightsIPad"},
+         {"RightViewController", "ByFlightMapView_4"}},
+        {kTwo,
+         3.1,
+         nullptr,
+         {"LeftViewController", "QZListFlightsIPad"},
+         {"RightViewController", "ByFlightMapView"}},
     };
     startStandin();
     openShell();
@@ -250,7 +263,8 @@ TEST_F(SearchPane, PickersGoOnThePaneWithACurlAndComeBackWithOne) {
     auto overlays = [&] { return playing(left()->view()); };
     // The airport row: the picker goes on without a slide, a curl up covers the change.
     clickCell(form()->flightTable(), {0, 0});
-    ASSERT_STREQ(left()->topViewController()->metaObject()->className(), "jl::AirportSearchViewIPad");
+    ASSERT_STREQ(left()->topViewController()->metaObject()->className(),
+                 "jl::AirportSearchViewIPad");
     QCoreApplication::processEvents();
     ASSERT_EQ(overlays(), 1);
     EXPECT_EQ(overlay(left()->view())->kind(), ui::ViewAnimationTransition::CurlUp);
@@ -337,7 +351,8 @@ TEST_F(SearchPane, ClosingTheTripEditorByATapOutsideDropsIt) {
     ASSERT_NE(form()->popCont(), nullptr);
     QWidget* outside = window->childAt(QPoint(900, 700));
     ASSERT_NE(outside, nullptr);
-    QTest::mouseClick(outside, Qt::LeftButton, {}, outside->mapFrom(window.get(), QPoint(900, 700)));
+    QTest::mouseClick(outside, Qt::LeftButton, {},
+                      outside->mapFrom(window.get(), QPoint(900, 700)));
     settle();
     EXPECT_EQ(form()->popCont(), nullptr);
     // A new editor opens again afterwards.

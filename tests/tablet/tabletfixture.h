@@ -2,8 +2,8 @@
 #include <QTest>
 
 #include "../lists/listfixture.h"
-#include "flightmaps/tabletmapscreens.h"
 #include "details/jetloredetails.h"
+#include "flightmaps/tabletmapscreens.h"
 #include "platform/foundation/runloop.h"
 #include "platform/ui/popover.h"
 #include "platform/ui/rotation.h"

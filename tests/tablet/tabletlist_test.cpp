@@ -25,7 +25,8 @@ protected:
         return list;
     }
     ui::TableViewCell* row(int r) const {
-        list->myTableView()->scrollToRowAtIndexPath({0, r}, ui::TableView::ScrollPosition::Middle, false);
+        list->myTableView()->scrollToRowAtIndexPath({0, r}, ui::TableView::ScrollPosition::Middle,
+                                                    false);
         return list->myTableView()->cellForRowAtIndexPath({0, r});
     }
     QStringList shown() const {
@@ -68,7 +69,8 @@ TEST_F(TabletList, OpensInTheLeftPaneBesideItsMap) {
     EXPECT_EQ(list->myTableView()->rowHeight(), 90);
     EXPECT_EQ(list->title(), "Flights");
     // Back returns to the form without a slide; the map stays.
-    QTest::mouseClick(list->toolbar()->viewForItem(list->toolbar()->items().first()), Qt::LeftButton);
+    QTest::mouseClick(list->toolbar()->viewForItem(list->toolbar()->items().first()),
+                      Qt::LeftButton);
     settle();
     EXPECT_EQ(stack(left()), QStringList{"LeftViewController"});
     EXPECT_EQ(stack(right()), (QStringList{"RightViewController", "byAirportMapView"}));

@@ -84,9 +84,12 @@ TEST(TextField, KeyboardKindDecidesWhatTypingEnters) {
         const char* shown;
     };
     const Case cases[] = {
-        {KeyboardType::NumberPad, "0123", "0123"},  {KeyboardType::NumberPad, "12ab3", "123"},
-        {KeyboardType::NumberPad, "-4.5 ", "45"},   {KeyboardType::DecimalPad, "1.5.2x", "1.52"},
-        {KeyboardType::PhonePad, "+44 (20)#", "+4420#"}, {KeyboardType::Default, "12ab3", "12ab3"},
+        {KeyboardType::NumberPad, "0123", "0123"},
+        {KeyboardType::NumberPad, "12ab3", "123"},
+        {KeyboardType::NumberPad, "-4.5 ", "45"},
+        {KeyboardType::DecimalPad, "1.5.2x", "1.52"},
+        {KeyboardType::PhonePad, "+44 (20)#", "+4420#"},
+        {KeyboardType::Default, "12ab3", "12ab3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -253,9 +256,9 @@ TEST(DatePicker, StaysWithinItsBoundsAndKeepsTheTimeOfDay) {
     const Step steps[] = {
         {1, Qt::Key_Down, QDateTime(QDate(2026, 3, 29), QTime(14, 30))},  // over the clock change
         {1, Qt::Key_Up, now},
-        {1, Qt::Key_Up, now},                                              // below the minimum
+        {1, Qt::Key_Up, now},  // below the minimum
         {0, Qt::Key_Down, QDateTime(QDate(2026, 4, 28), QTime(14, 30))},
-        {2, Qt::Key_Down, now.addSecs(31536000)},                          // past the maximum
+        {2, Qt::Key_Down, now.addSecs(31536000)},  // past the maximum
         {0, Qt::Key_Down, now.addSecs(31536000)},
     };
     int expectedChanges = 0;

@@ -91,7 +91,8 @@ TEST(DesktopWindow, EscapeIsTheBackButtonAndReturnTheConfirmingItem) {
     auto* second = new ViewController;
     second->setTitle("Second");
     int confirmed = 0;
-    auto* confirm = new BarButtonItem("Save", BarButtonItem::Style::Bordered, [&] { ++confirmed; }, second);
+    auto* confirm = new BarButtonItem(
+        "Save", BarButtonItem::Style::Bordered, [&] { ++confirmed; }, second);
     second->navigationItem().rightItem = confirm;
     phone.nav->pushViewController(second, false);
 
@@ -173,7 +174,10 @@ TEST(DesktopWindow, TheKeyboardPanelTypesWhatTheFieldAllows) {
     };
     const QString shift = QStringLiteral("\u21E7"), back = QStringLiteral("\u232B");
     const Case cases[] = {
-        {KeyboardType::Default, KeyboardPanel::Page::Letters, {shift, "H", "i", "space", ".?123", "1", "ABC", "x"}, "Hi 1x"},
+        {KeyboardType::Default,
+         KeyboardPanel::Page::Letters,
+         {shift, "H", "i", "space", ".?123", "1", "ABC", "x"},
+         "Hi 1x"},
         {KeyboardType::Default, KeyboardPanel::Page::Letters, {"a", "b", back}, "a"},
         {KeyboardType::NumberPad, KeyboardPanel::Page::NumberPad, {"4", "0", back, "2"}, "42"},
         {KeyboardType::DecimalPad, KeyboardPanel::Page::NumberPad, {"1", ".", "5", "."}, "1.5"},
@@ -364,8 +368,8 @@ TEST(DesktopTable, ScrollIndicatorsOnlyWhileScrollingOrFlashed) {
     table->setContentOffset(QPoint(0, 300), false);
     EXPECT_FALSE(table->isScrollIndicatorShown());
     const QPointF at(100, 100);
-    QWheelEvent wheel(at, table->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(at, table->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(table->viewport(), &wheel);
     EXPECT_GT(table->contentOffset().y(), 300);
     EXPECT_TRUE(table->isScrollIndicatorShown());
@@ -374,7 +378,8 @@ TEST(DesktopTable, ScrollIndicatorsOnlyWhileScrollingOrFlashed) {
     rows.count = 0;
     table->reloadData();
     bool lineShown = false;
-    for (auto* l : table->viewport()->findChildren<Label*>()) lineShown |= l->isVisible() && l->text() == "No results";
+    for (auto* l : table->viewport()->findChildren<Label*>())
+        lineShown |= l->isVisible() && l->text() == "No results";
     EXPECT_TRUE(lineShown);
 }
 

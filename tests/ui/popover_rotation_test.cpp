@@ -107,12 +107,11 @@ TEST(Rotation, TheWindowOffersEachTurnToItsRoot) {
     rotate(&window);
     rotate(&window);
     rotate(&window);
-    EXPECT_EQ(root.offered, (QList<InterfaceOrientation>{
-                                InterfaceOrientation::LandscapeLeft,
-                                InterfaceOrientation::PortraitUpsideDown,
-                                InterfaceOrientation::LandscapeRight,
-                                InterfaceOrientation::Portrait,
-                                InterfaceOrientation::LandscapeLeft}));
+    EXPECT_EQ(root.offered,
+              (QList<InterfaceOrientation>{
+                  InterfaceOrientation::LandscapeLeft, InterfaceOrientation::PortraitUpsideDown,
+                  InterfaceOrientation::LandscapeRight, InterfaceOrientation::Portrait,
+                  InterfaceOrientation::LandscapeLeft}));
     EXPECT_EQ(window.size(), Window::tabletSize(false));
     setInterfaceOrientation(&window, InterfaceOrientation::Portrait);
     EXPECT_EQ(window.size(), Window::tabletSize(true));

@@ -43,9 +43,7 @@ struct ListSource : TableViewDataSource, TableViewDelegate {
         names.removeAt(p.row);
         table->deleteRowsAtIndexPaths({p}, TableView::RowAnimation::Left);
     }
-    void didSelectRowAtIndexPath(TableView*, const IndexPath& p) override {
-        selections.append(p);
-    }
+    void didSelectRowAtIndexPath(TableView*, const IndexPath& p) override { selections.append(p); }
 
     static QString shown(TableViewCell* cell) { return viewWithTag<Label>(cell, 1)->text(); }
 };
@@ -112,7 +110,8 @@ TEST(TableView, LongListKeepsOnlyVisibleCellsAndReusesThemAcrossScrollAndReload)
         }
         EXPECT_GT(s.table->contentOffset().y(), 0) << "the wheel scrolls";
         for (int y = 0; y < 7000 * 44; y += 7919) s.table->setContentOffset(QPoint(0, y));
-        s.table->setContentOffset(QPoint(0, 5000 * 44 + (style == TableView::Style::Grouped ? 10 : 0)));
+        s.table->setContentOffset(
+            QPoint(0, 5000 * 44 + (style == TableView::Style::Grouped ? 10 : 0)));
         EXPECT_EQ(visibleTexts(s.table).first(), "Row 5000");
         EXPECT_EQ(ListSource::shown(s.table->cellForRowAtIndexPath({0, 5003})), "Row 5003");
 
@@ -197,8 +196,8 @@ TEST(TableView, FormMakesOneCellPerIdentifierAndFillsItByTag) {
         int section;
         int headerY, headerH, rowY;
     };
-    const Case cases[] = {{0, 0, 32, 32}, {1, 76, 32, 108}, {2, 152, 32, 184},
-                          {3, 228, 0, 228}, {4, 272, 0, 272}};
+    const Case cases[] = {
+        {0, 0, 32, 32}, {1, 76, 32, 108}, {2, 152, 32, 184}, {3, 228, 0, 228}, {4, 272, 0, 272}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.section);
         EXPECT_EQ(s.table->rectForHeaderInSection(c.section), QRect(0, c.headerY, 320, c.headerH));

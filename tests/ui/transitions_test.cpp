@@ -58,12 +58,14 @@ TEST(Transitions, FramesEndWhereTheChangesPutThem) {
 
     // A flip over a shown container draws over it while it plays and then goes.
     completions = 0;
-    transitionWithView(&container, 0.05, ViewAnimationTransition::FlipFromLeft,
-                       [&] { panel->hide(); }, [&] { ++completions; });
+    transitionWithView(
+        &container, 0.05, ViewAnimationTransition::FlipFromLeft, [&] { panel->hide(); },
+        [&] { ++completions; });
     EXPECT_NE(container.findChild<TransitionOverlay*>(), nullptr);
     // A second transition cuts the first short: both completions run.
-    transitionWithView(&container, 0.05, ViewAnimationTransition::FlipFromRight,
-                       [&] { panel->show(); }, [&] { ++completions; });
+    transitionWithView(
+        &container, 0.05, ViewAnimationTransition::FlipFromRight, [&] { panel->show(); },
+        [&] { ++completions; });
     runMainLoopUntil([&] { return completions == 2; }, 2);
     EXPECT_EQ(completions, 2);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -21,16 +21,19 @@ int cmdArchive(const QStringList& args) {
     }
     QFile file(args.first());
     if (!file.open(QIODevice::ReadOnly)) {
-        err << "jetlore-inspect: cannot read " << args.first() << ": " << file.errorString() << "\n";
+        err << "jetlore-inspect: cannot read " << args.first() << ": " << file.errorString()
+            << "\n";
         return 1;
     }
     const jl::ArchiveLimits limits;
     if (file.size() > limits.maxBytes) {
-        err << "jetlore-inspect: " << args.first() << ": the archive is larger than " << limits.maxBytes << " bytes\n";
+        err << "jetlore-inspect: " << args.first() << ": the archive is larger than "
+            << limits.maxBytes << " bytes\n";
         return 1;
     }
     const QByteArray bytes = file.readAll();
-    const jl::UnarchiveResult result = jl::KeyedUnarchiver::unarchive(bytes, jl::allRecordClasses(), limits);
+    const jl::UnarchiveResult result =
+        jl::KeyedUnarchiver::unarchive(bytes, jl::allRecordClasses(), limits);
     if (!result.ok()) {
         err << "jetlore-inspect: " << args.first() << ": " << result.error << "\n";
         return 1;

@@ -25,26 +25,30 @@ namespace {
 using namespace jl;
 
 int usageError() {
-    std::fprintf(stderr, "jetlore-inspect: usage: card ANSWER.xml [--now \"yyyy-MM-dd HH:mm:ss\"]\n");
+    std::fprintf(stderr,
+                 "jetlore-inspect: usage: card ANSWER.xml [--now \"yyyy-MM-dd HH:mm:ss\"]\n");
     return 1;
 }
 
-QJsonValue text(const QString& s) { return s.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(s); }
+QJsonValue text(const QString& s) {
+    return s.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(s);
+}
 
 QString hex(const QColor& c) { return c.isValid() ? c.name(QColor::HexRgb).toUpper() : QString(); }
 
 QJsonObject sideJson(const details::CardSide& c) {
-    QJsonObject o{{"statusWord", text(c.statusWord)},
-                  {"estimated", text(c.estimated)},
-                  {"scheduled", text(c.scheduled)},
-                  {"terminal", text(c.terminal)},
-                  {"gate", text(c.gate)},
-                  {"stamp", c.stamp ? QJsonValue(QJsonArray{c.stamp->x(), c.stamp->y()}) : QJsonValue()},
-                  {"strip", c.strip == details::CardSide::Strip::Green ? QJsonValue("green")
-                            : c.strip == details::CardSide::Strip::Red ? QJsonValue("red")
-                                                                       : QJsonValue()},
-                  {"stripText", text(c.stripText)},
-                  {"delayLine", text(c.delayLine())}};
+    QJsonObject o{
+        {"statusWord", text(c.statusWord)},
+        {"estimated", text(c.estimated)},
+        {"scheduled", text(c.scheduled)},
+        {"terminal", text(c.terminal)},
+        {"gate", text(c.gate)},
+        {"stamp", c.stamp ? QJsonValue(QJsonArray{c.stamp->x(), c.stamp->y()}) : QJsonValue()},
+        {"strip", c.strip == details::CardSide::Strip::Green ? QJsonValue("green")
+                  : c.strip == details::CardSide::Strip::Red ? QJsonValue("red")
+                                                             : QJsonValue()},
+        {"stripText", text(c.stripText)},
+        {"delayLine", text(c.delayLine())}};
     if (!c.departure) {
         o.insert("claim", text(c.claim));
         o.insert("overnight", c.overnight);
@@ -68,7 +72,8 @@ int cmdCard(const QStringList& args) {
     QString file;
     for (int i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--now") && i + 1 < args.size()) {
-            const QDateTime t = QDateTime::fromString(args.at(++i), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            const QDateTime t =
+                QDateTime::fromString(args.at(++i), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             if (!t.isValid()) return usageError();
             Clock::setNow(t);
         } else if (args.at(i).startsWith(QLatin1String("--")) || !file.isEmpty()) {
@@ -116,7 +121,8 @@ int cmdCard(const QStringList& args) {
             {"arrival", sideJson(details::cardSide(fl, false))},
         });
     }
-    const QByteArray out = QJsonDocument(QJsonObject{{"flights", flights}}).toJson(QJsonDocument::Indented);
+    const QByteArray out =
+        QJsonDocument(QJsonObject{{"flights", flights}}).toJson(QJsonDocument::Indented);
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     return 0;
 }

@@ -67,10 +67,11 @@ bool openReference(const QString& path, jl::sql::Connection* c, QString* error) 
 }
 
 QJsonObject airportJson(const jl::AirportCodes& a) {
-    return QJsonObject{{"code", a.code()},         {"desc", a.desc()},           {"city", a.city()},
-                       {"country", a.country()},   {"latitude", a.latitude()},   {"longitude", a.longitude()},
-                       {"faaCode", a.faaCode()},   {"icaoCode", a.icaoCode()},   {"postalCode", a.postalCode()},
-                       {"StateCode", a.StateCode()}, {"timeZone", a.timeZone()}};
+    return QJsonObject{
+        {"code", a.code()},           {"desc", a.desc()},         {"city", a.city()},
+        {"country", a.country()},     {"latitude", a.latitude()}, {"longitude", a.longitude()},
+        {"faaCode", a.faaCode()},     {"icaoCode", a.icaoCode()}, {"postalCode", a.postalCode()},
+        {"StateCode", a.StateCode()}, {"timeZone", a.timeZone()}};
 }
 
 QJsonObject entryJson(const jl::AirportCodes::Entry& e) {
@@ -113,8 +114,11 @@ QJsonObject searchJson(Codes& codes, const QString& text) {
     if (count > 0) codes.getCurrentCell(0);
     QJsonArray rows;
     for (const auto& e : codes.currentList()) rows.append(entryJson(e));
-    QJsonObject o{{"search", text},   {"searchStr", name}, {"searchStrCode", code},
-                  {"count", count},   {"rows", rows}};
+    QJsonObject o{{"search", text},
+                  {"searchStr", name},
+                  {"searchStrCode", code},
+                  {"count", count},
+                  {"rows", rows}};
     // A longer answer is shown a page at a time, as the pickers read it.
     if (rows.size() < count)
         o.insert("page", QStringLiteral("the first %1 of %2 rows").arg(rows.size()).arg(count));
@@ -125,7 +129,8 @@ QJsonObject searchJson(Codes& codes, const QString& text) {
 
 int cmdAirport(const QStringList& args) {
     QString code, db;
-    if (!parse(args, &code, &db)) return fail(QStringLiteral("usage: airport CODE [--db STATICDB]"));
+    if (!parse(args, &code, &db))
+        return fail(QStringLiteral("usage: airport CODE [--db STATICDB]"));
     jl::sql::Connection c;
     if (QString error; !openReference(db, &c, &error)) return fail(error);
     jl::AirportCodes a(c.handle());
@@ -138,7 +143,8 @@ int cmdAirport(const QStringList& args) {
 
 int cmdAirports(const QStringList& args) {
     QString text, db;
-    if (!parse(args, &text, &db)) return fail(QStringLiteral("usage: airports TEXT [--db STATICDB]"));
+    if (!parse(args, &text, &db))
+        return fail(QStringLiteral("usage: airports TEXT [--db STATICDB]"));
     jl::sql::Connection c;
     if (QString error; !openReference(db, &c, &error)) return fail(error);
     jl::AirportCodes a(c.handle());
@@ -148,7 +154,8 @@ int cmdAirports(const QStringList& args) {
 
 int cmdAirline(const QStringList& args) {
     QString code, db;
-    if (!parse(args, &code, &db)) return fail(QStringLiteral("usage: airline CODE [--db STATICDB]"));
+    if (!parse(args, &code, &db))
+        return fail(QStringLiteral("usage: airline CODE [--db STATICDB]"));
     jl::sql::Connection c;
     if (QString error; !openReference(db, &c, &error)) return fail(error);
     // The airline table has no lookup by code of its own: search for the code
@@ -168,7 +175,8 @@ int cmdAirline(const QStringList& args) {
 
 int cmdAirlines(const QStringList& args) {
     QString text, db;
-    if (!parse(args, &text, &db)) return fail(QStringLiteral("usage: airlines TEXT [--db STATICDB]"));
+    if (!parse(args, &text, &db))
+        return fail(QStringLiteral("usage: airlines TEXT [--db STATICDB]"));
     jl::sql::Connection c;
     if (QString error; !openReference(db, &c, &error)) return fail(error);
     jl::FlightCodes f(c.handle());

@@ -29,8 +29,10 @@ using namespace jl::routes;
 
 void print(const QJsonValue& v) {
     QByteArray bytes;
-    if (v.isObject()) bytes = QJsonDocument(v.toObject()).toJson(QJsonDocument::Indented);
-    else bytes = (v.toBool() ? "true\n" : "false\n");
+    if (v.isObject())
+        bytes = QJsonDocument(v.toObject()).toJson(QJsonDocument::Indented);
+    else
+        bytes = (v.toBool() ? "true\n" : "false\n");
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
 }
 
@@ -75,40 +77,59 @@ int cmdRoute(const QStringList& args) {
         if (i + 1 >= args.size()) return fail("an option lacks its value");
         const QString v = args[++i];
         bool ok = true;
-        if (a == QLatin1String("--variant")) variantText = v;
-        else if (a == QLatin1String("--curve")) curveText = v;
-        else if (a == QLatin1String("--half")) halfText = v;
-        else if (a == QLatin1String("--p0")) ok = haveP0 = parsePair(v, &x0, &y0);
-        else if (a == QLatin1String("--p2")) ok = haveP2 = parsePair(v, &x2, &y2);
-        else if (a == QLatin1String("--km")) km = v.toDouble(&ok);
-        else if (a == QLatin1String("--position")) position = v.toDouble(&ok), havePosition = ok;
-        else if (a == QLatin1String("--world")) world = v.toDouble(&ok), haveWorld = ok;
-        else if (a == QLatin1String("--west")) west = v.toDouble(&ok), haveWest = ok;
-        else return fail("unknown option");
+        if (a == QLatin1String("--variant"))
+            variantText = v;
+        else if (a == QLatin1String("--curve"))
+            curveText = v;
+        else if (a == QLatin1String("--half"))
+            halfText = v;
+        else if (a == QLatin1String("--p0"))
+            ok = haveP0 = parsePair(v, &x0, &y0);
+        else if (a == QLatin1String("--p2"))
+            ok = haveP2 = parsePair(v, &x2, &y2);
+        else if (a == QLatin1String("--km"))
+            km = v.toDouble(&ok);
+        else if (a == QLatin1String("--position"))
+            position = v.toDouble(&ok), havePosition = ok;
+        else if (a == QLatin1String("--world"))
+            world = v.toDouble(&ok), haveWorld = ok;
+        else if (a == QLatin1String("--west"))
+            west = v.toDouble(&ok), haveWest = ok;
+        else
+            return fail("unknown option");
         if (!ok) return fail("a value is not a number or point");
     }
     const auto variant = variantNamed(variantText);
     if (!variant) return fail("unknown --variant");
-    if (!haveP0 || !haveP2 || km < 0 || !havePosition) return fail("--p0, --p2, --km and --position are needed");
+    if (!haveP0 || !haveP2 || km < 0 || !havePosition)
+        return fail("--p0, --p2, --km and --position are needed");
     CurveKind kind;
-    if (curveText == QLatin1String("path")) kind = CurveKind::Path;
-    else if (curveText == QLatin1String("shadow") && hasShadow(*variant)) kind = CurveKind::Shadow;
-    else return fail("--curve is path, or shadow for a variant that draws one");
+    if (curveText == QLatin1String("path"))
+        kind = CurveKind::Path;
+    else if (curveText == QLatin1String("shadow") && hasShadow(*variant))
+        kind = CurveKind::Shadow;
+    else
+        return fail("--curve is path, or shadow for a variant that draws one");
     Half half = Half::None;
-    if (halfText == QLatin1String("first")) half = Half::First;
-    else if (halfText == QLatin1String("second")) half = Half::Second;
-    else if (!halfText.isEmpty()) return fail("--half is first or second");
+    if (halfText == QLatin1String("first"))
+        half = Half::First;
+    else if (halfText == QLatin1String("second"))
+        half = Half::Second;
+    else if (!halfText.isEmpty())
+        return fail("--half is first or second");
     if (half != Half::None && !haveWorld) return fail("a date-line half needs --world");
 
     const float p = float(position);
-    const Curve c = makeCurve(*variant, kind, {float(x0), float(y0)}, {float(x2), float(y2)}, km, half, float(world));
+    const Curve c = makeCurve(*variant, kind, {float(x0), float(y0)}, {float(x2), float(y2)}, km,
+                              half, float(world));
     QJsonObject out;
     out.insert(QStringLiteral("variant"), variantName(*variant));
     out.insert(QStringLiteral("bend"), num(c.bend));
     out.insert(QStringLiteral("control"), point(c.control));
     QJsonArray samples;
     for (int i = 0; i < kSampleCount; ++i)
-        samples.append(QJsonArray{QString::fromLatin1(sampleTexts()[i]), num(c.samples[i].x), num(c.samples[i].y)});
+        samples.append(QJsonArray{QString::fromLatin1(sampleTexts()[i]), num(c.samples[i].x),
+                                  num(c.samples[i].y)});
     out.insert(QStringLiteral("samples"), samples);
     out.insert(QStringLiteral("heading"), num(headingDegrees(c.p0, c.p2)));
 
@@ -129,7 +150,8 @@ int cmdRoute(const QStringList& args) {
         out.insert(QStringLiteral("flown"), indexes(s.flown));
         out.insert(QStringLiteral("remaining"), indexes(s.remaining));
         const bool placed = path && s.aircraft >= 0 && !c.degenerate;
-        out.insert(QStringLiteral("aircraftIndex"), placed ? QJsonValue(s.aircraft) : QJsonValue(QJsonValue::Null));
+        out.insert(QStringLiteral("aircraftIndex"),
+                   placed ? QJsonValue(s.aircraft) : QJsonValue(QJsonValue::Null));
         if (placed) aircraft = point(c.samples[s.aircraft]);
     }
     out.insert(QStringLiteral("aircraft"), aircraft);
@@ -172,7 +194,8 @@ int cmdZoom(const QStringList& args) {
         {"lineWidth", num(s.lineWidth)},
         {"byFlightLineWidth", num(s.byFlightLineWidth)},
         {"aircraft", num(s.aircraft)},
-        {"dot", dots ? QJsonValue(QJsonArray{num(dots->large), num(dots->small)}) : QJsonValue(QJsonValue::Null)},
+        {"dot", dots ? QJsonValue(QJsonArray{num(dots->large), num(dots->small)})
+                     : QJsonValue(QJsonValue::Null)},
         {"circle", circle ? num(*circle) : QJsonValue(QJsonValue::Null)},
     });
     return 0;

@@ -18,12 +18,12 @@
 #include "commands.h"
 #include "core/appstate.h"
 #include "core/historyobj.h"
+#include "core/queryformat.h"
 #include "core/recordjson.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/strings.h"
 #include "platform/sqlite/statement.h"
-#include "core/queryformat.h"
 
 namespace inspect {
 namespace {
@@ -71,8 +71,8 @@ Options parseOptions(const QStringList& args, const QStringList& withValue,
 
 bool pinNow(const Options& o) {
     if (!o.values.contains(QStringLiteral("now"))) return true;
-    const QDateTime t =
-        QDateTime::fromString(o.values.value(QStringLiteral("now")), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDateTime t = QDateTime::fromString(o.values.value(QStringLiteral("now")),
+                                              QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!t.isValid()) return false;
     Clock::setNow(t);
     return true;
@@ -100,8 +100,9 @@ public:
 int cmdAnswer(const QStringList& args) {
     const Options o = parseOptions(args, {"now", "query-kind", "departure-type"}, {"verify"});
     if (!o.ok || o.positional.size() != 1 || !pinNow(o))
-        return fail(QStringLiteral("usage: answer FILE [--verify] [--now \"yyyy-MM-dd HH:mm:ss\"] "
-                                   "[--query-kind 0|1|2] [--departure-type 0|1]"));
+        return fail(
+            QStringLiteral("usage: answer FILE [--verify] [--now \"yyyy-MM-dd HH:mm:ss\"] "
+                           "[--query-kind 0|1|2] [--departure-type 0|1]"));
     QByteArray bytes;
     if (!readFile(o.positional.first(), &bytes))
         return fail(QStringLiteral("cannot read the answer file %1").arg(o.positional.first()));
@@ -109,7 +110,8 @@ int cmdAnswer(const QStringList& args) {
     AnswerState state;
     state.isAboveTheeDays = o.flags.contains(QStringLiteral("verify"));
     state.StatusQuery = o.values.value(QStringLiteral("query-kind"), QStringLiteral("0")).toInt();
-    state.history->DepartureType = o.values.value(QStringLiteral("departure-type"), QStringLiteral("0")).toInt();
+    state.history->DepartureType =
+        o.values.value(QStringLiteral("departure-type"), QStringLiteral("0")).toInt();
     sql::Connection reference;
     if (state.isAboveTheeDays) {
         const QString path = Paths::inBundle(QStringLiteral("staticdb.sql"));
@@ -125,10 +127,12 @@ int cmdAnswer(const QStringList& args) {
 int cmdUrl(const QStringList& args) {
     const Options o = parseOptions(
         args, {"kind", "airline", "number", "from", "to", "date", "window", "now"}, {"arrivals"});
-    if (!o.ok || !o.positional.isEmpty() || !o.values.contains(QStringLiteral("kind")) || !pinNow(o))
-        return fail(QStringLiteral("usage: url --kind 0|1|2 [--airline AC] [--number N] [--from CODE] "
-                                   "[--to CODE] [--date yyyy-MM-dd] [--window 1..8] [--arrivals] "
-                                   "[--now \"yyyy-MM-dd HH:mm:ss\"]"));
+    if (!o.ok || !o.positional.isEmpty() || !o.values.contains(QStringLiteral("kind")) ||
+        !pinNow(o))
+        return fail(
+            QStringLiteral("usage: url --kind 0|1|2 [--airline AC] [--number N] [--from CODE] "
+                           "[--to CODE] [--date yyyy-MM-dd] [--window 1..8] [--arrivals] "
+                           "[--now \"yyyy-MM-dd HH:mm:ss\"]"));
     const QDate today = Clock::now().date();
     HistoryObj h;
     h.AirlineCode = o.values.value(QStringLiteral("airline"));
@@ -137,7 +141,8 @@ int cmdUrl(const QStringList& args) {
     h.ArrivalCode = o.values.value(QStringLiteral("to"));
     QDate day = today;
     if (o.values.contains(QStringLiteral("date"))) {
-        day = QDate::fromString(o.values.value(QStringLiteral("date")), QStringLiteral("yyyy-MM-dd"));
+        day =
+            QDate::fromString(o.values.value(QStringLiteral("date")), QStringLiteral("yyyy-MM-dd"));
         if (!day.isValid()) return fail(QStringLiteral("--date wants yyyy-MM-dd"));
     }
     h.DepartureDate = QDateTime(day, QTime(0, 0));
@@ -146,14 +151,16 @@ int cmdUrl(const QStringList& args) {
     const int kind = o.values.value(QStringLiteral("kind")).toInt();
     if (kind < 0 || kind > 2) return fail(QStringLiteral("--kind is 0, 1 or 2"));
     const QString url = query::urlForQuery(h, kind, today);
-    std::printf("request:   %s\ncache key: %s\n", qPrintable(url), qPrintable(query::cacheKey(url)));
+    std::printf("request:   %s\ncache key: %s\n", qPrintable(url),
+                qPrintable(query::cacheKey(url)));
     return 0;
 }
 
 int cmdArchiveFlight(const QStringList& args) {
     if (args.size() != 2) return fail(QStringLiteral("usage: archive-flight ANSWER.xml OUT"));
     QByteArray bytes;
-    if (!readFile(args.at(0), &bytes)) return fail(QStringLiteral("cannot read the answer file %1").arg(args.at(0)));
+    if (!readFile(args.at(0), &bytes))
+        return fail(QStringLiteral("cannot read the answer file %1").arg(args.at(0)));
     AnswerState state;
     state.parseAnswer(bytes);
     if (state.documentOrder.isEmpty()) return fail(QStringLiteral("the answer holds no flight"));
@@ -162,10 +169,13 @@ int cmdArchiveFlight(const QStringList& args) {
         return fail(QStringLiteral("cannot write %1: %2").arg(args.at(1), out.errorString()));
     const FlightObject& flight = *state.documentOrder.first();
     const QByteArray archive = KeyedArchiver::archivedData(flight);
-    if (out.write(archive) != archive.size()) return fail(QStringLiteral("cannot write the archive"));
-    std::printf("wrote the keyed archive of flight %s %s (%lld bytes, the first of %lld flights) to %s\n",
-                qPrintable(flight.AirlineCode), qPrintable(flight.FlightNumber), static_cast<long long>(archive.size()),
-                static_cast<long long>(state.documentOrder.size()), qPrintable(args.at(1)));
+    if (out.write(archive) != archive.size())
+        return fail(QStringLiteral("cannot write the archive"));
+    std::printf(
+        "wrote the keyed archive of flight %s %s (%lld bytes, the first of %lld flights) to %s\n",
+        qPrintable(flight.AirlineCode), qPrintable(flight.FlightNumber),
+        static_cast<long long>(archive.size()), static_cast<long long>(state.documentOrder.size()),
+        qPrintable(args.at(1)));
     return 0;
 }
 

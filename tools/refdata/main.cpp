@@ -61,7 +61,8 @@ bool readTable(const QString& path, const QStringList& fields, QJsonArray* rows,
     QStringList have;
     for (const auto& f : o.value(QLatin1String("fields")).toArray()) have << f.toString();
     if (have != fields) {
-        *error = QStringLiteral("%1: fields %2, expected %3").arg(path, have.join(','), fields.join(','));
+        *error = QStringLiteral("%1: fields %2, expected %3")
+                     .arg(path, have.join(','), fields.join(','));
         return false;
     }
     *rows = o.value(QLatin1String("rows")).toArray();
@@ -71,8 +72,8 @@ bool readTable(const QString& path, const QStringList& fields, QJsonArray* rows,
 class Db {
 public:
     explicit Db(const QString& path) {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-            SQLITE_OK) {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db_,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
             sqlite3_close(db_);
             db_ = nullptr;
         }
@@ -207,7 +208,8 @@ int buildAtomically(const QString& out, Fill fill) {
     {
         Db db(tmp);
         if (!db.get()) return fail(QStringLiteral("cannot create %1").arg(tmp));
-        if (!db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", &error) || !fill(db, &error)) {
+        if (!db.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", &error) ||
+            !fill(db, &error)) {
             QFile::remove(tmp);
             return fail(error);
         }
@@ -227,16 +229,19 @@ int makeTemplate(const QString& schemaPath, const QString& out) {
     return buildAtomically(out, [&](Db& db, QString* err) { return db.exec(schema, err); });
 }
 
-int makeStaticDb(const QString& schemaPath, const QString& indexPath, const QString& dataDir, const QString& out) {
+int makeStaticDb(const QString& schemaPath, const QString& indexPath, const QString& dataDir,
+                 const QString& out) {
     QString error;
     QByteArray schema, indexes;
-    if (!readFile(schemaPath, &schema, &error) || !readFile(indexPath, &indexes, &error)) return fail(error);
+    if (!readFile(schemaPath, &schema, &error) || !readFile(indexPath, &indexes, &error))
+        return fail(error);
     const QDir dir(dataDir);
 
     QJsonArray airports, airlines, countries;
     QJsonObject aliasFile;
     if (!readTable(dir.filePath("airports.json"),
-                   {"iata", "name", "city", "country", "icao", "latitude", "longitude", "tz"}, &airports, &error) ||
+                   {"iata", "name", "city", "country", "icao", "latitude", "longitude", "tz"},
+                   &airports, &error) ||
         !readTable(dir.filePath("airlines.json"), {"iata", "name", "active"}, &airlines, &error) ||
         !readTable(dir.filePath("countries.json"), {"code", "name"}, &countries, &error) ||
         !readJson(dir.filePath("country-aliases.json"), &aliasFile, &error))
@@ -250,14 +255,16 @@ int makeStaticDb(const QString& schemaPath, const QString& indexPath, const QStr
         countryCode.insert(cell(r, 1), cell(r, 0));
     }
     const QJsonObject aliases = aliasFile.value(QLatin1String("aliases")).toObject();
-    for (auto it = aliases.begin(); it != aliases.end(); ++it) countryCode.insert(it.key(), it.value().toString());
+    for (auto it = aliases.begin(); it != aliases.end(); ++it)
+        countryCode.insert(it.key(), it.value().toString());
 
     return buildAtomically(out, [&](Db& db, QString* err) {
         if (!db.exec(schema, err) || !db.exec("BEGIN", err)) return false;
         int unmapped = 0;
         {
             Insert ins(db.get(),
-                       "insert into allairportsdata(airportcode,airportname,city,country,countrycode,latitude,"
+                       "insert into "
+                       "allairportsdata(airportcode,airportname,city,country,countrycode,latitude,"
                        "longitude,FAACode,ICAOCode,postalCode,StateCode,timezone) "
                        "values(?,?,?,?,?,?,?,?,?,NULL,NULL,?)");
             if (!ins.ok()) return *err = QStringLiteral("airport insert does not prepare"), false;
@@ -276,7 +283,8 @@ int makeStaticDb(const QString& schemaPath, const QString& indexPath, const QStr
                 ins.text(8, iso == QLatin1String("US") ? code : QString());
                 ins.text(9, cell(r, 4));
                 ins.text(10, cell(r, 7));
-                if (code.isEmpty() || !ins.run()) return *err = QStringLiteral("airport %1 not stored").arg(code), false;
+                if (code.isEmpty() || !ins.run())
+                    return *err = QStringLiteral("airport %1 not stored").arg(code), false;
             }
         }
         {

@@ -65,8 +65,8 @@ private:
 using ShotFn = std::function<QWidget*(Env&)>;
 
 struct Shot {
-    QString name;           // "<family>-<ClassName>[-<variant>]"
-    double systemVersion;   // 4.2 unless the shot is of the pre-4.0 look
+    QString name;          // "<family>-<ClassName>[-<variant>]"
+    double systemVersion;  // 4.2 unless the shot is of the pre-4.0 look
     ShotFn make;
 };
 
@@ -83,8 +83,8 @@ struct Registrar {
 #define JL_SHOT_CAT2(a, b) a##b
 #define JL_SHOT_CAT(a, b) JL_SHOT_CAT2(a, b)
 // JL_SHOT("phone-SearchFlightViewController", 4.2) { ...; return env.window(); }
-#define JL_SHOT(NAME, VERSION)                                                          \
-    static QWidget* JL_SHOT_CAT(jl_shot_, __LINE__)(jl::shots::Env & env);              \
-    static const jl::shots::Registrar JL_SHOT_CAT(jl_shot_reg_, __LINE__)(              \
-        NAME, VERSION, &JL_SHOT_CAT(jl_shot_, __LINE__));                               \
+#define JL_SHOT(NAME, VERSION)                                             \
+    static QWidget* JL_SHOT_CAT(jl_shot_, __LINE__)(jl::shots::Env & env); \
+    static const jl::shots::Registrar JL_SHOT_CAT(jl_shot_reg_, __LINE__)( \
+        NAME, VERSION, &JL_SHOT_CAT(jl_shot_, __LINE__));                  \
     static QWidget* JL_SHOT_CAT(jl_shot_, __LINE__)([[maybe_unused]] jl::shots::Env & env)

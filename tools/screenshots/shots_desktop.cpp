@@ -34,9 +34,10 @@ JL_SHOT("phone-SearchFlightViewController-alert", 4.2) {
 
 JL_SHOT("phone-SearchFlightViewController-alert2", 4.2) {
     env.showInNavigation(new jl::SearchFlightViewController);
-    auto* alert = new jl::ui::AlertView(QStringLiteral("Flight Update"),
-                                        QStringLiteral("AA 100 has a new gate. Do you want to view the flight?"),
-                                        QStringLiteral("Cancel"), {QStringLiteral("View")});
+    auto* alert = new jl::ui::AlertView(
+        QStringLiteral("Flight Update"),
+        QStringLiteral("AA 100 has a new gate. Do you want to view the flight?"),
+        QStringLiteral("Cancel"), {QStringLiteral("View")});
     alert->show();
     env.settle();
     return env.window();

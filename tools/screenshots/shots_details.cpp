@@ -5,10 +5,10 @@
 #include "core/queryformat.h"
 #include "core/tripmodel.h"
 #include "details/qzdetailstatusviewcontroller.h"
+#include "flightdata.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/tableview.h"
 #include "search/noteseditors.h"
-#include "flightdata.h"
 #include "shots.h"
 
 namespace {
@@ -19,8 +19,10 @@ using jl::FlightObject;
 QByteArray flight(const char* attrs, const char* from = "JFK", const char* to = "LAX",
                   const char* airline = "AA\" Name=\"American Airlines") {
     return QByteArray("<FlightHistory FlightHistoryId=\"4711\" FlightNumber=\"117\" ") + attrs +
-           "><Airline AirlineCode=\"" + airline + "\"/><Origin AirportCode=\"" + from + "\" Name=\"" +
-           (QByteArray(from) == "JFK" ? "John F Kennedy International" : "Los Angeles International") +
+           "><Airline AirlineCode=\"" + airline + "\"/><Origin AirportCode=\"" + from +
+           "\" Name=\"" +
+           (QByteArray(from) == "JFK" ? "John F Kennedy International"
+                                      : "Los Angeles International") +
            "\"/><Destination AirportCode=\"" + to + "\" Name=\"" +
            (QByteArray(to) == "LAX" ? "Los Angeles International" : "San Francisco International") +
            "\"/></FlightHistory>";
@@ -33,7 +35,8 @@ const char* kGates =
 // Puts the answer into the application's state, as a finished query leaves it.
 std::shared_ptr<FlightObject> answer(jl::shots::Env& env, const QByteArray& flights) {
     auto& state = env.state();
-    state.parseAnswer("<FlightHistoryGetRecordsResponse>" + flights + "</FlightHistoryGetRecordsResponse>");
+    state.parseAnswer("<FlightHistoryGetRecordsResponse>" + flights +
+                      "</FlightHistoryGetRecordsResponse>");
     state.parsingState = 0;
     return state.JetloreObjects->isEmpty() ? nullptr : state.JetloreObjects->first();
 }
@@ -50,59 +53,77 @@ QWidget* detail(jl::shots::Env& env, const QByteArray& flightXml,
 }
 
 QByteArray scheduled() {
-    return flight(QByteArray("StatusCode=\"S\" Status=\"Scheduled\" ScheduledGateDepartureDate=\"2011-06-15T16:00:00\" "
+    return flight(QByteArray("StatusCode=\"S\" Status=\"Scheduled\" "
+                             "ScheduledGateDepartureDate=\"2011-06-15T16:00:00\" "
                              "ScheduledGateArrivalDate=\"2011-06-15T19:10:00\" "
                              "EstimatedGateDepartureDate=\"2011-06-15T16:00:00\" "
-                             "EstimatedGateArrivalDate=\"2011-06-15T19:10:00\"") + kGates);
+                             "EstimatedGateArrivalDate=\"2011-06-15T19:10:00\"") +
+                  kGates);
 }
 
 }  // namespace
 
 JL_SHOT("phone-QZDetailStatusViewController-scheduled", 4.2) { return detail(env, scheduled()); }
 
-JL_SHOT("phone-QZDetailStatusViewController-scheduled-pre4", 3.1) { return detail(env, scheduled()); }
+JL_SHOT("phone-QZDetailStatusViewController-scheduled-pre4", 3.1) {
+    return detail(env, scheduled());
+}
 
 JL_SHOT("phone-QZDetailStatusViewController-delayed", 4.2) {
-    return detail(env, flight("StatusCode=\"S\" Status=\"Scheduled\" ScheduledGateDepartureDate=\"2011-06-15T16:00:00\" "
-                              "ScheduledGateArrivalDate=\"2011-06-15T19:10:00\" "
-                              "EstimatedGateDepartureDate=\"2011-06-15T17:25:00\" "
-                              "EstimatedGateArrivalDate=\"2011-06-15T20:30:00\" DepartureGate=\"B3\""));
+    return detail(env,
+                  flight("StatusCode=\"S\" Status=\"Scheduled\" "
+                         "ScheduledGateDepartureDate=\"2011-06-15T16:00:00\" "
+                         "ScheduledGateArrivalDate=\"2011-06-15T19:10:00\" "
+                         "EstimatedGateDepartureDate=\"2011-06-15T17:25:00\" "
+                         "EstimatedGateArrivalDate=\"2011-06-15T20:30:00\" DepartureGate=\"B3\""));
 }
 
 JL_SHOT("phone-QZDetailStatusViewController-enroute", 4.2) {
-    return detail(env, flight("StatusCode=\"A\" Status=\"Active\" ScheduledGateDepartureDate=\"2011-06-15T10:00:00\" "
-                              "ScheduledGateArrivalDate=\"2011-06-15T13:25:00\" "
-                              "ActualGateDepartureDate=\"2011-06-15T10:22:00\" "
-                              "EstimatedGateArrivalDate=\"2011-06-15T13:41:00\" DepartureTerminal=\"8\" "
-                              "DepartureGate=\"B3\" ActualAircraftType=\"77W\""));
+    return detail(
+        env,
+        flight(
+            "StatusCode=\"A\" Status=\"Active\" ScheduledGateDepartureDate=\"2011-06-15T10:00:00\" "
+            "ScheduledGateArrivalDate=\"2011-06-15T13:25:00\" "
+            "ActualGateDepartureDate=\"2011-06-15T10:22:00\" "
+            "EstimatedGateArrivalDate=\"2011-06-15T13:41:00\" DepartureTerminal=\"8\" "
+            "DepartureGate=\"B3\" ActualAircraftType=\"77W\""));
 }
 
 JL_SHOT("phone-QZDetailStatusViewController-landed", 4.2) {
-    return detail(env, flight(QByteArray("StatusCode=\"L\" Status=\"Landed\" "
-                                         "ScheduledGateDepartureDate=\"2011-06-15T06:00:00\" "
-                                         "ScheduledGateArrivalDate=\"2011-06-15T09:10:00\" "
-                                         "ActualGateDepartureDate=\"2011-06-15T06:04:00\" "
-                                         "ActualGateArrivalDate=\"2011-06-15T09:02:00\" ActualAirTime=\"305\"") +
-                                  kGates));
+    return detail(
+        env,
+        flight(QByteArray("StatusCode=\"L\" Status=\"Landed\" "
+                          "ScheduledGateDepartureDate=\"2011-06-15T06:00:00\" "
+                          "ScheduledGateArrivalDate=\"2011-06-15T09:10:00\" "
+                          "ActualGateDepartureDate=\"2011-06-15T06:04:00\" "
+                          "ActualGateArrivalDate=\"2011-06-15T09:02:00\" ActualAirTime=\"305\"") +
+               kGates));
 }
 
 JL_SHOT("phone-QZDetailStatusViewController-cancelled", 4.2) {
-    return detail(env, flight("StatusCode=\"C\" Status=\"Cancelled\" ScheduledGateDepartureDate=\"2011-06-15T16:00:00\" "
-                              "ScheduledGateArrivalDate=\"2011-06-15T19:10:00\" DepartureGate=\"B3\""));
+    return detail(env,
+                  flight("StatusCode=\"C\" Status=\"Cancelled\" "
+                         "ScheduledGateDepartureDate=\"2011-06-15T16:00:00\" "
+                         "ScheduledGateArrivalDate=\"2011-06-15T19:10:00\" DepartureGate=\"B3\""));
 }
 
 JL_SHOT("phone-QZDetailStatusViewController-overnight", 4.2) {
-    return detail(env, flight("StatusCode=\"A\" Status=\"Active\" ScheduledGateDepartureDate=\"2011-06-14T23:30:00\" "
-                              "ScheduledGateArrivalDate=\"2011-06-15T01:10:00\" "
-                              "ActualGateDepartureDate=\"2011-06-14T23:32:00\" "
-                              "EstimatedGateArrivalDate=\"2011-06-15T01:05:00\" ArrivalGate=\"54\"",
-                              "LAX", "SFO"));
+    return detail(
+        env,
+        flight(
+            "StatusCode=\"A\" Status=\"Active\" ScheduledGateDepartureDate=\"2011-06-14T23:30:00\" "
+            "ScheduledGateArrivalDate=\"2011-06-15T01:10:00\" "
+            "ActualGateDepartureDate=\"2011-06-14T23:32:00\" "
+            "EstimatedGateArrivalDate=\"2011-06-15T01:05:00\" ArrivalGate=\"54\"",
+            "LAX", "SFO"));
 }
 
 // A flight of a trip made on the device, with its booking data and a note; alerts on.
 JL_SHOT("phone-QZDetailStatusViewController-trip", 4.2) {
-    jl::UserDefaults::standard().setString(QStringLiteral("DefaultNotification"), QStringLiteral("YES"));
-    jl::UserDefaults::standard().setString(QStringLiteral("APNSDeviceToken"), QString(64, QLatin1Char('a')));
+    jl::UserDefaults::standard().setString(QStringLiteral("DefaultNotification"),
+                                           QStringLiteral("YES"));
+    jl::UserDefaults::standard().setString(QStringLiteral("APNSDeviceToken"),
+                                           QString(64, QLatin1Char('a')));
     auto f = answer(env, scheduled());
     if (!f) return nullptr;
     auto tf = std::make_shared<jl::TripFlight>();
@@ -111,11 +132,15 @@ JL_SHOT("phone-QZDetailStatusViewController-trip", 4.2) {
     tf->AirportCode = f->AirportCode;
     tf->DAirportCode = f->DAirportCode;
     tf->airlineConfirmationNumber = QStringLiteral("QX7TZL");
-    tf->ConfNumber = QStringLiteral("Window seat, aisle for the return.\nPick up the rental car at the terminal.");
+    tf->ConfNumber = QStringLiteral(
+        "Window seat, aisle for the return.\nPick up the rental car at the terminal.");
     auto res = jl::ArchiveValue::dictionary();
-    res.insert(QStringLiteral("reservation_site"), jl::ArchiveValue::string(QStringLiteral("Travel Desk")));
-    res.insert(QStringLiteral("reservation_site_url"), jl::ArchiveValue::string(QStringLiteral("www.example.com")));
-    res.insert(QStringLiteral("reservation_site_phone"), jl::ArchiveValue::string(QStringLiteral("(800) 555-0199")));
+    res.insert(QStringLiteral("reservation_site"),
+               jl::ArchiveValue::string(QStringLiteral("Travel Desk")));
+    res.insert(QStringLiteral("reservation_site_url"),
+               jl::ArchiveValue::string(QStringLiteral("www.example.com")));
+    res.insert(QStringLiteral("reservation_site_phone"),
+               jl::ArchiveValue::string(QStringLiteral("(800) 555-0199")));
     tf->reservations = res;
     std::vector<jl::ArchiveValue> people;
     for (const char* name : {"Ada Lovelace", "Charles Babbage"}) {
@@ -137,7 +162,8 @@ JL_SHOT("phone-QZDetailStatusViewController-trip", 4.2) {
     env.showInNavigation(screen);
     // The rows under the card.
     const int last = screen->tableView()->numberOfSections() - 1;
-    screen->tableView()->scrollToRowAtIndexPath({last, 0}, jl::ui::TableView::ScrollPosition::Bottom, false);
+    screen->tableView()->scrollToRowAtIndexPath({last, 0},
+                                                jl::ui::TableView::ScrollPosition::Bottom, false);
     return env.window();
 }
 
@@ -181,12 +207,15 @@ JL_SHOT("phone-QZDetailStatusViewController-live", 4.2) {
     // An airborne flight when there is one.
     const jl::standin::ScenarioFlight* pick = nullptr;
     for (const auto& f : today)
-        if (f.statusCode == QLatin1String("A")) { pick = &f; break; }
+        if (f.statusCode == QLatin1String("A")) {
+            pick = &f;
+            break;
+        }
     if (!pick && !today.empty()) pick = &today.front();
     if (!pick) return nullptr;
     auto& state = env.state();
-    state.pareseXML(jl::query::byFlightURL(scenario->airlines()[size_t(pick->airline)].code, pick->number,
-                                           env.now().date()));
+    state.pareseXML(jl::query::byFlightURL(scenario->airlines()[size_t(pick->airline)].code,
+                                           pick->number, env.now().date()));
     state.parsingState = 0;
     if (state.JetloreObjects->isEmpty()) return nullptr;
     auto* screen = new jl::QZDetailStatusViewController;

@@ -4,9 +4,9 @@
 #include <QObject>
 
 #include "core/appstate.h"
+#include "core/routegeometry.h"
 #include "flightmaps/markers.h"
 #include "flightmaps/overlaybuilders.h"
-#include "core/routegeometry.h"
 #include "flightmaps/routeviews.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/mapview/mapview.h"
@@ -31,7 +31,8 @@ const DemoFlight kFlights[] = {
     {{-33.95, 151.18}, {33.94, -118.41}, 10, -7, 0.62, "Pacifica", "12"},  // Sydney - Los Angeles
     {{49.01, 2.55}, {41.80, 12.25}, 2, 2, 0.50, "Eurojet", "2210"},        // Paris - Rome
     {{40.47, -3.56}, {59.65, 17.92}, 2, 2, 0.20, "Eurojet", "57"},         // Madrid - Stockholm
-    {{51.47, -0.45}, {37.94, 23.94}, 1, 3, 0.00, "Eurojet", "390"},        // London - Athens, not yet departed
+    {{51.47, -0.45}, {37.94, 23.94}, 1, 3, 0.00, "Eurojet", "390"},  // London - Athens, not yet
+                                                                     // departed
 };
 
 QList<std::shared_ptr<jl::FlightPathObject>> demoFlights() {
@@ -56,22 +57,27 @@ QList<std::shared_ptr<jl::FlightPathObject>> demoFlights() {
 class Demo4Delegate : public QObject, public jl::map::MapViewDelegate {
 public:
     explicit Demo4Delegate(QObject* parent) : QObject(parent) {}
-    jl::map::OverlayView* viewForOverlay(jl::map::MapView& map, const std::shared_ptr<jl::map::Overlay>& o) override {
+    jl::map::OverlayView* viewForOverlay(jl::map::MapView& map,
+                                         const std::shared_ptr<jl::map::Overlay>& o) override {
         auto line = std::dynamic_pointer_cast<jl::CustomLineView>(o);
         if (!line) return nullptr;
         auto* v = new jl::map::PolylineView(line);
         const bool dark = map.mapType() != jl::map::MapType::Standard;
-        v->strokeColor = line->isShadow ? QColor(0, 0, 0, 110) : dark ? QColor(Qt::white) : QColor(255, 128, 0);
+        v->strokeColor = line->isShadow ? QColor(0, 0, 0, 110)
+                         : dark         ? QColor(Qt::white)
+                                        : QColor(255, 128, 0);
         v->lineWidth = line->isShadow ? 4 : 3;
         if (line->isDashPattern) v->lineDashPattern = {6, 5};
         return v;
     }
-    jl::map::AnnotationView* viewForAnnotation(jl::map::MapView& map,
-                                               const std::shared_ptr<jl::map::Annotation>& a) override {
+    jl::map::AnnotationView* viewForAnnotation(
+        jl::map::MapView& map, const std::shared_ptr<jl::map::Annotation>& a) override {
         const jl::map::CoordinateRegion r = map.region();
         if (std::dynamic_pointer_cast<jl::FlightAnotation>(a)) {
             auto* v = new jl::FlightAnotationView(a, jl::kFlightViewIdentifier);
-            const float size = jl::routes::lineSizes(float(r.span.latitudeDelta), float(r.span.longitudeDelta)).aircraft;
+            const float size =
+                jl::routes::lineSizes(float(r.span.latitudeDelta), float(r.span.longitudeDelta))
+                    .aircraft;
             v->setFrame(QRectF(0, 0, size, size));
             v->setCanShowCallout(true);
             v->setRightCalloutAccessory(true);
@@ -81,7 +87,8 @@ public:
             auto* v = new jl::CircleAnotationView(a, jl::kCircleViewIdentifier);
             v->set_map(&map);
             const float size =
-                jl::routes::circleSize(float(r.span.latitudeDelta), float(r.span.longitudeDelta)).value_or(8);
+                jl::routes::circleSize(float(r.span.latitudeDelta), float(r.span.longitudeDelta))
+                    .value_or(8);
             v->setFrame(QRectF(0, 0, size, size));
             return v;
         }
@@ -114,8 +121,10 @@ QWidget* generation4(jl::shots::Env& env, int style, bool europe = false) {
     builder.set_map(map);
     builder.setView(map);
     builder._points = demoFlights();
-    if (europe) builder._points = builder._points.mid(4);
-    else map->setRegion({{25, -20}, {120, 360}});
+    if (europe)
+        builder._points = builder._points.mid(4);
+    else
+        map->setRegion({{25, -20}, {120, 360}});
     builder.drawPolyLines();
     if (!europe) map->setRegion({{25, -20}, {120, 360}});
     for (const auto& f : builder._points)

@@ -43,7 +43,8 @@ jl::MainViewController* shell(jl::shots::Env& env, bool portrait) {
 // (the "Jetlore" button of the screen on top of the right pane).
 void openSearchPopover(jl::shots::Env& env, jl::MainViewController* main) {
     QWidget* top = main->rightNavbar()->topViewController()->view();
-    if (auto* bar = top->findChild<jl::PaneToolbar*>()) main->rview()->showLeftPopView(bar->searchItem());
+    if (auto* bar = top->findChild<jl::PaneToolbar*>())
+        main->rview()->showLeftPopView(bar->searchItem());
     env.settle(50);
 }
 
@@ -198,7 +199,8 @@ JL_SHOT("tablet-JetloreDetails", 4.2) {
     if (!list) return nullptr;
     for (int row = 0; row < list->flightObjects().size(); ++row) {
         const QString code = list->flightObjects().at(row)->StatusCode;
-        if (code == QLatin1String("NO") || code == QLatin1String("DN") || code == QLatin1String("U"))
+        if (code == QLatin1String("NO") || code == QLatin1String("DN") ||
+            code == QLatin1String("U"))
             continue;
         list->myTableView()->selectRowAtIndexPath({0, row}, false,
                                                   jl::ui::TableView::ScrollPosition::None);
@@ -229,7 +231,9 @@ static QWidget* paneWithPicker(jl::shots::Env& env, int kind, int section, bool 
     return env.window();
 }
 
-JL_SHOT("tablet-TimeSelectViewControllerIPad-pane", 4.2) { return paneWithPicker(env, 2, 1, false); }
+JL_SHOT("tablet-TimeSelectViewControllerIPad-pane", 4.2) {
+    return paneWithPicker(env, 2, 1, false);
+}
 JL_SHOT("tablet-AirportSearchViewIPad-pane", 4.2) { return paneWithPicker(env, 2, 0, false); }
 JL_SHOT("tablet-DateSelectViewControllerIPad-pane-portrait", 4.2) {
     return paneWithPicker(env, 0, 2, true);

@@ -1,19 +1,19 @@
 // jetlore-standin: the local stand-ins of every outside service, on 127.0.0.1.
+#include <httplib.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
-#include <csignal>
 #include <QUrl>
-#include <httplib.h>
+#include <csignal>
 
-#include "failuremodes.h"
-#include "services.h"
-#include "tripsyncservice.h"
 #include "core/tripitsettings.h"
 #include "core/tripsyncsettings.h"
+#include "failuremodes.h"
 #include "oauthprovider.h"
+#include "services.h"
 #include "standin.h"
+#include "tripsyncservice.h"
 
 namespace {
 QCoreApplication* g_app = nullptr;
@@ -34,11 +34,13 @@ int pushCommand(const QStringList& args) {
     const int port = rest.takeAt(at + 1).toInt();
     rest.removeAt(at);
     httplib::Client client("127.0.0.1", port);
-    const std::string path = "/push/send?token=" + QUrl::toPercentEncoding(rest.at(1)).toStdString();
+    const std::string path =
+        "/push/send?token=" + QUrl::toPercentEncoding(rest.at(1)).toStdString();
     auto res = client.Post(path, rest.at(2).toStdString(), "application/json");
     if (!res || res->status != 200) {
         QTextStream(stderr) << "jetlore-standin: push not delivered ("
-                            << (res ? QString::number(res->status) : QStringLiteral("no stand-in on that port"))
+                            << (res ? QString::number(res->status)
+                                    : QStringLiteral("no stand-in on that port"))
                             << ")\n";
         return 1;
     }
@@ -89,7 +91,8 @@ int main(int argc, char** argv) {
         QTextStream(stderr) << "jetlore-standin: --after takes a number of requests\n";
         return 2;
     }
-    if (QString error; !jl::standin::applyFailureModes(server, parser.values(modeOpt), after, &error)) {
+    if (QString error;
+        !jl::standin::applyFailureModes(server, parser.values(modeOpt), after, &error)) {
         QTextStream(stderr) << "jetlore-standin: " << error << "\n";
         return 2;
     }

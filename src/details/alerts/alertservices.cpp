@@ -16,8 +16,12 @@ namespace jl {
 
 void AppDetailServices::registerForRemoteNotificationTypes(int) {
     PushService::Handlers h;
-    h.didRegister = [this](const QByteArray& token) { didRegisterForRemoteNotificationsWithDeviceToken(token); };
-    h.didFail = [this](const QString& error) { didFailToRegisterForRemoteNotificationsWithError(error); };
+    h.didRegister = [this](const QByteArray& token) {
+        didRegisterForRemoteNotificationsWithDeviceToken(token);
+    };
+    h.didFail = [this](const QString& error) {
+        didFailToRegisterForRemoteNotificationsWithError(error);
+    };
     h.didReceive = [this](const QVariantMap& payload) { didReceiveRemoteNotification(payload); };
     PushService::shared().registerForRemoteNotifications(std::move(h));
 }
@@ -52,7 +56,8 @@ void AppDetailServices::didReceiveRemoteNotification(const QVariantMap& payload)
     if (!s.flightobjectid.isEmpty()) PlenkoObject::sharedPlenkoObject().syncPlenkoData();
     if (s.viewTrackingId.isEmpty() && s.flightobjectid.isEmpty()) return;
 
-    const QVariant alertValue = payload.value(QStringLiteral("aps")).toMap().value(QStringLiteral("alert"));
+    const QVariant alertValue =
+        payload.value(QStringLiteral("aps")).toMap().value(QStringLiteral("alert"));
     QString text;
     if (alertValue.typeId() == QMetaType::QString)
         text = alertValue.toString();
@@ -68,13 +73,14 @@ void AppDetailServices::didReceiveRemoteNotification(const QVariantMap& payload)
         if (!s.viewTrackingId.isEmpty()) pushToStatusView();
         return;
     }
-    auto* box = new ui::AlertView(tr_(QStringLiteral("Jetlore")), text, tr_(QStringLiteral("Close")),
-                                  {tr_(QStringLiteral("View"))});
+    auto* box = new ui::AlertView(tr_(QStringLiteral("Jetlore")), text,
+                                  tr_(QStringLiteral("Close")), {tr_(QStringLiteral("View"))});
     box->setDelegate(alertDelegate_);
     box->show();
 }
 
-void AppDetailServices::open(const std::shared_ptr<TripObject>& trip, const std::shared_ptr<TripFlight>& flight) {
+void AppDetailServices::open(const std::shared_ptr<TripObject>& trip,
+                             const std::shared_ptr<TripFlight>& flight) {
     AppDelegateState& s = appDelegate();
     s.updateWithOutCache = true;
     s.selTrip = trip;

@@ -42,11 +42,14 @@ QString preference(const char* key) {
     return d.hasKey(k) ? d.stringForKey(k) : QStringLiteral("true");
 }
 
-QString deviceToken() { return UserDefaults::standard().stringForKey(QStringLiteral("APNSDeviceToken")); }
+QString deviceToken() {
+    return UserDefaults::standard().stringForKey(QStringLiteral("APNSDeviceToken"));
+}
 bool hasDeviceToken() { return UserDefaults::standard().hasKey(QStringLiteral("APNSDeviceToken")); }
 
 // Posts the object; `done` gets the reply body, or nothing after a transport error.
-quint64 post(const char* path, const QJsonObject& body, std::function<void(const std::optional<QByteArray>&)> done) {
+quint64 post(const char* path, const QJsonObject& body,
+             std::function<void(const std::optional<QByteArray>&)> done) {
     HttpRequest r;
     r.method = "POST";
     r.url = alertServerURL(path);
@@ -146,16 +149,19 @@ RegisterForAPNS& RegisterForAPNS::sharedRegisterForAPNS() {
 bool RegisterForAPNS::registerFlight(FlightObject* f) {
     if (!f) return false;
     f->updateData();  // the dates are derived values
-    return send(f->AirlineCode, f->FlightNumber, f->depDate(), f->AirportCode, f->DAirportCode, f->arrDate());
+    return send(f->AirlineCode, f->FlightNumber, f->depDate(), f->AirportCode, f->DAirportCode,
+                f->arrDate());
 }
 
 bool RegisterForAPNS::registerTripFlight(const TripFlight* f) {
     if (!f) return false;
-    return send(f->AirlineCode, f->FlightNumber, f->DepartureDate, f->AirportCode, f->DAirportCode, f->ArrivalDate);
+    return send(f->AirlineCode, f->FlightNumber, f->DepartureDate, f->AirportCode, f->DAirportCode,
+                f->ArrivalDate);
 }
 
 bool RegisterForAPNS::send(const QString& airline, const QString& number, const QDateTime& departs,
-                           const QString& origin, const QString& destination, const QDateTime& arrives) {
+                           const QString& origin, const QString& destination,
+                           const QDateTime& arrives) {
     if (!hasDeviceToken()) return false;
     if (airline.isEmpty() || number.isEmpty() || !departs.isValid() || origin.isEmpty() ||
         destination.isEmpty() || !arrives.isValid())
@@ -171,9 +177,10 @@ bool RegisterForAPNS::send(const QString& airline, const QString& number, const 
         {QStringLiteral("ArrivalDate"), arr},
         {QStringLiteral("deviceid"), DeviceProfile::current().deviceId()},
         {QStringLiteral("device_token"), deviceToken()},
-        {QStringLiteral("trackingid"), airline + QLatin1Char(',') + QString::number(service::intValue(number)) +
-                                           QLatin1Char(',') + dep + QLatin1Char(',') + origin + QLatin1Char(',') +
-                                           destination + QLatin1Char(',') + arr},
+        {QStringLiteral("trackingid"), airline + QLatin1Char(',') +
+                                           QString::number(service::intValue(number)) +
+                                           QLatin1Char(',') + dep + QLatin1Char(',') + origin +
+                                           QLatin1Char(',') + destination + QLatin1Char(',') + arr},
     };
     post("/QZAlerts/registerflight", o, [this](const std::optional<QByteArray>& reply) {
         QString word = QLatin1String(kAlertFail);

@@ -17,8 +17,9 @@ void APNSTracking::addTracking(const QString& trackingId) {
     AppDelegateState& s = AppDelegateState::shared();
     if (!s.store || !s.store->database() || trackingId.isNull()) return;
     sql::BusyGuard guard(s.store->busyFlag());
-    sql::Statement st(s.store->database(),
-                      "insert or ignore into flightNotifications(trackingid,createddate) values(?,?)");
+    sql::Statement st(
+        s.store->database(),
+        "insert or ignore into flightNotifications(trackingid,createddate) values(?,?)");
     if (!st) return;
     st.bind(1, trackingId).bind(2, double(Clock::now().toMSecsSinceEpoch()) / 1000.0);
     st.step();

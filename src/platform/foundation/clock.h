@@ -8,11 +8,11 @@ namespace jl {
 // current time goes through here.
 class Clock {
 public:
-    static QDateTime now();                 // always in the device time zone (local time)
-    static qint64 nowSecs();                // seconds since the epoch
-    static void setNow(const QDateTime& t); // pins the clock (tests)
-    static void advance(qint64 seconds);    // moves a pinned clock
-    static void reset();                    // back to the system clock
+    static QDateTime now();                  // always in the device time zone (local time)
+    static qint64 nowSecs();                 // seconds since the epoch
+    static void setNow(const QDateTime& t);  // pins the clock (tests)
+    static void advance(qint64 seconds);     // moves a pinned clock
+    static void reset();                     // back to the system clock
     static bool isPinned();
 
     // The device time zone (the process's TZ).

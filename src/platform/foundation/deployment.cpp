@@ -12,7 +12,8 @@ QVariantMap& defaults() {
     static QVariantMap d{
         {QStringLiteral("standin/host"), QStringLiteral("127.0.0.1")},
         {QStringLiteral("standin/port"), QStringLiteral("8089")},
-        {QStringLiteral("network/plain_http_hosts"), QStringLiteral("127.0.0.1,127.0.0.2,127.0.0.3,localhost")},
+        {QStringLiteral("network/plain_http_hosts"),
+         QStringLiteral("127.0.0.1,127.0.0.2,127.0.0.3,localhost")},
     };
     return d;
 }
@@ -65,8 +66,8 @@ bool Deployment::boolValue(const QString& key) const {
 void Deployment::set(const QString& key, const QString& value) { values_.insert(key, value); }
 
 QString Deployment::standinBase() const {
-    return QStringLiteral("http://%1:%2").arg(value(QStringLiteral("standin/host")),
-                                              value(QStringLiteral("standin/port")));
+    return QStringLiteral("http://%1:%2")
+        .arg(value(QStringLiteral("standin/host")), value(QStringLiteral("standin/port")));
 }
 
 void Deployment::useStandinPort(int port) {

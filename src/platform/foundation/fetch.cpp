@@ -45,9 +45,10 @@ bool isInternalAddress(const QString& host) {
     bool mapped = false;
     const quint32 v4 = a.toIPv4Address(&mapped);
     if (mapped) a = QHostAddress(v4);
-    static const char* const ranges[] = {"0.0.0.0/8",  "10.0.0.0/8", "100.64.0.0/10", "127.0.0.0/8",
-                                         "169.254.0.0/16", "172.16.0.0/12", "192.168.0.0/16",
-                                         "::/128", "::1/128", "fc00::/7", "fe80::/10"};
+    static const char* const ranges[] = {"0.0.0.0/8",      "10.0.0.0/8",     "100.64.0.0/10",
+                                         "127.0.0.0/8",    "169.254.0.0/16", "172.16.0.0/12",
+                                         "192.168.0.0/16", "::/128",         "::1/128",
+                                         "fc00::/7",       "fe80::/10"};
     for (const char* r : ranges)
         if (a.isInSubnet(QHostAddress::parseSubnet(QLatin1String(r)))) return true;
     return false;
@@ -57,7 +58,8 @@ bool carriesLogin(const QUrl& url, const HttpHeaders& headers) {
     if (!url.userInfo().isEmpty()) return true;
     for (const auto& item : QUrlQuery(url).queryItems()) {
         const QString key = item.first.toLower();
-        if (key.startsWith(QLatin1String("login.")) || key.contains(QLatin1String("password"))) return true;
+        if (key.startsWith(QLatin1String("login.")) || key.contains(QLatin1String("password")))
+            return true;
     }
     for (const auto& h : headers)
         if (h.first.compare("Authorization", Qt::CaseInsensitive) == 0) return true;
@@ -92,7 +94,8 @@ namespace {
 double requestDeadline(const HttpRequest& req) {
     if (req.deadline > 0) return req.deadline;
     bool ok = false;
-    const double configured = Deployment::shared().value(QStringLiteral("network/fetch_deadline")).toDouble(&ok);
+    const double configured =
+        Deployment::shared().value(QStringLiteral("network/fetch_deadline")).toDouble(&ok);
     return ok && configured > 0 ? configured : 60.0;
 }
 
@@ -101,7 +104,8 @@ double requestDeadline(const HttpRequest& req) {
 bool isStatusError(QNetworkReply::NetworkError e, int status) {
     if (status < 400) return false;
     return (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::ContentGoneError) ||
-           (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::ServiceUnavailableError) ||
+           (e >= QNetworkReply::InternalServerError &&
+            e <= QNetworkReply::ServiceUnavailableError) ||
            e == QNetworkReply::UnknownContentError || e == QNetworkReply::UnknownServerError ||
            e == QNetworkReply::ProtocolInvalidOperationError;
 }
@@ -154,13 +158,14 @@ QNetworkReply* startTransfer(QNetworkAccessManager* nam, const HttpRequest& req,
     deadlineTimer->start(int(std::clamp(requestDeadline(req) * 1000, 1.0, 2.0e9)));
     QObject::connect(reply, &QNetworkReply::metaDataChanged, connectTimer, &QTimer::stop);
     const HttpHeaders headers = req.headers;
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, fail, headers](const QUrl& to) {
-        const QString why = checkRedirect(reply->url(), to, headers);
-        if (why.isEmpty())
-            emit reply->redirectAllowed();
-        else
-            fail(QStringLiteral("redirect refused: ") + why);
-    });
+    QObject::connect(reply, &QNetworkReply::redirected, reply,
+                     [reply, fail, headers](const QUrl& to) {
+                         const QString why = checkRedirect(reply->url(), to, headers);
+                         if (why.isEmpty())
+                             emit reply->redirectAllowed();
+                         else
+                             fail(QStringLiteral("redirect refused: ") + why);
+                     });
     const qint64 maxBytes = req.maxBytes;
     // Reads what has arrived, never more than one byte past the cap; passing the
     // cap ends the transfer.
@@ -175,32 +180,35 @@ QNetworkReply* startTransfer(QNetworkAccessManager* nam, const HttpRequest& req,
         }
     };
     QObject::connect(reply, &QNetworkReply::readyRead, reply, drain);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, state, drain, done = std::move(done)] {
-        if (state->finished) return;
-        state->finished = true;
-        drain();
-        HttpResponse r;
-        r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        r.finalUrl = reply->url();
-        r.headers = reply->rawHeaderPairs();
-        r.body = std::move(state->body);
-        const QNetworkReply::NetworkError e = reply->error();
-        if (!state->error.isEmpty()) {
-            r.error = state->error;
-        } else if (e == QNetworkReply::OperationCanceledError) {
-            r.error = QStringLiteral("timed out");
-        } else if (e != QNetworkReply::NoError && !isStatusError(e, r.status)) {
-            // The transfer failed, whatever status and bytes came before.
-            r.error = reply->errorString();
-            if (r.error.isEmpty()) r.error = QStringLiteral("network failure");
-        } else if (r.status < 200 || r.status > 299) {
-            r.error = QStringLiteral("HTTP status %1").arg(r.status);
-        }
-        r.ok = r.error.isEmpty();
-        if (!r.ok) qCWarning(lcNet).noquote() << "fetch failed:" << r.error << "from" << safeForLog(reply->url());
-        reply->deleteLater();
-        done(std::move(r));
-    });
+    QObject::connect(
+        reply, &QNetworkReply::finished, reply, [reply, state, drain, done = std::move(done)] {
+            if (state->finished) return;
+            state->finished = true;
+            drain();
+            HttpResponse r;
+            r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            r.finalUrl = reply->url();
+            r.headers = reply->rawHeaderPairs();
+            r.body = std::move(state->body);
+            const QNetworkReply::NetworkError e = reply->error();
+            if (!state->error.isEmpty()) {
+                r.error = state->error;
+            } else if (e == QNetworkReply::OperationCanceledError) {
+                r.error = QStringLiteral("timed out");
+            } else if (e != QNetworkReply::NoError && !isStatusError(e, r.status)) {
+                // The transfer failed, whatever status and bytes came before.
+                r.error = reply->errorString();
+                if (r.error.isEmpty()) r.error = QStringLiteral("network failure");
+            } else if (r.status < 200 || r.status > 299) {
+                r.error = QStringLiteral("HTTP status %1").arg(r.status);
+            }
+            r.ok = r.error.isEmpty();
+            if (!r.ok)
+                qCWarning(lcNet).noquote()
+                    << "fetch failed:" << r.error << "from" << safeForLog(reply->url());
+            reply->deleteLater();
+            done(std::move(r));
+        });
     return reply;
 }
 
@@ -245,7 +253,8 @@ HttpResponse refused(const QString& why) {
 }  // namespace
 
 HttpResponse fetchBlocking(const HttpRequest& request) {
-    if (QString why = checkFetchableUrl(request.url, request.headers); !why.isEmpty()) return refused(why);
+    if (QString why = checkFetchableUrl(request.url, request.headers); !why.isEmpty())
+        return refused(why);
     NetworkThread& net = NetworkThread::shared();
     auto promise = std::make_shared<std::promise<HttpResponse>>();
     std::future<HttpResponse> future = promise->get_future();

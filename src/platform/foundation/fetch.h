@@ -26,12 +26,12 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-    bool ok = false;   // transfer complete and HTTP status 2xx; any transport error,
-                       // whatever arrived before it, is a failure
-    int status = 0;    // HTTP status, 0 when none arrived
-    QByteArray body;   // what was read (also on an HTTP error status)
-    QString error;     // empty when ok
-    QUrl finalUrl;     // after redirects
+    bool ok = false;  // transfer complete and HTTP status 2xx; any transport error,
+                      // whatever arrived before it, is a failure
+    int status = 0;   // HTTP status, 0 when none arrived
+    QByteArray body;  // what was read (also on an HTTP error status)
+    QString error;    // empty when ok
+    QUrl finalUrl;    // after redirects
     HttpHeaders headers;
     QByteArray header(const QByteArray& name) const;
 };

@@ -4,12 +4,12 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QtEndian>
 #include <QTimeZone>
+#include <QtEndian>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -30,9 +30,11 @@ QByteArray utf8(const QString& s) { return s.toUtf8(); }
 
 bool isContainerClass(const QString& n) {
     static const QStringList names = {
-        QStringLiteral("NSArray"),  QStringLiteral("NSMutableArray"),  QStringLiteral("NSDictionary"),
-        QStringLiteral("NSMutableDictionary"), QStringLiteral("NSDate"), QStringLiteral("NSString"),
-        QStringLiteral("NSMutableString"), QStringLiteral("NSData"), QStringLiteral("NSMutableData")};
+        QStringLiteral("NSArray"),         QStringLiteral("NSMutableArray"),
+        QStringLiteral("NSDictionary"),    QStringLiteral("NSMutableDictionary"),
+        QStringLiteral("NSDate"),          QStringLiteral("NSString"),
+        QStringLiteral("NSMutableString"), QStringLiteral("NSData"),
+        QStringLiteral("NSMutableData")};
     return names.contains(n);
 }
 
@@ -100,26 +102,26 @@ ArchiveValue ArchiveValue::dictionary() {
 
 qint64 ArchiveValue::toInteger() const {
     switch (type_) {
-    case Type::Integer:
-    case Type::Boolean:
-        return int_;
-    case Type::Real:
-        if (!std::isfinite(real_) || std::fabs(real_) >= 9.2e18) return 0;
-        return qint64(real_);
-    default:
-        return 0;
+        case Type::Integer:
+        case Type::Boolean:
+            return int_;
+        case Type::Real:
+            if (!std::isfinite(real_) || std::fabs(real_) >= 9.2e18) return 0;
+            return qint64(real_);
+        default:
+            return 0;
     }
 }
 
 double ArchiveValue::toReal() const {
     switch (type_) {
-    case Type::Integer:
-    case Type::Boolean:
-        return double(int_);
-    case Type::Real:
-        return real_;
-    default:
-        return 0;
+        case Type::Integer:
+        case Type::Boolean:
+            return double(int_);
+        case Type::Real:
+            return real_;
+        default:
+            return 0;
     }
 }
 
@@ -154,16 +156,25 @@ bool ArchiveValue::contains(const QString& key) const {
 bool ArchiveValue::operator==(const ArchiveValue& o) const {
     if (type_ != o.type_) return false;
     switch (type_) {
-    case Type::Null: return true;
-    case Type::String: return string_ == o.string_;
-    case Type::Integer:
-    case Type::Boolean: return int_ == o.int_;
-    case Type::Real: return real_ == o.real_;
-    case Type::Date: return date_ == o.date_;
-    case Type::Data: return data_ == o.data_;
-    case Type::Object: return object_ == o.object_;
-    case Type::Array: return items_ == o.items_;
-    case Type::Dictionary: return keys_ == o.keys_ && items_ == o.items_;
+        case Type::Null:
+            return true;
+        case Type::String:
+            return string_ == o.string_;
+        case Type::Integer:
+        case Type::Boolean:
+            return int_ == o.int_;
+        case Type::Real:
+            return real_ == o.real_;
+        case Type::Date:
+            return date_ == o.date_;
+        case Type::Data:
+            return data_ == o.data_;
+        case Type::Object:
+            return object_ == o.object_;
+        case Type::Array:
+            return items_ == o.items_;
+        case Type::Dictionary:
+            return keys_ == o.keys_ && items_ == o.items_;
     }
     return false;
 }
@@ -208,7 +219,8 @@ struct KeyedEncoder::State {
         plist_dict_set_item(cls, "$classname", plist_new_string(utf8(name).constData()));
         plist_t chain = plist_new_array();
         plist_array_append_item(chain, plist_new_string(utf8(name).constData()));
-        for (const QString& s : supers) plist_array_append_item(chain, plist_new_string(utf8(s).constData()));
+        for (const QString& s : supers)
+            plist_array_append_item(chain, plist_new_string(utf8(s).constData()));
         plist_dict_set_item(cls, "$classes", chain);
         uint64_t uid = append(cls);
         classUids.insert(name, uid);
@@ -227,8 +239,9 @@ struct KeyedEncoder::State {
         plist_t dict = plist_new_dict();
         uint64_t uid = append(dict);  // the UID is taken before the contents are written
         objectUids.emplace(o, uid);
-        plist_dict_set_item(dict, "$class",
-                            plist_new_uid(classUid(o->archiveClassName(), o->archiveSuperclasses())));
+        plist_dict_set_item(
+            dict, "$class",
+            plist_new_uid(classUid(o->archiveClassName(), o->archiveSuperclasses())));
         KeyedEncoder coder(this, dict);
         o->encodeWithCoder(coder);
         return uid;
@@ -237,57 +250,62 @@ struct KeyedEncoder::State {
     // Writes a value into "$objects" and answers its UID (0 is "$null").
     uint64_t encode(const ArchiveValue& v) {
         switch (v.type()) {
-        case ArchiveValue::Type::Null:
-            return 0;
-        case ArchiveValue::Type::String: {
-            const QString s = v.toString();
-            auto it = stringUids.constFind(s);
-            if (it != stringUids.constEnd()) return *it;
-            uint64_t uid = append(plist_new_string(utf8(s).constData()));
-            stringUids.insert(s, uid);
-            return uid;
-        }
-        case ArchiveValue::Type::Integer:
-            return append(plist_new_uint(uint64_t(v.toInteger())));
-        case ArchiveValue::Type::Real:
-            return append(plist_new_real(v.toReal()));
-        case ArchiveValue::Type::Boolean:
-            return append(plist_new_bool(v.toBool() ? 1 : 0));
-        case ArchiveValue::Type::Date: {
-            plist_t dict = containerObject(QStringLiteral("NSDate"), {QStringLiteral("NSObject")});
-            double secs = double(v.toDate().toMSecsSinceEpoch()) / 1000.0 - kReferenceOffset;
-            plist_dict_set_item(dict, "NS.time", plist_new_real(secs));
-            return append(dict);
-        }
-        case ArchiveValue::Type::Data: {
-            const QByteArray d = v.toData();
-            return append(plist_new_data(d.constData(), uint64_t(d.size())));
-        }
-        case ArchiveValue::Type::Object: {
-            retained.push_back(v.toObject());
-            return encodeArchivable(v.toObject().get());
-        }
-        case ArchiveValue::Type::Array: {
-            plist_t dict = containerObject(QStringLiteral("NSArray"), {QStringLiteral("NSObject")});
-            uint64_t uid = append(dict);
-            plist_t refs = plist_new_array();
-            for (const ArchiveValue& item : v.items()) plist_array_append_item(refs, plist_new_uid(encode(item)));
-            plist_dict_set_item(dict, "NS.objects", refs);
-            return uid;
-        }
-        case ArchiveValue::Type::Dictionary: {
-            plist_t dict = containerObject(QStringLiteral("NSDictionary"), {QStringLiteral("NSObject")});
-            uint64_t uid = append(dict);
-            plist_t keys = plist_new_array();
-            plist_t refs = plist_new_array();
-            for (size_t i = 0; i < v.dictionaryKeys().size(); ++i) {
-                plist_array_append_item(keys, plist_new_uid(encode(ArchiveValue::string(v.dictionaryKeys()[i]))));
-                plist_array_append_item(refs, plist_new_uid(encode(v.items()[i])));
+            case ArchiveValue::Type::Null:
+                return 0;
+            case ArchiveValue::Type::String: {
+                const QString s = v.toString();
+                auto it = stringUids.constFind(s);
+                if (it != stringUids.constEnd()) return *it;
+                uint64_t uid = append(plist_new_string(utf8(s).constData()));
+                stringUids.insert(s, uid);
+                return uid;
             }
-            plist_dict_set_item(dict, "NS.keys", keys);
-            plist_dict_set_item(dict, "NS.objects", refs);
-            return uid;
-        }
+            case ArchiveValue::Type::Integer:
+                return append(plist_new_uint(uint64_t(v.toInteger())));
+            case ArchiveValue::Type::Real:
+                return append(plist_new_real(v.toReal()));
+            case ArchiveValue::Type::Boolean:
+                return append(plist_new_bool(v.toBool() ? 1 : 0));
+            case ArchiveValue::Type::Date: {
+                plist_t dict =
+                    containerObject(QStringLiteral("NSDate"), {QStringLiteral("NSObject")});
+                double secs = double(v.toDate().toMSecsSinceEpoch()) / 1000.0 - kReferenceOffset;
+                plist_dict_set_item(dict, "NS.time", plist_new_real(secs));
+                return append(dict);
+            }
+            case ArchiveValue::Type::Data: {
+                const QByteArray d = v.toData();
+                return append(plist_new_data(d.constData(), uint64_t(d.size())));
+            }
+            case ArchiveValue::Type::Object: {
+                retained.push_back(v.toObject());
+                return encodeArchivable(v.toObject().get());
+            }
+            case ArchiveValue::Type::Array: {
+                plist_t dict =
+                    containerObject(QStringLiteral("NSArray"), {QStringLiteral("NSObject")});
+                uint64_t uid = append(dict);
+                plist_t refs = plist_new_array();
+                for (const ArchiveValue& item : v.items())
+                    plist_array_append_item(refs, plist_new_uid(encode(item)));
+                plist_dict_set_item(dict, "NS.objects", refs);
+                return uid;
+            }
+            case ArchiveValue::Type::Dictionary: {
+                plist_t dict =
+                    containerObject(QStringLiteral("NSDictionary"), {QStringLiteral("NSObject")});
+                uint64_t uid = append(dict);
+                plist_t keys = plist_new_array();
+                plist_t refs = plist_new_array();
+                for (size_t i = 0; i < v.dictionaryKeys().size(); ++i) {
+                    plist_array_append_item(
+                        keys, plist_new_uid(encode(ArchiveValue::string(v.dictionaryKeys()[i]))));
+                    plist_array_append_item(refs, plist_new_uid(encode(v.items()[i])));
+                }
+                plist_dict_set_item(dict, "NS.keys", keys);
+                plist_dict_set_item(dict, "NS.objects", refs);
+                return uid;
+            }
         }
         return 0;
     }
@@ -320,7 +338,8 @@ void KeyedEncoder::encodeObject(const QString& key, const Archivable* value) {
     uint64_t uid = value ? state_->encodeArchivable(value) : 0;
     plist_dict_set_item(dict_, utf8(key).constData(), plist_new_uid(uid));
 }
-void KeyedEncoder::encodeArray(const QString& key, const std::optional<std::vector<ArchiveValue>>& items) {
+void KeyedEncoder::encodeArray(const QString& key,
+                               const std::optional<std::vector<ArchiveValue>>& items) {
     encodeValue(key, items ? ArchiveValue::array(*items) : ArchiveValue());
 }
 
@@ -379,38 +398,42 @@ QString stringValue(plist_t node) {
 QJsonValue describeNode(plist_t objects, plist_t node, int depth) {
     if (depth > 256) return QStringLiteral("(too deep)");
     switch (plist_get_node_type(node)) {
-    case PLIST_UID: {
-        uint64_t uid = 0;
-        plist_get_uid_val(node, &uid);
-        return describeUid(objects, uid, depth);
-    }
-    case PLIST_STRING: return stringValue(node);
-    case PLIST_UINT: {
-        uint64_t u = 0;
-        plist_get_uint_val(node, &u);
-        return double(qint64(u));
-    }
-    case PLIST_REAL: {
-        double d = 0;
-        plist_get_real_val(node, &d);
-        return d;
-    }
-    case PLIST_BOOLEAN: {
-        uint8_t b = 0;
-        plist_get_bool_val(node, &b);
-        return b != 0;
-    }
-    case PLIST_DATA: {
-        uint64_t len = 0;
-        const char* p = plist_get_data_ptr(node, &len);
-        return QString::fromLatin1(QByteArray(p, qsizetype(len)).toBase64());
-    }
-    case PLIST_DICT: break;
-    default: return QJsonValue::Null;
+        case PLIST_UID: {
+            uint64_t uid = 0;
+            plist_get_uid_val(node, &uid);
+            return describeUid(objects, uid, depth);
+        }
+        case PLIST_STRING:
+            return stringValue(node);
+        case PLIST_UINT: {
+            uint64_t u = 0;
+            plist_get_uint_val(node, &u);
+            return double(qint64(u));
+        }
+        case PLIST_REAL: {
+            double d = 0;
+            plist_get_real_val(node, &d);
+            return d;
+        }
+        case PLIST_BOOLEAN: {
+            uint8_t b = 0;
+            plist_get_bool_val(node, &b);
+            return b != 0;
+        }
+        case PLIST_DATA: {
+            uint64_t len = 0;
+            const char* p = plist_get_data_ptr(node, &len);
+            return QString::fromLatin1(QByteArray(p, qsizetype(len)).toBase64());
+        }
+        case PLIST_DICT:
+            break;
+        default:
+            return QJsonValue::Null;
     }
     uint64_t classUid = 0;
     plist_get_uid_val(plist_dict_get_item(node, "$class"), &classUid);
-    const QString cls = stringValue(plist_dict_get_item(plist_array_get_item(objects, uint32_t(classUid)), "$classname"));
+    const QString cls = stringValue(
+        plist_dict_get_item(plist_array_get_item(objects, uint32_t(classUid)), "$classname"));
     if (cls == QLatin1String("NSArray")) {
         QJsonArray out;
         plist_t refs = plist_dict_get_item(node, "NS.objects");
@@ -430,7 +453,8 @@ QJsonValue describeNode(plist_t objects, plist_t node, int depth) {
     if (cls == QLatin1String("NSDate")) {
         double secs = 0;
         plist_get_real_val(plist_dict_get_item(node, "NS.time"), &secs);
-        return QDateTime::fromMSecsSinceEpoch(qint64(std::llround((secs + kReferenceOffset) * 1000.0)), QTimeZone::utc())
+        return QDateTime::fromMSecsSinceEpoch(
+                   qint64(std::llround((secs + kReferenceOffset) * 1000.0)), QTimeZone::utc())
             .toString(Qt::ISODateWithMs);
     }
     QJsonObject out;
@@ -477,8 +501,10 @@ std::string_view ArchiveKey::utf8(char* buffer, qsizetype capacity, QByteArray& 
         const qsizetype n = utf16_->size();
         ascii = n < capacity;
         for (qsizetype i = 0; ascii && i < n; ++i) {
-            if (p[i].unicode() >= 0x80) ascii = false;
-            else buffer[i] = char(p[i].unicode());
+            if (p[i].unicode() >= 0x80)
+                ascii = false;
+            else
+                buffer[i] = char(p[i].unicode());
         }
         if (ascii) {
             buffer[n] = '\0';
@@ -486,11 +512,13 @@ std::string_view ArchiveKey::utf8(char* buffer, qsizetype capacity, QByteArray& 
         }
     } else if (!latin1_) {
         // A C string: no NUL inside, one after it.
-        for (qsizetype i = 0; ascii && i < size_; ++i) ascii = static_cast<unsigned char>(bytes_[i]) < 0x80;
+        for (qsizetype i = 0; ascii && i < size_; ++i)
+            ascii = static_cast<unsigned char>(bytes_[i]) < 0x80;
         if (ascii) return std::string_view(bytes_, size_t(size_));
     } else {
         ascii = size_ < capacity;
-        for (qsizetype i = 0; ascii && i < size_; ++i) ascii = static_cast<unsigned char>(bytes_[i]) < 0x80;
+        for (qsizetype i = 0; ascii && i < size_; ++i)
+            ascii = static_cast<unsigned char>(bytes_[i]) < 0x80;
         if (ascii) {
             std::memcpy(buffer, bytes_, size_t(size_));
             buffer[size_] = '\0';
@@ -519,7 +547,20 @@ namespace {
 // decoder's own walk (which caps depth and total work).
 class BinaryPlist {
 public:
-    enum class Kind : uint8_t { Invalid, Bool, Int, Real, Date, Data, Ascii, Utf16, Uid, Array, Dict, Other };
+    enum class Kind : uint8_t {
+        Invalid,
+        Bool,
+        Int,
+        Real,
+        Date,
+        Data,
+        Ascii,
+        Utf16,
+        Uid,
+        Array,
+        Dict,
+        Other
+    };
     struct Object {
         Kind kind = Kind::Invalid;
         uint64_t value = 0;             // Bool, Int, Uid
@@ -542,7 +583,8 @@ public:
         const uint64_t table = be(trailer + 24, 8);
         if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) return false;
         if (objects == 0 || top >= objects || table < 9 || table > size - 32) return false;
-        if (objects > (size - 32 - table) / offsetSize_) return false;  // the table runs past the trailer
+        if (objects > (size - 32 - table) / offsetSize_)
+            return false;  // the table runs past the trailer
         if (refSize_ < 8 && objects > (uint64_t(1) << (8 * refSize_))) return false;
         count_ = uint32_t(objects);  // fewer than the bytes, so it fits
         top_ = uint32_t(top);
@@ -563,42 +605,48 @@ public:
         const uint8_t marker = *p++;
         const uint8_t info = marker & 0x0f;
         switch (marker >> 4) {
-        case 0x0:
-            if (marker == 0x08 || marker == 0x09) {
-                o.kind = Kind::Bool;
-                o.value = marker == 0x09;
-            } else {
-                o.kind = Kind::Other;
+            case 0x0:
+                if (marker == 0x08 || marker == 0x09) {
+                    o.kind = Kind::Bool;
+                    o.value = marker == 0x09;
+                } else {
+                    o.kind = Kind::Other;
+                }
+                return o;
+            case 0x1: {  // whole number of 1, 2, 4 or 8 bytes; of 16, the low 8 bytes
+                if (info > 4) return o;
+                const uint64_t n = uint64_t(1) << info;
+                if (uint64_t(end_ - p) < n) return o;
+                o.kind = Kind::Int;
+                o.value = n == 16 ? be(p + 8, 8) : be(p, int(n));
+                return o;
             }
-            return o;
-        case 0x1: {  // whole number of 1, 2, 4 or 8 bytes; of 16, the low 8 bytes
-            if (info > 4) return o;
-            const uint64_t n = uint64_t(1) << info;
-            if (uint64_t(end_ - p) < n) return o;
-            o.kind = Kind::Int;
-            o.value = n == 16 ? be(p + 8, 8) : be(p, int(n));
-            return o;
-        }
-        case 0x2:  // real of 4 or 8 bytes
-        case 0x3:  // date: a real of 8 bytes
-            if ((marker >> 4) == 0x3 ? marker != 0x33 : (info != 2 && info != 3)) return o;
-            if (uint64_t(end_ - p) < (uint64_t(1) << info)) return o;
-            o.kind = (marker >> 4) == 0x3 ? Kind::Date : Kind::Real;
-            o.real = info == 2 ? double(std::bit_cast<float>(uint32_t(be(p, 4)))) : std::bit_cast<double>(be(p, 8));
-            return o;
-        case 0x4: return sized(o, Kind::Data, info, p, 1);
-        case 0x5: return sized(o, Kind::Ascii, info, p, 1);
-        case 0x6: return sized(o, Kind::Utf16, info, p, 2);
-        case 0x8:  // UID of 1 to 8 bytes
-            if (info > 7 || uint64_t(end_ - p) < uint64_t(info) + 1) return o;
-            o.kind = Kind::Uid;
-            o.value = be(p, info + 1);
-            return o;
-        case 0xA: return sized(o, Kind::Array, info, p, refSize_);
-        case 0xD: return sized(o, Kind::Dict, info, p, 2 * uint64_t(refSize_));
-        default:
-            o.kind = Kind::Other;
-            return o;
+            case 0x2:  // real of 4 or 8 bytes
+            case 0x3:  // date: a real of 8 bytes
+                if ((marker >> 4) == 0x3 ? marker != 0x33 : (info != 2 && info != 3)) return o;
+                if (uint64_t(end_ - p) < (uint64_t(1) << info)) return o;
+                o.kind = (marker >> 4) == 0x3 ? Kind::Date : Kind::Real;
+                o.real = info == 2 ? double(std::bit_cast<float>(uint32_t(be(p, 4))))
+                                   : std::bit_cast<double>(be(p, 8));
+                return o;
+            case 0x4:
+                return sized(o, Kind::Data, info, p, 1);
+            case 0x5:
+                return sized(o, Kind::Ascii, info, p, 1);
+            case 0x6:
+                return sized(o, Kind::Utf16, info, p, 2);
+            case 0x8:  // UID of 1 to 8 bytes
+                if (info > 7 || uint64_t(end_ - p) < uint64_t(info) + 1) return o;
+                o.kind = Kind::Uid;
+                o.value = be(p, info + 1);
+                return o;
+            case 0xA:
+                return sized(o, Kind::Array, info, p, refSize_);
+            case 0xD:
+                return sized(o, Kind::Dict, info, p, 2 * uint64_t(refSize_));
+            default:
+                o.kind = Kind::Other;
+                return o;
         }
     }
 
@@ -627,7 +675,8 @@ public:
 
     // A text object in UTF-8 up to its first NUL (the form keys compare in), or
     // nullopt when the object is no text. ASCII texts are answered in place.
-    std::optional<std::string_view> keyText(const Object& o, std::string& scratch, bool* inBytes = nullptr) const {
+    std::optional<std::string_view> keyText(const Object& o, std::string& scratch,
+                                            bool* inBytes = nullptr) const {
         std::string_view s;
         if (o.kind == Kind::Ascii) {
             if (inBytes) *inBytes = true;
@@ -650,7 +699,8 @@ public:
         } else {
             s.resize(qsizetype(o.count));
             char16_t* out = reinterpret_cast<char16_t*>(s.data());
-            for (uint64_t i = 0; i < o.count; ++i) out[i] = char16_t(o.body[2 * i] << 8 | o.body[2 * i + 1]);
+            for (uint64_t i = 0; i < o.count; ++i)
+                out[i] = char16_t(o.body[2 * i] << 8 | o.body[2 * i + 1]);
         }
         if (s.isNull()) s = QStringLiteral("");
         return s;
@@ -659,23 +709,25 @@ public:
 private:
     static uint64_t be(const uint8_t* p, int n) {
         switch (n) {  // the widths writers use, read whole
-        case 1: return p[0];
-        case 2: return uint64_t(p[0]) << 8 | p[1];
-        case 4: {
-            uint32_t v;
-            std::memcpy(&v, p, 4);
-            return qFromBigEndian(v);
-        }
-        case 8: {
-            uint64_t v;
-            std::memcpy(&v, p, 8);
-            return qFromBigEndian(v);
-        }
-        default: {
-            uint64_t v = 0;
-            for (int i = 0; i < n; ++i) v = v << 8 | p[i];
-            return v;
-        }
+            case 1:
+                return p[0];
+            case 2:
+                return uint64_t(p[0]) << 8 | p[1];
+            case 4: {
+                uint32_t v;
+                std::memcpy(&v, p, 4);
+                return qFromBigEndian(v);
+            }
+            case 8: {
+                uint64_t v;
+                std::memcpy(&v, p, 8);
+                return qFromBigEndian(v);
+            }
+            default: {
+                uint64_t v = 0;
+                for (int i = 0; i < n; ++i) v = v << 8 | p[i];
+                return v;
+            }
         }
     }
 
@@ -765,10 +817,13 @@ public:
     explicit KeyTexts(const BinaryPlist& plist) : plist_(plist) {}
 
     // *inBytes: whether the text stands in the archive's bytes (and not in scratch).
-    std::optional<std::string_view> get(uint32_t object, std::string& scratch, bool* inBytes = nullptr) {
+    std::optional<std::string_view> get(uint32_t object, std::string& scratch,
+                                        bool* inBytes = nullptr) {
         if (inBytes) *inBytes = false;
         if (object >= kMaxCached) return plist_.keyText(plist_.object(object), scratch, inBytes);
-        if (object >= known_.size()) known_.resize(std::min<size_t>(std::max<size_t>(object + 1, known_.size() * 2), kMaxCached));
+        if (object >= known_.size())
+            known_.resize(
+                std::min<size_t>(std::max<size_t>(object + 1, known_.size() * 2), kMaxCached));
         Entry& e = known_[object];
         if (e.state == kAscii) {
             if (inBytes) *inBytes = true;
@@ -835,7 +890,8 @@ struct KeyedDecoder::KeyIndex {
         return size_t(h);
     }
     std::string_view nameOf(const Name& n) const {
-        return n.text ? std::string_view(n.text, n.length) : std::string_view(names).substr(n.offset, n.length);
+        return n.text ? std::string_view(n.text, n.length)
+                      : std::string_view(names).substr(n.offset, n.length);
     }
 
     // False when a reference of the dictionary points past the objects.
@@ -869,7 +925,8 @@ struct KeyedDecoder::KeyIndex {
         }
         // Not found before. A key found under another name differs from this one, so
         // the first equal key, if any, is the first equal one among those not found.
-        for (int32_t i = firstUnfound, previous = -1; i >= 0; previous = i, i = entries[size_t(i)].next) {
+        for (int32_t i = firstUnfound, previous = -1; i >= 0;
+             previous = i, i = entries[size_t(i)].next) {
             Entry& e = entries[size_t(i)];
             bool inBytes = false;
             const auto text = keyTexts->get(e.key, scratch, &inBytes);
@@ -879,7 +936,8 @@ struct KeyedDecoder::KeyIndex {
             if (inBytes) {
                 found.push_back({hash, text->data(), 0, uint32_t(name.size()), e.value});
             } else {
-                found.push_back({hash, nullptr, uint32_t(names.size()), uint32_t(name.size()), e.value});
+                found.push_back(
+                    {hash, nullptr, uint32_t(names.size()), uint32_t(name.size()), e.value});
                 names.append(name);
             }
             return e.value;
@@ -901,9 +959,9 @@ struct KeyedDecoder::State {
     // Values and container keys read so far, and the most the archive may expand
     // to: shared containers could otherwise make a small archive decode for ever.
     uint64_t visits = 0, maxVisits = 0;
-    std::vector<uint8_t> inProgress;  // per UID: being decoded (cycle guard)
-    std::vector<QString> texts;       // per UID: the text once read (null before)
-    std::vector<ArchivablePtr> decodedObjects;  // per UID: the record once read
+    std::vector<uint8_t> inProgress;                  // per UID: being decoded (cycle guard)
+    std::vector<QString> texts;                       // per UID: the text once read (null before)
+    std::vector<ArchivablePtr> decodedObjects;        // per UID: the record once read
     std::unordered_map<uint32_t, ClassInfo> classes;  // by the UID of the class entry
     // Key indexes of the records being read, one per nesting level, reused.
     std::vector<std::unique_ptr<KeyIndex>> keyIndexes;
@@ -916,7 +974,8 @@ struct KeyedDecoder::State {
 
     BinaryPlist::Object object(uint32_t ref, const Subject& what) {
         BinaryPlist::Object o = plist.object(ref);
-        if (o.kind == PlistKind::Invalid) fail(QStringLiteral("%1 is damaged").arg(what.toString()));
+        if (o.kind == PlistKind::Invalid)
+            fail(QStringLiteral("%1 is damaged").arg(what.toString()));
         return o;
     }
 
@@ -938,7 +997,8 @@ struct KeyedDecoder::State {
         }
         return BinaryPlist::kNone;
     }
-    BinaryPlist::Object memberObject(const BinaryPlist::Object& dict, const char* key, const Subject& what) {
+    BinaryPlist::Object memberObject(const BinaryPlist::Object& dict, const char* key,
+                                     const Subject& what) {
         const uint32_t ref = member(dict, key);
         if (ref == BinaryPlist::kNone) return {};
         return object(ref, what);
@@ -960,7 +1020,10 @@ struct KeyedDecoder::State {
     bool uidOf(const BinaryPlist::Object& o, uint32_t* out, const Subject& what) {
         if (!expect(o, PlistKind::Uid, what)) return false;
         if (o.value >= count) {
-            fail(QStringLiteral("%1 refers to object %2 of %3").arg(what.toString()).arg(o.value).arg(count));
+            fail(QStringLiteral("%1 refers to object %2 of %3")
+                     .arg(what.toString())
+                     .arg(o.value)
+                     .arg(count));
             return false;
         }
         *out = uint32_t(o.value);
@@ -971,7 +1034,10 @@ struct KeyedDecoder::State {
     bool uidArray(const BinaryPlist::Object& o, std::vector<uint32_t>* out, const Subject& what) {
         if (!expect(o, PlistKind::Array, what)) return false;
         if (o.count > uint64_t(limits.maxCount)) {
-            fail(QStringLiteral("%1 holds %2 elements, more than %3").arg(what.toString()).arg(o.count).arg(limits.maxCount));
+            fail(QStringLiteral("%1 holds %2 elements, more than %3")
+                     .arg(what.toString())
+                     .arg(o.count)
+                     .arg(limits.maxCount));
             return false;
         }
         out->reserve(size_t(o.count));
@@ -1004,13 +1070,15 @@ struct KeyedDecoder::State {
         if (!expect(cls, PlistKind::Dict, Subject::text("a class entry"))) return nullptr;
         QString name = stringOf(memberObject(cls, "$classname", Subject::text("\"$classname\"")),
                                 Subject::text("\"$classname\""));
-        if (error.isEmpty() && name.isEmpty()) fail(QStringLiteral("a class entry has an empty name"));
+        if (error.isEmpty() && name.isEmpty())
+            fail(QStringLiteral("a class entry has an empty name"));
         if (!error.isEmpty()) return nullptr;
         ClassInfo info;
         if (isContainerClass(name)) {
             if (name == QLatin1String("NSArray") || name == QLatin1String("NSMutableArray"))
                 info.kind = ClassInfo::Kind::Array;
-            else if (name == QLatin1String("NSDictionary") || name == QLatin1String("NSMutableDictionary"))
+            else if (name == QLatin1String("NSDictionary") ||
+                     name == QLatin1String("NSMutableDictionary"))
                 info.kind = ClassInfo::Kind::Dictionary;
             else if (name == QLatin1String("NSDate"))
                 info.kind = ClassInfo::Kind::Date;
@@ -1059,7 +1127,8 @@ struct KeyedDecoder::State {
             fail(QStringLiteral("%1 is too large").arg(Subject::object(uid).toString()));
             return {};
         }
-        return ArchiveValue::data(QByteArray(reinterpret_cast<const char*>(o.body), qsizetype(o.count)));
+        return ArchiveValue::data(
+            QByteArray(reinterpret_cast<const char*>(o.body), qsizetype(o.count)));
     }
 
     static QDateTime dateOf(double secsSince2001) {
@@ -1093,23 +1162,29 @@ struct KeyedDecoder::State {
             return {};
         }
         switch (o.kind) {
-        case PlistKind::Ascii:
-        case PlistKind::Utf16: {
-            const QString* text = textOf(uid, o);
-            return text ? ArchiveValue::string(*text) : ArchiveValue();
-        }
-        case PlistKind::Int: return ArchiveValue::integer(qint64(o.value));
-        case PlistKind::Real: return ArchiveValue::real(o.real);
-        case PlistKind::Bool: return ArchiveValue::boolean(o.value != 0);
-        case PlistKind::Data: return dataOf(o, uid);
-        case PlistKind::Date:
-            if (!dateInRange(o.real, uid)) return {};
-            return ArchiveValue::date(dateOf(o.real));
-        case PlistKind::Dict: break;
-        case PlistKind::Invalid: return {};
-        default:
-            fail(QStringLiteral("%1 has an unexpected type").arg(what.toString()));
-            return {};
+            case PlistKind::Ascii:
+            case PlistKind::Utf16: {
+                const QString* text = textOf(uid, o);
+                return text ? ArchiveValue::string(*text) : ArchiveValue();
+            }
+            case PlistKind::Int:
+                return ArchiveValue::integer(qint64(o.value));
+            case PlistKind::Real:
+                return ArchiveValue::real(o.real);
+            case PlistKind::Bool:
+                return ArchiveValue::boolean(o.value != 0);
+            case PlistKind::Data:
+                return dataOf(o, uid);
+            case PlistKind::Date:
+                if (!dateInRange(o.real, uid)) return {};
+                return ArchiveValue::date(dateOf(o.real));
+            case PlistKind::Dict:
+                break;
+            case PlistKind::Invalid:
+                return {};
+            default:
+                fail(QStringLiteral("%1 has an unexpected type").arg(what.toString()));
+                return {};
         }
 
         const ClassInfo* cls = classOf(o);
@@ -1124,73 +1199,78 @@ struct KeyedDecoder::State {
         return result;
     }
 
-    ArchiveValue decodeClassed(const BinaryPlist::Object& node, const ClassInfo& cls, uint32_t uid) {
+    ArchiveValue decodeClassed(const BinaryPlist::Object& node, const ClassInfo& cls,
+                               uint32_t uid) {
         switch (cls.kind) {
-        case ClassInfo::Kind::Array: {
-            std::vector<uint32_t> uids;
-            if (!uidArray(memberObject(node, "NS.objects", Subject::object(uid, "NS.objects")), &uids,
-                          Subject::object(uid, "NS.objects")))
-                return {};
-            std::vector<ArchiveValue> items;
-            items.reserve(uids.size());
-            for (uint32_t u : uids) {
-                items.push_back(decode(u));
-                if (!error.isEmpty()) return {};
+            case ClassInfo::Kind::Array: {
+                std::vector<uint32_t> uids;
+                if (!uidArray(memberObject(node, "NS.objects", Subject::object(uid, "NS.objects")),
+                              &uids, Subject::object(uid, "NS.objects")))
+                    return {};
+                std::vector<ArchiveValue> items;
+                items.reserve(uids.size());
+                for (uint32_t u : uids) {
+                    items.push_back(decode(u));
+                    if (!error.isEmpty()) return {};
+                }
+                return ArchiveValue::array(std::move(items));
             }
-            return ArchiveValue::array(std::move(items));
-        }
-        case ClassInfo::Kind::Dictionary: {
-            std::vector<uint32_t> keys, values;
-            if (!uidArray(memberObject(node, "NS.keys", Subject::object(uid, "NS.keys")), &keys,
-                          Subject::object(uid, "NS.keys")) ||
-                !uidArray(memberObject(node, "NS.objects", Subject::object(uid, "NS.objects")), &values,
-                          Subject::object(uid, "NS.objects")))
-                return {};
-            if (keys.size() != values.size()) {
-                fail(QStringLiteral("%1 has %2 keys but %3 values")
-                         .arg(Subject::object(uid).toString())
-                         .arg(keys.size())
-                         .arg(values.size()));
-                return {};
-            }
-            ArchiveValue dict = ArchiveValue::dictionary();
-            for (size_t i = 0; i < keys.size(); ++i) {
-                ArchiveValue k = decode(keys[i]);
-                if (!error.isEmpty()) return {};
-                if (k.type() != ArchiveValue::Type::String) {
-                    fail(QStringLiteral("%1 has a key that is not a text").arg(Subject::object(uid).toString()));
+            case ClassInfo::Kind::Dictionary: {
+                std::vector<uint32_t> keys, values;
+                if (!uidArray(memberObject(node, "NS.keys", Subject::object(uid, "NS.keys")), &keys,
+                              Subject::object(uid, "NS.keys")) ||
+                    !uidArray(memberObject(node, "NS.objects", Subject::object(uid, "NS.objects")),
+                              &values, Subject::object(uid, "NS.objects")))
+                    return {};
+                if (keys.size() != values.size()) {
+                    fail(QStringLiteral("%1 has %2 keys but %3 values")
+                             .arg(Subject::object(uid).toString())
+                             .arg(keys.size())
+                             .arg(values.size()));
                     return {};
                 }
-                ArchiveValue v = decode(values[i]);
-                if (!error.isEmpty()) return {};
-                dict.insert(k.toString(), std::move(v));
+                ArchiveValue dict = ArchiveValue::dictionary();
+                for (size_t i = 0; i < keys.size(); ++i) {
+                    ArchiveValue k = decode(keys[i]);
+                    if (!error.isEmpty()) return {};
+                    if (k.type() != ArchiveValue::Type::String) {
+                        fail(QStringLiteral("%1 has a key that is not a text")
+                                 .arg(Subject::object(uid).toString()));
+                        return {};
+                    }
+                    ArchiveValue v = decode(values[i]);
+                    if (!error.isEmpty()) return {};
+                    dict.insert(k.toString(), std::move(v));
+                }
+                return dict;
             }
-            return dict;
-        }
-        case ClassInfo::Kind::Date: {
-            const BinaryPlist::Object t = memberObject(node, "NS.time", Subject::object(uid, "NS.time"));
-            double secs = 0;
-            if (t.kind == PlistKind::Int)
-                secs = double(qint64(t.value));
-            else if (expect(t, PlistKind::Real, Subject::object(uid, "NS.time")))
-                secs = t.real;
-            else
-                return {};
-            if (!dateInRange(secs, uid)) return {};
-            return ArchiveValue::date(dateOf(secs));
-        }
-        case ClassInfo::Kind::String: {
-            QString s = stringOf(memberObject(node, "NS.string", Subject::object(uid, "NS.string")),
-                                 Subject::object(uid, "NS.string"));
-            return error.isEmpty() ? ArchiveValue::string(s) : ArchiveValue();
-        }
-        case ClassInfo::Kind::Data: {
-            const BinaryPlist::Object d = memberObject(node, "NS.data", Subject::object(uid, "NS.data"));
-            if (!expect(d, PlistKind::Data, Subject::object(uid, "NS.data"))) return {};
-            return dataOf(d, uid);
-        }
-        case ClassInfo::Kind::Record:
-            break;
+            case ClassInfo::Kind::Date: {
+                const BinaryPlist::Object t =
+                    memberObject(node, "NS.time", Subject::object(uid, "NS.time"));
+                double secs = 0;
+                if (t.kind == PlistKind::Int)
+                    secs = double(qint64(t.value));
+                else if (expect(t, PlistKind::Real, Subject::object(uid, "NS.time")))
+                    secs = t.real;
+                else
+                    return {};
+                if (!dateInRange(secs, uid)) return {};
+                return ArchiveValue::date(dateOf(secs));
+            }
+            case ClassInfo::Kind::String: {
+                QString s =
+                    stringOf(memberObject(node, "NS.string", Subject::object(uid, "NS.string")),
+                             Subject::object(uid, "NS.string"));
+                return error.isEmpty() ? ArchiveValue::string(s) : ArchiveValue();
+            }
+            case ClassInfo::Kind::Data: {
+                const BinaryPlist::Object d =
+                    memberObject(node, "NS.data", Subject::object(uid, "NS.data"));
+                if (!expect(d, PlistKind::Data, Subject::object(uid, "NS.data"))) return {};
+                return dataOf(d, uid);
+            }
+            case ClassInfo::Kind::Record:
+                break;
         }
 
         if (!cls.factory) {
@@ -1216,7 +1296,8 @@ struct KeyedDecoder::State {
         ArchivablePtr object = (*cls.factory)(coder);
         if (!error.isEmpty()) return {};
         if (!object) {
-            fail(QStringLiteral("%1 of class \"%2\" could not be decoded").arg(Subject::object(uid).toString(), cls.name));
+            fail(QStringLiteral("%1 of class \"%2\" could not be decoded")
+                     .arg(Subject::object(uid).toString(), cls.name));
             return {};
         }
         return ArchiveValue::object(std::move(object));
@@ -1241,10 +1322,14 @@ ArchiveValue KeyedDecoder::decodeValue(ArchiveKey key) {
     const BinaryPlist::Object o = state_->object(ref, Subject::keyed(key));
     // Numbers and booleans may sit inline.
     switch (o.kind) {
-    case PlistKind::Int: return ArchiveValue::integer(qint64(o.value));
-    case PlistKind::Real: return ArchiveValue::real(o.real);
-    case PlistKind::Bool: return ArchiveValue::boolean(o.value != 0);
-    default: break;
+        case PlistKind::Int:
+            return ArchiveValue::integer(qint64(o.value));
+        case PlistKind::Real:
+            return ArchiveValue::real(o.real);
+        case PlistKind::Bool:
+            return ArchiveValue::boolean(o.value != 0);
+        default:
+            break;
     }
     uint32_t uid = 0;
     if (!state_->uidOf(o, &uid, Subject::keyed(key))) return {};
@@ -1278,11 +1363,15 @@ QString KeyedDecoder::decodeString(ArchiveKey key) {
 qint64 KeyedDecoder::decodeInt(ArchiveKey key) {
     ArchiveValue v = decodeValue(key);
     switch (v.type()) {
-    case ArchiveValue::Type::Null: return 0;
-    case ArchiveValue::Type::Integer:
-    case ArchiveValue::Type::Real:
-    case ArchiveValue::Type::Boolean: return v.toInteger();
-    default: failWithError(typeError(key, "a number")); return 0;
+        case ArchiveValue::Type::Null:
+            return 0;
+        case ArchiveValue::Type::Integer:
+        case ArchiveValue::Type::Real:
+        case ArchiveValue::Type::Boolean:
+            return v.toInteger();
+        default:
+            failWithError(typeError(key, "a number"));
+            return 0;
     }
 }
 
@@ -1298,17 +1387,22 @@ qint32 KeyedDecoder::decodeInt32(ArchiveKey key) {
 double KeyedDecoder::decodeDouble(ArchiveKey key) {
     ArchiveValue v = decodeValue(key);
     switch (v.type()) {
-    case ArchiveValue::Type::Null: return 0;
-    case ArchiveValue::Type::Integer:
-    case ArchiveValue::Type::Real:
-    case ArchiveValue::Type::Boolean: return v.toReal();
-    default: failWithError(typeError(key, "a number")); return 0;
+        case ArchiveValue::Type::Null:
+            return 0;
+        case ArchiveValue::Type::Integer:
+        case ArchiveValue::Type::Real:
+        case ArchiveValue::Type::Boolean:
+            return v.toReal();
+        default:
+            failWithError(typeError(key, "a number"));
+            return 0;
     }
 }
 
 bool KeyedDecoder::decodeBool(ArchiveKey key) { return decodeInt(key) != 0; }
 
-ArchiveValue KeyedDecoder::decodeTyped(const ArchiveKey& key, ArchiveValue::Type type, const char* wanted) {
+ArchiveValue KeyedDecoder::decodeTyped(const ArchiveKey& key, ArchiveValue::Type type,
+                                       const char* wanted) {
     ArchiveValue v = decodeValue(key);
     if (v.isNull() || v.type() == type) return v;
     failWithError(typeError(key, wanted));
@@ -1364,32 +1458,42 @@ UnarchiveResult KeyedUnarchiver::unarchive(const QByteArray& bytes, const Archiv
     // while a shared container cannot multiply the work (or the values built).
     state.maxVisits = uint64_t(bytes.size()) * 2 + 4096;
 
-    const BinaryPlist::Object archive = state.object(state.plist.top(), Subject::text("the archive"));
+    const BinaryPlist::Object archive =
+        state.object(state.plist.top(), Subject::text("the archive"));
     if (state.expect(archive, PlistKind::Dict, Subject::text("the archive"))) {
-        QString archiver = state.stringOf(state.memberObject(archive, "$archiver", Subject::text("\"$archiver\"")),
-                                          Subject::text("\"$archiver\""));
+        QString archiver =
+            state.stringOf(state.memberObject(archive, "$archiver", Subject::text("\"$archiver\"")),
+                           Subject::text("\"$archiver\""));
         if (state.error.isEmpty() && archiver != QLatin1String(kArchiverName))
             state.fail(QStringLiteral("unknown archiver \"%1\"").arg(archiver));
-        const BinaryPlist::Object version = state.memberObject(archive, "$version", Subject::text("\"$version\""));
-        if (state.error.isEmpty() && state.expect(version, PlistKind::Int, Subject::text("\"$version\"")) &&
+        const BinaryPlist::Object version =
+            state.memberObject(archive, "$version", Subject::text("\"$version\""));
+        if (state.error.isEmpty() &&
+            state.expect(version, PlistKind::Int, Subject::text("\"$version\"")) &&
             version.value != kArchiveVersion)
             state.fail(QStringLiteral("unknown archive version %1").arg(version.value));
     }
-    const BinaryPlist::Object objects = state.memberObject(archive, "$objects", Subject::text("\"$objects\""));
+    const BinaryPlist::Object objects =
+        state.memberObject(archive, "$objects", Subject::text("\"$objects\""));
     const BinaryPlist::Object top = state.memberObject(archive, "$top", Subject::text("\"$top\""));
-    if (state.error.isEmpty() && state.expect(objects, PlistKind::Array, Subject::text("\"$objects\"")) &&
+    if (state.error.isEmpty() &&
+        state.expect(objects, PlistKind::Array, Subject::text("\"$objects\"")) &&
         state.expect(top, PlistKind::Dict, Subject::text("\"$top\""))) {
         const uint64_t n = objects.count;
         if (n > uint64_t(limits.maxObjects)) {
-            state.fail(QStringLiteral("the archive holds %1 objects, more than %2").arg(n).arg(limits.maxObjects));
-        } else if (n == 0 || state.stringOf(state.object(state.plist.ref(objects, 0), Subject::object(0)),
-                                            Subject::object(0)) != QLatin1String("$null")) {
+            state.fail(QStringLiteral("the archive holds %1 objects, more than %2")
+                           .arg(n)
+                           .arg(limits.maxObjects));
+        } else if (n == 0 ||
+                   state.stringOf(state.object(state.plist.ref(objects, 0), Subject::object(0)),
+                                  Subject::object(0)) != QLatin1String("$null")) {
             state.fail(QStringLiteral("the archive does not start with \"$null\""));
         } else {
             state.index.reserve(size_t(n));
             for (uint64_t i = 0; i < n && state.error.isEmpty(); ++i) {
                 const uint32_t ref = state.plist.ref(objects, i);
-                if (ref == BinaryPlist::kNone) state.fail(QStringLiteral("\"$objects\" is damaged"));
+                if (ref == BinaryPlist::kNone)
+                    state.fail(QStringLiteral("\"$objects\" is damaged"));
                 state.index.push_back(ref);
             }
             state.count = uint32_t(n);
@@ -1401,7 +1505,8 @@ UnarchiveResult KeyedUnarchiver::unarchive(const QByteArray& bytes, const Archiv
             if (rootRef == BinaryPlist::kNone)
                 state.fail(QStringLiteral("the archive has no \"root\""));
             else if (state.error.isEmpty() &&
-                     state.uidOf(state.object(rootRef, Subject::text("\"root\"")), &rootUid, Subject::text("\"root\"")))
+                     state.uidOf(state.object(rootRef, Subject::text("\"root\"")), &rootUid,
+                                 Subject::text("\"root\"")))
                 result.root = state.decode(rootUid);
         }
     }

@@ -91,16 +91,16 @@ class ArchiveValue {
 public:
     enum class Type { Null, String, Integer, Real, Boolean, Date, Data, Object, Array, Dictionary };
 
-    ArchiveValue() = default;  // Null (absent)
+    ArchiveValue() = default;                      // Null (absent)
     static ArchiveValue string(const QString& s);  // a null QString gives Null
     static ArchiveValue integer(qint64 v);
     static ArchiveValue real(double v);
     static ArchiveValue boolean(bool v);
-    static ArchiveValue date(const QDateTime& d);      // an invalid date gives Null
-    static ArchiveValue data(const QByteArray& d);     // a null QByteArray gives Null
-    static ArchiveValue object(ArchivablePtr o);       // a null pointer gives Null
+    static ArchiveValue date(const QDateTime& d);   // an invalid date gives Null
+    static ArchiveValue data(const QByteArray& d);  // a null QByteArray gives Null
+    static ArchiveValue object(ArchivablePtr o);    // a null pointer gives Null
     static ArchiveValue array(std::vector<ArchiveValue> items = {});
-    static ArchiveValue dictionary();                  // empty; fill with insert()
+    static ArchiveValue dictionary();  // empty; fill with insert()
 
     Type type() const { return type_; }
     bool isNull() const { return type_ == Type::Null; }
@@ -114,7 +114,9 @@ public:
     QByteArray toData() const { return type_ == Type::Data ? data_ : QByteArray(); }
     ArchivablePtr toObject() const { return type_ == Type::Object ? object_ : nullptr; }
     template <class T>
-    std::shared_ptr<T> toObject() const { return std::dynamic_pointer_cast<T>(toObject()); }
+    std::shared_ptr<T> toObject() const {
+        return std::dynamic_pointer_cast<T>(toObject());
+    }
 
     // Array elements, or dictionary values (in key order of dictionaryKeys()).
     const std::vector<ArchiveValue>& items() const { return items_; }
@@ -145,13 +147,13 @@ private:
 class KeyedEncoder {
 public:
     void encodeString(const QString& key, const QString& value);  // null -> absent
-    void encodeInt(const QString& key, qint64 value);    // inline whole number
+    void encodeInt(const QString& key, qint64 value);             // inline whole number
     void encodeInt32(const QString& key, qint32 value) { encodeInt(key, value); }
-    void encodeDouble(const QString& key, double value);  // inline real
-    void encodeBool(const QString& key, bool value);      // inline boolean
-    void encodeDate(const QString& key, const QDateTime& value);    // invalid -> absent
-    void encodeData(const QString& key, const QByteArray& value);   // null -> absent
-    void encodeObject(const QString& key, const Archivable* value); // null -> absent
+    void encodeDouble(const QString& key, double value);             // inline real
+    void encodeBool(const QString& key, bool value);                 // inline boolean
+    void encodeDate(const QString& key, const QDateTime& value);     // invalid -> absent
+    void encodeData(const QString& key, const QByteArray& value);    // null -> absent
+    void encodeObject(const QString& key, const Archivable* value);  // null -> absent
     void encodeObject(const QString& key, const std::shared_ptr<const Archivable>& value) {
         encodeObject(key, value.get());
     }
@@ -160,7 +162,9 @@ public:
     template <class List>
     void encodeObjectArray(const QString& key, const std::optional<List>& list);
     void encodeArray(const QString& key, const std::optional<std::vector<ArchiveValue>>& items);
-    void encodeDictionary(const QString& key, const ArchiveValue& dictionary) { encodeValue(key, dictionary); }
+    void encodeDictionary(const QString& key, const ArchiveValue& dictionary) {
+        encodeValue(key, dictionary);
+    }
 
 private:
     friend class KeyedArchiver;
@@ -177,7 +181,8 @@ class ArchiveKey {
 public:
     ArchiveKey(const QString& s) : utf16_(&s) {}
     ArchiveKey(QLatin1StringView s) : bytes_(s.data()), size_(s.size()), latin1_(true) {}
-    ArchiveKey(const char* utf8) : bytes_(utf8 ? utf8 : ""), size_(qsizetype(std::strlen(bytes_))) {}
+    ArchiveKey(const char* utf8)
+        : bytes_(utf8 ? utf8 : ""), size_(qsizetype(std::strlen(bytes_))) {}
 
     QString toString() const;
     // The name in UTF-8 up to its first NUL (the form libplist compares keys in),
@@ -197,13 +202,13 @@ private:
 class KeyedDecoder {
 public:
     bool containsKey(ArchiveKey key) const;
-    QString decodeString(ArchiveKey key);   // absent -> null QString
-    qint64 decodeInt(ArchiveKey key);       // absent -> 0
-    qint32 decodeInt32(ArchiveKey key);     // absent -> 0; out of range -> error
-    double decodeDouble(ArchiveKey key);    // absent -> 0
-    bool decodeBool(ArchiveKey key);        // absent -> false
-    QDateTime decodeDate(ArchiveKey key);   // absent -> invalid
-    QByteArray decodeData(ArchiveKey key);  // absent -> null
+    QString decodeString(ArchiveKey key);        // absent -> null QString
+    qint64 decodeInt(ArchiveKey key);            // absent -> 0
+    qint32 decodeInt32(ArchiveKey key);          // absent -> 0; out of range -> error
+    double decodeDouble(ArchiveKey key);         // absent -> 0
+    bool decodeBool(ArchiveKey key);             // absent -> false
+    QDateTime decodeDate(ArchiveKey key);        // absent -> invalid
+    QByteArray decodeData(ArchiveKey key);       // absent -> null
     ArchivablePtr decodeObject(ArchiveKey key);  // absent -> null
     // A record of class T (or a subclass); another class is an error.
     template <class T>
@@ -288,7 +293,8 @@ public:
     // The root as a record of class T; null (and *error set) when decoding fails
     // or the root is absent or of another class.
     template <class T>
-    static std::shared_ptr<T> unarchiveObject(const QByteArray& bytes, const ArchiveClassSet& allowed,
+    static std::shared_ptr<T> unarchiveObject(const QByteArray& bytes,
+                                              const ArchiveClassSet& allowed,
                                               QString* error = nullptr,
                                               const ArchiveLimits& limits = {});
 };
@@ -314,8 +320,10 @@ std::shared_ptr<T> KeyedDecoder::decodeObjectOfClass(ArchiveKey key) {
     ArchivablePtr o = decodeObject(key);
     if (!o) return nullptr;
     auto t = std::dynamic_pointer_cast<T>(o);
-    if (!t) failWithError(QStringLiteral("key \"%1\" holds a %2, not a %3")
-                              .arg(key.toString(), o->archiveClassName(), QString::fromLatin1(T::kClassName)));
+    if (!t)
+        failWithError(
+            QStringLiteral("key \"%1\" holds a %2, not a %3")
+                .arg(key.toString(), o->archiveClassName(), QString::fromLatin1(T::kClassName)));
     return t;
 }
 
@@ -338,15 +346,18 @@ std::optional<QList<std::shared_ptr<T>>> KeyedDecoder::decodeObjectArray(Archive
 }
 
 template <class T>
-std::shared_ptr<T> KeyedUnarchiver::unarchiveObject(const QByteArray& bytes, const ArchiveClassSet& allowed,
-                                                    QString* error, const ArchiveLimits& limits) {
+std::shared_ptr<T> KeyedUnarchiver::unarchiveObject(const QByteArray& bytes,
+                                                    const ArchiveClassSet& allowed, QString* error,
+                                                    const ArchiveLimits& limits) {
     UnarchiveResult r = unarchive(bytes, allowed, limits);
     if (!r.ok()) {
         if (error) *error = r.error;
         return nullptr;
     }
     auto t = r.root.toObject<T>();
-    if (!t && error) *error = QStringLiteral("the archive's root is not a %1").arg(QString::fromLatin1(T::kClassName));
+    if (!t && error)
+        *error = QStringLiteral("the archive's root is not a %1")
+                     .arg(QString::fromLatin1(T::kClassName));
     if (t && error) error->clear();
     return t;
 }

@@ -7,7 +7,6 @@ Q_LOGGING_CATEGORY(lcParse, "jetlore.parse", QtCriticalMsg)
 Q_LOGGING_CATEGORY(lcStore, "jetlore.store", QtCriticalMsg)
 
 QString safeForLog(const QUrl& url) {
-    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment)
-        .toString();
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment).toString();
 }
 }  // namespace jl

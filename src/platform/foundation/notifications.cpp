@@ -48,8 +48,8 @@ void NotificationCenter::addObserver(QObject* context, const QString& name, Hand
     add(key, name, std::move(handler), sender);
     if (!contexts_.count(key)) {
         // Direct: runs in the destroying thread as the object goes.
-        contexts_[key] = QObject::connect(context, &QObject::destroyed,
-                                          [this, key] { removeObserver(key); });
+        contexts_[key] =
+            QObject::connect(context, &QObject::destroyed, [this, key] { removeObserver(key); });
     }
 }
 

@@ -49,10 +49,22 @@ QString Paths::config() {
     return g_config;
 }
 
-void Paths::setDocuments(const QString& dir) { QMutexLocker l(&g_mutex); g_documents = dir; }
-void Paths::setBundle(const QString& dir) { QMutexLocker l(&g_mutex); g_bundle = dir; }
-void Paths::setCaches(const QString& dir) { QMutexLocker l(&g_mutex); g_caches = dir; }
-void Paths::setConfig(const QString& dir) { QMutexLocker l(&g_mutex); g_config = dir; }
+void Paths::setDocuments(const QString& dir) {
+    QMutexLocker l(&g_mutex);
+    g_documents = dir;
+}
+void Paths::setBundle(const QString& dir) {
+    QMutexLocker l(&g_mutex);
+    g_bundle = dir;
+}
+void Paths::setCaches(const QString& dir) {
+    QMutexLocker l(&g_mutex);
+    g_caches = dir;
+}
+void Paths::setConfig(const QString& dir) {
+    QMutexLocker l(&g_mutex);
+    g_config = dir;
+}
 
 QString Paths::inDocuments(const QString& name) { return documents() + QLatin1Char('/') + name; }
 QString Paths::inBundle(const QString& name) { return bundle() + QLatin1Char('/') + name; }

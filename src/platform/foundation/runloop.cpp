@@ -107,14 +107,15 @@ void noteMainBlockingLock(std::thread::id holder, bool held) {
 
 void callOnMainAndWait(const std::function<void()>& fn) {
     if (g_strict && !isMainThread() && holdsMainBlockingLock(std::this_thread::get_id()))
-        qFatal("callOnMainAndWait: a worker thread that holds the database busy flag waits on "
-               "the main thread, which may be waiting for that flag: clear the flag first");
+        qFatal(
+            "callOnMainAndWait: a worker thread that holds the database busy flag waits on "
+            "the main thread, which may be waiting for that flag: clear the flag first");
     if (isMainThread()) {
         fn();
         return;
     }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [&fn] { fn(); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&fn] { fn(); }, Qt::BlockingQueuedConnection);
 }
 
 struct RepeatingTimer::Impl {

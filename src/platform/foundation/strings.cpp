@@ -51,10 +51,18 @@ bool readQuoted(const QString& s, qsizetype& i, QString& out) {
         if (c == QLatin1Char('\\') && i < s.size()) {
             QChar e = s[i++];
             switch (e.unicode()) {
-                case 'n': out += QLatin1Char('\n'); break;
-                case 't': out += QLatin1Char('\t'); break;
-                case 'r': out += QLatin1Char('\r'); break;
-                default: out += e; break;
+                case 'n':
+                    out += QLatin1Char('\n');
+                    break;
+                case 't':
+                    out += QLatin1Char('\t');
+                    break;
+                case 'r':
+                    out += QLatin1Char('\r');
+                    break;
+                default:
+                    out += e;
+                    break;
             }
             continue;
         }
@@ -65,7 +73,10 @@ bool readQuoted(const QString& s, qsizetype& i, QString& out) {
 
 void skipSpaceAndComments(const QString& s, qsizetype& i) {
     while (i < s.size()) {
-        if (s[i].isSpace()) { ++i; continue; }
+        if (s[i].isSpace()) {
+            ++i;
+            continue;
+        }
         if (s.mid(i, 2) == QLatin1String("/*")) {
             qsizetype end = s.indexOf(QLatin1String("*/"), i + 2);
             i = end < 0 ? s.size() : end + 2;
@@ -115,9 +126,19 @@ QString StringTable::applyFormat(const QString& fmt, const QVariantList& args) {
     int next = 0;
     for (qsizetype i = 0; i < fmt.size(); ++i) {
         QChar c = fmt[i];
-        if (c != QLatin1Char('%')) { out += c; continue; }
-        if (i + 1 >= fmt.size()) { out += c; break; }
-        if (fmt[i + 1] == QLatin1Char('%')) { out += QLatin1Char('%'); ++i; continue; }
+        if (c != QLatin1Char('%')) {
+            out += c;
+            continue;
+        }
+        if (i + 1 >= fmt.size()) {
+            out += c;
+            break;
+        }
+        if (fmt[i + 1] == QLatin1Char('%')) {
+            out += QLatin1Char('%');
+            ++i;
+            continue;
+        }
         qsizetype j = i + 1;
         // Positional argument: %2$@
         int position = -1;
@@ -141,18 +162,24 @@ QString StringTable::applyFormat(const QString& fmt, const QVariantList& args) {
         while (j < fmt.size() && (fmt[j] == QLatin1Char('l') || fmt[j] == QLatin1Char('h') ||
                                   fmt[j] == QLatin1Char('q')))
             ++j;
-        if (j >= fmt.size()) { out += fmt.mid(i); break; }
+        if (j >= fmt.size()) {
+            out += fmt.mid(i);
+            break;
+        }
         QChar conv = fmt[j];
         int index = position >= 0 ? position : next++;
         QVariant arg = index < args.size() ? args[index] : QVariant();
         switch (conv.unicode()) {
-            case 'd': case 'i': case 'u':
+            case 'd':
+            case 'i':
+            case 'u':
                 out += QString::number(arg.toLongLong());
                 break;
             case 'f':
                 out += QString::number(arg.toDouble(), 'f', precision < 0 ? 6 : precision);
                 break;
-            case '@': case 's':
+            case '@':
+            case 's':
                 out += arg.toString();
                 break;
             default:

@@ -71,9 +71,7 @@ bool UserDefaults::boolForKey(const QString& key) const {
     return s.toDouble() != 0.0;
 }
 
-double UserDefaults::doubleForKey(const QString& key) const {
-    return objectForKey(key).toDouble();
-}
+double UserDefaults::doubleForKey(const QString& key) const { return objectForKey(key).toDouble(); }
 
 QString UserDefaults::stringForKey(const QString& key) const {
     return objectForKey(key).toString();

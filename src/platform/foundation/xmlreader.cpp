@@ -57,9 +57,8 @@ struct XmlReaderCallbacks {
     static void doctype(void* ud, const XML_Char*, const XML_Char*, const XML_Char*, int) {
         static_cast<XmlReader*>(ud)->fail(QStringLiteral("DOCTYPE not allowed"));
     }
-    static void entityDecl(void* ud, const XML_Char*, int, const XML_Char*, int,
-                           const XML_Char*, const XML_Char*, const XML_Char*,
-                           const XML_Char*) {
+    static void entityDecl(void* ud, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                           const XML_Char*, const XML_Char*, const XML_Char*) {
         static_cast<XmlReader*>(ud)->fail(QStringLiteral("entity declarations not allowed"));
     }
     static int externalEntity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*,

@@ -43,8 +43,8 @@ public:
 // An event-driven XML reader over expat for bytes from outside. No namespace
 // processing; a DOCTYPE is refused (so no entity can be declared and no external
 // entity is ever loaded); expat's amplification protection is on; the document
-// size and the element depth are capped. A malformed or refused document stops at the first error, which
-// is reported once.
+// size and the element depth are capped. A malformed or refused document stops at the first error,
+// which is reported once.
 class XmlReader {
 public:
     static constexpr qint64 kDefaultMaxBytes = 16 * 1024 * 1024;

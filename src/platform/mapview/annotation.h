@@ -22,7 +22,8 @@ public:
 class PointAnnotation : public Annotation {
 public:
     PointAnnotation() = default;
-    explicit PointAnnotation(const Coordinate& c, const QString& title = {}) : coordinate_(c), title_(title) {}
+    explicit PointAnnotation(const Coordinate& c, const QString& title = {})
+        : coordinate_(c), title_(title) {}
     Coordinate coordinate() const override { return coordinate_; }
     void setCoordinate(const Coordinate& c) { coordinate_ = c; }
     QString title() const override { return title_; }
@@ -39,7 +40,8 @@ private:
 // "Street", "City", "State", "ZIP", "Country", "CountryCode").
 class Placemark : public Annotation {
 public:
-    Placemark(const Coordinate& c, const QVariantMap& address) : coordinate_(c), address_(address) {}
+    Placemark(const Coordinate& c, const QVariantMap& address)
+        : coordinate_(c), address_(address) {}
     Coordinate coordinate() const override { return coordinate_; }
     const QVariantMap& addressDictionary() const { return address_; }
     QString title() const override { return address_.value(QStringLiteral("City")).toString(); }

@@ -7,14 +7,15 @@
 
 namespace jl::map {
 
-AnnotationView::AnnotationView(std::shared_ptr<Annotation> annotation, const QString& reuseIdentifier)
+AnnotationView::AnnotationView(std::shared_ptr<Annotation> annotation,
+                               const QString& reuseIdentifier)
     : reuseIdentifier_(reuseIdentifier), annotation_(std::move(annotation)) {}
 
 AnnotationView::~AnnotationView() = default;
 
 QRectF AnnotationView::frame() const {
-    return QRectF(placedCenter_.x() - size_.width() / 2, placedCenter_.y() - size_.height() / 2, size_.width(),
-                  size_.height());
+    return QRectF(placedCenter_.x() - size_.width() / 2, placedCenter_.y() - size_.height() / 2,
+                  size_.width(), size_.height());
 }
 
 void AnnotationView::setFrame(const QRectF& frame) {
@@ -54,7 +55,8 @@ void AnnotationView::drawRect(QPainter& painter, const QRectF& rect) {
 
 // ---- pins
 
-PinAnnotationView::PinAnnotationView(std::shared_ptr<Annotation> annotation, const QString& reuseIdentifier)
+PinAnnotationView::PinAnnotationView(std::shared_ptr<Annotation> annotation,
+                                     const QString& reuseIdentifier)
     : AnnotationView(std::move(annotation), reuseIdentifier) {
     setFrame(QRectF(0, 0, 32, 39));
     // The needle's tip, not the view's centre, marks the coordinate.
@@ -68,9 +70,12 @@ void PinAnnotationView::setPinColor(PinColor c) {
 
 QColor PinAnnotationView::colorOf(PinColor c) {
     switch (c) {
-    case PinColor::Green: return QColor(40, 170, 40);
-    case PinColor::Purple: return QColor(140, 60, 190);
-    case PinColor::Red: break;
+        case PinColor::Green:
+            return QColor(40, 170, 40);
+        case PinColor::Purple:
+            return QColor(140, 60, 190);
+        case PinColor::Red:
+            break;
     }
     return QColor(215, 30, 30);
 }

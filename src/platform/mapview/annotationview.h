@@ -28,7 +28,9 @@ public:
 
     const QString& reuseIdentifier() const { return reuseIdentifier_; }
     const std::shared_ptr<Annotation>& annotation() const { return annotation_; }
-    virtual void setAnnotation(std::shared_ptr<Annotation> annotation) { annotation_ = std::move(annotation); }
+    virtual void setAnnotation(std::shared_ptr<Annotation> annotation) {
+        annotation_ = std::move(annotation);
+    }
     // Called when the map hands the view out again from its reuse queue.
     virtual void prepareForReuse() {}
 

@@ -27,8 +27,10 @@ void PainterContext::setLineDash(double phase, const QList<double>& lengths) {
 void PainterContext::moveTo(const QPointF& p) { path_.moveTo(p); }
 
 void PainterContext::addLineTo(const QPointF& p) {
-    if (path_.elementCount() == 0) path_.moveTo(p);
-    else path_.lineTo(p);
+    if (path_.elementCount() == 0)
+        path_.moveTo(p);
+    else
+        path_.lineTo(p);
 }
 
 void PainterContext::strokePath() {
@@ -55,8 +57,8 @@ void PainterContext::drawImage(const QRectF& r, const QImage& image) {
     if (!image.isNull()) p_.drawImage(r, image);
 }
 
-void PainterContext::drawText(const QRectF& box, const QString& text, const QFont& font, const QColor& color,
-                              TextAlign align) {
+void PainterContext::drawText(const QRectF& box, const QString& text, const QFont& font,
+                              const QColor& color, TextAlign align) {
     QTextOption opt(align == TextAlign::Center  ? Qt::AlignHCenter
                     : align == TextAlign::Right ? Qt::AlignRight
                                                 : Qt::AlignLeft);

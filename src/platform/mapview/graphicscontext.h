@@ -33,8 +33,8 @@ public:
     virtual void strokeEllipse(const QRectF& r) = 0;
     virtual void drawImage(const QRectF& r, const QImage& image) = 0;
     // Plain text, wrapped at word boundaries inside the box.
-    virtual void drawText(const QRectF& box, const QString& text, const QFont& font, const QColor& color,
-                          TextAlign align) = 0;
+    virtual void drawText(const QRectF& box, const QString& text, const QFont& font,
+                          const QColor& color, TextAlign align) = 0;
 };
 
 // The context over a QPainter.

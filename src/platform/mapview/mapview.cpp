@@ -26,12 +26,16 @@ struct Palette {
 
 Palette paletteFor(MapType t) {
     switch (t) {
-    case MapType::Satellite: return {QColor(16, 36, 66), QColor(64, 82, 48), QColor(44, 60, 36), QColor()};
-    case MapType::Hybrid:
-        return {QColor(16, 36, 66), QColor(64, 82, 48), QColor(44, 60, 36), QColor(236, 222, 140, 210)};
-    case MapType::Standard: break;
+        case MapType::Satellite:
+            return {QColor(16, 36, 66), QColor(64, 82, 48), QColor(44, 60, 36), QColor()};
+        case MapType::Hybrid:
+            return {QColor(16, 36, 66), QColor(64, 82, 48), QColor(44, 60, 36),
+                    QColor(236, 222, 140, 210)};
+        case MapType::Standard:
+            break;
     }
-    return {QColor(166, 196, 226), QColor(236, 232, 222), QColor(150, 170, 190), QColor(186, 160, 180)};
+    return {QColor(166, 196, 226), QColor(236, 232, 222), QColor(150, 170, 190),
+            QColor(186, 160, 180)};
 }
 
 double unitLatitudeY(double lat) { return unitPoint(Coordinate{lat, 0}).y(); }
@@ -70,11 +74,13 @@ MapView::Camera MapView::clamp(Camera c) const {
 }
 
 QPointF MapView::toView(const QPointF& u) const {
-    return {(u.x() - cam_.cx) * cam_.scale + width() / 2.0, (u.y() - cam_.cy) * cam_.scale + height() / 2.0};
+    return {(u.x() - cam_.cx) * cam_.scale + width() / 2.0,
+            (u.y() - cam_.cy) * cam_.scale + height() / 2.0};
 }
 
 QPointF MapView::toUnit(const QPointF& v) const {
-    return {(v.x() - width() / 2.0) / cam_.scale + cam_.cx, (v.y() - height() / 2.0) / cam_.scale + cam_.cy};
+    return {(v.x() - width() / 2.0) / cam_.scale + cam_.cx,
+            (v.y() - height() / 2.0) / cam_.scale + cam_.cy};
 }
 
 MapView::Camera MapView::cameraFor(const CoordinateRegion& r) const {
@@ -154,7 +160,8 @@ void MapView::moveTo(const Camera& target, bool animated) {
         Camera c;
         c.cx = from.cx + (target.cx - from.cx) * k;
         c.cy = from.cy + (target.cy - from.cy) * k;
-        c.scale = std::exp(std::log(from.scale) + (std::log(target.scale) - std::log(from.scale)) * k);
+        c.scale =
+            std::exp(std::log(from.scale) + (std::log(target.scale) - std::log(from.scale)) * k);
         applyCamera(c);
     });
     connect(anim_, &QVariantAnimation::finished, this, [this, target] {
@@ -184,13 +191,15 @@ QPointF MapView::convertCoordinate(const Coordinate& c, const QWidget* toView) c
 
 Coordinate MapView::convertPoint(const QPointF& p, const QWidget* fromView) const {
     QPointF q = p;
-    if (fromView && fromView != this) q += QPointF(mapFromGlobal(fromView->mapToGlobal(QPoint(0, 0))));
+    if (fromView && fromView != this)
+        q += QPointF(mapFromGlobal(fromView->mapToGlobal(QPoint(0, 0))));
     return coordinateForUnitPoint(toUnit(q));
 }
 
 MapPoint MapView::mapPointForPoint(const QPointF& p, const QWidget* fromView) const {
     QPointF q = p;
-    if (fromView && fromView != this) q += QPointF(mapFromGlobal(fromView->mapToGlobal(QPoint(0, 0))));
+    if (fromView && fromView != this)
+        q += QPointF(mapFromGlobal(fromView->mapToGlobal(QPoint(0, 0))));
     const QPointF u = toUnit(q);
     // Projecting a coordinate keeps it inside the Mercator limits.
     return {u.x() * kWorldSize, std::clamp(u.y(), 0.0, 1.0) * kWorldSize};
@@ -309,7 +318,9 @@ QList<std::shared_ptr<Annotation>> MapView::selectedAnnotations() const {
 }
 
 QRectF MapView::calloutFrame() const {
-    if (!selected_ || !selected_->view->canShowCallout() || selected_->annotation->title().isEmpty()) return {};
+    if (!selected_ || !selected_->view->canShowCallout() ||
+        selected_->annotation->title().isEmpty())
+        return {};
     const_cast<MapView*>(this)->placeViews();
     return calloutRect(*selected_);
 }
@@ -353,7 +364,8 @@ void MapView::addOverlay(const std::shared_ptr<Overlay>& o) {
 }
 
 void MapView::removeOverlay(const std::shared_ptr<Overlay>& o) {
-    auto it = std::find_if(overlays_.begin(), overlays_.end(), [&](const OverlayEntry& e) { return e.overlay == o; });
+    auto it = std::find_if(overlays_.begin(), overlays_.end(),
+                           [&](const OverlayEntry& e) { return e.overlay == o; });
     if (it == overlays_.end()) return;
     overlays_.erase(it);
     update();
@@ -435,7 +447,8 @@ QImage MapView::renderTiles(qint64 tx, qint64 ty, int nx, int ny) const {
     img.fill(pal.water);
     const double s = cam_.scale;
     const LandData::Level& level = LandData::shared().levelFor(s);
-    const QRectF unit(tx * double(kTile) / s, ty * double(kTile) / s, nx * kTile / s, ny * kTile / s);
+    const QRectF unit(tx * double(kTile) / s, ty * double(kTile) / s, nx * kTile / s,
+                      ny * kTile / s);
     // Shapes may run a little past the world's edges: one more copy each side.
     const int kFirst = int(std::floor(unit.left())) - 1, kLast = int(std::floor(unit.right())) + 1;
     QPainterPath land;
@@ -446,8 +459,8 @@ QImage MapView::renderTiles(qint64 tx, qint64 ty, int nx, int ny) const {
     for (int k = kFirst; k <= kLast; ++k) {
         const QRectF copy = unit.translated(-k, 0);
         auto add = [&](const LandData::Shape& sh, QPainterPath& path, bool closed) {
-            if (sh.bounds.right() < copy.left() || sh.bounds.left() > copy.right() || sh.bounds.bottom() < copy.top() ||
-                sh.bounds.top() > copy.bottom())
+            if (sh.bounds.right() < copy.left() || sh.bounds.left() > copy.right() ||
+                sh.bounds.bottom() < copy.top() || sh.bounds.top() > copy.bottom())
                 return;
             poly.resize(sh.points.size());
             for (qsizetype i = 0; i < sh.points.size(); ++i)
@@ -489,9 +502,11 @@ void MapView::paintLand(QPainter& p) const {
     const double ox = std::round(width() / 2.0 - cam_.cx * cam_.scale);
     const double oy = std::round(height() / 2.0 - cam_.cy * cam_.scale);
     const double worldH = cam_.scale;
-    const qint64 tx0 = qint64(std::floor(-ox / kTile)), tx1 = qint64(std::floor((width() - ox) / kTile));
+    const qint64 tx0 = qint64(std::floor(-ox / kTile)),
+                 tx1 = qint64(std::floor((width() - ox) / kTile));
     const qint64 ty0 = std::max<qint64>(0, qint64(std::floor(-oy / kTile)));
-    const qint64 ty1 = std::min<qint64>(qint64(std::ceil(worldH / kTile)) - 1, qint64(std::floor((height() - oy) / kTile)));
+    const qint64 ty1 = std::min<qint64>(qint64(std::ceil(worldH / kTile)) - 1,
+                                        qint64(std::floor((height() - oy) / kTile)));
     // Tiles not drawn yet are drawn together in one block: the outlines are
     // gathered once for all of them.
     qint64 mx0 = tx1 + 1, mx1 = tx0 - 1, my0 = ty1 + 1, my1 = ty0 - 1;
@@ -506,7 +521,8 @@ void MapView::paintLand(QPainter& p) const {
         const QImage block = renderTiles(mx0, my0, nx, ny);
         for (int y = 0; y < ny; ++y)
             for (int x = 0; x < nx; ++x)
-                tiles_.emplace(std::make_pair(mx0 + x, my0 + y), block.copy(x * kTile, y * kTile, kTile, kTile));
+                tiles_.emplace(std::make_pair(mx0 + x, my0 + y),
+                               block.copy(x * kTile, y * kTile, kTile, kTile));
     }
     for (qint64 ty = ty0; ty <= ty1; ++ty)
         for (qint64 tx = tx0; tx <= tx1; ++tx) {
@@ -517,7 +533,8 @@ void MapView::paintLand(QPainter& p) const {
             // The last row of tiles stops at the world's south edge.
             const double h = std::min<double>(kTile, oy + worldH - top);
             if (h <= 0) continue;
-            p.drawImage(QRectF(ox + tx * double(kTile), top, kTile, h), it->second, QRectF(0, 0, kTile, h));
+            p.drawImage(QRectF(ox + tx * double(kTile), top, kTile, h), it->second,
+                        QRectF(0, 0, kTile, h));
         }
 }
 
@@ -531,7 +548,8 @@ QRectF MapView::calloutRect(const Entry& e) const {
     sf.setPixelSize(12);
     double w = QFontMetricsF(tf).horizontalAdvance(title);
     if (!sub.isEmpty()) w = std::max(w, QFontMetricsF(sf).horizontalAdvance(sub));
-    w = std::clamp(w + 24 + (v->hasRightCalloutAccessory() ? 34 : 0), 60.0, std::max(60.0, width() - 10.0));
+    w = std::clamp(w + 24 + (v->hasRightCalloutAccessory() ? 34 : 0), 60.0,
+                   std::max(60.0, width() - 10.0));
     const double h = sub.isEmpty() ? 36 : 46;
     const QRectF f = v->frame();
     // Above the view's top, pointing at its anchor.
@@ -550,7 +568,8 @@ void MapView::paintCallout(QPainter& p, const Entry& e) const {
     QPainterPath path;
     path.addRoundedRect(r, 8, 8);
     const double ax = r.center().x();
-    QPolygonF beak({QPointF(ax - 8, r.bottom() - 1), QPointF(ax, r.bottom() + 8), QPointF(ax + 8, r.bottom() - 1)});
+    QPolygonF beak({QPointF(ax - 8, r.bottom() - 1), QPointF(ax, r.bottom() + 8),
+                    QPointF(ax + 8, r.bottom() - 1)});
     path.addPolygon(beak);
     path = path.simplified();
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -572,10 +591,12 @@ void MapView::paintCallout(QPainter& p, const Entry& e) const {
         p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                    QFontMetricsF(tf).elidedText(title, Qt::ElideRight, textBox.width()));
     } else {
-        p.drawText(QRectF(textBox.left(), textBox.top(), textBox.width(), 20), Qt::AlignLeft | Qt::TextSingleLine,
+        p.drawText(QRectF(textBox.left(), textBox.top(), textBox.width(), 20),
+                   Qt::AlignLeft | Qt::TextSingleLine,
                    QFontMetricsF(tf).elidedText(title, Qt::ElideRight, textBox.width()));
         p.setFont(sf);
-        p.drawText(QRectF(textBox.left(), textBox.top() + 21, textBox.width(), 16), Qt::AlignLeft | Qt::TextSingleLine,
+        p.drawText(QRectF(textBox.left(), textBox.top() + 21, textBox.width(), 16),
+                   Qt::AlignLeft | Qt::TextSingleLine,
                    QFontMetricsF(sf).elidedText(sub, Qt::ElideRight, textBox.width()));
     }
     if (v->hasRightCalloutAccessory()) {
@@ -583,8 +604,10 @@ void MapView::paintCallout(QPainter& p, const Entry& e) const {
         p.setPen(QPen(Qt::white, 2));
         p.setBrush(QColor(36, 112, 220));
         p.drawEllipse(b);
-        p.drawLine(QPointF(b.center().x() - 2, b.center().y() - 5), QPointF(b.center().x() + 3, b.center().y()));
-        p.drawLine(QPointF(b.center().x() + 3, b.center().y()), QPointF(b.center().x() - 2, b.center().y() + 5));
+        p.drawLine(QPointF(b.center().x() - 2, b.center().y() - 5),
+                   QPointF(b.center().x() + 3, b.center().y()));
+        p.drawLine(QPointF(b.center().x() + 3, b.center().y()),
+                   QPointF(b.center().x() - 2, b.center().y() + 5));
     }
 }
 

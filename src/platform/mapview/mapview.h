@@ -1,17 +1,17 @@
 #pragma once
-#include <map>
-#include <QList>
 #include <QImage>
+#include <QList>
 #include <QPointF>
 #include <QWidget>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "annotation.h"
 #include "annotationview.h"
-#include "platform/geo/geo.h"
 #include "maplayer.h"
 #include "overlay.h"
+#include "platform/geo/geo.h"
 
 class QVariantAnimation;
 
@@ -28,12 +28,15 @@ public:
     // The view of an annotation (the map takes ownership), or nullptr for the
     // standard red pin. Views handed out by dequeueReusableAnnotationView can be
     // given back here.
-    virtual AnnotationView* viewForAnnotation(MapView& map, const std::shared_ptr<Annotation>& annotation) {
+    virtual AnnotationView* viewForAnnotation(MapView& map,
+                                              const std::shared_ptr<Annotation>& annotation) {
         return nullptr;
     }
     // The view of an overlay (the map takes ownership), or nullptr for a plain
     // blue line (polylines) or nothing.
-    virtual OverlayView* viewForOverlay(MapView& map, const std::shared_ptr<Overlay>& overlay) { return nullptr; }
+    virtual OverlayView* viewForOverlay(MapView& map, const std::shared_ptr<Overlay>& overlay) {
+        return nullptr;
+    }
     // Around every change of the visible region: pan, zoom or a programmatic
     // change, animated or not.
     virtual void regionWillChange(MapView& map, bool animated) {}

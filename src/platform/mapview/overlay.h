@@ -25,7 +25,8 @@ public:
 class Polyline : public Overlay {
 public:
     Polyline() = default;
-    Polyline(const MapPoint* points, int count) : points_(points, points + (count > 0 ? count : 0)) {}
+    Polyline(const MapPoint* points, int count)
+        : points_(points, points + (count > 0 ? count : 0)) {}
     static std::shared_ptr<Polyline> polylineWithPoints(const MapPoint* points, int count) {
         return std::make_shared<Polyline>(points, count);
     }
@@ -54,7 +55,8 @@ private:
 // (lengths in points, on and off in turn).
 class PolylineView : public OverlayView {
 public:
-    explicit PolylineView(std::shared_ptr<Polyline> line) : OverlayView(line), line_(std::move(line)) {}
+    explicit PolylineView(std::shared_ptr<Polyline> line)
+        : OverlayView(line), line_(std::move(line)) {}
     QColor strokeColor = QColor(0, 0, 255, 180);
     double lineWidth = 1.0;
     QList<double> lineDashPattern;

@@ -21,7 +21,8 @@ bool LaunchOptions::fromArguments(const QString& url, const QString& pushPayload
             if (error) *error = QStringLiteral("the push payload must be a JSON object");
             return false;
         }
-        entries.insert(QString::fromLatin1(kRemoteNotificationKey), json.document.object().toVariantMap());
+        entries.insert(QString::fromLatin1(kRemoteNotificationKey),
+                       json.document.object().toVariantMap());
     }
     if (out) *out = LaunchOptions(std::move(entries));
     return true;

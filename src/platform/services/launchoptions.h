@@ -20,8 +20,8 @@ public:
     // From the command line: an opened URL (empty: none) and a push payload as a
     // JSON object (empty: none). Answers false with a message for a payload that
     // is not a JSON object or a URL that does not parse.
-    static bool fromArguments(const QString& url, const QString& pushPayloadJson, LaunchOptions* out,
-                              QString* error);
+    static bool fromArguments(const QString& url, const QString& pushPayloadJson,
+                              LaunchOptions* out, QString* error);
 
     bool isEmpty() const { return entries_.isEmpty(); }
     int count() const { return int(entries_.size()); }

@@ -28,7 +28,8 @@ PushService& PushService::shared() {
 
 QUrl PushService::serviceURL() {
     const QString set = Deployment::shared().value(QStringLiteral("push/url"));
-    return QUrl(set.isEmpty() ? Deployment::shared().standinBase() + QStringLiteral("/push/connect") : set);
+    return QUrl(set.isEmpty() ? Deployment::shared().standinBase() + QStringLiteral("/push/connect")
+                              : set);
 }
 
 void PushService::registerForRemoteNotifications(Handlers handlers) {
@@ -41,7 +42,8 @@ void PushService::registerForRemoteNotifications(Handlers handlers) {
     }
     if (!nam_) nam_ = new QNetworkAccessManager(this);
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
     // Each payload must arrive when it is sent: no compressed stream that holds
     // lines back until it fills.
     request.setRawHeader("Accept-Encoding", "identity");
@@ -80,7 +82,8 @@ void PushService::readLines() {
         buffer_.remove(0, nl + 1);
         if (line.isEmpty()) continue;
         if (!registered_) {
-            const QByteArray token = line.startsWith("token ") ? QByteArray::fromHex(line.mid(6)) : QByteArray();
+            const QByteArray token =
+                line.startsWith("token ") ? QByteArray::fromHex(line.mid(6)) : QByteArray();
             if (token.size() != 32) {
                 const QString why = QStringLiteral("the push service sent no device token");
                 unregister();
@@ -118,9 +121,9 @@ bool showDesktopNotification(const QString& title, const QString& body) {
                                  QStringLiteral("/org/freedesktop/Notifications"),
                                  QStringLiteral("org.freedesktop.Notifications"), bus);
     if (!notifications.isValid()) return false;
-    const QDBusReply<uint> reply = notifications.call(
-        QStringLiteral("Notify"), QStringLiteral("Jetlore"), uint(0), QString(), title, body, QStringList(),
-        QVariantMap(), int(-1));
+    const QDBusReply<uint> reply =
+        notifications.call(QStringLiteral("Notify"), QStringLiteral("Jetlore"), uint(0), QString(),
+                           title, body, QStringList(), QVariantMap(), int(-1));
     return reply.isValid();
 }
 

@@ -39,14 +39,14 @@ Reachability::Status fromInterfaces() {
 Reachability::Status Reachability::localNetworkStatus() {
     if (QNetworkInformation* info = backend()) {
         switch (info->reachability()) {
-        case QNetworkInformation::Reachability::Local:
-        case QNetworkInformation::Reachability::Site:
-        case QNetworkInformation::Reachability::Online:
-            return Status::ReachableViaWiFi;
-        case QNetworkInformation::Reachability::Disconnected:
-            return Status::NotReachable;
-        case QNetworkInformation::Reachability::Unknown:
-            break;
+            case QNetworkInformation::Reachability::Local:
+            case QNetworkInformation::Reachability::Site:
+            case QNetworkInformation::Reachability::Online:
+                return Status::ReachableViaWiFi;
+            case QNetworkInformation::Reachability::Disconnected:
+                return Status::NotReachable;
+            case QNetworkInformation::Reachability::Unknown:
+                break;
         }
     }
     return fromInterfaces();
@@ -70,8 +70,8 @@ bool Reachability::startNotifier() {
     last_ = currentReachabilityStatus();
     timer_.start();
     if (QNetworkInformation* info = backend())
-        backendConnection_ = connect(info, &QNetworkInformation::reachabilityChanged, this,
-                                     &Reachability::poll);
+        backendConnection_ =
+            connect(info, &QNetworkInformation::reachabilityChanged, this, &Reachability::poll);
     return true;
 }
 
@@ -89,7 +89,8 @@ void Reachability::poll() {
     const Status now = currentReachabilityStatus();
     if (now == last_) return;
     last_ = now;
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kReachabilityChangedNotification), this);
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kReachabilityChangedNotification),
+                                             this);
 }
 
 }  // namespace jl

@@ -15,7 +15,8 @@ namespace jl {
 class Reachability : public QObject {
 public:
     enum class Status { NotReachable, ReachableViaWiFi, ReachableViaWWAN };
-    static constexpr const char* kReachabilityChangedNotification = "kNetworkReachabilityChangedNotification";
+    static constexpr const char* kReachabilityChangedNotification =
+        "kNetworkReachabilityChangedNotification";
     static constexpr int kPollMilliseconds = 2000;
 
     // A monitor of the local Wi-Fi network.

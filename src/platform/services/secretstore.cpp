@@ -80,7 +80,7 @@ SecretStore::Backend SecretStore::activeBackend() {
     probe.setKey(QStringLiteral("probe"));
     const QKeychain::Error e = runJob(probe);
     resolved_ = (e == QKeychain::NoError || e == QKeychain::EntryNotFound) ? Backend::SecretService
-                                                                          : Backend::File;
+                                                                           : Backend::File;
     return *resolved_;
 }
 
@@ -131,7 +131,7 @@ SecretStore::Result SecretStore::remove(const SecretItem& item) {
         job.setKey(item.account);
         const QKeychain::Error e = runJob(job);
         return e == QKeychain::NoError || e == QKeychain::EntryNotFound ? Result::Ok
-                                                                         : Result::Failed;
+                                                                        : Result::Failed;
     }
     QJsonObject all = readFile();
     if (!all.contains(fileKey(item))) return Result::Ok;

@@ -1,10 +1,10 @@
 #include "urlreceiver.h"
 
+#include <unistd.h>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <unistd.h>
 
 namespace jl {
 namespace {
@@ -15,7 +15,8 @@ URLReceiver::URLReceiver(const QString& dataFolder, QObject* parent) : QObject(p
     const QByteArray folder = QDir(dataFolder).absolutePath().toUtf8();
     name_ = QStringLiteral("jetlore-%1-%2")
                 .arg(getuid())
-                .arg(QString::fromLatin1(QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex().left(16)));
+                .arg(QString::fromLatin1(
+                    QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex().left(16)));
 }
 
 URLReceiver::~URLReceiver() {

@@ -32,8 +32,9 @@ void BusyFlag::noteTaken() {
 void BusyFlag::acquire() {
     std::unique_lock lock(mutex_);
     if (busy_ && holder_ == std::this_thread::get_id() && strictThreadChecks())
-        qFatal("BusyFlag: the thread that holds the database busy flag takes it again; it would "
-               "wait for itself forever");
+        qFatal(
+            "BusyFlag: the thread that holds the database busy flag takes it again; it would "
+            "wait for itself forever");
     if (busy_) {
         ++waiting_;
         while (busy_) {

@@ -44,13 +44,15 @@ bool execScript(sqlite3* db, const char* sql, QString* error) {
     }
     char* message = nullptr;
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
-    if (rc != SQLITE_OK && error) *error = QString::fromUtf8(message ? message : sqlite3_errstr(rc));
+    if (rc != SQLITE_OK && error)
+        *error = QString::fromUtf8(message ? message : sqlite3_errstr(rc));
     sqlite3_free(message);
     return rc == SQLITE_OK;
 }
 
 bool hasTable(sqlite3* db, const QString& name) {
-    Statement s(db, "select 1 from sqlite_master where type='table' and name=? collate nocase limit 1");
+    Statement s(db,
+                "select 1 from sqlite_master where type='table' and name=? collate nocase limit 1");
     if (!s) return false;
     s.bind(1, name);
     return s.next();
@@ -92,7 +94,8 @@ Statement& Statement::bind(int index, const QString& text) {
     if (!stmt_) return *this;
     if (text.isNull()) return bindNull(index);
     const QByteArray utf8 = text.toUtf8();
-    last_ = sqlite3_bind_text(stmt_, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    last_ = sqlite3_bind_text(stmt_, index, utf8.constData(), static_cast<int>(utf8.size()),
+                              SQLITE_TRANSIENT);
     return *this;
 }
 
@@ -109,8 +112,8 @@ Statement& Statement::bindInt(int index, qint64 value) {
 Statement& Statement::bindBlob(int index, const QByteArray& bytes) {
     if (!stmt_) return *this;
     if (bytes.isNull()) return bindNull(index);
-    last_ = sqlite3_bind_blob64(stmt_, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
-                                SQLITE_TRANSIENT);
+    last_ = sqlite3_bind_blob64(stmt_, index, bytes.constData(),
+                                static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT);
     return *this;
 }
 
@@ -159,9 +162,13 @@ QString Statement::textOrEmpty(int column) const {
     return t.isNull() ? QStringLiteral("") : t;
 }
 
-double Statement::real(int column) const { return stmt_ ? sqlite3_column_double(stmt_, column) : 0.0; }
+double Statement::real(int column) const {
+    return stmt_ ? sqlite3_column_double(stmt_, column) : 0.0;
+}
 
-qint64 Statement::integer(int column) const { return stmt_ ? sqlite3_column_int64(stmt_, column) : 0; }
+qint64 Statement::integer(int column) const {
+    return stmt_ ? sqlite3_column_int64(stmt_, column) : 0;
+}
 
 QByteArray Statement::blob(int column) const {
     if (isNull(column)) return {};

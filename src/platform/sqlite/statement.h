@@ -1,7 +1,7 @@
 #pragma once
+#include <sqlite3.h>
 #include <QByteArray>
 #include <QString>
-#include <sqlite3.h>
 #include <string_view>
 
 namespace jl::sql {
@@ -18,7 +18,8 @@ public:
 
     // Opens the file; a failed open leaves the connection closed (the half-made
     // handle is closed at once).
-    static Connection open(const QString& path, int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    static Connection open(const QString& path,
+                           int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     static Connection openReadOnly(const QString& path) { return open(path, SQLITE_OPEN_READONLY); }
 
     sqlite3* handle() const { return db_; }

@@ -13,7 +13,10 @@ public:
     void stopAnimating();
     bool isAnimating() const { return timer_.isActive(); }
     void setHidesWhenStopped(bool on) { hidesWhenStopped_ = on; }
-    void setColor(const QColor& c) { color_ = c; update(); }
+    void setColor(const QColor& c) {
+        color_ = c;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -87,7 +87,8 @@ protected:
     }
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Escape) {
-            if (alert_ && alert_->cancelButtonIndex() >= 0) alert_->press(alert_->cancelButtonIndex());
+            if (alert_ && alert_->cancelButtonIndex() >= 0)
+                alert_->press(alert_->cancelButtonIndex());
             e->accept();
             return;
         }
@@ -144,7 +145,8 @@ void AlertView::show() {
     box->setStyleSheet(QStringLiteral(
         "QLabel { color: white; background: transparent; }"
         "QPushButton { color: white; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-        " stop:0 rgba(255,255,255,90), stop:0.5 rgba(255,255,255,45), stop:0.51 rgba(255,255,255,25),"
+        " stop:0 rgba(255,255,255,90), stop:0.5 rgba(255,255,255,45), stop:0.51 "
+        "rgba(255,255,255,25),"
         " stop:1 rgba(255,255,255,40)); border: 1px solid rgba(0,0,30,160); border-radius: 7px;"
         " padding: 7px; font-weight: bold; font-size: 16px; }"
         "QPushButton:focus { border: 2px solid rgba(255,255,255,230); }"
@@ -178,7 +180,7 @@ void AlertView::show() {
     box->setFixedWidth(kBoxWidth);
     box->adjustSize();
 
-    const QRect area = !host                     ? QRect(QPoint(0, 0), box->size())
+    const QRect area = !host                         ? QRect(QPoint(0, 0), box->size())
                        : qobject_cast<Window*>(host) ? static_cast<Window*>(host)->screenRect()
                                                      : host->rect();
     overlay->setGeometry(area);

@@ -74,9 +74,12 @@ QDateTime DatePicker::clamped(const QDateTime& d) const {
 
 std::vector<DatePicker::Column> DatePicker::columns() const {
     switch (mode_) {
-        case Mode::Date: return {Column::Month, Column::Day, Column::Year};
-        case Mode::DateAndTime: return {Column::DayOfYear, Column::Hour, Column::Minute};
-        case Mode::Time: return {Column::Hour, Column::Minute};
+        case Mode::Date:
+            return {Column::Month, Column::Day, Column::Year};
+        case Mode::DateAndTime:
+            return {Column::DayOfYear, Column::Hour, Column::Minute};
+        case Mode::Time:
+            return {Column::Hour, Column::Minute};
     }
     return {};
 }
@@ -99,7 +102,8 @@ QDateTime DatePicker::stepped(Column c, int delta) const {
             const QDate first(year, day.month(), 1);
             return onDate(QDate(year, day.month(), std::min(day.day(), first.daysInMonth())), time);
         }
-        case Column::DayOfYear: return onDate(day.addDays(delta), time);
+        case Column::DayOfYear:
+            return onDate(day.addDays(delta), time);
         case Column::Hour:
             return onDate(day, QTime(wrap(time.hour() + delta, 24), time.minute(), time.second()));
         case Column::Minute: {
@@ -114,14 +118,19 @@ QDateTime DatePicker::stepped(Column c, int delta) const {
 QString DatePicker::label(Column c, const QDateTime& d) const {
     const QLocale locale;
     switch (c) {
-        case Column::Month: return locale.standaloneMonthName(d.date().month(), QLocale::LongFormat);
-        case Column::Day: return QString::number(d.date().day());
-        case Column::Year: return QString::number(d.date().year());
+        case Column::Month:
+            return locale.standaloneMonthName(d.date().month(), QLocale::LongFormat);
+        case Column::Day:
+            return QString::number(d.date().day());
+        case Column::Year:
+            return QString::number(d.date().year());
         case Column::DayOfYear:
             if (d.date() == jl::Clock::now().toLocalTime().date()) return QStringLiteral("Today");
             return locale.toString(d.date(), QStringLiteral("ddd MMM d"));
-        case Column::Hour: return QString::number(d.time().hour());
-        case Column::Minute: return QStringLiteral("%1").arg(d.time().minute(), 2, 10, QChar(u'0'));
+        case Column::Hour:
+            return QString::number(d.time().hour());
+        case Column::Minute:
+            return QStringLiteral("%1").arg(d.time().minute(), 2, 10, QChar(u'0'));
     }
     return {};
 }
@@ -156,12 +165,17 @@ QRect DatePicker::columnRect(int column) const {
     // Relative widths: names and days of the year get more room.
     auto weight = [](Column c) {
         switch (c) {
-            case Column::Month: return 9;
-            case Column::Day: return 4;
-            case Column::Year: return 6;
-            case Column::DayOfYear: return 10;
+            case Column::Month:
+                return 9;
+            case Column::Day:
+                return 4;
+            case Column::Year:
+                return 6;
+            case Column::DayOfYear:
+                return 10;
             case Column::Hour:
-            case Column::Minute: return 5;
+            case Column::Minute:
+                return 5;
         }
         return 5;
     };
@@ -201,7 +215,8 @@ void DatePicker::mousePressEvent(QMouseEvent* e) {
     setFocusedColumn(column);
     setFocus(Qt::MouseFocusReason);
     const int mid = height() / 2 - rowHeight() / 2;
-    const int offset = p.y() >= mid ? (p.y() - mid) / rowHeight() : -((mid - p.y() - 1) / rowHeight() + 1);
+    const int offset =
+        p.y() >= mid ? (p.y() - mid) / rowHeight() : -((mid - p.y() - 1) / rowHeight() + 1);
     turn(column, offset);
 }
 
@@ -217,13 +232,27 @@ void DatePicker::wheelEvent(QWheelEvent* e) {
 
 void DatePicker::keyPressEvent(QKeyEvent* e) {
     switch (e->key()) {
-        case Qt::Key_Up: turn(focus_, -1); break;
-        case Qt::Key_Down: turn(focus_, 1); break;
-        case Qt::Key_PageUp: turn(focus_, -5); break;
-        case Qt::Key_PageDown: turn(focus_, 5); break;
-        case Qt::Key_Left: setFocusedColumn(focus_ - 1); break;
-        case Qt::Key_Right: setFocusedColumn(focus_ + 1); break;
-        default: QWidget::keyPressEvent(e); return;
+        case Qt::Key_Up:
+            turn(focus_, -1);
+            break;
+        case Qt::Key_Down:
+            turn(focus_, 1);
+            break;
+        case Qt::Key_PageUp:
+            turn(focus_, -5);
+            break;
+        case Qt::Key_PageDown:
+            turn(focus_, 5);
+            break;
+        case Qt::Key_Left:
+            setFocusedColumn(focus_ - 1);
+            break;
+        case Qt::Key_Right:
+            setFocusedColumn(focus_ + 1);
+            break;
+        default:
+            QWidget::keyPressEvent(e);
+            return;
     }
     e->accept();
 }

@@ -23,8 +23,8 @@ bool hasImage(const QString& name) { return !resourcePath(name).isEmpty(); }
 
 QPixmap imageNamed(const QString& name, const QSize& size) {
     static QHash<QString, QPixmap> cache;
-    const QString key = name + QLatin1Char('@') + QString::number(size.width()) +
-                        QLatin1Char('x') + QString::number(size.height());
+    const QString key = name + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x') +
+                        QString::number(size.height());
     if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
     const QString path = resourcePath(name);
     QPixmap pixmap;
@@ -37,7 +37,8 @@ QPixmap imageNamed(const QString& name, const QSize& size) {
         renderer.render(&p);
     } else if (!path.isEmpty()) {
         pixmap.load(path);
-        if (size.isValid()) pixmap = pixmap.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (size.isValid())
+            pixmap = pixmap.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     cache.insert(key, pixmap);
     return pixmap;

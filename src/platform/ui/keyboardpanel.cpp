@@ -43,12 +43,18 @@ void KeyboardPanel::setTarget(QWidget* entry) {
 
 QString KeyboardPanel::returnTitle() const {
     switch (field() ? field()->returnKeyType() : ReturnKeyType::Default) {
-        case ReturnKeyType::Go: return QStringLiteral("Go");
-        case ReturnKeyType::Next: return QStringLiteral("Next");
-        case ReturnKeyType::Search: return QStringLiteral("Search");
-        case ReturnKeyType::Send: return QStringLiteral("Send");
-        case ReturnKeyType::Done: return QStringLiteral("Done");
-        case ReturnKeyType::Default: break;
+        case ReturnKeyType::Go:
+            return QStringLiteral("Go");
+        case ReturnKeyType::Next:
+            return QStringLiteral("Next");
+        case ReturnKeyType::Search:
+            return QStringLiteral("Search");
+        case ReturnKeyType::Send:
+            return QStringLiteral("Send");
+        case ReturnKeyType::Done:
+            return QStringLiteral("Done");
+        case ReturnKeyType::Default:
+            break;
     }
     return QStringLiteral("return");
 }
@@ -100,7 +106,8 @@ void KeyboardPanel::layoutKeys() {
     }
     keys_.append({K::Backspace, kBackspaceLabel, QRect(w - 45, rowTop(2), 42, kKeyHeight)});
     const int bottom = rowTop(3);
-    keys_.append({K::PageSwitch, page_ == Page::Letters ? QStringLiteral(".?123") : QStringLiteral("ABC"),
+    keys_.append({K::PageSwitch,
+                  page_ == Page::Letters ? QStringLiteral(".?123") : QStringLiteral("ABC"),
                   QRect(3, bottom, 76, kKeyHeight)});
     keys_.append({K::Space, QStringLiteral("space"), QRect(85, bottom, w - 85 - 88, kKeyHeight)});
     keys_.append({K::Return, returnTitle(), QRect(w - 82, bottom, 79, kKeyHeight)});
@@ -132,9 +139,15 @@ void KeyboardPanel::press(const Key& key) {
             }
             break;
         }
-        case Key::Kind::Space: sendKey(Qt::Key_Space, QStringLiteral(" ")); break;
-        case Key::Kind::Backspace: sendKey(Qt::Key_Backspace, QString()); break;
-        case Key::Kind::Return: sendKey(Qt::Key_Return, QStringLiteral("\r")); break;
+        case Key::Kind::Space:
+            sendKey(Qt::Key_Space, QStringLiteral(" "));
+            break;
+        case Key::Kind::Backspace:
+            sendKey(Qt::Key_Backspace, QString());
+            break;
+        case Key::Kind::Return:
+            sendKey(Qt::Key_Return, QStringLiteral("\r"));
+            break;
         case Key::Kind::Shift:
             shift_ = !shift_;
             layoutKeys();
@@ -144,7 +157,8 @@ void KeyboardPanel::press(const Key& key) {
             shift_ = false;
             layoutKeys();
             break;
-        case Key::Kind::Blank: break;
+        case Key::Kind::Blank:
+            break;
     }
     update();
 }
@@ -184,7 +198,9 @@ void KeyboardPanel::paintEvent(QPaintEvent*) {
             const bool dark = k.kind != Key::Kind::Text || k.label == QLatin1String("+") ||
                               k.label == QLatin1String(".");
             QLinearGradient kg(0, k.rect.top(), 0, k.rect.bottom());
-            const QColor top = i == pressed_ ? QColor(130, 140, 160) : dark ? QColor(178, 184, 196) : QColor(252, 252, 252);
+            const QColor top = i == pressed_ ? QColor(130, 140, 160)
+                               : dark        ? QColor(178, 184, 196)
+                                             : QColor(252, 252, 252);
             kg.setColorAt(0, top);
             kg.setColorAt(1, top.darker(112));
             p.fillRect(k.rect, kg);
@@ -217,7 +233,8 @@ void KeyboardPanel::paintEvent(QPaintEvent*) {
         const bool light = grey || blueReturn;
         p.setPen(light && !(k.kind == Key::Kind::Shift && shift_) ? Qt::white : QColor(20, 20, 20));
         int size = 22;
-        if (k.kind == Key::Kind::Space || k.kind == Key::Kind::Return || k.kind == Key::Kind::PageSwitch)
+        if (k.kind == Key::Kind::Space || k.kind == Key::Kind::Return ||
+            k.kind == Key::Kind::PageSwitch)
             size = 15;
         p.setFont(systemFont(size, k.kind != Key::Kind::Space));
         p.drawText(k.rect, Qt::AlignCenter, k.label);

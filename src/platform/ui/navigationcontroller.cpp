@@ -28,7 +28,9 @@ void NavigationBar::setTint(const QColor& c) {
     update();
 }
 
-QString NavigationBar::titleText() const { return title_->isVisible() ? title_->text() : QString(); }
+QString NavigationBar::titleText() const {
+    return title_->isVisible() ? title_->text() : QString();
+}
 
 QWidget* NavigationBar::makeItemView(BarButtonItem* item) {
     if (!item) return nullptr;
@@ -63,8 +65,7 @@ void NavigationBar::show(const NavigationItem& item, const QString& backTitle, b
     // Item views that belong to bar items are only detached; our own buttons go.
     auto drop = [this](QPointer<QWidget>& w) {
         if (!w) return;
-        bool own = qobject_cast<QPushButton*>(w) != nullptr &&
-                   w->property("jl_custom").isNull();
+        bool own = qobject_cast<QPushButton*>(w) != nullptr && w->property("jl_custom").isNull();
         if (own) {
             delete w;
         } else {

@@ -14,7 +14,8 @@ void beginTransition(QWidget* container, double seconds, ViewAnimationTransition
                      std::function<void()> completion) {
     if (!container || animations::zeroDuration() || seconds <= 0 ||
         transition == ViewAnimationTransition::None || !container->isVisible()) {
-        if (completion) QTimer::singleShot(0, [completion = std::move(completion)] { completion(); });
+        if (completion)
+            QTimer::singleShot(0, [completion = std::move(completion)] { completion(); });
         return;
     }
     for (auto* old : container->findChildren<TransitionOverlay*>(Qt::FindDirectChildrenOnly))
@@ -32,20 +33,21 @@ void beginTransition(QWidget* container, double seconds, ViewAnimationTransition
     cover->raise();
     QPointer<QWidget> guard(container);
     QPointer<QLabel> coverGuard(cover);
-    QTimer::singleShot(0, container, [guard, coverGuard, before, transition, seconds, generation,
-                                      completion = std::move(completion)]() mutable {
-        if (coverGuard) coverGuard->hide();
-        if (!guard) return;
-        if (guard->property(kGeneration).toInt() != generation) {
-            delete coverGuard.data();
-            if (completion) completion();
-            return;
-        }
-        const QPixmap after = guard->grab();
-        delete coverGuard.data();
-        auto* overlay = new TransitionOverlay(guard, before, after, transition);
-        overlay->play(std::max(1, int(seconds * 1000)), std::move(completion));
-    });
+    QTimer::singleShot(0, container,
+                       [guard, coverGuard, before, transition, seconds, generation,
+                        completion = std::move(completion)]() mutable {
+                           if (coverGuard) coverGuard->hide();
+                           if (!guard) return;
+                           if (guard->property(kGeneration).toInt() != generation) {
+                               delete coverGuard.data();
+                               if (completion) completion();
+                               return;
+                           }
+                           const QPixmap after = guard->grab();
+                           delete coverGuard.data();
+                           auto* overlay = new TransitionOverlay(guard, before, after, transition);
+                           overlay->play(std::max(1, int(seconds * 1000)), std::move(completion));
+                       });
 }
 
 }  // namespace jl::ui

@@ -116,8 +116,7 @@ QRect PickerView::rowRect(int component, int offset) const {
 
 int PickerView::columnAt(int x) const {
     for (int c = 0; c < numberOfComponents(); ++c)
-        if (x >= columns_[size_t(c)].rect.left() && x <= columns_[size_t(c)].rect.right())
-            return c;
+        if (x >= columns_[size_t(c)].rect.left() && x <= columns_[size_t(c)].rect.right()) return c;
     return -1;
 }
 

@@ -13,9 +13,9 @@ namespace jl::ui {
 
 namespace {
 
-constexpr int kBorder = 8;   // the frame around the content
-constexpr int kArrow = 14;   // how far the arrow reaches out of the frame
-constexpr int kMargin = 5;   // the panel keeps this far from the window's edges
+constexpr int kBorder = 8;  // the frame around the content
+constexpr int kArrow = 14;  // how far the arrow reaches out of the frame
+constexpr int kMargin = 5;  // the panel keeps this far from the window's edges
 const QColor kFrame(22, 34, 58);
 
 QList<QPointer<PopoverController>>& shown() {
@@ -50,10 +50,14 @@ public:
     QRect frameRect() const {
         QRect r = rect();
         switch (arrow) {
-            case PopoverArrowDirectionUp: return r.adjusted(0, kArrow, 0, 0);
-            case PopoverArrowDirectionDown: return r.adjusted(0, 0, 0, -kArrow);
-            case PopoverArrowDirectionLeft: return r.adjusted(kArrow, 0, 0, 0);
-            default: return r.adjusted(0, 0, -kArrow, 0);
+            case PopoverArrowDirectionUp:
+                return r.adjusted(0, kArrow, 0, 0);
+            case PopoverArrowDirectionDown:
+                return r.adjusted(0, 0, 0, -kArrow);
+            case PopoverArrowDirectionLeft:
+                return r.adjusted(kArrow, 0, 0, 0);
+            default:
+                return r.adjusted(0, 0, -kArrow, 0);
         }
     }
 
@@ -69,14 +73,16 @@ protected:
         const double a = arrowAt;
         switch (arrow) {
             case PopoverArrowDirectionUp:
-                tip << QPointF(a - kArrow, f.top() + 1) << QPointF(a, 0) << QPointF(a + kArrow, f.top() + 1);
+                tip << QPointF(a - kArrow, f.top() + 1) << QPointF(a, 0)
+                    << QPointF(a + kArrow, f.top() + 1);
                 break;
             case PopoverArrowDirectionDown:
                 tip << QPointF(a - kArrow, f.bottom() - 1) << QPointF(a, height())
                     << QPointF(a + kArrow, f.bottom() - 1);
                 break;
             case PopoverArrowDirectionLeft:
-                tip << QPointF(f.left() + 1, a - kArrow) << QPointF(0, a) << QPointF(f.left() + 1, a + kArrow);
+                tip << QPointF(f.left() + 1, a - kArrow) << QPointF(0, a)
+                    << QPointF(f.left() + 1, a + kArrow);
                 break;
             default:
                 tip << QPointF(f.right() - 1, a - kArrow) << QPointF(width(), a)
@@ -189,8 +195,8 @@ void PopoverController::presentPopoverFromBarButtonItem(BarButtonItem* item, int
 
 void PopoverController::dismissPopoverAnimated(bool animated) {
     if (!isPopoverVisible()) return;
-    const bool ours = content_ && content_->isViewLoaded() &&
-                      content_->view()->parentWidget() == panel_;
+    const bool ours =
+        content_ && content_->isViewLoaded() && content_->view()->parentWidget() == panel_;
     if (content_) content_->viewWillDisappear(animated);
     catcher_->hide();
     if (ours) {
@@ -223,10 +229,14 @@ void PopoverController::place() {
     // The first allowed direction that fits, in the platform's order of preference.
     auto fits = [&](PopoverArrowDirection d) {
         switch (d) {
-            case PopoverArrowDirectionUp: return anchor_.bottom() + kArrow + body.height() <= win.bottom();
-            case PopoverArrowDirectionDown: return anchor_.top() - kArrow - body.height() >= win.top();
-            case PopoverArrowDirectionLeft: return anchor_.right() + kArrow + body.width() <= win.right();
-            default: return anchor_.left() - kArrow - body.width() >= win.left();
+            case PopoverArrowDirectionUp:
+                return anchor_.bottom() + kArrow + body.height() <= win.bottom();
+            case PopoverArrowDirectionDown:
+                return anchor_.top() - kArrow - body.height() >= win.top();
+            case PopoverArrowDirectionLeft:
+                return anchor_.right() + kArrow + body.width() <= win.right();
+            default:
+                return anchor_.left() - kArrow - body.width() >= win.left();
         }
     };
     const PopoverArrowDirection order[] = {PopoverArrowDirectionUp, PopoverArrowDirectionDown,
@@ -252,14 +262,18 @@ void PopoverController::place() {
     const bool vertical = chosen == PopoverArrowDirectionUp || chosen == PopoverArrowDirectionDown;
     if (vertical) {
         r.setSize(body + QSize(0, kArrow));
-        int x = std::clamp(c.x() - r.width() / 2, win.left(), std::max(win.left(), win.right() - r.width() + 1));
-        int y = chosen == PopoverArrowDirectionUp ? anchor_.bottom() + 1 : anchor_.top() - r.height();
+        int x = std::clamp(c.x() - r.width() / 2, win.left(),
+                           std::max(win.left(), win.right() - r.width() + 1));
+        int y =
+            chosen == PopoverArrowDirectionUp ? anchor_.bottom() + 1 : anchor_.top() - r.height();
         y = std::clamp(y, 0, std::max(0, window_->height() - r.height()));
         r.moveTo(x, y);
     } else {
         r.setSize(body + QSize(kArrow, 0));
-        int y = std::clamp(c.y() - r.height() / 2, win.top(), std::max(win.top(), win.bottom() - r.height() + 1));
-        int x = chosen == PopoverArrowDirectionLeft ? anchor_.right() + 1 : anchor_.left() - r.width();
+        int y = std::clamp(c.y() - r.height() / 2, win.top(),
+                           std::max(win.top(), win.bottom() - r.height() + 1));
+        int x =
+            chosen == PopoverArrowDirectionLeft ? anchor_.right() + 1 : anchor_.left() - r.width();
         x = std::clamp(x, 0, std::max(0, window_->width() - r.width()));
         r.moveTo(x, y);
     }

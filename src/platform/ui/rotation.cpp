@@ -11,7 +11,8 @@ namespace {
 const char* const kOrientationProperty = "jl_interfaceOrientation";
 
 void offer(Window* window, InterfaceOrientation o) {
-    if (ViewController* root = window->rootViewController()) root->shouldAutorotateToInterfaceOrientation(o);
+    if (ViewController* root = window->rootViewController())
+        root->shouldAutorotateToInterfaceOrientation(o);
 }
 }  // namespace
 

@@ -44,7 +44,9 @@ public:
     bool showsCancelButton() const { return showsCancel_; }
     void setKeyboardType(KeyboardType k) { field_->setKeyboardType(k); }
     void setAutocorrectionEnabled(bool on) { field_->setAutocorrectionEnabled(on); }
-    void setAutocapitalizationType(AutocapitalizationType t) { field_->setAutocapitalizationType(t); }
+    void setAutocapitalizationType(AutocapitalizationType t) {
+        field_->setAutocapitalizationType(t);
+    }
 
     bool becomeFirstResponder() { return field_->becomeFirstResponder(); }
     bool resignFirstResponder() { return field_->resignFirstResponder(); }

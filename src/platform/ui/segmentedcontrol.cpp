@@ -30,8 +30,10 @@ void SegmentedControl::setTintColor(const QColor& c) {
 
 void SegmentedControl::setTintColorForSegment(const QColor& c, int index) {
     if (index < 0 || index >= numberOfSegments()) return;
-    if (c.isValid()) segmentTints_[index] = c;
-    else segmentTints_.remove(index);
+    if (c.isValid())
+        segmentTints_[index] = c;
+    else
+        segmentTints_.remove(index);
     update();
 }
 
@@ -65,8 +67,10 @@ void SegmentedControl::removeSegmentAtIndex(int index, bool) {
     for (auto it = segmentTints_.begin(); it != segmentTints_.end(); ++it)
         if (it.key() != index) tints[it.key() > index ? it.key() - 1 : it.key()] = it.value();
     segmentTints_ = tints;
-    if (selected_ == index) selected_ = noSegment;
-    else if (selected_ > index) --selected_;
+    if (selected_ == index)
+        selected_ = noSegment;
+    else if (selected_ > index)
+        --selected_;
     update();
 }
 

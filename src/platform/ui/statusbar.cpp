@@ -19,7 +19,8 @@ StatusBar::StatusBar(QWidget* parent) : QWidget(parent) {
 }
 
 QString StatusBar::timeText() const {
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(Clock::now().time(), QStringLiteral("h:mm AP"));
+    return QLocale(QLocale::English, QLocale::UnitedStates)
+        .toString(Clock::now().time(), QStringLiteral("h:mm AP"));
 }
 
 void StatusBar::paintEvent(QPaintEvent*) {

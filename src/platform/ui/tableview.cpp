@@ -87,14 +87,20 @@ Label* TableViewCell::textLabel() {
     if (!textLabel_) {
         textLabel_ = new Label(contentView_);
         switch (style_) {
-            case Style::Default: textLabel_->setFontSize(20, true); break;
-            case Style::Value1: textLabel_->setFontSize(17, true); break;
+            case Style::Default:
+                textLabel_->setFontSize(20, true);
+                break;
+            case Style::Value1:
+                textLabel_->setFontSize(17, true);
+                break;
             case Style::Value2:
                 textLabel_->setFontSize(12, true);
                 textLabel_->setTextColor(QColor(82, 102, 145));
                 textLabel_->setTextAlignment(TextAlignment::Right);
                 break;
-            case Style::Subtitle: textLabel_->setFontSize(18, true); break;
+            case Style::Subtitle:
+                textLabel_->setFontSize(18, true);
+                break;
         }
         textLabel_->setHighlighted(highlighted_ || selected_);
         textLabel_->show();
@@ -112,12 +118,16 @@ Label* TableViewCell::detailTextLabel() {
                 detailTextLabel_->setTextColor(QColor(56, 84, 135));
                 detailTextLabel_->setTextAlignment(TextAlignment::Right);
                 break;
-            case Style::Value2: detailTextLabel_->setFontSize(15, true); break;
+            case Style::Value2:
+                detailTextLabel_->setFontSize(15, true);
+                break;
             case Style::Subtitle:
                 detailTextLabel_->setFontSize(14);
                 detailTextLabel_->setTextColor(QColor(128, 128, 128));
                 break;
-            case Style::Default: detailTextLabel_->setFontSize(15); break;
+            case Style::Default:
+                detailTextLabel_->setFontSize(15);
+                break;
         }
         detailTextLabel_->setHighlighted(highlighted_ || selected_);
         detailTextLabel_->show();
@@ -185,10 +195,13 @@ void TableViewCell::setEditingState(bool editing) {
 int TableViewCell::accessoryWidth() const {
     if (accessoryView_) return accessoryView_->width() + 10;
     switch (accessory_) {
-        case AccessoryType::None: return 0;
+        case AccessoryType::None:
+            return 0;
         case AccessoryType::DisclosureIndicator:
-        case AccessoryType::Checkmark: return 30;
-        case AccessoryType::DetailDisclosureButton: return 40;
+        case AccessoryType::Checkmark:
+            return 30;
+        case AccessoryType::DetailDisclosureButton:
+            return 40;
     }
     return 0;
 }
@@ -230,11 +243,13 @@ void TableViewCell::layoutSubviews() {
         }
         case Style::Value2:
             if (textLabel_) textLabel_->setGeometry(x, 0, 67, h);
-            if (detailTextLabel_) detailTextLabel_->setGeometry(x + 73, 0, std::max(0, avail - 73), h);
+            if (detailTextLabel_)
+                detailTextLabel_->setGeometry(x + 73, 0, std::max(0, avail - 73), h);
             break;
         case Style::Subtitle:
             if (textLabel_) textLabel_->setGeometry(x, 2, avail, h * 11 / 20);
-            if (detailTextLabel_) detailTextLabel_->setGeometry(x, h * 11 / 20, avail, h * 9 / 20 - 2);
+            if (detailTextLabel_)
+                detailTextLabel_->setGeometry(x, h * 11 / 20, avail, h * 9 / 20 - 2);
             break;
     }
 }
@@ -312,24 +327,25 @@ void TableViewCell::paintEvent(QPaintEvent*) {
             case AccessoryType::DisclosureIndicator:
                 p.setPen(QPen(lit ? Qt::white : QColor(128, 128, 128), 3, Qt::SolidLine,
                               Qt::SquareCap, Qt::MiterJoin));
-                p.drawPolyline(QPolygonF({QPointF(cx - 4, cy - 5), QPointF(cx + 1, cy),
-                                          QPointF(cx - 4, cy + 5)}));
+                p.drawPolyline(QPolygonF(
+                    {QPointF(cx - 4, cy - 5), QPointF(cx + 1, cy), QPointF(cx - 4, cy + 5)}));
                 break;
             case AccessoryType::Checkmark:
                 p.setPen(QPen(lit ? Qt::white : checkmarkColor(), 3, Qt::SolidLine, Qt::RoundCap,
                               Qt::RoundJoin));
-                p.drawPolyline(QPolygonF({QPointF(cx - 8, cy), QPointF(cx - 3, cy + 6),
-                                          QPointF(cx + 5, cy - 7)}));
+                p.drawPolyline(QPolygonF(
+                    {QPointF(cx - 8, cy), QPointF(cx - 3, cy + 6), QPointF(cx + 5, cy - 7)}));
                 break;
             case AccessoryType::DetailDisclosureButton:
                 p.setPen(Qt::NoPen);
                 p.setBrush(QColor(38, 108, 230));
                 p.drawEllipse(QPointF(cx - 4, cy), 11, 11);
                 p.setPen(QPen(Qt::white, 2.5));
-                p.drawPolyline(QPolygonF({QPointF(cx - 6, cy - 5), QPointF(cx - 1, cy),
-                                          QPointF(cx - 6, cy + 5)}));
+                p.drawPolyline(QPolygonF(
+                    {QPointF(cx - 6, cy - 5), QPointF(cx - 1, cy), QPointF(cx - 6, cy + 5)}));
                 break;
-            case AccessoryType::None: break;
+            case AccessoryType::None:
+                break;
         }
     }
 }
@@ -449,8 +465,8 @@ int TableView::defaultHeaderHeight(const Section& s, int, bool header) const {
     const QString& title = header ? s.headerTitle : s.footerTitle;
     if (style_ == Style::Plain) return title.isEmpty() ? 0 : 22;
     if (title.isEmpty()) return 10;
-    const QSize text = sizeWithFont(title, systemFont(header ? 17 : 15, header),
-                                    std::max(1, cellWidth() - 18));
+    const QSize text =
+        sizeWithFont(title, systemFont(header ? 17 : 15, header), std::max(1, cellWidth() - 18));
     return text.height() + (header ? 14 : 10);
 }
 
@@ -472,8 +488,8 @@ void TableView::computeMetrics() {
         s.rowY.resize(size_t(s.rows) + 1);
         s.rowY[0] = y;
         for (int r = 0; r < s.rows; ++r) {
-            double h = delegate_ ? delegate_->heightForRowAtIndexPath(this, IndexPath{i, r})
-                                 : rowHeight_;
+            double h =
+                delegate_ ? delegate_->heightForRowAtIndexPath(this, IndexPath{i, r}) : rowHeight_;
             if (h < 0) h = rowHeight_;
             y += int(h + 0.5);
             s.rowY[size_t(r) + 1] = y;
@@ -570,8 +586,8 @@ void TableView::placeCell(TableViewCell* cell, const IndexPath& path) {
     const int h = s.rowY[size_t(path.row) + 1] - y;
     cell->table_ = this;
     cell->grouped_ = style_ == Style::Grouped;
-    cell->position_ = s.rows == 1            ? TableViewCell::GroupPosition::Single
-                      : path.row == 0         ? TableViewCell::GroupPosition::Top
+    cell->position_ = s.rows == 1              ? TableViewCell::GroupPosition::Single
+                      : path.row == 0          ? TableViewCell::GroupPosition::Top
                       : path.row == s.rows - 1 ? TableViewCell::GroupPosition::Bottom
                                                : TableViewCell::GroupPosition::Middle;
     cell->separator_ = separatorColor_;
@@ -952,12 +968,20 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& path, ScrollPosition pos
     const int current = contentOffset().y();
     int y = current;
     switch (position) {
-        case ScrollPosition::Top: y = r.top(); break;
-        case ScrollPosition::Middle: y = r.top() + r.height() / 2 - h / 2; break;
-        case ScrollPosition::Bottom: y = r.bottom() + 1 - h; break;
+        case ScrollPosition::Top:
+            y = r.top();
+            break;
+        case ScrollPosition::Middle:
+            y = r.top() + r.height() / 2 - h / 2;
+            break;
+        case ScrollPosition::Bottom:
+            y = r.bottom() + 1 - h;
+            break;
         case ScrollPosition::None:
-            if (r.top() < current) y = r.top();
-            else if (r.bottom() + 1 > current + h) y = r.bottom() + 1 - h;
+            if (r.top() < current)
+                y = r.top();
+            else if (r.bottom() + 1 > current + h)
+                y = r.bottom() + 1 - h;
             break;
     }
     verticalScrollBar()->setValue(std::clamp(y, 0, verticalScrollBar()->maximum()));
@@ -1081,8 +1105,10 @@ void TableView::cellPressed(TableViewCell* cell, const QPoint& pos) {
     if (!qobject_cast<QLineEdit*>(QApplication::focusWidget())) setFocus(Qt::MouseFocusReason);
     if (editing_) {
         if (cell->editingControlRect().contains(pos) && canDelete(path)) {
-            if (deletePath_ == path) hideDeleteButton();
-            else showDeleteButton(path);
+            if (deletePath_ == path)
+                hideDeleteButton();
+            else
+                showDeleteButton(path);
         } else {
             hideDeleteButton();
         }
@@ -1114,8 +1140,10 @@ void TableView::cellEntered(TableViewCell* cell) {
     const IndexPath path = indexPathForCell(cell);
     hovered_ = path;
     if (editing_ || !path.isValid()) return;
-    if (canDelete(path)) showDeleteButton(path);
-    else if (deletePath_.isValid()) hideDeleteButton();
+    if (canDelete(path))
+        showDeleteButton(path);
+    else if (deletePath_.isValid())
+        hideDeleteButton();
 }
 
 void TableView::cellLeft(TableViewCell* cell) {

@@ -45,12 +45,14 @@ bool allowedByKeyboard(KeyboardType k, const QString& replacement, const QString
     };
     auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
     switch (k) {
-        case KeyboardType::NumberPad: return only(digit);
+        case KeyboardType::NumberPad:
+            return only(digit);
         case KeyboardType::PhonePad:
             return only([&](QChar c) { return digit(c) || c == u'+' || c == u'*' || c == u'#'; });
         case KeyboardType::DecimalPad:
             return only([&](QChar c) { return digit(c) || c == u'.'; }) && result.count(u'.') <= 1;
-        default: return true;
+        default:
+            return true;
     }
 }
 
@@ -71,9 +73,8 @@ void TextField::init() {
         accepted_ = t;
         fitFont();
     });
-    connect(this, &QLineEdit::returnPressed, this, [this] {
-        returnTaken_ = delegate_ && !delegate_->textFieldShouldReturn(this);
-    });
+    connect(this, &QLineEdit::returnPressed, this,
+            [this] { returnTaken_ = delegate_ && !delegate_->textFieldShouldReturn(this); });
     setBorderStyle(BorderStyle::None);
 }
 
@@ -81,7 +82,8 @@ bool TextField::acceptsEdit(int location, int length, const QString& replacement
     QString result = accepted_;
     result.replace(location, length, replacement);
     if (!allowedByKeyboard(keyboard_, replacement, result)) return false;
-    if (delegate_ && !delegate_->textFieldShouldChangeCharacters(this, location, length, replacement))
+    if (delegate_ &&
+        !delegate_->textFieldShouldChangeCharacters(this, location, length, replacement))
         return false;
     return true;
 }
@@ -102,17 +104,23 @@ void TextField::setBorderStyle(BorderStyle b) {
     border_ = b;
     QString css;
     switch (b) {
-        case BorderStyle::None: css = QStringLiteral("border: none;"); break;
-        case BorderStyle::Line: css = QStringLiteral("border: 1px solid black;"); break;
-        case BorderStyle::Bezel: css = QStringLiteral("border: 2px inset gray;"); break;
+        case BorderStyle::None:
+            css = QStringLiteral("border: none;");
+            break;
+        case BorderStyle::Line:
+            css = QStringLiteral("border: 1px solid black;");
+            break;
+        case BorderStyle::Bezel:
+            css = QStringLiteral("border: 2px inset gray;");
+            break;
         case BorderStyle::RoundedRect:
             css = QStringLiteral("border: 1px solid #999; border-radius: 6px; padding: 0 4px;");
             break;
     }
-    const QString bg = background_.alpha() > 0 ? background_.name(QColor::HexArgb)
-                                               : (b == BorderStyle::RoundedRect
-                                                      ? QStringLiteral("white")
-                                                      : QStringLiteral("transparent"));
+    const QString bg = background_.alpha() > 0
+                           ? background_.name(QColor::HexArgb)
+                           : (b == BorderStyle::RoundedRect ? QStringLiteral("white")
+                                                            : QStringLiteral("transparent"));
     setStyleSheet(QStringLiteral("QLineEdit { %1 background: %2; color: %3; }")
                       .arg(css, bg, textColor_.name(QColor::HexArgb)));
 }

@@ -30,8 +30,15 @@ public:
 // typing or pasting may enter: the number pad only the digits 0-9, the phone pad
 // digits and + * #, the decimal pad digits and one decimal point; the others any
 // text. Text set by code is not filtered.
-enum class KeyboardType { Default, NumbersAndPunctuation, URL, NumberPad, PhonePad, EmailAddress,
-                          DecimalPad };
+enum class KeyboardType {
+    Default,
+    NumbersAndPunctuation,
+    URL,
+    NumberPad,
+    PhonePad,
+    EmailAddress,
+    DecimalPad
+};
 enum class ReturnKeyType { Default, Go, Next, Search, Send, Done };
 enum class ClearButtonMode { Never, WhileEditing, UnlessEditing, Always };
 enum class BorderStyle { None, Line, Bezel, RoundedRect };

@@ -12,11 +12,12 @@ QWidget* makeBarItemButton(BarButtonItem* item, const QColor& tint, QWidget* par
     auto* b = new QPushButton(item->title(), parent);
     const bool plain = item->style() == BarButtonItem::Style::Plain;
     if (plain) {
-        b->setStyleSheet(QStringLiteral(
-            "QPushButton { color: white; font-weight: bold; font-size: 14px; background: transparent;"
-            " border: none; padding: 4px 8px; }"
-            "QPushButton:pressed { color: rgba(255,255,255,160); }"
-            "QPushButton:disabled { color: rgba(255,255,255,110); }"));
+        b->setStyleSheet(
+            QStringLiteral("QPushButton { color: white; font-weight: bold; font-size: 14px; "
+                           "background: transparent;"
+                           " border: none; padding: 4px 8px; }"
+                           "QPushButton:pressed { color: rgba(255,255,255,160); }"
+                           "QPushButton:disabled { color: rgba(255,255,255,110); }"));
     } else {
         b->setStyleSheet(borderedBarButtonStyle(tint, item->style() == BarButtonItem::Style::Done));
     }
@@ -103,7 +104,8 @@ void Toolbar::rebuild() {
                     v = item->customView();
                     if (v) v->setParent(this);
                     break;
-                default: break;
+                default:
+                    break;
             }
         }
         if (v) v->show();
@@ -145,7 +147,8 @@ void Toolbar::layoutItems() {
         if (QWidget* v = views_.value(i)) {
             QSize s = v->size().isEmpty() ? v->sizeHint() : v->size();
             s.setHeight(std::min(s.height(), h));
-            if (item->kind() == BarButtonItem::Kind::Title) s.setHeight(std::min(s.height(), h - 12));
+            if (item->kind() == BarButtonItem::Kind::Title)
+                s.setHeight(std::min(s.height(), h - 12));
             // A view narrower or wider than its item is centred on the item.
             v->setGeometry(x + (w - s.width()) / 2, (h - s.height()) / 2, s.width(), s.height());
         }

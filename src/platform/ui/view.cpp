@@ -3,11 +3,11 @@
 #include "image.h"
 
 #include <QFontMetrics>
-#include <QTextDocument>
 #include <QGraphicsDropShadowEffect>
 #include <QIcon>
 #include <QPainter>
 #include <QPalette>
+#include <QTextDocument>
 #include <QVariant>
 
 namespace jl::ui {
@@ -148,7 +148,8 @@ void Label::paintEvent(QPaintEvent* e) {
     }
     QPainter p(this);
     p.setFont(font());
-    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    p.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     p.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shown);
 }
 

@@ -11,7 +11,11 @@ namespace jl::ui {
 
 BarButtonItem::BarButtonItem(const QString& title, Style style, std::function<void()> action,
                              QObject* parent)
-    : QObject(parent), kind_(Kind::Title), style_(style), title_(title), action_(std::move(action)) {}
+    : QObject(parent),
+      kind_(Kind::Title),
+      style_(style),
+      title_(title),
+      action_(std::move(action)) {}
 
 BarButtonItem::BarButtonItem(QWidget* customView, QObject* parent)
     : QObject(parent), kind_(Kind::Custom), customView_(customView) {}
@@ -136,9 +140,9 @@ void ViewController::presentModalViewController(ViewController* vc, bool animate
     content->setParent(host);
     if (formSheet && window->width() > 540) {
         const QSize sheet(540, 620);
-        content->setGeometry(QRect(QPoint((host->width() - sheet.width()) / 2,
-                                          (host->height() - sheet.height()) / 2),
-                                   sheet));
+        content->setGeometry(QRect(
+            QPoint((host->width() - sheet.width()) / 2, (host->height() - sheet.height()) / 2),
+            sheet));
     } else {
         content->setGeometry(host->rect());
     }

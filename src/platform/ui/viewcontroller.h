@@ -41,7 +41,10 @@ public:
     // Fixed spaces: their width; custom views: the width the bar gives them
     // (0: the view's own width).
     int width() const { return width_; }
-    void setWidth(int w) { width_ = w; emit changed(); }
+    void setWidth(int w) {
+        width_ = w;
+        emit changed();
+    }
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool on);
     void trigger();  // what a press does
@@ -72,10 +75,10 @@ private:
 // What a screen shows in the navigation bar while it is on top.
 struct NavigationItem {
     QString title;
-    QPointer<QWidget> titleView;          // replaces the title when set
-    QPointer<BarButtonItem> leftItem;     // replaces the back button when set
+    QPointer<QWidget> titleView;       // replaces the title when set
+    QPointer<BarButtonItem> leftItem;  // replaces the back button when set
     QPointer<BarButtonItem> rightItem;
-    QString backTitle;                    // what the next screen's back button says
+    QString backTitle;  // what the next screen's back button says
     bool hidesBackButton = false;
 };
 

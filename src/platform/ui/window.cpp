@@ -36,9 +36,7 @@ QRect Window::screenRect() const {
     return QRect(origin, screenSize_);
 }
 
-QRect Window::contentRect() const {
-    return screenRect().adjusted(0, kStatusBarHeight, 0, 0);
-}
+QRect Window::contentRect() const { return screenRect().adjusted(0, kStatusBarHeight, 0, 0); }
 
 void Window::layoutScreen() {
     const QRect screen = screenRect();
@@ -110,7 +108,8 @@ void Window::hideKeyboard() {
 
 bool Window::eventFilter(QObject* watched, QEvent* event) {
     // A field that goes off screen (its screen was popped) takes the keyboard along.
-    if (watched == keyboardField_ && (event->type() == QEvent::Hide || event->type() == QEvent::ParentChange)) {
+    if (watched == keyboardField_ &&
+        (event->type() == QEvent::Hide || event->type() == QEvent::ParentChange)) {
         if (!keyboardField_->isVisibleTo(this)) hideKeyboard();
     }
     return QWidget::eventFilter(watched, event);

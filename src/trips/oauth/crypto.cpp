@@ -30,8 +30,8 @@ void hmac_sha1(const unsigned char* text, std::size_t textLength, const unsigned
                std::size_t keyLength, unsigned char digest[20]) {
     unsigned int n = 20;
     static const unsigned char empty = 0;
-    HMAC(EVP_sha1(), key ? key : &empty, int(keyLength), text ? text : &empty, textLength,
-         digest, &n);
+    HMAC(EVP_sha1(), key ? key : &empty, int(keyLength), text ? text : &empty, textLength, digest,
+         &n);
 }
 
 std::size_t EstimateBas64EncodedDataSize(std::size_t length) {
@@ -45,8 +45,8 @@ bool Base64EncodeData(const void* input, std::size_t length, char* output,
     const std::size_t needed = EstimateBas64EncodedDataSize(length);
     if (!outputLength || *outputLength < needed) return false;
     std::vector<unsigned char> plain(4 * ((length + 2) / 3) + 1);
-    const int written = EVP_EncodeBlock(plain.data(), static_cast<const unsigned char*>(input),
-                                        int(length));
+    const int written =
+        EVP_EncodeBlock(plain.data(), static_cast<const unsigned char*>(input), int(length));
     std::size_t o = 0;
     for (int i = 0; i < written; ++i) {
         output[o++] = char(plain[std::size_t(i)]);

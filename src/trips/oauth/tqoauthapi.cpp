@@ -77,7 +77,8 @@ QString TQOAuthAPI::configurationFile() {
 TQOAuthAPI::TQOAuthAPI(const QVariantMap& credentials, const QUrl& authenticationURL,
                        const QUrl& baseURL)
     : baseURL_(baseURL), authenticationURL_(authenticationURL) {
-    isPlenko_ = baseURL.toString() == tripit::webRoot().toString() ? QStringLiteral("no") : QStringLiteral("yes");
+    isPlenko_ = baseURL.toString() == tripit::webRoot().toString() ? QStringLiteral("no")
+                                                                   : QStringLiteral("yes");
     initAuthorizationEndpointsForURL(authenticationURL);
     const auto rt = findValueFromKeychainUsingName(kRequestTokenItem);
     const auto rs = findValueFromKeychainUsingName(kRequestSecretItem);
@@ -94,14 +95,17 @@ TQOAuthAPI::TQOAuthAPI(const QVariantMap& credentials, const QUrl& authenticatio
     if (rt && rs && at && as && !at->isEmpty()) refreshIfExpired();
 
     auto& center = NotificationCenter::defaultCenter();
-    center.addObserver(this, TQOAuthNotificationRequestTokenReceived,
-                       [this](const Notification& n) { requestTokenReceived(n.userInfo); }, this);
-    center.addObserver(this, TQOAuthNotificationRequestTokenRejected,
-                       [this](const Notification&) { requestTokenRejected(); }, this);
-    center.addObserver(this,
-                       isPlenko_ == QLatin1String("yes") ? TQOAuthNotificationPlenkoAccessTokenReceived
-                                                         : TQOAuthNotificationAccessTokenReceived,
-                       [this](const Notification& n) { accessTokenReceived(n.userInfo); }, this);
+    center.addObserver(
+        this, TQOAuthNotificationRequestTokenReceived,
+        [this](const Notification& n) { requestTokenReceived(n.userInfo); }, this);
+    center.addObserver(
+        this, TQOAuthNotificationRequestTokenRejected,
+        [this](const Notification&) { requestTokenRejected(); }, this);
+    center.addObserver(
+        this,
+        isPlenko_ == QLatin1String("yes") ? TQOAuthNotificationPlenkoAccessTokenReceived
+                                          : TQOAuthNotificationAccessTokenReceived,
+        [this](const Notification& n) { accessTokenReceived(n.userInfo); }, this);
 }
 
 TQOAuthAPI::~TQOAuthAPI() {
@@ -316,8 +320,8 @@ bool TQOAuthAPI::acceptsAuthorizationCallback(const QUrl& callback) const {
     // Pending: a request token and no access token yet (also in a new process,
     // which finds the request token in the secret store).
     if (store_->requestToken().isEmpty() || !store_->accessToken().isEmpty()) return false;
-    const auto query = TQURLRequestParameter::parameterDictionaryFromString(
-        callback.query(QUrl::FullyEncoded));
+    const auto query =
+        TQURLRequestParameter::parameterDictionaryFromString(callback.query(QUrl::FullyEncoded));
     return dictionaryValue(query, QStringLiteral("oauth_token")) == store_->requestToken();
 }
 
@@ -365,8 +369,8 @@ void TQOAuthAPI::accessTokenReceived(const QVariantMap& info) {
     UserDefaults::standard().setDouble(expiryKey(),
                                        double(Clock::nowSecs() + expiresIn - kReferenceEpoch));
     if (!refreshTimer_ && expiresIn > 0)
-        refreshTimer_ = std::make_unique<RepeatingTimer>(double(expiresIn),
-                                                         [this] { automaticallyRefreshAccessToken(); });
+        refreshTimer_ = std::make_unique<RepeatingTimer>(
+            double(expiresIn), [this] { automaticallyRefreshAccessToken(); });
 }
 
 // ---- trip-sync sign-in
@@ -379,8 +383,8 @@ void TQOAuthAPI::loginAuthenticate(const TQURLRequestParameter::Dictionary& info
     HttpRequest req;
     req.method = "POST";
     req.url = oauthurl::urlByAddingParameterDictionary(urlPlenko_, info);
-    req.headers.append(qMakePair(QByteArray("Content-Type"),
-                                 QByteArray("application/x-www-form-urlencoded")));
+    req.headers.append(
+        qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
     if (loginFetch_) cancelFetch(loginFetch_);
     loginFetch_ = fetchAsync(req, [this](const HttpResponse& r) {
         loginFetch_ = 0;
@@ -400,7 +404,9 @@ void TQOAuthAPI::plenkoLoginAnswered(const HttpResponse& r) {
         const QJsonObject o = doc.object();
         const QString name = o.begin().key();
         const QJsonValue v = o.begin().value();
-        const QString value = v.isString() ? v.toString() : v.isDouble() ? QString::number(v.toDouble(), 'g', 17) : QString();
+        const QString value = v.isString()   ? v.toString()
+                              : v.isDouble() ? QString::number(v.toDouble(), 'g', 17)
+                                             : QString();
         requestAccessToken({TQURLRequestParameter(name, value)});
         return;
     }

@@ -25,8 +25,8 @@ extern const QString TQOAuthNotificationAccessTokenRefreshed;
 extern const QString kPlenkoLoginErrorOccured;
 
 // The expiry keys in the user defaults (seconds since 2001-01-01 UTC).
-extern const QString kTripItExpiryDefault;   // TQOAuthAutomaticTokenRefreshLastExpiryDate
-extern const QString kPlenkoExpiryDefault;   // TQOAuthAutomaticTokenPlenkoRefreshLastExpiryDate
+extern const QString kTripItExpiryDefault;  // TQOAuthAutomaticTokenRefreshLastExpiryDate
+extern const QString kPlenkoExpiryDefault;  // TQOAuthAutomaticTokenPlenkoRefreshLastExpiryDate
 
 class TQOAuthAPIDelegate {
 public:
@@ -48,7 +48,8 @@ class TQOAuthAPI {
 public:
     // The answer of a request: its URL and text, or no text after a transport
     // failure.
-    using Handler = std::function<void(const QUrl& requestURL, const std::optional<QString>& answer)>;
+    using Handler =
+        std::function<void(const QUrl& requestURL, const std::optional<QString>& answer)>;
 
     TQOAuthAPI(const QVariantMap& credentials, const QUrl& baseURL)
         : TQOAuthAPI(credentials, baseURL, baseURL) {}

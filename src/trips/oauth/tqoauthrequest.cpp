@@ -71,9 +71,9 @@ QString TQOAuthConnection::signature(const QString& baseString, const QString& k
     const QByteArray text = baseString.toUtf8();
     const QByteArray k = key.toUtf8();
     unsigned char digest[20];
-    oauth::hmac_sha1(reinterpret_cast<const unsigned char*>(text.constData()), std::size_t(text.size()),
-                     reinterpret_cast<const unsigned char*>(k.constData()), std::size_t(k.size()),
-                     digest);
+    oauth::hmac_sha1(
+        reinterpret_cast<const unsigned char*>(text.constData()), std::size_t(text.size()),
+        reinterpret_cast<const unsigned char*>(k.constData()), std::size_t(k.size()), digest);
     char out[32];
     std::size_t len = sizeof out;
     oauth::Base64EncodeData(digest, 20, out, &len);
@@ -103,8 +103,10 @@ HttpRequest TQOAuthConnection::signedRequest(const TQOAuthURLRequest& request,
                    QUrl::StrictMode);
     if (request.HTTPMethod == QLatin1String("POST") && request.bodyData) {
         out.body = *request.bodyData;
-        out.headers.append(qMakePair(QByteArray("Content-Length"), QByteArray::number(out.body.size())));
-        out.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
+        out.headers.append(
+            qMakePair(QByteArray("Content-Length"), QByteArray::number(out.body.size())));
+        out.headers.append(
+            qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
     }
     return out;
 }
@@ -112,7 +114,10 @@ HttpRequest TQOAuthConnection::signedRequest(const TQOAuthURLRequest& request,
 TQOAuthAPIRequestLoader::TQOAuthAPIRequestLoader(
     TQOAuthAPI* api, std::shared_ptr<TQOAuthCredentialConcreteStore> store,
     TQOAuthURLRequest request, Action action)
-    : api_(api), store_(std::move(store)), request_(std::move(request)), action_(std::move(action)) {}
+    : api_(api),
+      store_(std::move(store)),
+      request_(std::move(request)),
+      action_(std::move(action)) {}
 
 void TQOAuthAPIRequestLoader::load() {
     signedWith_ = !store_->accessToken().isEmpty() ? store_->accessToken() : store_->requestToken();
@@ -133,8 +138,7 @@ void TQOAuthAPIRequestLoader::finished(const HttpResponse& r) {
     auto keep = shared_from_this();
     // No status, or a transfer that broke off after a good status: a transport
     // failure, and nothing is read.
-    const bool transportFailure =
-        r.status == 0 || (!r.ok && r.status >= 200 && r.status < 300);
+    const bool transportFailure = r.status == 0 || (!r.ok && r.status >= 200 && r.status < 300);
     if (transportFailure) {
         if (action_) action_(*this, nullptr);
     } else {
@@ -145,7 +149,8 @@ void TQOAuthAPIRequestLoader::finished(const HttpResponse& r) {
         const int at = int(type.indexOf("charset="));
         if (at >= 0) charset = type.mid(at + 8).trimmed();
         std::optional<QStringConverter::Encoding> enc =
-            charset.isEmpty() ? std::nullopt : QStringConverter::encodingForName(charset.constData());
+            charset.isEmpty() ? std::nullopt
+                              : QStringConverter::encodingForName(charset.constData());
         QStringDecoder decoder(enc.value_or(QStringConverter::Utf8));
         responseString_ = decoder.decode(data_);
         readOAuthAnswer();

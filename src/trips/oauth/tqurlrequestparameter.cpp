@@ -61,8 +61,8 @@ QList<TQURLRequestParameter> TQURLRequestParameter::parametersFromString(const Q
     if (text.isEmpty()) return out;
     for (const QString& pair : text.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
         const int eq = int(pair.indexOf(QLatin1Char('=')));
-        out.append({eq < 0 ? pair : pair.left(eq),
-                    eq < 0 ? QString() : percentDecode(pair.mid(eq + 1))});
+        out.append(
+            {eq < 0 ? pair : pair.left(eq), eq < 0 ? QString() : percentDecode(pair.mid(eq + 1))});
     }
     return out;
 }
@@ -91,15 +91,17 @@ QUrl urlByAddingParameterDictionary(const QUrl& url,
     if (dict.isEmpty()) return url;
     const QString text = url.toString(QUrl::FullyEncoded);
     if (!url.hasQuery())
-        return QUrl(text + QLatin1Char('?') + TQURLRequestParameter::parameterStringForDictionary(dict),
-                    QUrl::StrictMode);
-    auto merged = TQURLRequestParameter::parameterDictionaryFromString(
-        url.query(QUrl::FullyEncoded));
+        return QUrl(
+            text + QLatin1Char('?') + TQURLRequestParameter::parameterStringForDictionary(dict),
+            QUrl::StrictMode);
+    auto merged =
+        TQURLRequestParameter::parameterDictionaryFromString(url.query(QUrl::FullyEncoded));
     for (const auto& [k, v] : dict)
         if (dictionaryValue(merged, k).isNull()) merged.append({k, v});
     const QString base = text.left(text.indexOf(QLatin1Char('?')));
-    return QUrl(base + QLatin1Char('?') + TQURLRequestParameter::parameterStringForDictionary(merged),
-                QUrl::StrictMode);
+    return QUrl(
+        base + QLatin1Char('?') + TQURLRequestParameter::parameterStringForDictionary(merged),
+        QUrl::StrictMode);
 }
 
 QUrl urlByAddingParameters(const QUrl& url, const QList<TQURLRequestParameter>& params) {

@@ -85,14 +85,16 @@ void AlertServer::closeConnections() {
 
 std::string AlertServer::reply(const std::string& path, const QJsonObject& request, int* status) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const std::string tracking = request.value(QStringLiteral("trackingid")).toString().toStdString();
+    const std::string tracking =
+        request.value(QStringLiteral("trackingid")).toString().toStdString();
     auto scripted = replies_.find(path);
     *status = 200;
     if (scripted != replies_.end() && !scripted->second.first.empty()) {
         *status = scripted->second.second;
         std::string body = scripted->second.first;
         // "$TRACKING" stands for the request's tracking id.
-        for (size_t at = body.find("$TRACKING"); at != std::string::npos; at = body.find("$TRACKING"))
+        for (size_t at = body.find("$TRACKING"); at != std::string::npos;
+             at = body.find("$TRACKING"))
             body.replace(at, 9, tracking);
         return body;
     }
@@ -102,17 +104,20 @@ std::string AlertServer::reply(const std::string& path, const QJsonObject& reque
     }
     if (path == "/QZAlerts/registerflight") registered_.insert(tracking);
     if (path == "/QZAlerts/deleteflight") registered_.erase(tracking);
-    return QJsonDocument(QJsonObject{{QStringLiteral("status"), 0},
-                                     {QStringLiteral("trackingid"), QString::fromStdString(tracking)}})
+    return QJsonDocument(
+               QJsonObject{{QStringLiteral("status"), 0},
+                           {QStringLiteral("trackingid"), QString::fromStdString(tracking)}})
         .toJson(QJsonDocument::Compact)
         .toStdString();
 }
 
 void AlertServer::installOn(Server& server) {
-    for (const char* path : {"/QZAlerts/users", "/QZAlerts/registerflight", "/QZAlerts/deleteflight"}) {
+    for (const char* path :
+         {"/QZAlerts/users", "/QZAlerts/registerflight", "/QZAlerts/deleteflight"}) {
         const std::string p = path;
         server.post(p, [this, p](const httplib::Request& req, httplib::Response& res) {
-            const QJsonObject request = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
+            const QJsonObject request =
+                QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
             int status = 200;
             const std::string body = reply(p, request, &status);
             res.status = status;
@@ -134,30 +139,31 @@ void AlertServer::installOn(Server& server) {
             channels_[token] = Channel{};
             channels_[token].queue.push_back("token " + token);
         }
-        res.set_chunked_content_provider("text/plain", [this, token](size_t, httplib::DataSink& sink) {
-            std::unique_lock<std::mutex> lock(mutex_);
-            auto& ch = channels_[token];
-            cv_.wait_for(lock, std::chrono::milliseconds(200),
-                         [&] { return !ch.queue.empty() || !ch.open || closing_; });
-            while (!ch.queue.empty()) {
-                const std::string line = ch.queue.front() + "\n";
-                ch.queue.pop_front();
-                lock.unlock();
-                const bool ok = sink.write(line.data(), line.size());
-                lock.lock();
-                if (!ok) {
-                    channels_[token].open = false;
-                    return false;
+        res.set_chunked_content_provider(
+            "text/plain", [this, token](size_t, httplib::DataSink& sink) {
+                std::unique_lock<std::mutex> lock(mutex_);
+                auto& ch = channels_[token];
+                cv_.wait_for(lock, std::chrono::milliseconds(200),
+                             [&] { return !ch.queue.empty() || !ch.open || closing_; });
+                while (!ch.queue.empty()) {
+                    const std::string line = ch.queue.front() + "\n";
+                    ch.queue.pop_front();
+                    lock.unlock();
+                    const bool ok = sink.write(line.data(), line.size());
+                    lock.lock();
+                    if (!ok) {
+                        channels_[token].open = false;
+                        return false;
+                    }
                 }
-            }
-            if (!channels_[token].open || closing_ || !sink.is_writable()) {
-                channels_[token].open = false;
-                lock.unlock();
-                sink.done();
+                if (!channels_[token].open || closing_ || !sink.is_writable()) {
+                    channels_[token].open = false;
+                    lock.unlock();
+                    sink.done();
+                    return true;
+                }
                 return true;
-            }
-            return true;
-        });
+            });
     });
 
     server.post("/push/send", [this](const httplib::Request& req, httplib::Response& res) {

@@ -61,11 +61,10 @@ private:
 
 // Hub airports of the timetable, and the airlines with the hubs they fly from.
 const char* const kHubs[] = {
-    "ATL", "ORD", "DFW", "DEN", "LAX", "JFK", "SFO", "SEA", "LAS", "MCO", "EWR", "CLT",
-    "PHX", "IAH", "MIA", "BOS", "MSP", "DTW", "PHL", "LGA", "BWI", "SLC", "IAD", "DCA",
-    "SAN", "TPA", "PDX", "YYZ", "YUL", "YVR", "YYC", "MEX", "LHR", "CDG", "FRA", "AMS",
-    "MAD", "FCO", "MUC", "ZRH", "DUB", "CPH", "IST", "DXB", "DOH", "NRT", "HND", "SIN",
-    "HKG", "SYD", "ICN", "GRU"};
+    "ATL", "ORD", "DFW", "DEN", "LAX", "JFK", "SFO", "SEA", "LAS", "MCO", "EWR", "CLT", "PHX",
+    "IAH", "MIA", "BOS", "MSP", "DTW", "PHL", "LGA", "BWI", "SLC", "IAD", "DCA", "SAN", "TPA",
+    "PDX", "YYZ", "YUL", "YVR", "YYC", "MEX", "LHR", "CDG", "FRA", "AMS", "MAD", "FCO", "MUC",
+    "ZRH", "DUB", "CPH", "IST", "DXB", "DOH", "NRT", "HND", "SIN", "HKG", "SYD", "ICN", "GRU"};
 
 struct AirlinePlan {
     const char* code;
@@ -114,9 +113,9 @@ const std::vector<AirlinePlan>& airlinePlans() {
 double greatCircleKm(double lat1, double lon1, double lat2, double lon2) {
     const double r = 6371.0, d2r = M_PI / 180.0;
     const double dlat = (lat2 - lat1) * d2r, dlon = (lon2 - lon1) * d2r;
-    const double a = std::sin(dlat / 2) * std::sin(dlat / 2) +
-                     std::cos(lat1 * d2r) * std::cos(lat2 * d2r) * std::sin(dlon / 2) *
-                         std::sin(dlon / 2);
+    const double a =
+        std::sin(dlat / 2) * std::sin(dlat / 2) +
+        std::cos(lat1 * d2r) * std::cos(lat2 * d2r) * std::sin(dlon / 2) * std::sin(dlon / 2);
     return 2 * r * std::asin(std::min(1.0, std::sqrt(a)));
 }
 
@@ -158,11 +157,20 @@ QByteArray esc(const QString& s) {
     out.reserve(u.size());
     for (char c : u) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -171,7 +179,10 @@ QByteArray esc(const QString& s) {
 class Xml {
 public:
     QByteArray out;
-    Xml() { out.reserve(1 << 16); out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"; }
+    Xml() {
+        out.reserve(1 << 16);
+        out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    }
     Xml& open(const char* name) {
         closeStart();
         out += '<';
@@ -314,8 +325,9 @@ std::shared_ptr<FlightScenario> FlightScenario::load(const QString& path) {
 }
 
 int FlightScenario::airportIndex(const QString& code) const {
-    auto it = std::lower_bound(airports_.begin(), airports_.end(), code,
-                               [](const ScenarioAirport& a, const QString& c) { return a.code < c; });
+    auto it =
+        std::lower_bound(airports_.begin(), airports_.end(), code,
+                         [](const ScenarioAirport& a, const QString& c) { return a.code < c; });
     return it != airports_.end() && it->code == code ? int(it - airports_.begin()) : -1;
 }
 
@@ -366,13 +378,12 @@ void FlightScenario::buildTimetable() {
             // The return leaves after the turnaround, in the other airport's clock
             // (offsets of a fixed winter day, so the timetable never moves).
             const QDateTime ref(QDate(2020, 1, 15), QTime(12, 0), Qt::UTC);
-            const int backDep = (outDep + block + rng.range(8, 30) * 5 +
-                                 (zoneOf(b).offsetFromUtc(ref) - zoneOf(a).offsetFromUtc(ref)) /
-                                     60) %
-                                1440;
-            templates_.push_back(
-                {int(al), number + 1, other, home, (backDep + 1440) % 1440 / 5 * 5, block,
-                 equipment});
+            const int backDep =
+                (outDep + block + rng.range(8, 30) * 5 +
+                 (zoneOf(b).offsetFromUtc(ref) - zoneOf(a).offsetFromUtc(ref)) / 60) %
+                1440;
+            templates_.push_back({int(al), number + 1, other, home, (backDep + 1440) % 1440 / 5 * 5,
+                                  block, equipment});
         }
     }
 }
@@ -402,9 +413,10 @@ ScenarioFlight FlightScenario::instance(int ti, const QDate& day, const QDateTim
     f.pubArr = f.pubDep.addSecs(qint64(t.blockMinutes) * 60);
 
     Rng fixed(hashText(al.code) ^ mix(quint64(t.number)));  // the same every day
-    f.depTerminal = o.code == QLatin1String("LHR") || o.code == QLatin1String("CDG")
-                        ? QString::number(fixed.range(1, 5))
-                        : (fixed.unit() < 0.2 ? QString() : QString(QChar('A' + fixed.range(0, 4))));
+    f.depTerminal =
+        o.code == QLatin1String("LHR") || o.code == QLatin1String("CDG")
+            ? QString::number(fixed.range(1, 5))
+            : (fixed.unit() < 0.2 ? QString() : QString(QChar('A' + fixed.range(0, 4))));
     f.arrTerminal = fixed.unit() < 0.2 ? QString() : QString(QChar('A' + fixed.range(0, 4)));
     f.tail = QStringLiteral("N%1%2").arg(fixed.range(100, 999)).arg(al.code.left(2).toUpper());
     if (fixed.unit() < 0.35) {
@@ -433,8 +445,14 @@ ScenarioFlight FlightScenario::instance(int ti, const QDate& day, const QDateTim
     f.estDep = f.pubDep.addSecs(qint64(delay) * 60);
     f.estArr = f.pubArr.addSecs(qint64(delay + arrDrift) * 60);
     f.airMinutes = t.blockMinutes - f.taxiOut - f.taxiIn + arrDrift;
-    f.depGate = rng.unit() < 0.1 ? QString() : QStringLiteral("%1%2").arg(QChar('A' + rng.range(0, 5))).arg(rng.range(1, 48));
-    f.arrGate = rng.unit() < 0.15 ? QString() : QStringLiteral("%1%2").arg(QChar('A' + rng.range(0, 5))).arg(rng.range(1, 48));
+    f.depGate =
+        rng.unit() < 0.1
+            ? QString()
+            : QStringLiteral("%1%2").arg(QChar('A' + rng.range(0, 5))).arg(rng.range(1, 48));
+    f.arrGate =
+        rng.unit() < 0.15
+            ? QString()
+            : QStringLiteral("%1%2").arg(QChar('A' + rng.range(0, 5))).arg(rng.range(1, 48));
     const QString claim = QString::number(rng.range(1, 14));
     const double fate = rng.unit();
     const int divert = hubs_.empty() ? -1 : hubs_[size_t(rng.next() % hubs_.size())];
@@ -514,13 +532,11 @@ std::vector<ScenarioFlight> FlightScenario::byFlight(const QString& airline, con
     if (al < 0 || !ok) return {};
     std::vector<ScenarioFlight> out;
     // Operated flights, then flights this one is a codeshare of.
-    out = departingBetween(mn, mx, now, [&](const Template& t) {
-        return t.airline == al && t.number == n;
-    });
+    out = departingBetween(mn, mx, now,
+                           [&](const Template& t) { return t.airline == al && t.number == n; });
     if (searchCodeshares) {
-        for (ScenarioFlight& f : departingBetween(mn, mx, now, [&](const Template& t) {
-                 return t.airline != al;
-             })) {
+        for (ScenarioFlight& f :
+             departingBetween(mn, mx, now, [&](const Template& t) { return t.airline != al; })) {
             for (const auto& cs : f.codeshares)
                 if (cs.airline == al && cs.number.toInt() == n) {
                     out.push_back(f);
@@ -540,8 +556,8 @@ std::vector<ScenarioFlight> FlightScenario::byRoute(const QString& from, const Q
                             [&](const Template& t) { return t.origin == a && t.dest == b; });
 }
 
-std::vector<ScenarioFlight> FlightScenario::departures(const QString& airport,
-                                                       const QDateTime& mn, const QDateTime& mx,
+std::vector<ScenarioFlight> FlightScenario::departures(const QString& airport, const QDateTime& mn,
+                                                       const QDateTime& mx,
                                                        const QDateTime& now) const {
     const int a = airportIndex(airport.toUpper());
     if (a < 0) return {};
@@ -622,10 +638,12 @@ QByteArray FlightScenario::recordsAnswer(const std::vector<ScenarioFlight>& flig
             .attr("PublishedDepartureDate", svcTime(f.pubDep, oz))
             .attr("PublishedArrivalDate", svcTime(f.pubArr, dz))
             .attr("ScheduledGateDepartureDate", svcTime(f.pubDep, oz))
-            .attrIf("EstimatedGateDepartureDate", cancelled || unknown ? QString() : svcTime(f.estDep, oz))
+            .attrIf("EstimatedGateDepartureDate",
+                    cancelled || unknown ? QString() : svcTime(f.estDep, oz))
             .attrIf("ActualGateDepartureDate", svcTime(f.actDep, oz))
             .attr("ScheduledGateArrivalDate", svcTime(f.pubArr, dz))
-            .attrIf("EstimatedGateArrivalDate", cancelled || unknown ? QString() : svcTime(f.estArr, az))
+            .attrIf("EstimatedGateArrivalDate",
+                    cancelled || unknown ? QString() : svcTime(f.estArr, az))
             .attrIf("ActualGateArrivalDate", svcTime(f.actArr, az))
             .attr("ScheduledRunwayDepartureDate", svcTime(f.pubDep.addSecs(f.taxiOut * 60), oz))
             .attrIf("EstimatedRunwayDepartureDate",
@@ -638,11 +656,11 @@ QByteArray FlightScenario::recordsAnswer(const std::vector<ScenarioFlight>& flig
             .attrIf("ActualRunwayArrivalDate",
                     f.actArr.isValid() ? svcTime(f.actArr.addSecs(-f.taxiIn * 60), az) : QString())
             .attr("ScheduledAirTime", QString::number(f.blockMinutes - 25))
-            .attrIf("ActualAirTime",
-                    f.actArr.isValid() ? QString::number(f.airMinutes) : QString())
+            .attrIf("ActualAirTime", f.actArr.isValid() ? QString::number(f.airMinutes) : QString())
             .attr("ScheduledBlockTime", QString::number(f.blockMinutes))
-            .attrIf("ActualBlockTime",
-                    f.actArr.isValid() ? QString::number(f.actDep.secsTo(f.actArr) / 60) : QString())
+            .attrIf("ActualBlockTime", f.actArr.isValid()
+                                           ? QString::number(f.actDep.secsTo(f.actArr) / 60)
+                                           : QString())
             .attr("DepartureAirportTimeZoneOffset", offsetHours(oz.offsetFromUtc(f.pubDep)))
             .attr("ArrivalAirportTimeZoneOffset", offsetHours(dz.offsetFromUtc(f.pubArr)))
             .attrIf("DivertedAirportTimeZoneOffset",
@@ -699,7 +717,8 @@ QByteArray FlightScenario::recordsAnswer(const std::vector<ScenarioFlight>& flig
             .attr("Latitude", QString::number(a.lat, 'f', 6))
             .attr("IsMajorAirport", QStringLiteral("true"))
             .attr("WeatherStationCode", a.icao)
-            .attr("WeatherZone", a.countryCode + QStringLiteral("Z%1").arg(rng.range(1, 99), 3, 10, QChar('0')));
+            .attr("WeatherZone",
+                  a.countryCode + QStringLiteral("Z%1").arg(rng.range(1, 99), 3, 10, QChar('0')));
         const int temp = int(std::lround(82 - std::abs(a.lat) * 0.9)) + rng.range(-12, 12);
         const int windDir = rng.range(1, 36) * 10;
         const int wind = rng.range(0, 24);
@@ -709,7 +728,8 @@ QByteArray FlightScenario::recordsAnswer(const std::vector<ScenarioFlight>& flig
             .attr("Station", a.icao)
             .attr("StationType", QStringLiteral("METAR"))
             .attr("ReportModifier", QStringLiteral("AUTO"))
-            .attr("IsWindDirectionVariable", wind < 4 ? QStringLiteral("true") : QStringLiteral("false"))
+            .attr("IsWindDirectionVariable",
+                  wind < 4 ? QStringLiteral("true") : QStringLiteral("false"))
             .attr("WindDirection", QString::number(windDir))
             .attr("WindGusts", wind > 15 ? QString::number(wind + rng.range(5, 12)) : QString())
             .attr("WindSpeed", QString::number(wind))
@@ -721,9 +741,10 @@ QByteArray FlightScenario::recordsAnswer(const std::vector<ScenarioFlight>& flig
             .attr("Altimiter", QString::number(29.70 + rng.range(0, 60) / 100.0, 'f', 2))
             .attr("SeaLevelPressure", QString::number(1006.0 + rng.range(0, 200) / 10.0, 'f', 1))
             .close();
-        static const char* const sky[] = {"Sunny", "Mostly sunny", "Partly cloudy",
-                                          "Mostly cloudy", "Showers likely",
-                                          "Chance of thunderstorms", "Light rain", "Clear"};
+        static const char* const sky[] = {"Sunny",          "Mostly sunny",
+                                          "Partly cloudy",  "Mostly cloudy",
+                                          "Showers likely", "Chance of thunderstorms",
+                                          "Light rain",     "Clear"};
         const QDateTime fcDate = now.toUTC().addSecs(-now.toUTC().time().minute() * 60);
         x.open("WeatherForecast")
             .attr("Date", svcTime(fcDate, z, false))
@@ -733,8 +754,8 @@ QByteArray FlightScenario::recordsAnswer(const std::vector<ScenarioFlight>& flig
         const QDate localToday = now.toTimeZone(z).date();
         for (int dday = 0; dday < 5; ++dday) {
             const QDate fd = localToday.addDays(dday);
-            const QString dayName = dday == 0 ? QStringLiteral("Today")
-                                              : QLocale::c().dayName(fd.dayOfWeek());
+            const QString dayName =
+                dday == 0 ? QStringLiteral("Today") : QLocale::c().dayName(fd.dayOfWeek());
             const int high = temp + rng.range(-6, 8);
             x.open("WeatherDayForecast")
                 .attr("Day", dayName)
@@ -753,7 +774,8 @@ QByteArray FlightScenario::recordsAnswer(const std::vector<ScenarioFlight>& flig
         if (p < 0.18) {
             const int mn = rng.range(1, 3) * 15;
             x.open("GeneralDepartureDelay")
-                .attr("Description", QStringLiteral("Departure delays of %1 to %2 minutes").arg(mn).arg(mn + 30))
+                .attr("Description",
+                      QStringLiteral("Departure delays of %1 to %2 minutes").arg(mn).arg(mn + 30))
                 .attr("Reason", QStringLiteral("WEATHER / THUNDERSTORMS"))
                 .attr("MinTime", QString::number(mn))
                 .attr("MaxTime", QString::number(mn + 30))
@@ -763,7 +785,8 @@ QByteArray FlightScenario::recordsAnswer(const std::vector<ScenarioFlight>& flig
         if (p > 0.1 && p < 0.25) {
             const int mn = rng.range(1, 4) * 15;
             x.open("GeneralArrivalDelay")
-                .attr("Description", QStringLiteral("Arrival delays of %1 to %2 minutes").arg(mn).arg(mn + 15))
+                .attr("Description",
+                      QStringLiteral("Arrival delays of %1 to %2 minutes").arg(mn).arg(mn + 15))
                 .attr("Reason", QStringLiteral("VOLUME / HEAVY TRAFFIC"))
                 .attr("MinTime", QString::number(mn))
                 .attr("MaxTime", QString::number(mn + 15))
@@ -777,7 +800,8 @@ QByteArray FlightScenario::recordsAnswer(const std::vector<ScenarioFlight>& flig
                 .attr("AverageTime", QString::number(rng.range(30, 90)))
                 .attr("MaxTime", QString::number(rng.range(91, 180)));
             x.open("Description")
-                .text(QStringLiteral("Traffic bound for %1 is held at its departure airports.").arg(a.code))
+                .text(QStringLiteral("Traffic bound for %1 is held at its departure airports.")
+                          .arg(a.code))
                 .close();
             x.close();
         }
@@ -818,13 +842,15 @@ QByteArray FlightScenario::recordsAnswer(const std::vector<ScenarioFlight>& flig
         x.open("AirlineContactPoint")
             .attr("CountryCode", QStringLiteral("US"))
             .attr("Type", QStringLiteral("phone"))
-            .attr("Value", QStringLiteral("1-800-555-01%1").arg(rng.range(0, 99), 2, 10, QChar('0')))
+            .attr("Value",
+                  QStringLiteral("1-800-555-01%1").arg(rng.range(0, 99), 2, 10, QChar('0')))
             .attr("ContactingSituation", QStringLiteral("Reservations"))
             .close();
         x.open("AirlineContactPoint")
             .attr("CountryCode", QString())
             .attr("Type", QStringLiteral("URL"))
-            .attr("Value", QStringLiteral("https://www.example.com/airlines/%1").arg(al.code.toLower()))
+            .attr("Value",
+                  QStringLiteral("https://www.example.com/airlines/%1").arg(al.code.toLower()))
             .attr("ContactingSituation", QStringLiteral("Online"))
             .close();
         x.close();
@@ -836,7 +862,8 @@ QByteArray FlightScenario::recordsAnswer(const std::vector<ScenarioFlight>& flig
         x.open("AirlineContactPoint")
             .attr("CountryCode", QStringLiteral("US"))
             .attr("Type", QStringLiteral("phone"))
-            .attr("Value", QStringLiteral("1-800-555-02%1").arg(rng.range(0, 99), 2, 10, QChar('0')))
+            .attr("Value",
+                  QStringLiteral("1-800-555-02%1").arg(rng.range(0, 99), 2, 10, QChar('0')))
             .attr("ContactingSituation", QStringLiteral("Baggage"))
             .close();
         x.close();
@@ -871,7 +898,12 @@ QByteArray FlightScenario::verifyAnswer(const std::vector<ScenarioFlight>& fligh
 
 QByteArray FlightScenario::errorAnswer(const QString& code, const QString& message) {
     Xml x;
-    x.open("ServiceError").open("Error").attr("Code", code).attr("Message", message).close().close();
+    x.open("ServiceError")
+        .open("Error")
+        .attr("Code", code)
+        .attr("Message", message)
+        .close()
+        .close();
     x.out += '\n';
     return x.out;
 }
@@ -951,7 +983,8 @@ void FlightDataService::setScenario(std::shared_ptr<FlightScenario> scenario) {
 
 std::shared_ptr<FlightScenario> FlightDataService::scenario() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!scenario_) scenario_ = FlightScenario::load(Paths::inBundle(QStringLiteral("staticdb.sql")));
+    if (!scenario_)
+        scenario_ = FlightScenario::load(Paths::inBundle(QStringLiteral("staticdb.sql")));
     return scenario_;
 }
 
@@ -988,8 +1021,8 @@ FlightDataService::Answer FlightDataService::answer(
         const QDateTime day = parseServiceTime(param("verifyInfo.departureDate"));
         const QDateTime end = day.isValid() ? QDateTime(day.date(), QTime(23, 59), Qt::UTC) : day;
         return {200, sc->verifyAnswer(sc->byFlight(qparam("verifyInfo.airline.airlineCode"),
-                                                   qparam("verifyInfo.flightNumber"), day, end,
-                                                   now, false))};
+                                                   qparam("verifyInfo.flightNumber"), day, end, now,
+                                                   false))};
     }
     std::vector<ScenarioFlight> flights;
     const QString id = qparam("info.id");
@@ -997,10 +1030,14 @@ FlightDataService::Answer FlightDataService::answer(
     const QString number = qparam("info.specificationFlights[0].flightNumber");
     const QString from = qparam("info.specificationDepartures[0].airport.airportCode");
     const QString to = qparam("info.specificationArrivals[0].airport.airportCode");
-    const QDateTime dmin = parseServiceTime(param("info.specificationDateRange.departureDateTimeMin"));
-    const QDateTime dmax = parseServiceTime(param("info.specificationDateRange.departureDateTimeMax"));
-    const QDateTime amin = parseServiceTime(param("info.specificationDateRange.arrivalDateTimeMin"));
-    const QDateTime amax = parseServiceTime(param("info.specificationDateRange.arrivalDateTimeMax"));
+    const QDateTime dmin =
+        parseServiceTime(param("info.specificationDateRange.departureDateTimeMin"));
+    const QDateTime dmax =
+        parseServiceTime(param("info.specificationDateRange.departureDateTimeMax"));
+    const QDateTime amin =
+        parseServiceTime(param("info.specificationDateRange.arrivalDateTimeMin"));
+    const QDateTime amax =
+        parseServiceTime(param("info.specificationDateRange.arrivalDateTimeMax"));
     const bool codeshares = param("info.specificationFlights[0].searchCodeshares") == "true";
     auto withSeconds = [](const QDateTime& d) { return d.isValid() ? d.addSecs(59) : d; };
     if (!id.isEmpty())
@@ -1044,8 +1081,8 @@ void FlightDataService::install(Server& server) {
                 res.set_content("internal server error\n", "text/plain");
                 return;
             case Mode::WrongRoot: {
-                const QByteArray b = FlightScenario::errorAnswer(QStringLiteral("INTERNAL"),
-                                                                 QStringLiteral("Service unavailable"));
+                const QByteArray b = FlightScenario::errorAnswer(
+                    QStringLiteral("INTERNAL"), QStringLiteral("Service unavailable"));
                 res.set_content(b.constData(), size_t(b.size()), type);
                 return;
             }

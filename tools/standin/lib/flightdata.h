@@ -37,10 +37,10 @@ struct ScenarioFlight {
     QString number;
     int origin = 0, dest = 0, diverted = -1;  // indexes into airports()
     QString statusCode, status;
-    QDateTime pubDep, pubArr;              // timetable
-    QDateTime estDep, estArr;              // estimates
-    QDateTime actDep, actArr;              // actual gate times (invalid when not yet)
-    int taxiOut = 15, taxiIn = 8;          // minutes between gate and runway
+    QDateTime pubDep, pubArr;      // timetable
+    QDateTime estDep, estArr;      // estimates
+    QDateTime actDep, actArr;      // actual gate times (invalid when not yet)
+    int taxiOut = 15, taxiIn = 8;  // minutes between gate and runway
     int blockMinutes = 0, airMinutes = 0;
     QString depGate, depTerminal, arrGate, arrTerminal, claim;
     QString equipment, tail;
@@ -65,9 +65,8 @@ public:
     // times of the departure airport, arrival bounds of the arrival airport.
     // `now` decides every status.
     std::vector<ScenarioFlight> byFlight(const QString& airline, const QString& number,
-                                         const QDateTime& depMinLocal,
-                                         const QDateTime& depMaxLocal, const QDateTime& now,
-                                         bool searchCodeshares) const;
+                                         const QDateTime& depMinLocal, const QDateTime& depMaxLocal,
+                                         const QDateTime& now, bool searchCodeshares) const;
     std::vector<ScenarioFlight> byRoute(const QString& from, const QString& to,
                                         const QDateTime& depMinLocal, const QDateTime& depMaxLocal,
                                         const QDateTime& now) const;

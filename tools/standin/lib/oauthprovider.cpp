@@ -84,7 +84,8 @@ void answer(httplib::Response& res, int status, const std::string& text) {
 }  // namespace
 
 OAuthProvider::OAuthProvider(std::string root, std::string consumerKey, std::string consumerSecret)
-    : root_(std::move(root)), consumerKey_(std::move(consumerKey)),
+    : root_(std::move(root)),
+      consumerKey_(std::move(consumerKey)),
       consumerSecret_(std::move(consumerSecret)) {}
 
 std::string OAuthProvider::newSecret(const char* prefix) {
@@ -165,7 +166,7 @@ bool OAuthProvider::verify(const httplib::Request& req, std::string* accessToken
 
 void OAuthProvider::installOn(Server& server) {
     server.get(root_ + "/oauth/request_token", [this](const httplib::Request& req,
-                                                       httplib::Response& res) {
+                                                      httplib::Response& res) {
         std::lock_guard<std::mutex> lock(mutex_);
         Token* t = nullptr;
         std::string name, problem;
@@ -178,15 +179,16 @@ void OAuthProvider::installOn(Server& server) {
         rt.secret = newSecret("rs");
         tokens_[token] = rt;
         lastRequestToken_ = token;
-        answer(res, 200, "oauth_token=" + token + "&oauth_token_secret=" + rt.secret +
-                             "&oauth_callback_confirmed=true" +
-                             (authURL_.empty() ? "" : "&xoauth_request_auth_url=" + escape(authURL_)));
+        answer(res, 200,
+               "oauth_token=" + token + "&oauth_token_secret=" + rt.secret +
+                   "&oauth_callback_confirmed=true" +
+                   (authURL_.empty() ? "" : "&xoauth_request_auth_url=" + escape(authURL_)));
     });
 
     // The page a person sees in the browser; "?allow=1" stands for pressing Allow,
     // after which the browser goes to the callback when one was given.
     server.get(root_ + "/oauth/authorize", [this](const httplib::Request& req,
-                                                   httplib::Response& res) {
+                                                  httplib::Response& res) {
         std::lock_guard<std::mutex> lock(mutex_);
         const std::string token = req.get_param_value("oauth_token");
         auto it = tokens_.find(token);
@@ -199,24 +201,30 @@ void OAuthProvider::installOn(Server& server) {
             const std::string callback = req.get_param_value("oauth_callback");
             if (!callback.empty()) {
                 res.status = 302;
-                res.set_header("Location", callback + (callback.find('?') == std::string::npos ? "?" : "&") +
-                                               "oauth_token=" + escape(token));
+                res.set_header("Location",
+                               callback + (callback.find('?') == std::string::npos ? "?" : "&") +
+                                   "oauth_token=" + escape(token));
                 return;
             }
-            res.set_content("<html><body><p>Access granted. You may close this page.</p></body></html>",
-                            "text/html; charset=utf-8");
+            res.set_content(
+                "<html><body><p>Access granted. You may close this page.</p></body></html>",
+                "text/html; charset=utf-8");
             return;
         }
-        res.set_content("<html><body><form method=\"get\"><input type=\"hidden\" name=\"oauth_token\" value=\"" +
-                            escape(token) + "\"><input type=\"hidden\" name=\"allow\" value=\"1\">"
-                            "<p>Allow Jetlore to read your trips?</p><button>Allow</button></form></body></html>",
-                        "text/html; charset=utf-8");
+        res.set_content(
+            "<html><body><form method=\"get\"><input type=\"hidden\" name=\"oauth_token\" "
+            "value=\"" +
+                escape(token) +
+                "\"><input type=\"hidden\" name=\"allow\" value=\"1\">"
+                "<p>Allow Jetlore to read your "
+                "trips?</p><button>Allow</button></form></body></html>",
+            "text/html; charset=utf-8");
     });
 
     // The trip-sync sign-in: the application posts the e-mail and password to the
     // authorisation address with its request token.
     server.post(root_ + "/oauth/authorize", [this](const httplib::Request& req,
-                                                    httplib::Response& res) {
+                                                   httplib::Response& res) {
         std::lock_guard<std::mutex> lock(mutex_);
         const std::string token = req.get_param_value("oauth_token");
         auto it = tokens_.find(token);
@@ -244,54 +252,54 @@ void OAuthProvider::installOn(Server& server) {
         res.set_content("{\"oauth_verifier\":\"" + it->second.verifier + "\"}", "application/json");
     });
 
-    server.get(root_ + "/oauth/access_token", [this](const httplib::Request& req,
-                                                      httplib::Response& res) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        Token* t = nullptr;
-        std::string name, problem;
-        if (!verifyLocked(req, "GET", &t, &name, &problem)) {
-            answer(res, 401, "oauth_problem=" + problem);
-            return;
-        }
-        if (!t) {
-            answer(res, 401, "oauth_problem=parameter_absent");
-            return;
-        }
-        std::string handle;
-        const std::string account = t->account;
-        if (t->access) {
-            // Refresh: the session handle names the grant.
-            handle = req.get_param_value("oauth_session_handle");
-            if (handle.empty() || handle != t->sessionHandle) {
-                answer(res, 401, "oauth_problem=token_rejected");
+    server.get(
+        root_ + "/oauth/access_token", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            Token* t = nullptr;
+            std::string name, problem;
+            if (!verifyLocked(req, "GET", &t, &name, &problem)) {
+                answer(res, 401, "oauth_problem=" + problem);
                 return;
             }
-            tokens_.erase(name);
-        } else {
-            if (!t->approved) {
-                answer(res, 401, "oauth_problem=permission_denied");
+            if (!t) {
+                answer(res, 401, "oauth_problem=parameter_absent");
                 return;
             }
-            if (!t->verifier.empty() && req.get_param_value("oauth_verifier") != t->verifier) {
-                answer(res, 401, "oauth_problem=verifier_invalid");
-                return;
+            std::string handle;
+            const std::string account = t->account;
+            if (t->access) {
+                // Refresh: the session handle names the grant.
+                handle = req.get_param_value("oauth_session_handle");
+                if (handle.empty() || handle != t->sessionHandle) {
+                    answer(res, 401, "oauth_problem=token_rejected");
+                    return;
+                }
+                tokens_.erase(name);
+            } else {
+                if (!t->approved) {
+                    answer(res, 401, "oauth_problem=permission_denied");
+                    return;
+                }
+                if (!t->verifier.empty() && req.get_param_value("oauth_verifier") != t->verifier) {
+                    answer(res, 401, "oauth_problem=verifier_invalid");
+                    return;
+                }
+                tokens_.erase(name);
+                handle = newSecret("sh");
             }
-            tokens_.erase(name);
-            handle = newSecret("sh");
-        }
-        const std::string token = newSecret("at");
-        Token at;
-        at.secret = newSecret("as");
-        at.access = true;
-        at.sessionHandle = handle;
-        at.account = account;
-        tokens_[token] = at;
-        ++issued_;
-        std::string text = "oauth_token=" + token + "&oauth_token_secret=" + at.secret +
-                           "&oauth_session_handle=" + handle;
-        if (expiresIn_ > 0) text += "&oauth_expires_in=" + std::to_string(expiresIn_);
-        answer(res, 200, text);
-    });
+            const std::string token = newSecret("at");
+            Token at;
+            at.secret = newSecret("as");
+            at.access = true;
+            at.sessionHandle = handle;
+            at.account = account;
+            tokens_[token] = at;
+            ++issued_;
+            std::string text = "oauth_token=" + token + "&oauth_token_secret=" + at.secret +
+                               "&oauth_session_handle=" + handle;
+            if (expiresIn_ > 0) text += "&oauth_expires_in=" + std::to_string(expiresIn_);
+            answer(res, 200, text);
+        });
 }
 
 bool OAuthProvider::approve(const std::string& requestToken) {

@@ -126,9 +126,15 @@ QString Server::baseUrl() const {
     return QStringLiteral("http://%1:%2").arg(QString::fromStdString(host_)).arg(port_);
 }
 
-void Server::get(const std::string& pattern, Handler h) { server_->Get(pattern, logged(std::move(h))); }
-void Server::post(const std::string& pattern, Handler h) { server_->Post(pattern, logged(std::move(h))); }
-void Server::del(const std::string& pattern, Handler h) { server_->Delete(pattern, logged(std::move(h))); }
+void Server::get(const std::string& pattern, Handler h) {
+    server_->Get(pattern, logged(std::move(h)));
+}
+void Server::post(const std::string& pattern, Handler h) {
+    server_->Post(pattern, logged(std::move(h)));
+}
+void Server::del(const std::string& pattern, Handler h) {
+    server_->Delete(pattern, logged(std::move(h)));
+}
 
 std::vector<LoggedRequest> Server::requests() const {
     std::lock_guard<std::mutex> lock(logMutex_);

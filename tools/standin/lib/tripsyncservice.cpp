@@ -19,7 +19,8 @@ std::string text(const QJsonValue& v) {
     return {};
 }
 
-void plain(httplib::Response& res, int status, const std::string& body, const char* type = "text/plain") {
+void plain(httplib::Response& res, int status, const std::string& body,
+           const char* type = "text/plain") {
     res.status = status;
     res.set_content(body, type);
 }
@@ -59,7 +60,8 @@ QJsonObject TripSyncService::snapshot(const std::string& account) const {
         QJsonArray flights;
         for (const auto& [oid, o] : it->second.objects)
             if (!o.deleted && o.tripid == id)
-                for (const QJsonValue& f : o.object.value(QStringLiteral("flights")).toArray()) flights.append(f);
+                for (const QJsonValue& f : o.object.value(QStringLiteral("flights")).toArray())
+                    flights.append(f);
         out.insert(t.trip.value(QStringLiteral("name")).toString(), flights);
     }
     return out;
@@ -67,10 +69,12 @@ QJsonObject TripSyncService::snapshot(const std::string& account) const {
 
 void TripSyncService::installOn(Server& server) {
     oauth_.installOn(server);
-    auto signedBy = [this](const httplib::Request& req, httplib::Response& res, std::string* account) {
+    auto signedBy = [this](const httplib::Request& req, httplib::Response& res,
+                           std::string* account) {
         std::string token, problem;
         if (!oauth_.verify(req, &token, &problem, account) || token.empty()) {
-            plain(res, 401, "oauth_problem=" + (problem.empty() ? std::string("parameter_absent") : problem));
+            plain(res, 401,
+                  "oauth_problem=" + (problem.empty() ? std::string("parameter_absent") : problem));
             return false;
         }
         return true;
@@ -105,7 +109,8 @@ void TripSyncService::installOn(Server& server) {
             return;
         }
         QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(req.body), &error);
+        const QJsonDocument doc =
+            QJsonDocument::fromJson(QByteArray::fromStdString(req.body), &error);
         if (!doc.isObject()) {
             plain(res, 200, "{\"error\":\"unreadable sync document\"}", "application/json");
             return;
@@ -118,7 +123,8 @@ void TripSyncService::installOn(Server& server) {
 
 QJsonObject TripSyncService::sync(const std::string& accountName, const QJsonObject& doc) {
     Account& acc = accounts_[accountName];
-    const long long since = std::atoll(text(doc.value(QStringLiteral("last_modified_time"))).c_str());
+    const long long since =
+        std::atoll(text(doc.value(QStringLiteral("last_modified_time"))).c_str());
     QJsonArray tripsOut, objectsOut;
     std::set<std::string> touchedTrips, touchedObjects;
     std::map<std::string, std::string> localTripToService;  // this request's new trips
@@ -168,26 +174,31 @@ QJsonObject TripSyncService::sync(const std::string& accountName, const QJsonObj
         const std::string localTrip = text(e.value(QStringLiteral("localtripid")));
         std::string id = text(e.value(QStringLiteral("objectid")));
         QJsonObject echo;
-        if (!localObject.empty()) echo.insert(QStringLiteral("localobjectid"), QString::fromStdString(localObject));
-        if (!localTrip.empty()) echo.insert(QStringLiteral("localtripid"), QString::fromStdString(localTrip));
+        if (!localObject.empty())
+            echo.insert(QStringLiteral("localobjectid"), QString::fromStdString(localObject));
+        if (!localTrip.empty())
+            echo.insert(QStringLiteral("localtripid"), QString::fromStdString(localTrip));
         if (status == "add") {
             std::string tripId = text(e.value(QStringLiteral("tripid")));
-            if (tripId.empty() && localTripToService.count(localTrip)) tripId = localTripToService[localTrip];
+            if (tripId.empty() && localTripToService.count(localTrip))
+                tripId = localTripToService[localTrip];
             if (tripId.empty()) {
                 // A flight for a trip the service has not seen: the trip comes by name.
                 tripId = newId();
                 acc.trips[tripId] = {e.value(QStringLiteral("trip")).toObject(), stamp(), false};
                 touchedTrips.insert(tripId);
                 localTripToService[localTrip] = tripId;
-                tripsOut.append(QJsonObject{{QStringLiteral("status"), QStringLiteral("add")},
-                                            {QStringLiteral("tripid"), QString::fromStdString(tripId)},
-                                            {QStringLiteral("localtripid"), QString::fromStdString(localTrip)},
-                                            {QStringLiteral("last_modified_time"),
-                                             QString::number(acc.trips[tripId].modified)},
-                                            {QStringLiteral("trip"), acc.trips[tripId].trip}});
+                tripsOut.append(
+                    QJsonObject{{QStringLiteral("status"), QStringLiteral("add")},
+                                {QStringLiteral("tripid"), QString::fromStdString(tripId)},
+                                {QStringLiteral("localtripid"), QString::fromStdString(localTrip)},
+                                {QStringLiteral("last_modified_time"),
+                                 QString::number(acc.trips[tripId].modified)},
+                                {QStringLiteral("trip"), acc.trips[tripId].trip}});
             }
             id = newId();
-            acc.objects[id] = {tripId, e.value(QStringLiteral("object")).toObject(), stamp(), false};
+            acc.objects[id] = {tripId, e.value(QStringLiteral("object")).toObject(), stamp(),
+                               false};
         } else if (status == "update" && acc.objects.count(id) && !acc.objects[id].deleted) {
             acc.objects[id].object = e.value(QStringLiteral("object")).toObject();
             acc.objects[id].modified = stamp();
