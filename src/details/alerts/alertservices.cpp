@@ -33,6 +33,8 @@ void AppDetailServices::didRegisterForRemoteNotificationsWithDeviceToken(const Q
     // The delegate's own announcement: its reply is read and dropped.
     HttpRequest r;
     r.method = "POST";
+    // Qt would call the body a form otherwise; the server reads it as JSON whatever the type.
+    r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     r.url = alertServerURL("/QZAlerts/users");
     r.body = APNSSettings::usersBody(hex, false);
     fetchAsync(r, [](const HttpResponse&) {});

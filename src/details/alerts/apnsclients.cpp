@@ -52,6 +52,8 @@ quint64 post(const char* path, const QJsonObject& body,
              std::function<void(const std::optional<QByteArray>&)> done) {
     HttpRequest r;
     r.method = "POST";
+    // Qt would call the body a form otherwise; the server reads it as JSON whatever the type.
+    r.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     r.url = alertServerURL(path);
     r.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
     return fetchAsync(r, [done](const HttpResponse& resp) {
