@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <cstring>
+#include <vector>
 
 #include "core/localstore.h"
 #include "platform/foundation/clock.h"
@@ -60,12 +62,24 @@ DataFolder::Health DataFolder::health(const QString& file) {
 bool DataFolder::sameContent(const QString& a, const QString& b) {
     QFile fa(a), fb(b);
     if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly)) return false;
-    if (fa.size() != fb.size()) return false;
-    while (!fa.atEnd()) {
-        const QByteArray x = fa.read(64 * 1024), y = fb.read(64 * 1024);
-        if (x.isEmpty() || x != y) return false;
+    const qint64 size = fa.size();
+    if (size != fb.size()) return false;
+    if (size == 0) return true;
+    // Mapped, the files are compared where they lie in the page cache, with no
+    // copy: the reference database is compared on every start.
+    uchar* const ma = fa.map(0, size);
+    uchar* const mb = ma ? fb.map(0, size) : nullptr;
+    if (ma && mb) return std::memcmp(ma, mb, size_t(size)) == 0;
+    if (ma) fa.unmap(ma);
+    constexpr qint64 kChunk = 256 * 1024;
+    std::vector<char> x(kChunk), y(kChunk);
+    for (qint64 done = 0; done < size;) {
+        const qint64 n = fa.read(x.data(), kChunk);
+        if (n <= 0 || fb.read(y.data(), n) != n) return false;
+        if (std::memcmp(x.data(), y.data(), size_t(n)) != 0) return false;
+        done += n;
     }
-    return true;
+    return fa.atEnd() && fb.atEnd();
 }
 
 QString DataFolder::moveAside(const QString& file, const QDateTime& when) {

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <atomic>
+#include <string_view>
 
 #include "platform/foundation/paths.h"
 #include "platform/foundation/userdefaults.h"
@@ -86,6 +87,7 @@ void LocalStore::initializeDatabase() {
 void LocalStore::repairTemplateTables() {
     repaired_.clear();
     if (!database_) return;
+    if (hasEveryTemplateTable()) return;
 
     struct Item {
         QString type, name, table, sql;
@@ -120,6 +122,50 @@ void LocalStore::repairTemplateTables() {
             return;  // rolled back
     }
     if (tx.commit()) repaired_ = missing;
+}
+
+namespace {
+// The names of the tables the compiled-in schema creates, read from its text
+// ("CREATE TABLE name(" statements); empty when a statement does not read so.
+QStringList templateTableNames() {
+    static const QStringList names = [] {
+        QStringList out;
+        const std::string_view text(kUserDatabaseSchema);
+        const std::string_view create("CREATE TABLE ");
+        auto isNameChar = [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   c == '_';
+        };
+        for (size_t at = text.find(create); at != text.npos; at = text.find(create, at)) {
+            at += create.size();
+            size_t end = at;
+            while (end < text.size() && isNameChar(text[end])) ++end;
+            if (end == at || end >= text.size() ||
+                (text[end] != '(' && text[end] != ' ' && text[end] != '\n'))
+                return QStringList();
+            out << QString::fromLatin1(text.substr(at, end - at));
+        }
+        return out;
+    }();
+    return names;
+}
+}  // namespace
+
+// The cheap check made on every start: the user database already has every table
+// of the template, so there is nothing to repair. A false answer only means the
+// full repair below looks closer.
+bool LocalStore::hasEveryTemplateTable() const {
+    const QStringList names = templateTableNames();
+    if (names.isEmpty()) return false;
+    for (const QString& name : names) {
+        if (sql::hasTable(database_.handle(), name)) continue;
+        // The earlier-format trip table is gone on purpose once its rows have moved.
+        if (name.compare(QLatin1String("Trips"), Qt::CaseInsensitive) == 0 &&
+            sql::hasTable(database_.handle(), QStringLiteral("PLENKOTRIPS")))
+            continue;
+        return false;
+    }
+    return true;
 }
 
 void LocalStore::close() {

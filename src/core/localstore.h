@@ -69,6 +69,7 @@ public:
 
 private:
     void repairTemplateTables();
+    bool hasEveryTemplateTable() const;
 
     sql::Connection database_;
     sql::Connection staticdatabase_;

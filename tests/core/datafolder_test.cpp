@@ -134,6 +134,28 @@ TEST_F(DataFolderTest, AFolderThatCannotBeWrittenRunsReadOnlyInMemory) {
     EXPECT_EQ(readFile(blocker), "a file, not a folder");
 }
 
+TEST_F(DataFolderTest, SameContentMeansEveryByte) {
+    QByteArray bytes(300 * 1024 + 7, '\0');
+    for (int i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 31 + i / 251);
+    const QString a = dir_.filePath("a"), b = dir_.filePath("b");
+    writeFile(a, bytes);
+    writeFile(b, bytes);
+    EXPECT_TRUE(DataFolder::sameContent(a, b));
+    for (const qsizetype at : {qsizetype(0), bytes.size() / 2, bytes.size() - 1}) {
+        SCOPED_TRACE(at);
+        QByteArray other = bytes;
+        other[at] = char(other[at] ^ 1);
+        writeFile(b, other);
+        EXPECT_FALSE(DataFolder::sameContent(a, b));
+    }
+    writeFile(b, bytes.left(bytes.size() - 1));
+    EXPECT_FALSE(DataFolder::sameContent(a, b)) << "one byte short";
+    writeFile(a, QByteArray());
+    writeFile(b, QByteArray());
+    EXPECT_TRUE(DataFolder::sameContent(a, b)) << "two empty files";
+    EXPECT_FALSE(DataFolder::sameContent(a, dir_.filePath("missing")));
+}
+
 TEST_F(DataFolderTest, WritableFoldersAreTheOnesAFileCanBeMadeIn) {
     const QString plain = dir_.filePath("plain");
     writeFile(plain, "x");

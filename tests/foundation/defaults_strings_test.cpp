@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "platform/foundation/strings.h"
@@ -30,6 +32,50 @@ TEST(UserDefaults, TypedReadsAbsentValuesAndPersistence) {
     EXPECT_DOUBLE_EQ(again.doubleForKey("ratio"), 2.5);
     again.removeObject("APNSDeviceToken");
     EXPECT_FALSE(again.hasKey("APNSDeviceToken"));
+}
+
+namespace {
+// The file's identity on disk: a rewrite replaces the file, so this changes.
+ino_t inodeOf(const QString& file) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_ino : 0;
+}
+}  // namespace
+
+// Setting a key to the value it holds writes nothing; any other value, or the
+// same text as another type, is still written.
+TEST(UserDefaults, UnchangedValuesAreNotWrittenAgain) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("defaults.ini");
+    {
+        UserDefaults d(file);
+        d.setString("DefaultNotification", "YES");
+        d.setInteger("count", 4);
+        EXPECT_TRUE(d.synchronize());
+    }
+    const ino_t written = inodeOf(file);
+    ASSERT_NE(written, ino_t(0));
+    {
+        UserDefaults d(file);
+        d.setString("DefaultNotification", "YES");
+        EXPECT_TRUE(d.synchronize());
+        EXPECT_EQ(inodeOf(file), written) << "an unchanged value rewrote the file";
+        d.setString("DefaultNotification", "NO");
+        d.setInteger("count", 5);
+        EXPECT_TRUE(d.synchronize());
+        EXPECT_NE(inodeOf(file), written);
+        // Changed and changed back before a synchronize; text, then a number.
+        d.setString("DefaultNotification", "YES");
+        d.setString("DefaultNotification", "NO");
+        d.setObject("flag", QVariant(QStringLiteral("1")));
+        d.setObject("flag", QVariant(1));
+        EXPECT_EQ(d.objectForKey("flag").metaType(), QMetaType::fromType<int>());
+        EXPECT_TRUE(d.synchronize());
+    }
+    UserDefaults again(file);
+    EXPECT_EQ(again.stringForKey("DefaultNotification"), "NO");
+    EXPECT_EQ(again.integerForKey("count"), 5);
+    EXPECT_EQ(again.integerForKey("flag"), 1);
 }
 
 TEST(StringTable, LookupMissingKeyFormatsAndKeysMode) {

@@ -115,10 +115,53 @@ TEST(UiSmoke, ModalPresentationCoversTheWindowAndDismisses) {
 
 #include "platform/ui/image.h"
 
+#include <QFile>
+#include <QPainter>
+#include <QSvgRenderer>
+
 TEST(UiSmoke, ImagesByTheirPngNames) {
     const QPixmap badge = imageNamed("fbg.png");
     ASSERT_FALSE(badge.isNull());
     EXPECT_EQ(badge.size(), QSize(50, 30));
     EXPECT_EQ(imageNamed("clock.png", QSize(64, 64)).size(), QSize(64, 64));
     EXPECT_TRUE(imageNamed("no-such-image.png").isNull());
+}
+
+namespace {
+// The drawing rendered afresh, as the image helper renders it.
+QImage freshlyRendered(const QString& path, const QSize& size) {
+    QSvgRenderer renderer(path);
+    QPixmap pixmap(size.isValid() ? size : renderer.defaultSize());
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    renderer.render(&p);
+    p.end();
+    return pixmap.toImage();
+}
+}  // namespace
+
+TEST(UiSmoke, DrawingsAtSeveralSizesAreNotMixedUp) {
+    const QString path = QStringLiteral(":/images/clock.svg");
+    ASSERT_TRUE(QFile::exists(path));
+    // Its own size first, then two others, then its own size asked for explicitly,
+    // then all of them again (from what was kept).
+    for (int round = 0; round < 2; ++round) {
+        const QPixmap own = imageNamed("clock.svg");
+        const QPixmap big = imageNamed("clock.svg", QSize(64, 48));
+        const QPixmap small = imageNamed("clock.svg", QSize(16, 16));
+        const QPixmap ownExplicit = imageNamed("clock.svg", QSize(32, 32));
+        EXPECT_EQ(own.size(), QSize(32, 32));
+        EXPECT_EQ(big.size(), QSize(64, 48));
+        EXPECT_EQ(small.size(), QSize(16, 16));
+        EXPECT_EQ(ownExplicit.size(), QSize(32, 32));
+        EXPECT_EQ(own.toImage(), freshlyRendered(path, QSize()));
+        EXPECT_EQ(big.toImage(), freshlyRendered(path, QSize(64, 48)));
+        EXPECT_EQ(small.toImage(), freshlyRendered(path, QSize(16, 16)));
+        EXPECT_EQ(ownExplicit.toImage(), freshlyRendered(path, QSize(32, 32)));
+    }
+    // Another drawing at a size already used is its own image, not the first one's.
+    const QPixmap other = imageNamed("arrival.svg", QSize(16, 16));
+    EXPECT_EQ(other.toImage(),
+              freshlyRendered(QStringLiteral(":/images/arrival.svg"), QSize(16, 16)));
+    EXPECT_NE(other.toImage(), imageNamed("clock.svg", QSize(16, 16)).toImage());
 }

@@ -83,6 +83,13 @@ QByteArray UserDefaults::dataForKey(const QString& key) const {
 
 void UserDefaults::setObject(const QString& key, const QVariant& value) {
     QMutexLocker l(&mutex_);
+    // A value the store already holds, of the same type, leaves it unchanged: the
+    // next synchronize() then has nothing to write (the start-up steps set several
+    // keys to what they were, and every write of the file is flushed to disk).
+    if (settings_->contains(key)) {
+        const QVariant old = settings_->value(key);
+        if (old.metaType() == value.metaType() && old == value) return;
+    }
     settings_->setValue(key, value);
 }
 

@@ -29,12 +29,18 @@ QPixmap imageNamed(const QString& name, const QSize& size) {
     const QString path = resourcePath(name);
     QPixmap pixmap;
     if (path.endsWith(QLatin1String(".svg"))) {
-        QSvgRenderer renderer(path);
-        const QSize target = size.isValid() ? size : renderer.defaultSize();
+        // Each drawing is parsed once and kept for the other sizes asked for: an
+        // image view asks for its drawing at its own size, then at the view's.
+        // (Each size is still rendered on its own: text in a drawing is not drawn
+        // pixel for pixel alike the first time and the next.)
+        static QHash<QString, QSvgRenderer*> renderers;
+        QSvgRenderer*& renderer = renderers[path];
+        if (!renderer) renderer = new QSvgRenderer(path);
+        const QSize target = size.isValid() ? size : renderer->defaultSize();
         pixmap = QPixmap(target);
         pixmap.fill(Qt::transparent);
         QPainter p(&pixmap);
-        renderer.render(&p);
+        renderer->render(&p);
     } else if (!path.isEmpty()) {
         pixmap.load(path);
         if (size.isValid())
