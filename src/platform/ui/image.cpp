@@ -1,5 +1,6 @@
 #include "image.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -17,6 +18,21 @@ QString resourcePath(const QString& name) {
     }
     return {};
 }
+// The parsed drawings, kept until the application object goes (not later: a
+// renderer's fonts must go while the application still stands).
+QHash<QString, QSvgRenderer*>& svgRenderers() {
+    static QHash<QString, QSvgRenderer*> renderers;
+    static const bool cleanUp = [] {
+        qAddPostRoutine([] {
+            qDeleteAll(svgRenderers());
+            svgRenderers().clear();
+        });
+        return true;
+    }();
+    (void)cleanUp;
+    return renderers;
+}
+
 }  // namespace
 
 bool hasImage(const QString& name) { return !resourcePath(name).isEmpty(); }
@@ -33,8 +49,7 @@ QPixmap imageNamed(const QString& name, const QSize& size) {
         // image view asks for its drawing at its own size, then at the view's.
         // (Each size is still rendered on its own: text in a drawing is not drawn
         // pixel for pixel alike the first time and the next.)
-        static QHash<QString, QSvgRenderer*> renderers;
-        QSvgRenderer*& renderer = renderers[path];
+        QSvgRenderer*& renderer = svgRenderers()[path];
         if (!renderer) renderer = new QSvgRenderer(path);
         const QSize target = size.isValid() ? size : renderer->defaultSize();
         pixmap = QPixmap(target);
