@@ -67,6 +67,8 @@ QZDetailStatusViewController::QZDetailStatusViewController(QObject* parent)
 
 QZDetailStatusViewController::~QZDetailStatusViewController() {
     NotificationCenter::defaultCenter().removeObserver(this);
+    // The title control belongs to this screen, wherever the bar put it.
+    delete segCntl_.data();
 }
 
 // ---------------------------------------------------------------- building

@@ -102,6 +102,8 @@ JetloreViewController::~JetloreViewController() {
     if (DeleteAPNSFlight::sharedDeleteAPNSFlight().delegate() == this)
         DeleteAPNSFlight::sharedDeleteAPNSFlight().setDelegate(nullptr);
     NotificationCenter::defaultCenter().removeObserver(static_cast<QObject*>(this));
+    // The title control belongs to this screen, wherever the bar put it.
+    delete titleSegment_.data();
 }
 
 // ---------------------------------------------------------------- life cycle
