@@ -225,6 +225,7 @@ void NotificationSettings::notificationOnOff(bool on) {
 }
 
 void NotificationSettings::send(Row row) {
+    done_.clear();  // called by a switch, never from inside a client's answer
     RowState& r = rows_[row];
     if (r.client) r.client->setDelegate(nullptr);
     r.client = std::make_unique<APNSSettings>();
@@ -245,8 +246,8 @@ void NotificationSettings::finishRow(Row row) {
     r.busy = false;
     if (!r.client) return;
     r.client->setDelegate(nullptr);
-    // The client may be the caller: it goes once its reply handling returned.
-    QTimer::singleShot(0, [c = r.client.release()] { delete c; });
+    // The client may be the caller: it is freed at the next change or with the screen.
+    done_.push_back(std::move(r.client));
 }
 
 void NotificationSettings::updateSettings(APNSSettings* client, const QString& status) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "details/alerts/apnsclients.h"
 #include "platform/ui/tableview.h"
@@ -89,6 +90,9 @@ private:
     ui::TableView::Style style_;
     QPointer<ui::TableView> table_;
     std::array<RowState, 4> rows_;
+    // Clients whose answer came: kept until the next change (one may be the caller
+    // of the answer being handled), then freed; the rest go with the screen.
+    std::vector<std::unique_ptr<APNSSettings>> done_;
 };
 
 }  // namespace jl
