@@ -22,6 +22,8 @@ TripNameViewController::TripNameViewController(bool tablet, QObject* parent)
 
 TripNameViewController::~TripNameViewController() {
     cancelPerforms(this);
+    // The title control belongs to this screen, wherever the bar put it.
+    delete segCont_.data();
     if (table_) {
         table_->setDataSource(nullptr);
         table_->setDelegate(nullptr);
