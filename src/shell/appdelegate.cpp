@@ -49,6 +49,7 @@ AppDelegate::AppDelegate() : recents_(store_) {
 }
 
 AppDelegate::~AppDelegate() {
+    ownedRoot_.reset();  // its screens go while the shared state still stands
     cancelPerforms(this);
     NotificationCenter::defaultCenter().removeObserver(this);
     Accelerometer::shared().setDelegate({});
@@ -201,7 +202,11 @@ void AppDelegate::startAccelerometer() {
 void AppDelegate::showInWindow(ui::ViewController* root) {
     willRunStep("makeKeyAndVisible");
     root_ = root;
-    if (!window) return;
+    if (!window) {
+        // No window to own it (a start without one, as in tests): the delegate does.
+        if (root && !root->parent()) ownedRoot_.reset(root);
+        return;
+    }
     if (root && !root->parent()) root->setParent(window);
     ui::setBackgroundColor(window, Qt::black);
     window->setRootViewController(root);

@@ -157,6 +157,7 @@ protected:
     std::shared_ptr<TripServices> trips_ = std::make_shared<TripServices>();
     std::shared_ptr<RootScreens> screens_ = std::make_shared<RootScreens>();
     QPointer<ui::ViewController> root_;
+    std::unique_ptr<ui::ViewController> ownedRoot_;  // the root screen when there is no window
 
 private:
     void reportDataFolderProblems();
