@@ -68,23 +68,8 @@ void LeftViewController::viewDidLoad() {
     auto* background = new ui::ImageView(QRect(0, 44, 320, 652), QStringLiteral("leftbg.png"), v);
     ui::setTag(background, kStripTag + 1);
 
-    flightTable_ = new ui::TableView(QRect(0, 44, 320, isVertical_ ? 633 : 696),
-                                     ui::TableView::Style::Grouped, v);
+    makeFlightTable(v, QRect(0, 44, 320, isVertical_ ? 633 : 696), QRect(0, 44, 320, 85), 30);
     flightTable_->setBackgroundColor(Qt::transparent);
-    flightTable_->setDataSource(this);
-    flightTable_->setDelegate(this);
-    flightTable_->setRowHeight(44);
-
-    auto* header = new ui::View(QRect(0, 44, 320, 85));
-    segmentedControl_ =
-        new ui::SegmentedControl({tr_(QStringLiteral("Flight")), tr_(QStringLiteral("Route")),
-                                  tr_(QStringLiteral("Airport"))},
-                                 header);
-    segmentedControl_->setGeometry(10, 30, 300, 44);
-    segmentedControl_->setSegmentedControlStyle(ui::SegmentedControl::Style::Plain);
-    segmentedControl_->setSelectedSegmentIndex(appDelegate().StatusQuery);
-    segmentedControl_->addTarget([this] { segmentAction(); });
-    flightTable_->setTableHeaderView(header);
 
     strip_ = search::addPageStrip(v, isVertical_ ? 633 : 696);
     background->lower();

@@ -58,23 +58,27 @@ void SearchFlightViewController::viewDidLoad() {
     navigationItemChanged();
     ui::setBackgroundColor(view(), ui::groupTableViewBackgroundColor());
 
-    flightTable_ = new ui::TableView(QRect(0, 0, 320, 416), ui::TableView::Style::Grouped, view());
+    makeFlightTable(view(), QRect(0, 0, 320, 416), QRect(0, 0, 320, 65), 20);
+    setDefaultWindow();
+}
+
+void SearchFlightViewController::makeFlightTable(QWidget* parent, const QRect& tableFrame,
+                                                 const QRect& headerFrame, int segmentTop) {
+    flightTable_ = new ui::TableView(tableFrame, ui::TableView::Style::Grouped, parent);
     flightTable_->setDataSource(this);
     flightTable_->setDelegate(this);
     flightTable_->setRowHeight(44);
 
-    auto* header = new ui::View(QRect(0, 0, 320, 65));
+    auto* header = new ui::View(headerFrame);
     segmentedControl_ =
         new ui::SegmentedControl({tr_(QStringLiteral("Flight")), tr_(QStringLiteral("Route")),
                                   tr_(QStringLiteral("Airport"))},
                                  header);
-    segmentedControl_->setGeometry(10, 20, 300, 44);
+    segmentedControl_->setGeometry(10, segmentTop, 300, 44);
     segmentedControl_->setSegmentedControlStyle(ui::SegmentedControl::Style::Plain);
     segmentedControl_->setSelectedSegmentIndex(appDelegate().StatusQuery);
     segmentedControl_->addTarget([this] { segmentAction(); });
     flightTable_->setTableHeaderView(header);
-
-    setDefaultWindow();
 }
 
 void SearchFlightViewController::setDefaultWindow() {

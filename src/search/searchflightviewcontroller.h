@@ -72,6 +72,9 @@ public:
     void setDefaultWindow();
 
 protected:
+    // The form's table with its Flight/Route/Airport header (both families).
+    void makeFlightTable(QWidget* parent, const QRect& tableFrame, const QRect& headerFrame,
+                         int segmentTop);
     enum class Row {
         Airline,
         FlightNo,
