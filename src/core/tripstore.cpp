@@ -337,18 +337,24 @@ std::shared_ptr<AirObject> TripStore::decodeBooking(const sql::Statement& s, int
     });
 }
 
+// A PLENKOTRIPS row (the statement is on it) as a trip, without its flights.
+std::shared_ptr<TripObject> TripStore::tripFromRow(const sql::Statement& s) {
+    auto t = std::make_shared<TripObject>();
+    t->tripid = s.integer(0);
+    t->plenkoid = s.text(1);
+    t->LastupdatedTime = s.real(2);
+    t->Status = int(s.integer(3));
+    const ArchiveValue data = unarchiveDictionary(s.blob(4), plainClasses());
+    t->tripName = textOf(data.value(QStringLiteral("name")));
+    t->startdate = dayFromText(textOf(data.value(QStringLiteral("start_date"))));
+    return t;
+}
+
 bool TripStore::readLocalTrips(TripObjectList& out) {
     sql::Statement s(db(), "select * from PLENKOTRIPS");
     if (!s) return false;
     while (s.next()) {
-        auto t = std::make_shared<TripObject>();
-        t->tripid = s.integer(0);
-        t->plenkoid = s.text(1);
-        t->LastupdatedTime = s.real(2);
-        t->Status = int(s.integer(3));
-        const ArchiveValue data = unarchiveDictionary(s.blob(4), plainClasses());
-        t->tripName = textOf(data.value(QStringLiteral("name")));
-        t->startdate = dayFromText(textOf(data.value(QStringLiteral("start_date"))));
+        auto t = tripFromRow(s);
         if (t->Status == kTripStatusDeleted) continue;
         out.append(std::move(t));
     }
@@ -533,17 +539,7 @@ void TripStore::readUnsynchronised(TripObjectList& trips, TripFlightList& segmen
     sql::Statement t(db(), "select * from PLENKOTRIPS where Status!=0");
     if (t) {
         TripObjectList read;
-        while (t.next()) {
-            auto trip = std::make_shared<TripObject>();
-            trip->tripid = t.integer(0);
-            trip->plenkoid = t.text(1);
-            trip->LastupdatedTime = t.real(2);
-            trip->Status = int(t.integer(3));
-            const ArchiveValue data = unarchiveDictionary(t.blob(4), plainClasses());
-            trip->tripName = textOf(data.value(QStringLiteral("name")));
-            trip->startdate = dayFromText(textOf(data.value(QStringLiteral("start_date"))));
-            read.append(std::move(trip));
-        }
+        while (t.next()) read.append(tripFromRow(t));
         trips = read;
     }
     sql::Statement o(db(), "select * from PLENKOOBJECTS where Status!=0");

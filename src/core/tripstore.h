@@ -186,6 +186,7 @@ private:
 
     // Reads the PLENKOTRIPS rows (without deleted ones); false when the read failed.
     bool readLocalTrips(TripObjectList& out);
+    static std::shared_ptr<TripObject> tripFromRow(const sql::Statement& row);
     // The whole-hour UTC offset of an airport now, from the reference database.
     int airportOffsetHours(const QString& code, QHash<QString, int>& cache) const;
     QString airportZoneName(const QString& code) const;
