@@ -2,6 +2,7 @@
 
 #include <QUrl>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -51,19 +52,18 @@ public:
     QString time(std::string_view raw) { return lookup(raw, &timeSlots_, serviceTimeText); }
 
 private:
-    static constexpr size_t kMaxLength = 24;
     static constexpr size_t kSlots = 512;
+    template <size_t MaxLength>
     struct Slot {
+        static constexpr size_t kMaxLength = MaxLength;
         size_t length = size_t(-1);
-        char bytes[kMaxLength];
+        char bytes[MaxLength];
         QString text;
     };
-    template <class Make>
-    static QString lookup(std::string_view raw, std::vector<Slot>* table, Make make) {
-        if (raw.size() > kMaxLength) return make(raw);
-        size_t h = 14695981039346656037ull;
-        for (char c : raw) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        Slot& slot = (*table)[(h ^ (h >> 29)) & (kSlots - 1)];
+    template <class S, class Make>
+    static QString lookup(std::string_view raw, std::vector<S>* table, Make make) {
+        if (raw.size() > S::kMaxLength) return make(raw);
+        S& slot = (*table)[hash(raw) & (kSlots - 1)];
         if (slot.length == raw.size() && std::memcmp(slot.bytes, raw.data(), raw.size()) == 0)
             return slot.text;
         slot.length = raw.size();
@@ -71,8 +71,27 @@ private:
         slot.text = make(raw);
         return slot.text;
     }
-    std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
-    std::vector<Slot> timeSlots_ = std::vector<Slot>(kSlots);
+    // Eight bytes at a time: a byte-wise hash over a 23-byte time is a chain of
+    // dependent multiplications that costs more than the rest of the lookup.
+    static size_t hash(std::string_view raw) {
+        uint64_t h = raw.size() * 0x9e3779b97f4a7c15ull;
+        size_t i = 0;
+        for (; i + 8 <= raw.size(); i += 8) {
+            uint64_t w;
+            std::memcpy(&w, raw.data() + i, 8);
+            h = (h ^ w) * 0xff51afd7ed558ccdull;
+            h ^= h >> 32;
+        }
+        if (i < raw.size()) {
+            uint64_t w = 0;
+            std::memcpy(&w, raw.data() + i, raw.size() - i);
+            h = (h ^ w) * 0xff51afd7ed558ccdull;
+        }
+        return size_t(h ^ (h >> 29));
+    }
+    // Texts up to the length of most airport and airline names; times are shorter.
+    std::vector<Slot<56>> slots_ = std::vector<Slot<56>>(kSlots);
+    std::vector<Slot<24>> timeSlots_ = std::vector<Slot<24>>(kSlots);
 };
 
 namespace {
@@ -90,6 +109,10 @@ struct AttrField {
     const char* name;
     QString T::*field;
     bool time;
+    // A value mostly a record's own (record ids, flight and tail numbers): made into
+    // a text directly rather than through the shared texts, where it would only push
+    // out values that do repeat.
+    bool own = false;
 };
 
 template <class T, size_t N>
@@ -110,7 +133,9 @@ public:
             const AttrField<T>* f = find(a.name(i));
             if (!f) continue;
             const std::string_view v = a.rawValue(i);
-            record.*(f->field) = f->time ? texts.time(v) : texts.text(v);
+            record.*(f->field) = f->time  ? texts.time(v)
+                                 : f->own ? QString::fromUtf8(v.data(), qsizetype(v.size()))
+                                          : texts.text(v);
         }
     }
 
@@ -145,9 +170,9 @@ AttrTable<T, N> table(const AttrField<T> (&fields)[N]) {
 
 using F = FlightObject;
 const AttrField<F> kFlightAttrs[] = {
-    {"FlightHistoryId", &F::FlightHistoryId, false},
-    {"FlightNumber", &F::FlightNumber, false},
-    {"TailNumber", &F::TailNumber, false},
+    {"FlightHistoryId", &F::FlightHistoryId, false, true},
+    {"FlightNumber", &F::FlightNumber, false, true},
+    {"TailNumber", &F::TailNumber, false, true},
     {"Status", &F::Status, false},
     {"StatusCode", &F::StatusCode, false},
     {"CreatorCode", &F::CreatorCode, false},
