@@ -2,6 +2,8 @@
 
 #include <QUrl>
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -28,74 +30,100 @@ namespace {
 QString serviceTimeText(std::string_view raw) {
     const size_t dot = raw.find('.');
     if (dot != std::string_view::npos) raw = raw.substr(0, dot);
-    QString s = QString::fromUtf8(raw.data(), qsizetype(raw.size()));
-    s.replace(QLatin1Char('T'), QLatin1Char(' '));
+    // Service times are ASCII: widened and converted in one pass.
+    QString s(qsizetype(raw.size()), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(s.data());
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const auto c = static_cast<unsigned char>(raw[i]);
+        if (c >= 0x80) {
+            s = QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+            s.replace(QLatin1Char('T'), QLatin1Char(' '));
+            return s;
+        }
+        out[i] = c == 'T' ? u' ' : char16_t(c);
+    }
     return s;
+}
+
+QString plainText(std::string_view raw) {
+    return QString::fromUtf8(raw.data(), qsizetype(raw.size()));
 }
 
 }  // namespace
 
-// One answer repeats many short values (codes, statuses, offsets, names of the
-// same airports and airlines): each distinct one is made into a text once per
-// parse and then shared.
+// Neighbouring records of one answer repeat some values field by field (status
+// codes, offsets, the origin of every departure, airlines): a field marked shared
+// remembers its last value, and an equal value is shared instead of made again.
+// Other values are made for their record alone: measured on a busy airport's
+// answer, looking texts up in a table of the answer's texts, or among a record's
+// recent times, costs more than making them.
 class AnswerTexts {
 public:
-    // The text of an attribute value.
-    QString text(std::string_view raw) {
-        return lookup(raw, &slots_, [](std::string_view r) {
-            return QString::fromUtf8(r.data(), qsizetype(r.size()));
-        });
+    // The text of an attribute value for the field with this memo id.
+    QString text(size_t id, std::string_view raw) {
+        if (raw.size() > Memo::kMaxLength) return plainText(raw);
+        if (id >= memos_.size()) memos_.resize(id + 1);
+        Memo& m = memos_[id];
+        if (m.length == raw.size() && std::memcmp(m.bytes, raw.data(), raw.size()) == 0)
+            return m.text;
+        m.length = raw.size();
+        std::memcpy(m.bytes, raw.data(), raw.size());
+        m.text = plainText(raw);
+        return m.text;
     }
-    // A service time as the records keep it (see updateDate): the flights of one
-    // answer share many of their times.
-    QString time(std::string_view raw) { return lookup(raw, &timeSlots_, serviceTimeText); }
 
 private:
-    static constexpr size_t kMaxLength = 24;
-    static constexpr size_t kSlots = 512;
-    struct Slot {
+    struct Memo {
+        static constexpr size_t kMaxLength = 64;
         size_t length = size_t(-1);
         char bytes[kMaxLength];
         QString text;
     };
-    template <class Make>
-    static QString lookup(std::string_view raw, std::vector<Slot>* table, Make make) {
-        if (raw.size() > kMaxLength) return make(raw);
-        size_t h = 14695981039346656037ull;
-        for (char c : raw) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        Slot& slot = (*table)[(h ^ (h >> 29)) & (kSlots - 1)];
-        if (slot.length == raw.size() && std::memcmp(slot.bytes, raw.data(), raw.size()) == 0)
-            return slot.text;
-        slot.length = raw.size();
-        std::memcpy(slot.bytes, raw.data(), raw.size());
-        slot.text = make(raw);
-        return slot.text;
-    }
-    std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
-    std::vector<Slot> timeSlots_ = std::vector<Slot>(kSlots);
+    std::vector<Memo> memos_ = std::vector<Memo>(128);
 };
 
 namespace {
 
+// Memo ids of the values read one by one; the attribute tables number theirs after
+// these.
+enum MemoId : size_t {
+    kAirlineCodeMemo,
+    kAirlineNameMemo,
+    kOriginCodeMemo,
+    kOriginNameMemo,
+    kDestinationCodeMemo,
+    kDestinationNameMemo,
+    kDivertedCodeMemo,
+    kDivertedNameMemo,
+    kCodeshareAirlineCodeMemo,
+    kCodeshareAirlineNameMemo,
+    kFirstTableMemo
+};
+
 // An attribute's value by name: null when absent.
-QString attribute(const XmlAttributes& a, std::string_view name, AnswerTexts& texts) {
+QString attribute(const XmlAttributes& a, std::string_view name, size_t memo, AnswerTexts& texts) {
     const int i = a.find(name);
-    return i < 0 ? QString() : texts.text(a.rawValue(i));
+    return i < 0 ? QString() : texts.text(memo, a.rawValue(i));
 }
 
 // Attribute tables: attribute name, the field it fills, and whether it is a service
 // time to convert.
+// How a value becomes a text: shared with the field's last value when equal, made
+// as a service time, or made for the record alone.
+enum TextKind { kShared, kTime, kOwn };
+
 template <class T>
 struct AttrField {
     const char* name;
     QString T::*field;
-    bool time;
+    TextKind kind = kShared;
 };
 
 template <class T, size_t N>
 class AttrTable {
 public:
-    explicit AttrTable(const AttrField<T> (&fields)[N]) {
+    explicit AttrTable(const AttrField<T> (&fields)[N])
+        : fields_(fields), memoBase_(nextMemo().fetch_add(N)) {
         for (const auto& f : fields) {
             const std::string_view name(f.name);
             size_t i = slotOf(name);
@@ -105,12 +133,22 @@ public:
     }
     // Sets every field whose attribute is present.
     void apply(T& record, const XmlAttributes& a, AnswerTexts& texts) const {
-        const int n = a.count();
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; a.has(i); ++i) {
             const AttrField<T>* f = find(a.name(i));
             if (!f) continue;
             const std::string_view v = a.rawValue(i);
-            record.*(f->field) = f->time ? texts.time(v) : texts.text(v);
+            const size_t memo = memoBase_ + size_t(f - fields_);
+            switch (f->kind) {
+                case kShared:
+                    record.*(f->field) = texts.text(memo, v);
+                    break;
+                case kTime:
+                    record.*(f->field) = serviceTimeText(v);
+                    break;
+                case kOwn:
+                    record.*(f->field) = plainText(v);
+                    break;
+            }
         }
     }
 
@@ -135,7 +173,13 @@ private:
         std::string_view name;
         const AttrField<T>* field = nullptr;
     };
+    static std::atomic<size_t>& nextMemo() {
+        static std::atomic<size_t> next{kFirstTableMemo};
+        return next;
+    }
     std::array<Slot, kSlots> slots_{};
+    const AttrField<T>* fields_;
+    size_t memoBase_;
 };
 
 template <class T, size_t N>
@@ -145,155 +189,152 @@ AttrTable<T, N> table(const AttrField<T> (&fields)[N]) {
 
 using F = FlightObject;
 const AttrField<F> kFlightAttrs[] = {
-    {"FlightHistoryId", &F::FlightHistoryId, false},
-    {"FlightNumber", &F::FlightNumber, false},
-    {"TailNumber", &F::TailNumber, false},
-    {"Status", &F::Status, false},
-    {"StatusCode", &F::StatusCode, false},
-    {"CreatorCode", &F::CreatorCode, false},
-    {"PublishedDepartureDate", &F::PublishedDepartureDate, true},
-    {"PublishedArrivalDate", &F::PublishedArrivalDate, true},
-    {"ScheduledGateDepartureDate", &F::ScheduledGateDepartureDate, true},
-    {"EstimatedGateDepartureDate", &F::EstimatedGateDepartureDate, true},
-    {"ActualGateDepartureDate", &F::ActualGateDepartureDate, true},
-    {"ScheduledGateArrivalDate", &F::ScheduledGateArrivalDate, true},
-    {"EstimatedGateArrivalDate", &F::EstimatedGateArrivalDate, true},
-    {"ActualGateArrivalDate", &F::ActualGateArrivalDate, true},
-    {"ScheduledRunwayDepartureDate", &F::ScheduledRunwayDepartureDate, true},
-    {"EstimatedRunwayDepartureDate", &F::EstimatedRunwayDepartureDate, true},
-    {"ActualRunwayDepartureDate", &F::ActualRunwayDepartureDate, true},
-    {"ScheduledRunwayArrivalDate", &F::ScheduledRunwayArrivalDate, true},
-    {"EstimatedRunwayArrivalDate", &F::EstimatedRunwayArrivalDate, true},
-    {"ActualRunwayArrivalDate", &F::ActualRunwayArrivalDate, true},
-    {"ScheduledAirTime", &F::ScheduledAirTime, false},
-    {"ActualAirTime", &F::ActualAirTime, false},
-    {"ScheduledBlockTime", &F::ScheduledBlockTime, false},
-    {"ActualBlockTime", &F::ActualBlockTime, false},
-    {"DepartureAirportTimeZoneOffset", &F::DepartureAirportTimeZoneOffset, false},
-    {"ArrivalAirportTimeZoneOffset", &F::ArrivalAirportTimeZoneOffset, false},
-    {"DivertedAirportTimeZoneOffset", &F::DivertedAirportTimeZoneOffset, false},
-    {"DepartureDate", &F::DepartureDate, true},
-    {"ArrivalDate", &F::ArrivalDate, true},
-    {"ScheduledAircraftType", &F::ScheduledAircraftType, false},
-    {"ActualAircraftType", &F::ActualAircraftType, false},
-    {"DepartureGate", &F::DepartureGate, false},
-    {"DepartureTerminal", &F::DepartureTerminal, false},
-    {"ArrivalGate", &F::ArrivalGate, false},
-    {"ArrivalTerminal", &F::ArrivalTerminal, false},
-    {"BaggageClaim", &F::BaggageClaim, false},
+    {"FlightHistoryId", &F::FlightHistoryId, kOwn},
+    {"FlightNumber", &F::FlightNumber, kOwn},
+    {"TailNumber", &F::TailNumber, kOwn},
+    {"Status", &F::Status},
+    {"StatusCode", &F::StatusCode},
+    {"CreatorCode", &F::CreatorCode},
+    {"PublishedDepartureDate", &F::PublishedDepartureDate, kTime},
+    {"PublishedArrivalDate", &F::PublishedArrivalDate, kTime},
+    {"ScheduledGateDepartureDate", &F::ScheduledGateDepartureDate, kTime},
+    {"EstimatedGateDepartureDate", &F::EstimatedGateDepartureDate, kTime},
+    {"ActualGateDepartureDate", &F::ActualGateDepartureDate, kTime},
+    {"ScheduledGateArrivalDate", &F::ScheduledGateArrivalDate, kTime},
+    {"EstimatedGateArrivalDate", &F::EstimatedGateArrivalDate, kTime},
+    {"ActualGateArrivalDate", &F::ActualGateArrivalDate, kTime},
+    {"ScheduledRunwayDepartureDate", &F::ScheduledRunwayDepartureDate, kTime},
+    {"EstimatedRunwayDepartureDate", &F::EstimatedRunwayDepartureDate, kTime},
+    {"ActualRunwayDepartureDate", &F::ActualRunwayDepartureDate, kTime},
+    {"ScheduledRunwayArrivalDate", &F::ScheduledRunwayArrivalDate, kTime},
+    {"EstimatedRunwayArrivalDate", &F::EstimatedRunwayArrivalDate, kTime},
+    {"ActualRunwayArrivalDate", &F::ActualRunwayArrivalDate, kTime},
+    {"ScheduledAirTime", &F::ScheduledAirTime, kOwn},
+    {"ActualAirTime", &F::ActualAirTime, kOwn},
+    {"ScheduledBlockTime", &F::ScheduledBlockTime, kOwn},
+    {"ActualBlockTime", &F::ActualBlockTime, kOwn},
+    {"DepartureAirportTimeZoneOffset", &F::DepartureAirportTimeZoneOffset},
+    {"ArrivalAirportTimeZoneOffset", &F::ArrivalAirportTimeZoneOffset},
+    {"DivertedAirportTimeZoneOffset", &F::DivertedAirportTimeZoneOffset, kOwn},
+    {"DepartureDate", &F::DepartureDate, kTime},
+    {"ArrivalDate", &F::ArrivalDate, kTime},
+    {"ScheduledAircraftType", &F::ScheduledAircraftType},
+    {"ActualAircraftType", &F::ActualAircraftType},
+    {"DepartureGate", &F::DepartureGate, kOwn},
+    {"DepartureTerminal", &F::DepartureTerminal},
+    {"ArrivalGate", &F::ArrivalGate, kOwn},
+    {"ArrivalTerminal", &F::ArrivalTerminal},
+    {"BaggageClaim", &F::BaggageClaim},
 };
 
 using CS = FlightHistoryCodeshare;
 const AttrField<CS> kCodeshareAttrs[] = {
-    {"FlightNumber", &CS::FlightNumber, false},
-    {"TailNumber", &CS::TailNumber, false},
-    {"PublishedDepartureDate", &CS::PublishedDepartureDate, true},
-    {"PublishedArrivalDate", &CS::PublishedArrivalDate, true},
-    {"Designator", &CS::Designator, false},
+    {"FlightNumber", &CS::FlightNumber},
+    {"TailNumber", &CS::TailNumber},
+    {"PublishedDepartureDate", &CS::PublishedDepartureDate, kTime},
+    {"PublishedArrivalDate", &CS::PublishedArrivalDate, kTime},
+    {"Designator", &CS::Designator},
 };
 
 using A = AggregatedAirport;
 const AttrField<A> kAirportAttrs[] = {
-    {"AirportCode", &A::AirportCode, false},
-    {"ICAOCode", &A::ICAOCode, false},
-    {"IATACode", &A::IATACode, false},
-    {"FAACode", &A::FAACode, false},
-    {"Name", &A::Name, false},
-    {"Street1", &A::Street1, false},
-    {"Street2", &A::Street2, false},
-    {"City", &A::City, false},
-    {"StateCode", &A::StateCode, false},
-    {"CountryCode", &A::CountryCode, false},
-    {"PostalCode", &A::PostalCode, false},
-    {"Longitude", &A::Longitude, false},
-    {"Latitude", &A::Latitude, false},
-    {"IsMajorAirport", &A::IsMajorAirport, false},
-    {"WeatherStationCode", &A::WeatherStationCode, false},
-    {"WeatherZone", &A::WeatherZone, false},
+    {"AirportCode", &A::AirportCode},
+    {"ICAOCode", &A::ICAOCode},
+    {"IATACode", &A::IATACode},
+    {"FAACode", &A::FAACode},
+    {"Name", &A::Name},
+    {"Street1", &A::Street1},
+    {"Street2", &A::Street2},
+    {"City", &A::City},
+    {"StateCode", &A::StateCode},
+    {"CountryCode", &A::CountryCode},
+    {"PostalCode", &A::PostalCode},
+    {"Longitude", &A::Longitude},
+    {"Latitude", &A::Latitude},
+    {"IsMajorAirport", &A::IsMajorAirport},
+    {"WeatherStationCode", &A::WeatherStationCode},
+    {"WeatherZone", &A::WeatherZone},
 };
 const AttrField<A> kMetarAttrs[] = {
-    {"IssueDate", &A::IssueDate, true},
-    {"Station", &A::Station, false},
-    {"StationType", &A::StationType, false},
-    {"ReportModifier", &A::ReportModifier, false},
-    {"IsWindDirectionVariable", &A::IsWindDirectionVariable, false},
-    {"WindDirection", &A::WindDirection, false},
-    {"WindGusts", &A::WindGusts, false},
-    {"WindSpeed", &A::WindSpeed, false},
-    {"VariableWindDirection", &A::VariableWindDirection, false},
-    {"IsVisibilityLessThan", &A::IsVisibilityLessThan, false},
-    {"Visibility", &A::Visibility, false},
-    {"Temperature", &A::Temperature, false},
-    {"DewPoint", &A::DewPoint, false},
-    {"Altimiter", &A::Altimiter, false},
-    {"SeaLevelPressure", &A::SeaLevelPressure, false},
+    {"IssueDate", &A::IssueDate, kTime},
+    {"Station", &A::Station},
+    {"StationType", &A::StationType},
+    {"ReportModifier", &A::ReportModifier},
+    {"IsWindDirectionVariable", &A::IsWindDirectionVariable},
+    {"WindDirection", &A::WindDirection},
+    {"WindGusts", &A::WindGusts},
+    {"WindSpeed", &A::WindSpeed},
+    {"VariableWindDirection", &A::VariableWindDirection},
+    {"IsVisibilityLessThan", &A::IsVisibilityLessThan},
+    {"Visibility", &A::Visibility},
+    {"Temperature", &A::Temperature},
+    {"DewPoint", &A::DewPoint},
+    {"Altimiter", &A::Altimiter},
+    {"SeaLevelPressure", &A::SeaLevelPressure},
 };
 const AttrField<A> kForecastAttrs[] = {
-    {"Date", &A::WeatherForecastDate, true},
-    {"Zone", &A::WeatherForecastZone, false},
-    {"General", &A::WeatherForecastGeneral, false},
-    {"Header", &A::WeatherForecastHeader, false},
+    {"Date", &A::WeatherForecastDate, kTime},
+    {"Zone", &A::WeatherForecastZone},
+    {"General", &A::WeatherForecastGeneral},
+    {"Header", &A::WeatherForecastHeader},
 };
 const AttrField<A> kClosedAttrs[] = {
-    {"Description", &A::ClosedDelayDescription, false},
-    {"Reason", &A::ClosedDelayReason, false},
-    {"StartTime", &A::ClosedDelayStartTime, false},
-    {"EndTime", &A::ClosedDelayEndTime, false},
+    {"Description", &A::ClosedDelayDescription},
+    {"Reason", &A::ClosedDelayReason},
+    {"StartTime", &A::ClosedDelayStartTime},
+    {"EndTime", &A::ClosedDelayEndTime},
 };
 const AttrField<A> kArrivalDelayAttrs[] = {
-    {"Description", &A::GeneralArrivalDelayDescription, false},
-    {"Reason", &A::GeneralArrivalDelayReason, false},
-    {"MinTime", &A::GeneralArrivalDelayMinTime, false},
-    {"MaxTime", &A::GeneralArrivalDelayMaxTime, false},
-    {"Trend", &A::GeneralArrivalDelayTrend, false},
+    {"Description", &A::GeneralArrivalDelayDescription},
+    {"Reason", &A::GeneralArrivalDelayReason},
+    {"MinTime", &A::GeneralArrivalDelayMinTime},
+    {"MaxTime", &A::GeneralArrivalDelayMaxTime},
+    {"Trend", &A::GeneralArrivalDelayTrend},
 };
 const AttrField<A> kDepartureDelayAttrs[] = {
-    {"Description", &A::GeneralDepartureDelayDescription, false},
-    {"Reason", &A::GeneralDepartureDelayReason, false},
-    {"MinTime", &A::GeneralDepartureDelayMinTime, false},
-    {"MaxTime", &A::GeneralDepartureDelayMaxTime, false},
-    {"Trend", &A::GeneralDepartureDelayTrend, false},
+    {"Description", &A::GeneralDepartureDelayDescription},
+    {"Reason", &A::GeneralDepartureDelayReason},
+    {"MinTime", &A::GeneralDepartureDelayMinTime},
+    {"MaxTime", &A::GeneralDepartureDelayMaxTime},
+    {"Trend", &A::GeneralDepartureDelayTrend},
 };
 const AttrField<A> kGroundDelayAttrs[] = {
-    {"Description", &A::GroundDelayDescription, false},
-    {"Reason", &A::GroundDelayReason, false},
-    {"AverageTime", &A::GroundDelayAverageTime, false},
-    {"MaxTime", &A::GroundDelayMaxTime, false},
+    {"Description", &A::GroundDelayDescription},
+    {"Reason", &A::GroundDelayReason},
+    {"AverageTime", &A::GroundDelayAverageTime},
+    {"MaxTime", &A::GroundDelayMaxTime},
 };
 const AttrField<A> kGroundStopAttrs[] = {
-    {"Description", &A::GroundStopDelayDescription, false},
-    {"Reason", &A::GroundStopDelayReason, false},
-    {"EndTime", &A::GroundStopDelayEndTime, false},
+    {"Description", &A::GroundStopDelayDescription},
+    {"Reason", &A::GroundStopDelayReason},
+    {"EndTime", &A::GroundStopDelayEndTime},
 };
 
 using WD = WeatherDayForecast;
 const AttrField<WD> kDayAttrs[] = {
-    {"Day", &WD::Day, false},
-    {"EndDate", &WD::EndDate, true},
-    {"StartDate", &WD::StartDate, true},
+    {"Day", &WD::Day},
+    {"EndDate", &WD::EndDate, kTime},
+    {"StartDate", &WD::StartDate, kTime},
 };
 
 using AD = AirlineDetail;
 const AttrField<AD> kAirlineAttrs[] = {
-    {"AirlineCode", &AD::AirlineCode, false},
-    {"IATACode", &AD::IATACode, false},
-    {"ICAOCode", &AD::ICAOCode, false},
-    {"FAACode", &AD::FAACode, false},
-    {"Name", &AD::Name, false},
+    {"AirlineCode", &AD::AirlineCode}, {"IATACode", &AD::IATACode}, {"ICAOCode", &AD::ICAOCode},
+    {"FAACode", &AD::FAACode},         {"Name", &AD::Name},
 };
 using AC = AirlineContact;
 const AttrField<AC> kContactAttrs[] = {
-    {"AirlineCode", &AC::AirlineCode, false},
-    {"Type", &AC::Type, false},
-    {"Name", &AC::Name, false},
-    {"Description", &AC::Description, false},
+    {"AirlineCode", &AC::AirlineCode},
+    {"Type", &AC::Type},
+    {"Name", &AC::Name},
+    {"Description", &AC::Description},
 };
 using AP = AirlineContactPoint;
 const AttrField<AP> kPointAttrs[] = {
-    {"CountryCode", &AP::CountryCode, false},
-    {"Type", &AP::Type, false},
-    {"Value", &AP::Value, false},
-    {"ContactingSituation", &AP::ContactingSituation, false},
+    {"CountryCode", &AP::CountryCode},
+    {"Type", &AP::Type},
+    {"Value", &AP::Value},
+    {"ContactingSituation", &AP::ContactingSituation},
 };
 
 // Parent kinds of container elements.
@@ -385,20 +426,21 @@ void StatusByFlightXML::start(std::string_view name, const XmlAttributes& a) {
         fObject = std::make_shared<FlightObject>();
         codeSh.reset();
         flightAttrs.apply(*fObject, a, *texts_);
+        // An empty gate, terminal or baggage claim is no value.
         for (QString F::*f : {&F::DepartureGate, &F::ArrivalGate, &F::ArrivalTerminal,
                               &F::DepartureTerminal, &F::BaggageClaim})
-            if ((*fObject).*f == QLatin1String("")) (*fObject).*f = QString();
+            if (((*fObject).*f).isEmpty()) (*fObject).*f = QString();
         return;
     }
     if (name == "Airline") {
         if (parentnode == kFlightHistory) {
             if (!fObject) return;
-            fObject->AirlineCode = attribute(a, "AirlineCode", *texts_);
-            fObject->AirlineName = attribute(a, "Name", *texts_);
+            fObject->AirlineCode = attribute(a, "AirlineCode", kAirlineCodeMemo, *texts_);
+            fObject->AirlineName = attribute(a, "Name", kAirlineNameMemo, *texts_);
         } else if (parentnode == kCodeshare) {
             if (!codeSh || !fObject) return;
-            codeSh->AirlineCode = attribute(a, "AirlineCode", *texts_);
-            codeSh->AirlineName = attribute(a, "Name", *texts_);
+            codeSh->AirlineCode = attribute(a, "AirlineCode", kCodeshareAirlineCodeMemo, *texts_);
+            codeSh->AirlineName = attribute(a, "Name", kCodeshareAirlineNameMemo, *texts_);
             fObject->FlightHistoryCodeshare->append(codeSh);
             codeSh.reset();
         } else if (parentnode == kAirlineDetail) {
@@ -408,18 +450,18 @@ void StatusByFlightXML::start(std::string_view name, const XmlAttributes& a) {
     }
     if (parentnode == kFlightHistory && fObject) {
         if (name == "Origin") {
-            fObject->AirportCode = attribute(a, "AirportCode", *texts_);
-            fObject->AirportName = attribute(a, "Name", *texts_);
+            fObject->AirportCode = attribute(a, "AirportCode", kOriginCodeMemo, *texts_);
+            fObject->AirportName = attribute(a, "Name", kOriginNameMemo, *texts_);
             return;
         }
         if (name == "Destination") {
-            fObject->DAirportCode = attribute(a, "AirportCode", *texts_);
-            fObject->DAirportName = attribute(a, "Name", *texts_);
+            fObject->DAirportCode = attribute(a, "AirportCode", kDestinationCodeMemo, *texts_);
+            fObject->DAirportName = attribute(a, "Name", kDestinationNameMemo, *texts_);
             return;
         }
         if (name == "Diverted") {
-            fObject->RAirportCode = attribute(a, "AirportCode", *texts_);
-            fObject->RAirportName = attribute(a, "Name", *texts_);
+            fObject->RAirportCode = attribute(a, "AirportCode", kDivertedCodeMemo, *texts_);
+            fObject->RAirportName = attribute(a, "Name", kDivertedNameMemo, *texts_);
             return;
         }
     }

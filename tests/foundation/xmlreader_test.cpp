@@ -109,6 +109,14 @@ TEST(XmlReader, BadInputStopsWithOneError) {
         EXPECT_EQ(err, r.events.size() - 1) << r.events.join('|').toStdString();
         EXPECT_EQ(r.events[err - 1], c.lastBeforeError);
         EXPECT_FALSE(r.events.contains("endDocument"));
+
+        // A whole document is read in one call; fed byte by byte it ends the same way.
+        Recorder pieces;
+        jl::XmlReader incremental(pieces);
+        for (char ch : c.doc)
+            if (!incremental.feed(&ch, 1)) break;
+        incremental.finish();
+        EXPECT_EQ(pieces.events, r.events);
     }
 }
 

@@ -144,6 +144,53 @@ TEST(StatusByFlightXML, EdgeDocuments) {
     EXPECT_FALSE(r.airlines[0]->AirlineContactObj);
 }
 
+// Neighbouring records share values that repeat; every record still gets its own
+// values where they differ, even when only one byte does, and times are read the
+// same way whatever their bytes.
+TEST(StatusByFlightXML, EachRecordGetsItsOwnValues) {
+    struct Row {
+        const char* status;
+        const char* code;
+        const char* offset;
+        const char* type;
+        const char* origin;
+        const char* published;
+    };
+    const Row rows[] = {
+        {"Landed", "L", "-4.0", "A319", "Atlanta", "2011-06-15T10:30:00.000"},
+        {"Landed", "A", "-5.0", "A320", "Atlanta", "2011-06-15T10:30:00.000"},
+        {"Landed", "A", "-5.0", "A320", "Boston", "2011-06-15T10:31:00"},
+        {"Scheduled", "S", "-5.0", "A320", "Atlanta",
+         "2011-06-15T\xc3\xa9"
+         "10:30.5"},
+        {"", "S", "+5.5", "B738", "", "2011-06-15T10:30:00.000"},
+    };
+    QByteArray doc = "<FlightHistoryGetRecordsResponse>";
+    for (const Row& row : rows)
+        doc += QByteArray("<FlightHistory Status=\"") + row.status + "\" StatusCode=\"" + row.code +
+               "\" DepartureAirportTimeZoneOffset=\"" + row.offset + "\" ScheduledAircraftType=\"" +
+               row.type + "\" PublishedDepartureDate=\"" + row.published +
+               "\"><Origin AirportCode=\"X\" Name=\"" + row.origin + "\"/></FlightHistory>";
+    doc += "</FlightHistoryGetRecordsResponse>";
+    Recorder r;
+    StatusByFlightXML p(r);
+    p.parseData(doc);
+    ASSERT_EQ(r.flights.size(), qsizetype(std::size(rows)));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        const FlightObject& f = *r.flights[qsizetype(i)];
+        EXPECT_EQ(f.Status, QString::fromUtf8(rows[i].status));
+        EXPECT_FALSE(f.Status.isNull());
+        EXPECT_EQ(f.StatusCode, QString::fromUtf8(rows[i].code));
+        EXPECT_EQ(f.DepartureAirportTimeZoneOffset, QString::fromUtf8(rows[i].offset));
+        EXPECT_EQ(f.ScheduledAircraftType, QString::fromUtf8(rows[i].type));
+        EXPECT_EQ(f.AirportName, QString::fromUtf8(rows[i].origin));
+        EXPECT_EQ(f.PublishedDepartureDate, updateDate(QString::fromUtf8(rows[i].published)));
+    }
+    EXPECT_EQ(r.flights[3]->PublishedDepartureDate, QString::fromUtf8("2011-06-15 \xc3\xa9"
+                                                                      "10:30"));
+}
+
 TEST(StatusByFlightXML, NothingFetchedMeansNoCallbacks) {
     Recorder r;
     StatusByFlightXML p(r);

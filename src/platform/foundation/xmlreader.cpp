@@ -151,8 +151,30 @@ bool XmlReader::finish() {
 }
 
 bool XmlReader::parse(const QByteArray& document) {
-    if (!feed(document.constData(), document.size())) return false;
-    return finish();
+    // A document that fits one call is read as the final piece at once: expat's
+    // non-final path costs about a tenth more on a large answer.
+    const qsizetype size = document.size();
+    if (size <= 0 || size > maxBytes_ || size > (1 << 30) || started_ || fed_ > 0) {
+        if (!feed(document.constData(), size)) return false;
+        return finish();
+    }
+    if (stopped_ || finished_) return false;
+    if (!impl_->parser) {
+        fail(QStringLiteral("out of memory"));
+        return false;
+    }
+    started_ = true;
+    handler_.startDocument();
+    if (stopped_) return false;
+    fed_ = size;
+    finished_ = true;
+    if (XML_Parse(impl_->parser, document.constData(), int(size), XML_TRUE) == XML_STATUS_ERROR) {
+        if (!stopped_) fail(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(impl_->parser))));
+        return false;
+    }
+    if (stopped_) return false;
+    handler_.endDocument();
+    return true;
 }
 
 }  // namespace jl

@@ -14,6 +14,7 @@ public:
     explicit XmlAttributes(const char** raw) : raw_(raw) {}
 
     int count() const;
+    bool has(int i) const { return raw_[2 * i] != nullptr; }  // for i <= count()
     std::string_view name(int i) const { return raw_[2 * i]; }
     std::string_view rawValue(int i) const { return raw_[2 * i + 1]; }
     QString value(int i) const { return QString::fromUtf8(raw_[2 * i + 1]); }
