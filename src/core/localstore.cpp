@@ -70,7 +70,11 @@ void LocalStore::createEditableCopyOfDatabaseIfNeeded() {
 void LocalStore::initializeDatabase() {
     answerMemo_.clear();
     database_ = folder_.openUserDatabase();
-    staticdatabase_ = folder_.openReferenceDatabase();
+    {
+        std::lock_guard lock(referenceLock_);
+        staticdatabase_.close();
+        referencePending_.store(true, std::memory_order_release);
+    }
 
     repairTemplateTables();
     // Databases made before the purge had its index: without it, the purge that follows
@@ -168,9 +172,22 @@ bool LocalStore::hasEveryTemplateTable() const {
     return true;
 }
 
+sqlite3* LocalStore::staticdatabase() const {
+    if (referencePending_.load(std::memory_order_acquire)) {
+        std::lock_guard lock(referenceLock_);
+        if (referencePending_.load(std::memory_order_relaxed)) {
+            staticdatabase_ = folder_.openReferenceDatabase();
+            referencePending_.store(false, std::memory_order_release);
+        }
+    }
+    return staticdatabase_.handle();
+}
+
 void LocalStore::close() {
     answerMemo_.clear();
     database_.close();
+    std::lock_guard lock(referenceLock_);
+    referencePending_.store(false, std::memory_order_release);
     staticdatabase_.close();
 }
 

@@ -170,6 +170,9 @@ private:
     ShakeDetector shake_;
     std::unique_ptr<Reachability> wifiMonitor_;
     bool active_ = false;
+    // An activation before the window's first frame: its work waits for that frame.
+    bool activationPending_ = false;
+    QObject frameWaits_;  // drops the delegate's waits for the first frame with it
     QMetaObject::Connection activation_;
     QPointer<QAction> shakeCommand_;
 };

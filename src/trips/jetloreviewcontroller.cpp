@@ -147,9 +147,11 @@ void JetloreViewController::viewDidLoad() {
     view()->installEventFilter(this);
     if (todaypath_) performAfterDelay(this, 1.0, [this] { scorlltoCurrentTrip(); });
     updateTripsTableFooter();
-    // No current or future flight: the user starts on the search form (once the
-    // screen is in its window).
-    if (!todaypath_) performAfterDelay(this, 0, [this] { showSearchScreen(); });
+    // No current or future flight: the user starts on the search form, which
+    // slides up over this screen once it is in its window and on screen.
+    if (!todaypath_)
+        performAfterDelay(
+            this, 0, [this] { ui::afterFirstFrame(view(), this, [this] { showSearchScreen(); }); });
 }
 
 void JetloreViewController::creattripsTableView() {

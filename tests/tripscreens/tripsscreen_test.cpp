@@ -2,6 +2,8 @@
 #include "search/searchflightviewcontroller.h"
 #include "tripscreenfixture.h"
 
+#include <optional>
+
 using namespace jl;
 using Trips = TripScreenTest;
 
@@ -121,6 +123,34 @@ TEST_F(Trips, NoTripsShowsTheFooterAndOpensTheSearch) {
     EXPECT_EQ(search, trips->addNavigationController());
     EXPECT_EQ(UserDefaults::standard().stringForKey("isDatabaseQuery"), "yes");
     EXPECT_TRUE(PlenkoObject::sharedPlenkoObject().plenkoTimer != nullptr);
+}
+
+// The search form slides up over the trips screen: the first frame the user
+// sees is the trips screen itself, never a half-presented form.
+TEST_F(Trips, TheSearchFormComesUpAfterTheTripsScreensFirstFrame) {
+    struct FirstPaint : QObject {
+        std::function<void()> at;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint && at && o->isWidgetType()) {
+                at();
+                at = nullptr;
+            }
+            return false;
+        }
+    } firstPaint;
+    trips = new JetloreViewController;
+    std::optional<bool> formAtFirstPaint;
+    firstPaint.at = [&] { formAtFirstPaint = trips->modalViewController() != nullptr; };
+    qApp->installEventFilter(&firstPaint);
+    show(trips);
+    const bool opened = runMainLoopUntil([&] { return trips->modalViewController(); }, 5);
+    qApp->removeEventFilter(&firstPaint);
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(formAtFirstPaint.has_value());
+    EXPECT_FALSE(*formAtFirstPaint);
+    auto* search = qobject_cast<ui::NavigationController*>(trips->modalViewController());
+    ASSERT_NE(search, nullptr);
+    EXPECT_NE(qobject_cast<SearchFlightViewController*>(search->topViewController()), nullptr);
 }
 
 TEST_F(Trips, OnlyOlderFlightsAlsoOpenTheSearch) {
