@@ -389,7 +389,14 @@ QDateTime AppDelegate::dateWithTimeInterval(const QDateTime& date, double second
 
 void AppDelegate_iPhone::registerForPushAtStart() {
     willRunStep("registerForRemoteNotificationTypes");
-    details_->registerForRemoteNotificationTypes(kAlertAndSound);
+    // The push service's connection opens once the first screen shows.
+    auto details = details_;
+    if (window)
+        window->afterFirstFrame(&frameWaits_, [details] {
+            details->registerForRemoteNotificationTypes(kAlertAndSound);
+        });
+    else
+        details_->registerForRemoteNotificationTypes(kAlertAndSound);
 }
 
 void AppDelegate_iPhone::restoreHistory() {

@@ -172,7 +172,6 @@ TEST_F(DelegateTest, PhoneLaunchRunsItsStepsInOrder) {
         "resetSharedState",
         "details.resetWifiState",
         "registerForRemoteNotificationTypes",
-        "details.registerForRemoteNotificationTypes 6",
         "tripIt",
         "trips.checkLoginStatus",
         "setStatusBarHidden",
@@ -202,6 +201,11 @@ TEST_F(DelegateTest, PhoneLaunchRunsItsStepsInOrder) {
         "pushLaunch",
     };
     EXPECT_EQ(d.log, expected);
+    // The push connection opens once the first screen shows.
+    ASSERT_TRUE(runMainLoopUntil([&] { return window.hasPainted(); }, 5));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d.log.count("details.registerForRemoteNotificationTypes 6"), 1);
     // The root screen: the trips screen in a tinted navigation controller, in the window.
     ASSERT_TRUE(d.navigationController);
     EXPECT_EQ(window.rootViewController(), d.navigationController.data());
