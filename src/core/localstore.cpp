@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <atomic>
 #include <string_view>
 
@@ -161,11 +162,17 @@ QStringList templateTableNames() {
 bool LocalStore::hasEveryTemplateTable() const {
     const QStringList names = templateTableNames();
     if (names.isEmpty()) return false;
+    // One reading of the table names (table names do not depend on case).
+    QSet<QString> present;
+    sql::Statement s(database_.handle(),
+                     "select lower(name) from sqlite_master where type='table'");
+    while (s.next()) present.insert(s.text(0));
+    if (!s.ok()) return false;
     for (const QString& name : names) {
-        if (sql::hasTable(database_.handle(), name)) continue;
+        if (present.contains(name.toLower())) continue;
         // The earlier-format trip table is gone on purpose once its rows have moved.
         if (name.compare(QLatin1String("Trips"), Qt::CaseInsensitive) == 0 &&
-            sql::hasTable(database_.handle(), QStringLiteral("PLENKOTRIPS")))
+            present.contains(QStringLiteral("plenkotrips")))
             continue;
         return false;
     }
