@@ -367,8 +367,13 @@ void JetloreViewController::reloadTripsData() {
 
 void JetloreViewController::updateToolBar() {
     if (!toolbar_) return;
+    const bool loading =
+        appDelegate().isTripsLoading || PlenkoObject::sharedPlenkoObject().isPlenkoLoading;
+    // The items only change with the loading state.
+    if (toolbarShowsLoading_ == loading && !toolbar_->items().isEmpty()) return;
+    toolbarShowsLoading_ = loading;
     QList<ui::BarButtonItem*> items;
-    if (appDelegate().isTripsLoading || PlenkoObject::sharedPlenkoObject().isPlenkoLoading) {
+    if (loading) {
         auto* spinner = new ui::ActivityIndicator;
         spinner->setColor(Qt::white);
         spinner->setFixedSize(20, 20);

@@ -1,4 +1,6 @@
 #include "details/alerts/apnstracking.h"
+#include "platform/ui/activityindicator.h"
+#include "platform/ui/toolbar.h"
 #include "search/searchflightviewcontroller.h"
 #include "tripscreenfixture.h"
 
@@ -151,6 +153,25 @@ TEST_F(Trips, TheSearchFormComesUpAfterTheTripsScreensFirstFrame) {
     auto* search = qobject_cast<ui::NavigationController*>(trips->modalViewController());
     ASSERT_NE(search, nullptr);
     EXPECT_NE(qobject_cast<SearchFlightViewController*>(search->topViewController()), nullptr);
+}
+
+// The toolbar's first item: the refresh button, or a spinner while trips load.
+TEST_F(Trips, TheToolbarShowsASpinnerWhileTripsLoad) {
+    storeTrip("Spring", {tripFlight("10", "2011-06-16 08:00:00", "2011-06-16 11:00:00")});
+    openTrips();
+    auto firstKind = [&] { return trips->toolbar()->items().value(0)->kind(); };
+    ASSERT_FALSE(trips->toolbar()->items().isEmpty());
+    EXPECT_EQ(firstKind(), ui::BarButtonItem::Kind::Title);
+    state.isTripsLoading = true;
+    trips->updateToolBar();
+    EXPECT_EQ(firstKind(), ui::BarButtonItem::Kind::Custom);
+    EXPECT_TRUE(qobject_cast<ui::ActivityIndicator*>(trips->toolbar()->items()[0]->customView()));
+    trips->viewWillAppear(false);
+    EXPECT_EQ(firstKind(), ui::BarButtonItem::Kind::Custom);
+    state.isTripsLoading = false;
+    trips->updateToolBar();
+    EXPECT_EQ(firstKind(), ui::BarButtonItem::Kind::Title);
+    EXPECT_EQ(trips->toolbar()->items().size(), 3);
 }
 
 TEST_F(Trips, OnlyOlderFlightsAlsoOpenTheSearch) {
