@@ -72,3 +72,17 @@ TEST(FirstFrame, WithoutAShownWindowCallsRunWhenTheLoopTurns) {
     QCoreApplication::processEvents();
     EXPECT_EQ(log, (QStringList{"hidden", "loose", "none"}));
 }
+
+TEST(FirstFrame, AWindowThatIsNotPaintedHoldsNothingBackForLong) {
+    Window window(Window::phoneSize());  // never shown, as one the window system keeps hidden
+    QStringList log;
+    window.afterFirstFrame(&window, [&] { log << "a"; });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(log.isEmpty());
+    ASSERT_TRUE(jl::runMainLoopUntil([&] { return !log.isEmpty(); },
+                                     3 * Window::kFirstFrameWaitMs / 1000.0));
+    EXPECT_FALSE(window.hasPainted());
+    window.afterFirstFrame(&window, [&] { log << "b"; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log, (QStringList{"a", "b"}));
+}

@@ -28,24 +28,29 @@ Window::Window(const QSize& size, QWidget* parent) : QWidget(parent), screenSize
 
 // Sees the first paint of any widget in the window; the window's frame is on
 // screen once that paint pass has been flushed, that is by the time a call queued
-// from it runs.
+// from it runs. Gives up waiting after kFirstFrameWaitMs.
 class Window::FrameWatch : public QObject {
 public:
     explicit FrameWatch(Window* window) : QObject(window), window_(window) {
         qApp->installEventFilter(this);
+        deadline_.setSingleShot(true);
+        connect(&deadline_, &QTimer::timeout, window_, [w = window_] { w->runFrameWaits(false); });
+        deadline_.start(kFirstFrameWaitMs);
     }
+    ~FrameWatch() override { qApp->removeEventFilter(this); }
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() == QEvent::Paint && !seen_ && o->isWidgetType() &&
             static_cast<QWidget*>(o)->window() == window_) {
             seen_ = true;
-            qApp->removeEventFilter(this);
-            QTimer::singleShot(0, window_, [w = window_] { w->firstFramePainted(); });
+            deadline_.stop();
+            QTimer::singleShot(0, window_, [w = window_] { w->runFrameWaits(true); });
         }
         return false;
     }
 
 private:
     Window* window_;
+    QTimer deadline_;
     bool seen_ = false;
 };
 
@@ -54,7 +59,7 @@ Window::~Window() {
 }
 
 void Window::afterFirstFrame(QObject* context, std::function<void()> fn) {
-    if (painted_) {
+    if (painted_ || waitedOut_) {
         QTimer::singleShot(0, context ? context : this, std::move(fn));
         return;
     }
@@ -62,10 +67,14 @@ void Window::afterFirstFrame(QObject* context, std::function<void()> fn) {
     if (!frameWatch_) frameWatch_ = new FrameWatch(this);
 }
 
-void Window::firstFramePainted() {
-    painted_ = true;
-    delete frameWatch_;
-    frameWatch_ = nullptr;
+void Window::runFrameWaits(bool painted) {
+    painted_ = painted_ || painted;
+    waitedOut_ = !painted_;
+    if (frameWatch_) {
+        qApp->removeEventFilter(frameWatch_);
+        frameWatch_->deleteLater();  // its deadline may be what called
+        frameWatch_ = nullptr;
+    }
     // Each from the loop, behind whatever the frame itself left queued.
     std::vector<PendingCall> calls;
     calls.swap(afterFirstFrame_);

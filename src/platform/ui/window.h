@@ -52,8 +52,11 @@ public:
     bool hasPainted() const { return painted_; }
     // Runs fn once the window's first frame is on screen (at once, from the main
     // loop, when it already is); dropped when context goes first. Work the first
-    // screen does not show waits here, so the user sees that screen sooner.
+    // screen does not show waits here, so the user sees that screen sooner. A
+    // window that is not painted within kFirstFrameWaitMs (one the window system
+    // does not show yet) holds nothing back any longer.
     void afterFirstFrame(QObject* context, std::function<void()> fn);
+    static constexpr int kFirstFrameWaitMs = 1000;
 
     // The on-screen keyboard (the phone's; none on the tablet) and the field it
     // types into while shown.
@@ -88,8 +91,9 @@ private:
         QPointer<QObject> context;
         std::function<void()> fn;
     };
-    void firstFramePainted();
+    void runFrameWaits(bool painted);
     bool painted_ = false;
+    bool waitedOut_ = false;
     FrameWatch* frameWatch_ = nullptr;
     std::vector<PendingCall> afterFirstFrame_;
 };
