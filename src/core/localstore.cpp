@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <atomic>
 #include <string_view>
 
@@ -70,7 +71,11 @@ void LocalStore::createEditableCopyOfDatabaseIfNeeded() {
 void LocalStore::initializeDatabase() {
     answerMemo_.clear();
     database_ = folder_.openUserDatabase();
-    staticdatabase_ = folder_.openReferenceDatabase();
+    {
+        std::lock_guard lock(referenceLock_);
+        staticdatabase_.close();
+        referencePending_.store(true, std::memory_order_release);
+    }
 
     repairTemplateTables();
     // Databases made before the purge had its index: without it, the purge that follows
@@ -157,20 +162,39 @@ QStringList templateTableNames() {
 bool LocalStore::hasEveryTemplateTable() const {
     const QStringList names = templateTableNames();
     if (names.isEmpty()) return false;
+    // One reading of the table names (table names do not depend on case).
+    QSet<QString> present;
+    sql::Statement s(database_.handle(),
+                     "select lower(name) from sqlite_master where type='table'");
+    while (s.next()) present.insert(s.text(0));
+    if (!s.ok()) return false;
     for (const QString& name : names) {
-        if (sql::hasTable(database_.handle(), name)) continue;
+        if (present.contains(name.toLower())) continue;
         // The earlier-format trip table is gone on purpose once its rows have moved.
         if (name.compare(QLatin1String("Trips"), Qt::CaseInsensitive) == 0 &&
-            sql::hasTable(database_.handle(), QStringLiteral("PLENKOTRIPS")))
+            present.contains(QStringLiteral("plenkotrips")))
             continue;
         return false;
     }
     return true;
 }
 
+sqlite3* LocalStore::staticdatabase() const {
+    if (referencePending_.load(std::memory_order_acquire)) {
+        std::lock_guard lock(referenceLock_);
+        if (referencePending_.load(std::memory_order_relaxed)) {
+            staticdatabase_ = folder_.openReferenceDatabase();
+            referencePending_.store(false, std::memory_order_release);
+        }
+    }
+    return staticdatabase_.handle();
+}
+
 void LocalStore::close() {
     answerMemo_.clear();
     database_.close();
+    std::lock_guard lock(referenceLock_);
+    referencePending_.store(false, std::memory_order_release);
     staticdatabase_.close();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <mutex>
 
 #include "core/answermemo.h"
 #include "core/datafolder.h"
@@ -37,9 +39,10 @@ public:
     // Before that, the documents folder is checked (DataFolder): a damaged fh.sql
     // is moved aside, and a folder that cannot be written makes the store read-only.
     void createEditableCopyOfDatabaseIfNeeded();
-    // Opens both databases (the reference copy made afresh from the template when
-    // it is not the template's; the user database in memory when the folder is
-    // read-only), and creates any template table that the user database lacks.
+    // Opens the user database (in memory when the folder is read-only) and creates
+    // any template table that it lacks. The reference database opens at its first
+    // use (staticdatabase()): its copy is then compared with the template and made
+    // afresh when it is not the template's.
     void initializeDatabase();
 
     void migrationforAddingTrips();
@@ -47,7 +50,9 @@ public:
     void migrationforAddingPushNotifications();
 
     sqlite3* database() const { return database_.handle(); }
-    sqlite3* staticdatabase() const { return staticdatabase_.handle(); }
+    // The reference database, opened (and its copy checked) at the first call
+    // after initializeDatabase(); any thread may make that call.
+    sqlite3* staticdatabase() const;
     void close();
 
     bool isDBinuse() const { return busy_.isSet(); }
@@ -72,7 +77,9 @@ private:
     bool hasEveryTemplateTable() const;
 
     sql::Connection database_;
-    sql::Connection staticdatabase_;
+    mutable std::mutex referenceLock_;
+    mutable std::atomic<bool> referencePending_{false};
+    mutable sql::Connection staticdatabase_;
     sql::BusyFlag busy_;
     QStringList repaired_;
     DataFolder folder_;

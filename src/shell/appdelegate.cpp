@@ -163,6 +163,9 @@ void AppDelegate::createEditableCopyOfDatabaseIfNeeded() {
 void AppDelegate::initializeDatabase() {
     willRunStep("initializeDatabase");
     store_.initializeDatabase();
+    // The first screen does not read the reference database; its copy is checked
+    // once that screen shows (or sooner, by a first use).
+    if (window) window->afterFirstFrame(&frameWaits_, [this] { store_.staticdatabase(); });
 }
 void AppDelegate::migrationforAddingTrips() {
     willRunStep("migrationforAddingTrips");
@@ -252,10 +255,27 @@ void AppDelegate::updateNetworkStatus(Reachability* monitor) {
 void AppDelegate::windowActivationChanged(bool active) {
     if (active == active_) return;
     active_ = active;
-    if (active)
-        applicationDidBecomeActive();
-    else
-        applicationWillResignActive();
+    if (!active) {
+        // Gone again before the first frame: nothing was started, nothing to stop.
+        if (activationPending_)
+            activationPending_ = false;
+        else
+            applicationWillResignActive();
+        return;
+    }
+    // At start the window is activated before it is painted; the activation's
+    // work (syncs, counters, the local Wi-Fi) waits until its first screen shows.
+    if (window && window->isVisible() && !window->hasPainted()) {
+        if (activationPending_) return;
+        activationPending_ = true;
+        window->afterFirstFrame(&frameWaits_, [this] {
+            if (!activationPending_) return;
+            activationPending_ = false;
+            applicationDidBecomeActive();
+        });
+        return;
+    }
+    applicationDidBecomeActive();
 }
 
 void AppDelegate::applicationDidBecomeActive() {
@@ -369,7 +389,14 @@ QDateTime AppDelegate::dateWithTimeInterval(const QDateTime& date, double second
 
 void AppDelegate_iPhone::registerForPushAtStart() {
     willRunStep("registerForRemoteNotificationTypes");
-    details_->registerForRemoteNotificationTypes(kAlertAndSound);
+    // The push service's connection opens once the first screen shows.
+    auto details = details_;
+    if (window)
+        window->afterFirstFrame(&frameWaits_, [details] {
+            details->registerForRemoteNotificationTypes(kAlertAndSound);
+        });
+    else
+        details_->registerForRemoteNotificationTypes(kAlertAndSound);
 }
 
 void AppDelegate_iPhone::restoreHistory() {

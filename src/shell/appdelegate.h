@@ -158,6 +158,7 @@ protected:
     std::shared_ptr<RootScreens> screens_ = std::make_shared<RootScreens>();
     QPointer<ui::ViewController> root_;
     std::unique_ptr<ui::ViewController> ownedRoot_;  // the root screen when there is no window
+    QObject frameWaits_;  // drops the delegate's waits for the window's first frame with it
 
 private:
     void reportDataFolderProblems();
@@ -170,6 +171,8 @@ private:
     ShakeDetector shake_;
     std::unique_ptr<Reachability> wifiMonitor_;
     bool active_ = false;
+    // An activation before the window's first frame: its work waits for that frame.
+    bool activationPending_ = false;
     QMetaObject::Connection activation_;
     QPointer<QAction> shakeCommand_;
 };

@@ -147,9 +147,11 @@ void JetloreViewController::viewDidLoad() {
     view()->installEventFilter(this);
     if (todaypath_) performAfterDelay(this, 1.0, [this] { scorlltoCurrentTrip(); });
     updateTripsTableFooter();
-    // No current or future flight: the user starts on the search form (once the
-    // screen is in its window).
-    if (!todaypath_) performAfterDelay(this, 0, [this] { showSearchScreen(); });
+    // No current or future flight: the user starts on the search form, which
+    // slides up over this screen once it is in its window and on screen.
+    if (!todaypath_)
+        performAfterDelay(
+            this, 0, [this] { ui::afterFirstFrame(view(), this, [this] { showSearchScreen(); }); });
 }
 
 void JetloreViewController::creattripsTableView() {
@@ -365,8 +367,13 @@ void JetloreViewController::reloadTripsData() {
 
 void JetloreViewController::updateToolBar() {
     if (!toolbar_) return;
+    const bool loading =
+        appDelegate().isTripsLoading || PlenkoObject::sharedPlenkoObject().isPlenkoLoading;
+    // The items only change with the loading state.
+    if (toolbarShowsLoading_ == loading && !toolbar_->items().isEmpty()) return;
+    toolbarShowsLoading_ = loading;
     QList<ui::BarButtonItem*> items;
-    if (appDelegate().isTripsLoading || PlenkoObject::sharedPlenkoObject().isPlenkoLoading) {
+    if (loading) {
         auto* spinner = new ui::ActivityIndicator;
         spinner->setColor(Qt::white);
         spinner->setFixedSize(20, 20);

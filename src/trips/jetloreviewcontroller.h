@@ -146,6 +146,7 @@ private:
     QPointer<QWidget> tableBg_;
     QPointer<ui::TableView> tripsTableView_;
     QPointer<ui::Toolbar> toolbar_;
+    std::optional<bool> toolbarShowsLoading_;  // what the toolbar's items were made for
     QPointer<ui::SegmentedControl> titleSegment_;
     std::unique_ptr<TripsMapSide> tripsMap_;
     QPointer<QWidget> lookupSpinner_;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QEvent>
 #include <QTemporaryDir>
 
 #include "core/dateformatters.h"
@@ -170,7 +172,6 @@ TEST_F(DelegateTest, PhoneLaunchRunsItsStepsInOrder) {
         "resetSharedState",
         "details.resetWifiState",
         "registerForRemoteNotificationTypes",
-        "details.registerForRemoteNotificationTypes 6",
         "tripIt",
         "trips.checkLoginStatus",
         "setStatusBarHidden",
@@ -200,6 +201,11 @@ TEST_F(DelegateTest, PhoneLaunchRunsItsStepsInOrder) {
         "pushLaunch",
     };
     EXPECT_EQ(d.log, expected);
+    // The push connection opens once the first screen shows.
+    ASSERT_TRUE(runMainLoopUntil([&] { return window.hasPainted(); }, 5));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d.log.count("details.registerForRemoteNotificationTypes 6"), 1);
     // The root screen: the trips screen in a tinted navigation controller, in the window.
     ASSERT_TRUE(d.navigationController);
     EXPECT_EQ(window.rootViewController(), d.navigationController.data());
@@ -459,6 +465,64 @@ TEST_F(DelegateTest, WindowActivationIsFollowedOncePerChange) {
     d.windowActivationChanged(true);
     EXPECT_EQ(d.log.count("signUpOffer"), 2);
     EXPECT_EQ(d.log.count("resignActive"), 1);
+}
+
+// Counts of the activation's first step at each paint of the window.
+class ActivationAtPaint : public QObject {
+public:
+    ActivationAtPaint(QWidget* window, const QStringList* log) : window_(window), log_(log) {
+        qApp->installEventFilter(this);
+    }
+    ~ActivationAtPaint() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && o->isWidgetType() &&
+            static_cast<QWidget*>(o)->window() == window_)
+            counts << log_->count("removeLocalTwins");
+        return false;
+    }
+    QList<qsizetype> counts;
+
+private:
+    QWidget* window_;
+    const QStringList* log_;
+};
+
+TEST_F(DelegateTest, ActivationAtStartWaitsForTheFirstFrame) {
+    Phone d;
+    launch(d);
+    ActivationAtPaint paints(&window, &d.log);
+    d.log.clear();
+    d.windowActivationChanged(true);
+    d.windowActivationChanged(true);
+    EXPECT_EQ(d.log.count("removeLocalTwins"), 0);
+    ASSERT_TRUE(runMainLoopUntil([&] { return d.log.count("removeLocalTwins") > 0; }, 5));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(paints.counts.isEmpty());
+    EXPECT_EQ(paints.counts.first(), 0) << "the activation ran before the first frame";
+    EXPECT_EQ(d.log.count("removeLocalTwins"), 1);
+    EXPECT_EQ(d.log.count("signUpOffer"), 1);
+    EXPECT_EQ(d.calls().filter(QRegularExpression("setupWifi|syncPlenko")),
+              (QStringList{"trips.syncPlenkoData", "details.setupWifi"}));
+    // Later changes are followed at once.
+    d.windowActivationChanged(false);
+    EXPECT_EQ(d.log.count("resignActive"), 1);
+    d.windowActivationChanged(true);
+    EXPECT_EQ(d.log.count("signUpOffer"), 2);
+}
+
+TEST_F(DelegateTest, AnActivationGoneBeforeTheFirstFrameStartsAndStopsNothing) {
+    Phone d;
+    launch(d);
+    d.log.clear();
+    d.windowActivationChanged(true);
+    d.windowActivationChanged(false);
+    EXPECT_EQ(d.log.count("resignActive"), 0);
+    ASSERT_TRUE(runMainLoopUntil([&] { return window.hasPainted(); }, 5));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    // Only the window's own activation, if the platform gave it one, is followed.
+    EXPECT_EQ(d.log.count("signUpOffer"), window.isActiveWindow() ? 1 : 0);
+    EXPECT_EQ(d.log.count("resignActive"), 0);
 }
 
 TEST_F(DelegateTest, ShakeClearsTheQueryAndTellsTheForms) {

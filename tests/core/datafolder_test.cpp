@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "core/datafolder.h"
 #include "core/recents.h"
@@ -106,9 +108,28 @@ TEST_F(DataFolderTest, TheReferenceCopyIsAlwaysTheTemplates) {
         LocalStore store;
         start(store);
         EXPECT_TRUE(store.dataFolder().problems().isEmpty()) << "a fresh copy is nothing to tell";
-        EXPECT_EQ(readFile(LocalStore::referenceDatabasePath()), original);
+        // The first use opens it, the copy made afresh first when it is not the template's.
         EXPECT_GT(countRows(store.staticdatabase(), "select count(*) from allairportsdata"), 5000);
+        EXPECT_EQ(readFile(LocalStore::referenceDatabasePath()), original);
     }
+}
+
+TEST_F(DataFolderTest, TheReferenceDatabaseOpensOnceWhicheverThreadUsesItFirst) {
+    writeFile(LocalStore::referenceDatabasePath(), QByteArray(4096, 'j'));
+    LocalStore store;
+    start(store);
+    std::vector<sqlite3*> handles(4, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < handles.size(); ++i)
+        threads.emplace_back([&store, &handles, i] { handles[i] = store.staticdatabase(); });
+    for (auto& t : threads) t.join();
+    ASSERT_NE(handles[0], nullptr);
+    for (sqlite3* h : handles) EXPECT_EQ(h, handles[0]);
+    EXPECT_EQ(readFile(LocalStore::referenceDatabasePath()), readFile(templateOf("staticdb.sql")));
+    EXPECT_GT(countRows(handles[0], "select count(*) from allairportsdata"), 5000);
+    // Opened afresh after the next start.
+    store.initializeDatabase();
+    EXPECT_GT(countRows(store.staticdatabase(), "select count(*) from allairportsdata"), 5000);
 }
 
 TEST_F(DataFolderTest, AFolderThatCannotBeWrittenRunsReadOnlyInMemory) {

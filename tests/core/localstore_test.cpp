@@ -32,9 +32,10 @@ TEST_F(StoreTest, FirstStartCreatesBothFilesEveryTableAndTurnsAlertsOn) {
     start(store);
 
     EXPECT_TRUE(QFileInfo::exists(LocalStore::userDatabasePath()));
-    EXPECT_TRUE(QFileInfo::exists(LocalStore::referenceDatabasePath()));
     ASSERT_NE(store.database(), nullptr);
+    // The reference copy is made at its first use.
     ASSERT_NE(store.staticdatabase(), nullptr);
+    EXPECT_TRUE(QFileInfo::exists(LocalStore::referenceDatabasePath()));
     expectAllTables(store.database());
     EXPECT_TRUE(store.repairedTables().isEmpty()) << "the shipped template should need no repair";
     EXPECT_GT(countRows(store.staticdatabase(), "select count(*) from allairportsdata"), 5000);
@@ -186,6 +187,7 @@ TEST_F(StoreTest, RemovedReferenceDatabaseIsRestoredAndRemovedUserDatabaseCopied
     {
         LocalStore store;
         start(store);
+        ASSERT_NE(store.staticdatabase(), nullptr);
     }
     ASSERT_TRUE(QFile::remove(LocalStore::referenceDatabasePath()));
     ASSERT_TRUE(QFile::remove(LocalStore::userDatabasePath()));

@@ -96,6 +96,8 @@ protected:
     jl::JetloreViewController* openTrips() {
         trips = new jl::JetloreViewController;
         show(trips);
+        // The screen's first frame, then what waits for it (the search form).
+        jl::runMainLoopUntil([&] { return window->hasPainted(); }, 5);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         return trips;

@@ -1,6 +1,10 @@
 #include "details/alerts/apnstracking.h"
+#include "platform/ui/activityindicator.h"
+#include "platform/ui/toolbar.h"
 #include "search/searchflightviewcontroller.h"
 #include "tripscreenfixture.h"
+
+#include <optional>
 
 using namespace jl;
 using Trips = TripScreenTest;
@@ -121,6 +125,53 @@ TEST_F(Trips, NoTripsShowsTheFooterAndOpensTheSearch) {
     EXPECT_EQ(search, trips->addNavigationController());
     EXPECT_EQ(UserDefaults::standard().stringForKey("isDatabaseQuery"), "yes");
     EXPECT_TRUE(PlenkoObject::sharedPlenkoObject().plenkoTimer != nullptr);
+}
+
+// The search form slides up over the trips screen: the first frame the user
+// sees is the trips screen itself, never a half-presented form.
+TEST_F(Trips, TheSearchFormComesUpAfterTheTripsScreensFirstFrame) {
+    struct FirstPaint : QObject {
+        std::function<void()> at;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint && at && o->isWidgetType()) {
+                at();
+                at = nullptr;
+            }
+            return false;
+        }
+    } firstPaint;
+    trips = new JetloreViewController;
+    std::optional<bool> formAtFirstPaint;
+    firstPaint.at = [&] { formAtFirstPaint = trips->modalViewController() != nullptr; };
+    qApp->installEventFilter(&firstPaint);
+    show(trips);
+    const bool opened = runMainLoopUntil([&] { return trips->modalViewController(); }, 5);
+    qApp->removeEventFilter(&firstPaint);
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(formAtFirstPaint.has_value());
+    EXPECT_FALSE(*formAtFirstPaint);
+    auto* search = qobject_cast<ui::NavigationController*>(trips->modalViewController());
+    ASSERT_NE(search, nullptr);
+    EXPECT_NE(qobject_cast<SearchFlightViewController*>(search->topViewController()), nullptr);
+}
+
+// The toolbar's first item: the refresh button, or a spinner while trips load.
+TEST_F(Trips, TheToolbarShowsASpinnerWhileTripsLoad) {
+    storeTrip("Spring", {tripFlight("10", "2011-06-16 08:00:00", "2011-06-16 11:00:00")});
+    openTrips();
+    auto firstKind = [&] { return trips->toolbar()->items().value(0)->kind(); };
+    ASSERT_FALSE(trips->toolbar()->items().isEmpty());
+    EXPECT_EQ(firstKind(), ui::BarButtonItem::Kind::Title);
+    state.isTripsLoading = true;
+    trips->updateToolBar();
+    EXPECT_EQ(firstKind(), ui::BarButtonItem::Kind::Custom);
+    EXPECT_TRUE(qobject_cast<ui::ActivityIndicator*>(trips->toolbar()->items()[0]->customView()));
+    trips->viewWillAppear(false);
+    EXPECT_EQ(firstKind(), ui::BarButtonItem::Kind::Custom);
+    state.isTripsLoading = false;
+    trips->updateToolBar();
+    EXPECT_EQ(firstKind(), ui::BarButtonItem::Kind::Title);
+    EXPECT_EQ(trips->toolbar()->items().size(), 3);
 }
 
 TEST_F(Trips, OnlyOlderFlightsAlsoOpenTheSearch) {

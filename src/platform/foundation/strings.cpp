@@ -77,12 +77,13 @@ void skipSpaceAndComments(const QString& s, qsizetype& i) {
             ++i;
             continue;
         }
-        if (s.mid(i, 2) == QLatin1String("/*")) {
+        const QStringView rest = QStringView(s).sliced(i);
+        if (rest.startsWith(u"/*")) {
             qsizetype end = s.indexOf(QLatin1String("*/"), i + 2);
             i = end < 0 ? s.size() : end + 2;
             continue;
         }
-        if (s.mid(i, 2) == QLatin1String("//")) {
+        if (rest.startsWith(u"//")) {
             qsizetype end = s.indexOf(QLatin1Char('\n'), i);
             i = end < 0 ? s.size() : end + 1;
             continue;

@@ -435,18 +435,6 @@ void TableView::init() {
     connect(indicatorTimer_, &QTimer::timeout, indicator_, &QWidget::hide);
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, indicator_, &QScrollBar::setRange);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, indicator_, &QScrollBar::setValue);
-
-    deleteButton_ = new QPushButton(QStringLiteral("Delete"), viewport());
-    deleteButton_->setObjectName(QStringLiteral("TableDeleteButton"));
-    deleteButton_->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; font-weight: bold; font-size: 14px; background: #d0281e;"
-        " border: 1px solid #8b1a13; border-radius: 5px; padding: 4px 8px; }"
-        "QPushButton:pressed { background: #a01e16; }"));
-    deleteButton_->setFocusPolicy(Qt::NoFocus);
-    deleteButton_->hide();
-    connect(deleteButton_, &QPushButton::clicked, this, [this] {
-        if (deletePath_.isValid()) commitDelete(deletePath_);
-    });
 }
 
 int TableView::numberOfRowsInSection(int section) const {
@@ -555,7 +543,7 @@ void TableView::flashScrollIndicators() {
 bool TableView::isScrollIndicatorShown() const { return indicator_->isVisible(); }
 
 void TableView::enqueue(TableViewCell* cell) {
-    if (deleteButton_->parentWidget() == cell) hideDeleteButton();
+    if (deleteButton_ && deleteButton_->parentWidget() == cell) hideDeleteButton();
     cell->setHighlighted(false);
     cell->pressed_ = false;
     if (cell->reuseIdentifier().isEmpty()) {
@@ -995,7 +983,7 @@ void TableView::setEditing(bool editing, bool) {
 }
 
 QPushButton* TableView::deleteConfirmationButton() const {
-    return deleteButton_->isVisible() ? deleteButton_ : nullptr;
+    return deleteButton_ && deleteButton_->isVisible() ? deleteButton_.data() : nullptr;
 }
 
 void TableView::setTableHeaderView(QWidget* v) {
@@ -1073,17 +1061,34 @@ bool TableView::canDelete(const IndexPath& path) const {
     return style == EditingStyle::Delete;
 }
 
+QPushButton* TableView::ensureDeleteButton() {
+    if (deleteButton_) return deleteButton_;
+    deleteButton_ = new QPushButton(QStringLiteral("Delete"), viewport());
+    deleteButton_->setObjectName(QStringLiteral("TableDeleteButton"));
+    deleteButton_->setStyleSheet(QStringLiteral(
+        "QPushButton { color: white; font-weight: bold; font-size: 14px; background: #d0281e;"
+        " border: 1px solid #8b1a13; border-radius: 5px; padding: 4px 8px; }"
+        "QPushButton:pressed { background: #a01e16; }"));
+    deleteButton_->setFocusPolicy(Qt::NoFocus);
+    deleteButton_->hide();
+    connect(deleteButton_, &QPushButton::clicked, this, [this] {
+        if (deletePath_.isValid()) commitDelete(deletePath_);
+    });
+    return deleteButton_;
+}
+
 void TableView::showDeleteButton(IndexPath path) {
     TableViewCell* cell = cellForRowAtIndexPath(path);
     if (!cell) return;
     deletePath_ = path;
-    deleteButton_->setParent(cell);
-    deleteButton_->adjustSize();
-    const QSize s(std::max(64, deleteButton_->width()), std::min(30, cell->height() - 6));
-    deleteButton_->setGeometry(cell->width() - s.width() - 8, (cell->height() - s.height()) / 2,
-                               s.width(), s.height());
-    deleteButton_->show();
-    deleteButton_->raise();
+    QPushButton* button = ensureDeleteButton();
+    button->setParent(cell);
+    button->adjustSize();
+    const QSize s(std::max(64, button->width()), std::min(30, cell->height() - 6));
+    button->setGeometry(cell->width() - s.width() - 8, (cell->height() - s.height()) / 2, s.width(),
+                        s.height());
+    button->show();
+    button->raise();
 }
 
 void TableView::hideDeleteButton() {
@@ -1151,7 +1156,7 @@ void TableView::cellLeft(TableViewCell* cell) {
     if (hovered_ == path) hovered_ = noIndexPath();
     if (!editing_ && deletePath_.isValid() && deletePath_ == path) {
         // Leaving into the delete button itself keeps it.
-        if (deleteButton_->underMouse()) return;
+        if (deleteButton_ && deleteButton_->underMouse()) return;
         hideDeleteButton();
     }
 }

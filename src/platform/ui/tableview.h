@@ -306,6 +306,7 @@ private:
     void cellReleased(TableViewCell* cell, bool inside);
     void cellEntered(TableViewCell* cell);
     void cellLeft(TableViewCell* cell);
+    QPushButton* ensureDeleteButton();
     void showDeleteButton(IndexPath path);
     void hideDeleteButton();
     void commitDelete(IndexPath path);
@@ -331,7 +332,7 @@ private:
     IndexPath pressed_ = noIndexPath();
     IndexPath hovered_ = noIndexPath();
     IndexPath deletePath_ = noIndexPath();
-    QPushButton* deleteButton_ = nullptr;
+    QPointer<QPushButton> deleteButton_;  // made at the first swipe
     QScrollBar* indicator_ = nullptr;
     QTimer* indicatorTimer_ = nullptr;
     QString noResultsText_;

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QResizeEvent>
+#include <QTimer>
 
 #include "keyboardpanel.h"
 #include "statusbar.h"
@@ -25,8 +26,69 @@ Window::Window(const QSize& size, QWidget* parent) : QWidget(parent), screenSize
     layoutScreen();
 }
 
+// Sees the first paint of any widget in the window; the window's frame is on
+// screen once that paint pass has been flushed, that is by the time a call queued
+// from it runs. Gives up waiting after kFirstFrameWaitMs.
+class Window::FrameWatch : public QObject {
+public:
+    explicit FrameWatch(Window* window) : QObject(window), window_(window) {
+        qApp->installEventFilter(this);
+        deadline_.setSingleShot(true);
+        connect(&deadline_, &QTimer::timeout, window_, [w = window_] { w->runFrameWaits(false); });
+        deadline_.start(kFirstFrameWaitMs);
+    }
+    ~FrameWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && !seen_ && o->isWidgetType() &&
+            static_cast<QWidget*>(o)->window() == window_) {
+            seen_ = true;
+            deadline_.stop();
+            QTimer::singleShot(0, window_, [w = window_] { w->runFrameWaits(true); });
+        }
+        return false;
+    }
+
+private:
+    Window* window_;
+    QTimer deadline_;
+    bool seen_ = false;
+};
+
 Window::~Window() {
     if (keyboardField_) keyboardField_->removeEventFilter(this);
+}
+
+void Window::afterFirstFrame(QObject* context, std::function<void()> fn) {
+    if (painted_ || waitedOut_) {
+        QTimer::singleShot(0, context ? context : this, std::move(fn));
+        return;
+    }
+    afterFirstFrame_.push_back({context ? context : this, std::move(fn)});
+    if (!frameWatch_) frameWatch_ = new FrameWatch(this);
+}
+
+void Window::runFrameWaits(bool painted) {
+    painted_ = painted_ || painted;
+    waitedOut_ = !painted_;
+    if (frameWatch_) {
+        qApp->removeEventFilter(frameWatch_);
+        frameWatch_->deleteLater();  // its deadline may be what called
+        frameWatch_ = nullptr;
+    }
+    // Each from the loop, behind whatever the frame itself left queued.
+    std::vector<PendingCall> calls;
+    calls.swap(afterFirstFrame_);
+    for (PendingCall& c : calls)
+        if (c.context) QTimer::singleShot(0, c.context, std::move(c.fn));
+}
+
+void afterFirstFrame(QWidget* w, QObject* context, std::function<void()> fn) {
+    auto* window = w ? qobject_cast<Window*>(w->window()) : nullptr;
+    if (window && window->isVisible() && !window->hasPainted()) {
+        window->afterFirstFrame(context, std::move(fn));
+        return;
+    }
+    QTimer::singleShot(0, context ? context : qApp, std::move(fn));
 }
 
 QRect Window::screenRect() const {

@@ -1,6 +1,8 @@
 #pragma once
 #include <QPointer>
 #include <QWidget>
+#include <functional>
+#include <vector>
 
 #include "viewcontroller.h"
 
@@ -46,6 +48,16 @@ public:
     QRect contentRect() const;
     StatusBar* statusBar() const { return statusBar_; }
 
+    // Whether the window has shown its first frame.
+    bool hasPainted() const { return painted_; }
+    // Runs fn once the window's first frame is on screen (at once, from the main
+    // loop, when it already is); dropped when context goes first. Work the first
+    // screen does not show waits here, so the user sees that screen sooner. A
+    // window that is not painted within kFirstFrameWaitMs (one the window system
+    // does not show yet) holds nothing back any longer.
+    void afterFirstFrame(QObject* context, std::function<void()> fn);
+    static constexpr int kFirstFrameWaitMs = 1000;
+
     // The on-screen keyboard (the phone's; none on the tablet) and the field it
     // types into while shown.
     KeyboardPanel* keyboardPanel() const { return keyboard_; }
@@ -73,6 +85,23 @@ private:
     StatusBar* statusBar_ = nullptr;
     KeyboardPanel* keyboard_ = nullptr;
     QPointer<QWidget> keyboardField_;
+
+    class FrameWatch;
+    struct PendingCall {
+        QPointer<QObject> context;
+        std::function<void()> fn;
+    };
+    void runFrameWaits(bool painted);
+    bool painted_ = false;
+    bool waitedOut_ = false;
+    FrameWatch* frameWatch_ = nullptr;
+    std::vector<PendingCall> afterFirstFrame_;
 };
+
+// Runs fn once w's window has shown its first frame: through the window's
+// afterFirstFrame() while the window is shown and not yet painted, otherwise from
+// the main loop as soon as it turns (so a widget outside a window, as in tests,
+// does not wait for a paint that may never come).
+void afterFirstFrame(QWidget* w, QObject* context, std::function<void()> fn);
 
 }  // namespace jl::ui
