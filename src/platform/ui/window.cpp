@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QTimer>
 
 #include "keyboardpanel.h"
@@ -65,6 +66,13 @@ void Window::afterFirstFrame(QObject* context, std::function<void()> fn) {
     }
     afterFirstFrame_.push_back({context ? context : this, std::move(fn)});
     if (!frameWatch_) frameWatch_ = new FrameWatch(this);
+}
+
+void Window::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    // Watched from the first showing, so hasPainted() holds whether or not some
+    // work waits for the frame.
+    if (!painted_ && !waitedOut_ && !frameWatch_) frameWatch_ = new FrameWatch(this);
 }
 
 void Window::runFrameWaits(bool painted) {

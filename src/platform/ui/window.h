@@ -48,7 +48,7 @@ public:
     QRect contentRect() const;
     StatusBar* statusBar() const { return statusBar_; }
 
-    // Whether the window has shown its first frame.
+    // Whether the window has shown its first frame (watched from its first showing).
     bool hasPainted() const { return painted_; }
     // Runs fn once the window's first frame is on screen (at once, from the main
     // loop, when it already is); dropped when context goes first. Work the first
@@ -73,6 +73,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
