@@ -214,14 +214,27 @@ bool crossesDateLine(int dep, int arr) {
     return std::abs(dep) + std::abs(arr) > 14;
 }
 
-map::CoordinateRegion fitRegion(const QList<map::Coordinate>& coordinates) {
+namespace {
+
+struct Bounds {
     double maxLat = -91, minLat = 91, maxLon = -181, minLon = 181;
+};
+
+Bounds boundsOf(const QList<map::Coordinate>& coordinates) {
+    Bounds b;
     for (const auto& c : coordinates) {
-        maxLat = std::max(maxLat, c.latitude);
-        minLat = std::min(minLat, c.latitude);
-        maxLon = std::max(maxLon, c.longitude);
-        minLon = std::min(minLon, c.longitude);
+        b.maxLat = std::max(b.maxLat, c.latitude);
+        b.minLat = std::min(b.minLat, c.latitude);
+        b.maxLon = std::max(b.maxLon, c.longitude);
+        b.minLon = std::min(b.minLon, c.longitude);
     }
+    return b;
+}
+
+}  // namespace
+
+map::CoordinateRegion fitRegion(const QList<map::Coordinate>& coordinates) {
+    const auto [maxLat, minLat, maxLon, minLon] = boundsOf(coordinates);
     map::CoordinateRegion r;
     r.span.latitudeDelta = (maxLat + 91) - (minLat + 90);
     r.span.longitudeDelta = (maxLon + 180) - (minLon + 180);
@@ -232,13 +245,7 @@ map::CoordinateRegion fitRegion(const QList<map::Coordinate>& coordinates) {
 map::CoordinateRegion fitRegionAcrossDateLine(const QList<map::Coordinate>& coordinates,
                                               bool sourceSide) {
     map::CoordinateRegion r = fitRegion(coordinates);
-    double maxLat = -91, minLat = 91, maxLon = -181, minLon = 181;
-    for (const auto& c : coordinates) {
-        maxLat = std::max(maxLat, c.latitude);
-        minLat = std::min(minLat, c.latitude);
-        maxLon = std::max(maxLon, c.longitude);
-        minLon = std::min(minLon, c.longitude);
-    }
+    const auto [maxLat, minLat, maxLon, minLon] = boundsOf(coordinates);
     r.center = sourceSide ? map::Coordinate{minLat, minLon} : map::Coordinate{maxLat, maxLon};
     return r;
 }

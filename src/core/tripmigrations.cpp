@@ -81,22 +81,25 @@ QByteArray archiveFlights(const TripFlightList& flights) {
     return KeyedArchiver::archivedData(ArchiveValue::array(std::move(items)));
 }
 
+// The earlier table's row the statement is on; its start date too when asked.
+OldTrip oldTripFromRow(const sql::Statement& s, bool withStartDate) {
+    OldTrip row;
+    row.trip = std::make_shared<TripObject>();
+    row.trip->tripid = s.integer(0);
+    row.trip->tripName = s.text(1);
+    row.form = readFlights(s.blob(2), *row.trip);
+    if (withStartDate && s.columnCount() > 3 && s.real(3) > 0)
+        row.trip->startdate = service::wallClockFromSecs(qint64(s.real(3)));
+    return row;
+}
+
 // The rows of the earlier table; nullopt when it cannot be read.
 std::optional<QList<OldTrip>> readOldTrips(sqlite3* db, bool byStartDate) {
     sql::Statement s(db, byStartDate ? "select * from trips order by startdate desc"
                                      : "select * from trips order by tripid desc");
     if (!s) return std::nullopt;
     QList<OldTrip> out;
-    while (s.next()) {
-        OldTrip row;
-        row.trip = std::make_shared<TripObject>();
-        row.trip->tripid = s.integer(0);
-        row.trip->tripName = s.text(1);
-        row.form = readFlights(s.blob(2), *row.trip);
-        if (byStartDate && s.columnCount() > 3 && s.real(3) > 0)
-            row.trip->startdate = service::wallClockFromSecs(qint64(s.real(3)));
-        out.append(std::move(row));
-    }
+    while (s.next()) out.append(oldTripFromRow(s, byStartDate));
     return out;
 }
 
@@ -186,16 +189,7 @@ bool TripStore::tripsTableMigration() {
             tx.commit();
             return true;
         }
-        while (s.next()) {
-            OldTrip row;
-            row.trip = std::make_shared<TripObject>();
-            row.trip->tripid = s.integer(0);
-            row.trip->tripName = s.text(1);
-            row.form = readFlights(s.blob(2), *row.trip);
-            if (s.columnCount() > 3 && s.real(3) > 0)
-                row.trip->startdate = service::wallClockFromSecs(qint64(s.real(3)));
-            rows.append(std::move(row));
-        }
+        while (s.next()) rows.append(oldTripFromRow(s, true));
         if (s.lastResult() != SQLITE_DONE)
             return true;  // unreadable: rolled back, tried again next start
     }

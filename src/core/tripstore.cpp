@@ -12,6 +12,7 @@
 #include "core/tripitrecords.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
+#include "platform/foundation/json.h"
 #include "platform/sqlite/statement.h"
 
 namespace jl {
@@ -61,15 +62,8 @@ QString textOf(const ArchiveValue& v) {
 
 // The same for a value of the service's JSON.
 QString textOf(const QJsonValue& v) {
-    if (v.isString()) return v.toString();
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', 15);
-    }
     if (v.isBool()) return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    return {};
+    return jsonText(v);
 }
 bool has(const QJsonObject& o, const char* key) {
     const QJsonValue v = o.value(QLatin1String(key));
@@ -204,6 +198,22 @@ int TripStore::airportOffsetHours(const QString& code, QHash<QString, int>& cach
     }
     cache.insert(code, hours);
     return hours;
+}
+
+void TripStore::attachAnswer(TripFlight& f, const ArchiveValue& answers,
+                             QHash<QString, int>& offsets) const {
+    std::shared_ptr<FlightObject> answer;
+    if (!f.trackingId.isEmpty()) answer = answers.value(f.trackingId).toObject<FlightObject>();
+    int d = 0, a = 0;
+    if (answer) {
+        f.qzobj = answer;
+        d = service::intValue(answer->DepartureAirportTimeZoneOffset);
+        a = service::intValue(answer->ArrivalAirportTimeZoneOffset);
+    } else {
+        d = airportOffsetHours(f.AirportCode, offsets);
+        a = airportOffsetHours(f.DAirportCode, offsets);
+    }
+    f.isTimeStamp = isTimeStampFor(d, a);
 }
 
 // ---- row forms ------------------------------------------------------------------------
@@ -513,20 +523,7 @@ TripFlightList TripStore::bookingFlights(sql::Statement& s, QHash<QString, int>&
         f->isFirstTimeUpdated = isUpdate;
         f->segmentIndex = i;
         f->updateTrackingId();
-
-        int d = 0, a = 0;
-        std::shared_ptr<FlightObject> answer;
-        if (!f->trackingId.isEmpty())
-            answer = answers.value(f->trackingId).toObject<FlightObject>();
-        if (answer) {
-            f->qzobj = answer;
-            d = service::intValue(answer->DepartureAirportTimeZoneOffset);
-            a = service::intValue(answer->ArrivalAirportTimeZoneOffset);
-        } else {
-            d = airportOffsetHours(f->AirportCode, offsets);
-            a = airportOffsetHours(f->DAirportCode, offsets);
-        }
-        f->isTimeStamp = isTimeStampFor(d, a);
+        attachAnswer(*f, answers, offsets);
         if (passengers.type() == ArchiveValue::Type::Array) f->passengers = passengers.items();
         if (reservations.type() == ArchiveValue::Type::Dictionary) f->reservations = reservations;
         out.append(std::move(f));
@@ -580,19 +577,7 @@ TripObjectList TripStore::loadTripNames() {
                 f->Status = status;
                 f->segmentIndex = i;
                 f->updateTrackingId();
-                std::shared_ptr<FlightObject> answer;
-                if (!f->trackingId.isEmpty())
-                    answer = answers.value(f->trackingId).toObject<FlightObject>();
-                int d = 0, a = 0;
-                if (answer) {
-                    f->qzobj = answer;
-                    d = service::intValue(answer->DepartureAirportTimeZoneOffset);
-                    a = service::intValue(answer->ArrivalAirportTimeZoneOffset);
-                } else {
-                    d = airportOffsetHours(f->AirportCode, offsets);
-                    a = airportOffsetHours(f->DAirportCode, offsets);
-                }
-                f->isTimeStamp = isTimeStampFor(d, a);
+                attachAnswer(*f, answers, offsets);
                 all.append(std::move(f));
             }
         }

@@ -190,6 +190,10 @@ private:
     // The whole-hour UTC offset of an airport now, from the reference database.
     int airportOffsetHours(const QString& code, QHash<QString, int>& cache) const;
     QString airportZoneName(const QString& code) const;
+    // Gives a booking flight its last answer (by tracking id) and, from the answer's
+    // offsets or else its airports', whether its times are shown as stamps.
+    void attachAnswer(TripFlight& f, const ArchiveValue& answers,
+                      QHash<QString, int>& offsets) const;
     void deleteWhere(const char* sql, qint64 id);
 
     // Archives decoded by the last trip list build, by their stored bytes: a row

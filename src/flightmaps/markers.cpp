@@ -127,4 +127,32 @@ void FlightAnotationView::drawRect(QPainter& p, const QRectF& rect) {
     p.drawImage(rect, turned_);
 }
 
+namespace {
+
+QColor routeLineColour(const map::MapView& map) {
+    return map.mapType() == map::MapType::Standard ? QColor(255, 128, 0) : QColor(Qt::white);
+}
+
+}  // namespace
+
+map::PolylineView* makeRouteLineView(const map::MapView& map,
+                                     const std::shared_ptr<map::Overlay>& overlay) {
+    auto line = std::dynamic_pointer_cast<CustomLineView>(overlay);
+    if (!line) return nullptr;
+    auto* v = new map::PolylineView(line);
+    v->strokeColor = line->isShadow ? QColor(Qt::darkGray) : routeLineColour(map);
+    v->lineWidth = 4;
+    return v;
+}
+
+void recolourRouteLines(map::MapView& map) {
+    const QColor colour = routeLineColour(map);
+    for (const auto& o : map.overlays()) {
+        auto line = std::dynamic_pointer_cast<CustomLineView>(o);
+        if (!line || line->isShadow) continue;
+        if (auto* v = dynamic_cast<map::PolylineView*>(map.viewForOverlay(o)))
+            v->strokeColor = colour;
+    }
+}
+
 }  // namespace jl

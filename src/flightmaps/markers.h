@@ -153,4 +153,11 @@ public:
     bool isShadow = false;       // the shadow curve
 };
 
+// The view of a flight path: grey for the shadow curve, else orange on the standard
+// map and white on the others; 4 points wide. Null for any other overlay.
+map::PolylineView* makeRouteLineView(const map::MapView& map,
+                                     const std::shared_ptr<map::Overlay>& overlay);
+// Gives the shown flight paths (not their shadows) the colour of the map's type.
+void recolourRouteLines(map::MapView& map);
+
 }  // namespace jl

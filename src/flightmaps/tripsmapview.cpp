@@ -13,7 +13,6 @@ namespace {
 const QString kSourcePinId = QStringLiteral("sourceAirportIdentifier");
 const QString kBubbleId = QStringLiteral("FlightAnnotationIdentifier");
 const QRectF kRouteFrame(0, 0, 726, 918);
-const QColor kOrange(255, 128, 0);
 constexpr double kBehind = -1, kInFront = 1;
 
 map::Coordinate coordinateOf(const GeoLocation& g) { return {g.latitude, g.longitude}; }
@@ -265,13 +264,7 @@ void TripsMapView_4::applyMapStyle() {
     if (!TripsMap_) return;
     map::MapView& map = *TripsMap_;
     map.setMapType(mapTypeForStyle(selectMapStyle()));
-    const bool standard = map.mapType() == map::MapType::Standard;
-    for (const auto& o : map.overlays()) {
-        auto line = std::dynamic_pointer_cast<CustomLineView>(o);
-        if (!line || line->isShadow) continue;
-        if (auto* v = dynamic_cast<map::PolylineView*>(map.viewForOverlay(o)))
-            v->strokeColor = standard ? kOrange : QColor(Qt::white);
-    }
+    recolourRouteLines(map);
     for (const auto& a : map.annotations())
         if (std::dynamic_pointer_cast<Circle>(a))
             if (auto* v = map.viewForAnnotation(a)) v->setNeedsDisplay();
@@ -304,15 +297,7 @@ map::AnnotationView* TripsMapView_4::viewForAnnotation(map::MapView& map,
 
 map::OverlayView* TripsMapView_4::viewForOverlay(map::MapView& map,
                                                  const std::shared_ptr<map::Overlay>& overlay) {
-    auto line = std::dynamic_pointer_cast<CustomLineView>(overlay);
-    if (!line) return nullptr;
-    auto* v = new map::PolylineView(line);
-    if (line->isShadow)
-        v->strokeColor = QColor(Qt::darkGray);
-    else
-        v->strokeColor = map.mapType() == map::MapType::Standard ? kOrange : QColor(Qt::white);
-    v->lineWidth = 4;
-    return v;
+    return makeRouteLineView(map, overlay);
 }
 
 void TripsMapView_4::regionDidChange(map::MapView& map, bool) {

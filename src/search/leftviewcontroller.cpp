@@ -26,7 +26,6 @@ namespace jl {
 namespace {
 
 const QColor kLightGrey(170, 170, 170);
-const QColor kSectionTitle = QColor::fromRgbF(0.192f, 0.173f, 0.173f);
 const QColor kFieldBackground = QColor::fromRgbF(0.969f, 0.969f, 0.969f);
 
 bool missing(const QString& s) { return s.isEmpty(); }
@@ -195,19 +194,7 @@ void LeftViewController::textFieldDidEndEditing(ui::TextField* field) {
 }
 
 QWidget* LeftViewController::viewForHeaderInSection(ui::TableView*, int section) {
-    auto* header = new ui::View(QRect(0, 0, 320, 32));
-    auto* label = new ui::Label(QRect(20, 0, 240, 30), header);
-    label->setFontSize(16, false);
-    label->setTextColor(kSectionTitle);
-    const QString key = titleKey(section);
-    label->setText(key.isEmpty() ? QString() : tr_(key));
-    auto* swap = new ui::Button(ui::Button::Type::Custom, header);
-    swap->setGeometry(250, 2, 30, 23);
-    swap->setBackgroundImage(QStringLiteral("switch.png"));
-    ui::setTag(swap, kSwapButtonTag);
-    swap->setHidden(!(appDelegate().StatusQuery == 1 && section == 1));
-    swap->addTarget([this] { exchangeButtonAction(); });
-    return header;
+    return sectionHeader(section, QRect(0, 0, 320, 32), QRect(20, 0, 240, 30), 16, QPoint(250, 2));
 }
 
 ui::TableViewCell* LeftViewController::cellForRowAtIndexPath(ui::TableView* table,

@@ -23,7 +23,6 @@ namespace jl {
 namespace {
 
 const QRectF kRouteFrame(0, 0, 320, 416);
-const QColor kOrange(255, 128, 0);
 
 const QString kSourcePinId = QStringLiteral("sourceAirportIdentifier");
 const QString kMiddlePinId = QStringLiteral("MiddleAirportIdentifier");
@@ -597,13 +596,7 @@ void QZListFlights_4::mapSelectionAction() { presentMapStylePicker(); }
 void QZListFlights_4::backToRoot() {
     if (FMap_) {
         FMap_->setMapType(mapTypeForStyle(selectMapStyle()));
-        const bool standard = FMap_->mapType() == map::MapType::Standard;
-        for (const auto& o : FMap_->overlays()) {
-            auto line = std::dynamic_pointer_cast<CustomLineView>(o);
-            if (!line || line->isShadow) continue;
-            if (auto* v = dynamic_cast<map::PolylineView*>(FMap_->viewForOverlay(o)))
-                v->strokeColor = standard ? kOrange : QColor(Qt::white);
-        }
+        recolourRouteLines(*FMap_);
         for (const auto& a : FMap_->annotations()) {
             const bool plane = std::dynamic_pointer_cast<FlightAnotation>(a) && mapKind_ != 0;
             if (!plane && !std::dynamic_pointer_cast<Circle>(a)) continue;
@@ -616,15 +609,9 @@ void QZListFlights_4::backToRoot() {
 
 map::OverlayView* QZListFlights_4::viewForOverlay(map::MapView& map,
                                                   const std::shared_ptr<map::Overlay>& overlay) {
-    auto line = std::dynamic_pointer_cast<CustomLineView>(overlay);
-    if (!line) return nullptr;
-    auto* v = new map::PolylineView(line);
-    if (line->isShadow)
-        v->strokeColor = QColor(Qt::darkGray);
-    else
-        v->strokeColor = map.mapType() == map::MapType::Standard ? kOrange : QColor(Qt::white);
-    v->lineWidth = 4;
-    if (mapKind_ == 2 && line->isDashPattern) {
+    auto* v = makeRouteLineView(map, overlay);
+    if (!v) return nullptr;
+    if (mapKind_ == 2 && std::static_pointer_cast<CustomLineView>(overlay)->isDashPattern) {
         v->lineWidth = 2;
         v->lineDashPattern = {4, 4};
     }

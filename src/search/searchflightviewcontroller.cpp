@@ -503,14 +503,20 @@ ui::TableViewCell* SearchFlightViewController::cellForRowAtIndexPath(ui::TableVi
 }
 
 QWidget* SearchFlightViewController::viewForHeaderInSection(ui::TableView*, int section) {
-    auto* header = new ui::View(QRect(0, 0, 320, 35));
-    auto* label = new ui::Label(QRect(20, 5, 300, 25), header);
-    label->setFontSize(15, false);
+    return sectionHeader(section, QRect(0, 0, 320, 35), QRect(20, 5, 300, 25), 15, QPoint(250, 0));
+}
+
+QWidget* SearchFlightViewController::sectionHeader(int section, const QRect& headerFrame,
+                                                   const QRect& titleFrame, double titleSize,
+                                                   const QPoint& swapOrigin) {
+    auto* header = new ui::View(headerFrame);
+    auto* label = new ui::Label(titleFrame, header);
+    label->setFontSize(titleSize, false);
     label->setTextColor(kSectionTitle);
     const QString key = titleKey(section);
     label->setText(key.isEmpty() ? QString() : tr_(key));
     auto* swap = new ui::Button(ui::Button::Type::Custom, header);
-    swap->setGeometry(250, 0, 30, 23);
+    swap->setGeometry(QRect(swapOrigin, QSize(30, 23)));
     swap->setBackgroundImage(QStringLiteral("switch.png"));
     ui::setTag(swap, kSwapButtonTag);
     swap->setHidden(!(appDelegate().StatusQuery == 1 && section == 1));

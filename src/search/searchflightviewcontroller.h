@@ -90,6 +90,10 @@ protected:
     };
     Row rowAt(int section) const;
     QString titleKey(int section) const;
+    // A section's header: its title and, above the arrival airport of a route
+    // search, the button that swaps the two airports.
+    QWidget* sectionHeader(int section, const QRect& headerFrame, const QRect& titleFrame,
+                           double titleSize, const QPoint& swapOrigin);
     void reload();
     // The picker a row opens (none for rows that open nothing) and how it goes on.
     virtual ui::ViewController* makePicker(Row row);

@@ -130,9 +130,12 @@ void AddTripsPanel::resetSelection() {
 }
 
 void AddTripsPanel::updateMyTripsTableFooter() {
-    if (!table_) return;
-    if (!triplist_.isEmpty()) {
-        table_->setTableFooterView(nullptr);
+    if (table_) setNoTripsFooter(table_, triplist_.isEmpty());
+}
+
+void setNoTripsFooter(ui::TableView* table, bool noTrips) {
+    if (!noTrips) {
+        table->setTableFooterView(nullptr);
         return;
     }
     auto* footer = new ui::View;
@@ -143,7 +146,7 @@ void AddTripsPanel::updateMyTripsTableFooter() {
     l->setShadow(Qt::white, QPoint(0, 1));
     l->setTextAlignment(ui::TextAlignment::Center);
     l->setText(tr_(QStringLiteral("No Existing Trips")));
-    table_->setTableFooterView(footer);
+    table->setTableFooterView(footer);
 }
 
 ui::TableViewCell* AddTripsPanel::cellForRowAtIndexPath(ui::TableView* table,

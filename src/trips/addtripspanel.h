@@ -15,6 +15,10 @@ namespace jl {
 
 class FlightObject;
 
+// A trip chooser's table footer: "No Existing Trips" when there are none, else no
+// footer.
+void setNoTripsFooter(ui::TableView* table, bool noTrips);
+
 // The panel that files a found flight into a trip: a toolbar (Close, the
 // Existing/New control, Save), the user's local trips to pick from, and the name
 // field of a new trip behind them. Its hosts (the phone detail screen, the

@@ -14,6 +14,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/device.h"
+#include "platform/foundation/json.h"
 #include "platform/foundation/notifications.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/alertview.h"
@@ -35,18 +36,8 @@ void post(const char* name, const QVariantMap& info = {}) {
     NotificationCenter::defaultCenter().post(QLatin1String(name), nullptr, info);
 }
 
-// A value of the service's JSON as text: texts as they are, whole numbers
-// without a fraction.
-QString textOf(const QJsonValue& v) {
-    if (v.isString()) return v.toString();
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', 15);
-    }
-    return {};
-}
+// A value of the service's JSON as text.
+QString textOf(const QJsonValue& v) { return jsonText(v); }
 
 bool present(const QJsonObject& o, const char* key) {
     const QJsonValue v = o.value(QLatin1String(key));

@@ -10,6 +10,7 @@
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/view.h"
+#include "trips/addtripspanel.h"
 
 namespace jl {
 
@@ -147,20 +148,7 @@ void TripNameViewController::segmentAction() {
 }
 
 void TripNameViewController::updateMyTripsTableFooter() {
-    if (!table_) return;
-    if (!appDelegate().TripList.isEmpty()) {
-        table_->setTableFooterView(nullptr);
-        return;
-    }
-    auto* footer = new ui::View;
-    footer->resize(320, 30);
-    auto* l = new ui::Label(QRect(0, 0, 320, 30), footer);
-    l->setFontSize(15, true);
-    l->setTextColor(kCaptionGrey);
-    l->setShadow(Qt::white, QPoint(0, 1));
-    l->setTextAlignment(ui::TextAlignment::Center);
-    l->setText(tr_(QStringLiteral("No Existing Trips")));
-    table_->setTableFooterView(footer);
+    if (table_) setNoTripsFooter(table_, appDelegate().TripList.isEmpty());
 }
 
 int TripNameViewController::numberOfSectionsInTableView(ui::TableView*) {

@@ -1,5 +1,7 @@
 #include "json.h"
 
+#include <cmath>
+
 namespace jl {
 
 JsonResult parseJson(const QByteArray& bytes, qsizetype maxBytes) {
@@ -50,6 +52,17 @@ bool jsonBool(const QJsonObject& o, const QString& key, bool fallback) {
 QJsonObject jsonObject(const QJsonObject& o, const QString& key) { return o.value(key).toObject(); }
 
 QJsonArray jsonArray(const QJsonObject& o, const QString& key) { return o.value(key).toArray(); }
+
+QString jsonText(const QJsonValue& v) {
+    if (v.isString()) return v.toString();
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 15);
+    }
+    return {};
+}
 
 std::optional<double> jsonNumber(const QJsonObject& o, const QString& key) {
     const QJsonValue v = o.value(key);

@@ -28,6 +28,9 @@ QJsonObject jsonObject(const QJsonObject& o, const QString& key);
 QJsonArray jsonArray(const QJsonObject& o, const QString& key);
 // A value that may come as a number or as a numeric text.
 std::optional<double> jsonNumber(const QJsonObject& o, const QString& key);
+// A text or number as text: texts as they are, whole numbers without a fraction,
+// other numbers with up to 15 digits; null for anything else.
+QString jsonText(const QJsonValue& v);
 
 QByteArray toJson(const QJsonObject& o, bool compact = true);
 

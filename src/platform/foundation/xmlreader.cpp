@@ -106,7 +106,9 @@ void XmlReader::abort() {
     if (impl_->parser) XML_StopParser(impl_->parser, XML_FALSE);
 }
 
-bool XmlReader::feed(const char* data, qsizetype size) {
+bool XmlReader::feed(const char* data, qsizetype size) { return feed(data, size, false); }
+
+bool XmlReader::feed(const char* data, qsizetype size, bool last) {
     if (stopped_ || finished_) return false;
     if (!impl_->parser) {
         fail(QStringLiteral("out of memory"));
@@ -123,14 +125,18 @@ bool XmlReader::feed(const char* data, qsizetype size) {
         fail(QStringLiteral("document too large"));
         return false;
     }
-    // expat takes an int length; feed big buffers in slices.
+    // expat takes an int length; feed big buffers in slices. The last piece of a
+    // whole document goes as the final one: expat's non-final path costs about a
+    // tenth more on a large answer.
     while (size > 0 && !stopped_) {
         const int n = int(std::min<qsizetype>(size, 1 << 30));
-        if (XML_Parse(impl_->parser, data, n, XML_FALSE) == XML_STATUS_ERROR) {
+        const bool final = last && n == size;
+        if (XML_Parse(impl_->parser, data, n, final ? XML_TRUE : XML_FALSE) == XML_STATUS_ERROR) {
             if (!stopped_)
                 fail(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(impl_->parser))));
             return false;
         }
+        finalFed_ = final;
         data += n;
         size -= n;
     }
@@ -141,7 +147,7 @@ bool XmlReader::finish() {
     if (stopped_ || finished_) return false;
     finished_ = true;
     if (!started_) return false;  // nothing was read: no document at all
-    if (XML_Parse(impl_->parser, "", 0, XML_TRUE) == XML_STATUS_ERROR) {
+    if (!finalFed_ && XML_Parse(impl_->parser, "", 0, XML_TRUE) == XML_STATUS_ERROR) {
         if (!stopped_) fail(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(impl_->parser))));
         return false;
     }
@@ -151,30 +157,8 @@ bool XmlReader::finish() {
 }
 
 bool XmlReader::parse(const QByteArray& document) {
-    // A document that fits one call is read as the final piece at once: expat's
-    // non-final path costs about a tenth more on a large answer.
-    const qsizetype size = document.size();
-    if (size <= 0 || size > maxBytes_ || size > (1 << 30) || started_ || fed_ > 0) {
-        if (!feed(document.constData(), size)) return false;
-        return finish();
-    }
-    if (stopped_ || finished_) return false;
-    if (!impl_->parser) {
-        fail(QStringLiteral("out of memory"));
-        return false;
-    }
-    started_ = true;
-    handler_.startDocument();
-    if (stopped_) return false;
-    fed_ = size;
-    finished_ = true;
-    if (XML_Parse(impl_->parser, document.constData(), int(size), XML_TRUE) == XML_STATUS_ERROR) {
-        if (!stopped_) fail(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(impl_->parser))));
-        return false;
-    }
-    if (stopped_) return false;
-    handler_.endDocument();
-    return true;
+    if (!feed(document.constData(), document.size(), true)) return false;
+    return finish();
 }
 
 }  // namespace jl

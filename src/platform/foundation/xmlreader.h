@@ -79,6 +79,7 @@ public:
 private:
     struct Impl;
     void fail(const QString& message);
+    bool feed(const char* data, qsizetype size, bool last);
     std::unique_ptr<Impl> impl_;
     XmlHandler& handler_;
     qint64 maxBytes_ = kDefaultMaxBytes;
@@ -89,6 +90,7 @@ private:
     bool stopped_ = false;
     bool failed_ = false;
     bool finished_ = false;
+    bool finalFed_ = false;  // expat has had the final piece
     QString error_;
     friend struct XmlReaderCallbacks;
 };
