@@ -2,17 +2,13 @@
 
 #include <QUrl>
 #include <array>
-#include <atomic>
-#include <cstdint>
-#include <cstring>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "core/codelookups.h"
 #include "platform/foundation/fetch.h"
 #include "platform/foundation/logging.h"
 #include "platform/foundation/runloop.h"
+#include "platform/foundation/textblock.h"
 
 namespace jl {
 
@@ -26,104 +22,30 @@ QString updateDate(const QString& serviceTime) {
 
 namespace {
 
-// updateDate over an attribute's UTF-8 bytes, made as one text.
-QString serviceTimeText(std::string_view raw) {
-    const size_t dot = raw.find('.');
-    if (dot != std::string_view::npos) raw = raw.substr(0, dot);
-    // Service times are ASCII: widened and converted in one pass.
-    QString s(qsizetype(raw.size()), Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(s.data());
-    for (size_t i = 0; i < raw.size(); ++i) {
-        const auto c = static_cast<unsigned char>(raw[i]);
-        if (c >= 0x80) {
-            s = QString::fromUtf8(raw.data(), qsizetype(raw.size()));
-            s.replace(QLatin1Char('T'), QLatin1Char(' '));
-            return s;
-        }
-        out[i] = c == 'T' ? u' ' : char16_t(c);
-    }
-    return s;
-}
-
 QString plainText(std::string_view raw) {
     return QString::fromUtf8(raw.data(), qsizetype(raw.size()));
 }
 
-}  // namespace
-
-// Neighbouring records of one answer repeat some values field by field (status
-// codes, offsets, the origin of every departure, airlines): a field marked shared
-// remembers its last value, and an equal value is shared instead of made again.
-// Other values are made for their record alone: measured on a busy airport's
-// answer, looking texts up in a table of the answer's texts, or among a record's
-// recent times, costs more than making them.
-class AnswerTexts {
-public:
-    // The text of an attribute value for the field with this memo id.
-    QString text(size_t id, std::string_view raw) {
-        if (raw.size() > Memo::kMaxLength) return plainText(raw);
-        if (id >= memos_.size()) memos_.resize(id + 1);
-        Memo& m = memos_[id];
-        if (m.length == raw.size() && std::memcmp(m.bytes, raw.data(), raw.size()) == 0)
-            return m.text;
-        m.length = raw.size();
-        std::memcpy(m.bytes, raw.data(), raw.size());
-        m.text = plainText(raw);
-        return m.text;
-    }
-
-private:
-    struct Memo {
-        static constexpr size_t kMaxLength = 64;
-        size_t length = size_t(-1);
-        char bytes[kMaxLength];
-        QString text;
-    };
-    std::vector<Memo> memos_ = std::vector<Memo>(128);
-};
-
-namespace {
-
-// Memo ids of the values read one by one; the attribute tables number theirs after
-// these.
-enum MemoId : size_t {
-    kAirlineCodeMemo,
-    kAirlineNameMemo,
-    kOriginCodeMemo,
-    kOriginNameMemo,
-    kDestinationCodeMemo,
-    kDestinationNameMemo,
-    kDivertedCodeMemo,
-    kDivertedNameMemo,
-    kCodeshareAirlineCodeMemo,
-    kCodeshareAirlineNameMemo,
-    kFirstTableMemo
-};
-
-// An attribute's value by name: null when absent.
-QString attribute(const XmlAttributes& a, std::string_view name, size_t memo, AnswerTexts& texts) {
-    const int i = a.find(name);
-    return i < 0 ? QString() : texts.text(memo, a.rawValue(i));
-}
-
 // Attribute tables: attribute name, the field it fills, and whether it is a service
-// time to convert.
-// How a value becomes a text: shared with the field's last value when equal, made
-// as a service time, or made for the record alone.
-enum TextKind { kShared, kTime, kOwn };
+// time to convert. All values of one element are made together in one block
+// (TextBlock): one allocation per element instead of one per value. Measured on a
+// busy airport's answer, sharing a value with the previous record's equal one
+// costs more than making it again (a reference count taken and later given back,
+// against a few characters written), and so does looking texts up in a table of
+// the answer's texts.
+enum TextKind { kText, kTime };
 
 template <class T>
 struct AttrField {
     const char* name;
     QString T::*field;
-    TextKind kind = kShared;
+    TextKind kind = kText;
 };
 
 template <class T, size_t N>
 class AttrTable {
 public:
-    explicit AttrTable(const AttrField<T> (&fields)[N])
-        : fields_(fields), memoBase_(nextMemo().fetch_add(N)) {
+    explicit AttrTable(const AttrField<T> (&fields)[N]) : fields_(fields) {
         for (const auto& f : fields) {
             const std::string_view name(f.name);
             size_t i = slotOf(name);
@@ -132,24 +54,33 @@ public:
         }
     }
     // Sets every field whose attribute is present.
-    void apply(T& record, const XmlAttributes& a, AnswerTexts& texts) const {
+    void apply(T& record, const XmlAttributes& a) const {
+        std::array<std::pair<const AttrField<T>*, std::string_view>, N> present;
+        size_t count = 0;
+        qsizetype units = 0;
         for (int i = 0; a.has(i); ++i) {
             const AttrField<T>* f = find(a.name(i));
             if (!f) continue;
             const std::string_view v = a.rawValue(i);
-            const size_t memo = memoBase_ + size_t(f - fields_);
-            switch (f->kind) {
-                case kShared:
-                    record.*(f->field) = texts.text(memo, v);
-                    break;
-                case kTime:
-                    record.*(f->field) = serviceTimeText(v);
-                    break;
-                case kOwn:
-                    record.*(f->field) = plainText(v);
-                    break;
+            if (count == N) {  // a name given twice: expat refuses that, but stay safe
+                record.*(f->field) = plainText(v);
+                continue;
             }
+            present[count++] = {f, v};
+            units += qsizetype(v.size());
         }
+        TextBlock block(units, qsizetype(count));
+        for (size_t i = 0; i < count; ++i) {
+            const auto [f, v] = present[i];
+            record.*(f->field) = f->kind == kTime ? block.serviceTime(v) : block.utf8(v);
+        }
+    }
+
+    // The same, with every field of the table emptied first: an attribute absent
+    // from this element leaves no earlier value behind.
+    void assign(T& record, const XmlAttributes& a) const {
+        for (const AttrField<T>& f : fields_) record.*(f.field) = QString();
+        apply(record, a);
     }
 
 private:
@@ -173,13 +104,8 @@ private:
         std::string_view name;
         const AttrField<T>* field = nullptr;
     };
-    static std::atomic<size_t>& nextMemo() {
-        static std::atomic<size_t> next{kFirstTableMemo};
-        return next;
-    }
     std::array<Slot, kSlots> slots_{};
-    const AttrField<T>* fields_;
-    size_t memoBase_;
+    const AttrField<T> (&fields_)[N];
 };
 
 template <class T, size_t N>
@@ -189,9 +115,9 @@ AttrTable<T, N> table(const AttrField<T> (&fields)[N]) {
 
 using F = FlightObject;
 const AttrField<F> kFlightAttrs[] = {
-    {"FlightHistoryId", &F::FlightHistoryId, kOwn},
-    {"FlightNumber", &F::FlightNumber, kOwn},
-    {"TailNumber", &F::TailNumber, kOwn},
+    {"FlightHistoryId", &F::FlightHistoryId},
+    {"FlightNumber", &F::FlightNumber},
+    {"TailNumber", &F::TailNumber},
     {"Status", &F::Status},
     {"StatusCode", &F::StatusCode},
     {"CreatorCode", &F::CreatorCode},
@@ -209,22 +135,40 @@ const AttrField<F> kFlightAttrs[] = {
     {"ScheduledRunwayArrivalDate", &F::ScheduledRunwayArrivalDate, kTime},
     {"EstimatedRunwayArrivalDate", &F::EstimatedRunwayArrivalDate, kTime},
     {"ActualRunwayArrivalDate", &F::ActualRunwayArrivalDate, kTime},
-    {"ScheduledAirTime", &F::ScheduledAirTime, kOwn},
-    {"ActualAirTime", &F::ActualAirTime, kOwn},
-    {"ScheduledBlockTime", &F::ScheduledBlockTime, kOwn},
-    {"ActualBlockTime", &F::ActualBlockTime, kOwn},
+    {"ScheduledAirTime", &F::ScheduledAirTime},
+    {"ActualAirTime", &F::ActualAirTime},
+    {"ScheduledBlockTime", &F::ScheduledBlockTime},
+    {"ActualBlockTime", &F::ActualBlockTime},
     {"DepartureAirportTimeZoneOffset", &F::DepartureAirportTimeZoneOffset},
     {"ArrivalAirportTimeZoneOffset", &F::ArrivalAirportTimeZoneOffset},
-    {"DivertedAirportTimeZoneOffset", &F::DivertedAirportTimeZoneOffset, kOwn},
+    {"DivertedAirportTimeZoneOffset", &F::DivertedAirportTimeZoneOffset},
     {"DepartureDate", &F::DepartureDate, kTime},
     {"ArrivalDate", &F::ArrivalDate, kTime},
     {"ScheduledAircraftType", &F::ScheduledAircraftType},
     {"ActualAircraftType", &F::ActualAircraftType},
-    {"DepartureGate", &F::DepartureGate, kOwn},
+    {"DepartureGate", &F::DepartureGate},
     {"DepartureTerminal", &F::DepartureTerminal},
-    {"ArrivalGate", &F::ArrivalGate, kOwn},
+    {"ArrivalGate", &F::ArrivalGate},
     {"ArrivalTerminal", &F::ArrivalTerminal},
     {"BaggageClaim", &F::BaggageClaim},
+};
+
+// The airline and airports of a flight, read from their own elements.
+const AttrField<F> kAirlineOfFlightAttrs[] = {
+    {"AirlineCode", &F::AirlineCode},
+    {"Name", &F::AirlineName},
+};
+const AttrField<F> kOriginAttrs[] = {
+    {"AirportCode", &F::AirportCode},
+    {"Name", &F::AirportName},
+};
+const AttrField<F> kDestinationAttrs[] = {
+    {"AirportCode", &F::DAirportCode},
+    {"Name", &F::DAirportName},
+};
+const AttrField<F> kDivertedAttrs[] = {
+    {"AirportCode", &F::RAirportCode},
+    {"Name", &F::RAirportName},
 };
 
 using CS = FlightHistoryCodeshare;
@@ -234,6 +178,10 @@ const AttrField<CS> kCodeshareAttrs[] = {
     {"PublishedDepartureDate", &CS::PublishedDepartureDate, kTime},
     {"PublishedArrivalDate", &CS::PublishedArrivalDate, kTime},
     {"Designator", &CS::Designator},
+};
+const AttrField<CS> kCodeshareAirlineAttrs[] = {
+    {"AirlineCode", &CS::AirlineCode},
+    {"Name", &CS::AirlineName},
 };
 
 using A = AggregatedAirport;
@@ -407,6 +355,11 @@ void StatusByFlightXML::start(std::string_view name, const XmlAttributes& a) {
         onMain([this] { delegate_.setXMLResult(QStringLiteral("YES")); });
     curProp.clear();  // keeps its capacity
     static const auto flightAttrs = table(kFlightAttrs);
+    static const auto airlineOfFlightAttrs = table(kAirlineOfFlightAttrs);
+    static const auto originAttrs = table(kOriginAttrs);
+    static const auto destinationAttrs = table(kDestinationAttrs);
+    static const auto divertedAttrs = table(kDivertedAttrs);
+    static const auto codeshareAirlineAttrs = table(kCodeshareAirlineAttrs);
     static const auto codeshareAttrs = table(kCodeshareAttrs);
     static const auto airportAttrs = table(kAirportAttrs);
     static const auto metarAttrs = table(kMetarAttrs);
@@ -425,7 +378,7 @@ void StatusByFlightXML::start(std::string_view name, const XmlAttributes& a) {
         parentnode = kFlightHistory;
         fObject = std::make_shared<FlightObject>();
         codeSh.reset();
-        flightAttrs.apply(*fObject, a, *texts_);
+        flightAttrs.apply(*fObject, a);
         // An empty gate, terminal or baggage claim is no value.
         for (QString F::*f : {&F::DepartureGate, &F::ArrivalGate, &F::ArrivalTerminal,
                               &F::DepartureTerminal, &F::BaggageClaim})
@@ -435,33 +388,28 @@ void StatusByFlightXML::start(std::string_view name, const XmlAttributes& a) {
     if (name == "Airline") {
         if (parentnode == kFlightHistory) {
             if (!fObject) return;
-            fObject->AirlineCode = attribute(a, "AirlineCode", kAirlineCodeMemo, *texts_);
-            fObject->AirlineName = attribute(a, "Name", kAirlineNameMemo, *texts_);
+            airlineOfFlightAttrs.assign(*fObject, a);
         } else if (parentnode == kCodeshare) {
             if (!codeSh || !fObject) return;
-            codeSh->AirlineCode = attribute(a, "AirlineCode", kCodeshareAirlineCodeMemo, *texts_);
-            codeSh->AirlineName = attribute(a, "Name", kCodeshareAirlineNameMemo, *texts_);
+            codeshareAirlineAttrs.assign(*codeSh, a);
             fObject->FlightHistoryCodeshare->append(codeSh);
             codeSh.reset();
         } else if (parentnode == kAirlineDetail) {
-            if (airlineDtobj) airlineAttrs.apply(*airlineDtobj, a, *texts_);
+            if (airlineDtobj) airlineAttrs.apply(*airlineDtobj, a);
         }
         return;
     }
     if (parentnode == kFlightHistory && fObject) {
         if (name == "Origin") {
-            fObject->AirportCode = attribute(a, "AirportCode", kOriginCodeMemo, *texts_);
-            fObject->AirportName = attribute(a, "Name", kOriginNameMemo, *texts_);
+            originAttrs.assign(*fObject, a);
             return;
         }
         if (name == "Destination") {
-            fObject->DAirportCode = attribute(a, "AirportCode", kDestinationCodeMemo, *texts_);
-            fObject->DAirportName = attribute(a, "Name", kDestinationNameMemo, *texts_);
+            destinationAttrs.assign(*fObject, a);
             return;
         }
         if (name == "Diverted") {
-            fObject->RAirportCode = attribute(a, "AirportCode", kDivertedCodeMemo, *texts_);
-            fObject->RAirportName = attribute(a, "Name", kDivertedNameMemo, *texts_);
+            divertedAttrs.assign(*fObject, a);
             return;
         }
     }
@@ -471,13 +419,13 @@ void StatusByFlightXML::start(std::string_view name, const XmlAttributes& a) {
         if (!fObject) return;
         if (!fObject->FlightHistoryCodeshare) fObject->FlightHistoryCodeshare = CodeshareList();
         codeSh = std::make_shared<FlightHistoryCodeshare>();
-        codeshareAttrs.apply(*codeSh, a, *texts_);
+        codeshareAttrs.apply(*codeSh, a);
         return;
     }
     if (name == "AggregatedAirport") {
         parentnode = kAirport;
         aAirport = std::make_shared<AggregatedAirport>();
-        airportAttrs.apply(*aAirport, a, *texts_);
+        airportAttrs.apply(*aAirport, a);
         return;
     }
     if (name == "AirlineDetail") {
@@ -491,7 +439,7 @@ void StatusByFlightXML::start(std::string_view name, const XmlAttributes& a) {
         if (!airlineDtobj->AirlineContactObj)
             airlineDtobj->AirlineContactObj = AirlineContactList();
         airlineCt = std::make_shared<AirlineContact>();
-        contactAttrs.apply(*airlineCt, a, *texts_);
+        contactAttrs.apply(*airlineCt, a);
         return;
     }
     if (name == "AirlineContactPoint") {
@@ -499,7 +447,7 @@ void StatusByFlightXML::start(std::string_view name, const XmlAttributes& a) {
         if (!airlineCt->AirlineContactPtObj)
             airlineCt->AirlineContactPtObj = AirlineContactPointList();
         contactPt = std::make_shared<AirlineContactPoint>();
-        pointAttrs.apply(*contactPt, a, *texts_);
+        pointAttrs.apply(*contactPt, a);
         airlineCt->AirlineContactPtObj->append(contactPt);
         contactPt.reset();
         return;
@@ -507,37 +455,32 @@ void StatusByFlightXML::start(std::string_view name, const XmlAttributes& a) {
     // The rest writes into the airport under construction only.
     if (!aAirport) return;
     if (name == "MetarReport") {
-        if (parentnode == kAirport) metarAttrs.apply(*aAirport, a, *texts_);
+        if (parentnode == kAirport) metarAttrs.apply(*aAirport, a);
     } else if (name == "WeatherForecast") {
         parentnode = kForecast;
         aAirport->WeatherDayForecast = WeatherDayForecastList();
-        forecastAttrs.apply(*aAirport, a, *texts_);
+        forecastAttrs.apply(*aAirport, a);
     } else if (name == "WeatherDayForecast") {
         if (parentnode != kForecast) return;
         currentDayWeather = std::make_shared<WeatherDayForecast>();
-        dayAttrs.apply(*currentDayWeather, a, *texts_);
+        dayAttrs.apply(*currentDayWeather, a);
     } else if (name == "ClosedDelay") {
         parentnode = kClosed;
-        closedAttrs.apply(*aAirport, a, *texts_);
+        closedAttrs.apply(*aAirport, a);
     } else if (name == "GeneralArrivalDelay") {
         parentnode = kArrivalDelay;
-        arrivalAttrs.apply(*aAirport, a, *texts_);
+        arrivalAttrs.apply(*aAirport, a);
     } else if (name == "GeneralDepartureDelay") {
         parentnode = kDepartureDelay;
-        departureAttrs.apply(*aAirport, a, *texts_);
+        departureAttrs.apply(*aAirport, a);
     } else if (name == "GroundDelay") {
         parentnode = kGroundDelay;
-        groundAttrs.apply(*aAirport, a, *texts_);
+        groundAttrs.apply(*aAirport, a);
     } else if (name == "GroundStopDelay") {
         parentnode = kGroundStop;
-        stopAttrs.apply(*aAirport, a, *texts_);
+        stopAttrs.apply(*aAirport, a);
     }
 }
-
-StatusByFlightXML::StatusByFlightXML(AnswerParserDelegate& delegate)
-    : AnswerParser(delegate), texts_(std::make_unique<AnswerTexts>()) {}
-
-StatusByFlightXML::~StatusByFlightXML() = default;
 
 void StatusByFlightXML::text(std::string_view piece) { curProp.append(piece); }
 

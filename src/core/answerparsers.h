@@ -59,13 +59,10 @@ protected:
     bool finished_ = false;
 };
 
-class AnswerTexts;
-
 // Reader of the flight-history answer (FlightHistoryGetRecordsResponse).
 class StatusByFlightXML : public AnswerParser {
 public:
-    explicit StatusByFlightXML(AnswerParserDelegate& delegate);
-    ~StatusByFlightXML() override;
+    explicit StatusByFlightXML(AnswerParserDelegate& delegate) : AnswerParser(delegate) {}
 
 protected:
     void start(std::string_view name, const XmlAttributes& attributes) override;
@@ -75,7 +72,6 @@ protected:
 private:
     int parentnode = 0;
     std::string curProp;
-    std::unique_ptr<AnswerTexts> texts_;
     std::shared_ptr<FlightObject> fObject;
     std::shared_ptr<FlightHistoryCodeshare> codeSh;
     std::shared_ptr<AggregatedAirport> aAirport;

@@ -144,9 +144,9 @@ TEST(StatusByFlightXML, EdgeDocuments) {
     EXPECT_FALSE(r.airlines[0]->AirlineContactObj);
 }
 
-// Neighbouring records share values that repeat; every record still gets its own
-// values where they differ, even when only one byte does, and times are read the
-// same way whatever their bytes.
+// Neighbouring records repeat some values and differ in others, sometimes by one
+// byte: every record gets its own values, and times are read the same way
+// whatever their bytes.
 TEST(StatusByFlightXML, EachRecordGetsItsOwnValues) {
     struct Row {
         const char* status;
