@@ -26,8 +26,7 @@ public:
 
     // The transfers (see fetch.h).
     virtual QString checkFetchableUrl(const QUrl& url, const HttpHeaders& headers) = 0;
-    virtual QString checkRedirect(const QUrl& from, const QUrl& to,
-                                  const HttpHeaders& headers) = 0;
+    virtual QString checkRedirect(const QUrl& from, const QUrl& to, const HttpHeaders& headers) = 0;
     virtual HttpResponse fetchBlocking(const HttpRequest& request) = 0;
     virtual quint64 fetchAsync(const HttpRequest& request, FetchCallback done) = 0;
     virtual void cancelFetch(quint64 id) = 0;
