@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <future>
 
+#include "platform/foundation/runloop.h"
 #include "platform/services/netmodule.h"
 
 using namespace jl;
@@ -62,6 +63,47 @@ TEST(NetModule, ALinkedInModuleIsTheOneEveryThreadGets) {
     EXPECT_TRUE(here->isLoopbackAddress(QStringLiteral("127.0.0.1")));
     EXPECT_TRUE(here->isLoopbackAddress(QStringLiteral("::1")));
     EXPECT_FALSE(here->isLoopbackAddress(QStringLiteral("localhost.example")));
+}
+
+TEST(NetModule, WithoutTheModuleEveryTransferFailsWithTheReasonAndNothingListens) {
+    const QString why = QStringLiteral("cannot load the network module: no such file");
+    std::unique_ptr<NetModule> none = unavailableNetModule(why);
+    HttpRequest request;
+    request.url = QUrl(QStringLiteral("https://flights.example/status"));
+
+    const HttpResponse blocking = none->fetchBlocking(request);
+    EXPECT_FALSE(blocking.ok);
+    EXPECT_EQ(blocking.error, why);
+    EXPECT_EQ(none->checkFetchableUrl(request.url, {}), why) << "no URL passes";
+
+    // Asynchronous answers come later, from the loop, once; a cancelled one never.
+    QList<HttpResponse> answers;
+    int cancelledCalls = 0;
+    none->fetchAsync(request, [&](const HttpResponse& r) { answers << r; });
+    const quint64 cancelled =
+        none->fetchAsync(request, [&](const HttpResponse&) { ++cancelledCalls; });
+    none->cancelFetch(cancelled);
+    EXPECT_TRUE(answers.isEmpty()) << "answered before the caller returned";
+    ASSERT_TRUE(runMainLoopUntil([&] { return !answers.isEmpty(); }, 5));
+    runMainLoopUntil([] { return false; }, 0.05);
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_FALSE(answers.first().ok);
+    EXPECT_EQ(answers.first().error, why);
+    EXPECT_EQ(cancelledCalls, 0);
+
+    QString failed;
+    PushService::Handlers push;
+    push.didRegister = [&](const QByteArray&) { failed = QStringLiteral("registered"); };
+    push.didFail = [&](const QString& e) { failed = e; };
+    none->pushRegister(QUrl(QStringLiteral("https://push.example/connect")), push);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !failed.isEmpty(); }, 5));
+    EXPECT_EQ(failed, why);
+    EXPECT_FALSE(none->pushConnected());
+
+    QObject owner;
+    EXPECT_EQ(none->listenLocal(QStringLiteral("jetlore-test-channel"), &owner, {}), nullptr);
+    EXPECT_FALSE(none->sendLocal(QStringLiteral("jetlore-test-channel"), QUrl("jetlore://x")));
+    EXPECT_EQ(none->localNetworkStatus(), 0);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "netmodule.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 #include <QFileInfo>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
 
 #include "platform/foundation/logging.h"
 #include "platform/foundation/runloop.h"
@@ -29,14 +31,25 @@ public:
     QString checkRedirect(const QUrl&, const QUrl&, const HttpHeaders&) override { return why_; }
     HttpResponse fetchBlocking(const HttpRequest&) override { return failed(); }
     quint64 fetchAsync(const HttpRequest&, FetchCallback done) override {
-        static std::atomic<quint64> nextId{1};
-        const quint64 id = nextId.fetch_add(1);
-        callOnMain([done = std::move(done), r = failed()] {
+        const quint64 id = nextId_.fetch_add(1);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            pending_.insert(id);
+        }
+        // As a transfer's: later, on the main loop, and never once cancelled.
+        callOnMain([this, id, done = std::move(done), r = failed()] {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (!pending_.erase(id)) return;
+            }
             if (done) done(r);
         });
         return id;
     }
-    void cancelFetch(quint64) override {}
+    void cancelFetch(quint64 id) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pending_.erase(id);
+    }
     bool isLoopbackAddress(const QString&) override { return false; }
     void pushRegister(const QUrl&, PushService::Handlers handlers) override {
         if (handlers.didFail) callOnMain([h = std::move(handlers.didFail), w = why_] { h(w); });
@@ -64,6 +77,9 @@ private:
         return r;
     }
     QString why_;
+    std::atomic<quint64> nextId_{1};
+    std::mutex mutex_;
+    std::set<quint64> pending_;
 };
 
 QString executableFolder() {
@@ -80,7 +96,7 @@ void load() {
         loaded = loadNetModuleFrom(netModulePath(), &loadError);
         if (!loaded) {
             std::fprintf(stderr, "jetlore: %s\n", qPrintable(loadError));
-            loaded = new MissingNetModule(loadError);
+            loaded = unavailableNetModule(loadError).release();
         }
     }
     loadTried.store(true);
@@ -89,6 +105,10 @@ void load() {
 }  // namespace
 
 void provideLinkedNetModule(NetModuleEntry entry) { linkedEntry.store(entry); }
+
+std::unique_ptr<NetModule> unavailableNetModule(const QString& why) {
+    return std::make_unique<MissingNetModule>(why);
+}
 
 QString netModulePath() { return executableFolder() + QStringLiteral("/jetlore-net.so"); }
 

@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 #include "platform/foundation/fetch.h"
 #include "platform/services/push.h"
@@ -73,6 +74,12 @@ QString netModulePath();
 // A quick check at start: whether the module is linked in or its file is there;
 // `why` tells what is missing.
 bool netModuleAvailable(QString* why);
+
+// What netModule() answers when the module cannot be loaded: every transfer fails
+// with `why` (an asynchronous one from the main loop, unless cancelled), the push
+// registration fails with it, nothing listens or is sent, the network is not
+// reachable and the digests are zeros.
+std::unique_ptr<NetModule> unavailableNetModule(const QString& why);
 
 // Loads the module from `path` (tests; netModule() uses netModulePath()). Answers
 // null and sets `error` when the file cannot be loaded or is no network module.
