@@ -16,6 +16,7 @@
 #include "platform/foundation/paths.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/services/launchoptions.h"
+#include "platform/services/netmodule.h"
 #include "platform/services/urlreceiver.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/rotation.h"
@@ -162,6 +163,11 @@ int main(int argc, char** argv) {
     if (!jl::Deployment::shared().load(configFile))
         return fail(QStringLiteral("cannot read settings file: ") + configFile);
 
+    // The network module is loaded when first needed, at the latest once the first
+    // frame is painted; a start without it could never fetch anything.
+    QString missing;
+    if (!jl::netModuleAvailable(&missing)) return fail(missing);
+
     // A URL for an instance that already runs on this data folder goes to it.
     jl::URLReceiver urls(jl::Paths::documents());
     const QUrl openWith(parser.positionalArguments().value(0));
@@ -169,7 +175,6 @@ int main(int argc, char** argv) {
         QTextStream(stdout) << "jetlore: handed the URL to the running instance" << Qt::endl;
         return 0;
     }
-    urls.listen();
     FirstPaintExit firstPaint;
     if (parser.isSet(firstPaintOpt)) app.installEventFilter(&firstPaint);
 
@@ -217,6 +222,9 @@ int main(int argc, char** argv) {
     delegate->setDetailServices(detailServices);
     delegate->didFinishLaunchingWithOptions(launchOptions);
     urls.setHandler([&delegate](const QUrl& url) { delegate->handleOpenURL(url); });
+    // URLs of later starts are taken once the first screen shows; the network
+    // module that carries them loads then.
+    window.afterFirstFrame(&urls, [&urls] { urls.listen(); });
     // The tablet turns: the window's context menu and Ctrl+Alt+R.
     if (device.isTablet()) jl::ui::installRotateCommand(&window);
 

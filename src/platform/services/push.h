@@ -1,15 +1,10 @@
 #pragma once
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
 #include <functional>
-
-#include <QNetworkReply>
-
-class QNetworkAccessManager;
 
 namespace jl {
 
@@ -30,19 +25,11 @@ public:
     static PushService& shared();
     void registerForRemoteNotifications(Handlers handlers);
     void unregister();
-    bool isConnected() const { return reply_ != nullptr; }
+    bool isConnected() const;
     static QUrl serviceURL();
 
 private:
     PushService() = default;
-    void readLines();
-    void finished();
-
-    Handlers handlers_;
-    QNetworkAccessManager* nam_ = nullptr;
-    QPointer<QNetworkReply> reply_;
-    QByteArray buffer_;
-    bool registered_ = false;
 };
 
 // Shows a desktop notification through the freedesktop notification service;

@@ -1,55 +1,12 @@
 #include "reachability.h"
 
-#include <QNetworkInformation>
-#include <QNetworkInterface>
-
+#include "netmodule.h"
 #include "platform/foundation/notifications.h"
 
 namespace jl {
 
-namespace {
-
-// Qt's network information backend, when the system has one that reports
-// reachability.
-QNetworkInformation* backend() {
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
-    }
-    QNetworkInformation* info = QNetworkInformation::instance();
-    if (info && info->supports(QNetworkInformation::Feature::Reachability)) return info;
-    return nullptr;
-}
-
-Reachability::Status fromInterfaces() {
-    const auto interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface& i : interfaces) {
-        const auto flags = i.flags();
-        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning) ||
-            (flags & QNetworkInterface::IsLoopBack))
-            continue;
-        if (!i.addressEntries().isEmpty()) return Reachability::Status::ReachableViaWiFi;
-    }
-    return Reachability::Status::NotReachable;
-}
-
-}  // namespace
-
 Reachability::Status Reachability::localNetworkStatus() {
-    if (QNetworkInformation* info = backend()) {
-        switch (info->reachability()) {
-            case QNetworkInformation::Reachability::Local:
-            case QNetworkInformation::Reachability::Site:
-            case QNetworkInformation::Reachability::Online:
-                return Status::ReachableViaWiFi;
-            case QNetworkInformation::Reachability::Disconnected:
-                return Status::NotReachable;
-            case QNetworkInformation::Reachability::Unknown:
-                break;
-        }
-    }
-    return fromInterfaces();
+    return netModule().localNetworkStatus() ? Status::ReachableViaWiFi : Status::NotReachable;
 }
 
 Reachability* Reachability::reachabilityForLocalWiFi(QObject* parent) {
@@ -69,9 +26,7 @@ bool Reachability::startNotifier() {
     notifying_ = true;
     last_ = currentReachabilityStatus();
     timer_.start();
-    if (QNetworkInformation* info = backend())
-        backendConnection_ =
-            connect(info, &QNetworkInformation::reachabilityChanged, this, &Reachability::poll);
+    backendConnection_ = netModule().watchNetwork(this, [this] { poll(); });
     return true;
 }
 

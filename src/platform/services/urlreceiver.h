@@ -4,14 +4,13 @@
 #include <QUrl>
 #include <functional>
 
-class QLocalServer;
-
 namespace jl {
 
 // The way a URL reaches an application that already runs: a second start with a
 // URL (as the desktop's handler for the application's own scheme does) hands the
 // URL to the running instance over a local socket that only this user can open,
 // and ends. One channel per data folder, so two data folders run side by side.
+// Both ends load the network module.
 class URLReceiver : public QObject {
     Q_OBJECT
 public:
@@ -29,7 +28,7 @@ public:
 
 private:
     QString name_;
-    QLocalServer* server_ = nullptr;
+    QObject* server_ = nullptr;  // from the network module; a child of this
     std::function<void(const QUrl&)> handler_;
 };
 

@@ -1,37 +1,37 @@
 #include "crypto.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
+#include <QByteArray>
 #include <cstring>
-#include <vector>
+
+#include "platform/services/netmodule.h"
 
 namespace jl::oauth {
 
+// The digests are OpenSSL's, in the network module.
+
 void SHA1Init(SHA1_CTX* context) {
-    if (!context->md) context->md = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context->md), EVP_sha1(), nullptr);
+    NetModule& net = netModule();
+    if (context->md) {
+        unsigned char discard[20];
+        net.sha1Final(context->md, discard);
+    }
+    context->md = net.sha1Begin();
 }
 
 void SHA1Update(SHA1_CTX* context, const unsigned char* data, std::size_t len) {
     if (!context->md) SHA1Init(context);
-    EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context->md), data, len);
+    netModule().sha1Update(context->md, data, len);
 }
 
 void SHA1Final(unsigned char digest[20], SHA1_CTX* context) {
     if (!context->md) SHA1Init(context);
-    unsigned int n = 20;
-    EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(context->md), digest, &n);
-    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context->md));
+    netModule().sha1Final(context->md, digest);
     context->md = nullptr;
 }
 
 void hmac_sha1(const unsigned char* text, std::size_t textLength, const unsigned char* key,
                std::size_t keyLength, unsigned char digest[20]) {
-    unsigned int n = 20;
-    static const unsigned char empty = 0;
-    HMAC(EVP_sha1(), key ? key : &empty, int(keyLength), text ? text : &empty, textLength, digest,
-         &n);
+    netModule().hmacSha1(text, textLength, key, keyLength, digest);
 }
 
 std::size_t EstimateBas64EncodedDataSize(std::size_t length) {
@@ -44,12 +44,11 @@ bool Base64EncodeData(const void* input, std::size_t length, char* output,
                       std::size_t* outputLength) {
     const std::size_t needed = EstimateBas64EncodedDataSize(length);
     if (!outputLength || *outputLength < needed) return false;
-    std::vector<unsigned char> plain(4 * ((length + 2) / 3) + 1);
-    const int written =
-        EVP_EncodeBlock(plain.data(), static_cast<const unsigned char*>(input), int(length));
+    const QByteArray plain =
+        QByteArray::fromRawData(static_cast<const char*>(input), qsizetype(length)).toBase64();
     std::size_t o = 0;
-    for (int i = 0; i < written; ++i) {
-        output[o++] = char(plain[std::size_t(i)]);
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        output[o++] = plain[i];
         if ((i + 1) % 72 == 0) {
             output[o++] = '\r';
             output[o++] = '\n';

@@ -3,7 +3,6 @@
 #include <plist/plist.h>
 
 #include <QFile>
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -15,6 +14,7 @@
 #include "platform/foundation/notifications.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/userdefaults.h"
+#include "platform/services/netmodule.h"
 #include "platform/services/openurl.h"
 #include "platform/services/secretstore.h"
 #include "platform/ui/alertview.h"
@@ -62,9 +62,8 @@ QString plistString(plist_t node) {
 }
 
 bool isLoopback(const QString& host) {
-    QHostAddress a;
-    if (a.setAddress(host)) return a.isLoopback();
-    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+    return netModule().isLoopbackAddress(host);
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+#pragma once
+// The push service's connection, inside the network module (see PushService).
+#include <QByteArray>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include "platform/services/push.h"
+
+class QNetworkAccessManager;
+
+namespace jl::net {
+
+class PushConnection : public QObject {
+public:
+    void open(const QUrl& url, PushService::Handlers handlers);
+    void close();
+    bool isOpen() const { return reply_ != nullptr; }
+
+private:
+    void readLines();
+    void finished();
+
+    PushService::Handlers handlers_;
+    QNetworkAccessManager* nam_ = nullptr;
+    QPointer<QNetworkReply> reply_;
+    QByteArray buffer_;
+    bool registered_ = false;
+};
+
+}  // namespace jl::net

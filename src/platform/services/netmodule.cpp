@@ -1,0 +1,154 @@
+#include "netmodule.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+#include <QFileInfo>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+#include "platform/foundation/logging.h"
+#include "platform/foundation/runloop.h"
+
+namespace jl {
+
+namespace {
+
+std::atomic<NetModuleEntry> linkedEntry{nullptr};
+std::once_flag loadOnce;
+std::atomic<bool> loadTried{false};
+NetModule* loaded = nullptr;
+QString loadError;
+
+// Stands in when the module cannot be loaded: every transfer fails with the
+// reason, nothing listens, no digest is made.
+class MissingNetModule : public NetModule {
+public:
+    explicit MissingNetModule(QString why) : why_(std::move(why)) {}
+    QString checkFetchableUrl(const QUrl&, const HttpHeaders&) override { return why_; }
+    QString checkRedirect(const QUrl&, const QUrl&, const HttpHeaders&) override { return why_; }
+    HttpResponse fetchBlocking(const HttpRequest&) override { return failed(); }
+    quint64 fetchAsync(const HttpRequest&, FetchCallback done) override {
+        const quint64 id = nextId_.fetch_add(1);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            pending_.insert(id);
+        }
+        // As a transfer's: later, on the main loop, and never once cancelled.
+        callOnMain([this, id, done = std::move(done), r = failed()] {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (!pending_.erase(id)) return;
+            }
+            if (done) done(r);
+        });
+        return id;
+    }
+    void cancelFetch(quint64 id) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pending_.erase(id);
+    }
+    bool isLoopbackAddress(const QString&) override { return false; }
+    void pushRegister(const QUrl&, PushService::Handlers handlers) override {
+        if (handlers.didFail) callOnMain([h = std::move(handlers.didFail), w = why_] { h(w); });
+    }
+    void pushUnregister() override {}
+    bool pushConnected() override { return false; }
+    QObject* listenLocal(const QString&, QObject*, std::function<void(const QUrl&)>) override {
+        return nullptr;
+    }
+    bool sendLocal(const QString&, const QUrl&) override { return false; }
+    int localNetworkStatus() override { return 0; }
+    QMetaObject::Connection watchNetwork(QObject*, std::function<void()>) override { return {}; }
+    void* sha1Begin() override { return nullptr; }
+    void sha1Update(void*, const unsigned char*, std::size_t) override {}
+    void sha1Final(void*, unsigned char digest[20]) override { std::memset(digest, 0, 20); }
+    void hmacSha1(const unsigned char*, std::size_t, const unsigned char*, std::size_t,
+                  unsigned char digest[20]) override {
+        std::memset(digest, 0, 20);
+    }
+
+private:
+    HttpResponse failed() const {
+        HttpResponse r;
+        r.error = why_;
+        return r;
+    }
+    QString why_;
+    std::atomic<quint64> nextId_{1};
+    std::mutex mutex_;
+    std::set<quint64> pending_;
+};
+
+QString executableFolder() {
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return {};
+    return QFileInfo(QString::fromLocal8Bit(buf, int(n))).absolutePath();
+}
+
+void load() {
+    if (NetModuleEntry entry = linkedEntry.load()) {
+        loaded = entry();
+    } else {
+        loaded = loadNetModuleFrom(netModulePath(), &loadError);
+        if (!loaded) {
+            std::fprintf(stderr, "jetlore: %s\n", qPrintable(loadError));
+            loaded = unavailableNetModule(loadError).release();
+        }
+    }
+    loadTried.store(true);
+}
+
+}  // namespace
+
+void provideLinkedNetModule(NetModuleEntry entry) { linkedEntry.store(entry); }
+
+std::unique_ptr<NetModule> unavailableNetModule(const QString& why) {
+    return std::make_unique<MissingNetModule>(why);
+}
+
+QString netModulePath() { return executableFolder() + QStringLiteral("/jetlore-net.so"); }
+
+bool netModuleAvailable(QString* why) {
+    if (linkedEntry.load()) return true;
+    const QString path = netModulePath();
+    if (QFileInfo(path).isReadable()) return true;
+    if (why) *why = QStringLiteral("the network module is missing: ") + path;
+    return false;
+}
+
+NetModule* loadNetModuleFrom(const QString& path, QString* error) {
+    // Loaded for the life of the process; its symbols stay its own.
+    void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        if (error)
+            *error = QStringLiteral("cannot load the network module: ") +
+                     QString::fromLocal8Bit(::dlerror());
+        return nullptr;
+    }
+    auto entry = reinterpret_cast<NetModuleEntry>(::dlsym(handle, kNetModuleEntry));
+    NetModule* module = entry ? entry() : nullptr;
+    if (!module) {
+        if (error) *error = QStringLiteral("not a network module: ") + path;
+        ::dlclose(handle);
+        return nullptr;
+    }
+    return module;
+}
+
+NetModule& netModule() {
+    std::call_once(loadOnce, load);
+    return *loaded;
+}
+
+bool netModuleLoaded() { return loadTried.load(); }
+
+QString netModuleError() {
+    if (!loadTried.load()) return {};
+    return loadError;
+}
+
+}  // namespace jl

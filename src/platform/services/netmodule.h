@@ -1,0 +1,94 @@
+#pragma once
+// The network module: everything that needs Qt's network library or OpenSSL's
+// digests (the transfers, the push connection, the local URL channel, the
+// network information, SHA-1 and HMAC-SHA1). The application loads it as a
+// shared module next to its executable when something first needs it, so that
+// neither library is loaded before the first window is painted. Programs that
+// link the module's code in (tests, tools, benchmarks) use that copy.
+//
+// The callers do not use this interface themselves: fetch.h, push.h,
+// urlreceiver.h, reachability.h and the OAuth digests go through it.
+#include <QMetaObject>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <cstddef>
+#include <functional>
+#include <memory>
+
+#include "platform/foundation/fetch.h"
+#include "platform/services/push.h"
+
+namespace jl {
+
+class NetModule {
+public:
+    virtual ~NetModule() = default;
+
+    // The transfers (see fetch.h).
+    virtual QString checkFetchableUrl(const QUrl& url, const HttpHeaders& headers) = 0;
+    virtual QString checkRedirect(const QUrl& from, const QUrl& to, const HttpHeaders& headers) = 0;
+    virtual HttpResponse fetchBlocking(const HttpRequest& request) = 0;
+    virtual quint64 fetchAsync(const HttpRequest& request, FetchCallback done) = 0;
+    virtual void cancelFetch(quint64 id) = 0;
+    // Whether `host` is written as a loopback address (127.0.0.0/8, ::1).
+    virtual bool isLoopbackAddress(const QString& host) = 0;
+
+    // The push connection (see PushService).
+    virtual void pushRegister(const QUrl& url, PushService::Handlers handlers) = 0;
+    virtual void pushUnregister() = 0;
+    virtual bool pushConnected() = 0;
+
+    // The local channel a second start hands its URL over (see URLReceiver).
+    // listenLocal answers the listening server (a child of `parent`), or null
+    // when another process listens already or the channel cannot be opened.
+    virtual QObject* listenLocal(const QString& name, QObject* parent,
+                                 std::function<void(const QUrl&)> received) = 0;
+    virtual bool sendLocal(const QString& name, const QUrl& url) = 0;
+
+    // The network information (see Reachability): 0 not reachable, 1 a local
+    // network. watchNetwork calls `changed` on the receiver's thread whenever the
+    // system reports a change, when it can.
+    virtual int localNetworkStatus() = 0;
+    virtual QMetaObject::Connection watchNetwork(QObject* receiver,
+                                                 std::function<void()> changed) = 0;
+
+    // SHA-1 in steps and HMAC-SHA1. sha1Final writes the digest and frees the state.
+    virtual void* sha1Begin() = 0;
+    virtual void sha1Update(void* state, const unsigned char* data, std::size_t length) = 0;
+    virtual void sha1Final(void* state, unsigned char digest[20]) = 0;
+    virtual void hmacSha1(const unsigned char* text, std::size_t textLength,
+                          const unsigned char* key, std::size_t keyLength,
+                          unsigned char digest[20]) = 0;
+};
+
+// The module, loaded on first use from any thread (once). When it cannot be
+// loaded, an instance whose every call fails, naming the reason.
+NetModule& netModule();
+// Whether the module has been loaded (or attempted); nothing is loaded by asking.
+bool netModuleLoaded();
+// Why the module could not be loaded; empty when it was (or was not tried yet).
+QString netModuleError();
+// Where the application looks for the module: beside its executable.
+QString netModulePath();
+// A quick check at start: whether the module is linked in or its file is there;
+// `why` tells what is missing.
+bool netModuleAvailable(QString* why);
+
+// What netModule() answers when the module cannot be loaded: every transfer fails
+// with `why` (an asynchronous one from the main loop, unless cancelled), the push
+// registration fails with it, nothing listens or is sent, the network is not
+// reachable and the digests are zeros.
+std::unique_ptr<NetModule> unavailableNetModule(const QString& why);
+
+// Loads the module from `path` (tests; netModule() uses netModulePath()). Answers
+// null and sets `error` when the file cannot be loaded or is no network module.
+NetModule* loadNetModuleFrom(const QString& path, QString* error);
+
+// The entry point a module exports, and the hook by which a program that links
+// the module's code in provides it.
+using NetModuleEntry = NetModule* (*)();
+inline constexpr const char* kNetModuleEntry = "jetlore_net_module";
+void provideLinkedNetModule(NetModuleEntry entry);
+
+}  // namespace jl

@@ -1,0 +1,67 @@
+#!/bin/sh
+# The application and its network module (jetlore-net.so beside the executable).
+#   netmodule.sh CASE APP WORKDIR
+# missing:  without the module the application does not start and says why.
+# broken:   a module that cannot be loaded is reported; the application runs on.
+# late:     neither the module nor the libraries behind it load before the first paint.
+# handover: a second start with a URL hands it to the running instance.
+set -u
+case_=$1
+app=$2
+work=$3
+rm -rf "$work"
+mkdir -p "$work/data"
+
+fail() {
+    echo "netmodule.sh $case_: $*" >&2
+    exit 1
+}
+
+case $case_ in
+missing)
+    mkdir "$work/bin"
+    cp "$app" "$work/bin/jetlore"
+    if "$work/bin/jetlore" --data-dir "$work/data" --exit-after-first-paint >"$work/out" 2>"$work/err"; then
+        fail "started without its network module"
+    fi
+    grep -q "network module is missing: $work/bin/jetlore-net.so" "$work/err" ||
+        fail "no clear error: $(cat "$work/err")"
+    ;;
+broken)
+    mkdir "$work/bin"
+    cp "$app" "$work/bin/jetlore"
+    echo "not a library" >"$work/bin/jetlore-net.so"
+    "$work/bin/jetlore" --data-dir "$work/data" --screenshot "$work/shot.png" >"$work/out" 2>"$work/err" ||
+        fail "did not run on: $(cat "$work/err")"
+    grep -q "cannot load the network module" "$work/err" ||
+        fail "the failed load was not reported: $(cat "$work/err")"
+    ;;
+late)
+    LD_DEBUG=files "$app" --data-dir "$work/data" --exit-after-first-paint >"$work/out" 2>"$work/err" ||
+        fail "did not start: $(tail -n 5 "$work/err")"
+    grep -q "first paint" "$work/out" || fail "no first paint"
+    if grep -E "file=[^ ]*(jetlore-net|libQt6Network|libcrypto)" "$work/err" >&2; then
+        fail "loaded before the first paint"
+    fi
+    ;;
+handover)
+    "$app" --data-dir "$work/data" >"$work/first.out" 2>"$work/first.err" &
+    first=$!
+    trap 'kill $first 2>/dev/null' EXIT
+    # The running instance takes URLs once its first frame shows; until then a
+    # second start runs on its own (and ends at its first paint here).
+    for _ in $(seq 100); do
+        kill -0 $first 2>/dev/null || fail "the first instance ended: $(cat "$work/first.err")"
+        "$app" --data-dir "$work/data" --exit-after-first-paint \
+            'jetlore://TripItSync?oauth_token=t' >"$work/second.out" 2>"$work/second.err"
+        if grep -q "handed the URL to the running instance" "$work/second.out"; then
+            exit 0
+        fi
+        sleep 0.1
+    done
+    fail "the URL was never handed over: $(cat "$work/second.err")"
+    ;;
+*)
+    fail "unknown case"
+    ;;
+esac
