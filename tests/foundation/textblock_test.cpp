@@ -22,11 +22,12 @@ TEST(TextBlock, TextsReadAsTheirOwnStringsWould) {
     const std::vector<std::string> values = {
         "DL",
         "",
-        "Z\xc3\xbcrich",            // two-byte UTF-8
+        "Z\xc3\xbcrich",             // two-byte UTF-8
         "\xe6\x9d\xb1\xe4\xba\xac",  // three-byte UTF-8, fewer units than bytes
         "\xf0\x9f\x9b\xab",          // a surrogate pair
         "bad \xff\xfe bytes",        // invalid UTF-8
-        "\xef\xbb\xbf" "BOM first",  // a byte order mark stays
+        "\xef\xbb\xbf"
+        "BOM first",  // a byte order mark stays
         "a long value of more than sixteen bytes, with Ts: TTT",
     };
     const std::vector<std::string> times = {
@@ -53,8 +54,9 @@ TEST(TextBlock, TextsReadAsTheirOwnStringsWould) {
         const QString& t = made[qsizetype(values.size() + i)];
         QString expected = QString::fromUtf8(times[i].data(), qsizetype(times[i].size()));
         expected.replace(QLatin1Char('T'), QLatin1Char(' '));
-        expected.truncate(expected.indexOf(QLatin1Char('.')) < 0 ? expected.size()
-                                                                 : expected.indexOf(QLatin1Char('.')));
+        expected.truncate(expected.indexOf(QLatin1Char('.')) < 0
+                              ? expected.size()
+                              : expected.indexOf(QLatin1Char('.')));
         EXPECT_EQ(t, expected);
         EXPECT_FALSE(t.isNull());
         EXPECT_EQ(t.utf16()[t.size()], 0);
