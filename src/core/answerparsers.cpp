@@ -22,10 +22,6 @@ QString updateDate(const QString& serviceTime) {
 
 namespace {
 
-QString plainText(std::string_view raw) {
-    return QString::fromUtf8(raw.data(), qsizetype(raw.size()));
-}
-
 // Attribute tables: attribute name, the field it fills, and whether it is a service
 // time to convert. All values of one element are made together in one block
 // (TextBlock): one allocation per element instead of one per value. Measured on a
@@ -62,10 +58,7 @@ public:
             const AttrField<T>* f = find(a.name(i));
             if (!f) continue;
             const std::string_view v = a.rawValue(i);
-            if (count == N) {  // a name given twice: expat refuses that, but stay safe
-                record.*(f->field) = plainText(v);
-                continue;
-            }
+            if (count == N) continue;  // a name given twice (expat refuses that)
             present[count++] = {f, v};
             units += qsizetype(v.size());
         }

@@ -219,6 +219,14 @@ QString alertKey(QueryOutcome outcome) {
     return {};
 }
 
+QueryOutcome statusOutcome(const FlightObject& flight) {
+    const QString& code = flight.StatusCode;
+    if (code == QLatin1String("NO")) return QueryOutcome::NotOperating;
+    if (code == QLatin1String("DN") || code == QLatin1String("U"))
+        return QueryOutcome::NotAvailable;
+    return QueryOutcome::OneFlight;
+}
+
 QueryAnswer classifyAnswer(const AppDelegateState& state) {
     QueryAnswer a;
     a.flights = state.JetloreObjects;
@@ -237,13 +245,7 @@ QueryAnswer classifyAnswer(const AppDelegateState& state) {
         return a;
     }
     a.flight = f;
-    const QString& code = f->StatusCode;
-    if (code == QLatin1String("NO"))
-        a.outcome = QueryOutcome::NotOperating;
-    else if (code == QLatin1String("DN") || code == QLatin1String("U"))
-        a.outcome = QueryOutcome::NotAvailable;
-    else
-        a.outcome = QueryOutcome::OneFlight;
+    a.outcome = statusOutcome(*f);
     return a;
 }
 

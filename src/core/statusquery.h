@@ -105,6 +105,9 @@ enum class QueryOutcome {
 // The string-table key of the alert a screen shows for an outcome; empty for
 // OneFlight and SeveralFlights.
 QString alertKey(QueryOutcome outcome);
+// What a flight's status code allows: NotOperating ("NO"), NotAvailable ("DN",
+// "U"), or OneFlight (a flight whose details can be shown).
+QueryOutcome statusOutcome(const FlightObject& flight);
 
 struct QueryAnswer {
     QueryOutcome outcome = QueryOutcome::NoAnswer;

@@ -6,6 +6,7 @@
 #include "core/flightobject.h"
 #include "core/historyobj.h"
 #include "core/mapstyle.h"
+#include "core/statusquery.h"
 #include "details/qzdetailstatusviewcontroller.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/runloop.h"
@@ -453,11 +454,8 @@ void QZListFlights::didSelectRowAtIndexPath(ui::TableView* table, const ui::Inde
     const auto flight = flightObjects_.at(path.row);
     auto& state = appDelegate();
     state.selectedFlightObject = flight;
-    const QString& code = flight->StatusCode;
-    if (code == QLatin1String("NO")) {
-        ui::AlertView::alertMe(tr_(QStringLiteral("notoperational")));
-    } else if (code == QLatin1String("DN") || code == QLatin1String("U")) {
-        ui::AlertView::alertMe(tr_(QStringLiteral("Noavbflight")));
+    if (const QString alert = alertKey(statusOutcome(*flight)); !alert.isEmpty()) {
+        ui::AlertView::alertMe(tr_(alert));
     } else {
         auto* detail = new QZDetailStatusViewController;
         detail->setIsFromTripIt(isFromTrips_);

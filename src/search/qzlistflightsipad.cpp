@@ -2,6 +2,7 @@
 
 #include "core/appstate.h"
 #include "core/flightobject.h"
+#include "core/statusquery.h"
 #include "flightmaps/tabletmapscreens.h"
 #include "platform/foundation/strings.h"
 #include "platform/ui/alertview.h"
@@ -155,14 +156,10 @@ void QZListFlightsIPad::didSelectRowAtIndexPath(ui::TableView*, const ui::IndexP
     auto& state = appDelegate();
     state.selectedFlightObject = flight;
     state.selectedTripFlight.reset();
-    const QString& code = flight->StatusCode;
-    if (code == QLatin1String("NO")) {
-        ui::AlertView::alertMe(tr_(QStringLiteral("notoperational")));
-    } else if (code == QLatin1String("DN") || code == QLatin1String("U")) {
-        ui::AlertView::alertMe(tr_(QStringLiteral("Noavbflight")));
+    if (const QString alert = alertKey(statusOutcome(*flight)); !alert.isEmpty()) {
+        ui::AlertView::alertMe(tr_(alert));
     } else {
         state.isFromTrips = isFromTrips_;
-        state.selectedTripFlight.reset();
         if (MainViewController* shell = MainViewController::current()) shell->loadFlightDetails();
     }
 }

@@ -684,10 +684,8 @@ void JetloreViewController::jetloreReady(const QueryAnswer& a) {
         }
     }
     if (match) {
-        if (match->StatusCode == QLatin1String("NO"))
-            return alertAndDeselect(QStringLiteral("notoperational"));
-        if (match->StatusCode == QLatin1String("DN") || match->StatusCode == QLatin1String("U"))
-            return alertAndDeselect(QStringLiteral("Noavbflight"));
+        if (const QString alert = alertKey(statusOutcome(*match)); !alert.isEmpty())
+            return alertAndDeselect(alert);
         match->updateData();
         state.selectedFlightObject = match;
         recordFlight(match);
