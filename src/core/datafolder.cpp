@@ -120,12 +120,20 @@ void DataFolder::check() {
     }
     if (!QFileInfo::exists(user)) return;
     // Checked on the connection the store goes on with, so that its schema is read
-    // once per start.
-    sql::Connection db;
-    if (QFileInfo(user).isFile()) db = sql::Connection::open(user, SQLITE_OPEN_READWRITE);
-    const Health h = health(db);
-    if (h == Health::Sound) checkedUser_ = std::move(db);
-    db.close();
+    // once per start. With a journal beside the file the check only reads: a
+    // writing connection would act on the journal, which goes aside with a
+    // damaged file as it is.
+    bool journal = false;
+    for (const char* suffix : kJournalSuffixes)
+        journal = journal || QFileInfo::exists(user + QLatin1String(suffix));
+    Health h = Health::Damaged;
+    if (journal) {
+        h = health(user);
+    } else if (QFileInfo(user).isFile()) {
+        sql::Connection db = sql::Connection::open(user, SQLITE_OPEN_READWRITE);
+        h = health(db);
+        if (h == Health::Sound) checkedUser_ = std::move(db);
+    }
     if (h == Health::Damaged) {
         const QString aside = moveAside(user, Clock::now());
         if (aside.isEmpty()) {
