@@ -20,6 +20,7 @@
 #include "platform/services/urlreceiver.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/rotation.h"
+#include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "search/mainviewcontroller.h"
 #include "shell/appdelegate.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("jetlore"));
     QApplication::setApplicationVersion(QStringLiteral(JETLORE_VERSION));
+    jl::ui::useSystemFont();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Live flight status."));

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <functional>
 
+#include "platform/ui/view.h"
+
 namespace bench {
 
 // Runs the registered benchmarks inside a widget application, offscreen unless a
@@ -12,6 +14,7 @@ namespace bench {
 inline int runInWidgetApp(int argc, char** argv, const std::function<void()>& prepare = {}) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    jl::ui::useSystemFont();
     if (prepare) prepare();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

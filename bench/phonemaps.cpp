@@ -28,6 +28,7 @@
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/transitions.h"
+#include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "search/qzlistflights.h"
 
@@ -167,6 +168,7 @@ BENCHMARK(BM_TripsMap)->Unit(benchmark::kMillisecond)->Iterations(60);
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    jl::ui::useSystemFont();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -46,17 +46,26 @@ bool DataFolder::canWriteIn(const QString& dir) {
 
 DataFolder::Health DataFolder::health(const QString& file) {
     if (!QFileInfo(file).isFile()) return Health::Damaged;
-    sql::Connection db = sql::Connection::openReadOnly(file);
+    return health(sql::Connection::openReadOnly(file));
+}
+
+DataFolder::Health DataFolder::health(const sql::Connection& db) {
     if (!db) return Health::Damaged;
     sqlite3_busy_timeout(db.handle(), 500);
     auto busy = [&db] {
         const int rc = sqlite3_errcode(db.handle()) & 0xff;
         return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
     };
-    sql::Statement s(db.handle(), "PRAGMA quick_check");
-    if (!s) return busy() ? Health::Busy : Health::Damaged;
-    if (!s.next()) return busy() ? Health::Busy : Health::Damaged;
-    return s.text(0) == QLatin1String("ok") ? Health::Sound : Health::Damaged;
+    Health result = Health::Damaged;
+    {
+        sql::Statement s(db.handle(), "PRAGMA quick_check");
+        if (!s || !s.next())
+            result = busy() ? Health::Busy : Health::Damaged;
+        else if (s.text(0) == QLatin1String("ok"))
+            result = Health::Sound;
+    }
+    sqlite3_busy_timeout(db.handle(), 0);
+    return result;
 }
 
 bool DataFolder::sameContent(const QString& a, const QString& b) {
@@ -100,6 +109,7 @@ QString DataFolder::moveAside(const QString& file, const QDateTime& when) {
 void DataFolder::check() {
     checked_ = true;
     problems_.clear();
+    checkedUser_.close();
     const QString dir = Paths::documents();
     const QString user = LocalStore::userDatabasePath();
     writable_ = canWriteIn(dir) && (!QFileInfo::exists(user) || QFileInfo(user).isWritable());
@@ -108,7 +118,23 @@ void DataFolder::check() {
         qCWarning(lcStore).noquote() << "data folder cannot be written:" << dir;
         return;
     }
-    if (QFileInfo::exists(user) && health(user) == Health::Damaged) {
+    if (!QFileInfo::exists(user)) return;
+    // Checked on the connection the store goes on with, so that its schema is read
+    // once per start. With a journal beside the file the check only reads: a
+    // writing connection would act on the journal, which goes aside with a
+    // damaged file as it is.
+    bool journal = false;
+    for (const char* suffix : kJournalSuffixes)
+        journal = journal || QFileInfo::exists(user + QLatin1String(suffix));
+    Health h = Health::Damaged;
+    if (journal) {
+        h = health(user);
+    } else if (QFileInfo(user).isFile()) {
+        sql::Connection db = sql::Connection::open(user, SQLITE_OPEN_READWRITE);
+        h = health(db);
+        if (h == Health::Sound) checkedUser_ = std::move(db);
+    }
+    if (h == Health::Damaged) {
         const QString aside = moveAside(user, Clock::now());
         if (aside.isEmpty()) {
             writable_ = false;
@@ -150,8 +176,10 @@ QString DataFolder::alertText(const Problem& p) {
     return {};
 }
 
-sql::Connection DataFolder::openUserDatabase() const {
+sql::Connection DataFolder::openUserDatabase() {
     const QString user = LocalStore::userDatabasePath();
+    if (checkedUser_ && writable_) return std::move(checkedUser_);
+    checkedUser_.close();
     if (writable_) return sql::Connection::open(user);
     if (sql::Connection db = isSound(user) ? inMemoryCopy(user) : sql::Connection{}) return db;
     return inMemoryCopy(userTemplate());

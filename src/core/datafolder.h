@@ -38,8 +38,9 @@ public:
     static QString alertText(const Problem& p);
 
     // The user database: the folder's fh.sql, or an in-memory copy when the
-    // folder is read-only.
-    sql::Connection openUserDatabase() const;
+    // folder is read-only. The first call after check() answers the connection
+    // the check was made on.
+    sql::Connection openUserDatabase();
     // The reference database, read-only: the folder's copy, made afresh from the
     // template when it is not the template's; the template itself when no copy can
     // be made.
@@ -50,6 +51,7 @@ public:
     // locked: nothing to judge, nothing to move).
     enum class Health { Sound, Damaged, Busy };
     static Health health(const QString& file);
+    static Health health(const sql::Connection& db);
     static bool isSound(const QString& file) { return health(file) == Health::Sound; }
     // Renames a file (and its journal files) to "<name>.damaged-<yyyyMMdd-HHmmss>"
     // beside it, with a number added when that name is taken. Answers the new
@@ -64,6 +66,7 @@ private:
     bool checked_ = false;
     bool writable_ = true;
     QList<Problem> problems_;
+    sql::Connection checkedUser_;
 };
 
 }  // namespace jl

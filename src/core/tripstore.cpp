@@ -373,6 +373,9 @@ bool TripStore::readLocalTrips(TripObjectList& out) {
 
 void TripStore::populateTripList() {
     sql::BusyGuard guard(busy());
+    // One read of the store: the trips and their flights as of one moment, and
+    // the file locked and checked once rather than for every statement.
+    sql::Transaction snapshot(db());
     TripObjectList& list = tripList();
     QHash<QString, int> offsets;
     Decoded next;
@@ -487,6 +490,7 @@ void TripStore::populateTripList() {
     }
     sortTrips(list);
     decoded_ = std::move(next);
+    snapshot.commit();
 }
 
 // The flights of one PLENKOOBJECTS row (the statement is on that row), with their

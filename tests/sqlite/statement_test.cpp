@@ -84,4 +84,45 @@ TEST_F(StatementTest, TransactionRollsBackUnlessCommitted) {
     EXPECT_EQ(s.text(0), QStringLiteral("kept"));
 }
 
+// A transaction made inside another (even an immediate one) neither fails nor
+// ends the outer one: its commit leaves the outcome to the outer transaction,
+// its rollback undoes only its own changes.
+TEST_F(StatementTest, TransactionInsideAnotherIsPartOfIt) {
+    auto keys = [this] {
+        Statement s(db.handle(), "select coalesce(group_concat(k), '') from t");
+        return s.next() ? s.text(0) : QStringLiteral("?");
+    };
+    auto insert = [this](const char* k) {
+        Statement ins(db.handle(), "insert into t(k) values(?)");
+        ins.bind(1, QString::fromLatin1(k));
+        return ins.step() == SQLITE_DONE;
+    };
+    {
+        Transaction outer(db.handle());
+        ASSERT_TRUE(insert("a"));
+        {
+            Transaction inner(db.handle(), /*immediate=*/true);
+            ASSERT_TRUE(inner.isActive());
+            ASSERT_TRUE(insert("b"));
+            EXPECT_TRUE(inner.commit());
+        }
+        {
+            Transaction inner(db.handle());
+            ASSERT_TRUE(insert("c"));
+        }  // rolled back: only "c" goes
+        EXPECT_FALSE(sqlite3_get_autocommit(db.handle()));
+        EXPECT_EQ(keys(), QStringLiteral("a,b"));
+        EXPECT_TRUE(outer.commit());
+    }
+    EXPECT_TRUE(sqlite3_get_autocommit(db.handle()));
+    {
+        Transaction outer(db.handle());
+        ASSERT_TRUE(insert("d"));
+        Transaction inner(db.handle());
+        ASSERT_TRUE(insert("e"));
+        EXPECT_TRUE(inner.commit());
+    }  // the outer one rolls back, with what the inner one kept
+    EXPECT_EQ(keys(), QStringLiteral("a,b"));
+}
+
 }  // namespace

@@ -6,12 +6,14 @@
 #include "platform/foundation/paths.h"
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
+#include "platform/ui/view.h"
 
 // Every test binary runs headless with a private documents, cache and settings
 // folder, so that nothing a test writes reaches the user's files.
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    jl::ui::useSystemFont();
     QTemporaryDir home;
     jl::Paths::setDocuments(home.filePath(QStringLiteral("documents")));
     jl::Paths::setCaches(home.filePath(QStringLiteral("caches")));

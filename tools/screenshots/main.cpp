@@ -108,6 +108,7 @@ void Env::settle(int ms) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    jl::ui::useSystemFont();
     // The device the shots show is set to US English, whatever the build machine's locale.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QTextStream err(stderr), out(stdout);

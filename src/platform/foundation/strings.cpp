@@ -45,28 +45,40 @@ bool readQuoted(const QString& s, qsizetype& i, QString& out) {
     if (i >= s.size() || s[i] != QLatin1Char('"')) return false;
     ++i;
     out.clear();
+    const QChar* const d = s.constData();
     while (i < s.size()) {
-        QChar c = s[i++];
-        if (c == QLatin1Char('"')) return true;
-        if (c == QLatin1Char('\\') && i < s.size()) {
-            QChar e = s[i++];
-            switch (e.unicode()) {
-                case 'n':
-                    out += QLatin1Char('\n');
-                    break;
-                case 't':
-                    out += QLatin1Char('\t');
-                    break;
-                case 'r':
-                    out += QLatin1Char('\r');
-                    break;
-                default:
-                    out += e;
-                    break;
-            }
-            continue;
+        // The letters up to the next quote or backslash, in one piece.
+        qsizetype end = i;
+        while (end < s.size() && d[end] != QLatin1Char('"') && d[end] != QLatin1Char('\\')) ++end;
+        if (end > i) {
+            if (out.isEmpty() && end < s.size() && d[end] == QLatin1Char('"'))
+                out = s.sliced(i, end - i);
+            else
+                out.append(QStringView(d + i, end - i));
+            i = end;
         }
-        out += c;
+        if (i >= s.size()) break;
+        const QChar c = d[i++];
+        if (c == QLatin1Char('"')) return true;
+        if (i >= s.size()) {
+            out += c;  // a backslash at the very end
+            break;
+        }
+        const QChar e = d[i++];
+        switch (e.unicode()) {
+            case 'n':
+                out += QLatin1Char('\n');
+                break;
+            case 't':
+                out += QLatin1Char('\t');
+                break;
+            case 'r':
+                out += QLatin1Char('\r');
+                break;
+            default:
+                out += e;
+                break;
+        }
     }
     return false;
 }

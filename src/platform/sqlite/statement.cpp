@@ -179,21 +179,25 @@ QByteArray Statement::blob(int column) const {
 }
 
 Transaction::Transaction(sqlite3* db, bool immediate) : db_(db) {
-    if (db_) active_ = execScript(db_, immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+    if (!db_) return;
+    nested_ = sqlite3_get_autocommit(db_) == 0;
+    active_ = execScript(db_, nested_     ? "SAVEPOINT jl_nested"
+                              : immediate ? "BEGIN IMMEDIATE"
+                                          : "BEGIN");
 }
 
 Transaction::~Transaction() { rollback(); }
 
 bool Transaction::commit() {
     if (!active_) return false;
-    if (!execScript(db_, "COMMIT")) return false;
+    if (!execScript(db_, nested_ ? "RELEASE jl_nested" : "COMMIT")) return false;
     active_ = false;
     return true;
 }
 
 void Transaction::rollback() {
     if (!active_) return;
-    execScript(db_, "ROLLBACK");
+    execScript(db_, nested_ ? "ROLLBACK TO jl_nested; RELEASE jl_nested" : "ROLLBACK");
     active_ = false;
 }
 

@@ -92,7 +92,9 @@ private:
 };
 
 // A transaction: BEGIN at construction, ROLLBACK on destruction unless commit()
-// succeeded. Nothing happens on a null handle.
+// succeeded. Nothing happens on a null handle. Inside another transaction on the
+// same connection it is a savepoint of that one: commit() keeps its changes for
+// the outer transaction to commit, rollback() undoes only its own.
 class Transaction {
 public:
     explicit Transaction(sqlite3* db, bool immediate = false);
@@ -107,6 +109,7 @@ public:
 private:
     sqlite3* db_;
     bool active_ = false;
+    bool nested_ = false;
 };
 
 }  // namespace jl::sql

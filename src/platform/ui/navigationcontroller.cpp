@@ -169,7 +169,10 @@ void NavigationController::loadView() {
     setView(v);
     layoutContent();
     if (ViewController* top = topViewController()) {
+        // Items the screen sets while its view is made show once, just below.
+        loadingTop_ = true;
         QWidget* tv = top->view();
+        loadingTop_ = false;
         tv->setParent(content_);
         tv->setGeometry(content_->rect());
         tv->show();
@@ -224,7 +227,7 @@ void NavigationController::setBarTint(const QColor& c) {
 }
 
 void NavigationController::updateBar() {
-    if (!isViewLoaded() || !bar_) return;
+    if (!isViewLoaded() || !bar_ || loadingTop_) return;
     ViewController* top = topViewController();
     if (!top) return;
     QString backTitle;

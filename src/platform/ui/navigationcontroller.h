@@ -96,6 +96,7 @@ private:
 
     QList<QPointer<ViewController>> stack_;
     NavigationBar* bar_ = nullptr;
+    bool loadingTop_ = false;  // the top screen's view is being made: the bar waits
     QWidget* content_ = nullptr;
     bool barHidden_ = false;
     NavigationControllerDelegate* delegate_ = nullptr;

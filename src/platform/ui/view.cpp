@@ -2,6 +2,7 @@
 
 #include "image.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGraphicsDropShadowEffect>
 #include <QIcon>
@@ -52,8 +53,13 @@ QFont systemFont(double points, bool bold) {
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setPixelSize(std::max(1, int(points + 0.5)));
     f.setBold(bold);
+    // The phone draws its letters as designed, not fitted to the pixel grid; this
+    // also spares running each font's hinting program for every size and glyph.
+    f.setHintingPreference(QFont::PreferNoHinting);
     return f;
 }
+
+void useSystemFont() { QApplication::setFont(systemFont(kDefaultFontPixels)); }
 
 QSize sizeWithFont(const QString& text, const QFont& font, int maxWidth) {
     QFontMetrics fm(font);

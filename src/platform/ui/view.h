@@ -89,6 +89,11 @@ private:
 // Size that text takes in a font, wrapped at maxWidth when maxWidth > 0.
 QSize sizeWithFont(const QString& text, const QFont& font, int maxWidth = 0);
 QFont systemFont(double points, bool bold = false);
+// The application's default font becomes the system font at the size desktop
+// widgets use (12 pixels), so that widgets without a font of their own and style
+// sheets that set only a size or weight share the system font's faces and sizes.
+inline constexpr int kDefaultFontPixels = 12;
+void useSystemFont();
 
 // The striped grey-blue behind grouped tables and forms.
 inline QColor groupTableViewBackgroundColor() { return QColor(197, 204, 212); }
