@@ -415,10 +415,13 @@ void TableView::init() {
     setBackgroundColor(style_ == Style::Grouped ? groupTableViewBackgroundColor()
                                                 : QColor(Qt::white));
     verticalScrollBar()->setSingleStep(22);
+}
 
-    // The scroll indicator floats over the rows as on the phone instead of
-    // taking width from them.
-    // It only shows where the content is; touches go to the rows beneath.
+// The scroll indicator floats over the rows as on the phone instead of taking
+// width from them. It only shows where the content is; touches go to the rows
+// beneath. Made the first time it shows: most tables are never scrolled by hand.
+QScrollBar* TableView::indicator() {
+    if (indicator_) return indicator_;
     indicator_ = new QScrollBar(Qt::Vertical, this);
     indicator_->setStyleSheet(QStringLiteral(
         "QScrollBar:vertical { background: transparent; width: 7px; margin: 0; }"
@@ -433,8 +436,23 @@ void TableView::init() {
     indicatorTimer_->setSingleShot(true);
     indicatorTimer_->setInterval(900);
     connect(indicatorTimer_, &QTimer::timeout, indicator_, &QWidget::hide);
-    connect(verticalScrollBar(), &QScrollBar::rangeChanged, indicator_, &QScrollBar::setRange);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, indicator_, &QScrollBar::setValue);
+    QScrollBar* bar = verticalScrollBar();
+    indicator_->setRange(bar->minimum(), bar->maximum());
+    indicator_->setValue(bar->value());
+    connect(bar, &QScrollBar::rangeChanged, indicator_, &QScrollBar::setRange);
+    connect(bar, &QScrollBar::valueChanged, indicator_, &QScrollBar::setValue);
+    placeIndicator();
+    return indicator_;
+}
+
+void TableView::placeIndicator() {
+    if (!indicator_) return;
+    QScrollBar* bar = verticalScrollBar();
+    indicator_->setPageStep(bar->pageStep());
+    indicator_->setGeometry(viewport()->geometry().right() - 7, viewport()->y() + 2, 7,
+                            std::max(0, viewport()->height() - 4));
+    if (!scrollEnabled_ || bar->maximum() <= 0) indicator_->hide();
+    indicator_->raise();
 }
 
 int TableView::numberOfRowsInSection(int section) const {
@@ -495,11 +513,7 @@ void TableView::updateScrollRange() {
     QScrollBar* bar = verticalScrollBar();
     bar->setPageStep(std::max(1, h));
     bar->setRange(0, std::max(0, contentHeight_ - h));
-    indicator_->setPageStep(bar->pageStep());
-    indicator_->setGeometry(viewport()->geometry().right() - 7, viewport()->y() + 2, 7,
-                            std::max(0, viewport()->height() - 4));
-    if (!scrollEnabled_ || bar->maximum() <= 0) indicator_->hide();
-    indicator_->raise();
+    placeIndicator();
 }
 
 QPoint TableView::contentOffset() const { return QPoint(0, verticalScrollBar()->value()); }
@@ -534,13 +548,13 @@ void TableView::setScrollEnabled(bool on) {
 
 void TableView::flashScrollIndicators() {
     if (scrollEnabled_ && verticalScrollBar()->maximum() > 0) {
-        indicator_->show();
+        indicator()->show();
         indicator_->raise();
         indicatorTimer_->start();
     }
 }
 
-bool TableView::isScrollIndicatorShown() const { return indicator_->isVisible(); }
+bool TableView::isScrollIndicatorShown() const { return indicator_ && indicator_->isVisible(); }
 
 void TableView::enqueue(TableViewCell* cell) {
     if (deleteButton_ && deleteButton_->parentWidget() == cell) hideDeleteButton();
@@ -739,7 +753,7 @@ void TableView::layoutVisible() {
         tableFooter_->setGeometry(0, footerTop - top, w, tableFooter_->height());
     }
     if (deletePath_.isValid() && !visible_.count(deletePath_)) hideDeleteButton();
-    indicator_->raise();
+    if (indicator_) indicator_->raise();
     inLayout_ = false;
 }
 

@@ -333,6 +333,8 @@ private:
     IndexPath hovered_ = noIndexPath();
     IndexPath deletePath_ = noIndexPath();
     QPointer<QPushButton> deleteButton_;  // made at the first swipe
+    QScrollBar* indicator();              // made on first use
+    void placeIndicator();
     QScrollBar* indicator_ = nullptr;
     QTimer* indicatorTimer_ = nullptr;
     QString noResultsText_;
