@@ -69,6 +69,39 @@ private:
     int inset_;
 };
 
+// The scroll indicator: a thin dark bar with rounded ends over the rows' right
+// edge, as long as the part of the content on show (20 points at least) and
+// placed where that part lies.
+class ScrollIndicator : public QWidget {
+public:
+    explicit ScrollIndicator(QScrollBar* bar, QWidget* parent) : QWidget(parent), bar_(bar) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setFocusPolicy(Qt::NoFocus);
+        connect(bar, &QScrollBar::rangeChanged, this, qOverload<>(&QWidget::update));
+        connect(bar, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const int span = bar_->maximum() - bar_->minimum();
+        const int page = std::max(1, bar_->pageStep());
+        const int length = height();
+        const int handle = std::clamp(int(double(length) * page / double(span + page)),
+                                      std::min(20, length), length);
+        const int top =
+            span > 0 ? int(double(length - handle) * (bar_->value() - bar_->minimum()) / span) : 0;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 120));
+        p.drawRoundedRect(QRectF(1, top, width() - 3, handle), 2, 2);
+    }
+
+private:
+    QScrollBar* bar_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -419,28 +452,15 @@ void TableView::init() {
 
 // The scroll indicator floats over the rows as on the phone instead of taking
 // width from them. It only shows where the content is; touches go to the rows
-// beneath. Made the first time it shows: most tables are never scrolled by hand.
-QScrollBar* TableView::indicator() {
+// beneath. Made the first time it is to show.
+QWidget* TableView::indicator() {
     if (indicator_) return indicator_;
-    indicator_ = new QScrollBar(Qt::Vertical, this);
-    indicator_->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: transparent; width: 7px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(0,0,0,120); border-radius: 2px;"
-        " margin: 0 2px 0 1px; min-height: 20px; }"
-        "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
-    indicator_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    indicator_->setFocusPolicy(Qt::NoFocus);
+    indicator_ = new ScrollIndicator(verticalScrollBar(), this);
     indicator_->hide();
     indicatorTimer_ = new QTimer(this);
     indicatorTimer_->setSingleShot(true);
     indicatorTimer_->setInterval(900);
     connect(indicatorTimer_, &QTimer::timeout, indicator_, &QWidget::hide);
-    QScrollBar* bar = verticalScrollBar();
-    indicator_->setRange(bar->minimum(), bar->maximum());
-    indicator_->setValue(bar->value());
-    connect(bar, &QScrollBar::rangeChanged, indicator_, &QScrollBar::setRange);
-    connect(bar, &QScrollBar::valueChanged, indicator_, &QScrollBar::setValue);
     placeIndicator();
     return indicator_;
 }
@@ -448,7 +468,6 @@ QScrollBar* TableView::indicator() {
 void TableView::placeIndicator() {
     if (!indicator_) return;
     QScrollBar* bar = verticalScrollBar();
-    indicator_->setPageStep(bar->pageStep());
     indicator_->setGeometry(viewport()->geometry().right() - 7, viewport()->y() + 2, 7,
                             std::max(0, viewport()->height() - 4));
     if (!scrollEnabled_ || bar->maximum() <= 0) indicator_->hide();
