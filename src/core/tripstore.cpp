@@ -361,7 +361,7 @@ std::shared_ptr<TripObject> TripStore::tripFromRow(const sql::Statement& s) {
 }
 
 bool TripStore::readLocalTrips(TripObjectList& out) {
-    sql::Statement s(db(), "select * from PLENKOTRIPS");
+    sql::Statement s = sql::Statement::kept(db(), "select * from PLENKOTRIPS");
     if (!s) return false;
     while (s.next()) {
         auto t = tripFromRow(s);
@@ -385,7 +385,7 @@ void TripStore::populateTripList() {
         list = trips;
 
         // Bookings, joined to their trip by service id or by local id.
-        sql::Statement s(db(), "select * from PLENKOOBJECTS");
+        sql::Statement s = sql::Statement::kept(db(), "select * from PLENKOOBJECTS");
         while (s.next()) {
             const qint64 localTripId = s.integer(1);
             const QString plenkoTripId = s.text(2);
@@ -404,7 +404,8 @@ void TripStore::populateTripList() {
         }
 
         // TripIt trips.
-        sql::Statement tt(db(), "select * from tripit order by startdate asc");
+        sql::Statement tt =
+            sql::Statement::kept(db(), "select * from tripit order by startdate asc");
         while (tt.next()) {
             auto t = std::make_shared<TripObject>();
             t->tripid = tt.integer(0);
@@ -417,7 +418,8 @@ void TripStore::populateTripList() {
             list.append(std::move(t));
         }
 
-        sql::Statement to(db(), "select * from tripitobjects order by tripitid asc");
+        sql::Statement to =
+            sql::Statement::kept(db(), "select * from tripitobjects order by tripitid asc");
         while (to.next()) {
             const qint64 tripitid = to.integer(2);
             std::shared_ptr<TripObject> trip;

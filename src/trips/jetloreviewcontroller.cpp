@@ -342,8 +342,12 @@ void JetloreViewController::fillCell(ui::TableViewCell* cell, const TripObject& 
 
 void JetloreViewController::updateTripsTableFooter() {
     if (!tripsTableView_) return;
+    // The footer only changes between the list with trips and the one without.
+    const bool empty = appDelegate().TripList.isEmpty();
+    if (tripsTableView_->tableFooterView() && footerForEmpty_ == empty) return;
+    footerForEmpty_ = empty;
     auto* footer = new ui::View;
-    if (!appDelegate().TripList.isEmpty()) {
+    if (!empty) {
         footer->resize(320, 256);
         auto* l = rowLabel(footer, 0, QRect(0, 5, 300, 15), 11, false, kDarkGrey,
                            ui::TextAlignment::Center);

@@ -145,6 +145,7 @@ private:
 
     QPointer<QWidget> tableBg_;
     QPointer<ui::TableView> tripsTableView_;
+    bool footerForEmpty_ = false;  // which footer the trips table shows
     QPointer<ui::Toolbar> toolbar_;
     std::optional<bool> toolbarShowsLoading_;  // what the toolbar's items were made for
     QPointer<ui::SegmentedControl> titleSegment_;

@@ -125,4 +125,57 @@ TEST_F(StatementTest, TransactionInsideAnotherIsPartOfIt) {
     EXPECT_EQ(keys(), QStringLiteral("a,b"));
 }
 
+// A kept statement is prepared once per connection and comes back reset and
+// unbound; one wanted while the first is out is its own; statements of a closed
+// connection never reach another.
+TEST_F(StatementTest, KeptStatementsAreReusedOnTheirOwnConnectionOnly) {
+    ASSERT_TRUE(jl::sql::execScript(db.handle(), "insert into t(k, n) values('a', 1), ('b', 2)"));
+    const char* sql = "select k from t where n >= ? order by n";
+    sqlite3_stmt* first = nullptr;
+    {
+        Statement s = Statement::kept(db.handle(), sql);
+        ASSERT_TRUE(s);
+        first = s.handle();
+        s.bindInt(1, 2);
+        ASSERT_TRUE(s.next());  // left in the middle of its rows
+        EXPECT_EQ(s.text(0), QStringLiteral("b"));
+    }
+    {
+        Statement again = Statement::kept(db.handle(), sql);
+        EXPECT_EQ(again.handle(), first) << "not prepared anew";
+        EXPECT_FALSE(again.next()) << "unbound: NULL matches nothing";
+        again.reset();
+        again.bindInt(1, 0);
+        ASSERT_TRUE(again.next());
+        EXPECT_EQ(again.text(0), QStringLiteral("a"));
+        Statement nested = Statement::kept(db.handle(), sql);
+        ASSERT_TRUE(nested);
+        EXPECT_NE(nested.handle(), first) << "the first is still out";
+    }
+    // Not kept: a text of two statements, and a handle Connection did not open.
+    Statement two = Statement::kept(db.handle(), "select 1; select 2");
+    EXPECT_TRUE(two);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &raw), SQLITE_OK);
+    {
+        Statement plain = Statement::kept(raw, "select 1");
+        EXPECT_TRUE(plain.next());
+    }
+    EXPECT_EQ(sqlite3_next_stmt(raw, nullptr), nullptr) << "finalized, not kept";
+    sqlite3_close(raw);
+
+    // A statement still out when its connection closes is finalized on its return.
+    Statement out = Statement::kept(db.handle(), sql);
+    ASSERT_TRUE(out);
+    db.close();
+    for (int i = 0; i < 3; ++i) {
+        Connection other = Connection::open(":memory:");
+        ASSERT_TRUE(jl::sql::execScript(other.handle(), "create table t(k text, n integer)"));
+        Statement s = Statement::kept(other.handle(), sql);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(sqlite3_db_handle(s.handle()), other.handle());
+    }
+    out = Statement();
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "platform/foundation/clock.h"
+#include "platform/ui/barstyle.h"
 #include "platform/ui/datepicker.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/searchbar.h"
@@ -227,6 +228,51 @@ TEST(Toolbar, LaysOutSpacesAndTriggersItems) {
     EXPECT_LT(title->geometry().right(), 320 - 64);
     const QImage shot = toolbar->grab().toImage();
     EXPECT_GT(shot.pixelColor(250, 40).blue(), 140) << "tinted";
+}
+
+// Bar buttons draw themselves; they take the room the style-sheet buttons they
+// replace took (bold 12 px in a 1 px border with 4/8 px padding; plain: bold
+// 14 px, no border), so that the bars lay out as before.
+TEST(BarButton, TakesTheRoomOfTheStyledButtonAndShowsItsStates) {
+    const QString bordered = QStringLiteral(
+        "QPushButton { color: white; font-weight: bold; font-size: 12px; background: #204a8c;"
+        " border: 1px solid #173564; border-radius: 5px; padding: 4px 8px; }");
+    const QString plain = QStringLiteral(
+        "QPushButton { color: white; font-weight: bold; font-size: 14px; "
+        "background: transparent; border: none; padding: 4px 8px; }");
+    for (const char* title : {"+", "Back", "Done", "Filter", "Cancel", "Add to Trip", "\u21bb"}) {
+        SCOPED_TRACE(title);
+        QPushButton styled(QString::fromUtf8(title));
+        styled.setStyleSheet(bordered);
+        BarButton box(QString::fromUtf8(title), BarButton::Look::Bordered, barTint());
+        EXPECT_EQ(box.sizeHint(), styled.sizeHint());
+        styled.setStyleSheet(plain);
+        BarButton bare(QString::fromUtf8(title), BarButton::Look::Plain, barTint());
+        EXPECT_EQ(bare.sizeHint(), styled.sizeHint());
+    }
+
+    BarButton b(QStringLiteral("Back"), BarButton::Look::Bordered, QColor(39, 92, 176));
+    b.resize(b.sizeHint());
+    auto middle = [&b] { return b.grab().toImage().pixelColor(4, b.height() / 2); };
+    const QColor up = middle();
+    EXPECT_GT(up.blue(), up.red()) << "the tint, darker";
+    b.setDown(true);
+    EXPECT_LT(middle().lightness(), up.lightness()) << "darker while pressed";
+    b.setDown(false);
+    BarButton done(QStringLiteral("Done"), BarButton::Look::Done, Qt::black);
+    done.resize(done.sizeHint());
+    EXPECT_EQ(done.grab().toImage().pixelColor(4, done.height() / 2), QColor(38, 108, 230))
+        << "the Done colour, whatever the tint";
+    auto brightest = [](QWidget& w) {
+        const QImage img = w.grab().toImage();
+        int most = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) most = std::max(most, qGray(img.pixel(x, y)));
+        return most;
+    };
+    const int lit = brightest(b);
+    b.setEnabled(false);
+    EXPECT_LT(brightest(b), lit) << "dimmed while disabled";
 }
 
 TEST(DatePicker, StaysWithinItsBoundsAndKeepsTheTimeOfDay) {

@@ -358,6 +358,19 @@ TEST(DesktopTable, ScrollIndicatorsOnlyWhileScrollingOrFlashed) {
         table->flashScrollIndicators();
         EXPECT_EQ(table->isScrollIndicatorShown(), c.scrollable);
     }
+    // The bar lies where the part on show lies in the content: at the top, then
+    // at the bottom once scrolled to the end.
+    auto darkAt = [&](int y) {
+        const QImage img = table->grab().toImage();
+        const int x = table->width() - 4;
+        return qGray(img.pixel(x, y)) < 200;
+    };
+    EXPECT_TRUE(darkAt(10));
+    EXPECT_FALSE(darkAt(table->height() - 10));
+    table->setContentOffset(QPoint(0, 100000), false);
+    table->flashScrollIndicators();
+    EXPECT_FALSE(darkAt(10));
+    EXPECT_TRUE(darkAt(table->height() - 10));
     // The user's scrolling shows it; a scroll made by code does not.
     delete table;
     table = new TableView(QRect(0, 20, 320, 200), TableView::Style::Plain, &window);

@@ -116,8 +116,12 @@ TEST(UiSmoke, ModalPresentationCoversTheWindowAndDismisses) {
 #include "platform/ui/image.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <functional>
+
+#include "platform/foundation/paths.h"
 
 TEST(UiSmoke, ImagesByTheirPngNames) {
     const QPixmap badge = imageNamed("fbg.png");
@@ -164,4 +168,56 @@ TEST(UiSmoke, DrawingsAtSeveralSizesAreNotMixedUp) {
     EXPECT_EQ(other.toImage(),
               freshlyRendered(QStringLiteral(":/images/arrival.svg"), QSize(16, 16)));
     EXPECT_NE(other.toImage(), imageNamed("clock.svg", QSize(16, 16)).toImage());
+}
+
+// A drawing rendered once is read back from the caches folder; a file that is
+// cut short, made for another version of the drawing or unreadable is rendered
+// anew and written again, and a folder that cannot be written changes nothing.
+TEST(UiSmoke, RenderedDrawingsAreKeptOnDiskAndCheckedOnReading) {
+    const QString path = QStringLiteral(":/images/clock.svg");
+    const QSize size(20, 20);
+    const QImage fresh = freshlyRendered(path, size);
+    const QString file = jl::Paths::caches() + "/images/clock-20x20.argb";
+    QFile::remove(file);
+    EXPECT_EQ(drawingAt("clock.svg", size), fresh);
+    ASSERT_TRUE(QFile::exists(file));
+    const qint64 full = QFileInfo(file).size();
+    EXPECT_EQ(full, 40 + 20 * 20 * 4);
+
+    auto rewrite = [&](const std::function<void(QByteArray&)>& change) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        f.close();
+        change(bytes);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    // Read back, not rendered: a pixel changed in the file shows.
+    rewrite([](QByteArray& b) { b[40 + 4 * 21] = char(0x7f); });
+    EXPECT_NE(drawingAt("clock.svg", size), fresh);
+    struct Case {
+        const char* name;
+        std::function<void(QByteArray&)> change;
+    };
+    const Case cases[] = {
+        {"cut short", [](QByteArray& b) { b.chop(7); }},
+        {"another version of the drawing", [](QByteArray& b) { b[9] = char(b[9] ^ 1); }},
+        {"another tag", [](QByteArray& b) { b[0] = 'X'; }},
+        {"empty", [](QByteArray& b) { b.clear(); }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rewrite(c.change);
+        EXPECT_EQ(drawingAt("clock.svg", size), fresh);
+        EXPECT_EQ(QFileInfo(file).size(), full) << "written again";
+    }
+
+    const QString caches = jl::Paths::caches();
+    QFile blocker(caches + "/not-a-folder");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    jl::Paths::setCaches(blocker.fileName());
+    EXPECT_EQ(drawingAt("clock.svg", QSize(24, 24)), freshlyRendered(path, QSize(24, 24)));
+    jl::Paths::setCaches(caches);
+    EXPECT_TRUE(drawingAt("no-such-drawing.svg").isNull());
 }

@@ -84,20 +84,22 @@ bool readQuoted(const QString& s, qsizetype& i, QString& out) {
 }
 
 void skipSpaceAndComments(const QString& s, qsizetype& i) {
-    while (i < s.size()) {
-        if (s[i].isSpace()) {
+    const QChar* const d = s.constData();
+    const qsizetype n = s.size();
+    while (i < n) {
+        const char16_t c = d[i].unicode();
+        if ((c >= u'\t' && c <= u'\r') || c == u' ' || (c > 127 && d[i].isSpace())) {
             ++i;
             continue;
         }
-        const QStringView rest = QStringView(s).sliced(i);
-        if (rest.startsWith(u"/*")) {
-            qsizetype end = s.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? s.size() : end + 2;
+        if (c == u'/' && i + 1 < n && d[i + 1] == u'*') {
+            const qsizetype end = s.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
             continue;
         }
-        if (rest.startsWith(u"//")) {
-            qsizetype end = s.indexOf(QLatin1Char('\n'), i);
-            i = end < 0 ? s.size() : end + 1;
+        if (c == u'/' && i + 1 < n && d[i + 1] == u'/') {
+            const qsizetype end = s.indexOf(QLatin1Char('\n'), i);
+            i = end < 0 ? n : end + 1;
             continue;
         }
         break;

@@ -2,16 +2,50 @@
 
 #include <QLinearGradient>
 
+#include "view.h"
+
 namespace jl::ui {
 
-QString borderedBarButtonStyle(const QColor& tint, bool done) {
-    const QColor base = done ? QColor(38, 108, 230) : tint.darker(115);
-    return QStringLiteral(
-               "QPushButton { color: white; font-weight: bold; font-size: 12px;"
-               " background: %1; border: 1px solid %2; border-radius: 5px; padding: 4px 8px; }"
-               "QPushButton:pressed { background: %2; }"
-               "QPushButton:disabled { color: rgba(255,255,255,110); }")
-        .arg(base.name(), base.darker(140).name());
+namespace {
+constexpr int kPadX = 8, kPadY = 4;
+}  // namespace
+
+BarButton::BarButton(const QString& title, Look look, const QColor& tint, QWidget* parent)
+    : QPushButton(title, parent), look_(look), tint_(tint) {
+    setFont(systemFont(look == Look::Plain ? 14 : 12, true));
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void BarButton::setTint(const QColor& tint) {
+    tint_ = tint;
+    update();
+}
+
+QSize BarButton::sizeHint() const {
+    const int border = look_ == Look::Plain ? 0 : 1;
+    const QSize letters = fontMetrics().size(Qt::TextShowMnemonic, text());
+    return letters + QSize(2 * (kPadX + border), 2 * (kPadY + border));
+}
+
+void BarButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool down = isDown();
+    int alpha = 255;
+    if (!isEnabled())
+        alpha = 110;
+    else if (down && look_ == Look::Plain)
+        alpha = 160;
+    if (look_ != Look::Plain) {
+        const QColor base = look_ == Look::Done ? QColor(38, 108, 230) : tint_.darker(115);
+        const QColor edge = base.darker(140);
+        p.setPen(QPen(edge, 1));
+        p.setBrush(down ? edge : base);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+    }
+    p.setPen(QColor(255, 255, 255, alpha));
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, text());
 }
 
 void paintBarBackground(QPainter& p, const QRect& rect, const QColor& tint, bool edgeAtTop) {

@@ -1,15 +1,35 @@
 #pragma once
 #include <QColor>
 #include <QPainter>
+#include <QPushButton>
 #include <QString>
 
 namespace jl::ui {
 
 // The look shared by navigation bars, toolbars and search bars.
 
-// Style sheet of a bordered bar button on a bar of this tint; `done` gives the
-// system Done colour.
-QString borderedBarButtonStyle(const QColor& tint, bool done);
+// A button of a navigation bar, toolbar or search bar, drawn by itself: bold
+// white text, dimmed while disabled. Bordered: 12 px text in a box with rounded
+// corners of the bar's tint (darker), darker still while pressed; Done: the same
+// in the system Done colour; Plain: 14 px text alone, fainter while pressed.
+// Both have 8 px of room left and right of the text, 4 px above and below.
+class BarButton : public QPushButton {
+public:
+    enum class Look { Bordered, Done, Plain };
+    BarButton(const QString& title, Look look, const QColor& tint, QWidget* parent = nullptr);
+
+    Look look() const { return look_; }
+    void setTint(const QColor& tint);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    Look look_;
+    QColor tint_;
+};
 
 // Fills `rect` with the glossy bar gradient of `tint` and draws the dark edge
 // line along its bottom (or its top, for bars at the bottom of a screen).

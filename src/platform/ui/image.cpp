@@ -1,15 +1,20 @@
 #include "image.h"
 
-#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QPainter>
-#include <QSvgRenderer>
+#include <QImageReader>
+#include <QResource>
+#include <cstring>
+
+#include "platform/foundation/paths.h"
 
 namespace jl::ui {
 
 namespace {
+
 QString resourcePath(const QString& name) {
     const QString base = QFileInfo(name).completeBaseName();
     for (const char* ext : {".png", ".svg"}) {
@@ -18,24 +23,97 @@ QString resourcePath(const QString& name) {
     }
     return {};
 }
-// The parsed drawings, kept until the application object goes (not later: a
-// renderer's fonts must go while the application still stands).
-QHash<QString, QSvgRenderer*>& svgRenderers() {
-    static QHash<QString, QSvgRenderer*> renderers;
-    static const bool cleanUp = [] {
-        qAddPostRoutine([] {
-            qDeleteAll(svgRenderers());
-            svgRenderers().clear();
-        });
-        return true;
-    }();
-    (void)cleanUp;
-    return renderers;
+
+// A drawing rendered at a size is kept in the caches folder as its pixels, so
+// that a later start shows it without reading the drawing again (or loading
+// Qt's SVG support, which the image reader brings in only for a drawing it has
+// to render). The file: a header (the tag, the drawing's size and time in the
+// build, the pixel size, the number of bytes that follow), then the rows of
+// premultiplied ARGB pixels. A file whose header does not match is rendered
+// anew and written again.
+constexpr char kTag[8] = {'J', 'L', 'I', 'C', 'O', 'N', '1', '\n'};
+struct Header {
+    char tag[8];
+    qint64 drawingBytes;
+    qint64 drawingTime;
+    qint32 width;
+    qint32 height;
+    qint64 pixelBytes;
+};
+
+Header headerFor(const QString& path, const QSize& size) {
+    const QResource drawing(path);
+    Header h{};
+    std::memcpy(h.tag, kTag, sizeof kTag);
+    h.drawingBytes = drawing.size();
+    h.drawingTime = drawing.lastModified().toMSecsSinceEpoch();
+    h.width = size.width();
+    h.height = size.height();
+    h.pixelBytes = qint64(size.width()) * size.height() * 4;
+    return h;
+}
+
+QString cacheFile(const QString& path, const QSize& size) {
+    return Paths::caches() + QStringLiteral("/images/") + QFileInfo(path).completeBaseName() +
+           QLatin1Char('-') + QString::number(size.width()) + QLatin1Char('x') +
+           QString::number(size.height()) + QStringLiteral(".argb");
+}
+
+QImage readCached(const QString& file, const Header& want) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || f.size() != qint64(sizeof(Header)) + want.pixelBytes)
+        return {};
+    Header have{};
+    if (f.read(reinterpret_cast<char*>(&have), sizeof have) != qint64(sizeof have) ||
+        std::memcmp(&have, &want, sizeof have) != 0)
+        return {};
+    QImage image(want.width, want.height, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull() || image.sizeInBytes() != want.pixelBytes ||
+        f.read(reinterpret_cast<char*>(image.bits()), want.pixelBytes) != want.pixelBytes)
+        return {};
+    return image;
+}
+
+void writeCached(const QString& file, const Header& header, const QImage& image) {
+    if (image.sizeInBytes() != header.pixelBytes) return;
+    QDir().mkpath(QFileInfo(file).path());
+    // Written beside and renamed over: a reader never sees half a file. A file
+    // lost to a crash is only rendered again.
+    QFile tmp(file + QStringLiteral(".part"));
+    if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    const bool written =
+        tmp.write(reinterpret_cast<const char*>(&header), sizeof header) == qint64(sizeof header) &&
+        tmp.write(reinterpret_cast<const char*>(image.constBits()), header.pixelBytes) ==
+            header.pixelBytes;
+    tmp.close();
+    if (!written || (QFile::exists(file) && !QFile::remove(file)) || !tmp.rename(file))
+        QFile::remove(tmp.fileName());
+}
+
+QImage renderDrawing(const QString& path, const QSize& size) {
+    QSize target = size;
+    if (!target.isValid()) target = QImageReader(path, "svg").size();  // its own size
+    if (target.isEmpty()) return {};
+    const QString file = cacheFile(path, target);
+    const Header header = headerFor(path, target);
+    if (QImage cached = readCached(file, header); !cached.isNull()) return cached;
+    QImageReader reader(path, "svg");
+    reader.setScaledSize(target);
+    QImage image = reader.read();
+    if (image.isNull()) return {};
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    writeCached(file, header, image);
+    return image;
 }
 
 }  // namespace
 
 bool hasImage(const QString& name) { return !resourcePath(name).isEmpty(); }
+
+QImage drawingAt(const QString& name, const QSize& size) {
+    const QString path = resourcePath(name);
+    return path.endsWith(QLatin1String(".svg")) ? renderDrawing(path, size) : QImage();
+}
 
 QPixmap imageNamed(const QString& name, const QSize& size) {
     static QHash<QString, QPixmap> cache;
@@ -45,17 +123,7 @@ QPixmap imageNamed(const QString& name, const QSize& size) {
     const QString path = resourcePath(name);
     QPixmap pixmap;
     if (path.endsWith(QLatin1String(".svg"))) {
-        // Each drawing is parsed once and kept for the other sizes asked for: an
-        // image view asks for its drawing at its own size, then at the view's.
-        // (Each size is still rendered on its own: text in a drawing is not drawn
-        // pixel for pixel alike the first time and the next.)
-        QSvgRenderer*& renderer = svgRenderers()[path];
-        if (!renderer) renderer = new QSvgRenderer(path);
-        const QSize target = size.isValid() ? size : renderer->defaultSize();
-        pixmap = QPixmap(target);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        renderer->render(&p);
+        pixmap = QPixmap::fromImage(renderDrawing(path, size));
     } else if (!path.isEmpty()) {
         pixmap.load(path);
         if (size.isValid())

@@ -1,4 +1,5 @@
 #pragma once
+#include <QImage>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
@@ -10,5 +11,9 @@ namespace jl::ui {
 // their own size when none is given. A missing image is a null pixmap.
 QPixmap imageNamed(const QString& name, const QSize& size = QSize());
 bool hasImage(const QString& name);
+// A drawing (SVG) of the compiled-in images at `size` (its own size when none is
+// given), from the caches folder when it was rendered there before; null when
+// there is no such drawing. imageNamed() keeps what this answers for the run.
+QImage drawingAt(const QString& name, const QSize& size = QSize());
 
 }  // namespace jl::ui

@@ -42,8 +42,10 @@ QWidget* NavigationBar::makeItemView(BarButtonItem* item) {
         }
         return v;
     }
-    auto* b = new QPushButton(item->title(), this);
-    b->setStyleSheet(borderedBarButtonStyle(tint_, item->style() == BarButtonItem::Style::Done));
+    auto* b = new BarButton(item->title(),
+                            item->style() == BarButtonItem::Style::Done ? BarButton::Look::Done
+                                                                        : BarButton::Look::Bordered,
+                            tint_, this);
     b->setEnabled(item->isEnabled());
     b->adjustSize();
     QPointer<BarButtonItem> guarded(item);
@@ -91,8 +93,8 @@ void NavigationBar::show(const NavigationItem& item, const QString& backTitle, b
         if (left_ && item.leftItem->kind() == BarButtonItem::Kind::Custom)
             left_->setProperty("jl_custom", true);
     } else if (showBack && !item.hidesBackButton) {
-        back_ = new QPushButton(backTitle.isEmpty() ? QStringLiteral("Back") : backTitle, this);
-        back_->setStyleSheet(borderedBarButtonStyle(tint_, false));
+        back_ = new BarButton(backTitle.isEmpty() ? QStringLiteral("Back") : backTitle,
+                              BarButton::Look::Bordered, tint_, this);
         back_->adjustSize();
         connect(back_, &QPushButton::clicked, this, [onBack] { onBack(); });
         back_->show();

@@ -52,7 +52,7 @@ void SearchBar::init() {
     connect(field_, &QLineEdit::textEdited, this, [this](const QString& t) {
         if (delegate_) delegate_->searchBarTextDidChange(this, t);
     });
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_ = new BarButton(QStringLiteral("Cancel"), BarButton::Look::Bordered, tint_, this);
     cancel_->setFocusPolicy(Qt::NoFocus);
     cancel_->hide();
     connect(cancel_, &QPushButton::clicked, this, [this] {
@@ -63,7 +63,7 @@ void SearchBar::init() {
 
 void SearchBar::setTintColor(const QColor& c) {
     tint_ = c;
-    cancel_->setStyleSheet(borderedBarButtonStyle(c, false));
+    cancel_->setTint(c);
     update();
 }
 

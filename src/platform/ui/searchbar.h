@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include "barstyle.h"
 #include "textfield.h"
 
 namespace jl::ui {
@@ -66,7 +67,7 @@ private:
     void layoutParts();
     SearchBarDelegate* delegate_ = nullptr;
     TextField* field_;
-    QPushButton* cancel_;
+    BarButton* cancel_;
     FieldDelegate* fieldDelegate_;
     QColor tint_;
     bool showsCancel_ = false;

@@ -69,6 +69,39 @@ private:
     int inset_;
 };
 
+// The scroll indicator: a thin dark bar with rounded ends over the rows' right
+// edge, as long as the part of the content on show (20 points at least) and
+// placed where that part lies.
+class ScrollIndicator : public QWidget {
+public:
+    explicit ScrollIndicator(QScrollBar* bar, QWidget* parent) : QWidget(parent), bar_(bar) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setFocusPolicy(Qt::NoFocus);
+        connect(bar, &QScrollBar::rangeChanged, this, qOverload<>(&QWidget::update));
+        connect(bar, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const int span = bar_->maximum() - bar_->minimum();
+        const int page = std::max(1, bar_->pageStep());
+        const int length = height();
+        const int handle = std::clamp(int(double(length) * page / double(span + page)),
+                                      std::min(20, length), length);
+        const int top =
+            span > 0 ? int(double(length - handle) * (bar_->value() - bar_->minimum()) / span) : 0;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 120));
+        p.drawRoundedRect(QRectF(1, top, width() - 3, handle), 2, 2);
+    }
+
+private:
+    QScrollBar* bar_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -415,26 +448,30 @@ void TableView::init() {
     setBackgroundColor(style_ == Style::Grouped ? groupTableViewBackgroundColor()
                                                 : QColor(Qt::white));
     verticalScrollBar()->setSingleStep(22);
+}
 
-    // The scroll indicator floats over the rows as on the phone instead of
-    // taking width from them.
-    // It only shows where the content is; touches go to the rows beneath.
-    indicator_ = new QScrollBar(Qt::Vertical, this);
-    indicator_->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: transparent; width: 7px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(0,0,0,120); border-radius: 2px;"
-        " margin: 0 2px 0 1px; min-height: 20px; }"
-        "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
-    indicator_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    indicator_->setFocusPolicy(Qt::NoFocus);
+// The scroll indicator floats over the rows as on the phone instead of taking
+// width from them. It only shows where the content is; touches go to the rows
+// beneath. Made the first time it is to show.
+QWidget* TableView::indicator() {
+    if (indicator_) return indicator_;
+    indicator_ = new ScrollIndicator(verticalScrollBar(), this);
     indicator_->hide();
     indicatorTimer_ = new QTimer(this);
     indicatorTimer_->setSingleShot(true);
     indicatorTimer_->setInterval(900);
     connect(indicatorTimer_, &QTimer::timeout, indicator_, &QWidget::hide);
-    connect(verticalScrollBar(), &QScrollBar::rangeChanged, indicator_, &QScrollBar::setRange);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, indicator_, &QScrollBar::setValue);
+    placeIndicator();
+    return indicator_;
+}
+
+void TableView::placeIndicator() {
+    if (!indicator_) return;
+    QScrollBar* bar = verticalScrollBar();
+    indicator_->setGeometry(viewport()->geometry().right() - 7, viewport()->y() + 2, 7,
+                            std::max(0, viewport()->height() - 4));
+    if (!scrollEnabled_ || bar->maximum() <= 0) indicator_->hide();
+    indicator_->raise();
 }
 
 int TableView::numberOfRowsInSection(int section) const {
@@ -495,11 +532,7 @@ void TableView::updateScrollRange() {
     QScrollBar* bar = verticalScrollBar();
     bar->setPageStep(std::max(1, h));
     bar->setRange(0, std::max(0, contentHeight_ - h));
-    indicator_->setPageStep(bar->pageStep());
-    indicator_->setGeometry(viewport()->geometry().right() - 7, viewport()->y() + 2, 7,
-                            std::max(0, viewport()->height() - 4));
-    if (!scrollEnabled_ || bar->maximum() <= 0) indicator_->hide();
-    indicator_->raise();
+    placeIndicator();
 }
 
 QPoint TableView::contentOffset() const { return QPoint(0, verticalScrollBar()->value()); }
@@ -534,13 +567,13 @@ void TableView::setScrollEnabled(bool on) {
 
 void TableView::flashScrollIndicators() {
     if (scrollEnabled_ && verticalScrollBar()->maximum() > 0) {
-        indicator_->show();
+        indicator()->show();
         indicator_->raise();
         indicatorTimer_->start();
     }
 }
 
-bool TableView::isScrollIndicatorShown() const { return indicator_->isVisible(); }
+bool TableView::isScrollIndicatorShown() const { return indicator_ && indicator_->isVisible(); }
 
 void TableView::enqueue(TableViewCell* cell) {
     if (deleteButton_ && deleteButton_->parentWidget() == cell) hideDeleteButton();
@@ -739,7 +772,7 @@ void TableView::layoutVisible() {
         tableFooter_->setGeometry(0, footerTop - top, w, tableFooter_->height());
     }
     if (deletePath_.isValid() && !visible_.count(deletePath_)) hideDeleteButton();
-    indicator_->raise();
+    if (indicator_) indicator_->raise();
     inLayout_ = false;
 }
 

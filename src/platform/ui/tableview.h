@@ -333,7 +333,9 @@ private:
     IndexPath hovered_ = noIndexPath();
     IndexPath deletePath_ = noIndexPath();
     QPointer<QPushButton> deleteButton_;  // made at the first swipe
-    QScrollBar* indicator_ = nullptr;
+    QWidget* indicator();                 // made on first use
+    void placeIndicator();
+    QWidget* indicator_ = nullptr;
     QTimer* indicatorTimer_ = nullptr;
     QString noResultsText_;
     Label* noResults_ = nullptr;

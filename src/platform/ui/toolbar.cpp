@@ -9,18 +9,11 @@
 namespace jl::ui {
 
 QWidget* makeBarItemButton(BarButtonItem* item, const QColor& tint, QWidget* parent) {
-    auto* b = new QPushButton(item->title(), parent);
-    const bool plain = item->style() == BarButtonItem::Style::Plain;
-    if (plain) {
-        b->setStyleSheet(
-            QStringLiteral("QPushButton { color: white; font-weight: bold; font-size: 14px; "
-                           "background: transparent;"
-                           " border: none; padding: 4px 8px; }"
-                           "QPushButton:pressed { color: rgba(255,255,255,160); }"
-                           "QPushButton:disabled { color: rgba(255,255,255,110); }"));
-    } else {
-        b->setStyleSheet(borderedBarButtonStyle(tint, item->style() == BarButtonItem::Style::Done));
-    }
+    const BarButton::Look look =
+        item->style() == BarButtonItem::Style::Plain  ? BarButton::Look::Plain
+        : item->style() == BarButtonItem::Style::Done ? BarButton::Look::Done
+                                                      : BarButton::Look::Bordered;
+    auto* b = new BarButton(item->title(), look, tint, parent);
     b->setFocusPolicy(Qt::NoFocus);
     b->setEnabled(item->isEnabled());
     b->adjustSize();
