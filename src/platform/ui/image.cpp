@@ -7,7 +7,9 @@
 #include <QHash>
 #include <QImageReader>
 #include <QResource>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "platform/foundation/paths.h"
 
@@ -100,7 +102,15 @@ QImage renderDrawing(const QString& path, const QSize& size) {
     QImageReader reader(path, "svg");
     reader.setScaledSize(target);
     QImage image = reader.read();
-    if (image.isNull()) return {};
+    if (image.isNull()) {
+        // Qt draws SVG through its image plugin: without it no drawing shows. Said once.
+        static std::once_flag told;
+        std::call_once(told, [&reader] {
+            std::fprintf(stderr, "jetlore: cannot draw the application's SVG images: %s\n",
+                         qPrintable(reader.errorString()));
+        });
+        return {};
+    }
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     writeCached(file, header, image);
     return image;
