@@ -50,13 +50,8 @@ bool readQuoted(const QString& s, qsizetype& i, QString& out) {
         // The letters up to the next quote or backslash, in one piece.
         qsizetype end = i;
         while (end < s.size() && d[end] != QLatin1Char('"') && d[end] != QLatin1Char('\\')) ++end;
-        if (end > i) {
-            if (out.isEmpty() && end < s.size() && d[end] == QLatin1Char('"'))
-                out = s.sliced(i, end - i);
-            else
-                out.append(QStringView(d + i, end - i));
-            i = end;
-        }
+        out.append(QStringView(d + i, end - i));
+        i = end;
         if (i >= s.size()) break;
         const QChar c = d[i++];
         if (c == QLatin1Char('"')) return true;

@@ -93,13 +93,13 @@ void writeCached(const QString& file, const Header& header, const QImage& image)
 }
 
 QImage renderDrawing(const QString& path, const QSize& size) {
-    QSize target = size;
-    if (!target.isValid()) target = QImageReader(path, "svg").size();  // its own size
+    // The reader loads the SVG plugin only once it is asked something.
+    QImageReader reader(path, "svg");
+    const QSize target = size.isValid() ? size : reader.size();  // or its own size
     if (target.isEmpty()) return {};
     const QString file = cacheFile(path, target);
     const Header header = headerFor(path, target);
     if (QImage cached = readCached(file, header); !cached.isNull()) return cached;
-    QImageReader reader(path, "svg");
     reader.setScaledSize(target);
     QImage image = reader.read();
     if (image.isNull()) {
