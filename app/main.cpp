@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <memory>
 
-#include "details/alerts/alertservices.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/paths.h"
@@ -23,6 +22,7 @@
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "search/mainviewcontroller.h"
+#include "services/alerts/alertservices.h"
 #include "shell/appdelegate.h"
 #include "trips/jetloreviewcontroller.h"
 #include "trips/tripservices.h"

@@ -19,8 +19,8 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/services/secretstore.h"
 #include "platform/sqlite/statement.h"
+#include "services/trips/plenkoobject.h"
 #include "standin.h"
-#include "trips/plenkoobject.h"
 #include "tripsyncservice.h"
 
 namespace {

@@ -24,9 +24,9 @@
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "search/noteseditors.h"
+#include "services/trips/triphooks.h"
 #include "shell/appdelegate.h"
 #include "trips/addtripspanel.h"
-#include "trips/triphooks.h"
 
 namespace jl {
 namespace {

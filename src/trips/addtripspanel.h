@@ -9,7 +9,7 @@
 #include "platform/ui/tableview.h"
 #include "platform/ui/textfield.h"
 #include "platform/ui/toolbar.h"
-#include "trips/tripfiling.h"
+#include "services/trips/tripfiling.h"
 
 namespace jl {
 

@@ -2,7 +2,7 @@
 
 #include "core/appstate.h"
 #include "platform/foundation/userdefaults.h"
-#include "trips/triphooks.h"
+#include "services/trips/triphooks.h"
 
 namespace jl {
 

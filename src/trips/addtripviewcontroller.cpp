@@ -20,8 +20,8 @@
 #include "search/flightsearchviewcontroller.h"
 #include "search/noteseditors.h"
 #include "search/searchsupport.h"
-#include "trips/tripfiling.h"
-#include "trips/triphooks.h"
+#include "services/trips/tripfiling.h"
+#include "services/trips/triphooks.h"
 #include "trips/tripnameviewcontroller.h"
 
 namespace jl {

@@ -28,10 +28,10 @@
 #include "platform/ui/window.h"
 #include "search/qzlistflights.h"
 #include "search/searchflightviewcontroller.h"
+#include "services/trips/plenkoobject.h"
+#include "services/trips/tripfiling.h"
+#include "services/trips/triphooks.h"
 #include "shell/appdelegate.h"
-#include "trips/plenkoobject.h"
-#include "trips/tripfiling.h"
-#include "trips/triphooks.h"
 
 namespace jl {
 

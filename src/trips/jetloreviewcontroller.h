@@ -7,13 +7,13 @@
 
 #include "core/statusquery.h"
 #include "core/tripmodel.h"
-#include "details/alerts/apnsclients.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/tableview.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/viewcontroller.h"
+#include "services/alerts/apnsclients.h"
 #include "trips/tripsmapside.h"
 
 namespace jl {

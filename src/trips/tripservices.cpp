@@ -7,7 +7,7 @@
 #include "platform/ui/alertview.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
-#include "trips/plenkoobject.h"
+#include "services/trips/plenkoobject.h"
 #include "trips/plenkosetview.h"
 
 namespace jl {

@@ -3,7 +3,7 @@
 
 #include "core/neighbourservices.h"
 #include "platform/ui/viewcontroller.h"
-#include "trips/oauth/tqoauthapi.h"
+#include "services/oauth/tqoauthapi.h"
 
 namespace jl {
 

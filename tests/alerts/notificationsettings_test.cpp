@@ -2,7 +2,6 @@
 #include <QTest>
 
 #include "alertserver.h"
-#include "details/alerts/apnsclients.h"
 #include "details/alerts/notificationsettings.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/runloop.h"
@@ -14,6 +13,7 @@
 #include "platform/ui/window.h"
 #include "search/settings.h"
 #include "services.h"
+#include "services/alerts/apnsclients.h"
 #include "standin.h"
 #include "support/appfixture.h"
 

@@ -5,7 +5,6 @@
 
 #include "alertserver.h"
 #include "core/servicevalues.h"
-#include "details/alerts/alertservices.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/alertview.h"
 #include "platform/ui/window.h"
 #include "services.h"
+#include "services/alerts/alertservices.h"
 #include "shell/appdelegate.h"
 #include "standin.h"
 #include "support/appfixture.h"

@@ -3,11 +3,11 @@
 
 #include "alertserver.h"
 #include "detailfixture.h"
-#include "details/alerts/apnsclients.h"
-#include "details/alerts/apnstracking.h"
 #include "details/neighbourscreens.h"
 #include "platform/ui/activityindicator.h"
 #include "platform/ui/switch.h"
+#include "services/alerts/apnsclients.h"
+#include "services/alerts/apnstracking.h"
 
 using namespace jl;
 using Kind = QZDetailStatusViewController::RowKind;

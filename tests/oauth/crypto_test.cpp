@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <cstring>
 
-#include "trips/oauth/crypto.h"
+#include "services/oauth/crypto.h"
 
 using namespace jl::oauth;
 

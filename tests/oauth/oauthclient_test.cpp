@@ -14,8 +14,8 @@
 #include "platform/services/openurl.h"
 #include "platform/services/secretstore.h"
 #include "platform/ui/alertview.h"
+#include "services/oauth/tqoauthapi.h"
 #include "standin.h"
-#include "trips/oauth/tqoauthapi.h"
 
 using namespace jl;
 

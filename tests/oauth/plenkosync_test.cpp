@@ -15,9 +15,9 @@
 #include "platform/services/secretstore.h"
 #include "platform/sqlite/statement.h"
 #include "platform/ui/alertview.h"
+#include "services/trips/plenkoobject.h"
 #include "standin.h"
 #include "support/appfixture.h"
-#include "trips/plenkoobject.h"
 #include "tripsyncservice.h"
 
 using namespace jl;

@@ -1,6 +1,6 @@
+#include "services/trips/tripfiling.h"
 #include "trips/addtripspanel.h"
 #include "trips/addtripspopover.h"
-#include "trips/tripfiling.h"
 #include "tripscreenfixture.h"
 
 using namespace jl;

@@ -9,9 +9,9 @@
 #include "platform/sqlite/statement.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/transitions.h"
+#include "services/trips/plenkoobject.h"
+#include "services/trips/triphooks.h"
 #include "trips/jetloreviewcontroller.h"
-#include "trips/plenkoobject.h"
-#include "trips/triphooks.h"
 
 // The trips screens' tests: the detail tests' environment (own documents folder
 // with the trip tables, keys mode, the clock pinned to 2011-06-15 12:00 UTC, a

@@ -1,7 +1,7 @@
-#include "details/alerts/apnstracking.h"
 #include "platform/ui/activityindicator.h"
 #include "platform/ui/toolbar.h"
 #include "search/searchflightviewcontroller.h"
+#include "services/alerts/apnstracking.h"
 #include "tripscreenfixture.h"
 
 #include <optional>

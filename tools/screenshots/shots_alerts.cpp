@@ -5,7 +5,6 @@
 
 #include "core/flightobject.h"
 #include "core/tripmodel.h"
-#include "details/alerts/apnstracking.h"
 #include "details/alerts/notificationsettings.h"
 #include "details/qzdetailstatusviewcontroller.h"
 #include "platform/foundation/deployment.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/tableview.h"
 #include "search/settings.h"
+#include "services/alerts/apnstracking.h"
 #include "shots.h"
 
 namespace {

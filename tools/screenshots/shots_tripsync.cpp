@@ -3,8 +3,8 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/services/secretstore.h"
 #include "platform/ui/navigationcontroller.h"
+#include "services/trips/plenkoobject.h"
 #include "shots.h"
-#include "trips/plenkoobject.h"
 #include "trips/plenkosetview.h"
 
 namespace {

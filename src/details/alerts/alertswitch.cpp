@@ -2,8 +2,8 @@
 
 #include "core/flightobject.h"
 #include "core/tripmodel.h"
-#include "details/alerts/apnstracking.h"
 #include "platform/foundation/userdefaults.h"
+#include "services/alerts/apnstracking.h"
 
 namespace jl {
 

@@ -2,7 +2,7 @@
 #include <QString>
 #include <functional>
 
-#include "details/alerts/apnsclients.h"
+#include "services/alerts/apnsclients.h"
 
 namespace jl {
 

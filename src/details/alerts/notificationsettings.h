@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "details/alerts/apnsclients.h"
 #include "platform/ui/tableview.h"
 #include "platform/ui/viewcontroller.h"
+#include "services/alerts/apnsclients.h"
 
 namespace jl {
 

@@ -8,11 +8,11 @@
 #include "core/flightobject.h"
 #include "core/servicevalues.h"
 #include "core/tripmodel.h"
-#include "details/alerts/apnstracking.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/fetch.h"
 #include "platform/foundation/userdefaults.h"
+#include "services/alerts/apnstracking.h"
 
 namespace jl {
 

@@ -1,8 +1,8 @@
 #include "triphooks.h"
 
 #include "core/flightobject.h"
-#include "details/alerts/apnsclients.h"
-#include "details/alerts/apnstracking.h"
+#include "services/alerts/apnsclients.h"
+#include "services/alerts/apnstracking.h"
 
 namespace jl::trips {
 

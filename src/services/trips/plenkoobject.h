@@ -8,7 +8,7 @@
 #include "core/tripmodel.h"
 #include "core/tripstore.h"
 #include "platform/foundation/runloop.h"
-#include "trips/oauth/tqoauthapi.h"
+#include "services/oauth/tqoauthapi.h"
 
 namespace jl {
 

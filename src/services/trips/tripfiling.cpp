@@ -10,8 +10,8 @@
 #include "core/tripstore.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/userdefaults.h"
-#include "trips/plenkoobject.h"
-#include "trips/triphooks.h"
+#include "services/trips/plenkoobject.h"
+#include "services/trips/triphooks.h"
 
 namespace jl::trips {
 

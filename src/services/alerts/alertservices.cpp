@@ -4,13 +4,13 @@
 #include <QLoggingCategory>
 
 #include "core/appstate.h"
-#include "details/alerts/apnsclients.h"
 #include "platform/foundation/fetch.h"
 #include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/services/push.h"
 #include "platform/ui/alertview.h"
-#include "trips/plenkoobject.h"
+#include "services/alerts/apnsclients.h"
+#include "services/trips/plenkoobject.h"
 
 namespace jl {
 
