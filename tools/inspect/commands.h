@@ -36,4 +36,7 @@ int cmdDateline(const QStringList& args);
 int cmdRegion(const QStringList& args);
 int cmdZoom(const QStringList& args);
 
+// The microblog feed reader (cmd_microblog.cpp).
+int cmdAtom(const QStringList& args);
+
 }  // namespace inspect

@@ -32,6 +32,7 @@ const inspect::Command kCommands[] = {
     {"dateline", "dateline DEP ARR", inspect::cmdDateline},
     {"region", "region LAT,LON LAT,LON ...", inspect::cmdRegion},
     {"zoom", "zoom LATDELTA LONDELTA", inspect::cmdZoom},
+    {"atom", "atom FEED.xml [--append EARLIER.xml]", inspect::cmdAtom},
 };
 
 void usage(FILE* to) {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "flightdata.h"
+#include "microblog.h"
 
 namespace jl::standin {
 
@@ -31,6 +32,10 @@ const Route kRoutes[] = {
          svc.setMode(m);
          svc.setFailAfter(after);
      }},
+    {QStringLiteral("/search.atom"),
+     [](Server& s, Mode m, int after) { MicroblogService::on(s).setFeedMode(m, after); }},
+    {QStringLiteral("/pics"),
+     [](Server& s, Mode m, int after) { MicroblogService::on(s).setPictureMode(m, after); }},
 };
 }  // namespace
 

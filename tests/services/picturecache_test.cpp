@@ -1,0 +1,197 @@
+// The authors' picture cache and its loader: files under a hash of the whole
+// address, the kinds kept, pictures never read from outside http(s), and a
+// download that is no picture.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include "support/appfixture.h"
+#include "microblog.h"
+#include "platform/foundation/background.h"
+#include "platform/foundation/deployment.h"
+#include "platform/foundation/runloop.h"
+#include "services/microblog/picturecache.h"
+#include "services.h"
+#include "standin.h"
+
+using namespace jl;
+
+namespace {
+
+QImage square(QRgb colour) {
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+QByteArray formatOfFile(const QString& path) {
+    QImageReader reader(path);
+    return reader.format();
+}
+
+}  // namespace
+
+class PictureCache : public jltest::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        Utilities::forgetMemory();
+        cache = Utilities();  // in this test's caches folder
+    }
+    Utilities cache{QString()};
+};
+
+TEST_F(PictureCache, KeepsTheKindTheAddressNames) {
+    struct Case {
+        const char* address;
+        QByteArray format;  // empty: not kept
+    } cases[] = {
+        {"http://p.example/a/b/AVATAR.PNG", "png"},
+        {"http://p.example/a/b/c.jpg", "jpeg"},
+        {"http://p.example/a/b/c.JPEG?size=48", "jpeg"},
+        {"http://p.example/a/b/c.gif", "jpeg"},
+        {"http://p.example/x.bmp", "jpeg"},
+        {"http://p.example/a/b/c", ""},
+        {"http://p.example", ""},
+    };
+    for (const Case& c : cases) {
+        const QString address = QString::fromLatin1(c.address);
+        cache.cacheImage(square(qRgb(200, 10, 10)), address);
+        const QString path = cache.pathFor(address);
+        EXPECT_EQ(formatOfFile(path), c.format) << c.address;
+        EXPECT_EQ(cache.getCachedImage(address).isNull(), c.format.isEmpty()) << c.address;
+        if (!c.format.isEmpty()) {
+            EXPECT_EQ(QFileInfo(path).dir().absolutePath(), QDir(cache.folder()).absolutePath());
+            EXPECT_EQ(QFileInfo(path).permissions() & 0x0077, 0) << "only the owner reads it";
+        }
+    }
+    EXPECT_EQ(QFileInfo(cache.folder()).permissions() & 0x0077, 0);
+}
+
+TEST_F(PictureCache, AddressesWithTheSameLastPartsKeepTwoPictures) {
+    const QString a = "http://p.example/one/123/normal.png";
+    const QString b = "http://q.example/two/123/normal.png";
+    cache.cacheImage(square(qRgb(255, 0, 0)), a);
+    cache.cacheImage(square(qRgb(0, 0, 255)), b);
+    EXPECT_NE(cache.pathFor(a), cache.pathFor(b));
+    Utilities::forgetMemory();
+    EXPECT_EQ(cache.getCachedImage(a).pixel(1, 1), qRgb(255, 0, 0));
+    EXPECT_EQ(cache.getCachedImage(b).pixel(1, 1), qRgb(0, 0, 255));
+    // A kept picture is not replaced.
+    cache.cacheImage(square(qRgb(0, 255, 0)), a);
+    Utilities::forgetMemory();
+    EXPECT_EQ(cache.getCachedImage(a).pixel(1, 1), qRgb(255, 0, 0));
+    // Addresses that would have named the folder or its parent are files like any other.
+    for (const QString& odd : {QString("http://h/./x/./y.png"), QString("http://h/../../..png")})
+        EXPECT_EQ(QFileInfo(cache.pathFor(odd)).dir().absolutePath(),
+                  QDir(cache.folder()).absolutePath());
+}
+
+TEST_F(PictureCache, FollowsNoLinkAndReadsNoStranger) {
+    const QString address = "http://p.example/a/b/link.png";
+    QDir().mkpath(cache.folder());
+    const QString outside = dir.filePath("outside.png");
+    ASSERT_TRUE(square(qRgb(1, 2, 3)).save(outside, "PNG"));
+    ASSERT_TRUE(QFile::link(outside, cache.pathFor(address)));
+    EXPECT_TRUE(cache.getCachedImage(address).isNull());
+    cache.cacheImage(square(qRgb(9, 9, 9)), address);  // nor written through
+    EXPECT_EQ(QImage(outside).pixel(0, 0), qRgb(1, 2, 3));
+}
+
+TEST(PictureAddresses, OnlyHttpAndHttpsAreFetched) {
+    struct Case {
+        const char* address;
+        bool fetched;
+    } cases[] = {
+        {"http://p.example/a.png", true},    {"HTTPS://p.example/a b.png", true},
+        {"file:///etc/passwd", false},       {"file://localhost/tmp/a.png", false},
+        {"ftp://p.example/a.png", false},    {"data:image/png;base64,AAAA", false},
+        {"p.example/a.png", false},          {"http:///a.png", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pictures::pictureURL(QString::fromLatin1(c.address)).isValid(), c.fetched)
+            << c.address;
+}
+
+class PictureLoading : public jltest::AppTest, public IconDownloaderDelegate {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        Utilities::forgetMemory();
+        cache = std::make_shared<Utilities>();
+        standin::installServices(server);
+        ASSERT_GT(server.start(0), 0);
+        Deployment::shared().useStandinPort(server.port());
+    }
+    void TearDown() override {
+        waitForBackgroundWork(10);
+        server.stop();
+        AppTest::TearDown();
+    }
+    void appImageDidLoad(const QImage& image, const QString& address) override {
+        results.append({image, address});
+    }
+    // Loads and waits for the report (or for the loader to give up).
+    void load(ImageLoader& loader, const QString& address) {
+        const qsizetype before = results.size();
+        loader.loadImageFromURL(address);
+        runMainLoopUntil([&] { return results.size() > before || !loader.isLoading(); }, 10);
+        waitForBackgroundWork(10);
+        runMainLoopFor(0.05);
+    }
+    QString pic(const QString& path) const { return server.baseUrl() + path; }
+
+    standin::Server server;
+    std::shared_ptr<Utilities> cache;
+    QList<std::pair<QImage, QString>> results;
+};
+
+TEST_F(PictureLoading, KeepsAGoodPictureAndReportsNoneForAPage) {
+    ImageLoader loader(this, cache);
+    load(loader, pic("/pics/profile/abc/normal.jpg"));
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_FALSE(results[0].first.isNull());
+    EXPECT_FALSE(cache->getCachedImage(pic("/pics/profile/abc/normal.jpg")).isNull());
+
+    load(loader, pic("/pics/broken/abc/avatar.png"));
+    ASSERT_EQ(results.size(), 2);
+    EXPECT_TRUE(results[1].first.isNull());
+    EXPECT_FALSE(QFile::exists(cache->pathFor(pic("/pics/broken/abc/avatar.png"))));
+
+    // A failed transfer is not reported at all.
+    standin::MicroblogService::on(server).setPictureMode(standin::MicroblogService::Mode::Http500);
+    load(loader, pic("/pics/abc.png"));
+    EXPECT_EQ(results.size(), 2);
+}
+
+TEST_F(PictureLoading, NeverReadsAFileAddress) {
+    const QString secret = dir.filePath("secret.png");
+    ASSERT_TRUE(square(qRgb(5, 5, 5)).save(secret, "PNG"));
+    ImageLoader loader(this, cache);
+    load(loader, QUrl::fromLocalFile(secret).toString());
+    EXPECT_TRUE(results.isEmpty());
+    EXPECT_TRUE(pictures::fetchBlocking(QUrl::fromLocalFile(secret).toString()).isNull());
+    EXPECT_FALSE(QDir(cache->folder()).exists() && !QDir(cache->folder()).isEmpty());
+}
+
+TEST_F(PictureLoading, ALoaderThatMovedOnOrWentHearsNothingOfTheOldDownload) {
+    standin::MicroblogService::on(server).setDelaySeconds(0.3);
+    standin::MicroblogService::on(server).setPictureMode(standin::MicroblogService::Mode::Slow);
+    {
+        auto loader = std::make_unique<ImageLoader>(this, cache);
+        loader->loadImageFromURL(pic("/pics/gone.png"));
+        loader.reset();
+    }
+    ImageLoader loader(this, cache);
+    loader.loadImageFromURL(pic("/pics/first.png"));
+    loader.loadImageFromURL(pic("/pics/second.png"));
+    runMainLoopUntil([&] { return !results.isEmpty(); }, 10);
+    waitForBackgroundWork(10);
+    runMainLoopFor(0.5);
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results[0].second, pic("/pics/second.png"));
+}
