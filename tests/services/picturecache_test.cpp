@@ -8,14 +8,14 @@
 #include <QFileInfo>
 #include <QImageReader>
 
-#include "support/appfixture.h"
 #include "microblog.h"
 #include "platform/foundation/background.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/runloop.h"
-#include "services/microblog/picturecache.h"
 #include "services.h"
+#include "services/microblog/picturecache.h"
 #include "standin.h"
+#include "support/appfixture.h"
 
 using namespace jl;
 
@@ -106,10 +106,14 @@ TEST(PictureAddresses, OnlyHttpAndHttpsAreFetched) {
         const char* address;
         bool fetched;
     } cases[] = {
-        {"http://p.example/a.png", true},    {"HTTPS://p.example/a b.png", true},
-        {"file:///etc/passwd", false},       {"file://localhost/tmp/a.png", false},
-        {"ftp://p.example/a.png", false},    {"data:image/png;base64,AAAA", false},
-        {"p.example/a.png", false},          {"http:///a.png", false},
+        {"http://p.example/a.png", true},
+        {"HTTPS://p.example/a b.png", true},
+        {"file:///etc/passwd", false},
+        {"file://localhost/tmp/a.png", false},
+        {"ftp://p.example/a.png", false},
+        {"data:image/png;base64,AAAA", false},
+        {"p.example/a.png", false},
+        {"http:///a.png", false},
         {"", false},
     };
     for (const Case& c : cases)

@@ -6,14 +6,14 @@
 #include <QJsonObject>
 #include <QTimeZone>
 
-#include "support/appfixture.h"
-#include "support/golden.h"
 #include "microblog.h"
 #include "platform/foundation/deployment.h"
+#include "services.h"
 #include "services/microblog/searchfeed.h"
 #include "services/microblog/searchparserxml.h"
-#include "services.h"
 #include "standin.h"
+#include "support/appfixture.h"
+#include "support/golden.h"
 
 using namespace jl;
 
@@ -58,8 +58,8 @@ TEST(SearchReader, SplitsTheAuthorLine) {
         {"(Only Display)", "", "Only Display"},
     };
     for (const Case& c : cases) {
-        const SearchList list = read(feed(entry(QByteArray("<author><name>") + c.line +
-                                                "</name></author>")));
+        const SearchList list =
+            read(feed(entry(QByteArray("<author><name>") + c.line + "</name></author>")));
         ASSERT_EQ(list.size(), 1) << c.line;
         EXPECT_EQ(list[0]->authorName, QString::fromUtf8(c.line));
         EXPECT_EQ(list[0]->userName, c.userName) << c.line;
@@ -117,14 +117,14 @@ TEST(SearchReader, ReadsTheSixDateForms) {
 }
 
 TEST(SearchReader, KeepsOnlyWhatEntriesSayAndMarksWhatIsMissing) {
-    const SearchList list = read(feed(
-        entry("<id>1</id><published>2010-06-08T14:05:33Z</published><title>hi</title>"
-              "<link type=\"text/html\" rel=\"alternate\" href=\"http://m.example/1\"/>"
-              "<link type=\"image/png\" rel=\"image\" href=\"http://p.example/a/b/c.png\"/>"
-              "<twitter:source>web</twitter:source><twitter:lang>en</twitter:lang>"
-              "<author><name>abc (Abc)</name><uri>http://m.example/abc</uri></author>") +
-        entry("<id>2</id><published>not a date</published>"
-              "<link type=\"application/atom+xml\" href=\"http://m.example/x\"/>")));
+    const SearchList list = read(
+        feed(entry("<id>1</id><published>2010-06-08T14:05:33Z</published><title>hi</title>"
+                   "<link type=\"text/html\" rel=\"alternate\" href=\"http://m.example/1\"/>"
+                   "<link type=\"image/png\" rel=\"image\" href=\"http://p.example/a/b/c.png\"/>"
+                   "<twitter:source>web</twitter:source><twitter:lang>en</twitter:lang>"
+                   "<author><name>abc (Abc)</name><uri>http://m.example/abc</uri></author>") +
+             entry("<id>2</id><published>not a date</published>"
+                   "<link type=\"application/atom+xml\" href=\"http://m.example/x\"/>")));
     ASSERT_EQ(list.size(), 2);
     const Search& a = *list[0];
     EXPECT_EQ(a.entryId, "1");
@@ -200,13 +200,14 @@ TEST_F(SearchFeedRequests, SendsBothFormsAsWritten) {
     reader.setAutoUpdate(true);
     reader.parseXMLFileAtURL(searchFeed.nearbyURL(37.619, -122.375, 1));
     reader.setAutoUpdate(true);
-    reader.parseXMLFileAtURL(searchFeed.textSearchURL(QStringLiteral("  gate changed \n"), 37.619,
-                                                      -122.375));
+    reader.parseXMLFileAtURL(
+        searchFeed.textSearchURL(QStringLiteral("  gate changed \n"), 37.619, -122.375));
     reader.parseXMLFileAtURL(searchFeed.textSearchURL(QStringLiteral("café & co"), 1.5, 2));
     EXPECT_EQ(feedQueries(),
-              (std::vector<std::string>{"geocode=37.619000%2C-122.375000%2C1mi&rpp=25&page=1",
-                                        "q=gate%20changed&rpp=25&geocode=37.619000%2C-122.375000%2C1mi",
-                                        "q=caf%C3%A9%20%26%20co&rpp=25&geocode=1.500000%2C2.000000%2C1mi"}));
+              (std::vector<std::string>{
+                  "geocode=37.619000%2C-122.375000%2C1mi&rpp=25&page=1",
+                  "q=gate%20changed&rpp=25&geocode=37.619000%2C-122.375000%2C1mi",
+                  "q=caf%C3%A9%20%26%20co&rpp=25&geocode=1.500000%2C2.000000%2C1mi"}));
 }
 
 TEST_F(SearchFeedRequests, AddsPagesUntilAFreshStart) {

@@ -184,21 +184,23 @@ void ImageLoader::loadImageFromURL(const QString& address) {
     auto pending = std::make_shared<Pending>(Pending{delegate_});
     pending_ = pending;
     std::weak_ptr<Pending> weak = pending;
-    fetchId_ = fetchAsync(pictureRequest(url), [this, weak, address, cache = cache_](const HttpResponse& resp) {
-        auto p = weak.lock();
-        if (!p || !p->delegate) return;
-        fetchId_ = 0;
-        if (!resp.ok) return;  // a failed download is not reported
-        // Decoding and keeping the picture leave the main thread.
-        performInBackground([weak, address, cache, body = resp.body] {
-            const QImage image = pictures::decode(body);
-            if (cache && !image.isNull()) cache->cacheImage(image, address);
-            callOnMain([weak, address, image] {
-                auto p = weak.lock();
-                if (p && p->delegate) p->delegate->appImageDidLoad(image, address);
-            });
-        });
-    });
+    fetchId_ = fetchAsync(pictureRequest(url),
+                          [this, weak, address, cache = cache_](const HttpResponse& resp) {
+                              auto p = weak.lock();
+                              if (!p || !p->delegate) return;
+                              fetchId_ = 0;
+                              if (!resp.ok) return;  // a failed download is not reported
+                              // Decoding and keeping the picture leave the main thread.
+                              performInBackground([weak, address, cache, body = resp.body] {
+                                  const QImage image = pictures::decode(body);
+                                  if (cache && !image.isNull()) cache->cacheImage(image, address);
+                                  callOnMain([weak, address, image] {
+                                      auto p = weak.lock();
+                                      if (p && p->delegate)
+                                          p->delegate->appImageDidLoad(image, address);
+                                  });
+                              });
+                          });
 }
 
 }  // namespace jl

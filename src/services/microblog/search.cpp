@@ -7,8 +7,9 @@ namespace jl {
 QList<QPair<QString, QJsonValue>> inspectionFields(const Search& s) {
     auto text = [](const QString& t) { return t.isNull() ? QJsonValue() : QJsonValue(t); };
     auto date = [](const QDateTime& d) {
-        return d.isValid() ? QJsonValue(d.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")))
-                           : QJsonValue();
+        return d.isValid()
+                   ? QJsonValue(d.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")))
+                   : QJsonValue();
     };
     return {
         {QStringLiteral("entryId"), text(s.entryId)},

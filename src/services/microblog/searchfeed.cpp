@@ -28,8 +28,8 @@ QUrl SearchFeed::withQuery(const QString& query) const {
     const Deployment& d = Deployment::shared();
     const QString host = d.value(QStringLiteral("microblog/host"));
     QUrl url(host.isEmpty() ? d.standinBase() + QStringLiteral("/search.atom")
-                            : d.value(QStringLiteral("microblog/scheme")) +
-                                  QStringLiteral("://") + host + QStringLiteral("/search.atom"));
+                            : d.value(QStringLiteral("microblog/scheme")) + QStringLiteral("://") +
+                                  host + QStringLiteral("/search.atom"));
     // The query is sent as written: its commas stay encoded.
     url.setQuery(query, QUrl::StrictMode);
     return url;

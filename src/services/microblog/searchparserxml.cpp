@@ -53,8 +53,12 @@ public:
             p += n;
             bool ok = true;
             switch (c.toLatin1()) {
-                case 'E': ok = weekday(); break;
-                case 'd': ok = number(1, 2, &day); break;
+                case 'E':
+                    ok = weekday();
+                    break;
+                case 'd':
+                    ok = number(1, 2, &day);
+                    break;
                 case 'M':
                     ok = n >= 3 ? monthName(&month) : number(1, 2, &month);
                     break;
@@ -66,12 +70,23 @@ public:
                         ok = number(4, 4, &year);
                     }
                     break;
-                case 'H': ok = number(1, 2, &hour); break;
-                case 'm': ok = number(1, 2, &minute); break;
-                case 's': ok = number(1, 2, &second); break;
-                case 'z': ok = zoneName(&offset); break;
-                case 'Z': ok = numericZone(&offset) || zoneName(&offset); break;
-                default: ok = false;
+                case 'H':
+                    ok = number(1, 2, &hour);
+                    break;
+                case 'm':
+                    ok = number(1, 2, &minute);
+                    break;
+                case 's':
+                    ok = number(1, 2, &second);
+                    break;
+                case 'z':
+                    ok = zoneName(&offset);
+                    break;
+                case 'Z':
+                    ok = numericZone(&offset) || zoneName(&offset);
+                    break;
+                default:
+                    ok = false;
             }
             if (!ok) return std::nullopt;
         }
@@ -159,8 +174,7 @@ private:
     // "+hhmm", "-hh:mm", "+hh".
     bool numericZone(int* offset) {
         const qsizetype start = pos_;
-        if (atEnd() || (s_[pos_] != QLatin1Char('+') && s_[pos_] != QLatin1Char('-')))
-            return false;
+        if (atEnd() || (s_[pos_] != QLatin1Char('+') && s_[pos_] != QLatin1Char('-'))) return false;
         const int sign = s_[pos_] == QLatin1Char('-') ? -1 : 1;
         ++pos_;
         int hours = 0, minutes = 0;
@@ -192,7 +206,7 @@ private:
         static const struct {
             const char* name;
             int hours;
-        } known[] = {{"GMT", 0},  {"UTC", 0},  {"UT", 0},   {"Z", 0},   {"EST", -5}, {"EDT", -4},
+        } known[] = {{"GMT", 0},  {"UTC", 0},  {"UT", 0},   {"Z", 0},    {"EST", -5}, {"EDT", -4},
                      {"CST", -6}, {"CDT", -5}, {"MST", -7}, {"MDT", -6}, {"PST", -8}, {"PDT", -7}};
         for (const auto& k : known) {
             if (w != QLatin1String(k.name)) continue;
@@ -217,9 +231,9 @@ bool named(std::string_view name, const char* wanted) { return name == std::stri
 
 QDateTime SearchParserXml::dateFromString(const QString& text) {
     static constexpr const char16_t* kPatterns[] = {
-        u"EEE, dd MMM yyyy HH:mm:ss zzz",   u"EEEE, dd-MMM-yy HH:mm:ss zzz",
-        u"yyyy-MM-dd'T'HH:mm:ss'Z'",        u"yyyy-MM-dd HH:mm:ss",
-        u"EEE MMM dd HH:mm:ss Z yyyy",      u"EEE MMM d HH:mm:ss yyyy",
+        u"EEE, dd MMM yyyy HH:mm:ss zzz", u"EEEE, dd-MMM-yy HH:mm:ss zzz",
+        u"yyyy-MM-dd'T'HH:mm:ss'Z'",      u"yyyy-MM-dd HH:mm:ss",
+        u"EEE MMM dd HH:mm:ss Z yyyy",    u"EEE MMM d HH:mm:ss yyyy",
     };
     DateScanner scanner(text.trimmed());
     for (const char16_t* p : kPatterns)
@@ -296,16 +310,26 @@ void SearchParserXml::read(const QByteArray& document) {
 
 QString& SearchParserXml::collector(Field f) {
     switch (f) {
-        case Field::Id: return id_;
-        case Field::Published: return published_;
-        case Field::Updated: return updated_;
-        case Field::Title: return title_;
-        case Field::Content: return content_;
-        case Field::Source: return source_;
-        case Field::Lang: return lang_;
-        case Field::Name: return name_;
-        case Field::Uri: return uri_;
-        case Field::None: break;
+        case Field::Id:
+            return id_;
+        case Field::Published:
+            return published_;
+        case Field::Updated:
+            return updated_;
+        case Field::Title:
+            return title_;
+        case Field::Content:
+            return content_;
+        case Field::Source:
+            return source_;
+        case Field::Lang:
+            return lang_;
+        case Field::Name:
+            return name_;
+        case Field::Uri:
+            return uri_;
+        case Field::None:
+            break;
     }
     static thread_local QString none;
     none.clear();

@@ -58,15 +58,15 @@ struct Account {
     const char* display;  // none: the author line has no bracket
 };
 const Account kAccounts[] = {
-    {"skyhopper", "Mia Torres"},   {"gatelice", "Alice Gate"},     {"planespotter", "Ben Okafor"},
-    {"jetlagged", "Sam Lee"},      {"runway27", nullptr},          {"avgeek_jo", "Jo Park"},
-    {"tarmactom", "Tom Reyes"},    {"cloudnine", "Nina Weiss"},    {"flyingkat", "Kat (KC) Chen"},
-    {"boardingnow", "Raj Patel"},  {"lounger", nullptr},           {"baggageclaim", "Lou Fischer"},
+    {"skyhopper", "Mia Torres"},  {"gatelice", "Alice Gate"},  {"planespotter", "Ben Okafor"},
+    {"jetlagged", "Sam Lee"},     {"runway27", nullptr},       {"avgeek_jo", "Jo Park"},
+    {"tarmactom", "Tom Reyes"},   {"cloudnine", "Nina Weiss"}, {"flyingkat", "Kat (KC) Chen"},
+    {"boardingnow", "Raj Patel"}, {"lounger", nullptr},        {"baggageclaim", "Lou Fischer"},
 };
 
 quint32 seedOf(double latitude, double longitude) {
-    const QByteArray key = QByteArray::number(latitude, 'f', 4) + ',' +
-                           QByteArray::number(longitude, 'f', 4);
+    const QByteArray key =
+        QByteArray::number(latitude, 'f', 4) + ',' + QByteArray::number(longitude, 'f', 4);
     const QByteArray h = QCryptographicHash::hash(key, QCryptographicHash::Sha1);
     return (quint32(quint8(h[0])) << 16) | (quint32(quint8(h[1])) << 8) | quint8(h[2]);
 }
@@ -75,9 +75,12 @@ quint32 seedOf(double latitude, double longitude) {
 QString pictureAddress(const QString& base, const QString& account, int i) {
     if (i % 11 == 10) return base + QStringLiteral("/pics/broken/%1/avatar.png").arg(account);
     switch (i % 3) {
-        case 0: return base + QStringLiteral("/pics/%1.png").arg(account);
-        case 1: return base + QStringLiteral("/pics/%1/normal.png").arg(account);
-        default: return base + QStringLiteral("/pics/profile/%1/normal.jpg").arg(account);
+        case 0:
+            return base + QStringLiteral("/pics/%1.png").arg(account);
+        case 1:
+            return base + QStringLiteral("/pics/%1/normal.png").arg(account);
+        default:
+            return base + QStringLiteral("/pics/profile/%1/normal.jpg").arg(account);
     }
 }
 
@@ -87,8 +90,8 @@ QString iso(const QDateTime& t) {
 
 }  // namespace
 
-QByteArray MicroblogService::feed(double latitude, double longitude, int page,
-                                  const QString& query, const QString& base) {
+QByteArray MicroblogService::feed(double latitude, double longitude, int page, const QString& query,
+                                  const QString& base) {
     const quint32 seed = seedOf(latitude, longitude);
     const QDateTime now = Clock::now().toUTC();
     const qint64 firstId = 15000000000LL + qint64(seed % 1000000) * 1000;
@@ -99,8 +102,7 @@ QByteArray MicroblogService::feed(double latitude, double longitude, int page,
     } else {
         const QStringList words = query.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         for (int i = 0; i < kPostsNearAPoint && posts.size() < 25; ++i) {
-            const QString text =
-                QString::fromUtf8(kTexts[(seed + quint32(i)) % std::size(kTexts)]);
+            const QString text = QString::fromUtf8(kTexts[(seed + quint32(i)) % std::size(kTexts)]);
             bool all = !words.isEmpty();
             for (const QString& w : words) all = all && text.contains(w, Qt::CaseInsensitive);
             if (all) posts.append(i);
@@ -120,8 +122,9 @@ QByteArray MicroblogService::feed(double latitude, double longitude, int page,
     for (int i : posts) {
         const Account& a = kAccounts[(seed / 7 + quint32(i)) % std::size(kAccounts)];
         const QString account = QString::fromLatin1(a.account);
-        const QString author = a.display ? QStringLiteral("%1 (%2)").arg(account, QString::fromUtf8(a.display))
-                                         : account;
+        const QString author =
+            a.display ? QStringLiteral("%1 (%2)").arg(account, QString::fromUtf8(a.display))
+                      : account;
         const QString text = QString::fromUtf8(kTexts[(seed + quint32(i)) % std::size(kTexts)]);
         const qint64 id = firstId - i;
         const QDateTime at = now.addSecs(-qint64(i) * 7 * 60 - 180);
@@ -139,14 +142,16 @@ QByteArray MicroblogService::feed(double latitude, double longitude, int page,
         x += QStringLiteral("    <link type=\"image/png\" href=\"%1\" rel=\"image\"/>\n")
                  .arg(escaped(pictureAddress(base, account, i)));
         x += QStringLiteral("    <twitter:geo></twitter:geo>\n");
-        x += QStringLiteral("    <twitter:metadata><twitter:result_type>recent</twitter:result_type>"
-                            "</twitter:metadata>\n");
         x += QStringLiteral(
-                 "    <twitter:source>&lt;a href=&quot;http://microblog.example/&quot;&gt;"
-                 "web&lt;/a&gt;</twitter:source>\n");
+            "    <twitter:metadata><twitter:result_type>recent</twitter:result_type>"
+            "</twitter:metadata>\n");
+        x += QStringLiteral(
+            "    <twitter:source>&lt;a href=&quot;http://microblog.example/&quot;&gt;"
+            "web&lt;/a&gt;</twitter:source>\n");
         x += QStringLiteral("    <twitter:lang>en</twitter:lang>\n");
-        x += QStringLiteral("    <author>\n      <name>%1</name>\n"
-                            "      <uri>http://microblog.example/%2</uri>\n    </author>\n")
+        x += QStringLiteral(
+                 "    <author>\n      <name>%1</name>\n"
+                 "      <uri>http://microblog.example/%2</uri>\n    </author>\n")
                  .arg(escaped(author), account);
         x += QStringLiteral("  </entry>\n");
     }
@@ -229,8 +234,11 @@ void MicroblogService::install(Server& server) {
             case Mode::Slow:
                 std::this_thread::sleep_for(std::chrono::milliseconds(qint64(delay * 1000)));
                 break;
-            case Mode::Truncated: body.truncate(body.size() / 2); break;
-            default: break;
+            case Mode::Truncated:
+                body.truncate(body.size() / 2);
+                break;
+            default:
+                break;
         }
         return true;
     };
@@ -253,11 +261,12 @@ void MicroblogService::install(Server& server) {
         QString query;
         if (req.has_param("q")) query = QString::fromStdString(req.get_param_value("q"));
         const int page = req.has_param("page") ? std::atoi(req.get_param_value("page").c_str()) : 1;
-        const QString base = QStringLiteral("http://") +
-                             QString::fromStdString(req.get_header_value("Host"));
+        const QString base =
+            QStringLiteral("http://") + QString::fromStdString(req.get_header_value("Host"));
         QByteArray body = mode == Mode::WrongRoot
-                              ? QByteArray("<?xml version=\"1.0\"?>\n<hash><error>Too many "
-                                           "requests</error></hash>\n")
+                              ? QByteArray(
+                                    "<?xml version=\"1.0\"?>\n<hash><error>Too many "
+                                    "requests</error></hash>\n")
                               : feed(lat, lon, page, query, base);
         if (!fail(mode, res, body)) return;
         res.set_content(body.constData(), size_t(body.size()), "application/atom+xml");
