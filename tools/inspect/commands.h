@@ -35,6 +35,10 @@ int cmdRoute(const QStringList& args);
 int cmdDateline(const QStringList& args);
 int cmdRegion(const QStringList& args);
 int cmdZoom(const QStringList& args);
+// The nearby-places search and the category bar (cmd_places.cpp).
+int cmdPlacesUrl(const QStringList& args);
+int cmdPlaces(const QStringList& args);
+int cmdCategoryBar(const QStringList& args);
 
 // The microblog feed reader (cmd_microblog.cpp).
 int cmdAtom(const QStringList& args);

@@ -33,6 +33,10 @@ const inspect::Command kCommands[] = {
     {"region", "region LAT,LON LAT,LON ...", inspect::cmdRegion},
     {"zoom", "zoom LATDELTA LONDELTA", inspect::cmdZoom},
     {"atom", "atom FEED.xml [--append EARLIER.xml]", inspect::cmdAtom},
+    {"places-url", "places-url --lat LAT --lon LON --query Q", inspect::cmdPlacesUrl},
+    {"places", "places ANSWER.json [--into EARLIER.json]", inspect::cmdPlaces},
+    {"category-bar", "category-bar --country C --dcountry D --segment S [--family phone|tablet]",
+     inspect::cmdCategoryBar},
 };
 
 void usage(FILE* to) {

@@ -4,7 +4,9 @@
 #include <optional>
 
 #include "flightdata.h"
+#include "mapimageservice.h"
 #include "microblog.h"
+#include "placesservice.h"
 
 namespace jl::standin {
 
@@ -36,6 +38,18 @@ const Route kRoutes[] = {
      [](Server& s, Mode m, int after) { MicroblogService::on(s).setFeedMode(m, after); }},
     {QStringLiteral("/pics"),
      [](Server& s, Mode m, int after) { MicroblogService::on(s).setPictureMode(m, after); }},
+    {QStringLiteral("/uds/GlocalSearch"),
+     [](Server& s, Mode m, int after) {
+         PlacesService& svc = PlacesService::on(s);
+         svc.setMode(m);
+         svc.setFailAfter(after);
+     }},
+    {QStringLiteral("/QuilloryMaps/RouteMapImage.exe"),
+     [](Server& s, Mode m, int after) {
+         MapImageService& svc = MapImageService::on(s);
+         svc.setMode(m);
+         svc.setFailAfter(after);
+     }},
 };
 }  // namespace
 

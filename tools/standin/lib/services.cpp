@@ -2,7 +2,9 @@
 
 #include "alertserver.h"
 #include "flightdata.h"
+#include "mapimageservice.h"
 #include "microblog.h"
+#include "placesservice.h"
 
 namespace jl::standin {
 
@@ -10,6 +12,8 @@ void installServices(Server& server) {
     FlightDataService::installOn(server);
     AlertServer::on(server);
     MicroblogService::installOn(server);
+    PlacesService::installOn(server);
+    MapImageService::installOn(server);
 }
 
 }  // namespace jl::standin

@@ -34,7 +34,7 @@ Server::Server() : server_(std::make_unique<httplib::Server>()) {
         }));
 }
 
-// Passwords and service logins never reach the log: their values become "***".
+// Passwords, service logins and API keys never reach the log: their values become "***".
 std::string maskSecrets(const std::string& query) {
     std::string out;
     size_t start = 0;
@@ -46,7 +46,8 @@ std::string maskSecrets(const std::string& query) {
         const std::string name = pair.substr(0, eq);
         std::string lower = name;
         for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-        if (eq != std::string::npos && (lower == "password" || lower.rfind("login.", 0) == 0))
+        if (eq != std::string::npos &&
+            (lower == "password" || lower == "key" || lower.rfind("login.", 0) == 0))
             pair = name + "=***";
         if (!out.empty() || start > 0) out += '&';
         out += pair;
