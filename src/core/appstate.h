@@ -77,6 +77,9 @@ public:
     std::shared_ptr<TripFlight> selectedTripFlight;
     bool isFlightSelected = false;
     QString LUTime;
+    // When the current answer left the service: now for a fetched answer, the
+    // stored time for one served from the history cache.
+    QDateTime answerFetchedAt;
     QString viewTrackingId;
     QString flightobjectid;
 

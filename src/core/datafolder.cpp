@@ -157,7 +157,8 @@ QString DataFolder::describe(const Problem& p) {
                 .arg(QDir::toNativeSeparators(p.path), p.detail);
         case Problem::Kind::UserDatabaseMovedAside:
             return QStringLiteral(
-                       "the user database %1 (%2); it was moved to %3 and a new one made")
+                       "the user database %1 could not be read (%2): it was moved to %3, and "
+                       "a new, empty one was made")
                 .arg(QString::fromLatin1(LocalStore::kUserDatabase), p.detail,
                      QDir::toNativeSeparators(p.path));
     }
@@ -171,7 +172,7 @@ QString DataFolder::alertText(const Problem& p) {
                                                 {QDir::toNativeSeparators(p.path)});
         case Problem::Kind::UserDatabaseMovedAside:
             return StringTable::shared().format(QStringLiteral("UserDatabaseMovedAside"),
-                                                {QFileInfo(p.path).fileName()});
+                                                {QDir::toNativeSeparators(p.path)});
     }
     return {};
 }

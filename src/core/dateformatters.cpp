@@ -1,5 +1,6 @@
 #include "dateformatters.h"
 
+#include <QRegularExpression>
 #include <cmath>
 
 #include "platform/foundation/clock.h"
@@ -15,6 +16,16 @@ QDateTime DateFormatter::dateFromString(const QString& text) const {
     QDateTime d = locale_.toDateTime(text, format_);
     if (!d.isValid()) return d;
     return QDateTime(d.date(), d.time(), Clock::deviceZone());
+}
+
+QString shortTimeText(const QTime& time) {
+    if (!time.isValid()) return {};
+    QLocale locale;
+    if (locale.language() == QLocale::C) locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    static const QRegularExpression seconds(QStringLiteral("[:.]s+"));
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(seconds);
+    return locale.toString(time, format);
 }
 
 namespace formatters {

@@ -35,6 +35,10 @@ const DateFormatter& myDateFormatter1();  // "HH:mm:ss", en_US_POSIX
 const DateFormatter& myDateFormatter2();  // "yyyy-MM-dd HH:mm:ss", en_US_POSIX
 }  // namespace formatters
 
+// A time in the user's short time style: hours and minutes, never seconds. The
+// neutral "C" locale (no language set) reads as US English ("1:49 AM").
+QString shortTimeText(const QTime& time);
+
 // The date moved by that many seconds (negative: earlier). An invalid date
 // comes back unchanged.
 QDateTime dateWithTimeInterval(const QDateTime& date, double seconds);

@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include "core/codelookups.h"
+#include "core/dateformatters.h"
 #include "core/flightobject.h"
 #include "core/servicevalues.h"
 #include "core/tripmodel.h"
@@ -246,8 +247,7 @@ std::shared_ptr<FlightObject> findShownFlight(const FlightList& answer, const Fl
 }
 
 QString lastUpdatedText(const QDateTime& now) {
-    return trf(QStringLiteral("lastupdated"),
-               QLocale().toString(now.toLocalTime().time(), QLocale::ShortFormat));
+    return trf(QStringLiteral("lastupdated"), shortTimeText(now.toLocalTime().time()));
 }
 
 }  // namespace jl::details

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "core/dateformatters.h"
 #include "core/recordcoding.h"
 #include "core/servicevalues.h"
 #include "platform/foundation/clock.h"
@@ -528,7 +529,7 @@ QString FlightObject::dateText(const QString& timeText, int form) {
         case ShortForm:
             return locale.toString(wall, QStringLiteral("h:mm AP"));
         case ShortNoMarkerForm:
-            if (templates) return locale.toString(wall.time(), QLocale::ShortFormat);
+            if (templates) return shortTimeText(wall.time());
             {
                 // 12-hour clock without the marker ("h:mm" of the 12-hour clock).
                 const QTime t = wall.time();

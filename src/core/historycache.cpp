@@ -7,6 +7,7 @@
 #include "core/queryformat.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
+#include "platform/foundation/logging.h"
 #include "platform/foundation/runloop.h"
 #include "platform/sqlite/busyflag.h"
 #include "platform/sqlite/statement.h"
@@ -80,6 +81,7 @@ bool HistoryCache::lookup() {
 
     // An answer already read in this run comes from memory (as copies).
     const AnswerMemo::Row row{k, st.integer(0), st.real(7)};
+    s.answerFetchedAt = QDateTime::fromMSecsSinceEpoch(qint64(st.real(7) * 1000.0));
     std::optional<AnswerMemo::Answer> held;
     if (s.store) held = s.store->answerMemo().recall(row);
     if (held) {
@@ -132,7 +134,7 @@ bool HistoryCache::announceHit(bool sort) {
     s.XMLResult = QStringLiteral("YES");
     s.parsingState = ParsingState::Ready;
     const bool tablet = DeviceProfile::current().isTablet();
-    if (!tablet) qInfo("Setting Parsing State to 3 in getHistoryData:");
+    if (!tablet) qCInfo(lcParse, "Setting Parsing State to 3 in getHistoryData:");
     if (tablet) {
         AppDelegateState* target = &s;
         performAfterDelay(target, kTabletAnnounceDelay, [target] { target->showQZ(); });

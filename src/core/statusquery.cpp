@@ -6,6 +6,7 @@
 #include "core/answerparsers.h"
 #include "core/appstate.h"
 #include "core/servicevalues.h"
+#include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/notifications.h"
 #include "platform/foundation/runloop.h"
@@ -196,6 +197,7 @@ void QueryDispatch::doneParsingJetlore() {
     *state_.AirlineDetailObjects = collectedAirlines_;
     sortAirlines(*state_.AirlineDetailObjects);
     if (!state_.JetloreObjects->isEmpty()) state_.saveHistory();  // saves, then purges
+    state_.answerFetchedAt = Clock::now();
     state_.parsingState = ParsingState::Ready;
     announce();
 }

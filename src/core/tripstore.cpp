@@ -206,7 +206,9 @@ void TripStore::attachAnswer(TripFlight& f, const ArchiveValue& answers,
     if (!f.trackingId.isEmpty()) answer = answers.value(f.trackingId).toObject<FlightObject>();
     int d = 0, a = 0;
     if (answer) {
-        f.qzobj = answer;
+        // A record of its own: the decoded answers are kept between rebuilds, and an
+        // edit a screen makes to one list's record must not reach the next list.
+        f.qzobj = answer->copy();
         d = service::intValue(answer->DepartureAirportTimeZoneOffset);
         a = service::intValue(answer->ArrivalAirportTimeZoneOffset);
     } else {
@@ -465,7 +467,7 @@ void TripStore::populateTripList() {
                 for (const ArchiveValue& v : answers) {
                     auto answer = v.toObject<FlightObject>();
                     if (answer && service::sameId(answer->trackingId(), f->trackingId)) {
-                        f->qzobj = answer;
+                        f->qzobj = answer->copy();
                         break;
                     }
                 }

@@ -246,7 +246,11 @@ void QZDetailStatusViewController::buildToolbar() {
 }
 
 void QZDetailStatusViewController::setLastUpdated() {
-    const QString text = details::lastUpdatedText(Clock::now());
+    // The time the shown answer left the service: an answer served again from the
+    // history cache keeps the time it was fetched.
+    const QDateTime fetched = appDelegate().answerFetchedAt;
+    const QString text = details::lastUpdatedText(
+        fetched.isValid() && fetched <= Clock::now() ? fetched : Clock::now());
     appDelegate().LUTime = text;
     if (lastUpdatedTime_) lastUpdatedTime_->setText(text);
 }
@@ -898,6 +902,15 @@ void QZDetailStatusViewController::viewWillAppear(bool) {
     if (table_) table_->reloadData();
 }
 
+bool QZDetailStatusViewController::handleEscapeKey() {
+    if (ui::ViewController::handleEscapeKey()) return true;
+    QWidget* panel = addTripsPanel_ ? addTripsPanel_->tripView() : nullptr;
+    if (!panel || !panel->isVisible() || panel->y() >= std::max(kScreenHeight, view()->height()))
+        return false;
+    addTripsPanel_->cancelAddToTrip();
+    return true;
+}
+
 void QZDetailStatusViewController::viewWillDisappear(bool) {
     subscribed_ = false;
     NotificationCenter::defaultCenter().removeObserver(
@@ -928,10 +941,12 @@ void QZDetailStatusViewController::addTripAction() {
     if (!addTripsPanel_) {
         addTripsPanel_ = new AddTripsPanel(this);
         addTripsPanel_->onSaved = [this](const trips::TripPtr& trip) {
+            linkFiledFlight(trip);
             addedToTrip(trip ? trip->tripName : QString());
         };
         addTripsPanel_->onRefused = [this](trips::FileResult r) {
             if (r != trips::FileResult::Duplicate) return;
+            linkFiledFlight(addTripsPanel_->selectedTrip());
             // The flight is in that trip already: it is registered as on a save and
             // the panel goes.
             registerFiledFlight();
@@ -953,6 +968,24 @@ void QZDetailStatusViewController::addTripAction() {
     panel->raise();
     const int top = addTripsPanel_->tripType() == 1 ? 65 : 200;
     ui::animateWithDuration(view(), 0.3, [panel, top] { panel->move(0, top); });
+}
+
+void QZDetailStatusViewController::linkFiledFlight(const trips::TripPtr& trip) {
+    // Once filed, the shown flight is that trip's flight: the alert switch, the
+    // notes and the refresh follow the trip flight as for a flight opened from
+    // the trips.
+    if (!trip || !qzObj_) return;
+    const QString id = qzObj_->trackingId();
+    for (const auto& tf : trip->tripFlights) {
+        if (!tf) continue;
+        tf->updateTrackingId();
+        if (tf->qzobj != qzObj_ && (id.isEmpty() || !tf->hasSameTrackingId(id))) continue;
+        if (!tf->qzobj) tf->qzobj = qzObj_;
+        selectedTripFlight_ = tf;
+        appDelegate().selectedTripFlight = tf;
+        appDelegate().selTrip = trip;
+        return;
+    }
 }
 
 void QZDetailStatusViewController::slideAddTripPanelAway() {

@@ -104,6 +104,8 @@ public:
     // ---- life cycle
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    // Escape closes the add-to-trip panel while it shows, and only the panel.
+    bool handleEscapeKey() override;
     void viewWillDisappear(bool animated) override;
     void viewDidAppear(bool animated) override;
 
@@ -172,6 +174,7 @@ private:
     void buildToolbar();
     void showAddTripButton();
     void removeAddTripButton();
+    void linkFiledFlight(const trips::TripPtr& trip);
     void slideAddTripPanelAway();
     void addedToTrip(const QString& tripName);
     void setLastUpdated();

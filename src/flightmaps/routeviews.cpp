@@ -176,14 +176,20 @@ void FMapRoute::fitRegion() {
     auto& app = AppDelegateState::shared();
     if (app.StatusQuery == 2 && !app.isFlightSelected) {
         // Centred on the queried airport of the answer's first flight.
-        region_.span = {20, 20};
-        if (!app.JetloreObjects->isEmpty()) {
-            const FlightObject& f = *app.JetloreObjects->first();
-            region_.center = app.deparatureType != 0
-                                 ? map::Coordinate{f.DLatitude.toDouble(), f.DLongitude.toDouble()}
-                                 : map::Coordinate{f.Latitude.toDouble(), f.Longitude.toDouble()};
+        // The first flight that knows the airport's place gives it; a flight
+        // without coordinates is passed over rather than read as 0, 0.
+        const bool arrivals = app.deparatureType != 0;
+        for (const auto& f : *app.JetloreObjects) {
+            if (!f) continue;
+            bool latOk = false, lonOk = false;
+            const double lat = (arrivals ? f->DLatitude : f->Latitude).toDouble(&latOk);
+            const double lon = (arrivals ? f->DLongitude : f->Longitude).toDouble(&lonOk);
+            if (!latOk || !lonOk) continue;
+            region_.span = {20, 20};
+            region_.center = {lat, lon};
+            return;
         }
-        return;
+        // No flight of the answer knows it: the drawn flights' region.
     }
     QList<map::Coordinate> coords;
     for (const auto& g : points_) coords.append(coordinateOf(g));

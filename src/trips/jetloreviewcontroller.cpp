@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/appstate.h"
+#include "core/dateformatters.h"
 #include "core/flightobject.h"
 #include "core/notificationnames.h"
 #include "core/queryformat.h"
@@ -69,9 +70,7 @@ QString dayText(const QDate& day) {
     return QLocale(QLocale::English).toString(day, QStringLiteral("MMM d, yyyy"));
 }
 
-QString timeText(const QDateTime& wallClock) {
-    return QLocale(QLocale::English).toString(wallClock.time(), QStringLiteral("h:mm AP"));
-}
+QString timeText(const QDateTime& wallClock) { return shortTimeText(wallClock.time()); }
 
 }  // namespace
 
@@ -463,6 +462,7 @@ void JetloreViewController::commitEditingStyle(ui::TableView*, ui::EditingStyle 
             tr_(QStringLiteral(
                 "This will delete the flight from TripIt. Are you sure you want to continue?")),
             tr_(QStringLiteral("Yes")), yesNo);
+        alert->setEscapeButtonIndex(1);  // Escape keeps the flight: "No"
         alert->setDelegate(this);
         alert->show();
         return;
@@ -477,6 +477,7 @@ void JetloreViewController::commitEditingStyle(ui::TableView*, ui::EditingStyle 
             tr_(QStringLiteral(
                 "This will disable notifications for this flight. Do you want to continue?")),
             tr_(QStringLiteral("Yes")), yesNo);
+        alert->setEscapeButtonIndex(1);  // Escape keeps the flight: "No"
         alert->setDelegate(this);
         alert->show();
         return;

@@ -57,6 +57,7 @@ void AppTripServices::setPlenkoTimer(std::unique_ptr<RepeatingTimer> t) {
 void AppTripServices::showPlenkoRegDialog() {
     auto* alert = new ui::AlertView(QString(), tr_(QStringLiteral("PlenkoRegOffer")),
                                     tr_(QStringLiteral("Yes")), {tr_(QStringLiteral("Later"))});
+    alert->setEscapeButtonIndex(1);  // Escape declines: "Later"
     auto presenter = presenter_;
     alert->setCallback([presenter](ui::AlertView*, int index, const QString&) {
         if (index != 0 || !presenter) return;

@@ -10,6 +10,7 @@
 #include "core/datafolder.h"
 #include "core/recents.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/runloop.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/window.h"
 #include "shell/appdelegate.h"
@@ -76,8 +77,8 @@ TEST_F(DataFolderTest, ADamagedUserDatabaseIsMovedAsideAndReplaced) {
         EXPECT_EQ(readFile(earlier), "earlier");
         EXPECT_TRUE(DataFolder::isSound(LocalStore::userDatabasePath()));
         EXPECT_TRUE(jl::sql::hasTable(store.database(), "history"));
-        EXPECT_EQ(DataFolder::alertText(p),
-                  "UserDatabaseMovedAside fh.sql.damaged-20110615-123005-2");
+        // The alert says where the old file went, in full.
+        EXPECT_EQ(DataFolder::alertText(p), "UserDatabaseMovedAside " + p.path);
         store.close();
 
         // The next start finds a sound database: nothing more to tell.
@@ -206,7 +207,16 @@ TEST_F(DataFolderTest, TheStartTellsOnceOnStderrAndInAnAlert) {
         EXPECT_NE(err.find("fh.sql.damaged-20110615-123005"), std::string::npos) << err;
         QStringList messages;
         for (auto* a : jl::ui::AlertView::visibleAlerts()) messages << a->message();
-        EXPECT_EQ(messages, QStringList{"UserDatabaseMovedAside fh.sql.damaged-20110615-123005"});
+        EXPECT_EQ(messages, QStringList{"UserDatabaseMovedAside " + docs() +
+                                        "/fh.sql.damaged-20110615-123005"});
+        // No trips: the search form slides up once the window shows; the box stays
+        // over it, where the user sees it.
+        ASSERT_TRUE(jl::runMainLoopUntil([&] { return window.hasPainted(); }, 5));
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        ASSERT_EQ(jl::ui::AlertView::visibleAlerts().size(), 1);
+        QWidget* box = jl::ui::AlertView::visibleAlerts().first()->overlay();
+        QWidget* hit = window.childAt(box->mapTo(&window, box->rect().center()));
+        EXPECT_TRUE(hit && box->isAncestorOf(hit)) << "the alert is under another screen";
         jl::ui::AlertView::dismissAll();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

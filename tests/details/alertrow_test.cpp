@@ -1,11 +1,14 @@
 // The detail screen's alert row: its switch against the alert server's stand-in.
+#include <QPushButton>
 #include <QTest>
 
 #include "alertserver.h"
+#include "core/tripstore.h"
 #include "detailfixture.h"
 #include "details/neighbourscreens.h"
 #include "platform/ui/activityindicator.h"
 #include "platform/ui/switch.h"
+#include "platform/ui/toolbar.h"
 #include "services/alerts/apnsclients.h"
 #include "services/alerts/apnstracking.h"
 
@@ -184,6 +187,31 @@ TEST_F(AlertRow, AFlightFromASearchGoesThroughTheAddToTripPanelAndShowsOff) {
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(alertRequests("/QZAlerts/registerflight"), 1);
     EXPECT_TRUE(APNSTracking::sharedAPNSTracking().isTracking(flight->trackingId()));
+}
+
+// The switch of a searched flight files it through the panel, as the user
+// does it; once the server has it, the switch reads on: the screen now shows
+// that trip's flight.
+TEST_F(AlertRow, ASearchedFlightFiledFromTheSwitchReadsOnOnceRegistered) {
+    ASSERT_TRUE(state.tripStore().tripsTableMigration());
+    auto flight = parseOne(answerXml(todaysFlight()));
+    open(flight);
+    clickSwitch();
+    AddTripsPanel* panel = detail->addTripsPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->tripType(), 1);
+    QTest::keyClicks(panel->tripName(), "Weekend");
+    QPushButton* done = nullptr;
+    for (auto* b : panel->toolbar()->findChildren<QPushButton*>())
+        if (b->text() == "Done") done = b;
+    ASSERT_NE(done, nullptr);
+    QTest::mouseClick(done, Qt::LeftButton);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(alertRequests("/QZAlerts/registerflight"), 1);
+    EXPECT_TRUE(APNSTracking::sharedAPNSTracking().isTracking(flight->trackingId()));
+    EXPECT_EQ(shows(), Shows::On);
+    ASSERT_TRUE(state.selectedTripFlight);
+    EXPECT_EQ(state.selTrip->tripName, "Weekend");
 }
 
 TEST_F(AlertRow, ASaveRegistersOnlyWhenTheSwitchAskedOrAlertsAreOn) {

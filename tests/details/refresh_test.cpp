@@ -1,6 +1,7 @@
 #include <QPointer>
 #include <QTest>
 
+#include "core/flightcard.h"
 #include "core/queryformat.h"
 #include "detailfixture.h"
 #include "platform/ui/activityindicator.h"
@@ -83,6 +84,26 @@ TEST_F(Refresh, TheAnswerReplacesTheFlightAndTheLastUpdateTime) {
     EXPECT_NE(detail->lastUpdatedTime()->text(), before);
     EXPECT_EQ(detail->lastUpdatedTime()->text(), state.LUTime);
     EXPECT_EQ(flightRequests(), 1);
+}
+
+// A refresh the history cache answers (the same query within its freshness)
+// shows when that answer was fetched, not the time of the press.
+TEST_F(Refresh, ACachedAnswerKeepsTheTimeItWasFetched) {
+    auto shown = parseOne(answerXml(todaysFlight()));
+    open(shown);
+    serviceAnswers(landed());
+    Clock::advance(200);  // past the history cache
+    const QDateTime fetched = Clock::now();
+    refresh();
+    ASSERT_EQ(flightRequests(), 1);
+    const QString first = detail->lastUpdatedTime()->text();
+    EXPECT_EQ(first, details::lastUpdatedText(fetched));
+
+    Clock::advance(90);  // within the cache's freshness
+    refresh();
+    EXPECT_EQ(flightRequests(), 1) << "served from the cache";
+    EXPECT_EQ(detail->lastUpdatedTime()->text(), first);
+    EXPECT_NE(detail->lastUpdatedTime()->text(), details::lastUpdatedText(Clock::now()));
 }
 
 TEST_F(Refresh, NoServiceGivesNetworkUnavailableAndTheButtonBack) {

@@ -1,5 +1,7 @@
 #include "flightmaps/routeviews.h"
 
+#include <optional>
+
 #include "flightmaps/markers.h"
 #include "mapsfixture.h"
 
@@ -141,6 +143,40 @@ TEST_F(RouteViewTest, AirportQueryWithoutSelectionCentresOnTheQueriedAirport) {
     EXPECT_EQ(ctx.of(Op::Image).size(), 1);
     EXPECT_EQ(state.allFlightAnnotations.size(), 1);
     EXPECT_EQ(state.allFlightAnnotations.first()->airLineNmae, "Skyway 100");
+}
+
+// The queried airport's place comes from the first flight that knows it; an
+// answer in which none does fits the drawn flights instead of centring on 0, 0.
+TEST_F(RouteViewTest, AirportQueryCentresOnTheFirstFlightThatKnowsTheAirport) {
+    state.StatusQuery = 2;
+    state.deparatureType = 0;
+    struct Case {
+        const char* name;
+        QList<QStringList> answer;  // latitude, longitude of each flight's departure
+        std::optional<jl::map::Coordinate> centre;
+    } cases[] = {
+        {"first without", {{"", ""}, {"51.47", "-0.45"}}, jl::map::Coordinate{51.47, -0.45}},
+        {"first not a number", {{"x", "y"}, {"51.47", "-0.45"}}, jl::map::Coordinate{51.47, -0.45}},
+        {"none knows it", {{"", ""}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.JetloreObjects->clear();
+        for (const auto& ll : c.answer) {
+            auto f = std::make_shared<jl::FlightObject>();
+            f->Latitude = ll[0];
+            f->Longitude = ll[1];
+            state.JetloreObjects->append(f);
+        }
+        jl::FMapRoute route({flight(kLHR, kJFK, 0.5)}, QRectF());
+        if (c.centre) {
+            EXPECT_EQ(route.region().center, *c.centre);
+            EXPECT_EQ(route.region().span, (jl::map::CoordinateSpan{20, 20}));
+        } else {
+            EXPECT_NE(route.region().center, (jl::map::Coordinate{0, 0}));
+            EXPECT_GT(route.region().span.latitudeDelta, 0);
+        }
+    }
 }
 
 TEST_F(RouteViewTest, SameAirportTwiceDrawsDotsButNoAircraft) {

@@ -1,6 +1,8 @@
 // The trip-sync account screen and the sign-up offer.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "core/tripstore.h"
@@ -189,6 +191,32 @@ TEST_F(AccountScreen, SignInRemovesServiceTripsThenSyncsASecondLater) {
     screen->didSelectRowAtIndexPath(screen->tableView(), {0, 0});
     EXPECT_FALSE(screen->isLogin);
     EXPECT_EQ(screen->tableView()->numberOfSections(), 7);
+}
+
+// The account the README offers signs in through the screen against the
+// stand-in as `scripts/run` starts it: typed into the fields, Return pressed.
+TEST_F(AccountScreen, TheReadmesDemoAccountSignsIn) {
+    QFile readme(QStringLiteral(JETLORE_TEST_DATA "/../../README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    static const QRegularExpression account(
+        QStringLiteral("serves\\s+`([^`]+)`\\s+with the password\\s+`([^`]+)`"));
+    const QRegularExpressionMatch m = account.match(text);
+    ASSERT_TRUE(m.hasMatch()) << "the README names no demo account";
+    const QString email = m.captured(1), password = m.captured(2);
+    EXPECT_EQ(email, QString::fromLatin1(standin::kDemoEmail)) << "the stand-in serves another";
+    EXPECT_EQ(password, QString::fromLatin1(standin::kDemoPassword));
+    service.oauth().addAccount(standin::kDemoEmail, standin::kDemoPassword);
+
+    open();
+    ASSERT_TRUE(runMainLoopUntil(
+        [] { return !PlenkoObject::sharedPlenkoObject().oauthAPI()->url_plenko().isEmpty(); }, 5));
+    type(screen->field("Login"), email);
+    type(screen->field("passwd"), password);
+    QTest::keyClick(screen->field("passwd"), Qt::Key_Return);
+    ASSERT_TRUE(waitUntilSignOutShows()) << alerts().join("|").toStdString();
+    EXPECT_TRUE(alerts().isEmpty()) << alerts().join("|").toStdString();
+    EXPECT_TRUE(PlenkoObject::sharedPlenkoObject().checkLoginStatus_plenko());
 }
 
 TEST_F(AccountScreen, AWrongPasswordStopsTheSpinnerWithTheServicesWord) {

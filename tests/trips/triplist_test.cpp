@@ -347,6 +347,8 @@ TEST_F(TripList, RebuildReadsChangedRowsAgain) {
     const TripFlightList first = state.TripList.at(0)->tripFlights;
     ASSERT_EQ(first.size(), 2);
 
+    // An edit made in place on one list's record (as a screen may) is not stored.
+    first[0]->qzobj->DepartureGate = QStringLiteral("edited, not saved");
     first[1]->ConfNumber = QStringLiteral("new note");
     first[1]->qzobj = std::make_shared<FlightObject>();
     first[1]->qzobj->DepartureGate = QStringLiteral("44");
@@ -355,8 +357,9 @@ TEST_F(TripList, RebuildReadsChangedRowsAgain) {
     const TripFlightList second = state.TripList.at(0)->tripFlights;
     ASSERT_EQ(second.size(), 2);
     EXPECT_NE(second[0], first[0]) << "flights are new objects at each build";
-    EXPECT_EQ(second[0]->qzobj, first[0]->qzobj)
-        << "an unchanged row's answer is not decoded again";
+    ASSERT_TRUE(second[0]->qzobj);
+    EXPECT_NE(second[0]->qzobj, first[0]->qzobj) << "each build has records of its own";
+    EXPECT_EQ(second[0]->qzobj->DepartureGate, "") << "the edit in place outlived the rebuild";
     EXPECT_EQ(second[1]->ConfNumber, "new note");
     EXPECT_EQ(second[1]->qzobj->DepartureGate, "44");
     EXPECT_NE(second[1]->qzobj, first[1]->qzobj);

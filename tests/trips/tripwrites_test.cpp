@@ -243,6 +243,26 @@ TEST_F(TripWrites, RemovingFlightsFromABooking) {
         << "the deleted row keeps its data for the sync";
 }
 
+// The flight is found by its tracking id, whatever its segment index says (an
+// index left stale by a change of the booking since the list was built).
+TEST_F(TripWrites, RemovalFindsTheFlightByTrackingIdNotByAStaleIndex) {
+    for (const qint64 staleIndex : {qint64(2), qint64(1), qint64(7)}) {
+        SCOPED_TRACE(staleIndex);
+        auto trip = newTrip(QStringLiteral("t%1").arg(staleIndex));
+        const QByteArray objectId = "O-" + QByteArray::number(staleIndex);
+        const qint64 row = serviceBooking(trip->tripid, 3, objectId.constData());
+        trips->populateTripList();
+        TripFlightList listed;
+        for (const auto& t : state.TripList)
+            if (t->tripid == trip->tripid) listed = t->tripFlights;
+        ASSERT_EQ(listed.size(), 3);
+        ASSERT_EQ(listed[0]->FlightNumber, "100");
+        listed[0]->segmentIndex = staleIndex;
+        trips->updateSegment(*listed[0]);
+        EXPECT_EQ(flightNumbers(row), (QStringList{"101", "102"}));
+    }
+}
+
 // Without a tracking id the index decides; the flights of the booking in the
 // list are renumbered after each removal.
 TEST_F(TripWrites, RemovalWithoutTrackingIdsUsesRenumberedIndexes) {

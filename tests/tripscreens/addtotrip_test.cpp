@@ -1,3 +1,5 @@
+#include <QApplication>
+
 #include "services/trips/tripfiling.h"
 #include "trips/addtripspanel.h"
 #include "trips/addtripspopover.h"
@@ -70,6 +72,31 @@ TEST_F(AddToTripPanel, SavingIntoANewTripStoresBothAsAddedAndClosesThePanel) {
     EXPECT_EQ(detail->lastUpdatedTime()->text(), "FlightsAddedtoTrip");
     QCoreApplication::processEvents();
     EXPECT_FALSE(panel->tripView()->isVisible());
+}
+
+// Escape while the panel shows closes the panel and leaves the detail screen
+// where it is; the next Escape goes back.
+TEST_F(AddToTripPanel, EscapeClosesOnlyThePanel) {
+    show(new ui::ViewController);
+    detail = new QZDetailStatusViewController;
+    detail->setQzObj(todays());
+    nav->pushViewController(detail, false);
+    QCoreApplication::processEvents();
+    detail->addTripAction();
+    runMainLoopFor(0.4);
+    AddTripsPanel* panel = detail->addTripsPanel();
+    ASSERT_NE(panel, nullptr);
+    // The key goes where the user's typing goes: the name field, when it has focus.
+    QWidget* typing = QApplication::focusWidget();
+    QTest::keyClick(typing ? typing : window.get(), Qt::Key_Escape);
+    runMainLoopFor(0.4);
+    EXPECT_EQ(nav->topViewController(), detail);
+    EXPECT_FALSE(panel->tripView()->isVisible());
+    EXPECT_EQ(objectRows(), 0);
+
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    runMainLoopFor(0.1);
+    EXPECT_NE(nav->topViewController(), detail);
 }
 
 TEST_F(AddToTripPanel, ANameOfAnImportedTripIsRefused) {

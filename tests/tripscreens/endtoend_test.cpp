@@ -1,6 +1,17 @@
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+#include "platform/foundation/deployment.h"
+#include "platform/services/secretstore.h"
+#include "platform/ui/segmentedcontrol.h"
+#include "search/qzlistflights.h"
 #include "search/searchflightviewcontroller.h"
+#include "search/settings.h"
+#include "standin.h"
 #include "trips/addtripspanel.h"
+#include "trips/plenkosetview.h"
 #include "tripscreenfixture.h"
+#include "tripsyncservice.h"
 
 using namespace jl;
 using EndToEnd = TripScreenTest;
@@ -59,4 +70,174 @@ TEST_F(EndToEnd, FindFileListTapAndDelete) {
     EXPECT_EQ(objectRows(), 0);
     state.tripStore().populateTripList();
     EXPECT_TRUE(state.TripList.isEmpty());
+}
+
+namespace {
+
+// The button with that title that a click at its centre reaches: shown, and not
+// under another screen or box.
+QAbstractButton* reachableButton(QWidget* window, const QString& title) {
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+        if (!b->isVisible() || b->text() != title) continue;
+        QWidget* hit = window->childAt(b->mapTo(window, b->rect().center()));
+        if (hit == b || b->isAncestorOf(hit)) return b;
+    }
+    return nullptr;
+}
+
+void clickSegment(ui::SegmentedControl* control, int index) {
+    ASSERT_NE(control, nullptr);
+    QTest::mouseClick(control, Qt::LeftButton, {}, control->rectForSegment(index).center());
+}
+
+}  // namespace
+
+// A newcomer's road through the widgets against the stand-ins: an airport search
+// on the live scenario, its list and map, a flight's details, filed into a new
+// trip, seen in the trips list, then the README's account signed in and the trip
+// sent up by the sync.
+TEST_F(EndToEnd, ANewcomersRoadThroughTheWidgets) {
+    startStandin();
+    standin::TripSyncService sync("k", "s");
+    sync.oauth().addAccount(standin::kDemoEmail, standin::kDemoPassword);
+    standin::Server syncServer;
+    sync.installOn(syncServer);
+    ASSERT_GT(syncServer.start(0, "127.0.0.3"), 0);
+    Deployment::shared().set("tripsync/apiroot", syncServer.baseUrl() + "/api");
+    Deployment::shared().set("tripsync/consumer_key", "k");
+    Deployment::shared().set("tripsync/consumer_secret", "s");
+    UserDefaults::setStandardPath(dir.filePath("defaults.ini"));
+    SecretStore::shared().setBackend(SecretStore::Backend::File);
+    PlenkoObject::sharedPlenkoObject().reset();
+    struct Restore {
+        ~Restore() {
+            PlenkoObject::sharedPlenkoObject().reset();
+            UserDefaults::setStandardPath({});
+            SecretStore::shared().setBackend(SecretStore::Backend::Automatic);
+        }
+    } restore;
+    // Times in the neutral locale, as on a machine without a language set.
+    QLocale::setDefault(QLocale::c());
+    struct RestoreLocale {
+        ~RestoreLocale() { QLocale::setDefault(QLocale::system()); }
+    } restoreLocale;
+    static const QRegularExpression shortTime(QStringLiteral("^\\d{1,2}:\\d\\d [AP]M$"));
+
+    // No trips: the search form opens over the trips screen.
+    openTrips();
+    auto* searchNav = trips->addNavigationController();
+    ASSERT_NE(searchNav, nullptr);
+    auto* search = qobject_cast<SearchFlightViewController*>(searchNav->topViewController());
+    ASSERT_NE(search, nullptr);
+
+    // By airport: the busiest airport of the scenario, in its busiest window.
+    clickSegment(search->segmentedControl(), 2);
+    ASSERT_EQ(state.StatusQuery, 2);
+    const QString airport = flightData().scenario()->busiestAirport();
+    query().DepartureCode = airport;
+    query().DepartureCodeDesc = airport;
+    query().QueryTimePeriod = 6;
+    search->flightTable()->scrollToRowAtIndexPath({4, 0}, ui::TableView::ScrollPosition::Middle,
+                                                  false);
+    QAbstractButton* status = reachableButton(window.get(), "Status");
+    ASSERT_NE(status, nullptr);
+    QTest::mouseClick(status, Qt::LeftButton);
+    ASSERT_TRUE(runMainLoopUntil([&] { return searchNav->topViewController() != search; }, 10))
+        << alertMessages().join(",").toStdString();
+    auto* list = qobject_cast<QZListFlights*>(searchNav->topViewController());
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->myTableView()->numberOfRowsInSection(0), 1);
+
+    // Live times read as hours and minutes.
+    auto* firstRow = list->myTableView()->cellForRowAtIndexPath({0, 0});
+    ASSERT_NE(firstRow, nullptr);
+    EXPECT_TRUE(
+        shortTime.match(ui::viewWithTag<ui::Label>(firstRow->contentView(), 5)->text()).hasMatch())
+        << ui::viewWithTag<ui::Label>(firstRow->contentView(), 5)->text().toStdString();
+
+    // The map side and back.
+    clickSegment(list->titleSegment(), 1);
+    runMainLoopFor(0.1);
+    ASSERT_NE(list->mapView(), nullptr);
+    EXPECT_TRUE(list->mapView()->isVisible());
+    clickSegment(list->titleSegment(), 0);
+    runMainLoopFor(0.1);
+    EXPECT_TRUE(list->mview()->isVisible());
+
+    // A flight that operates opens its details.
+    const FlightList shown = list->flightObjects();
+    int target = -1;
+    for (int r = 0; r < shown.size() && target < 0; ++r) {
+        const QString& code = shown.at(r)->StatusCode;
+        if (code == "S" || code == "A" || code == "L") target = r;
+    }
+    ASSERT_GE(target, 0);
+    clickCell(list->myTableView(), {0, target});
+    auto* detail = qobject_cast<QZDetailStatusViewController*>(searchNav->topViewController());
+    ASSERT_NE(detail, nullptr);
+    const QString number = detail->qzObj()->FlightNumber;
+
+    // Filed into a new trip through the panel.
+    QAbstractButton* add = reachableButton(window.get(), "AddtoTrip");
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(add, Qt::LeftButton);
+    runMainLoopFor(0.1);
+    auto* panel = detail->addTripsPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->tripType(), 1) << "no trips yet: a new one";
+    QTest::keyClicks(panel->tripName(), "Weekend");
+    QAbstractButton* done = reachableButton(window.get(), "Done");
+    ASSERT_NE(done, nullptr);
+    QTest::mouseClick(done, Qt::LeftButton);
+    runMainLoopFor(0.1);
+    EXPECT_EQ(objectRows(), 1);
+    EXPECT_FALSE(detail->hasAddTripButton());
+
+    // Back to the form and to the trips: the new trip is listed at once.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(searchNav->navigationBar()->backButton(), nullptr);
+        QTest::mouseClick(searchNav->navigationBar()->backButton(), Qt::LeftButton);
+        runMainLoopFor(0.05);
+    }
+    ASSERT_EQ(searchNav->topViewController(), search);
+    QAbstractButton* back = reachableButton(window.get(), "Trips");
+    ASSERT_NE(back, nullptr);
+    QTest::mouseClick(back, Qt::LeftButton);
+    runMainLoopFor(0.1);
+    EXPECT_EQ(trips->modalViewController(), nullptr);
+    ASSERT_EQ(trips->tripsTableView()->numberOfSections(), 1);
+    ASSERT_EQ(trips->tripsTableView()->numberOfRowsInSection(0), 1);
+    EXPECT_EQ(trips->titleForHeaderInSection(trips->tripsTableView(), 0), "Weekend");
+    EXPECT_TRUE(cellText(0, 0, JetloreViewController::kAirlineTag).endsWith(" " + number));
+    const QString departs = cellText(0, 0, JetloreViewController::kDepTimeTag);
+    EXPECT_TRUE(shortTime.match(departs).hasMatch()) << departs.toStdString();
+
+    // The README's account signs in from the settings, and the trip goes up.
+    ui::Button* settingsButton = nullptr;
+    for (auto* b : trips->toolbar()->findChildren<ui::Button*>())
+        if (b->isVisible()) settingsButton = b;
+    ASSERT_NE(settingsButton, nullptr);
+    QTest::mouseClick(settingsButton, Qt::LeftButton);
+    runMainLoopFor(0.05);
+    auto* settings = qobject_cast<Settings*>(nav->topViewController());
+    ASSERT_NE(settings, nullptr);
+    clickCell(settings->tableView(), {1, 0});
+    auto* account = qobject_cast<PlenkoSetView*>(nav->topViewController());
+    ASSERT_NE(account, nullptr);
+    ASSERT_TRUE(runMainLoopUntil(
+        [] { return !PlenkoObject::sharedPlenkoObject().oauthAPI()->url_plenko().isEmpty(); }, 5));
+    account->field("Login")->setFocus();
+    QTest::keyClicks(account->field("Login"), standin::kDemoEmail);
+    account->field("passwd")->setFocus();
+    QTest::keyClicks(account->field("passwd"), standin::kDemoPassword);
+    QTest::keyClick(account->field("passwd"), Qt::Key_Return);
+    ASSERT_TRUE(runMainLoopUntil([&] { return account->isLogin && !account->isBusy(); }, 10))
+        << alertMessages().join("|").toStdString();
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+            const QJsonObject held = sync.snapshot(standin::kDemoEmail);
+            return QJsonDocument(held).toJson().contains("Weekend");
+        },
+        10))
+        << QJsonDocument(sync.snapshot(standin::kDemoEmail)).toJson().toStdString();
 }

@@ -1,7 +1,9 @@
+#include <QApplication>
 #include "platform/ui/activityindicator.h"
 #include "platform/ui/toolbar.h"
 #include "search/searchflightviewcontroller.h"
 #include "services/alerts/apnstracking.h"
+#include "trips/tripservices.h"
 #include "tripscreenfixture.h"
 
 #include <optional>
@@ -238,6 +240,43 @@ TEST_F(Trips, ATrackedFlightAsksFirstAndDeRegistersOnYes) {
     EXPECT_EQ(trips->tripsTableView()->numberOfRowsInSection(0), 1);
     EXPECT_EQ(deRegistered, QStringList{a->trackingId});
     EXPECT_EQ(objectRows(), 1);
+}
+
+namespace {
+// Escape typed while the alert box shows (at its focused button, else the box).
+void escapeOnAlert() {
+    ASSERT_FALSE(ui::AlertView::visibleAlerts().isEmpty());
+    QWidget* box = ui::AlertView::visibleAlerts().first()->overlay();
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused && box->isAncestorOf(focused) ? focused : box, Qt::Key_Escape);
+}
+}  // namespace
+
+// Escape declines the questions whose first button is "Yes": the delete
+// confirmation keeps the flight, the sign-up offer stays unanswered ("Later").
+TEST_F(Trips, EscapeDeclinesTheYesQuestions) {
+    auto a = tripFlight("10", "2011-06-16 08:00:00", "2011-06-16 11:00:00");
+    a->updateTrackingId();
+    tracked << a->trackingId;
+    storeTrip("Tracked", {a});
+    openTrips();
+    trips->commitEditingStyle(trips->tripsTableView(), ui::EditingStyle::Delete, {0, 0});
+    ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
+    escapeOnAlert();
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty());
+    EXPECT_EQ(trips->tripsTableView()->numberOfRowsInSection(0), 1);
+    EXPECT_TRUE(deRegistered.isEmpty());
+
+    AppTripServices services;
+    services.setPresenter([this]() -> ui::ViewController* { return trips; });
+    services.showPlenkoRegDialog();
+    ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
+    EXPECT_EQ(ui::AlertView::visibleAlerts().first()->buttonTitles(),
+              (QStringList{"Yes", "Later"}));
+    escapeOnAlert();
+    runMainLoopFor(0.05);
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty());
+    EXPECT_EQ(trips->modalViewController(), nullptr) << "no account screen";
 }
 
 TEST_F(Trips, AnOlderTrackedFlightGoesWithoutAsking) {

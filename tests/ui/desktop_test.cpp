@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
@@ -17,6 +18,7 @@
 #include "platform/ui/tableview.h"
 #include "platform/ui/textfield.h"
 #include "platform/ui/textview.h"
+#include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "support/testsupport.h"
 
@@ -289,6 +291,59 @@ TEST(DesktopWindow, TheAlertBoxHasRoundCornersOverTheDimmedWindow) {
     const QColor inside = shot.pixelColor(r.center().x(), r.bottom() - 4);
     EXPECT_GT(inside.blue(), inside.red() + 20) << "the blue box";
     AlertView::dismissAll();
+}
+
+// The box is as tall as its wrapped lines: no line of a long message is cut.
+TEST(DesktopWindow, AlertBoxesGrowWithTheirMessage) {
+    Phone phone;
+    const QString sentence = "Your saved trips could not be read and were moved aside. ";
+    for (int repeat : {1, 3, 6}) {
+        SCOPED_TRACE(repeat);
+        auto* alert = new AlertView("Title", sentence.repeated(repeat), "Yes", {"Later"});
+        alert->show();
+        QWidget* box = alert->overlay()->findChild<QWidget*>("AlertView");
+        ASSERT_NE(box, nullptr);
+        for (QLabel* l : box->findChildren<QLabel*>()) {
+            EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->text().toStdString();
+            EXPECT_LE(l->geometry().bottom(), box->height());
+        }
+        for (QPushButton* b : box->findChildren<QPushButton*>())
+            EXPECT_LE(b->geometry().bottom(), box->height());
+        AlertView::dismissAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A box shown at start stays above a screen presented after it (the search form
+// that slides up over an empty trips list).
+TEST(DesktopWindow, AnAlertStaysOverAScreenPresentedAfterIt) {
+    Phone phone;
+    auto* alert = new AlertView(QString(), "The data folder cannot be written.", "OK");
+    alert->show();
+    auto* modal = new ViewController;
+    jl::ui::setBackgroundColor(modal->view(), Qt::white);
+    phone.nav->topViewController()->presentModalViewController(modal, false);
+    QCoreApplication::processEvents();
+    QWidget* box = alert->overlay()->findChild<QWidget*>("AlertView");
+    ASSERT_NE(box, nullptr);
+    QWidget* hit = phone.window.childAt(box->mapTo(&phone.window, box->rect().center()));
+    EXPECT_TRUE(hit && alert->overlay()->isAncestorOf(hit));
+    AlertView::dismissAll();
+}
+
+// The screen under a full-screen modal screen shows again when it goes, and
+// brings itself up to date as whenever it appears.
+TEST(DesktopWindow, DismissingAModalScreenTellsTheScreenUnderIt) {
+    struct Counting : ViewController {
+        int appeared = 0;
+        void viewWillAppear(bool) override { ++appeared; }
+    };
+    auto* root = new Counting;
+    Phone phone(root);
+    const int before = root->appeared;
+    root->presentModalViewController(new ViewController, false);
+    root->modalViewController()->dismissModalViewControllerAnimated(false);
+    EXPECT_EQ(root->appeared, before + 1);
 }
 
 TEST(DesktopText, LabelsEndInAnEllipsisOnlyWhenTheTextDoesNotFit) {

@@ -58,9 +58,16 @@ int main(int argc, char** argv) {
     g_app = &app;
     QCoreApplication::setApplicationName(QStringLiteral("jetlore-standin"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Local stand-ins of the outside services, on 127.0.0.1. Every request is "
-                       "logged with its login values masked."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Local stand-ins of the outside services, on 127.0.0.1. Every request is "
+        "logged with its login values masked.\n\n"
+        "Pushing an alert to the application:\n"
+        "  jetlore-standin push --port N TOKEN JSON\n"
+        "hands JSON (for example '{\"aps\":{\"alert\":\"Gate changed\"},"
+        "\"trackingid\":\"...\"}') to the device that holds TOKEN on the stand-in at port N. "
+        "TOKEN is the device token the application registered: the APNSDeviceToken entry "
+        "of defaults.ini in its data folder (build/run/data/defaults.ini under "
+        "scripts/run)."));
     QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Port (0 picks a free one)."),
                                QStringLiteral("N"), QStringLiteral("0"));
     QCommandLineOption logOpt(QStringLiteral("log"),
@@ -110,7 +117,7 @@ int main(int argc, char** argv) {
     // own, on the same port.
     jl::standin::TripSyncService tripSync(jl::tripsync::consumerKey().toStdString(),
                                           jl::tripsync::consumerSecret().toStdString());
-    tripSync.oauth().addAccount("demo@jetlore.example", "jetlore");
+    tripSync.oauth().addAccount(jl::standin::kDemoEmail, jl::standin::kDemoPassword);
     jl::standin::Server tripSyncServer;
     tripSync.installOn(tripSyncServer);
     if (parser.isSet(logOpt)) tripSyncServer.setLogFile(parser.value(logOpt));

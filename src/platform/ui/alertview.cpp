@@ -87,8 +87,8 @@ protected:
     }
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Escape) {
-            if (alert_ && alert_->cancelButtonIndex() >= 0)
-                alert_->press(alert_->cancelButtonIndex());
+            if (alert_ && alert_->escapeButtonIndex() >= 0)
+                alert_->press(alert_->escapeButtonIndex());
             e->accept();
             return;
         }
@@ -178,7 +178,10 @@ void AlertView::show() {
     }
     layout->addLayout(row);
     box->setFixedWidth(kBoxWidth);
-    box->adjustSize();
+    // The box grows with its wrapped lines: their height at the box's own width
+    // (the layout's preferred width is wider, so a plain adjustSize cuts them).
+    const int height = box->heightForWidth(kBoxWidth);
+    box->resize(kBoxWidth, height > 0 ? height : box->sizeHint().height());
 
     const QRect area = !host                         ? QRect(QPoint(0, 0), box->size())
                        : qobject_cast<Window*>(host) ? static_cast<Window*>(host)->screenRect()
@@ -234,6 +237,11 @@ void AlertView::dismissAll() {
         a->deleteLater();
     }
     visible().clear();
+}
+
+void AlertView::raiseVisible() {
+    for (AlertView* a : visibleAlerts())
+        if (a->dialog_ && !a->dialog_->isWindow()) a->dialog_->raise();
 }
 
 AlertView* AlertView::alertMe(const QString& message) {

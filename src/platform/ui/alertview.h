@@ -44,6 +44,10 @@ public:
     QStringList buttonTitles() const { return buttons_; }
     QString buttonTitleAtIndex(int i) const { return buttons_.value(i); }
     int cancelButtonIndex() const { return hasCancel_ ? 0 : -1; }
+    // The button Escape presses: the cancel button unless another is named (a
+    // question whose first button is its "Yes" declines with its other button).
+    void setEscapeButtonIndex(int index) { escapeIndex_ = index; }
+    int escapeButtonIndex() const { return escapeIndex_ >= 0 ? escapeIndex_ : cancelButtonIndex(); }
 
     void show();
     bool isVisible() const { return visible_; }
@@ -55,6 +59,9 @@ public:
     static QList<AlertView*> visibleAlerts();
     // Closes every visible box without telling delegates (tests).
     static void dismissAll();
+    // Puts the visible boxes above whatever was raised over them since (a screen
+    // presented after the box was shown).
+    static void raiseVisible();
 
     // Shows an alert with an empty title, the message and one "OK" button.
     static AlertView* alertMe(const QString& message);
@@ -67,6 +74,7 @@ private:
     QString title_, message_;
     QStringList buttons_;
     bool hasCancel_ = false;
+    int escapeIndex_ = -1;
     int tag_ = 0;
     bool visible_ = false;
     AlertViewDelegate* delegate_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "activityindicator.h"
+#include "alertview.h"
 #include "navigationcontroller.h"
 #include "view.h"
 #include "window.h"
@@ -154,6 +155,8 @@ void ViewController::presentModalViewController(ViewController* vc, bool animate
     host->show();
     host->raise();
     content->show();
+    // A box already on screen (a start-up notice) stays above the new screen.
+    AlertView::raiseVisible();
     vc->viewDidAppear(animated);
 }
 
@@ -170,11 +173,23 @@ void ViewController::dismissModalViewControllerAnimated(bool animated) {
     presented->viewDidDisappear(animated);
     presenter->modal_ = nullptr;
     presented->presenter_ = nullptr;
+    bool coveredPresenter = true;
     if (presented->modalHost_) {
+        // A form sheet on a wide window leaves the presenter in view.
+        coveredPresenter =
+            !presented->view_ || presented->view_->geometry() == presented->modalHost_->rect();
         // The presented screen keeps its view for a later presentation.
         if (presented->view_) presented->view_->setParent(nullptr);
         presented->modalHost_->deleteLater();
         presented->modalHost_ = nullptr;
+    }
+    // The screen under it shows again: it brings itself up to date as it does
+    // whenever it appears (through its navigation controller, whose top it is).
+    if (coveredPresenter) {
+        ViewController* shown = presenter;
+        if (NavigationController* nav = presenter->navigationController()) shown = nav;
+        shown->viewWillAppear(animated);
+        shown->viewDidAppear(animated);
     }
 }
 

@@ -15,6 +15,11 @@ namespace jl::standin {
 // trips and flights of every account, gives them ids and change marks, echoes a
 // device's changes with their new ids and sends each device what changed since
 // its last marker. Every request is checked for a valid signature.
+// The account that `scripts/run` offers and the README names: an address that
+// the account screen's e-mail check accepts.
+inline constexpr const char* kDemoEmail = "demo@jetlore.test";
+inline constexpr const char* kDemoPassword = "jetlore";
+
 class TripSyncService {
 public:
     TripSyncService(std::string consumerKey, std::string consumerSecret);
