@@ -62,6 +62,8 @@ TEST_F(PictureCache, KeepsTheKindTheAddressNames) {
         cache.cacheImage(square(qRgb(200, 10, 10)), address);
         const QString path = cache.pathFor(address);
         EXPECT_EQ(formatOfFile(path), c.format) << c.address;
+        EXPECT_FALSE(cache.getCachedImage(address).isNull()) << "shown in this run";
+        Utilities::forgetMemory();
         EXPECT_EQ(cache.getCachedImage(address).isNull(), c.format.isEmpty()) << c.address;
         if (!c.format.isEmpty()) {
             EXPECT_EQ(QFileInfo(path).dir().absolutePath(), QDir(cache.folder()).absolutePath());

@@ -557,7 +557,22 @@ void TableView::wheelEvent(QWheelEvent* e) {
     const int before = verticalScrollBar()->value();
     QAbstractScrollArea::wheelEvent(e);
     // The user scrolls: the indicator shows (a scroll by code shows none).
-    if (verticalScrollBar()->value() != before) flashScrollIndicators();
+    if (verticalScrollBar()->value() != before) userScrolled();
+}
+
+// A scroll comes to rest once no step has followed for a moment: a wheel's
+// clicks and a held key come in quick steps.
+void TableView::userScrolled() {
+    flashScrollIndicators();
+    if (!settleTimer_) {
+        settleTimer_ = new QTimer(this);
+        settleTimer_->setSingleShot(true);
+        settleTimer_->setInterval(150);
+        connect(settleTimer_, &QTimer::timeout, this, [this] {
+            if (delegate_) delegate_->scrollViewDidEndDecelerating(this);
+        });
+    }
+    settleTimer_->start();
 }
 
 void TableView::setScrollEnabled(bool on) {
@@ -1205,7 +1220,7 @@ void TableView::keyPressEvent(QKeyEvent* e) {
     }
     const int before = verticalScrollBar()->value();
     QAbstractScrollArea::keyPressEvent(e);
-    if (verticalScrollBar()->value() != before) flashScrollIndicators();
+    if (verticalScrollBar()->value() != before) userScrolled();
 }
 
 }  // namespace jl::ui

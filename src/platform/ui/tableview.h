@@ -158,6 +158,9 @@ public:
     virtual EditingStyle editingStyleForRowAtIndexPath(TableView*, const IndexPath&) {
         return EditingStyle::Delete;
     }
+    // The user's scrolling (wheel, keys) has come to rest: a moment has passed
+    // since its last step. Scrolls made by code do not count.
+    virtual void scrollViewDidEndDecelerating(TableView*) {}
 };
 
 // A scrolling list of rows in sections, plain or grouped. Only the rows in view
@@ -337,6 +340,8 @@ private:
     void placeIndicator();
     QWidget* indicator_ = nullptr;
     QTimer* indicatorTimer_ = nullptr;
+    QTimer* settleTimer_ = nullptr;  // made at the first user scroll
+    void userScrolled();
     QString noResultsText_;
     Label* noResults_ = nullptr;
     void updateNoResults();

@@ -99,9 +99,15 @@ QImage Utilities::getCachedImage(const QString& address) const {
 }
 
 void Utilities::cacheImage(const QImage& image, const QString& address) const {
-    const char* format = formatFor(address);
-    if (image.isNull() || !format || address.isEmpty()) return;
+    if (image.isNull() || address.isEmpty()) return;
     const QString path = pathFor(address);
+    {
+        // Shown for the rest of the run even when it is not kept as a file.
+        std::lock_guard lock(g_memoryMutex);
+        if (!memory().contains(path)) memory().insert(path, new QImage(image));
+    }
+    const char* format = formatFor(address);
+    if (!format) return;
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink()) return;  // never replaced
     if (!usableFolder(folder_)) {

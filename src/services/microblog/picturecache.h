@@ -12,10 +12,12 @@ namespace jl {
 // own caches folder ("pictures", private to the user). A picture's file is named
 // after a hash of its whole address, so two addresses never share a file and no
 // address can name a path. Addresses naming .png are kept as PNG, those naming
-// .jpg, .gif, .bmp or .jpeg as JPEG, others are not kept. A file once written is
-// not replaced; files are written through a temporary file and renamed, so a
-// reader never sees half a picture. Any number of instances share the files, from
-// any thread; the pictures read recently are also kept in memory.
+// .jpg, .gif, .bmp or .jpeg as JPEG, others are not kept as files. A file once
+// written is not replaced; files are written through a temporary file and
+// renamed, so a reader never sees half a picture. Any number of instances share
+// the files, from any thread. The pictures read or handed in recently are also
+// kept in memory, those not kept as files too, so that a good download shows for
+// the rest of the run whatever its address.
 class Utilities {
 public:
     // The default folder: <caches>/pictures.
@@ -24,8 +26,8 @@ public:
 
     // The picture kept for the address; a null image when there is none.
     QImage getCachedImage(const QString& address) const;
-    // Keeps the picture under the address (see the class comment); a picture kept
-    // already, a null image or an address of no kept kind changes nothing.
+    // Keeps the picture under the address (see the class comment); a file kept
+    // already is not replaced, a null image changes nothing.
     void cacheImage(const QImage& image, const QString& address) const;
 
     QString folder() const { return folder_; }

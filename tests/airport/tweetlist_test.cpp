@@ -1,0 +1,299 @@
+// The microblog posts screen against the in-process stand-in: paging, refresh,
+// search, row heights, pictures, and fetches that end after the screen went.
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QTest>
+#include <memory>
+
+#include "airport/customimageview.h"
+#include "airport/tweetlistviewcontroller.h"
+#include "microblog.h"
+#include "platform/foundation/background.h"
+#include "platform/foundation/deployment.h"
+#include "platform/foundation/runloop.h"
+#include "platform/ui/navigationcontroller.h"
+#include "platform/ui/textfield.h"
+#include "platform/ui/window.h"
+#include "services.h"
+#include "standin.h"
+#include "support/appfixture.h"
+
+using namespace jl;
+using Mode = standin::MicroblogService::Mode;
+
+namespace {
+constexpr double kLat = 37.619, kLon = -122.375;
+}
+
+class TweetList : public jltest::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        useKeys();
+        Utilities::forgetMemory();
+        standin::installServices(server);
+        ASSERT_GT(server.start(0), 0);
+        Deployment::shared().useStandinPort(server.port());
+    }
+    void TearDown() override {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        waitForBackgroundWork(20);
+        runMainLoopFor(0.01);
+        server.stop();
+        AppTest::TearDown();
+    }
+    standin::MicroblogService& microblog() { return standin::MicroblogService::on(server); }
+
+    // Opens the screen in a phone window and waits for its first page.
+    TweetListViewController* open() {
+        screen = new TweetListViewController;
+        screen->setLatitude(kLat);
+        screen->setLongitude(kLon);
+        window = std::make_unique<ui::Window>(ui::Window::phoneSize());
+        nav = new ui::NavigationController(screen, window.get());
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        settle();
+        return screen;
+    }
+    // Waits until the screen's fetch (and any picture work) has ended.
+    void settle() {
+        runMainLoopUntil([&] { return screen && !screen->isFetching() && pages().size(); }, 20);
+        waitForBackgroundWork(20);
+        runMainLoopFor(0.02);
+    }
+    std::vector<std::string> feedQueries() const {
+        std::vector<std::string> q;
+        for (const auto& r : server.requests())
+            if (r.path == "/search.atom") q.push_back(r.query);
+        return q;
+    }
+    std::vector<std::string> pages() const { return feedQueries(); }
+    static std::string nearby(int page) {
+        return "geocode=37.619000%2C-122.375000%2C1mi&rpp=25&page=" + std::to_string(page);
+    }
+    QStringList ids() const {
+        QStringList out;
+        for (const SearchPtr& s : screen->List()) out << s->entryId;
+        return out;
+    }
+    static QStringList idsOf(const QByteArray& feed) {
+        SearchParserXml reader;
+        reader.setAutoUpdate(true);
+        reader.parseXMLData(feed);
+        QStringList out;
+        for (const SearchPtr& s : reader.getsearchList()) out << s->entryId;
+        return out;
+    }
+    QStringList standinPage(int page) const {
+        return idsOf(standin::MicroblogService::feed(kLat, kLon, page, QString(), server.baseUrl()));
+    }
+
+    standin::Server server;
+    std::unique_ptr<ui::Window> window;
+    QPointer<ui::NavigationController> nav;
+    QPointer<TweetListViewController> screen;
+};
+
+TEST_F(TweetList, PagesComeInOrderAndARefreshShowsPageOneAlone) {
+    open();
+    ASSERT_EQ(screen->List().size(), 25);
+    EXPECT_EQ(screen->pageNumber(), 1);
+    EXPECT_EQ(screen->myTable()->numberOfRowsInSection(0), 26) << "posts and the load-more row";
+    screen->loadMoreRows();
+    screen->loadMoreRows();  // refused: a next-page load runs
+    settle();
+    screen->loadMoreRows();
+    settle();
+    EXPECT_EQ(feedQueries(), (std::vector<std::string>{nearby(1), nearby(2), nearby(3)}));
+    EXPECT_EQ(ids(), standinPage(1) + standinPage(2) + standinPage(3));
+
+    screen->refreshAction();
+    settle();
+    EXPECT_EQ(feedQueries().back(), nearby(1));
+    EXPECT_EQ(ids(), standinPage(1));
+    EXPECT_FALSE(screen->showAnimation());
+    EXPECT_EQ(screen->navigationItem().rightItem->title(), QStringLiteral("\u21bb"));
+}
+
+TEST_F(TweetList, SearchesTheTextAndABlankSearchFetchesNothing) {
+    open();
+    const size_t before = feedQueries().size();
+    screen->searchBar()->setText(QStringLiteral("  \n "));
+    screen->searchBarSearchButtonClicked(screen->searchBar());
+    runMainLoopFor(0.1);
+    EXPECT_EQ(feedQueries().size(), before);
+    EXPECT_FALSE(screen->showAnimation());
+    EXPECT_FALSE(screen->refreshPressed());
+    EXPECT_EQ(screen->List().size(), 25) << "the list stays";
+
+    screen->searchBar()->setText(QStringLiteral(" gate "));
+    screen->searchBarSearchButtonClicked(screen->searchBar());
+    settle();
+    EXPECT_EQ(feedQueries().back(), "q=gate&rpp=25&geocode=37.619000%2C-122.375000%2C1mi");
+    ASSERT_FALSE(screen->List().isEmpty());
+    for (const SearchPtr& s : screen->List())
+        EXPECT_TRUE(s->entryTitle.contains("gate", Qt::CaseInsensitive)) << qPrintable(s->entryTitle);
+    EXPECT_EQ(screen->pageNumber(), 1) << "a search leaves the page number";
+
+    // The next page after a search is the next nearby page, added to the results.
+    const QStringList found = ids();
+    screen->loadMoreRows();
+    settle();
+    EXPECT_EQ(feedQueries().back(), nearby(2));
+    EXPECT_EQ(ids(), found + standinPage(2));
+}
+
+TEST_F(TweetList, AnEmptyOrFailedFetchShowsTheFooterAndNoLoadMoreRow) {
+    microblog().setFeedMode(Mode::Http500);
+    open();
+    EXPECT_TRUE(screen->List().isEmpty());
+    EXPECT_EQ(screen->myTable()->numberOfRowsInSection(0), 0);
+    ASSERT_NE(screen->myTable()->tableFooterView(), nullptr);
+    const auto labels = screen->myTable()->tableFooterView()->findChildren<ui::Label*>();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels[0]->text(), "You don't have any tweets");
+
+    microblog().setFeedMode(Mode::Live);
+    screen->refreshAction();
+    settle();
+    EXPECT_EQ(screen->List().size(), 25);
+    EXPECT_EQ(screen->myTable()->tableFooterView(), nullptr);
+}
+
+TEST_F(TweetList, RowsTakeTheirTextsHeight) {
+    const QString shortText = "Landed!";
+    const QString longText =
+        "Watching the planes take off over the bay while I wait for my connection, which is of "
+        "course leaving from the farthest gate possible, and then some more waiting";
+    const int h = TweetListViewController::titleHeight(longText);
+    ASSERT_GE(h, 44);
+    struct Case {
+        QString title;
+        double height;
+    } cases[] = {
+        {shortText, 64}, {longText, h + 30.0}, {QString(), 64}, {QString(""), 64}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TweetListViewController::rowHeightForTitle(c.title), c.height) << qPrintable(c.title);
+    EXPECT_LE(TweetListViewController::titleHeight(QString(5000, 'w').replace(7, 1, " ")), 1820);
+
+    // Where the cells put the text and the picture.
+    open();
+    auto* table = screen->myTable();
+    for (int row = 0; row < 25; ++row) {
+        table->scrollToRowAtIndexPath({0, row}, ui::TableView::ScrollPosition::Top, false);
+        ui::TableViewCell* cell = table->cellForRowAtIndexPath({0, row});
+        ASSERT_NE(cell, nullptr);
+        const QString title = screen->List()[row]->entryTitle;
+        const int th = TweetListViewController::titleHeight(title);
+        const QRect text = ui::viewWithTag(cell, 1)->geometry();
+        const QRect picture = ui::viewWithTag(cell, 3)->geometry();
+        EXPECT_EQ(cell->height(), int(TweetListViewController::rowHeightForTitle(title)));
+        EXPECT_EQ(text.height(), th);
+        EXPECT_EQ(text.top(), th < 44 ? (64 - th) / 2 : 15) << qPrintable(title);
+        EXPECT_EQ(picture.top(), th < 44 ? 8 : (th + 30 - 48) / 2) << qPrintable(title);
+        EXPECT_EQ(ui::viewWithTag(cell, 2)->geometry().top(), text.bottom() + 1);
+    }
+}
+
+TEST_F(TweetList, AScrollDuringARefreshFindsEveryRow) {
+    open();
+    microblog().setDelaySeconds(0.6);
+    microblog().setFeedMode(Mode::Slow);
+    screen->refreshAction();
+    ASSERT_TRUE(screen->isFetching());
+    auto* table = screen->myTable();
+    for (int i = 0; i < 30 && screen->isFetching(); ++i) {
+        QWheelEvent wheel(QPointF(100, 100), table->mapToGlobal(QPointF(100, 100)), QPoint(),
+                          QPoint(0, -120 * 3), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QCoreApplication::sendEvent(table->viewport(), &wheel);
+        runMainLoopFor(0.02);
+        // Every row the table shows is a post the list still holds.
+        for (const ui::IndexPath& p : table->indexPathsForVisibleRows()) {
+            ui::TableViewCell* cell = table->cellForRowAtIndexPath(p);
+            ASSERT_NE(cell, nullptr);
+            if (p.row == table->numberOfRowsInSection(0) - 1) continue;  // load more
+            ASSERT_LT(p.row, screen->List().size());
+            auto* text = ui::viewWithTag<ui::Label>(cell, 1);
+            ASSERT_NE(text, nullptr) << "row " << p.row;
+            EXPECT_EQ(text->text(), screen->List()[p.row]->entryTitle);
+        }
+    }
+    EXPECT_GT(table->contentOffset().y(), 0);
+    settle();
+    EXPECT_EQ(screen->List().size(), 25);
+}
+
+TEST_F(TweetList, TheTimerStopsForGoodAndAGoneScreenHearsNothing) {
+    open();
+    EXPECT_TRUE(screen->isTimerRunning());
+    microblog().setDelaySeconds(0.4);
+    microblog().setFeedMode(Mode::Slow);
+    screen->refreshAction();
+    screen->viewWillDisappear(false);
+    EXPECT_FALSE(screen->isTimerRunning());
+    // The screen goes while its fetch runs: the answer finds nothing to change.
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(screen.isNull());
+    waitForBackgroundWork(20);
+    runMainLoopFor(0.05);
+    SUCCEED();
+}
+
+TEST_F(TweetList, FirstPicturesComeAheadTheOthersWhenScrollingStops) {
+    open();
+    runMainLoopUntil([&] { return screen->isFirstTime(); }, 5);
+    waitForBackgroundWork(20);
+    runMainLoopFor(0.05);
+    Utilities cache;
+    const SearchList& posts = screen->List();
+    for (int i = 0; i < 6; ++i) {
+        const QString address = posts[i]->entryLinkImageHref;
+        EXPECT_EQ(cache.getCachedImage(address).isNull(), address.contains("/broken/")) << qPrintable(address);
+    }
+    const QString seventh = posts[6]->entryLinkImageHref;
+    ASSERT_FALSE(seventh.contains("/broken/"));
+    if (!cache.getCachedImage(seventh).isNull()) GTEST_SKIP() << "the seventh shares an address";
+
+    // The seventh row shows the placeholder until scrolling stops with it in view.
+    auto* table = screen->myTable();
+    table->scrollToRowAtIndexPath({0, 6}, ui::TableView::ScrollPosition::Top, false);
+    auto* picture = ui::viewWithTag<CustomImageView>(table->cellForRowAtIndexPath({0, 6}), 3);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->imageName(), "Placeholder.png");
+    QWheelEvent wheel(QPointF(100, 100), table->mapToGlobal(QPointF(100, 100)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(table->viewport(), &wheel);
+    runMainLoopUntil([&] { return !cache.getCachedImage(seventh).isNull(); }, 10);
+    EXPECT_FALSE(cache.getCachedImage(seventh).isNull());
+}
+
+TEST_F(TweetList, APictureViewShowsOnlyAGoodPictureOfTheAddressItStandsFor) {
+    microblog().setDelaySeconds(0.2);
+    microblog().setPictureMode(Mode::Slow);
+    struct Case {
+        const char* path;
+        const char* movedTo;  // another address set while the download runs
+        bool shown;
+    } cases[] = {
+        {"/pics/good/normal.png", nullptr, true},
+        {"/pics/broken/x/avatar.png", nullptr, false},
+        {"/pics/first/normal.png", "/pics/other/normal.png", false},
+    };
+    for (const Case& c : cases) {
+        CustomImageView view(QRect(0, 0, 48, 48));
+        view.setUtility(std::make_shared<Utilities>());
+        view.setImageNamed(QStringLiteral("Placeholder.png"));
+        view.GetImage(server.baseUrl() + QLatin1String(c.path));
+        if (c.movedTo) view.setImageURLString(server.baseUrl() + QLatin1String(c.movedTo));
+        runMainLoopFor(0.4);
+        waitForBackgroundWork(10);
+        runMainLoopFor(0.05);
+        EXPECT_EQ(view.imageName().isEmpty(), c.shown) << c.path;
+        EXPECT_FALSE(view.image().isNull()) << c.path;
+    }
+}
