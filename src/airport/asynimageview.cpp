@@ -48,9 +48,8 @@ void AsynImageView::resizeEvent(QResizeEvent*) {
     if (!pictureView_ || picture_.isNull()) return;
     // Scaled to fit, proportions kept, centred in the view.
     const QSize fitted = picture_.size().scaled(size(), Qt::KeepAspectRatio);
-    pictureView_->setGeometry(QRect(QPoint((width() - fitted.width()) / 2,
-                                           (height() - fitted.height()) / 2),
-                                    fitted));
+    pictureView_->setGeometry(
+        QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted));
 }
 
 }  // namespace jl

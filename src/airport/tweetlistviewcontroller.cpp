@@ -130,9 +130,9 @@ void TweetListViewController::getButtons() {
         spinner->startAnimating();
         navigationItem().rightItem = new ui::BarButtonItem(spinner, this);
     } else {
-        navigationItem().rightItem =
-            new ui::BarButtonItem(QStringLiteral("\u21bb"), ui::BarButtonItem::Style::Bordered,
-                                  [this] { refreshAction(); }, this);
+        navigationItem().rightItem = new ui::BarButtonItem(
+            QStringLiteral("\u21bb"), ui::BarButtonItem::Style::Bordered,
+            [this] { refreshAction(); }, this);
     }
     navigationItemChanged();
 }
@@ -241,11 +241,10 @@ void TweetListViewController::searchBarSearchButtonClicked(ui::SearchBar* bar) {
         getButtons();
         return;
     }
-    fetch(feed().textSearchURL(text, latitude_, longitude_), true,
-          [this](const SearchList& list) {
-              fetchEnded(list);
-              if (searchBar_) searchBar_->resignFirstResponder();
-          });
+    fetch(feed().textSearchURL(text, latitude_, longitude_), true, [this](const SearchList& list) {
+        fetchEnded(list);
+        if (searchBar_) searchBar_->resignFirstResponder();
+    });
 }
 
 void TweetListViewController::searchBarCancelButtonClicked(ui::SearchBar* bar) {
@@ -328,7 +327,8 @@ ui::TableViewCell* TweetListViewController::tableviewCellWithReuseIdentifier(
     picture->setUtility(cache());
     ui::setTag(picture, kPictureTag);
 
-    auto* overlay = new ui::ImageView(QRect(12, 9, 50, 50), QStringLiteral("highlight.png"), content);
+    auto* overlay =
+        new ui::ImageView(QRect(12, 9, 50, 50), QStringLiteral("highlight.png"), content);
     ui::setTag(overlay, kOverlayTag);
     overlay->raise();
     return cell;

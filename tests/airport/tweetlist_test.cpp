@@ -88,7 +88,8 @@ protected:
         return out;
     }
     QStringList standinPage(int page) const {
-        return idsOf(standin::MicroblogService::feed(kLat, kLon, page, QString(), server.baseUrl()));
+        return idsOf(
+            standin::MicroblogService::feed(kLat, kLon, page, QString(), server.baseUrl()));
     }
 
     standin::Server server;
@@ -135,7 +136,8 @@ TEST_F(TweetList, SearchesTheTextAndABlankSearchFetchesNothing) {
     EXPECT_EQ(feedQueries().back(), "q=gate&rpp=25&geocode=37.619000%2C-122.375000%2C1mi");
     ASSERT_FALSE(screen->List().isEmpty());
     for (const SearchPtr& s : screen->List())
-        EXPECT_TRUE(s->entryTitle.contains("gate", Qt::CaseInsensitive)) << qPrintable(s->entryTitle);
+        EXPECT_TRUE(s->entryTitle.contains("gate", Qt::CaseInsensitive))
+            << qPrintable(s->entryTitle);
     EXPECT_EQ(screen->pageNumber(), 1) << "a search leaves the page number";
 
     // The next page after a search is the next nearby page, added to the results.
@@ -173,10 +175,10 @@ TEST_F(TweetList, RowsTakeTheirTextsHeight) {
     struct Case {
         QString title;
         double height;
-    } cases[] = {
-        {shortText, 64}, {longText, h + 30.0}, {QString(), 64}, {QString(""), 64}};
+    } cases[] = {{shortText, 64}, {longText, h + 30.0}, {QString(), 64}, {QString(""), 64}};
     for (const Case& c : cases)
-        EXPECT_EQ(TweetListViewController::rowHeightForTitle(c.title), c.height) << qPrintable(c.title);
+        EXPECT_EQ(TweetListViewController::rowHeightForTitle(c.title), c.height)
+            << qPrintable(c.title);
     EXPECT_LE(TweetListViewController::titleHeight(QString(5000, 'w').replace(7, 1, " ")), 1820);
 
     // Where the cells put the text and the picture.
@@ -253,7 +255,8 @@ TEST_F(TweetList, FirstPicturesComeAheadTheOthersWhenScrollingStops) {
     const SearchList& posts = screen->List();
     for (int i = 0; i < 6; ++i) {
         const QString address = posts[i]->entryLinkImageHref;
-        EXPECT_EQ(cache.getCachedImage(address).isNull(), address.contains("/broken/")) << qPrintable(address);
+        EXPECT_EQ(cache.getCachedImage(address).isNull(), address.contains("/broken/"))
+            << qPrintable(address);
     }
     const QString seventh = posts[6]->entryLinkImageHref;
     ASSERT_FALSE(seventh.contains("/broken/"));
