@@ -56,11 +56,13 @@ int fail(const QString& message) {
 // delegate makes for its root screen; the tablet on its two-pane shell.
 class PhoneScreens : public jl::RootScreens {
 public:
-    jl::ui::ViewController* makeTripsScreen() override {
-        trips = new jl::JetloreViewController;
+    jl::ui::ViewController* makeTripsScreen(jl::Services& services) override {
+        trips = new jl::JetloreViewController(services);
         return trips;
     }
-    jl::ui::ViewController* makeMainView() override { return new jl::MainViewController; }
+    jl::ui::ViewController* makeMainView(jl::Services& services) override {
+        return new jl::MainViewController(services);
+    }
     QPointer<jl::JetloreViewController> trips;
 };
 
@@ -195,7 +197,7 @@ int main(int argc, char** argv) {
     delegate->setWindow(&window);
     auto screens = std::make_shared<PhoneScreens>();
     delegate->setRootScreens(screens);
-    auto tripServices = std::make_shared<jl::AppTripServices>();
+    auto tripServices = std::make_shared<jl::AppTripServices>(delegate->services());
     // The sign-up offer's account screen: from the trips screen, which first
     // closes what it presents.
     tripServices->setPresenter([&window, screens]() -> jl::ui::ViewController* {
@@ -210,7 +212,10 @@ int main(int argc, char** argv) {
     // flight is opened from the trips screen, brought forward first.
     auto detailServices = std::make_shared<jl::AppDetailServices>();
     detailServices->setIsActive([&window] { return window.isActiveWindow(); });
-    detailServices->setAlertDelegate(delegate.get());
+    // An alert while the application is active is offered; the delegate hears
+    // the box's buttons ("View" opens the flight).
+    QObject::connect(detailServices.get(), &jl::AppDetailServices::alertArrived,
+                     [&delegate](const QString& text) { delegate->offerAlert(text); });
     detailServices->setTripFlightOpener([&window, screens](
                                             const std::shared_ptr<jl::TripObject>&,
                                             const std::shared_ptr<jl::TripFlight>& flight) {

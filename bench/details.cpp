@@ -17,6 +17,7 @@
 #include "platform/foundation/paths.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/window.h"
+#include "services/services.h"
 
 using namespace jl;
 
@@ -39,6 +40,7 @@ struct Env {
     QTemporaryDir dir;
     LocalStore store;
     AppDelegateState state;
+    Services services{state};
     ui::Window window{ui::Window::phoneSize()};
     Env() {
         Paths::setDocuments(dir.filePath(QStringLiteral("documents")));
@@ -94,7 +96,7 @@ void BM_OpenDetailScreen(benchmark::State& st) {
         st.PauseTiming();
         auto flight = env.freshFlight();
         st.ResumeTiming();
-        auto* screen = new QZDetailStatusViewController;
+        auto* screen = new QZDetailStatusViewController(env.services);
         screen->setQzObj(flight);
         auto* nav = new ui::NavigationController(screen, &env.window);
         env.window.setRootViewController(nav);
@@ -114,7 +116,7 @@ BENCHMARK(BM_OpenDetailScreen)
 
 void BM_UpdateAfterRefreshAnswer(benchmark::State& st) {
     Env env;
-    auto* screen = new QZDetailStatusViewController;
+    auto* screen = new QZDetailStatusViewController(env.services);
     screen->setQzObj(env.freshFlight());
     auto* nav = new ui::NavigationController(screen, &env.window);
     env.window.setRootViewController(nav);

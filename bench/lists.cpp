@@ -26,6 +26,7 @@
 #include "platform/ui/transitions.h"
 #include "platform/ui/window.h"
 #include "search/qzlistflights.h"
+#include "services/services.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ struct Screen {
     QTemporaryDir dir;
     jl::LocalStore store;
     jl::AppDelegateState state;
+    jl::Services services{state};
     jl::ui::Window window{jl::ui::Window::phoneSize()};
     jl::ui::NavigationController* nav = nullptr;
     jl::ui::animations::ScopedZeroDuration instant;
@@ -90,7 +92,7 @@ void BM_ListLoad(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        auto* list = new jl::QZListFlights_4;
+        auto* list = new jl::QZListFlights_4(s.services);
         s.nav->pushViewController(list, false);
         s.window.repaint();
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
@@ -107,7 +109,7 @@ BENCHMARK(BM_ListLoad)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 void BM_FilterChange(benchmark::State& state) {
     Screen s;
-    auto* list = new jl::QZListFlights_4;
+    auto* list = new jl::QZListFlights_4(s.services);
     s.nav->pushViewController(list, false);
     list->filterAction();
     s.window.repaint();

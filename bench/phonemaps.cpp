@@ -31,6 +31,7 @@
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "search/qzlistflights.h"
+#include "services/services.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ struct Screen {
     QTemporaryDir dir;
     jl::LocalStore store;
     jl::AppDelegateState state;
+    jl::Services services{state};
     jl::ui::Window window{jl::ui::Window::phoneSize()};
     jl::ui::NavigationController* nav = nullptr;
     jl::ui::animations::ScopedZeroDuration instant;
@@ -120,7 +122,7 @@ void BM_ListToMap(benchmark::State& state) {
     int flights = 0, aircraft = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto* list = new jl::QZListFlights_4;
+        auto* list = new jl::QZListFlights_4(s.services);
         s.nav->pushViewController(list, false);
         s.window.repaint();
         state.ResumeTiming();

@@ -30,6 +30,7 @@
 #include "search/leftviewcontroller.h"
 #include "search/mainviewcontroller.h"
 #include "search/qzlistflightsipad.h"
+#include "services/services.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ struct Screen {
     QTemporaryDir dir;
     jl::LocalStore store;
     jl::AppDelegateState state;
+    jl::Services services{state};
     jl::ui::Window window{jl::ui::Window::tabletSize()};
     jl::MainViewController* shell = nullptr;
     jl::ui::animations::ScopedZeroDuration instant;
@@ -73,7 +75,7 @@ struct Screen {
         state.history->QueryTimePeriod = 6;
         flights = int(state.JetloreObjects->size());
 
-        shell = new jl::MainViewController(&window);
+        shell = new jl::MainViewController(services, &window);
         window.setRootViewController(shell);
         window.show();
         jl::ui::installRotateCommand(&window);

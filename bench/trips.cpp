@@ -17,6 +17,7 @@
 #include "platform/foundation/runloop.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/window.h"
+#include "services/services.h"
 #include "trips/jetloreviewcontroller.h"
 
 using namespace jl;
@@ -27,6 +28,7 @@ struct Env {
     QTemporaryDir dir;
     LocalStore store;
     AppDelegateState state;
+    Services services{state};
     ui::Window window{ui::Window::phoneSize()};
     JetloreViewController* screen = nullptr;
 
@@ -40,7 +42,7 @@ struct Env {
         AppDelegateState::setShared(&state);
         state.tripStore().tripsTableMigration();
         fill();
-        screen = new JetloreViewController;
+        screen = new JetloreViewController(services);
         auto* nav = new ui::NavigationController(screen, &window);
         window.setRootViewController(nav);
         window.show();

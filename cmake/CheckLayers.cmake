@@ -2,8 +2,9 @@
 #   platform (src/platform)  includes nothing of core, the shell or the screens;
 #   core (src/core)          includes neither the UI layer nor the map view nor
 #                            the shell nor a screen folder;
-#   services (src/services)  includes neither the map view nor the shell nor a
-#                            screen folder;
+#   services (src/services)  includes neither the UI layer nor the map view nor
+#                            the shell nor a screen folder (a service shows
+#                            nothing: it tells through signals);
 #   jetlore-inspect          includes core and the platform only (no UI layer).
 # Screens and the shell may include everything.
 #
@@ -51,7 +52,7 @@ check(src/platform platform core/ services/ ${SCREEN_FOLDERS})
 math(EXPR violations "${violations} + ${found}")
 check(src/core core platform/ui/ platform/mapview/ services/ ${SCREEN_FOLDERS})
 math(EXPR violations "${violations} + ${found}")
-check(src/services services platform/mapview/ ${SCREEN_FOLDERS})
+check(src/services services platform/ui/ platform/mapview/ ${SCREEN_FOLDERS})
 math(EXPR violations "${violations} + ${found}")
 check(tools/inspect jetlore-inspect platform/ui/ platform/mapview/ ${SCREEN_FOLDERS})
 math(EXPR violations "${violations} + ${found}")

@@ -9,7 +9,6 @@
 #include "core/notificationnames.h"
 #include "core/tripitrecords.h"
 #include "core/tripmodel.h"
-#include "core/tripstore.h"
 #include "details/neighbourscreens.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
@@ -24,8 +23,8 @@
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "search/noteseditors.h"
-#include "services/trips/triphooks.h"
-#include "shell/appdelegate.h"
+#include "services/services.h"
+#include "services/trips/tripsservice.h"
 #include "trips/addtripspanel.h"
 
 namespace jl {
@@ -39,12 +38,6 @@ const QColor kBaggageBlue(37, 87, 182);
 const QColor kTableBackground(84, 99, 124);
 
 bool known(const QString& s) { return !s.isEmpty(); }
-
-// The trip services, when the application runs with them.
-TripServices* tripServices() {
-    AppDelegate* d = AppDelegate::current();
-    return d ? &d->trips() : nullptr;
-}
 
 ui::Label* label(QWidget* parent, const QRect& frame, double size, bool bold, const QColor& colour,
                  const QString& text, ui::TextAlignment align = ui::TextAlignment::Left) {
@@ -62,8 +55,8 @@ int measured(const QString& text, double size, bool bold, int maxWidth) {
 
 }  // namespace
 
-QZDetailStatusViewController::QZDetailStatusViewController(QObject* parent)
-    : ui::ViewController(parent) {}
+QZDetailStatusViewController::QZDetailStatusViewController(Services& services, QObject* parent)
+    : ui::ViewController(parent), services_(services), trips_(services.trips()) {}
 
 QZDetailStatusViewController::~QZDetailStatusViewController() {
     NotificationCenter::defaultCenter().removeObserver(this);
@@ -274,7 +267,7 @@ bool QZDetailStatusViewController::isOlderFlight(FlightObject& flight) const {
 }
 
 void QZDetailStatusViewController::computeIsExists() {
-    isExists_ = qzObj_ && details::isInTrips(*qzObj_, appDelegate().TripList);
+    isExists_ = qzObj_ && details::isInTrips(*qzObj_, trips_.trips());
 }
 
 void QZDetailStatusViewController::updateAirportData() {
@@ -797,7 +790,7 @@ void QZDetailStatusViewController::registerFiledFlight() {
         addToTripSaved();
     else if (UserDefaults::standard().stringForKey(QStringLiteral("DefaultNotification")) ==
              QLatin1String("YES"))
-        trips::AlertHooks::shared().registerFiled(qzObj_);
+        trips_.registerForAlerts(qzObj_);
 }
 
 void QZDetailStatusViewController::cancelAddToTrip() { alerts_.endAddToTrip(); }
@@ -876,13 +869,10 @@ void QZDetailStatusViewController::saveNotesAction(const QString& text) {
         selectedTripFlight_->Status = 2;
         if (state.selTrip) state.selTrip->Status = 2;
         if (state.store) {
-            TripStore& store = state.tripStore();
-            if (state.selTrip) store.SaveTrip(state.selTrip);
-            store.saveMyFlight(*selectedTripFlight_, state.selTrip);
+            if (state.selTrip) trips_.saveTrip(state.selTrip);
+            trips_.saveFlight(*selectedTripFlight_, state.selTrip);
         }
-        UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"),
-                                           QStringLiteral("yes"));
-        if (TripServices* trips = tripServices()) trips->syncPlenkoData();
+        trips_.markChangedAndSync();
     }
     // A TripIt flight's note belongs in the trip services' notes store; until that
     // store exists it stays with the shown record, so nothing typed is lost.
@@ -939,7 +929,7 @@ void QZDetailStatusViewController::sendEMail() {
 void QZDetailStatusViewController::addTripAction() {
     if (!qzObj_) return;
     if (!addTripsPanel_) {
-        addTripsPanel_ = new AddTripsPanel(this);
+        addTripsPanel_ = new AddTripsPanel(trips_, this);
         addTripsPanel_->onSaved = [this](const trips::TripPtr& trip) {
             linkFiledFlight(trip);
             addedToTrip(trip ? trip->tripName : QString());
@@ -1078,14 +1068,8 @@ void QZDetailStatusViewController::refreshAction() {
     sendRefreshQuery();
     myTimer_ = std::make_unique<RepeatingTimer>(0.5, [this] { updateRefresh(); });
 
-    if (TripServices* trips = tripServices()) {
-        if (trips->checkLoginStatus_plenko()) {
-            UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"),
-                                               QStringLiteral("yes"));
-            trips->syncPlenkoData();
-        }
-        if (trips->checkLoginStatus()) trips->syncWithTripIt();
-    }
+    if (trips_.isSignedIn()) trips_.markChangedAndSync();
+    trips_.syncTripItIfSignedIn();
 }
 
 void QZDetailStatusViewController::sendRefreshQuery() {
@@ -1108,7 +1092,7 @@ void QZDetailStatusViewController::relinkTripFlight() {
         state.selectedTripFlight ? state.selectedTripFlight->trackingId : QString();
     std::shared_ptr<TripFlight> match;
     std::shared_ptr<TripObject> matchTrip;
-    for (const auto& trip : state.TripList) {
+    for (const auto& trip : trips_.trips()) {
         if (!trip) continue;
         for (const auto& tf : trip->tripFlights) {
             if (!tf) continue;
@@ -1134,8 +1118,7 @@ void QZDetailStatusViewController::stopPolling() {
 
 void QZDetailStatusViewController::updateRefresh() {
     AppDelegateState& state = appDelegate();
-    TripServices* trips = tripServices();
-    if ((trips && trips->isPlenkoLoading()) || state.isTripsLoading) return;
+    if (trips_.isSyncing() || state.isTripsLoading) return;
     relinkTripFlight();
     if (!myTimer_) return;
     if (!refreshOutcome_) return;  // the answer is not in yet

@@ -17,6 +17,9 @@
 #include "trips/addtripspanel.h"
 
 namespace jl {
+
+class Services;
+class TripsService;
 class FlightObject;
 class TripFlight;
 
@@ -64,7 +67,7 @@ public:
     // Tags of the alert row's switch and spinner.
     static constexpr int kAlertSwitchTag = 401, kAlertSpinnerTag = 402;
 
-    explicit QZDetailStatusViewController(QObject* parent = nullptr);
+    explicit QZDetailStatusViewController(Services& services, QObject* parent = nullptr);
     ~QZDetailStatusViewController() override;
 
     // ---- opening
@@ -167,6 +170,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    Services& services_;
+    TripsService& trips_;
     void layoutDetailView();
     void buildDetailView();
     void buildStrip();

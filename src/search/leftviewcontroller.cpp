@@ -19,6 +19,7 @@
 #include "search/qzlistflightsipad.h"
 #include "search/searchsupport.h"
 #include "search/timeselectviewcontroller.h"
+#include "services/services.h"
 #include "trips/addtripviewcontroller.h"
 #include "trips/rightviewcontroller.h"
 
@@ -33,7 +34,8 @@ bool fourOh() { return DeviceProfile::current().systemVersion >= 4.0; }
 
 }  // namespace
 
-LeftViewController::LeftViewController(QObject* parent) : SearchFlightViewController(parent) {}
+LeftViewController::LeftViewController(Services& services, QObject* parent)
+    : SearchFlightViewController(services, parent) {}
 
 LeftViewController::~LeftViewController() {
     if (flightNumber_) flightNumber_->setDelegate(nullptr);
@@ -344,7 +346,7 @@ void LeftViewController::jetloreReady(const QueryAnswer& answer) {
 
 void LeftViewController::showResults(const QueryAnswer& answer) {
     auto& state = appDelegate();
-    auto* list = new QZListFlightsIPad;
+    auto* list = new QZListFlightsIPad(services_);
     list->setIsFromTrips(false);
     list->view()->setGeometry(listFrame());
     navigationItem().backTitle = tr_(QStringLiteral("Back"));
@@ -407,7 +409,7 @@ void LeftViewController::showResults(const QueryAnswer& answer) {
 // ---- the trip editor ------------------------------------------------------------------------
 
 void LeftViewController::AddTrip() {
-    auto* editor = new AddTripViewControlleriPad;
+    auto* editor = new AddTripViewControlleriPad(services_);
     editor->setTarget(this, [this] { Dismiss(); });
     auto* nav = new ui::NavigationController(editor);
     nav->setNavigationBarHidden(true);

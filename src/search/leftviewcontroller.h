@@ -25,7 +25,7 @@ public:
     static constexpr int kStripTag = 100;
     static constexpr double kCurlSeconds = 0.75;
 
-    explicit LeftViewController(QObject* parent = nullptr);
+    explicit LeftViewController(Services& services, QObject* parent = nullptr);
     ~LeftViewController() override;
 
     // ---- what the pane holds (tests read these)

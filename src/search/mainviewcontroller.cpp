@@ -8,6 +8,7 @@
 #include "platform/ui/popover.h"
 #include "platform/ui/view.h"
 #include "search/leftviewcontroller.h"
+#include "services/services.h"
 #include "trips/rightviewcontroller.h"
 
 namespace jl {
@@ -41,7 +42,8 @@ bool fourOh() { return DeviceProfile::current().systemVersion >= 4.0; }
 
 }  // namespace
 
-MainViewController::MainViewController(QObject* parent) : ui::ViewController(parent) {
+MainViewController::MainViewController(Services& services, QObject* parent)
+    : ui::ViewController(parent), services_(services) {
     currentShell() = this;
 }
 
@@ -61,7 +63,7 @@ void MainViewController::viewDidLoad() {
 
     // The first frames, until the first orientation report.
     const bool portrait = appDelegate().isVertical;
-    lview_ = new LeftViewController(this);
+    lview_ = new LeftViewController(services_, this);
     leftNavbar_ = new MyUINavigationController(lview_, this);
     leftNavbar_->setBarTint(ui::rgb(39, 92, 176, 1.0));
     leftContainer_ = new ui::View(root);
@@ -72,7 +74,7 @@ void MainViewController::viewDidLoad() {
     ui::setFrame(left, portrait ? QRect(0, 0, 320, 500) : QRect(0, 0, 320, 706));
     left->show();
 
-    rview_ = new RightViewController(this);
+    rview_ = new RightViewController(services_, this);
     rightNavbar_ = new MyUINavigationController(rview_, this);
     rightNavbar_->setNavigationBarHidden(true);
     rightContainer_ = new ui::View(root);

@@ -7,6 +7,8 @@
 
 namespace jl {
 
+class Services;
+
 class LeftViewController;
 class RightViewController;
 class TabletMapScreen;
@@ -41,7 +43,7 @@ class MainViewController : public ui::ViewController {
 public:
     static constexpr int kBackgroundTag = 100;
 
-    explicit MainViewController(QObject* parent = nullptr);
+    explicit MainViewController(Services& services, QObject* parent = nullptr);
     ~MainViewController() override;
 
     // The shell of the running application (the tablet delegate's mainView).
@@ -90,6 +92,7 @@ public:
     static void dismissPopoversOf(ui::ViewController* screen);
 
 private:
+    Services& services_;
     void store(QPointer<TabletMapScreen>& slot, TabletMapScreen* map);
 
     QPointer<QWidget> leftContainer_;

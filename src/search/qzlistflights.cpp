@@ -18,6 +18,7 @@
 #include "platform/ui/transitions.h"
 #include "platform/ui/view.h"
 #include "search/mapselectview.h"
+#include "services/services.h"
 
 namespace jl {
 namespace {
@@ -55,7 +56,8 @@ QString timeText(const QString& estimated, const QString& scheduled, const QStri
 
 }  // namespace
 
-QZListFlights::QZListFlights(QObject* parent) : ui::ViewController(parent) {}
+QZListFlights::QZListFlights(Services& services, QObject* parent)
+    : ui::ViewController(parent), services_(services) {}
 
 const QZListFlights::ListGeometry& QZListFlights::geometry() const {
     static const ListGeometry phone = [] {
@@ -457,7 +459,7 @@ void QZListFlights::didSelectRowAtIndexPath(ui::TableView* table, const ui::Inde
     if (const QString alert = alertKey(statusOutcome(*flight)); !alert.isEmpty()) {
         ui::AlertView::alertMe(tr_(alert));
     } else {
-        auto* detail = new QZDetailStatusViewController;
+        auto* detail = new QZDetailStatusViewController(services_);
         detail->setIsFromTripIt(isFromTrips_);
         detail->setQzObj(flight);
         if (navigationController()) navigationController()->pushViewController(detail, true);

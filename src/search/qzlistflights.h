@@ -15,6 +15,8 @@
 
 namespace jl {
 
+class Services;
+
 class AirportCodes;
 class FlightAnotation;
 class RouteView;
@@ -51,7 +53,7 @@ public:
     static constexpr int kAirlinesTabTag = 13;
     static constexpr int kStatusTabTag = 14;
 
-    explicit QZListFlights(QObject* parent = nullptr);
+    explicit QZListFlights(Services& services, QObject* parent = nullptr);
     ~QZListFlights() override;
 
     void setIsFromTrips(bool on) { isFromTrips_ = on; }
@@ -154,6 +156,7 @@ public:
     void didSelectRow(ui::PickerView*, int row, int component) override;
 
 protected:
+    Services& services_;
     // Where the list's parts go (x, y, width, height). The phone's list lives in a
     // container that flips with the map side; the tablet's parts lie in the
     // list's own view.
@@ -252,7 +255,7 @@ protected:
 class QZListFlights_4 : public QZListFlights {
     Q_OBJECT
 public:
-    explicit QZListFlights_4(QObject* parent = nullptr);
+    explicit QZListFlights_4(Services& services, QObject* parent = nullptr);
     ~QZListFlights_4() override;
 
     void getMapView();

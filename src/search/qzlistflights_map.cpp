@@ -18,6 +18,7 @@
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
 #include "search/qzlistflights.h"
+#include "services/services.h"
 
 namespace jl {
 namespace {
@@ -149,7 +150,7 @@ bool QZListFlights::makeMap() {
 }
 
 void QZListFlights::openFlight(const std::shared_ptr<FlightObject>& flight) {
-    auto* detail = new QZDetailStatusViewController;
+    auto* detail = new QZDetailStatusViewController(services_);
     detail->setIsFromTripIt(isFromTrips_);
     if (flight) detail->setQzObj(flight);
     if (navigationController())
@@ -436,7 +437,8 @@ void QZListFlights::didSelectAnnotationView(map::MapView&, map::AnnotationView* 
 // ---- 4.0: overlay builders
 // ------------------------------------------------------------------------
 
-QZListFlights_4::QZListFlights_4(QObject* parent) : QZListFlights(parent) {}
+QZListFlights_4::QZListFlights_4(Services& services, QObject* parent)
+    : QZListFlights(services, parent) {}
 
 QZListFlights_4::~QZListFlights_4() {
     if (FMap_) FMap_->setDelegate(nullptr);

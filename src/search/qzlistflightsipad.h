@@ -19,7 +19,8 @@ public:
     // The filter panel counts as open at this y.
     static constexpr int kPanelOpenY = 99;
 
-    explicit QZListFlightsIPad(QObject* parent = nullptr) : QZListFlights(parent) {}
+    explicit QZListFlightsIPad(Services& services, QObject* parent = nullptr)
+        : QZListFlights(services, parent) {}
 
     ui::Toolbar* toolbar() const { return toolbar_; }
     ui::BarButtonItem* filterItem() const { return filterItem_; }

@@ -20,6 +20,7 @@
 #include "search/qzlistflights.h"
 #include "search/searchsupport.h"
 #include "search/timeselectviewcontroller.h"
+#include "services/services.h"
 #include "trips/addtripviewcontroller.h"
 
 namespace jl {
@@ -33,8 +34,10 @@ bool missing(const QString& s) { return s.isEmpty(); }
 
 }  // namespace
 
-SearchFlightViewController::SearchFlightViewController(QObject* parent)
-    : ui::ViewController(parent), query_([this](const QueryAnswer& a) { jetloreReady(a); }) {
+SearchFlightViewController::SearchFlightViewController(Services& services, QObject* parent)
+    : ui::ViewController(parent),
+      services_(services),
+      query_([this](const QueryAnswer& a) { jetloreReady(a); }) {
     for (int i = 1; i <= 8; ++i) timeDesc_ << tr_(QStringLiteral("listTime%1").arg(i));
     isOldVersion_ = !search::hasDateTemplates();
 }
@@ -232,7 +235,7 @@ void SearchFlightViewController::jetloreReady(const QueryAnswer& answer) {
             search::alertMe(alertKey(answer.outcome));
             break;
         case QueryOutcome::OneFlight: {
-            auto* detail = new QZDetailStatusViewController;
+            auto* detail = new QZDetailStatusViewController(services_);
             detail->setQzObj(answer.flight);
             detail->setIsFromTripIt(state.isFromTrips);
             if (navigationController()) navigationController()->pushViewController(detail, true);
@@ -241,8 +244,8 @@ void SearchFlightViewController::jetloreReady(const QueryAnswer& answer) {
         case QueryOutcome::SeveralFlights: {
             state.deparatureType = history_ ? history_->DepartureType : 0;
             QZListFlights* list = DeviceProfile::current().systemVersion >= 4.0
-                                      ? new QZListFlights_4
-                                      : new QZListFlights;
+                                      ? new QZListFlights_4(services_)
+                                      : new QZListFlights(services_);
             list->setIsFromTrips(state.isFromTrips);
             navigationItem().backTitle = tr_(QStringLiteral("Back"));
             if (navigationController()) navigationController()->pushViewController(list, true);
@@ -258,7 +261,7 @@ void SearchFlightViewController::eariseData() {
 }
 
 void SearchFlightViewController::AddTrip() {
-    auto* editor = new AddTripViewController(ui::TableView::Style::Grouped);
+    auto* editor = new AddTripViewController(services_, ui::TableView::Style::Grouped);
     editor->setTarget(this, [this] { Dismiss(); });
     auto* nav = new ui::NavigationController(editor);
     nav->setBarTint(ui::rgb(39, 92, 176, 1.0));

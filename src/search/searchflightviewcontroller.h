@@ -10,6 +10,8 @@
 #include "platform/ui/viewcontroller.h"
 
 namespace jl {
+
+class Services;
 class HistoryObj;
 
 // The phone's search form. The user picks the kind of question (by flight, by
@@ -26,7 +28,7 @@ public:
     // Tags of the section title view.
     static constexpr int kSwapButtonTag = 609;
 
-    explicit SearchFlightViewController(QObject* parent = nullptr);
+    explicit SearchFlightViewController(Services& services, QObject* parent = nullptr);
     ~SearchFlightViewController() override;
 
     // ---- life cycle
@@ -115,6 +117,7 @@ protected:
     void subscribe();
     void unsubscribe();
 
+    Services& services_;
     QPointer<ui::TableView> flightTable_;
     QPointer<ui::SegmentedControl> segmentedControl_;
     std::shared_ptr<HistoryObj> history_;

@@ -7,11 +7,13 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
+#include "services/services.h"
 #include "trips/plenkosetview.h"
 
 namespace jl {
 
-Settings::Settings(QObject* parent) : ui::ViewController(parent) {}
+Settings::Settings(Services& services, QObject* parent)
+    : ui::ViewController(parent), services_(services) {}
 
 Settings::~Settings() {
     if (table_) {
@@ -57,7 +59,7 @@ void Settings::didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath
     if (!navigationController()) return;
     navigationItem().backTitle = tr_(QStringLiteral("Settings"));
     if (p.section == 1) {
-        navigationController()->pushViewController(new PlenkoSetView, true);
+        navigationController()->pushViewController(new PlenkoSetView(services_), true);
         return;
     }
     if (!showsAlertEntry()) return;

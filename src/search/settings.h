@@ -6,6 +6,8 @@
 
 namespace jl {
 
+class Services;
+
 // The settings screen. For now it holds the alert entry, shown only while a push
 // device token is stored, which pushes the alert preferences (NotificationSettings,
 // grouped); the other entries come with the rest of the settings.
@@ -14,7 +16,7 @@ class Settings : public ui::ViewController,
                  public ui::TableViewDelegate {
     Q_OBJECT
 public:
-    explicit Settings(QObject* parent = nullptr);
+    explicit Settings(Services& services, QObject* parent = nullptr);
     ~Settings() override;
 
     void viewDidLoad() override;
@@ -35,6 +37,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    Services& services_;
     QPointer<ui::TableView> table_;
 };
 

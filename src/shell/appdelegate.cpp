@@ -16,16 +16,18 @@
 #include "platform/ui/view.h"
 #include "platform/ui/viewcontroller.h"
 #include "platform/ui/window.h"
+#include "services/services.h"
+#include "services/trips/triphooks.h"
 
 namespace jl {
 
-ui::ViewController* RootScreens::makeTripsScreen() {
+ui::ViewController* RootScreens::makeTripsScreen(Services&) {
     auto* vc = new ui::ViewController;
     vc->setTitle(QStringLiteral("Jetlore"));
     return vc;
 }
 
-ui::ViewController* RootScreens::makeMainView() { return new ui::ViewController; }
+ui::ViewController* RootScreens::makeMainView(Services&) { return new ui::ViewController; }
 
 namespace {
 const QColor kBarTint = QColor::fromRgbF(0.153f, 0.361f, 0.690f, 1.0f);
@@ -45,11 +47,20 @@ AppDelegate::AppDelegate() : recents_(store_) {
     store = &store_;
     LocalStore::setShared(&store_);
     AppDelegateState::setShared(this);
+    services_ = std::make_unique<Services>(*this);
     weather_.setActivityIndicator([this](bool on) { networkActivityIndicatorVisible = on; });
+    // The trips service asks the TripIt side through the delegate's trip services.
+    auto& tripIt = trips::TripItHooks::shared();
+    tripIt.signedIn = [this] { return trips_->checkLoginStatus(); };
+    tripIt.sync = [this] { trips_->syncWithTripIt(); };
 }
 
 AppDelegate::~AppDelegate() {
     ownedRoot_.reset();  // its screens go while the shared state still stands
+    auto& tripIt = trips::TripItHooks::shared();
+    tripIt.signedIn = nullptr;
+    tripIt.sync = nullptr;
+    services_.reset();
     cancelPerforms(this);
     NotificationCenter::defaultCenter().removeObserver(this);
     Accelerometer::shared().setDelegate({});
@@ -381,6 +392,14 @@ ui::AlertView* AppDelegate::alertMe(const QString& message) {
     return alert;
 }
 
+ui::AlertView* AppDelegate::offerAlert(const QString& text) {
+    auto* box = new ui::AlertView(tr_(QStringLiteral("Jetlore")), text,
+                                  tr_(QStringLiteral("Close")), {tr_(QStringLiteral("View"))});
+    box->setDelegate(this);
+    box->show();
+    return box;
+}
+
 QDateTime AppDelegate::dateWithTimeInterval(const QDateTime& date, double seconds) {
     return jl::dateWithTimeInterval(date, seconds);
 }
@@ -420,7 +439,7 @@ void AppDelegate_iPhone::phoneMigrations() {
 
 void AppDelegate_iPhone::rootScreenAndWindow() {
     willRunStep("rootScreen");
-    viewController = screens_->makeTripsScreen();
+    viewController = screens_->makeTripsScreen(*services_);
     navigationController = new ui::NavigationController(viewController, window);
     navigationController->setBarTint(kBarTint);
     startAccelerometer();
@@ -462,7 +481,7 @@ void AppDelegate_iPad::tabletWifiWatch() { startWifiWatch(); }
 void AppDelegate_iPad::rootScreenAndWindow() {
     startAccelerometer();
     willRunStep("rootScreen");
-    mainView = screens_->makeMainView();
+    mainView = screens_->makeMainView(*services_);
     showInWindow(mainView);
     subscribeToOAuthNotifications();
     willRunStep("registerForRemoteNotificationTypes");

@@ -17,6 +17,7 @@
 namespace jl {
 
 class Reachability;
+class Services;
 struct AccelerometerSample;
 
 namespace ui {
@@ -30,8 +31,8 @@ class Window;
 class RootScreens {
 public:
     virtual ~RootScreens() = default;
-    virtual ui::ViewController* makeTripsScreen();  // JetloreViewController
-    virtual ui::ViewController* makeMainView();     // MainViewController
+    virtual ui::ViewController* makeTripsScreen(Services& services);  // JetloreViewController
+    virtual ui::ViewController* makeMainView(Services& services);     // MainViewController
 };
 
 // Whether a URL is the application's own TripIt callback (jetlore://TripItSync or
@@ -76,6 +77,9 @@ public:
     void alertViewClickedButtonAtIndex(ui::AlertView* alert, int index) override;
     // An alert box with an empty title, the message and one "OK" button; returns at once.
     ui::AlertView* alertMe(const QString& message);
+    // A push alert that arrived while the application is active: a box titled
+    // "Jetlore" with "Close" and "View" whose buttons the delegate hears.
+    ui::AlertView* offerAlert(const QString& text);
 
     // The date moved by that many seconds.
     static QDateTime dateWithTimeInterval(const QDateTime& date, double seconds);
@@ -111,6 +115,8 @@ public:
     void setRootScreens(std::shared_ptr<RootScreens> s) { screens_ = std::move(s); }
     DetailServices& details() { return *details_; }
     TripServices& trips() { return *trips_; }
+    // The services the screens are handed when they are made.
+    Services& services() { return *services_; }
 
     LocalStore& localStore() { return store_; }
     RecentLists& recentLists() { return recents_; }
@@ -156,6 +162,7 @@ protected:
     std::shared_ptr<DetailServices> details_ = std::make_shared<DetailServices>();
     std::shared_ptr<TripServices> trips_ = std::make_shared<TripServices>();
     std::shared_ptr<RootScreens> screens_ = std::make_shared<RootScreens>();
+    std::unique_ptr<Services> services_;
     QPointer<ui::ViewController> root_;
     std::unique_ptr<ui::ViewController> ownedRoot_;  // the root screen when there is no window
     QObject frameWaits_;  // drops the delegate's waits for the window's first frame with it

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "core/appstate.h"
-#include "core/tripstore.h"
 #include "platform/foundation/strings.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/view.h"
+#include "services/trips/tripsservice.h"
 
 namespace jl {
 
@@ -22,8 +22,8 @@ void showTripAlert(const QString& messageKey) {
     alert->show();
 }
 
-AddTripsPanel::AddTripsPanel(const Layout& layout, QObject* parent)
-    : QObject(parent), layout_(layout) {}
+AddTripsPanel::AddTripsPanel(TripsService& trips, const Layout& layout, QObject* parent)
+    : QObject(parent), trips_(trips), layout_(layout) {}
 
 AddTripsPanel::~AddTripsPanel() {
     if (table_) {
@@ -34,7 +34,7 @@ AddTripsPanel::~AddTripsPanel() {
 }
 
 QWidget* AddTripsPanel::getTripView(QWidget* parent) {
-    triplist_ = appDelegate().tripStore().loadTripNames();
+    triplist_ = trips_.tripNames();
     if (!tripView_) {
         build(parent);
         tripType_ = triplist_.isEmpty() ? 1 : 0;
@@ -183,7 +183,6 @@ bool AddTripsPanel::textFieldShouldReturn(ui::TextField*) {
 }
 
 trips::FileResult AddTripsPanel::saveToTrip() {
-    AppDelegateState& state = appDelegate();
     auto refuse = [this](trips::FileResult r) {
         showTripAlert(trips::refusalKey(r));
         if (onRefused) onRefused(r);
@@ -195,19 +194,19 @@ trips::FileResult AddTripsPanel::saveToTrip() {
         const QString name = tripName_ ? tripName_->text() : QString();
         if (name.isEmpty()) return refuse(trips::FileResult::NoName);
         if (tripName_) tripName_->resignFirstResponder();
-        auto flight = trips::tripFlightFromFlight(qzObj_, state.staticdatabase(), keepsAnswer_);
+        auto flight = trips_.tripFlightFromFlight(qzObj_, keepsAnswer_);
         trips::TripPtr made;
-        result = trips::fileIntoNewTrip(state, name, flight, &made);
+        result = trips_.fileIntoNewTrip(name, flight, &made);
         if (result == trips::FileResult::Saved) selectedTrip_ = made;
     } else {
         if (!selectedTrip_) return refuse(trips::FileResult::NoTrip);
-        auto flight = trips::tripFlightFromFlight(qzObj_, state.staticdatabase(), keepsAnswer_);
-        result = trips::fileIntoExistingTrip(state, selectedTrip_, flight);
+        auto flight = trips_.tripFlightFromFlight(qzObj_, keepsAnswer_);
+        result = trips_.fileIntoExistingTrip(selectedTrip_, flight);
     }
     if (result != trips::FileResult::Saved) return refuse(result);
     const trips::TripPtr trip = selectedTrip_;
     if (onSaved) onSaved(trip);
-    state.tripStore().populateTripList();
+    trips_.reload();
     return result;
 }
 

@@ -13,6 +13,8 @@
 
 namespace jl {
 
+class TripsService;
+
 class FlightObject;
 
 // A trip chooser's table footer: "No Existing Trips" when there are none, else no
@@ -37,8 +39,9 @@ public:
         double captionSize = 15;  // the "TripName" caption, bold
     };
 
-    explicit AddTripsPanel(QObject* parent = nullptr) : AddTripsPanel(Layout{}, parent) {}
-    AddTripsPanel(const Layout& layout, QObject* parent = nullptr);
+    explicit AddTripsPanel(TripsService& trips, QObject* parent = nullptr)
+        : AddTripsPanel(trips, Layout{}, parent) {}
+    AddTripsPanel(TripsService& trips, const Layout& layout, QObject* parent = nullptr);
     ~AddTripsPanel() override;
 
     void setQzObj(std::shared_ptr<FlightObject> f) { qzObj_ = std::move(f); }
@@ -87,6 +90,7 @@ public:
     bool textFieldShouldReturn(ui::TextField*) override;
 
 private:
+    TripsService& trips_;
     void build(QWidget* parent);
     void applyMode();
 

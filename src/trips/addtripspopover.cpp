@@ -2,15 +2,16 @@
 
 #include "core/appstate.h"
 #include "platform/foundation/userdefaults.h"
-#include "services/trips/triphooks.h"
+#include "services/services.h"
+#include "services/trips/tripsservice.h"
 
 namespace jl {
 
-AddTripsPopOver::AddTripsPopOver(bool forDetailScreen, QObject* parent)
-    : ui::ViewController(parent), forDetailScreen_(forDetailScreen) {
+AddTripsPopOver::AddTripsPopOver(Services& services, bool forDetailScreen, QObject* parent)
+    : ui::ViewController(parent), services_(services), forDetailScreen_(forDetailScreen) {
     const AddTripsPanel::Layout layout = layoutFor(forDetailScreen);
     setPreferredSize(layout.size);
-    panel_ = new AddTripsPanel(layout, this);
+    panel_ = new AddTripsPanel(services.trips(), layout, this);
 }
 
 AddTripsPanel::Layout AddTripsPopOver::layoutFor(bool forDetailScreen) {
@@ -28,7 +29,7 @@ void AddTripsPopOver::viewDidLoad() {
         const bool newTrip = panel_->tripType() == 1;
         if (newTrip && UserDefaults::standard().stringForKey(
                            QStringLiteral("DefaultNotification")) == QLatin1String("YES"))
-            trips::AlertHooks::shared().registerFiled(panel_->qzObj());
+            services_.trips().registerForAlerts(panel_->qzObj());
         if (delegate_) delegate_->savedToTrips(trip ? trip->tripName : QString());
     };
     panel_->onCancel = [this] {

@@ -8,6 +8,7 @@
 namespace jl {
 
 class FlightObject;
+class Services;
 
 // Who hears the popover: after every save (with the trip's name) and after Close.
 // The popover never closes itself; its delegate does.
@@ -25,7 +26,8 @@ public:
 class AddTripsPopOver : public ui::ViewController {
     Q_OBJECT
 public:
-    explicit AddTripsPopOver(bool forDetailScreen = false, QObject* parent = nullptr);
+    explicit AddTripsPopOver(Services& services, bool forDetailScreen = false,
+                             QObject* parent = nullptr);
 
     void setDelegate(AddTripsPopOverDelegate* d) { delegate_ = d; }
     AddTripsPopOverDelegate* delegate() const { return delegate_; }
@@ -37,6 +39,7 @@ public:
 
 private:
     static AddTripsPanel::Layout layoutFor(bool forDetailScreen);
+    Services& services_;
     bool forDetailScreen_;
     AddTripsPopOverDelegate* delegate_ = nullptr;
     QPointer<AddTripsPanel> panel_;

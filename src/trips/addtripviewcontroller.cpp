@@ -4,7 +4,6 @@
 
 #include "core/appstate.h"
 #include "core/servicevalues.h"
-#include "core/tripstore.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/strings.h"
@@ -20,8 +19,9 @@
 #include "search/flightsearchviewcontroller.h"
 #include "search/noteseditors.h"
 #include "search/searchsupport.h"
+#include "services/services.h"
 #include "services/trips/tripfiling.h"
-#include "services/trips/triphooks.h"
+#include "services/trips/tripsservice.h"
 #include "trips/tripnameviewcontroller.h"
 
 namespace jl {
@@ -42,9 +42,9 @@ QDateTime wallClockOf(const QDateTime& deviceTime) {
 
 }  // namespace
 
-AddTripViewController::AddTripViewController(bool tablet, ui::TableView::Style style,
-                                             QObject* parent)
-    : ui::ViewController(parent), tablet_(tablet), style_(style) {}
+AddTripViewController::AddTripViewController(Services& services, bool tablet,
+                                             ui::TableView::Style style, QObject* parent)
+    : ui::ViewController(parent), services_(services), tablet_(tablet), style_(style) {}
 
 AddTripViewController::~AddTripViewController() {
     if (table_) {
@@ -288,8 +288,8 @@ void AddTripViewController::didSelectRowAtIndexPath(ui::TableView*, const ui::In
     lastTapped_ = p;
     switch (p.section) {
         case kTripSection: {
-            TripNameViewController* chooser =
-                tablet_ ? new AddTripNameViewController : new TripNameViewController;
+            TripNameViewController* chooser = tablet_ ? new AddTripNameViewController(services_)
+                                                      : new TripNameViewController(services_);
             chooser->setTarget(this);
             chooser->setNameAction(
                 [this](const QString& name, const std::shared_ptr<TripObject>& trip) {
@@ -398,7 +398,7 @@ void AddTripViewController::dismissEditor(bool animated) {
 }
 
 QString AddTripViewController::save() {
-    AppDelegateState& state = appDelegate();
+    TripsService& trips = services_.trips();
     if (flightNumber_ && flightNumber_->hasFocus()) flightNumber_->resignFirstResponder();
     TripFlight& f = *tFlight_;
     auto refuse = [this](const char* key) {
@@ -407,8 +407,7 @@ QString AddTripViewController::save() {
         return k;
     };
     const bool typedName = selectedTrip_ && !isFromExist_;
-    if (typedName && present(selectedTrip_->tripName) &&
-        trips::isNameTaken(selectedTrip_->tripName, state.TripList))
+    if (typedName && present(selectedTrip_->tripName) && trips.isNameTaken(selectedTrip_->tripName))
         return refuse("Trip already exists");
     if (selectedTrip_ && selectedTrip_->tripName.isEmpty()) return refuse("Please enter trip name");
     if (!present(f.AirlineName)) return refuse("SelectAirline");
@@ -432,20 +431,19 @@ QString AddTripViewController::save() {
     search::saveRecentAirport(f.DAirportName, f.DAirportCode, f.DCity, f.DCountryCode);
 
     const bool rowChanged = trips::addFlightSorted(trip, tFlight_);
-    f.CalenadrIdentifier = trips::CalendarExport::shared().addToCalendar(f);
+    f.CalenadrIdentifier = trips.addToCalendar(f);
     // A trip made here is new; one picked from the list keeps a pending state and
     // is marked changed only when its own row changed.
     trip.Status = isFromExist_ ? trips::statusAfterAddingFlight(trip.Status, rowChanged)
                                : int(kTripStatusAdded);
     if (present(trip.plenkoid)) f.PlenkoTripId = trip.plenkoid;
-    state.tripStore().SaveTrip(&trip);
+    trips.saveTrip(&trip);
     f.Status = kTripStatusAdded;
-    state.tripStore().saveMyFlight(f, &trip);
-    UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"), QStringLiteral("yes"));
-    state.tripStore().populateTripList();
+    trips.saveFlight(f, &trip);
+    trips.reload();
     if (!tablet_) dismissEditor(false);
     done();
-    trips::markChangedAndSync();
+    trips.markChangedAndSync();
     return {};
 }
 

@@ -12,6 +12,7 @@
 
 namespace jl {
 
+class Services;
 class TripFlight;
 class TripObject;
 
@@ -48,9 +49,10 @@ public:
         kSectionCount
     };
 
-    explicit AddTripViewController(ui::TableView::Style style = ui::TableView::Style::Grouped,
+    explicit AddTripViewController(Services& services,
+                                   ui::TableView::Style style = ui::TableView::Style::Grouped,
                                    QObject* parent = nullptr)
-        : AddTripViewController(false, style, parent) {}
+        : AddTripViewController(services, false, style, parent) {}
     ~AddTripViewController() override;
 
     // The opener and what to call after a save.
@@ -100,7 +102,8 @@ public:
     bool textFieldShouldReturn(ui::TextField*) override;
 
 protected:
-    AddTripViewController(bool tablet, ui::TableView::Style style, QObject* parent);
+    AddTripViewController(Services& services, bool tablet, ui::TableView::Style style,
+                          QObject* parent);
 
 private:
     void ShowAlert(const QString& messageKey);
@@ -108,6 +111,7 @@ private:
     QString dateText(const QDateTime& d) const;
     void push(ui::ViewController* vc);
 
+    Services& services_;
     bool tablet_;
     ui::TableView::Style style_;
     QPointer<QObject> target_;
@@ -127,8 +131,8 @@ public:
     // Its popover on the search pane.
     static constexpr QSize kPopoverSize{320, 450};
 
-    explicit AddTripViewControlleriPad(QObject* parent = nullptr)
-        : AddTripViewController(true, ui::TableView::Style::Grouped, parent) {}
+    explicit AddTripViewControlleriPad(Services& services, QObject* parent = nullptr)
+        : AddTripViewController(services, true, ui::TableView::Style::Grouped, parent) {}
 };
 
 }  // namespace jl

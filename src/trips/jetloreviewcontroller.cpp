@@ -11,7 +11,6 @@
 #include "core/flightobject.h"
 #include "core/notificationnames.h"
 #include "core/queryformat.h"
-#include "core/tripstore.h"
 #include "details/neighbourscreens.h"
 #include "details/qzdetailstatusviewcontroller.h"
 #include "platform/foundation/clock.h"
@@ -29,17 +28,14 @@
 #include "platform/ui/window.h"
 #include "search/qzlistflights.h"
 #include "search/searchflightviewcontroller.h"
-#include "services/trips/plenkoobject.h"
-#include "services/trips/tripfiling.h"
-#include "services/trips/triphooks.h"
-#include "shell/appdelegate.h"
+#include "services/services.h"
+#include "services/trips/tripsservice.h"
 
 namespace jl {
 
 namespace {
 
 constexpr int kTableHeight = 372;
-constexpr double kSyncInterval = 300;
 constexpr qint64 kTwoDays = 172800;
 constexpr qint64 kDaysBack = 31449600;  // 364 days
 const QColor kRouteBlue(9, 68, 165);
@@ -94,7 +90,8 @@ TripLookupPlan planTripLookup(const TripFlight& flight, const QDate& now) {
     return plan;
 }
 
-JetloreViewController::JetloreViewController(QObject* parent) : ui::ViewController(parent) {}
+JetloreViewController::JetloreViewController(Services& services, QObject* parent)
+    : ui::ViewController(parent), services_(services), trips_(services.trips()) {}
 
 JetloreViewController::~JetloreViewController() {
     cancelPerforms(this);
@@ -108,13 +105,9 @@ JetloreViewController::~JetloreViewController() {
 // ---------------------------------------------------------------- life cycle
 
 void JetloreViewController::viewDidLoad() {
-    AppDelegateState& state = appDelegate();
     UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"), QStringLiteral("yes"));
-    PlenkoObject& sync = PlenkoObject::sharedPlenkoObject();
-    if (!sync.plenkoTimer)
-        sync.plenkoTimer = std::make_unique<RepeatingTimer>(
-            kSyncInterval, [] { PlenkoObject::sharedPlenkoObject().syncPlenkoData(); });
-    if (state.TripList.isEmpty()) state.tripStore().populateTripList();
+    trips_.startSyncTimer();
+    trips_.loadIfEmpty();
     computeTodaypath();
 
     titleSegment_ =
@@ -183,28 +176,26 @@ void JetloreViewController::layoutForHeight(int height) {
 void JetloreViewController::viewWillAppear(bool) {
     updateToolBar();
     if (!observing_) {
-        observing_ = true;
-        NotificationCenter::defaultCenter().addObserver(
-            static_cast<QObject*>(this), QString::fromLatin1(kUpdateTripsSyncingNotification),
-            [this](const Notification&) { reloadTripsData(); });
+        // A sync pass's start and end (the list is built again at its end).
+        observing_ =
+            connect(&trips_, &TripsService::syncStateChanged, this, [this] { reloadTripsData(); });
     }
-    appDelegate().tripStore().populateTripList();
+    trips_.reload();
     if (tripsMap_) tripsMap_->viewWillAppear();
     reloadTripsData();
 }
 
 void JetloreViewController::viewWillDisappear(bool) {
     if (!observing_) return;
-    observing_ = false;
-    NotificationCenter::defaultCenter().removeObserver(
-        static_cast<QObject*>(this), QString::fromLatin1(kUpdateTripsSyncingNotification));
+    disconnect(observing_);
+    observing_ = {};
 }
 
 void JetloreViewController::viewDidAppear(bool) { deselectSelectedRow(); }
 
 void JetloreViewController::computeTodaypath() {
     todaypath_.reset();
-    const auto& trips = appDelegate().TripList;
+    const auto& trips = trips_.trips();
     for (int s = 0; s < trips.size() && !todaypath_; ++s) {
         if (!trips[s]) continue;
         const auto& flights = trips[s]->tripFlights;
@@ -225,7 +216,7 @@ bool JetloreViewController::isOlderFlight(const TripFlight& flight) {
 // ---------------------------------------------------------------- table
 
 std::shared_ptr<TripObject> JetloreViewController::tripAt(int section) const {
-    const auto& trips = appDelegate().TripList;
+    const auto& trips = trips_.trips();
     return section >= 0 && section < trips.size() ? trips[section] : nullptr;
 }
 
@@ -236,7 +227,7 @@ std::shared_ptr<TripFlight> JetloreViewController::flightAt(const ui::IndexPath&
 }
 
 int JetloreViewController::numberOfSectionsInTableView(ui::TableView*) {
-    return std::max<int>(1, int(appDelegate().TripList.size()));
+    return std::max<int>(1, int(trips_.trips().size()));
 }
 
 int JetloreViewController::numberOfRowsInSection(ui::TableView*, int section) {
@@ -336,13 +327,13 @@ void JetloreViewController::fillCell(ui::TableViewCell* cell, const TripObject& 
     f.updateTrackingId();
     auto* mark = ui::viewWithTag<ui::ImageView>(c, kAlertMarkTag);
     mark->setImageNamed(older ? QStringLiteral("apnsimg_gray.png") : QStringLiteral("apnsimg.png"));
-    mark->setVisible(trips::AlertHooks::shared().tracks(f.trackingId));
+    mark->setVisible(trips_.isTracking(f.trackingId));
 }
 
 void JetloreViewController::updateTripsTableFooter() {
     if (!tripsTableView_) return;
     // The footer only changes between the list with trips and the one without.
-    const bool empty = appDelegate().TripList.isEmpty();
+    const bool empty = trips_.isEmpty();
     if (tripsTableView_->tableFooterView() && footerForEmpty_ == empty) return;
     footerForEmpty_ = empty;
     auto* footer = new ui::View;
@@ -370,8 +361,7 @@ void JetloreViewController::reloadTripsData() {
 
 void JetloreViewController::updateToolBar() {
     if (!toolbar_) return;
-    const bool loading =
-        appDelegate().isTripsLoading || PlenkoObject::sharedPlenkoObject().isPlenkoLoading;
+    const bool loading = appDelegate().isTripsLoading || trips_.isSyncing();
     // The items only change with the loading state.
     if (toolbarShowsLoading_ == loading && !toolbar_->items().isEmpty()) return;
     toolbarShowsLoading_ = loading;
@@ -398,21 +388,14 @@ void JetloreViewController::updateToolBar() {
 }
 
 void JetloreViewController::syncTripsData() {
-    if (AppDelegate* d = AppDelegate::current()) {
-        if (d->trips().checkLoginStatus()) d->trips().syncWithTripIt();
-    }
-    PlenkoObject& sync = PlenkoObject::sharedPlenkoObject();
-    if (sync.checkLoginStatus_plenko()) {
-        UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"),
-                                           QStringLiteral("yes"));
-        sync.syncPlenkoData();
-    }
+    trips_.syncTripItIfSignedIn();
+    if (trips_.isSignedIn()) trips_.markChangedAndSync();
     updateToolBar();
 }
 
 void JetloreViewController::showSearchScreen() {
     if (modalViewController()) return;
-    auto* search = new SearchFlightViewController;
+    auto* search = new SearchFlightViewController(services_);
     auto* nav = new ui::NavigationController(search);
     nav->setBarTint(ui::barTint());
     addNavigationController_ = nav;
@@ -420,7 +403,8 @@ void JetloreViewController::showSearchScreen() {
 }
 
 void JetloreViewController::infoAction() {
-    if (navigationController()) navigationController()->pushViewController(new Settings, true);
+    if (navigationController())
+        navigationController()->pushViewController(new Settings(services_), true);
 }
 
 void JetloreViewController::scorlltoCurrentTrip() {
@@ -469,7 +453,7 @@ void JetloreViewController::commitEditingStyle(ui::TableView*, ui::EditingStyle 
     }
     const bool older = isOlderFlight(*flight);
     flight->updateTrackingId();
-    if (trips::AlertHooks::shared().tracks(flight->trackingId) && !older) {
+    if (trips_.isTracking(flight->trackingId) && !older) {
         itemTobedeleted_ = p;
         delTrackingId_ = flight->trackingId;
         auto* alert = new ui::AlertView(
@@ -486,39 +470,32 @@ void JetloreViewController::commitEditingStyle(ui::TableView*, ui::EditingStyle 
 }
 
 void JetloreViewController::removeSectionOrReload(int section) {
-    AppDelegateState& state = appDelegate();
-    if (section >= 0 && section < state.TripList.size()) state.TripList.removeAt(section);
+    if (auto trip = tripAt(section)) trips_.removeFromList(trip);
     // The table reads the list again: the section is gone, or the empty table
     // shows the no-trips footer.
     reloadTripsData();
 }
 
 void JetloreViewController::deleteLocalFlight(const ui::IndexPath& p) {
-    AppDelegateState& state = appDelegate();
     auto trip = tripAt(p.section);
     auto flight = flightAt(p);
     if (!trip || !flight) return;
-    if (present(flight->CalenadrIdentifier))
-        trips::CalendarExport::shared().removeEvent(flight->CalenadrIdentifier);
+    if (present(flight->CalenadrIdentifier)) trips_.removeCalendarEvent(flight->CalenadrIdentifier);
     trip->tripFlights.removeAt(p.row);
     if (!trip->tripFlights.isEmpty()) {
         tripsTableView_->deleteRowsAtIndexPaths({p}, ui::TableView::RowAnimation::Left);
     } else {
         trip->Status = kTripStatusDeleted;
-        UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"),
-                                           QStringLiteral("yes"));
-        state.tripStore().SaveTrip(trip);
+        trips_.saveTrip(trip);
         removeSectionOrReload(p.section);
     }
     if (present(flight->flightPlenkoid)) {
         flight->Status = kTripStatusDeleted;
-        UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"),
-                                           QStringLiteral("yes"));
-        state.tripStore().updateSegment(*flight);
+        trips_.leaveBooking(*flight);
     } else {
-        state.tripStore().deleteSegmentFlights(flight->rowId);
+        trips_.deleteFlightRow(flight->rowId);
     }
-    PlenkoObject::sharedPlenkoObject().syncPlenkoData();
+    trips_.markChangedAndSync();
     if (tripsTableView_) tripsTableView_->reloadData();
 }
 
@@ -528,7 +505,7 @@ void JetloreViewController::deleteTripItFlight(const ui::IndexPath& p) {
     if (!trip || !flight) return;
     trip->tripFlights.removeAt(p.row);
     const bool last = trip->tripFlights.isEmpty();
-    if (const auto& hook = trips::TripItHooks::shared().deleteFlight) hook(*trip, *flight, last);
+    trips_.tripItFlightDeleted(*trip, *flight, last);
     if (!last)
         tripsTableView_->deleteRowsAtIndexPaths({p}, ui::TableView::RowAnimation::Left);
     else
@@ -548,7 +525,7 @@ void JetloreViewController::alertViewClickedButtonAtIndex(ui::AlertView* alert, 
     }
     deleteLocalFlight(p);
     DeleteAPNSFlight::sharedDeleteAPNSFlight().setDelegate(this);
-    trips::AlertHooks::shared().deRegister(delTrackingId_);
+    trips_.deRegisterFromAlerts(delTrackingId_);
 }
 
 void JetloreViewController::deleteStatus(const QString&) {
@@ -594,7 +571,7 @@ void JetloreViewController::getJetloreForTrips(const std::shared_ptr<TripFlight>
             if (state.selectedTripFlight && state.selectedTripFlight->qzobj) {
                 auto stored = state.selectedTripFlight->qzobj;
                 selectedTripFlight_.reset();
-                auto* detail = new QZDetailStatusViewController;
+                auto* detail = new QZDetailStatusViewController(services_);
                 detail->setQzObj(stored);
                 detail->setIsFromTripIt(true);
                 if (navigationController())
@@ -625,7 +602,7 @@ void JetloreViewController::stopLookupSpinner() {
 }
 
 void JetloreViewController::showDetail(const std::shared_ptr<FlightObject>& flight) {
-    auto* detail = new QZDetailStatusViewController;
+    auto* detail = new QZDetailStatusViewController(services_);
     detail->setQzObj(flight);
     detail->setIsFromTripIt(appDelegate().isFromTrips);
     if (navigationController()) navigationController()->pushViewController(detail, true);
@@ -633,8 +610,9 @@ void JetloreViewController::showDetail(const std::shared_ptr<FlightObject>& flig
 
 void JetloreViewController::showAllFlights() {
     AppDelegateState& state = appDelegate();
-    QZListFlights* list =
-        DeviceProfile::current().systemVersion >= 4.0 ? new QZListFlights_4 : new QZListFlights;
+    QZListFlights* list = DeviceProfile::current().systemVersion >= 4.0
+                              ? new QZListFlights_4(services_)
+                              : new QZListFlights(services_);
     state.selectedFlightObject.reset();
     list->setIsFromTrips(state.isFromTrips);
     navigationItem().backTitle = tr_(QStringLiteral("Back"));
@@ -716,7 +694,7 @@ void JetloreViewController::recordFlight(const std::shared_ptr<FlightObject>& f)
     t->qzobj = f;
     auto trip = appDelegate().selTrip;
     if (trip && trip->isTripit) {
-        if (const auto& hook = trips::TripItHooks::shared().updateAnswer) hook(*t);
+        trips_.tripItAnswerUpdated(*t);
     }
     saveLookedUpFlight();
 }
@@ -744,19 +722,17 @@ void JetloreViewController::saveLookedUpFlight() {
     auto t = state.selectedTripFlight;
     if (!t) return;
     // The flight is saved with its own trip (a map tap leaves selTrip as it was).
-    std::shared_ptr<TripObject> trip;
-    for (const auto& candidate : state.TripList)
-        if (candidate && candidate->tripFlights.contains(t)) trip = candidate;
+    std::shared_ptr<TripObject> trip = trips_.tripOf(t);
     if (!trip) trip = state.selTrip;
     if (!trip || trip->isTripit)
         return;  // TripIt flights keep their answer in the TripIt store only
-    state.tripStore().SaveTrip(trip);
+    trips_.saveTrip(trip);
     if (t->isFirstTimeUpdated.isEmpty() || t->isFirstTimeUpdated == QLatin1String("NO")) {
         // A flight the service has not had yet stays "added".
         if (t->Status != kTripStatusAdded) t->Status = kTripStatusChanged;
         t->isFirstTimeUpdated = QStringLiteral("YES");
-        state.tripStore().saveMyFlight(*t, trip);
-        trips::markChangedAndSync();
+        trips_.saveFlight(*t, trip);
+        trips_.markChangedAndSync();
     }
 }
 

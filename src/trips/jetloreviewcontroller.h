@@ -18,7 +18,9 @@
 
 namespace jl {
 
+class Services;
 class TripObject;
+class TripsService;
 
 namespace ui {
 class NavigationController;
@@ -44,8 +46,8 @@ TripLookupPlan planTripLookup(const TripFlight& flight, const QDate& today);
 // which also opens by itself at load when no flight is current. The title's
 // Trips/Map control flips to the trips map.
 //
-// The screen keeps no copy of the trips: it reads the delegate's TripList afresh
-// on every table call.
+// The screen keeps no copy of the trips: it reads the trips service's list
+// afresh on every table call.
 class JetloreViewController : public ui::ViewController,
                               public ui::TableViewDataSource,
                               public ui::TableViewDelegate,
@@ -61,7 +63,7 @@ public:
     static constexpr double kRowHeight = 94;
     static QString cellIdentifier() { return QStringLiteral("tripitCell"); }
 
-    explicit JetloreViewController(QObject* parent = nullptr);
+    explicit JetloreViewController(Services& services, QObject* parent = nullptr);
     ~JetloreViewController() override;
 
     // ---- views and state (tests read these)
@@ -143,6 +145,8 @@ private:
     void recordSpan(const FlightList& flights);
     void saveLookedUpFlight();
 
+    Services& services_;
+    TripsService& trips_;
     QPointer<QWidget> tableBg_;
     QPointer<ui::TableView> tripsTableView_;
     bool footerForEmpty_ = false;  // which footer the trips table shows
@@ -156,7 +160,7 @@ private:
     std::optional<ui::IndexPath> itemTobedeleted_;
     QString delTrackingId_;
     std::shared_ptr<TripFlight> selectedTripFlight_;
-    bool observing_ = false;
+    QMetaObject::Connection observing_;  // the sync state, while the screen shows
     bool mapShown_ = false;
     StatusQueryClient query_{[this](const QueryAnswer& a) { jetloreReady(a); }};
 };

@@ -12,12 +12,12 @@
 #include "platform/ui/alertview.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
+#include "services/services.h"
 #include "services/trips/plenkoobject.h"
+#include "services/trips/tripsservice.h"
 
 namespace jl {
 namespace {
-
-PlenkoObject& plenko() { return PlenkoObject::sharedPlenkoObject(); }
 
 void alertMe(const QString& text) { ui::AlertView::alertMe(text); }
 
@@ -44,7 +44,11 @@ const FieldRow kFields[] = {
 
 }  // namespace
 
-PlenkoSetView::PlenkoSetView(QObject* parent) : ui::ViewController(parent) {}
+PlenkoSetView::PlenkoSetView(Services& services, QObject* parent)
+    : ui::ViewController(parent), trips_(services.trips()) {
+    // The answers of the sign-in and the registration this screen starts.
+    connect(&trips_, &TripsService::message, this, [](const QString& text) { alertMe(text); });
+}
 
 PlenkoSetView::~PlenkoSetView() { NotificationCenter::defaultCenter().removeObserver(this); }
 
@@ -91,11 +95,11 @@ void PlenkoSetView::viewDidLoad() {
     center.addObserver(this, QLatin1String(kPlenkoGotNotificationStatus),
                        [this](const Notification& n) { gotNotificationStatus(n.userInfo); });
     setTitle(QStringLiteral("Plenko Settings"));
-    isLogin = plenko().checkLoginStatus_plenko();
+    isLogin = trips_.syncClient().checkLoginStatus_plenko();
     if (!isLogin) {
         // A fresh request token, so the sign-in address is ready before a tap.
-        plenko().logoutFromTripit_plenko();
-        plenko().loginToTripIt_plenko();
+        trips_.syncClient().logoutFromTripit_plenko();
+        trips_.syncClient().loginToTripIt_plenko();
     }
     table_->reloadData();
 }
@@ -331,8 +335,8 @@ void PlenkoSetView::doLogIn() {
             {QStringLiteral("deviceid"), PlenkoObject::deviceId()},
             {QStringLiteral("devicemodel"), PlenkoObject::deviceModel()}};
         performAfterDelay(this, 0.2, [this, info] {
-            plenko().createOAuthAPI_plenko();
-            plenko().oauthAPI()->loginAuthenticate(info);
+            trips_.syncClient().createOAuthAPI_plenko();
+            trips_.syncClient().oauthAPI()->loginAuthenticate(info);
             if (passwd) passwd->clear();
             password.clear();
         });
@@ -345,13 +349,9 @@ void PlenkoSetView::reloadTrips() {
     showBusy(false);
     isLogin = true;
     if (table_) table_->reloadData();
-    plenko().getNotificationStatus();
-    AppDelegateState::shared().tripStore().deleteAllTrips();
-    performAfterDelay(this, 1.0, [] {
-        UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"),
-                                           QStringLiteral("yes"));
-        plenko().syncPlenkoData();
-    });
+    trips_.syncClient().getNotificationStatus();
+    trips_.deleteAllTrips();
+    performAfterDelay(this, 1.0, [this] { trips_.markChangedAndSync(); });
 }
 
 void PlenkoSetView::errorOccured() { showBusy(false); }
@@ -382,12 +382,13 @@ void PlenkoSetView::createAccount() {
     else if (!CheckForValidation(email))
         alertMe(QStringLiteral("The email id entered is not correct"));
     else {
-        plenko().logoutFromTripit_plenko();
-        plenko().registerUser({{QStringLiteral("email"), email},
-                               {QStringLiteral("password"), myPasswd},
-                               {QStringLiteral("username"), name},
-                               {QStringLiteral("deviceid"), PlenkoObject::deviceId()},
-                               {QStringLiteral("devicename"), PlenkoObject::deviceName()}});
+        trips_.syncClient().logoutFromTripit_plenko();
+        trips_.syncClient().registerUser(
+            {{QStringLiteral("email"), email},
+             {QStringLiteral("password"), myPasswd},
+             {QStringLiteral("username"), name},
+             {QStringLiteral("deviceid"), PlenkoObject::deviceId()},
+             {QStringLiteral("devicename"), PlenkoObject::deviceName()}});
         return;
     }
     showBusy(false);
@@ -395,8 +396,8 @@ void PlenkoSetView::createAccount() {
 
 void PlenkoSetView::clearTextField() {
     showBusy(false);
-    plenko().logoutFromTripit_plenko();
-    plenko().loginToTripIt_plenko();
+    trips_.syncClient().logoutFromTripit_plenko();
+    trips_.syncClient().loginToTripIt_plenko();
     for (ui::TextField* f :
          {email_creat.data(), passwd_creat.data(), cpasswd_creat.data(), userName_creat.data()})
         if (f) f->clear();
@@ -407,10 +408,10 @@ void PlenkoSetView::clearTextField() {
 }
 
 void PlenkoSetView::signOut() {
-    plenko().logoutFromTripit_plenko();
-    isLogin = plenko().checkLoginStatus_plenko();
+    trips_.syncClient().logoutFromTripit_plenko();
+    isLogin = trips_.syncClient().checkLoginStatus_plenko();
     if (table_) table_->reloadData();
-    plenko().loginToTripIt_plenko();
+    trips_.syncClient().loginToTripIt_plenko();
 }
 
 void PlenkoSetView::closeAction() {

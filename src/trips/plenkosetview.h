@@ -8,6 +8,9 @@
 
 namespace jl {
 
+class Services;
+class TripsService;
+
 // The trip-sync account screen: sign in, create an account, or sign out. A
 // grouped table on both screen families; pushed from the settings or presented
 // with a Close button after the sign-up offer. All service work goes through
@@ -18,7 +21,7 @@ class PlenkoSetView : public ui::ViewController,
                       public ui::TextFieldDelegate {
     Q_OBJECT
 public:
-    explicit PlenkoSetView(QObject* parent = nullptr);
+    explicit PlenkoSetView(Services& services, QObject* parent = nullptr);
     ~PlenkoSetView() override;
 
     void setIsBackButton(bool on) { isBackButton = on; }
@@ -55,6 +58,7 @@ public:
     bool isBusy() const { return busy_; }
 
 private:
+    TripsService& trips_;
     void reloadTrips();
     void errorOccured();
     void clearTextField();

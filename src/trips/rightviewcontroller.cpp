@@ -7,8 +7,13 @@
 #include "platform/foundation/strings.h"
 #include "search/mainviewcontroller.h"
 #include "search/panetoolbar.h"
+#include "services/services.h"
+#include "services/trips/tripsservice.h"
 
 namespace jl {
+
+RightViewController::RightViewController(Services& services, QObject* parent)
+    : ui::ViewController(parent), trips_(services.trips()) {}
 
 RightViewController::~RightViewController() {
     // The popover lends the left pane's view; it goes back to nobody.
@@ -48,7 +53,7 @@ ui::BarButtonItem* RightViewController::leftPaneItem() const {
 void RightViewController::reloadTripsData() {
     if (!text_) return;
     QStringList lines;
-    for (const auto& trip : appDelegate().TripList)
+    for (const auto& trip : trips_.trips())
         if (trip) lines << trip->tripName;
     text_->setText(lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n')));
 }

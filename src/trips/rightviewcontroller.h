@@ -8,6 +8,8 @@
 
 namespace jl {
 class PaneToolbar;
+class Services;
+class TripsService;
 
 // The tablet's trips pane, the root of the right pane. For now it names itself
 // and lists the trips of the application; the full pane comes with the trips
@@ -18,7 +20,7 @@ class RightViewController : public ui::ViewController, public ui::PopoverControl
 public:
     static constexpr QSize kLeftPopoverSize{320, 640};
 
-    explicit RightViewController(QObject* parent = nullptr) : ui::ViewController(parent) {}
+    explicit RightViewController(Services& services, QObject* parent = nullptr);
     ~RightViewController() override;
 
     ui::Toolbar* toolbar() const;
@@ -39,6 +41,7 @@ public:
     void popoverControllerDidDismissPopover(ui::PopoverController*) override;
 
 private:
+    TripsService& trips_;
     QPointer<PaneToolbar> toolbar_;
     QPointer<ui::Label> text_;
     QPointer<ui::PopoverController> leftPopover_;

@@ -1,7 +1,6 @@
 #include "tripnameviewcontroller.h"
 
 #include "core/appstate.h"
-#include "core/tripstore.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/strings.h"
@@ -10,6 +9,8 @@
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/view.h"
+#include "services/services.h"
+#include "services/trips/tripsservice.h"
 #include "trips/addtripspanel.h"
 
 namespace jl {
@@ -18,8 +19,8 @@ namespace {
 const QColor kCaptionGrey = QColor::fromRgbF(0.192, 0.173, 0.173);
 }
 
-TripNameViewController::TripNameViewController(bool tablet, QObject* parent)
-    : ui::ViewController(parent), tablet_(tablet) {}
+TripNameViewController::TripNameViewController(Services& services, bool tablet, QObject* parent)
+    : ui::ViewController(parent), services_(services), tablet_(tablet) {}
 
 TripNameViewController::~TripNameViewController() {
     cancelPerforms(this);
@@ -39,7 +40,7 @@ bool TripNameViewController::isNewMode() const {
 bool TripNameViewController::offersDone() const { return doneOffered_; }
 
 void TripNameViewController::viewDidLoad() {
-    tripList_ = appDelegate().tripStore().loadTripNames();
+    tripList_ = services_.trips().tripNames();
     const bool empty = tripList_.isEmpty();
 
     segCont_ =
@@ -148,7 +149,7 @@ void TripNameViewController::segmentAction() {
 }
 
 void TripNameViewController::updateMyTripsTableFooter() {
-    if (table_) setNoTripsFooter(table_, appDelegate().TripList.isEmpty());
+    if (table_) setNoTripsFooter(table_, services_.trips().isEmpty());
 }
 
 int TripNameViewController::numberOfSectionsInTableView(ui::TableView*) {

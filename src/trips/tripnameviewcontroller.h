@@ -13,6 +13,7 @@
 
 namespace jl {
 
+class Services;
 class TripObject;
 
 namespace ui {
@@ -38,8 +39,8 @@ public:
     using NameAction =
         std::function<void(const QString& name, const std::shared_ptr<TripObject>& trip)>;
 
-    explicit TripNameViewController(QObject* parent = nullptr)
-        : TripNameViewController(false, parent) {}
+    explicit TripNameViewController(Services& services, QObject* parent = nullptr)
+        : TripNameViewController(services, false, parent) {}
     ~TripNameViewController() override;
 
     void setTarget(QObject* target) { target_ = target; }
@@ -76,12 +77,13 @@ public:
     bool textFieldShouldReturn(ui::TextField*) override;
 
 protected:
-    TripNameViewController(bool tablet, QObject* parent);
+    TripNameViewController(Services& services, bool tablet, QObject* parent);
 
 private:
     void answer(const QString& name, const std::shared_ptr<TripObject>& trip);
     void setDoneOffered(bool on);
 
+    Services& services_;
     bool tablet_;
     QPointer<QObject> target_;
     NameAction nameAction_;
@@ -100,8 +102,8 @@ private:
 class AddTripNameViewController : public TripNameViewController {
     Q_OBJECT
 public:
-    explicit AddTripNameViewController(QObject* parent = nullptr)
-        : TripNameViewController(true, parent) {}
+    explicit AddTripNameViewController(Services& services, QObject* parent = nullptr)
+        : TripNameViewController(services, true, parent) {}
 };
 
 }  // namespace jl

@@ -7,7 +7,9 @@
 #include "platform/ui/alertview.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
+#include "services/services.h"
 #include "services/trips/plenkoobject.h"
+#include "services/trips/tripsservice.h"
 #include "trips/plenkosetview.h"
 
 namespace jl {
@@ -36,22 +38,18 @@ bool AppTripServices::acceptsCallbackURL(const QUrl& url) {
     return _oauthAPI->acceptsAuthorizationCallback(url);
 }
 
-bool AppTripServices::checkLoginStatus_plenko() {
-    return PlenkoObject::sharedPlenkoObject().checkLoginStatus_plenko();
-}
+bool AppTripServices::checkLoginStatus_plenko() { return services_.trips().isSignedIn(); }
 
-bool AppTripServices::isPlenkoLoading() {
-    return PlenkoObject::sharedPlenkoObject().isPlenkoLoading;
-}
+bool AppTripServices::isPlenkoLoading() { return services_.trips().isSyncing(); }
 
-void AppTripServices::syncPlenkoData() { PlenkoObject::sharedPlenkoObject().syncPlenkoData(); }
+void AppTripServices::syncPlenkoData() { services_.trips().sync(); }
 
 bool AppTripServices::hasPlenkoTimer() const {
-    return bool(PlenkoObject::sharedPlenkoObject().plenkoTimer);
+    return bool(services_.trips().syncClient().plenkoTimer);
 }
 
 void AppTripServices::setPlenkoTimer(std::unique_ptr<RepeatingTimer> t) {
-    PlenkoObject::sharedPlenkoObject().plenkoTimer = std::move(t);
+    services_.trips().syncClient().plenkoTimer = std::move(t);
 }
 
 void AppTripServices::showPlenkoRegDialog() {
@@ -59,11 +57,12 @@ void AppTripServices::showPlenkoRegDialog() {
                                     tr_(QStringLiteral("Yes")), {tr_(QStringLiteral("Later"))});
     alert->setEscapeButtonIndex(1);  // Escape declines: "Later"
     auto presenter = presenter_;
-    alert->setCallback([presenter](ui::AlertView*, int index, const QString&) {
+    Services* services = &services_;
+    alert->setCallback([presenter, services](ui::AlertView*, int index, const QString&) {
         if (index != 0 || !presenter) return;
         ui::ViewController* from = presenter();
         if (!from) return;
-        auto* account = new PlenkoSetView;
+        auto* account = new PlenkoSetView(*services);
         account->setIsBackButton(true);
         auto* nav = new ui::NavigationController(account);
         nav->setBarTint(ui::barTint());

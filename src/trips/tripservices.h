@@ -7,10 +7,14 @@
 
 namespace jl {
 
+class Services;
+
 // What the application delegate asks of the trips side, served by the trip-sync
 // client (PlenkoObject); the trip tables stay with the base class.
 class AppTripServices : public TripServices {
 public:
+    explicit AppTripServices(Services& services) : services_(services) {}
+
     // The screen the sign-up offer's account screen is presented from.
     void setPresenter(std::function<ui::ViewController*()> presenter) {
         presenter_ = std::move(presenter);
@@ -33,6 +37,7 @@ public:
     void setPlenkoTimer(std::unique_ptr<RepeatingTimer> t) override;
 
 private:
+    Services& services_;
     std::function<ui::ViewController*()> presenter_;
     std::unique_ptr<TQOAuthAPI> _oauthAPI;
     struct CallbackDelegate : TQOAuthAPIDelegate {

@@ -81,13 +81,13 @@ struct FakeTrips : TripServices {
 struct FakeScreens : RootScreens {
     QStringList* log;
     explicit FakeScreens(QStringList* l) : log(l) {}
-    ui::ViewController* makeTripsScreen() override {
+    ui::ViewController* makeTripsScreen(Services& services) override {
         *log << "screens.makeTripsScreen";
-        return RootScreens::makeTripsScreen();
+        return RootScreens::makeTripsScreen(services);
     }
-    ui::ViewController* makeMainView() override {
+    ui::ViewController* makeMainView(Services& services) override {
         *log << "screens.makeMainView";
-        return RootScreens::makeMainView();
+        return RootScreens::makeMainView(services);
     }
 };
 

@@ -285,7 +285,7 @@ TEST_F(Card, MapSourceFlagFollowsTheStatusText) {
         SCOPED_TRACE(c.number);
         EXPECT_EQ(details::showSourceFor(*byNumber.at(QLatin1String(c.number))), c.flag);
         state.showSource = true;
-        auto* screen = new QZDetailStatusViewController;
+        auto* screen = new QZDetailStatusViewController(services());
         screen->setQzObj(byNumber.at(QLatin1String(c.number)));
         screen->view();
         EXPECT_EQ(state.showSource, c.flag.value_or(true));

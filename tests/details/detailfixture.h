@@ -63,7 +63,7 @@ protected:
     // Opens the screen for `flight` in the phone window.
     jl::QZDetailStatusViewController* open(std::shared_ptr<jl::FlightObject> flight,
                                            bool fromTrips = false) {
-        detail = new jl::QZDetailStatusViewController;
+        detail = new jl::QZDetailStatusViewController(services());
         detail->setQzObj(std::move(flight));
         detail->setIsFromTripIt(fromTrips);
         show(detail);

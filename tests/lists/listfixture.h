@@ -68,7 +68,7 @@ protected:
     jl::QZListFlights* openList(bool fourOh = true) {
         root = new jl::ui::ViewController;
         show(root);
-        list = fourOh ? new jl::QZListFlights_4 : new jl::QZListFlights;
+        list = fourOh ? new jl::QZListFlights_4(services()) : new jl::QZListFlights(services());
         nav->pushViewController(list, false);
         return list;
     }

@@ -17,7 +17,7 @@ class LiveList : public ListTest {
 protected:
     QZListFlights* searchAirport(const QString& code, int window) {
         state.StatusQuery = 2;
-        form = new SearchFlightViewController;
+        form = new SearchFlightViewController(services());
         show(form);
         query().DepartureCode = code;
         query().DepartureCodeDesc = code;

@@ -24,7 +24,7 @@ class Desktop : public SearchTest {
 protected:
     void SetUp() override {
         SearchTest::SetUp();
-        form = new SearchFlightViewController;
+        form = new SearchFlightViewController(services());
         show(form);
         QApplication::setActiveWindow(window.get());
     }
@@ -155,7 +155,7 @@ TEST_F(Desktop, TheSearchFormFitsThePhoneWindow) {
     for (int kind : {0, 1, 2}) {
         SCOPED_TRACE(kind);
         state.StatusQuery = kind;
-        auto* screen = new SearchFlightViewController;
+        auto* screen = new SearchFlightViewController(services());
         nav->setViewControllers({screen}, false);
         QCoreApplication::processEvents();
         ui::TableView* table = screen->flightTable();
@@ -200,7 +200,7 @@ TEST_F(SearchTest, ASearchRunsFromADataFolderThatCannotBeWritten) {
     startStandin();
     const QString busiest = flightData().scenario()->busiestAirport();
     state.StatusQuery = 2;
-    auto* form = new SearchFlightViewController;
+    auto* form = new SearchFlightViewController(services());
     show(form);
     query().DepartureCode = busiest;
     query().QueryTimePeriod = 5;

@@ -44,7 +44,7 @@ class SearchScreen : public SearchTest {
 protected:
     SearchFlightViewController* open(int kind) {
         state.StatusQuery = kind;
-        screen = new SearchFlightViewController;
+        screen = new SearchFlightViewController(services());
         show(screen);
         return screen;
     }
@@ -374,7 +374,7 @@ TEST_F(SearchScreen, FormsHaveTheirSectionsAndRows) {
 TEST_F(SearchScreen, TripsButtonReturnsToTheTripsScreen) {
     auto* trips = new ui::ViewController;
     show(trips);
-    screen = new SearchFlightViewController;
+    screen = new SearchFlightViewController(services());
     auto* formNav = new ui::NavigationController(screen);
     trips->presentModalViewController(formNav, false);
     ASSERT_EQ(trips->modalViewController(), formNav);

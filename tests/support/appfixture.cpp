@@ -78,6 +78,11 @@ void AppTest::TearDown() {
     tzset();
 }
 
+jl::Services& AppTest::services() {
+    if (!services_) services_ = std::make_unique<jl::Services>(state);
+    return *services_;
+}
+
 void AppTest::openStore() {
     store.createEditableCopyOfDatabaseIfNeeded();
     store.initializeDatabase();

@@ -9,6 +9,7 @@
 
 #include "core/appstate.h"
 #include "core/localstore.h"
+#include "services/services.h"
 #include "support/testsupport.h"
 
 namespace jltest {
@@ -38,10 +39,14 @@ protected:
     void useKeys();
     // The process's time zone (TZ) for the rest of the test.
     void useTimeZone(const char* tz);
+    // The services over `state` that the test's screens are handed (made on
+    // first use, as the shell makes them).
+    jl::Services& services();
 
     QTemporaryDir dir;
     jl::LocalStore store;
     jl::AppDelegateState state;
+    std::unique_ptr<jl::Services> services_;
 
 private:
     struct Saved;

@@ -29,7 +29,7 @@ protected:
 
     jl::MainViewController* openShell(bool portrait = false) {
         window = std::make_unique<jl::ui::Window>(jl::ui::Window::tabletSize(portrait));
-        shell = new jl::MainViewController(window.get());
+        shell = new jl::MainViewController(services(), window.get());
         window->setRootViewController(shell);
         window->makeKeyAndVisible();
         jl::ui::installRotateCommand(window.get());

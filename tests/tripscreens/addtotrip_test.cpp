@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "services/trips/tripfiling.h"
+#include "services/trips/tripsservice.h"
 #include "trips/addtripspanel.h"
 #include "trips/addtripspopover.h"
 #include "tripscreenfixture.h"
@@ -225,7 +226,7 @@ TEST_F(AddToTrip, ServiceIdOfTheTripGoesWithTheFlight) {
     for (const char* plenkoid : {"", "trip-9"}) {
         trip->plenkoid = plenkoid;
         auto tf = tripFlight(plenkoid[0] ? "8" : "9", "2011-06-21 08:00:00", "2011-06-21 11:00:00");
-        ASSERT_EQ(trips::fileIntoExistingTrip(state, trip, tf), trips::FileResult::Saved);
+        ASSERT_EQ(services().trips().fileIntoExistingTrip(trip, tf), trips::FileResult::Saved);
         EXPECT_EQ(tf->PlenkoTripId, QString(plenkoid).isEmpty() ? QString() : QString(plenkoid));
     }
     EXPECT_EQ(trip->Status, kTripStatusInStep)
@@ -245,7 +246,7 @@ TEST_F(AddToTripPanel, ThePopOverTellsItsDelegateAndRegistersOnlyNewTrips) {
     UserDefaults::standard().setString("DefaultNotification", "YES");
     state.selectedFlightObject = todays();
     PopOverListener listener;
-    auto* pop = new AddTripsPopOver(true);
+    auto* pop = new AddTripsPopOver(services(), true);
     pop->setDelegate(&listener);
     show(pop);
     QCoreApplication::processEvents();

@@ -14,7 +14,8 @@ protected:
     AddTripViewController* openEditor(bool tablet = false) {
         auto* root = new ui::ViewController;
         show(root);
-        editor = tablet ? new AddTripViewControlleriPad : new AddTripViewController;
+        editor = tablet ? new AddTripViewControlleriPad(services())
+                        : new AddTripViewController(services());
         editor->setTarget(root, [this] { ++toldOpener; });
         editorNav = new ui::NavigationController(editor);
         root->presentModalViewController(editorNav, true);
@@ -230,7 +231,7 @@ TEST_F(Editor, TheTabletChooserBacksOutWithoutAnAnswer) {
     storeTrip("Work", {tripFlight("7", "2011-06-20 08:00:00", "2011-06-20 11:00:00")});
     openEditor();
     editor->DisplaynameInTable("Before", nullptr);
-    auto* chooser = new AddTripNameViewController;
+    auto* chooser = new AddTripNameViewController(services());
     bool answered = false;
     chooser->setTarget(editor);
     chooser->setNameAction(

@@ -94,7 +94,7 @@ protected:
 
     // Opens the trips screen as the window's root and lets its deferred steps run.
     jl::JetloreViewController* openTrips() {
-        trips = new jl::JetloreViewController;
+        trips = new jl::JetloreViewController(services());
         show(trips);
         // The screen's first frame, then what waits for it (the search form).
         jl::runMainLoopUntil([&] { return window->hasPainted(); }, 5);

@@ -142,7 +142,7 @@ TEST_F(Trips, TheSearchFormComesUpAfterTheTripsScreensFirstFrame) {
             return false;
         }
     } firstPaint;
-    trips = new JetloreViewController;
+    trips = new JetloreViewController(services());
     std::optional<bool> formAtFirstPaint;
     firstPaint.at = [&] { formAtFirstPaint = trips->modalViewController() != nullptr; };
     qApp->installEventFilter(&firstPaint);

@@ -17,6 +17,7 @@
 #include "platform/ui/alertview.h"
 #include "platform/ui/view.h"
 #include "services.h"
+#include "services/services.h"
 #include "shots.h"
 #include "standin.h"
 
@@ -43,10 +44,16 @@ Env::Env(const QString& family, double systemVersion) : tablet_(family == QLatin
     ui::AlertView::dismissAll();
 }
 
+Services& Env::services() {
+    if (!services_) services_ = std::make_unique<Services>(state_);
+    return *services_;
+}
+
 Env::~Env() {
     ui::AlertView::dismissAll();
     window_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    services_.reset();
     if (server_) server_->stop();
     Deployment::shared().reset();
     AppDelegateState::setShared(nullptr);

@@ -16,6 +16,10 @@
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/window.h"
 
+namespace jl {
+class Services;
+}
+
 namespace jl::standin {
 class Server;
 }
@@ -48,6 +52,8 @@ public:
 
     LocalStore& store() { return store_; }
     AppDelegateState& state() { return state_; }
+    // The services the shot's screens are handed (made on first use).
+    Services& services();
     bool isTablet() const { return tablet_; }
 
 private:
@@ -55,6 +61,7 @@ private:
     QString savedDocuments_;
     LocalStore store_;
     AppDelegateState state_;
+    std::unique_ptr<Services> services_;
     std::unique_ptr<jl::standin::Server> server_;
     std::unique_ptr<ui::Window> window_;
     bool tablet_ = false;

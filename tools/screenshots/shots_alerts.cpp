@@ -13,6 +13,7 @@
 #include "platform/ui/tableview.h"
 #include "search/settings.h"
 #include "services/alerts/apnstracking.h"
+#include "services/services.h"
 #include "shots.h"
 
 namespace {
@@ -65,7 +66,7 @@ jl::QZDetailStatusViewController* tripFlightScreen(jl::shots::Env& env, bool tra
     state.isFromTrips = true;
     if (tracked) jl::APNSTracking::sharedAPNSTracking().addTracking(tf->trackingId);
 
-    auto* screen = new jl::QZDetailStatusViewController;
+    auto* screen = new jl::QZDetailStatusViewController(env.services());
     screen->setQzObj(f);
     screen->setIsFromTripIt(true);
     env.showInNavigation(screen);
@@ -104,7 +105,7 @@ JL_SHOT("phone-QZDetailStatusViewController-alert-busy", 4.2) {
 JL_SHOT("phone-NotificationSettings", 4.2) {
     alertsOn();
     jl::UserDefaults::standard().setString(QStringLiteral("TimeChange"), QStringLiteral("false"));
-    auto* settings = new jl::Settings;
+    auto* settings = new jl::Settings(env.services());
     auto* nav = env.showInNavigation(settings);
     nav->pushViewController(new jl::NotificationSettings(jl::ui::TableView::Style::Grouped), false);
     env.settle();
@@ -115,7 +116,7 @@ JL_SHOT("phone-NotificationSettings", 4.2) {
 JL_SHOT("tablet-NotificationSettings", 4.2) {
     alertsOn();
     jl::UserDefaults::standard().setString(QStringLiteral("TermChange"), QStringLiteral("false"));
-    auto* nav = new jl::ui::NavigationController(new jl::Settings);
+    auto* nav = new jl::ui::NavigationController(new jl::Settings(env.services()));
     nav->setBarTint(jl::ui::barTint());
     nav->view()->setFixedSize(320, 416);
     auto* prefs = new jl::NotificationSettings(jl::ui::TableView::Style::Grouped);

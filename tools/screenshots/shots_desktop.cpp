@@ -8,10 +8,11 @@
 #include "platform/ui/textfield.h"
 #include "search/airportsearchviewcontroller.h"
 #include "search/searchflightviewcontroller.h"
+#include "services/services.h"
 #include "shots.h"
 
 JL_SHOT("phone-AirportSearchViewController-nomatch", 4.2) {
-    auto* nav = env.showInNavigation(new jl::SearchFlightViewController);
+    auto* nav = env.showInNavigation(new jl::SearchFlightViewController(env.services()));
     auto* picker = new jl::AirportSearchViewController;
     nav->pushViewController(picker, false);
     env.settle(100);
@@ -24,7 +25,7 @@ JL_SHOT("phone-AirportSearchViewController-nomatch", 4.2) {
 }
 
 JL_SHOT("phone-SearchFlightViewController-alert", 4.2) {
-    env.showInNavigation(new jl::SearchFlightViewController);
+    env.showInNavigation(new jl::SearchFlightViewController(env.services()));
     auto* alert = new jl::ui::AlertView(QString(), QStringLiteral("Please select an airline."),
                                         QStringLiteral("OK"));
     alert->show();
@@ -33,7 +34,7 @@ JL_SHOT("phone-SearchFlightViewController-alert", 4.2) {
 }
 
 JL_SHOT("phone-SearchFlightViewController-alert2", 4.2) {
-    env.showInNavigation(new jl::SearchFlightViewController);
+    env.showInNavigation(new jl::SearchFlightViewController(env.services()));
     auto* alert = new jl::ui::AlertView(
         QStringLiteral("Flight Update"),
         QStringLiteral("AA 100 has a new gate. Do you want to view the flight?"),

@@ -9,6 +9,7 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/tableview.h"
 #include "search/noteseditors.h"
+#include "services/services.h"
 #include "shots.h"
 
 namespace {
@@ -45,7 +46,7 @@ QWidget* detail(jl::shots::Env& env, const QByteArray& flightXml,
                 const std::function<void(jl::QZDetailStatusViewController*)>& before = {}) {
     auto f = answer(env, flightXml);
     if (!f) return nullptr;
-    auto* screen = new jl::QZDetailStatusViewController;
+    auto* screen = new jl::QZDetailStatusViewController(env.services());
     screen->setQzObj(f);
     if (before) before(screen);
     env.showInNavigation(screen);
@@ -156,7 +157,7 @@ JL_SHOT("phone-QZDetailStatusViewController-trip", 4.2) {
     env.state().TripList << trip;
     env.state().selectedTripFlight = tf;
     env.state().selTrip = trip;
-    auto* screen = new jl::QZDetailStatusViewController;
+    auto* screen = new jl::QZDetailStatusViewController(env.services());
     screen->setQzObj(f);
     screen->setIsFromTripIt(true);
     env.showInNavigation(screen);
@@ -218,7 +219,7 @@ JL_SHOT("phone-QZDetailStatusViewController-live", 4.2) {
                                            pick->number, env.now().date()));
     state.parsingState = 0;
     if (state.JetloreObjects->isEmpty()) return nullptr;
-    auto* screen = new jl::QZDetailStatusViewController;
+    auto* screen = new jl::QZDetailStatusViewController(env.services());
     screen->setQzObj(state.JetloreObjects->first());
     env.showInNavigation(screen);
     return env.window();

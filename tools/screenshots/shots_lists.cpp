@@ -11,6 +11,7 @@
 #include "search/qzlistflights.h"
 #include "search/searchflightviewcontroller.h"
 #include "services.h"
+#include "services/services.h"
 #include "shots.h"
 #include "standin.h"
 
@@ -37,7 +38,7 @@ jl::QZListFlights* airportList(jl::shots::Env& env) {
     const int index = scenario->airportIndex(airport);
     auto& state = env.state();
     state.StatusQuery = 2;
-    auto* form = new jl::SearchFlightViewController;
+    auto* form = new jl::SearchFlightViewController(env.services());
     auto* nav = env.showInNavigation(form);
     state.history->DepartureCode = airport;
     state.history->DepartureCodeDesc =

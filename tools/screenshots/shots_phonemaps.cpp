@@ -15,6 +15,7 @@
 #include "search/qzlistflights.h"
 #include "search/searchflightviewcontroller.h"
 #include "services.h"
+#include "services/services.h"
 #include "shots.h"
 #include "standin.h"
 #include "trips/jetloreviewcontroller.h"
@@ -43,7 +44,7 @@ jl::QZListFlights* airportList(jl::shots::Env& env) {
     const int index = scenario->airportIndex(airport);
     auto& state = env.state();
     state.StatusQuery = 2;
-    auto* form = new jl::SearchFlightViewController;
+    auto* form = new jl::SearchFlightViewController(env.services());
     auto* nav = env.showInNavigation(form);
     state.history->DepartureCode = airport;
     state.history->DepartureCodeDesc =
@@ -121,7 +122,7 @@ QWidget* tripsMapShot(jl::shots::Env& env, int style) {
     jl::map::MapView::setAnimationsEnabled(false);
     setStyle(style);
     someTrips(env);
-    auto* screen = new jl::JetloreViewController;
+    auto* screen = new jl::JetloreViewController(env.services());
     env.showInNavigation(screen);
     env.settle(100);
     screen->titleSegment()->setSelectedSegmentIndex(1);

@@ -5,13 +5,14 @@
 #include "search/flightsearchviewcontroller.h"
 #include "search/searchflightviewcontroller.h"
 #include "search/timeselectviewcontroller.h"
+#include "services/services.h"
 #include "shots.h"
 
 namespace {
 
 // The search form with `picker` pushed on top of it, as the form opens it.
 QWidget* overSearchForm(jl::shots::Env& env, jl::ui::ViewController* picker) {
-    auto* nav = env.showInNavigation(new jl::SearchFlightViewController);
+    auto* nav = env.showInNavigation(new jl::SearchFlightViewController(env.services()));
     nav->pushViewController(picker, false);
     env.settle(100);
     return env.window();
@@ -21,7 +22,7 @@ QWidget* overSearchForm(jl::shots::Env& env, jl::ui::ViewController* picker) {
 
 JL_SHOT("phone-SearchFlightViewController", 4.2) {
     env.standin();
-    env.showInNavigation(new jl::SearchFlightViewController);
+    env.showInNavigation(new jl::SearchFlightViewController(env.services()));
     return env.window();
 }
 

@@ -14,6 +14,7 @@
 #include "search/panetoolbar.h"
 #include "search/qzlistflightsipad.h"
 #include "services.h"
+#include "services/services.h"
 #include "shots.h"
 #include "standin.h"
 #include "trips/rightviewcontroller.h"
@@ -32,7 +33,7 @@ private:
 };
 
 jl::MainViewController* shell(jl::shots::Env& env, bool portrait) {
-    auto* main = new jl::MainViewController;
+    auto* main = new jl::MainViewController(env.services());
     jl::ui::Window* w = env.show(main, portrait);
     jl::ui::installRotateCommand(w);
     env.settle(50);

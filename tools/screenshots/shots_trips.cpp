@@ -10,6 +10,7 @@
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "search/dateviewcontroller.h"
+#include "services/services.h"
 #include "shots.h"
 #include "trips/addtripspanel.h"
 #include "trips/addtripviewcontroller.h"
@@ -68,14 +69,14 @@ void someTrips(jl::shots::Env& env) {
 }
 
 jl::JetloreViewController* tripsScreen(jl::shots::Env& env) {
-    auto* screen = new jl::JetloreViewController;
+    auto* screen = new jl::JetloreViewController(env.services());
     env.showInNavigation(screen);
     jl::shots::Env::settle(100);
     return screen;
 }
 
 jl::AddTripViewController* editor(jl::shots::Env& env) {
-    auto* screen = new jl::AddTripViewController;
+    auto* screen = new jl::AddTripViewController(env.services());
     env.showInNavigation(screen);
     jl::shots::Env::settle();
     return screen;
@@ -130,7 +131,7 @@ JL_SHOT("phone-AddTripViewController-empty", 4.2) {
 
 JL_SHOT("phone-TripNameViewController", 4.2) {
     someTrips(env);
-    auto* chooser = new jl::TripNameViewController;
+    auto* chooser = new jl::TripNameViewController(env.services());
     env.showInNavigation(chooser);
     jl::shots::Env::settle();
     return env.window();
@@ -138,7 +139,7 @@ JL_SHOT("phone-TripNameViewController", 4.2) {
 
 JL_SHOT("phone-TripNameViewController-new", 4.2) {
     env.state().tripStore().tripsTableMigration();
-    auto* chooser = new jl::TripNameViewController;
+    auto* chooser = new jl::TripNameViewController(env.services());
     env.showInNavigation(chooser);
     jl::shots::Env::settle(700);
     chooser->tField()->setText(QStringLiteral("Lisbon"));
@@ -173,7 +174,7 @@ QWidget* panelShot(jl::shots::Env& env, bool withTrips) {
         "International\"/></FlightHistory></FlightHistoryGetRecordsResponse>");
     state.parsingState = 0;
     if (state.JetloreObjects->isEmpty()) return nullptr;
-    auto* screen = new jl::QZDetailStatusViewController;
+    auto* screen = new jl::QZDetailStatusViewController(env.services());
     screen->setQzObj(state.JetloreObjects->first());
     env.showInNavigation(screen);
     jl::shots::Env::settle();

@@ -3,6 +3,7 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/services/secretstore.h"
 #include "platform/ui/navigationcontroller.h"
+#include "services/services.h"
 #include "services/trips/plenkoobject.h"
 #include "shots.h"
 #include "trips/plenkosetview.h"
@@ -20,7 +21,7 @@ void prepare(jl::shots::Env& env) {
 
 JL_SHOT("phone-PlenkoSetView", 4.2) {
     prepare(env);
-    env.showInNavigation(new jl::PlenkoSetView);
+    env.showInNavigation(new jl::PlenkoSetView(env.services()));
     env.settle(300);
     return env.window();
 }
@@ -33,14 +34,14 @@ JL_SHOT("phone-PlenkoSetView-signedin", 4.2) {
     for (const char* n : {"oauth_token_request", "oauth_token_request_secret", "oauth_token_access",
                           "oauth_token_access_secret"})
         p.oauthAPI()->addToKeychainUsingName(QLatin1String(n), QStringLiteral("x"));
-    env.showInNavigation(new jl::PlenkoSetView);
+    env.showInNavigation(new jl::PlenkoSetView(env.services()));
     env.settle(100);
     return env.window();
 }
 
 JL_SHOT("tablet-PlenkoSetView", 4.2) {
     prepare(env);
-    auto* account = new jl::PlenkoSetView;
+    auto* account = new jl::PlenkoSetView(env.services());
     account->setIsBackButton(true);
     env.showInNavigation(account);
     env.settle(300);

@@ -8,7 +8,6 @@
 #include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/services/push.h"
-#include "platform/ui/alertview.h"
 #include "services/alerts/apnsclients.h"
 #include "services/trips/plenkoobject.h"
 
@@ -75,10 +74,7 @@ void AppDetailServices::didReceiveRemoteNotification(const QVariantMap& payload)
         if (!s.viewTrackingId.isEmpty()) pushToStatusView();
         return;
     }
-    auto* box = new ui::AlertView(tr_(QStringLiteral("Jetlore")), text,
-                                  tr_(QStringLiteral("Close")), {tr_(QStringLiteral("View"))});
-    box->setDelegate(alertDelegate_);
-    box->show();
+    emit alertArrived(text);
 }
 
 void AppDetailServices::open(const std::shared_ptr<TripObject>& trip,

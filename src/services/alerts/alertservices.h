@@ -1,4 +1,5 @@
 #pragma once
+#include <QObject>
 #include <functional>
 #include <memory>
 
@@ -7,19 +8,18 @@
 
 namespace jl {
 
-namespace ui {
-class AlertViewDelegate;
-}
-
 // The application delegate's push side: the device token from the push service,
 // announced to the alert server; incoming alerts offered (the application active)
-// or opened at once (not active); opening the trip flight an alert names.
-class AppDetailServices : public DetailServices {
+// or opened at once (not active); opening the trip flight an alert names. It
+// shows nothing: an alert that arrives while the application is active comes out
+// as `alertArrived`, and the shell offers it (a box titled "Jetlore" with
+// "Close" and "View"; "View" opens the flight through pushToStatusView or
+// showStatusScreen).
+class AppDetailServices : public QObject, public DetailServices {
+    Q_OBJECT
 public:
     // Whether the application's window is the active one.
     void setIsActive(std::function<bool()> f) { isActive_ = std::move(f); }
-    // Who hears the alert box's buttons ("View" opens, "Close" closes): the delegate.
-    void setAlertDelegate(ui::AlertViewDelegate* d) { alertDelegate_ = d; }
     // Brings the trips screen forward and looks the trip flight up (the trips
     // screen's lookup); it gets the trip and the flight.
     using TripFlightOpener =
@@ -35,10 +35,13 @@ public:
     void didFailToRegisterForRemoteNotificationsWithError(const QString& error);
     void didReceiveRemoteNotification(const QVariantMap& payload);
 
+signals:
+    // The alert's text, to be offered while the application is active.
+    void alertArrived(const QString& text);
+
 private:
     void open(const std::shared_ptr<TripObject>& trip, const std::shared_ptr<TripFlight>& flight);
     std::function<bool()> isActive_;
-    ui::AlertViewDelegate* alertDelegate_ = nullptr;
     TripFlightOpener opener_;
 };
 

@@ -17,7 +17,6 @@
 #include "platform/services/netmodule.h"
 #include "platform/services/openurl.h"
 #include "platform/services/secretstore.h"
-#include "platform/ui/alertview.h"
 
 namespace jl {
 
@@ -183,7 +182,9 @@ void TQOAuthAPI::setSignatureScheme(int scheme) {
                                              : QStringLiteral("HMAC-SHA1"));
 }
 
-void TQOAuthAPI::alertMe(const QString& text) { ui::AlertView::alertMe(text); }
+void TQOAuthAPI::alertMe(const QString& text) {
+    if (delegate_) delegate_->userMessage(text);
+}
 
 QString TQOAuthAPI::expiryKey() const {
     return isPlenko_ == QLatin1String("yes") ? kPlenkoExpiryDefault : kTripItExpiryDefault;

@@ -39,6 +39,9 @@ public:
                                                                           const QUrl&) {
         return {};
     }
+    // A text the user is to see in an alert box (the trip-sign-in's refusals);
+    // the client shows nothing itself.
+    virtual void userMessage(const QString& text) { (void)text; }
 };
 
 // The OAuth 1.0 client of one service (TripIt, or the trip-sync service): keeps
@@ -91,7 +94,8 @@ public:
     bool keychainFailed() const { return keychainFailed_; }
 
     void setSignatureScheme(int scheme);
-    static void alertMe(const QString& text);
+    // Hands a text for the user to the delegate (nothing without one).
+    void alertMe(const QString& text);
 
     // ---- state
     int authenticationState() const { return state_; }

@@ -17,7 +17,6 @@
 #include "platform/foundation/json.h"
 #include "platform/foundation/notifications.h"
 #include "platform/foundation/userdefaults.h"
-#include "platform/ui/alertview.h"
 
 namespace jl {
 
@@ -196,16 +195,16 @@ void PlenkoObject::registerUserResponse(const std::optional<QString>& answer) {
     post(kPlenkoRegSuccessNotification);
     const QString text = answer.value_or(QString());
     if (text == QLatin1String("0"))
-        ui::AlertView::alertMe(
+        emit message(
             QStringLiteral("Account created. An email has been sent to your email address. Please "
                            "click on the link in "
                            "the email to confirm your email address."));
     else if (text == QLatin1String("3"))
-        ui::AlertView::alertMe(QStringLiteral("Invalid email id"));
+        emit message(QStringLiteral("Invalid email id"));
     else if (text == QLatin1String("4"))
-        ui::AlertView::alertMe(QStringLiteral("An account already exists with this email address"));
+        emit message(QStringLiteral("An account already exists with this email address"));
     else if (text == QLatin1String("5"))
-        ui::AlertView::alertMe(QStringLiteral("Server not reachable"));
+        emit message(QStringLiteral("Server not reachable"));
 }
 
 // ---- the sync pass --------------------------------------------------------------------

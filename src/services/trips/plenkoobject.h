@@ -1,6 +1,7 @@
 #pragma once
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QObject>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -16,8 +17,10 @@ namespace jl {
 // accounts, reads the device's notification status and runs the two-way sync of
 // the local trips (rows whose Status is not 0 go up as one JSON document; the
 // answer comes down through the trip store's writers). Everything runs on the
-// main thread; answers arrive on its loop.
-class PlenkoObject : public TQOAuthAPIDelegate {
+// main thread; answers arrive on its loop. It shows nothing: what the user is to
+// be told (the registration's and the sign-in's answers) comes out as `message`.
+class PlenkoObject : public QObject, public TQOAuthAPIDelegate {
+    Q_OBJECT
 public:
     static PlenkoObject& sharedPlenkoObject();
 
@@ -70,8 +73,15 @@ public:
         return true;
     }
 
+    // The sign-in's refusals come out as `message`.
+    void userMessage(const QString& text) override { emit message(text); }
+
     // The dictionary in the OpenStep property-list text form (form requests' body).
     static QByteArray openStepDescription(const TQURLRequestParameter::Dictionary& dict);
+
+signals:
+    // A text for an alert box with an empty title and one "OK" button.
+    void message(const QString& text);
 
 private:
     PlenkoObject() = default;

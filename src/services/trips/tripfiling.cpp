@@ -10,7 +10,6 @@
 #include "core/tripstore.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/userdefaults.h"
-#include "services/trips/plenkoobject.h"
 #include "services/trips/triphooks.h"
 
 namespace jl::trips {
@@ -120,11 +119,6 @@ bool addFlightSorted(TripObject& trip, const TripFlightPtr& flight) {
     return trip.startdate.date() != before.date() || trip.startdate.isValid() != before.isValid();
 }
 
-void markChangedAndSync() {
-    UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"), QStringLiteral("yes"));
-    PlenkoObject::sharedPlenkoObject().syncPlenkoData();
-}
-
 FileResult fileIntoNewTrip(AppDelegateState& state, const QString& name,
                            const TripFlightPtr& flight, TripPtr* made) {
     if (name.isEmpty()) return FileResult::NoName;
@@ -139,7 +133,6 @@ FileResult fileIntoNewTrip(AppDelegateState& state, const QString& name,
     flight->Status = kTripStatusAdded;
     state.tripStore().SaveTrip(trip);
     state.tripStore().saveMyFlight(*flight, trip);
-    markChangedAndSync();
     if (made) *made = trip;
     return FileResult::Saved;
 }
@@ -156,7 +149,6 @@ FileResult fileIntoExistingTrip(AppDelegateState& state, const TripPtr& trip,
     flight->Status = kTripStatusAdded;
     state.tripStore().SaveTrip(trip);
     state.tripStore().saveMyFlight(*flight, trip);
-    markChangedAndSync();
     return FileResult::Saved;
 }
 

@@ -49,14 +49,10 @@ int statusAfterAddingFlight(int status, bool rowChanged);
 // keeps) changed.
 bool addFlightSorted(TripObject& trip, const TripFlightPtr& flight);
 
-// The store-side steps after a local change: "isDatabaseQuery" = "yes", and one
-// trip-sync pass.
-void markChangedAndSync();
-
 // Files `flight` (Status 1) into a new trip called `name` (Status 1): refuses an
 // empty name or one that any trip of the state's TripList carries. The calendar
-// event is made, both rows are written, the store is marked changed and a sync
-// pass starts; the trip list is not rebuilt. `made` receives the new trip.
+// event is made and both rows are written; the trip list is not rebuilt (the
+// trips service marks the change and starts the sync pass after it). `made` receives the new trip.
 FileResult fileIntoNewTrip(AppDelegateState& state, const QString& name,
                            const TripFlightPtr& flight, TripPtr* made = nullptr);
 

@@ -61,6 +61,10 @@ struct TripItHooks {
     std::function<void(const TripObject& trip, const TripFlight& flight, bool lastOfTrip)>
         deleteFlight;
     std::function<void(const TripFlight& flight)> updateAnswer;
+    // Whether the user is signed in to TripIt, and one TripIt sync (the shell
+    // hands its TripIt client's).
+    std::function<bool()> signedIn;
+    std::function<void()> sync;
 
     static TripItHooks& shared();
 };

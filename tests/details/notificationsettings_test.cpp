@@ -248,7 +248,7 @@ TEST_F(Preferences, TheScreenLetsItsClientsGoWhenItGoes) {
 }
 
 TEST_F(Preferences, TheSettingsScreenOffersThemOnlyWithADeviceToken) {
-    auto* settings = new Settings;
+    auto* settings = new Settings(services());
     window = std::make_unique<ui::Window>(ui::Window::phoneSize());
     nav = new ui::NavigationController(settings, window.get());
     window->setRootViewController(nav);

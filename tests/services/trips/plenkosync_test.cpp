@@ -14,7 +14,6 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/services/secretstore.h"
 #include "platform/sqlite/statement.h"
-#include "platform/ui/alertview.h"
 #include "services/trips/plenkoobject.h"
 #include "standin.h"
 #include "support/appfixture.h"
@@ -52,7 +51,6 @@ protected:
     }
     void TearDown() override {
         plenko().reset();
-        ui::AlertView::dismissAll();
         server.stop();
         AppDelegateState::setShared(&state);
         LocalStore::setShared(nullptr);
@@ -344,15 +342,22 @@ TEST_F(PlenkoSync, RegistrationAnswers) {
     for (const auto& c : cases) {
         service.setRegistrationAnswer(c.code);
         int told = 0;
+        QStringList log;
         NotificationCenter::defaultCenter().addObserver(this, "kPlenkoRegSuccessNotification",
-                                                        [&](const Notification&) { ++told; });
+                                                        [&](const Notification&) {
+                                                            ++told;
+                                                            log << "told";
+                                                        });
+        const auto said = QObject::connect(&plenko(), &PlenkoObject::message,
+                                           [&](const QString& text) { log << text; });
         plenko().registerUser({{"email", "x@example.com"}, {"password", "p"}, {"username", "X"}});
         ASSERT_TRUE(runMainLoopUntil([&] { return told > 0; }, 5)) << c.code;
-        QStringList alerts;
-        for (auto* al : ui::AlertView::visibleAlerts()) alerts << al->message();
-        EXPECT_EQ(alerts, c.alert.isEmpty() ? QStringList() : QStringList{c.alert}) << c.code;
+        // The notification first, then the word for the user (nothing is shown here).
+        QStringList expected{"told"};
+        if (!c.alert.isEmpty()) expected << c.alert;
+        EXPECT_EQ(log, expected) << c.code;
+        QObject::disconnect(said);
         NotificationCenter::defaultCenter().removeObserver(this);
-        ui::AlertView::dismissAll();
     }
     // The form's body is the dictionary's OpenStep text.
     EXPECT_EQ(PlenkoObject::openStepDescription(

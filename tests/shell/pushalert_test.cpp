@@ -1,20 +1,17 @@
-// The push channel and the delegate's push steps.
+// A push alert as the shell offers it: the box while the application is active,
+// and what its "View" button opens.
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
+#include <QJsonObject>
 
-#include "alertserver.h"
 #include "core/servicevalues.h"
-#include "platform/foundation/deployment.h"
-#include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
-#include "platform/services/push.h"
 #include "platform/ui/alertview.h"
+#include "platform/ui/viewcontroller.h"
 #include "platform/ui/window.h"
-#include "services.h"
 #include "services/alerts/alertservices.h"
 #include "shell/appdelegate.h"
-#include "standin.h"
 #include "support/appfixture.h"
 
 using namespace jl;
@@ -26,63 +23,13 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         UserDefaults::setStandardPath(dir.filePath("defaults.ini"));
-        standin::installServices(server);
-        ASSERT_GT(server.start(0), 0);
-        Deployment::shared().useStandinPort(server.port());
     }
     void TearDown() override {
-        PushService::shared().unregister();
         ui::AlertView::dismissAll();
-        server.stop();
         UserDefaults::setStandardPath({});
         AppTest::TearDown();
     }
-    standin::Server server;
 };
-
-TEST_F(Push, TheChannelHandsOutATokenAndDeliversOnlyWellShapedPayloads) {
-    QByteArray token;
-    QList<QVariantMap> received;
-    PushService::Handlers h;
-    h.didRegister = [&](const QByteArray& t) { token = t; };
-    h.didReceive = [&](const QVariantMap& p) { received << p; };
-    QString failure;
-    h.didFail = [&](const QString& e) { failure = e; };
-    PushService::shared().registerForRemoteNotifications(h);
-    ASSERT_TRUE(runMainLoopUntil([&] { return !token.isEmpty() || !failure.isEmpty(); }, 5));
-    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-    EXPECT_EQ(token.size(), 32);
-    auto& alerts = standin::AlertServer::on(server);
-    const std::string hex = token.toHex().toStdString();
-    ASSERT_EQ(alerts.connectedTokens().count(hex), 1u);
-
-    for (const char* bad : {"[1,2]", "not json", R"({"trackingid":"x"})", R"({"aps":"text"})"})
-        ASSERT_TRUE(alerts.push(hex, bad));
-    ASSERT_TRUE(alerts.push(hex, R"({"aps":{"alert":"Gate changed"},"trackingid":"AA,1,x"})"));
-    ASSERT_TRUE(runMainLoopUntil([&] { return !received.isEmpty(); }, 5));
-    runMainLoopFor(0.1);
-    ASSERT_EQ(received.size(), 1) << "the malformed payloads were dropped";
-    EXPECT_EQ(received[0].value("trackingid").toString(), "AA,1,x");
-    EXPECT_FALSE(alerts.push("0000", "{}")) << "no such device";
-}
-
-TEST_F(Push, TheTokenIsStoredAsLowercaseHexAndAnnounced) {
-    AppDetailServices services;
-    QByteArray bytes(32, '\x11');
-    bytes[0] = '\x0a';
-    bytes[1] = '\xff';
-    services.didRegisterForRemoteNotificationsWithDeviceToken(bytes);
-    const QString stored = UserDefaults::standard().stringForKey("APNSDeviceToken");
-    EXPECT_TRUE(stored.startsWith("0aff1111")) << stored.toStdString();
-    EXPECT_EQ(stored.size(), 64);
-    auto& alerts = standin::AlertServer::on(server);
-    ASSERT_TRUE(runMainLoopUntil([&] { return !alerts.lastUsers().isEmpty(); }, 5));
-    EXPECT_EQ(alerts.lastUsers().value("device_token").toString(), stored);
-    EXPECT_EQ(alerts.lastUsers().value("status_change").toString(), "true");
-
-    services.didFailToRegisterForRemoteNotificationsWithError("no service");
-    EXPECT_FALSE(UserDefaults::standard().hasKey("APNSDeviceToken"));
-}
 
 // Incoming alerts against a trip list, with the application's own delegate
 // answering the alert box's buttons.
@@ -93,7 +40,12 @@ protected:
         useKeys();
         delegate = std::make_unique<AppDelegate_iPhone>();
         services = std::make_shared<AppDetailServices>();
-        services->setAlertDelegate(delegate.get());
+        // As the shell wires it: the service tells, the delegate shows the box.
+        QObject::connect(services.get(), &AppDetailServices::alertArrived,
+                         [this](const QString& text) {
+                             ++arrived;
+                             delegate->offerAlert(text);
+                         });
         services->setIsActive([this] { return active; });
         services->setTripFlightOpener([this](const auto& trip, const auto& f) {
             opened << trip->tripName + ":" + f->FlightNumber;
@@ -127,12 +79,14 @@ protected:
     std::unique_ptr<AppDelegate_iPhone> delegate;
     std::shared_ptr<AppDetailServices> services;
     bool active = true;
+    int arrived = 0;
     QStringList opened;
 };
 
 TEST_F(IncomingAlert, ActiveOffersTheFlightAndViewOpensByObjectThenTrackingId) {
     services->didReceiveRemoteNotification(payload(
         R"({"aps":{"alert":"Gate changed to B7"},"objectid":"O-1","trackingid":"AA,100,2011-06-15T10:30,JFK,LAX,2011-06-15T13:45"})"));
+    EXPECT_EQ(arrived, 1) << "the service tells once";
     ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
     ui::AlertView* box = ui::AlertView::visibleAlerts().first();
     EXPECT_EQ(box->title(), "Jetlore");
@@ -162,6 +116,7 @@ TEST_F(IncomingAlert, InactiveOpensAtOnceAndUnknownOrMissingIdsOpenNothing) {
     active = true;
     services->didReceiveRemoteNotification(payload(R"({"aps":{"alert":"no ids"}})"));
     services->didReceiveRemoteNotification(payload(R"({"aps":{"alert":"odd"},"trackingid":7})"));
+    EXPECT_EQ(arrived, 0) << "an inactive application or an alert without ids tells nothing";
     EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty());
     EXPECT_TRUE(opened.isEmpty());
 }

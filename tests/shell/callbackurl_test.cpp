@@ -13,6 +13,7 @@
 #include "platform/services/urlreceiver.h"
 #include "platform/ui/viewcontroller.h"
 #include "platform/ui/window.h"
+#include "services/services.h"
 #include "shell/appdelegate.h"
 #include "standin.h"
 #include "support/appfixture.h"
@@ -85,7 +86,7 @@ TEST_F(OpenURL, TheTripItCallbackResumesOnlyThePendingSignIn) {
     });
 
     AppDelegate_iPhone delegate;
-    auto trips = std::make_shared<AppTripServices>();
+    auto trips = std::make_shared<AppTripServices>(delegate.services());
     delegate.setTripServices(trips);
     trips->authenticate();
     ASSERT_TRUE(runMainLoopUntil([&] { return !opened.isEmpty(); }, 5));

@@ -13,7 +13,6 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/services/openurl.h"
 #include "platform/services/secretstore.h"
-#include "platform/ui/alertview.h"
 #include "services/oauth/tqoauthapi.h"
 #include "standin.h"
 
@@ -169,10 +168,8 @@ protected:
             opened.append(u);
             return true;
         });
-        ui::AlertView::dismissAll();
     }
     void TearDown() override {
-        ui::AlertView::dismissAll();
         setOpenURLHandler({});
         tripitServer.stop();
         syncServer.stop();
@@ -192,11 +189,11 @@ protected:
                         {kTQOAuthCredentialConsumerSecret, "sync-secret"}},
             QUrl(syncServer.baseUrl() + "/api/"));
     }
-    static QStringList alertMessages() {
-        QStringList out;
-        for (auto* a : ui::AlertView::visibleAlerts()) out << a->message();
-        return out;
-    }
+    // Hears what the client has to tell the user.
+    struct Listener : TQOAuthAPIDelegate {
+        QStringList* log = nullptr;
+        void userMessage(const QString& text) override { *log << "message:" + text; }
+    };
 
     standin::Server tripitServer, syncServer;
     standin::OAuthProvider tripit{"", "tripit-key", "tripit-secret"};
@@ -293,8 +290,15 @@ TEST_F(OAuthFlows, TripSyncSignInAnswers) {
         auto api = syncClient();
         api->discardServerCredentials();
         int errors = 0, received = 0;
+        QStringList log;
+        Listener listener;
+        listener.log = &log;
+        api->setDelegate(&listener);
         auto& center = NotificationCenter::defaultCenter();
-        center.addObserver(this, kPlenkoLoginErrorOccured, [&](const Notification&) { ++errors; });
+        center.addObserver(this, kPlenkoLoginErrorOccured, [&](const Notification&) {
+            ++errors;
+            log << "error";
+        });
         center.addObserver(this, TQOAuthNotificationPlenkoAccessTokenReceived,
                            [&](const Notification& n) {
                                EXPECT_EQ(n.sender, api.get());
@@ -313,9 +317,12 @@ TEST_F(OAuthFlows, TripSyncSignInAnswers) {
         EXPECT_EQ(api->isAuthenticated(), c.signedIn);
         EXPECT_EQ(received, c.signedIn ? 1 : 0);
         EXPECT_EQ(errors, c.signedIn ? 0 : 1);
-        EXPECT_EQ(alertMessages(), c.alert.isEmpty() ? QStringList() : QStringList{c.alert});
+        // The refusal's word comes after the error notification, and only then.
+        QStringList expected;
+        if (!c.signedIn) expected << "error";
+        if (!c.alert.isEmpty()) expected << "message:" + c.alert;
+        EXPECT_EQ(log, expected);
         center.removeObserver(this);
-        ui::AlertView::dismissAll();
     }
     // The password never reaches the stand-in's log.
     for (const auto& r : syncServer.requests()) {

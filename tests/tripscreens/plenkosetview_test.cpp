@@ -81,7 +81,7 @@ protected:
         AppTest::TearDown();
     }
     PlenkoSetView* open() {
-        screen = new PlenkoSetView;
+        screen = new PlenkoSetView(services());
         nav = new ui::NavigationController(screen, window.get());
         window->setRootViewController(nav);
         window->makeKeyAndVisible();
@@ -235,10 +235,10 @@ TEST_F(AccountScreen, TheOfferOpensTheAccountScreenWithAClose) {
     auto root = new ui::ViewController;
     window->setRootViewController(root);
     window->makeKeyAndVisible();
-    AppTripServices services;
-    services.setPresenter([root] { return root; });
+    AppTripServices tripServices(services());
+    tripServices.setPresenter([root] { return root; });
     useKeys();
-    services.showPlenkoRegDialog();
+    tripServices.showPlenkoRegDialog();
     ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
     ui::AlertView* offer = ui::AlertView::visibleAlerts().first();
     EXPECT_EQ(offer->message(), "PlenkoRegOffer");

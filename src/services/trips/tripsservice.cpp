@@ -1,0 +1,169 @@
+#include "tripsservice.h"
+
+#include "core/appstate.h"
+#include "core/flightobject.h"
+#include "core/notificationnames.h"
+#include "platform/foundation/notifications.h"
+#include "platform/foundation/runloop.h"
+#include "platform/foundation/userdefaults.h"
+#include "services/trips/plenkoobject.h"
+#include "services/trips/triphooks.h"
+
+namespace jl {
+
+namespace {
+// The trip-sync timer's period.
+constexpr double kSyncInterval = 300.0;
+}  // namespace
+
+TripsService::TripsService(AppDelegateState& state, QObject* parent)
+    : QObject(parent), state_(state) {
+    PlenkoObject& client = PlenkoObject::sharedPlenkoObject();
+    connect(&client, &PlenkoObject::message, this, &TripsService::message);
+    // The client announces every start and end of a pass; at the end it has
+    // built the list again.
+    NotificationCenter::defaultCenter().addObserver(
+        static_cast<QObject*>(this), QString::fromLatin1(kUpdateTripsSyncingNotification),
+        [this](const Notification&) {
+            emit syncStateChanged();
+            if (!isSyncing()) emit tripsChanged();
+        });
+}
+
+TripsService::~TripsService() {
+    NotificationCenter::defaultCenter().removeObserver(static_cast<QObject*>(this));
+}
+
+// ---- reading
+
+const QList<std::shared_ptr<TripObject>>& TripsService::trips() const { return state_.TripList; }
+
+void TripsService::reload() {
+    state_.tripStore().populateTripList();
+    emit tripsChanged();
+}
+
+void TripsService::loadIfEmpty() {
+    if (state_.TripList.isEmpty()) reload();
+}
+
+void TripsService::removeFromList(const std::shared_ptr<TripObject>& trip) {
+    state_.TripList.removeAll(trip);
+}
+
+TripObjectList TripsService::tripNames() { return state_.tripStore().loadTripNames(); }
+
+std::shared_ptr<TripObject> TripsService::tripOf(const std::shared_ptr<TripFlight>& flight) const {
+    std::shared_ptr<TripObject> found;
+    for (const auto& candidate : state_.TripList)
+        if (candidate && candidate->tripFlights.contains(flight)) found = candidate;
+    return found;
+}
+
+// ---- writing
+
+void TripsService::saveTrip(const std::shared_ptr<TripObject>& trip) {
+    state_.tripStore().SaveTrip(trip);
+}
+
+void TripsService::saveTrip(TripObject* trip) { state_.tripStore().SaveTrip(trip); }
+
+void TripsService::saveFlight(TripFlight& flight, const std::shared_ptr<TripObject>& trip) {
+    state_.tripStore().saveMyFlight(flight, trip);
+}
+
+void TripsService::saveFlight(TripFlight& flight, const TripObject* trip) {
+    state_.tripStore().saveMyFlight(flight, trip);
+}
+
+void TripsService::leaveBooking(TripFlight& flight) { state_.tripStore().updateSegment(flight); }
+
+void TripsService::deleteFlightRow(qint64 rowId) { state_.tripStore().deleteSegmentFlights(rowId); }
+
+void TripsService::deleteAllTrips() { state_.tripStore().deleteAllTrips(); }
+
+void TripsService::markChangedAndSync() {
+    UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"), QStringLiteral("yes"));
+    sync();
+}
+
+// ---- filing
+
+trips::TripFlightPtr TripsService::tripFlightFromFlight(const std::shared_ptr<FlightObject>& flight,
+                                                        bool withAnswer) const {
+    return trips::tripFlightFromFlight(flight, state_.staticdatabase(), withAnswer);
+}
+
+trips::FileResult TripsService::fileIntoNewTrip(const QString& name,
+                                                const trips::TripFlightPtr& flight,
+                                                trips::TripPtr* made) {
+    const auto result = trips::fileIntoNewTrip(state_, name, flight, made);
+    if (result == trips::FileResult::Saved) markChangedAndSync();
+    return result;
+}
+
+trips::FileResult TripsService::fileIntoExistingTrip(const trips::TripPtr& trip,
+                                                     const trips::TripFlightPtr& flight) {
+    const auto result = trips::fileIntoExistingTrip(state_, trip, flight);
+    if (result == trips::FileResult::Saved) markChangedAndSync();
+    return result;
+}
+
+bool TripsService::isNameTaken(const QString& name) const {
+    return trips::isNameTaken(name, state_.TripList);
+}
+
+// ---- calendar, alerts, TripIt
+
+QString TripsService::addToCalendar(const TripFlight& flight) {
+    return trips::CalendarExport::shared().addToCalendar(flight);
+}
+
+void TripsService::removeCalendarEvent(const QString& identifier) {
+    trips::CalendarExport::shared().removeEvent(identifier);
+}
+
+bool TripsService::isTracking(const QString& trackingId) const {
+    return trips::AlertHooks::shared().tracks(trackingId);
+}
+
+void TripsService::registerForAlerts(const std::shared_ptr<FlightObject>& flight) {
+    trips::AlertHooks::shared().registerFiled(flight);
+}
+
+void TripsService::deRegisterFromAlerts(const QString& trackingId) {
+    trips::AlertHooks::shared().deRegister(trackingId);
+}
+
+void TripsService::tripItFlightDeleted(const TripObject& trip, const TripFlight& flight,
+                                       bool lastOfTrip) {
+    if (const auto& hook = trips::TripItHooks::shared().deleteFlight) hook(trip, flight, lastOfTrip);
+}
+
+void TripsService::tripItAnswerUpdated(const TripFlight& flight) {
+    if (const auto& hook = trips::TripItHooks::shared().updateAnswer) hook(flight);
+}
+
+void TripsService::syncTripItIfSignedIn() {
+    const auto& hooks = trips::TripItHooks::shared();
+    if (hooks.signedIn && hooks.sync && hooks.signedIn()) hooks.sync();
+}
+
+// ---- the trip-sync service
+
+PlenkoObject& TripsService::syncClient() { return PlenkoObject::sharedPlenkoObject(); }
+
+bool TripsService::isSignedIn() { return syncClient().checkLoginStatus_plenko(); }
+
+bool TripsService::isSyncing() const { return PlenkoObject::sharedPlenkoObject().isPlenkoLoading; }
+
+void TripsService::sync() { syncClient().syncPlenkoData(); }
+
+void TripsService::startSyncTimer() {
+    PlenkoObject& client = syncClient();
+    if (!client.plenkoTimer)
+        client.plenkoTimer = std::make_unique<RepeatingTimer>(
+            kSyncInterval, [] { PlenkoObject::sharedPlenkoObject().syncPlenkoData(); });
+}
+
+}  // namespace jl

@@ -1,0 +1,106 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "core/tripmodel.h"
+#include "core/tripstore.h"
+#include "services/trips/tripfiling.h"
+
+namespace jl {
+
+class AppDelegateState;
+class FlightObject;
+class PlenkoObject;
+
+// The trips as the screens see them: the trip list, every write of a trip or a
+// trip flight, filing a found flight, the one "mark changed and sync" step, the
+// trip-sync client, the calendar events of filed flights and their alert
+// registration. Screens read and write trips only through it; it shows nothing.
+//
+//   tripsChanged      the trip list was built again (reload, a sync pass's answer)
+//   syncStateChanged  a trip-sync pass started or ended (isSyncing)
+//   message           a text the user is to see in an alert box (empty title,
+//                     one "OK"): the trip-sync client's sign-in and registration
+//                     answers, in the order they come
+class TripsService : public QObject {
+    Q_OBJECT
+public:
+    explicit TripsService(AppDelegateState& state, QObject* parent = nullptr);
+    ~TripsService() override;
+
+    // ---- reading
+    // The trip list (local trips with flights, then TripIt trips, by start date).
+    const QList<std::shared_ptr<TripObject>>& trips() const;
+    bool isEmpty() const { return trips().isEmpty(); }
+    // Builds the list again from the store; tripsChanged.
+    void reload();
+    // Builds it only when it is empty (a screen's first appearance).
+    void loadIfEmpty();
+    // Drops one trip from the list in memory (its rows are written separately).
+    void removeFromList(const std::shared_ptr<TripObject>& trip);
+    // The local trips that still hold a flight, for the pickers (emptied trips
+    // are deleted from the store on the way).
+    TripObjectList tripNames();
+    // The trip (of the list) that holds `flight`; none when no trip does.
+    std::shared_ptr<TripObject> tripOf(const std::shared_ptr<TripFlight>& flight) const;
+
+    // ---- writing: the caller sets Status first; markChangedAndSync ends a change
+    void saveTrip(const std::shared_ptr<TripObject>& trip);
+    void saveFlight(TripFlight& flight, const std::shared_ptr<TripObject>& trip);
+    void saveFlight(TripFlight& flight, const TripObject* trip);
+    void saveTrip(TripObject* trip);
+    // A synchronised flight leaves its booking row (updateSegment).
+    void leaveBooking(TripFlight& flight);
+    // A never sent flight's row goes at once.
+    void deleteFlightRow(qint64 rowId);
+    // Every row the trip-sync service knows (sign-out).
+    void deleteAllTrips();
+    // The step that ends every local change: "isDatabaseQuery" = "yes" and one
+    // trip-sync pass.
+    void markChangedAndSync();
+
+    // ---- filing a found flight (trips::fileInto..., then markChangedAndSync)
+    trips::TripFlightPtr tripFlightFromFlight(const std::shared_ptr<FlightObject>& flight,
+                                              bool withAnswer = true) const;
+    trips::FileResult fileIntoNewTrip(const QString& name, const trips::TripFlightPtr& flight,
+                                      trips::TripPtr* made = nullptr);
+    trips::FileResult fileIntoExistingTrip(const trips::TripPtr& trip,
+                                           const trips::TripFlightPtr& flight);
+    bool isNameTaken(const QString& name) const;
+
+    // ---- calendar events of filed flights
+    QString addToCalendar(const TripFlight& flight);
+    void removeCalendarEvent(const QString& identifier);
+
+    // ---- alerts of filed flights
+    bool isTracking(const QString& trackingId) const;
+    void registerForAlerts(const std::shared_ptr<FlightObject>& flight);
+    void deRegisterFromAlerts(const QString& trackingId);
+
+    // ---- the TripIt side of a trip flight
+    void tripItFlightDeleted(const TripObject& trip, const TripFlight& flight, bool lastOfTrip);
+    void tripItAnswerUpdated(const TripFlight& flight);
+    // One TripIt sync when the user is signed in to TripIt.
+    void syncTripItIfSignedIn();
+
+    // ---- the trip-sync service
+    PlenkoObject& syncClient();
+    bool isSignedIn();
+    // A pass runs.
+    bool isSyncing() const;
+    // One pass (skipped while one runs).
+    void sync();
+    // The 300-second sync timer, unless one runs.
+    void startSyncTimer();
+
+signals:
+    void tripsChanged();
+    void syncStateChanged();
+    void message(const QString& text);
+
+private:
+    AppDelegateState& state_;
+};
+
+}  // namespace jl

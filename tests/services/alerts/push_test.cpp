@@ -1,0 +1,82 @@
+// The push channel and the push service's registration steps.
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+
+#include "alertserver.h"
+#include "platform/foundation/deployment.h"
+#include "platform/foundation/runloop.h"
+#include "platform/foundation/userdefaults.h"
+#include "platform/services/push.h"
+#include "services.h"
+#include "services/alerts/alertservices.h"
+#include "standin.h"
+#include "support/appfixture.h"
+
+using namespace jl;
+
+namespace {
+
+class Push : public jltest::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        UserDefaults::setStandardPath(dir.filePath("defaults.ini"));
+        standin::installServices(server);
+        ASSERT_GT(server.start(0), 0);
+        Deployment::shared().useStandinPort(server.port());
+    }
+    void TearDown() override {
+        PushService::shared().unregister();
+        server.stop();
+        UserDefaults::setStandardPath({});
+        AppTest::TearDown();
+    }
+    standin::Server server;
+};
+
+TEST_F(Push, TheChannelHandsOutATokenAndDeliversOnlyWellShapedPayloads) {
+    QByteArray token;
+    QList<QVariantMap> received;
+    PushService::Handlers h;
+    h.didRegister = [&](const QByteArray& t) { token = t; };
+    h.didReceive = [&](const QVariantMap& p) { received << p; };
+    QString failure;
+    h.didFail = [&](const QString& e) { failure = e; };
+    PushService::shared().registerForRemoteNotifications(h);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !token.isEmpty() || !failure.isEmpty(); }, 5));
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(token.size(), 32);
+    auto& alerts = standin::AlertServer::on(server);
+    const std::string hex = token.toHex().toStdString();
+    ASSERT_EQ(alerts.connectedTokens().count(hex), 1u);
+
+    for (const char* bad : {"[1,2]", "not json", R"({"trackingid":"x"})", R"({"aps":"text"})"})
+        ASSERT_TRUE(alerts.push(hex, bad));
+    ASSERT_TRUE(alerts.push(hex, R"({"aps":{"alert":"Gate changed"},"trackingid":"AA,1,x"})"));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !received.isEmpty(); }, 5));
+    runMainLoopFor(0.1);
+    ASSERT_EQ(received.size(), 1) << "the malformed payloads were dropped";
+    EXPECT_EQ(received[0].value("trackingid").toString(), "AA,1,x");
+    EXPECT_FALSE(alerts.push("0000", "{}")) << "no such device";
+}
+
+TEST_F(Push, TheTokenIsStoredAsLowercaseHexAndAnnounced) {
+    AppDetailServices services;
+    QByteArray bytes(32, '\x11');
+    bytes[0] = '\x0a';
+    bytes[1] = '\xff';
+    services.didRegisterForRemoteNotificationsWithDeviceToken(bytes);
+    const QString stored = UserDefaults::standard().stringForKey("APNSDeviceToken");
+    EXPECT_TRUE(stored.startsWith("0aff1111")) << stored.toStdString();
+    EXPECT_EQ(stored.size(), 64);
+    auto& alerts = standin::AlertServer::on(server);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !alerts.lastUsers().isEmpty(); }, 5));
+    EXPECT_EQ(alerts.lastUsers().value("device_token").toString(), stored);
+    EXPECT_EQ(alerts.lastUsers().value("status_change").toString(), "true");
+
+    services.didFailToRegisterForRemoteNotificationsWithError("no service");
+    EXPECT_FALSE(UserDefaults::standard().hasKey("APNSDeviceToken"));
+}
+
+}  // namespace
