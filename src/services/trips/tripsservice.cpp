@@ -137,7 +137,8 @@ void TripsService::deRegisterFromAlerts(const QString& trackingId) {
 
 void TripsService::tripItFlightDeleted(const TripObject& trip, const TripFlight& flight,
                                        bool lastOfTrip) {
-    if (const auto& hook = trips::TripItHooks::shared().deleteFlight) hook(trip, flight, lastOfTrip);
+    if (const auto& hook = trips::TripItHooks::shared().deleteFlight)
+        hook(trip, flight, lastOfTrip);
 }
 
 void TripsService::tripItAnswerUpdated(const TripFlight& flight) {
