@@ -79,7 +79,7 @@ TEST_F(AddToTripPanel, SavingIntoANewTripStoresBothAsAddedAndClosesThePanel) {
 // where it is; the next Escape goes back.
 TEST_F(AddToTripPanel, EscapeClosesOnlyThePanel) {
     show(new ui::ViewController);
-    detail = new QZDetailStatusViewController;
+    detail = new QZDetailStatusViewController(services());
     detail->setQzObj(todays());
     nav->pushViewController(detail, false);
     QCoreApplication::processEvents();

@@ -267,9 +267,9 @@ TEST_F(Trips, EscapeDeclinesTheYesQuestions) {
     EXPECT_EQ(trips->tripsTableView()->numberOfRowsInSection(0), 1);
     EXPECT_TRUE(deRegistered.isEmpty());
 
-    AppTripServices services;
-    services.setPresenter([this]() -> ui::ViewController* { return trips; });
-    services.showPlenkoRegDialog();
+    AppTripServices tripServices(services());
+    tripServices.setPresenter([this]() -> ui::ViewController* { return trips; });
+    tripServices.showPlenkoRegDialog();
     ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
     EXPECT_EQ(ui::AlertView::visibleAlerts().first()->buttonTitles(),
               (QStringList{"Yes", "Later"}));
