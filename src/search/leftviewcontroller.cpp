@@ -83,7 +83,7 @@ void LeftViewController::viewDidLoad() {
 void LeftViewController::buildToolbar() {
     toolbar_ = new ui::Toolbar(QRect(0, 0, 320, 44), view());
     toolbar_->setTintColor(ui::rgb(39, 92, 176));
-    auto* title = new ui::Label(QRect(0, 0, 180, 44));
+    auto* title = new ui::Label(QRect(0, 0, 300, 44));
     title->setFontSize(20, true);
     title->setTextColor(Qt::white);
     title->setTextAlignment(ui::TextAlignment::Center);

@@ -252,22 +252,23 @@ ui::TableViewCell* JetloreViewController::reuseTableViewCell(const QString& iden
     auto* icon = new ui::ImageView(c);
     icon->setGeometry(12, 25, 44, 44);
     ui::setTag(icon, kIconTag);
-    // The content stops at the disclosure arrow (290 points).
-    rowLabel(c, kRouteTag, QRect(77, 5, 143, 20), 13, true, kRouteBlue)
+    // The row's frames span the whole row; the table narrows what reaches past
+    // the disclosure arrow.
+    rowLabel(c, kRouteTag, QRect(77, 5, 173, 20), 13, true, kRouteBlue)
         ->setAdjustsFontSizeToFitWidth(true, 10);
-    rowLabel(c, kAirlineTag, QRect(77, 25, 211, 20), 13, false)
+    rowLabel(c, kAirlineTag, QRect(77, 25, 225, 20), 13, false)
         ->setAdjustsFontSizeToFitWidth(true, 10);
     rowLabel(c, kDepartsTag, QRect(77, 45, 60, 15), 11, false, kDarkGrey);
     rowLabel(c, kDepTimeTag, QRect(77, 60, 130, 25), 14, true);
-    rowLabel(c, kDayTag, QRect(222, 8, 66, 15), 10, false, kDarkGrey, ui::TextAlignment::Right)
-        ->setAdjustsFontSizeToFitWidth(true, 8);
-    rowLabel(c, kArrivesTag, QRect(215, 45, 60, 15), 11, false, kDarkGrey);
-    rowLabel(c, kArrTimeTag, QRect(215, 60, 80, 25), 14, true);
+    rowLabel(c, kDayTag, QRect(250, 8, 65, 15), 10, false, kDarkGrey, ui::TextAlignment::Right)
+        ->setAdjustsFontSizeToFitWidth(true, 7);
+    rowLabel(c, kArrivesTag, QRect(230, 45, 60, 15), 11, false, kDarkGrey);
+    rowLabel(c, kArrTimeTag, QRect(230, 60, 80, 25), 14, true);
     auto* overnight = new ui::ImageView(c);
-    overnight->setGeometry(190, 63, 20, 20);
+    overnight->setGeometry(204, 63, 20, 20);
     ui::setTag(overnight, kOvernightTag);
     auto* mark = new ui::ImageView(c);
-    mark->setGeometry(160, 65, 24, 16);
+    mark->setGeometry(170, 65, 24, 16);
     ui::setTag(mark, kAlertMarkTag);
     return cell;
 }

@@ -69,6 +69,34 @@ TEST_F(Trips, RowsShowTheFlightAndTurnGreyFromTheDayBeforeYesterday) {
     EXPECT_EQ(footer->height(), 256);
 }
 
+// The row's labels stand where the trips screen's layout puts them; the table
+// narrows those that reach past the disclosure arrow.
+TEST_F(Trips, RowLabelsKeepTheirFramesAndStopAtTheArrow) {
+    storeTrip("Summer", {tripFlight("12", "2011-06-20 16:00:00", "2011-06-20 19:10:00")});
+    openTrips();
+    auto* cell = tripCell(0, 0);
+    ASSERT_NE(cell, nullptr);
+    QWidget* c = cell->contentView();
+    EXPECT_EQ(c->width(), 300);
+    struct Frame {
+        int tag;
+        QRect frame;
+    } frames[] = {
+        {JetloreViewController::kRouteTag, {77, 5, 173, 20}},
+        {JetloreViewController::kAirlineTag, {77, 25, 223, 20}},  // 225, narrowed
+        {JetloreViewController::kDayTag, {250, 8, 50, 15}},       // 65, narrowed
+        {JetloreViewController::kArrivesTag, {230, 45, 60, 15}},
+        {JetloreViewController::kArrTimeTag, {230, 60, 70, 25}},  // 80, narrowed
+        {JetloreViewController::kOvernightTag, {204, 63, 20, 20}},
+        {JetloreViewController::kAlertMarkTag, {170, 65, 24, 16}},
+    };
+    for (const auto& f : frames) {
+        QWidget* v = ui::viewWithTag<QWidget>(c, f.tag);
+        ASSERT_NE(v, nullptr) << f.tag;
+        EXPECT_EQ(v->geometry(), f.frame) << f.tag;
+    }
+}
+
 TEST_F(Trips, MissingTextsLeaveTheirLabelsEmpty) {
     auto f = tripFlight("10", "2011-06-16 08:00:00", "2011-06-16 11:00:00");
     f->DCity.clear();

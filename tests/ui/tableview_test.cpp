@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "platform/ui/tableview.h"
+#include "platform/ui/view.h"
 #include "platform/ui/window.h"
 
 using namespace jl::ui;
@@ -74,6 +75,16 @@ struct Screen {
         TableViewCell* cell = table->cellForRowAtIndexPath(p);
         ASSERT_NE(cell, nullptr);
         QTest::mouseClick(cell, Qt::LeftButton, {}, at);
+    }
+    // A press, a sideways drag across the row and the release.
+    void swipe(const IndexPath& p) {
+        TableViewCell* cell = table->cellForRowAtIndexPath(p);
+        ASSERT_NE(cell, nullptr);
+        QTest::mousePress(cell, Qt::LeftButton, {}, QPoint(200, 20));
+        QMouseEvent move(QEvent::MouseMove, QPointF(140, 22), cell->mapToGlobal(QPointF(140, 22)),
+                         Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(cell, &move);
+        QTest::mouseRelease(cell, Qt::LeftButton, {}, QPoint(140, 22));
     }
     void hover(const IndexPath& p) {
         TableViewCell* cell = table->cellForRowAtIndexPath(p);
@@ -319,10 +330,14 @@ TEST(TableView, DeleteThroughHoverButtonKeyAndEditMode) {
     s.table->setDelegate(&src);
     s.table->reloadData();
 
-    // Hover: an editable row offers its delete button, a locked one does not.
-    s.hover({0, 1});
-    EXPECT_EQ(s.table->deleteConfirmationButton(), nullptr);
+    // The pointer alone offers nothing; a swipe across an editable row offers
+    // its delete button (and selects nothing), a locked one does not.
     s.hover({0, 2});
+    EXPECT_EQ(s.table->deleteConfirmationButton(), nullptr);
+    s.swipe({0, 1});
+    EXPECT_EQ(s.table->deleteConfirmationButton(), nullptr);
+    s.swipe({0, 2});
+    EXPECT_TRUE(src.selections.isEmpty());
     QPushButton* del = s.table->deleteConfirmationButton();
     ASSERT_NE(del, nullptr);
     EXPECT_EQ(del->parentWidget(), s.table->cellForRowAtIndexPath({0, 2}));
@@ -361,7 +376,7 @@ TEST(TableView, DeletingARowAboveTheSelectionKeepsTheSelectedRow) {
     s.table->setDelegate(&src);
     s.table->reloadData();
     s.table->selectRowAtIndexPath({0, 3}, false);
-    s.hover({0, 0});
+    s.swipe({0, 0});
     QTest::mouseClick(s.table->deleteConfirmationButton(), Qt::LeftButton);
     EXPECT_EQ(s.table->indexPathForSelectedRow(), (IndexPath{0, 2}));
     EXPECT_TRUE(s.table->cellForRowAtIndexPath({0, 2})->isSelected());
@@ -454,4 +469,27 @@ TEST(TableView, TableHeaderAndFooterViewsFrameTheSections) {
     EXPECT_TRUE(footer.isNull()) << "the replaced footer is released";
     s.table->setTableFooterView(nullptr);
     EXPECT_EQ(s.table->contentSize().height(), 65 + 10 + 88 + 10);
+}
+
+// The accessory narrows the content: a label placed by the row's whole width
+// ends at the content's edge (300 points beside a disclosure arrow) and gets its
+// frame back without the arrow.
+TEST(TableView, AnAccessoryNarrowsLabelsThatReachUnderIt) {
+    TableViewCell cell;
+    cell.resize(320, 94);
+    auto* day = new Label(QRect(250, 8, 65, 15), cell.contentView());
+    auto* inside = new Label(QRect(77, 25, 200, 20), cell.contentView());
+    struct Case {
+        TableViewCell::AccessoryType accessory;
+        int contentWidth, dayWidth;
+    } cases[] = {
+        {TableViewCell::AccessoryType::DisclosureIndicator, 300, 50},
+        {TableViewCell::AccessoryType::None, 320, 65},
+    };
+    for (const Case& c : cases) {
+        cell.setAccessoryType(c.accessory);
+        EXPECT_EQ(cell.contentView()->width(), c.contentWidth);
+        EXPECT_EQ(day->geometry(), QRect(250, 8, c.dayWidth, 15));
+        EXPECT_EQ(inside->geometry(), QRect(77, 25, 200, 20));
+    }
 }

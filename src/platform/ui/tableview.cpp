@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
 
 #include "imageview.h"
 
@@ -231,6 +232,7 @@ int TableViewCell::accessoryWidth() const {
         case AccessoryType::None:
             return 0;
         case AccessoryType::DisclosureIndicator:
+            return 20;  // the arrow stands at 300 to 305 of a 320-point row
         case AccessoryType::Checkmark:
             return 30;
         case AccessoryType::DetailDisclosureButton:
@@ -245,6 +247,26 @@ QRect TableViewCell::editingControlRect() const {
 
 void TableViewCell::resizeEvent(QResizeEvent*) { layoutSubviews(); }
 
+void TableViewCell::narrowContentToEdge() {
+    // A label the screen placed by the full row's width stops at the content's
+    // edge, left free for the accessory: the text is narrowed, never hidden
+    // under the arrow. The frame it was given comes back when the room does.
+    static const char* kGiven = "jl_givenWidth";
+    const int edge = contentView_->width();
+    for (Label* l : contentView_->findChildren<Label*>(Qt::FindDirectChildrenOnly)) {
+        if (l == textLabel_ || l == detailTextLabel_) continue;
+        const QVariant given = l->property(kGiven);
+        const int width = given.isValid() ? given.toInt() : l->width();
+        if (l->x() + width > edge && l->x() < edge) {
+            if (!given.isValid()) l->setProperty(kGiven, width);
+            l->resize(edge - l->x(), l->height());
+        } else if (given.isValid()) {
+            l->resize(width, l->height());
+            l->setProperty(kGiven, QVariant());
+        }
+    }
+}
+
 void TableViewCell::layoutSubviews() {
     const int left = editing_ ? kEditControlWidth : 0;
     const int right = accessoryWidth();
@@ -255,6 +277,7 @@ void TableViewCell::layoutSubviews() {
         accessoryView_->move(width() - s.width() - 10, (height() - s.height()) / 2);
     }
     const int cw = contentView_->width();
+    narrowContentToEdge();
     int x = 10;
     if (imageView_ && !imageView_->image().isNull()) {
         QSize s = imageView_->image().size();
@@ -389,7 +412,8 @@ void TableViewCell::mousePressEvent(QMouseEvent* e) {
         return;
     }
     pressed_ = true;
-    table_->cellPressed(this, e->position().toPoint());
+    pressPos_ = e->position().toPoint();
+    table_->cellPressed(this, pressPos_);
     e->accept();
 }
 
@@ -403,7 +427,15 @@ void TableViewCell::mouseReleaseEvent(QMouseEvent* e) {
     if (table_) table_->cellReleased(this, rect().contains(e->position().toPoint()));
 }
 
-void TableViewCell::mouseMoveEvent(QMouseEvent* e) { e->accept(); }
+void TableViewCell::mouseMoveEvent(QMouseEvent* e) {
+    e->accept();
+    // A sideways drag across the row is the swipe that offers its delete button.
+    if (!pressed_ || !table_) return;
+    const QPoint d = e->position().toPoint() - pressPos_;
+    if (std::abs(d.x()) < kSwipeDistance || std::abs(d.x()) < 2 * std::abs(d.y())) return;
+    pressed_ = false;
+    table_->cellSwiped(this);
+}
 
 void TableViewCell::enterEvent(QEnterEvent*) {
     if (table_) table_->cellEntered(this);
@@ -632,6 +664,7 @@ void TableView::placeCell(TableViewCell* cell, const IndexPath& path) {
     cell->setSelected(path == selected_);
     cell->setHighlighted(path == pressed_);
     cell->setGeometry(cellX(), y - contentOffset().y(), cellWidth(), h);
+    cell->narrowContentToEdge();
     cell->update();
 }
 
@@ -1167,7 +1200,16 @@ void TableView::cellPressed(TableViewCell* cell, const QPoint& pos) {
         }
         return;
     }
-    if (deletePath_.isValid() && deletePath_ != path) hideDeleteButton();
+    if (deletePath_.isValid()) {
+        // A tap anywhere takes the offered delete button away; on its own row
+        // the tap does nothing else.
+        const bool same = deletePath_ == path;
+        hideDeleteButton();
+        if (same) {
+            cell->pressed_ = false;
+            return;
+        }
+    }
     if (!allowsSelection_) return;
     pressed_ = path;
     cell->setHighlighted(true);
@@ -1189,24 +1231,20 @@ void TableView::cellReleased(TableViewCell* cell, bool inside) {
     if (delegate_) delegate_->didSelectRowAtIndexPath(this, path);
 }
 
-void TableView::cellEntered(TableViewCell* cell) {
+void TableView::cellSwiped(TableViewCell* cell) {
     const IndexPath path = indexPathForCell(cell);
-    hovered_ = path;
-    if (editing_ || !path.isValid()) return;
-    if (canDelete(path))
-        showDeleteButton(path);
-    else if (deletePath_.isValid())
-        hideDeleteButton();
+    if (pressed_ == path) pressed_ = noIndexPath();
+    cell->setHighlighted(false);
+    if (editing_ || !path.isValid() || !canDelete(path)) return;
+    showDeleteButton(path);
 }
 
+// The row under the pointer is the Delete key's row when none is selected; the
+// pointer alone offers no button (a swipe does).
+void TableView::cellEntered(TableViewCell* cell) { hovered_ = indexPathForCell(cell); }
+
 void TableView::cellLeft(TableViewCell* cell) {
-    const IndexPath path = indexPathForCell(cell);
-    if (hovered_ == path) hovered_ = noIndexPath();
-    if (!editing_ && deletePath_.isValid() && deletePath_ == path) {
-        // Leaving into the delete button itself keeps it.
-        if (deleteButton_ && deleteButton_->underMouse()) return;
-        hideDeleteButton();
-    }
+    if (hovered_ == indexPathForCell(cell)) hovered_ = noIndexPath();
 }
 
 void TableView::keyPressEvent(QKeyEvent* e) {

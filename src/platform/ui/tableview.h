@@ -89,6 +89,9 @@ protected:
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
     virtual void layoutSubviews();
+    // Labels of the content view that reach past its right edge (the room the
+    // accessory takes) are narrowed to end at it.
+    void narrowContentToEdge();
 
 private:
     friend class TableView;
@@ -112,6 +115,9 @@ private:
     bool highlighted_ = false;
     bool editing_ = false;
     bool pressed_ = false;
+    QPoint pressPos_;
+    // How far a press must move sideways to be a swipe.
+    static constexpr int kSwipeDistance = 24;
     // Set by the table when it lays the cell out.
     QPointer<TableView> table_;
     bool grouped_ = false;
@@ -307,6 +313,7 @@ private:
     // From the cells.
     void cellPressed(TableViewCell* cell, const QPoint& pos);
     void cellReleased(TableViewCell* cell, bool inside);
+    void cellSwiped(TableViewCell* cell);
     void cellEntered(TableViewCell* cell);
     void cellLeft(TableViewCell* cell);
     QPushButton* ensureDeleteButton();
