@@ -108,13 +108,6 @@ std::shared_ptr<FlightAnotation> annotationAt(const map::MapView& map, const QPo
 
 // The bubble's bold 10-point type, smaller (down to 7) when the text would not
 // fit its box on one line.
-QFont fittedFont(const QString& text, double width) {
-    QFont font = ui::systemFont(10, true);
-    for (int size = 10; size > 7 && QFontMetricsF(font).horizontalAdvance(text) > width; --size)
-        font = ui::systemFont(size - 1, true);
-    return font;
-}
-
 void networkIndicatorOff() { AppDelegateState::shared().networkActivityIndicatorVisible = false; }
 
 }  // namespace
@@ -155,7 +148,9 @@ std::shared_ptr<FlightAnotation> flightAnnotationNear(
     for (const auto& a : annotations) {
         if (!a) continue;
         const ScreenPoint q = toScreen(map.convertCoordinate(a->coordinate()));
-        if (std::abs(q.x - p.x) <= 20.0f && std::abs(q.y - p.y) <= 20.0f) return a;
+        // Twenty points or less, give or take the projection's rounding.
+        constexpr float kReach = 20.0f + 0.01f;
+        if (std::abs(q.x - p.x) <= kReach && std::abs(q.y - p.y) <= kReach) return a;
     }
     return nullptr;
 }
@@ -598,13 +593,15 @@ void TripsMapRoute::drawStartingPath(GraphicsContext& ctx, const GeoLocation& st
         toPointF(routes::curvePoint(path.p0, path.control, path.p2, double(position)));
     static const QImage bubble = ui::imageNamed(QStringLiteral("img.png")).toImage();
     ctx.drawImage(QRectF(at.x() - 50, at.y() - 30, 100, 30), CGImageRotatedByAngle(bubble, 180));
+    // Bold 10 throughout: a longer text wraps by words within its box.
     const double top = at.y() - 27;
-    ctx.drawText(QRectF(at.x() - 47, top, 27.5, 30), leg.sAirportName,
-                 fittedFont(leg.sAirportName, 27.5), kWhite, GraphicsContext::TextAlign::Center);
-    ctx.drawText(QRectF(at.x() - 19.5, top, 45, 30), airlineName, fittedFont(airlineName, 45),
-                 Qt::black, GraphicsContext::TextAlign::Center);
-    ctx.drawText(QRectF(at.x() + 25.5, top, 45, 30), leg.dAirportName,
-                 fittedFont(leg.dAirportName, 45), kWhite, GraphicsContext::TextAlign::Left);
+    const QFont font = ui::systemFont(10, true);
+    ctx.drawText(QRectF(at.x() - 47, top, 27.5, 30), leg.sAirportName, font, kWhite,
+                 GraphicsContext::TextAlign::Center);
+    ctx.drawText(QRectF(at.x() - 19.5, top, 45, 30), airlineName, font, Qt::black,
+                 GraphicsContext::TextAlign::Center);
+    ctx.drawText(QRectF(at.x() + 25.5, top, 45, 30), leg.dAirportName, font, kWhite,
+                 GraphicsContext::TextAlign::Left);
     if (app.isAsded) return;
     auto a = annotationAt(map, at);
     a->airLineNmae = airlineName;

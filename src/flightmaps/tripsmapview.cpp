@@ -54,6 +54,8 @@ TripsMapBase::TripsMapBase(const QRect& frame, const QRect& mapFrame, QWidget* p
     ui::setBackgroundColor(this, Qt::transparent);
     flightObjects_ = appDelegate().TripList;
     TripsMap_ = new map::MapView(mapFrame, this);
+    // A leg's label bubble (100 x 30, above its middle) stays whole at the edges.
+    TripsMap_->setFitMargins(kLabelRoom);
     ui::setTag(TripsMap_, kMapTag);
     TripsMap_->setMapType(mapTypeForStyle(selectMapStyle()));
     TripsMap_->setDelegate(this);

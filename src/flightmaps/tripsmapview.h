@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QMargins>
 #include <QPointer>
 #include <QRect>
 #include <functional>
@@ -33,6 +34,9 @@ class TripsMapBase : public ui::View, public map::MapViewDelegate {
 public:
     // The tag of the inner map, by which hosts find it and size it.
     static constexpr int kMapTag = 1;
+    // The room kept at the map's edges when it fits the trips: half a label
+    // bubble at the sides, its height above, a dot's below.
+    static constexpr QMargins kLabelRoom{50, 34, 50, 10};
     ~TripsMapBase() override;
 
     map::MapView* TripsMap() const { return TripsMap_; }

@@ -136,6 +136,8 @@ bool QZListFlights::makeMap() {
     mapView_ = new ui::View(QRect(0, 0, 320, 416), view());
     mapView_->show();
     FMap_ = new map::MapView(QRect(0, 0, 320, 416), mapView_);
+    // Pins (standing above their airport) and banners stay whole at the edges.
+    FMap_->setFitMargins(QMargins(24, 40, 24, 12));
     const int style = selectMapStyle();
     if (style == 4) {
         UserDefaults::standard().setInteger(kSelectMapStyleKey, 1);

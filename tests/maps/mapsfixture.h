@@ -1,4 +1,5 @@
 #pragma once
+#include <QFont>
 // Shared helpers of the flight-map tests: a map of fixed size, the application
 // delegate's state for the test's scope, flights between real airports, and a
 // drawing context that records what is drawn.
@@ -75,6 +76,7 @@ struct Op {
     QRectF rect;  // ellipses, images and text boxes
     QSize imageSize;
     QString text;
+    QFont font;  // Text: the font it is drawn in
 };
 
 class RecordingContext : public jl::map::GraphicsContext {
@@ -95,21 +97,21 @@ public:
     void moveTo(const QPointF& p) override { path_.append(p); }
     void addLineTo(const QPointF& p) override { path_.append(p); }
     void strokePath() override {
-        ops.append({Op::Stroke, path_, stroke_, width_, dash_, {}, {}, {}});
+        ops.append({Op::Stroke, path_, stroke_, width_, dash_, {}, {}, {}, {}});
         path_.clear();
     }
     void fillEllipse(const QRectF& r) override {
-        ops.append({Op::Fill, {}, fill_, width_, {}, r, {}, {}});
+        ops.append({Op::Fill, {}, fill_, width_, {}, r, {}, {}, {}});
     }
     void strokeEllipse(const QRectF& r) override {
-        ops.append({Op::StrokeEllipse, {}, stroke_, width_, {}, r, {}, {}});
+        ops.append({Op::StrokeEllipse, {}, stroke_, width_, {}, r, {}, {}, {}});
     }
     void drawImage(const QRectF& r, const QImage& image) override {
-        ops.append({Op::Image, {}, {}, 0, {}, r, image.size(), {}});
+        ops.append({Op::Image, {}, {}, 0, {}, r, image.size(), {}, {}});
     }
-    void drawText(const QRectF& box, const QString& text, const QFont&, const QColor& c,
+    void drawText(const QRectF& box, const QString& text, const QFont& font, const QColor& c,
                   TextAlign) override {
-        ops.append({Op::Text, {}, c, 0, {}, box, {}, text});
+        ops.append({Op::Text, {}, c, 0, {}, box, {}, text, font});
     }
 
     bool allFinite() const {

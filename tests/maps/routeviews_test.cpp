@@ -238,7 +238,7 @@ TEST_F(RouteViewTest, ByFlightViewDrawsLegsWithMidCurveLabels) {
 }
 
 TEST_F(RouteViewTest, TripsViewDrawsOlderFlightsFirstWithTheirBubbles) {
-    auto newer = flight(kLHR, kJFK, 0.5);
+    auto newer = flight(kLHR, kJFK, 0.5, false, "Intercontinental Skyways");
     newer->isEnRoute = true;
     newer->sAirportName = "LHR";
     newer->dAirportName = "JFK";
@@ -262,6 +262,11 @@ TEST_F(RouteViewTest, TripsViewDrawsOlderFlightsFirstWithTheirBubbles) {
     EXPECT_EQ(texts[2].text, "<i>FCO</i>");
     EXPECT_EQ(texts[3].text, "LHR");
     EXPECT_EQ(texts[1].color, QColor(Qt::black));
+    // Every text in bold 10, a long airline name too: it wraps in its box.
+    for (const Op& t : texts) {
+        EXPECT_EQ(t.font.pixelSize(), 10) << t.text.toStdString();
+        EXPECT_TRUE(t.font.bold());
+    }
     const QList<Op> bubbles = ctx.of(Op::Image);
     ASSERT_EQ(bubbles.size(), 2);
     EXPECT_EQ(bubbles[0].rect.size(), QSizeF(100, 30));

@@ -105,6 +105,8 @@ TEST_F(ListMap4, CirclesAndAircraftFollowTheZoom) {
         {{208, 416}, {{0, 0}, {10, 5}}, 2, 100, 4, 6, 14, 26},
         {{400, 400}, {{0, 0}, {0.5, 0.5}}, 0.09, 0.9, 0.09, 0.9, 14.8, 26},
     };
+    // The region is shown as asked: no room kept at the edges for pins here.
+    map->setFitMargins({});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.circleSide);
         map->setGeometry(QRect(QPoint(0, 0), c.size));

@@ -128,6 +128,28 @@ TEST_F(TripsMap, ABubbleNamesTheAirportsAndTheFlight) {
     EXPECT_EQ(texts, (QStringList{"JFK|AA 100|LAX", "LAX||SFO"}));
 }
 
+// Fitted to the trips, the map keeps every label bubble whole, those of the
+// legs at its edges too.
+TEST_F(TripsMap, EveryBubbleStaysInsideTheMap) {
+    addTrip({tripFlight("LAX", "SEA", "1"), tripFlight("SEA", "ORD", "2")});
+    addTrip({tripFlight("JFK", "LHR", "3"), tripFlight("LHR", "CDG", "4")});
+    TripsMapView_4 view(QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
+    view.showFlightPath();
+    map::MapView* map = view.TripsMap();
+    const auto bubbles = annotationsOf<FlightAnotation>(map);
+    ASSERT_EQ(bubbles.size(), 4);
+    for (const auto& b : bubbles) {
+        map::AnnotationView* v = map->viewForAnnotation(b);
+        ASSERT_NE(v, nullptr);
+        const QPointF centre = map->convertCoordinate(b->coordinate()) + v->centerOffset();
+        const QRectF frame(centre - QPointF(v->size().width() / 2, v->size().height() / 2),
+                           v->size());
+        EXPECT_TRUE(QRectF(map->rect()).contains(frame))
+            << b->sAirportCode.toStdString() << " " << frame.x() << "," << frame.y() << " "
+            << frame.width() << "x" << frame.height();
+    }
+}
+
 TEST_F(TripsMap, ATapWithinTwentyPointsOfABubbleStartsTheLookup) {
     auto first = tripFlight("JFK", "LAX");
     addTrip({first, tripFlight("LHR", "CDG")});

@@ -93,10 +93,17 @@ MapView::Camera MapView::cameraFor(const CoordinateRegion& r) const {
     c.cy = (top + bottom) / 2;
     const double uw = std::abs(r.span.longitudeDelta) / 360.0;
     const double uh = bottom - top;
+    // The region fills the view less its margins (never less than a third of it).
+    const QMargins& m = fitMargins_;
+    const double w = std::max(width() / 3.0, double(width() - m.left() - m.right()));
+    const double h = std::max(height() / 3.0, double(height() - m.top() - m.bottom()));
     double s = kMaxScale;
-    if (uw > 0) s = std::min(s, width() / uw);
-    if (uh > 0) s = std::min(s, height() / uh);
+    if (uw > 0) s = std::min(s, w / uw);
+    if (uh > 0) s = std::min(s, h / uh);
     c.scale = s;
+    // Uneven margins move the region's centre to the centre of the free room.
+    c.cx += (m.right() - m.left()) / 2.0 / s;
+    c.cy += (m.bottom() - m.top()) / 2.0 / s;
     return clamp(c);
 }
 

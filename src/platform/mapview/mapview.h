@@ -1,6 +1,7 @@
 #pragma once
 #include <QImage>
 #include <QList>
+#include <QMargins>
 #include <QPointF>
 #include <QWidget>
 #include <map>
@@ -69,6 +70,11 @@ public:
     // map's zoom limits. region() then answers what is really shown.
     void setRegion(const CoordinateRegion& region, bool animated = false);
     CoordinateRegion regionThatFits(const CoordinateRegion& region) const;
+    // Room kept free at the view's edges when a region is fitted, so that what is
+    // drawn at the region's corners (pins, labels) stays whole on the map; the
+    // map is then wider than the region by that room. None by default.
+    void setFitMargins(const QMargins& margins) { fitMargins_ = margins; }
+    QMargins fitMargins() const { return fitMargins_; }
     Coordinate centerCoordinate() const;
     void setCenterCoordinate(const Coordinate& c, bool animated = false);
     // Width of the whole world in points at the current zoom.
@@ -183,6 +189,7 @@ private:
 
     MapViewDelegate* delegate_ = nullptr;
     Camera cam_;
+    QMargins fitMargins_;
     MapType type_ = MapType::Standard;
     std::vector<std::unique_ptr<Entry>> entries_;
     qint64 nextOrder_ = 0;
