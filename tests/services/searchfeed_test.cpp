@@ -56,6 +56,7 @@ TEST(SearchReader, SplitsTheAuthorLine) {
         {"abc", "abc", ""},
         {"kat (Kat (KC) Chen)", "kat ", "Kat "},
         {"(Only Display)", "", "Only Display"},
+        {"", "", ""},
     };
     for (const Case& c : cases) {
         const SearchList list =
@@ -64,6 +65,7 @@ TEST(SearchReader, SplitsTheAuthorLine) {
         EXPECT_EQ(list[0]->authorName, QString::fromUtf8(c.line));
         EXPECT_EQ(list[0]->userName, c.userName) << c.line;
         EXPECT_EQ(list[0]->userScreenName, c.screenName) << c.line;
+        EXPECT_FALSE(list[0]->userName.isNull() || list[0]->userScreenName.isNull()) << c.line;
     }
 }
 

@@ -435,6 +435,8 @@ void SearchParserXml::endElement(std::string_view name) {
         stop(Field::Lang);
     } else if (named(name, "name")) {
         s.authorName = name_;
+        // An empty author line has empty names too, not none.
+        splitAuthor(name_, &userName_, &userScreenName_);
         stop(Field::Name);
     } else if (named(name, "uri")) {
         s.authorUri = uri_;
