@@ -31,6 +31,7 @@
 #include "platform/ui/window.h"
 #include "services.h"
 #include "services/microblog/searchparserxml.h"
+#include "services/services.h"
 #include "standin.h"
 
 namespace {
@@ -150,9 +151,10 @@ void BM_ScrollWithPictures(benchmark::State& state) {
     server.start(0);
     jl::Deployment::shared().useStandinPort(server.port());
     jl::Utilities::forgetMemory();
+    jl::Services services{app};  // outlives the window and its screen
 
     jl::ui::Window window{jl::ui::Window::phoneSize()};
-    auto* screen = new jl::TweetListViewController;
+    auto* screen = new jl::TweetListViewController(services);
     screen->setLatitude(kLat);
     screen->setLongitude(kLon);
     auto* nav = new jl::ui::NavigationController(screen, &window);

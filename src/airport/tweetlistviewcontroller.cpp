@@ -11,6 +11,7 @@
 #include "platform/ui/activityindicator.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/view.h"
+#include "services/services.h"
 
 namespace jl {
 
@@ -38,8 +39,11 @@ TweetListMetrics TweetListMetrics::current() {
     return DeviceProfile::current().isTablet() ? tablet() : phone();
 }
 
-TweetListViewController::TweetListViewController(QObject* parent)
-    : ui::ViewController(parent), metrics_(TweetListMetrics::current()) {}
+TweetListViewController::TweetListViewController(Services& services, QObject* parent)
+    : ui::ViewController(parent),
+      feed_(services.searchFeed()),
+      cache_(services.pictureCache()),
+      metrics_(TweetListMetrics::current()) {}
 
 TweetListViewController::~TweetListViewController() {
     cancelPerforms(this);
@@ -48,16 +52,6 @@ TweetListViewController::~TweetListViewController() {
         myTable_->setDelegate(nullptr);
     }
     if (searchBar_) searchBar_->setDelegate(nullptr);
-}
-
-SearchFeed& TweetListViewController::feed() {
-    if (!feed_) feed_ = std::make_shared<SearchFeed>();
-    return *feed_;
-}
-
-std::shared_ptr<Utilities> TweetListViewController::cache() {
-    if (!cache_) cache_ = std::make_shared<Utilities>();
-    return cache_;
 }
 
 int TweetListViewController::titleHeight(const QString& title) {

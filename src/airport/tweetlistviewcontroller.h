@@ -14,6 +14,8 @@
 
 namespace jl {
 
+class Services;
+
 // What differs between the phone's and the tablet's posts screen.
 struct TweetListMetrics {
     QColor tableBackground;
@@ -44,7 +46,8 @@ public:
     static constexpr double kRefreshSeconds = 180;
     static constexpr int kPrefetchedPictures = 6;
 
-    explicit TweetListViewController(QObject* parent = nullptr);
+    // Uses the services' search feed and picture cache.
+    explicit TweetListViewController(Services& services, QObject* parent = nullptr);
     ~TweetListViewController() override;
 
     // The centre of the search, set before the view loads.
@@ -52,9 +55,6 @@ public:
     void setLongitude(double longitude) { longitude_ = longitude; }
     double latitude() const { return latitude_; }
     double longitude() const { return longitude_; }
-    // The services the screen uses; made on first use when none were handed in.
-    void setSearchFeed(std::shared_ptr<SearchFeed> feed) { feed_ = std::move(feed); }
-    void setPictureCache(std::shared_ptr<Utilities> cache) { cache_ = std::move(cache); }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -110,8 +110,8 @@ private:
     void updateTableFooter();
     void removeTableFooter();
     void setNetworkActivity(bool on);
-    SearchFeed& feed();
-    std::shared_ptr<Utilities> cache();
+    SearchFeed& feed() { return feed_; }
+    std::shared_ptr<Utilities> cache() { return cache_; }
 
     // Runs the reader on a worker over `url` and hands its whole list to `done`
     // on the main thread while the screen exists.
@@ -120,7 +120,7 @@ private:
     void startPrefetch();
 
     double latitude_ = 0, longitude_ = 0;
-    std::shared_ptr<SearchFeed> feed_;
+    SearchFeed& feed_;
     std::shared_ptr<Utilities> cache_;
     std::shared_ptr<SearchParserXml> searchParser_;
     SearchList list_;

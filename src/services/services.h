@@ -4,7 +4,9 @@
 namespace jl {
 
 class AppDelegateState;
+class SearchFeed;
 class TripsService;
+class Utilities;
 
 // The services the screens use, built once by the shell and handed to each
 // screen when it is made (a screen that makes another hands them on). A service
@@ -23,10 +25,17 @@ public:
     AppDelegateState& state() { return state_; }
     // The trip list, its store, filing, the trip-sync client, alert registration.
     TripsService& trips() { return *trips_; }
+    // The microblog search feed's requests (services/microblog/searchfeed.h).
+    SearchFeed& searchFeed() { return *searchFeed_; }
+    // The authors' pictures (services/microblog/picturecache.h); shared with the
+    // picture views and the workers that fill it.
+    std::shared_ptr<Utilities> pictureCache() { return pictureCache_; }
 
 private:
     AppDelegateState& state_;
     std::unique_ptr<TripsService> trips_;
+    std::unique_ptr<SearchFeed> searchFeed_;
+    std::shared_ptr<Utilities> pictureCache_;
 };
 
 }  // namespace jl

@@ -48,7 +48,7 @@ protected:
 
     // Opens the screen in a phone window and waits for its first page.
     TweetListViewController* open() {
-        screen = new TweetListViewController;
+        screen = new TweetListViewController(services());
         screen->setLatitude(kLat);
         screen->setLongitude(kLon);
         window = std::make_unique<ui::Window>(ui::Window::phoneSize());

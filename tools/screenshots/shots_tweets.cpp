@@ -17,8 +17,8 @@ namespace {
 // San Francisco International.
 constexpr double kLat = 37.619, kLon = -122.375;
 
-jl::TweetListViewController* tweets() {
-    auto* screen = new jl::TweetListViewController;
+jl::TweetListViewController* tweets(jl::shots::Env& env) {
+    auto* screen = new jl::TweetListViewController(env.services());
     screen->setLatitude(kLat);
     screen->setLongitude(kLon);
     return screen;
@@ -39,7 +39,7 @@ void loaded(jl::TweetListViewController* screen) {
 
 JL_SHOT("phone-TweetListViewController", 4.2) {
     env.standin();
-    auto* screen = tweets();
+    auto* screen = tweets(env);
     env.showInNavigation(screen);
     loaded(screen);
     return env.window();
@@ -48,7 +48,7 @@ JL_SHOT("phone-TweetListViewController", 4.2) {
 JL_SHOT("phone-TweetListViewController-empty", 4.2) {
     jl::standin::MicroblogService::on(env.standin())
         .setFeedMode(jl::standin::MicroblogService::Mode::Http500);
-    auto* screen = tweets();
+    auto* screen = tweets(env);
     env.showInNavigation(screen);
     jl::runMainLoopUntil([&] { return !screen->isFetching() && !screen->showAnimation(); }, 20);
     env.settle(100);
@@ -61,7 +61,7 @@ JL_SHOT("tablet-TweetListViewController", 4.2) {
     auto* behind = new jl::ui::ViewController;
     jl::ui::Window* window = env.show(behind);
     jl::ui::setBackgroundColor(behind->view(), jl::ui::rgb(166, 196, 220));
-    auto* screen = tweets();
+    auto* screen = tweets(env);
     auto* nav = new jl::ui::NavigationController(screen, behind);
     nav->setBarTint(jl::ui::barTint());
     auto* popover = new jl::ui::PopoverController(nav, behind);

@@ -57,14 +57,19 @@ HttpRequest pictureRequest(const QUrl& url) {
 
 }  // namespace
 
-Utilities::Utilities() : Utilities(Paths::caches() + QStringLiteral("/pictures")) {}
+Utilities::Utilities() = default;
 
 Utilities::Utilities(const QString& folder) : folder_(folder) {}
+
+QString Utilities::folder() const {
+    if (folder_.isEmpty()) folder_ = Paths::caches() + QStringLiteral("/pictures");
+    return folder_;
+}
 
 QString Utilities::pathFor(const QString& address) const {
     const QByteArray key =
         QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return folder_ + QLatin1Char('/') + QString::fromLatin1(key);
+    return folder() + QLatin1Char('/') + QString::fromLatin1(key);
 }
 
 const char* Utilities::formatFor(const QString& address) {
@@ -110,8 +115,8 @@ void Utilities::cacheImage(const QImage& image, const QString& address) const {
     if (!format) return;
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink()) return;  // never replaced
-    if (!usableFolder(folder_)) {
-        qCWarning(lcStore) << "picture folder not usable:" << folder_;
+    if (!usableFolder(folder())) {
+        qCWarning(lcStore) << "picture folder not usable:" << folder();
         return;
     }
     QByteArray bytes;

@@ -20,7 +20,8 @@ namespace jl {
 // the rest of the run whatever its address.
 class Utilities {
 public:
-    // The default folder: <caches>/pictures.
+    // The default folder: <caches>/pictures, as the caches folder is when a
+    // picture is first looked up or kept.
     Utilities();
     explicit Utilities(const QString& folder);
 
@@ -30,7 +31,7 @@ public:
     // already is not replaced, a null image changes nothing.
     void cacheImage(const QImage& image, const QString& address) const;
 
-    QString folder() const { return folder_; }
+    QString folder() const;
     // The file that holds (or would hold) the address's picture.
     QString pathFor(const QString& address) const;
     // "PNG", "JPG" or nullptr as the address names its kind (ignoring case).
@@ -40,7 +41,7 @@ public:
     static void forgetMemory();
 
 private:
-    QString folder_;
+    mutable QString folder_;
 };
 
 // Fetching pictures: only http and https addresses, with a time-out and a size
