@@ -1,5 +1,6 @@
 #include "plenkosetview.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "core/appstate.h"
@@ -172,7 +173,12 @@ ui::TableViewCell* PlenkoSetView::cellForRowAtIndexPath(ui::TableView* table,
         cell->setBackgroundColor(Qt::transparent);
         auto* button = new ui::Button(ui::Button::Type::Custom, cell->contentView());
         button->setObjectName(id);
-        button->setGeometry(0, 0, 300, 44);
+        // The button is the whole row, as wide as the table makes it (the
+        // tablet's rows are wider than the phone's).
+        auto* fill = new QHBoxLayout(cell->contentView());
+        fill->setContentsMargins(0, 0, 0, 0);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        fill->addWidget(button);
         button->setBackgroundImage(QStringLiteral("statusbutton.png"));
         button->setBackgroundImage(QStringLiteral("statusbutton1.png"), true);
         button->setTitleColor(Qt::white);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -217,6 +218,27 @@ TEST_F(AccountScreen, TheReadmesDemoAccountSignsIn) {
     ASSERT_TRUE(waitUntilSignOutShows()) << alerts().join("|").toStdString();
     EXPECT_TRUE(alerts().isEmpty()) << alerts().join("|").toStdString();
     EXPECT_TRUE(PlenkoObject::sharedPlenkoObject().checkLoginStatus_plenko());
+}
+
+// The Sign In and Create Account buttons fill their rows, on the tablet's wide
+// table as on the phone's.
+TEST_F(AccountScreen, TheButtonsFillTheirRows) {
+    for (const QSize size : {ui::Window::phoneSize(), ui::Window::tabletSize()}) {
+        SCOPED_TRACE(size.width());
+        window = std::make_unique<ui::Window>(size);
+        open();
+        for (const auto& [section, name] : {std::pair{1, "SignIn"}, std::pair{6, "Create"}}) {
+            screen->tableView()->scrollToRowAtIndexPath(
+                {section, 0}, ui::TableView::ScrollPosition::Middle, false);
+            QCoreApplication::processEvents();
+            auto* cell = screen->tableView()->cellForRowAtIndexPath({section, 0});
+            ASSERT_NE(cell, nullptr);
+            QPushButton* b = cell->findChild<QPushButton*>(name);
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b->geometry(), cell->contentView()->rect()) << name;
+            EXPECT_GT(b->width(), size.width() / 2) << name;
+        }
+    }
 }
 
 TEST_F(AccountScreen, AWrongPasswordStopsTheSpinnerWithTheServicesWord) {

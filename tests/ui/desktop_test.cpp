@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include "platform/ui/alertview.h"
+#include "platform/ui/barstyle.h"
 #include "platform/ui/keyboardpanel.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/statusbar.h"
@@ -344,6 +345,28 @@ TEST(DesktopWindow, DismissingAModalScreenTellsTheScreenUnderIt) {
     root->presentModalViewController(new ViewController, false);
     root->modalViewController()->dismissModalViewControllerAnimated(false);
     EXPECT_EQ(root->appeared, before + 1);
+}
+
+// Tab reaches the bar's buttons and marks the one it is on; a click does not.
+TEST(DesktopWindow, TabMarksTheBarButtonItReaches) {
+    auto* root = new ViewController;
+    root->navigationItem().rightItem = new BarButtonItem(
+        "Edit", BarButtonItem::Style::Bordered, [] {}, root);
+    Phone phone(root);
+    root->navigationItemChanged();
+    QCoreApplication::processEvents();
+    BarButton* edit = nullptr;
+    for (auto* b : phone.window.findChildren<BarButton*>())
+        if (b->text() == "Edit" && b->isVisible()) edit = b;
+    ASSERT_NE(edit, nullptr);
+    const QImage plain = edit->grab().toImage();
+    for (int i = 0; i < 6 && QApplication::focusWidget() != edit; ++i) phone.key(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), edit) << "Tab never reached the bar button";
+    EXPECT_TRUE(edit->showsFocusMark());
+    EXPECT_NE(edit->grab().toImage(), plain) << "the mark shows";
+    edit->clearFocus();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    EXPECT_FALSE(edit->showsFocusMark());
 }
 
 TEST(DesktopText, LabelsEndInAnEllipsisOnlyWhenTheTextDoesNotFit) {

@@ -1,5 +1,6 @@
 #include "barstyle.h"
 
+#include <QFocusEvent>
 #include <QLinearGradient>
 
 #include "view.h"
@@ -46,6 +47,26 @@ void BarButton::paintEvent(QPaintEvent*) {
     p.setPen(QColor(255, 255, 255, alpha));
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, text());
+    if (showsFocusMark()) {
+        // A white ring inside the edge, so that Tab can be followed along a bar.
+        p.setPen(QPen(QColor(255, 255, 255, 230), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+    }
+}
+
+void BarButton::focusInEvent(QFocusEvent* e) {
+    const Qt::FocusReason r = e->reason();
+    keyboardFocus_ =
+        r == Qt::TabFocusReason || r == Qt::BacktabFocusReason || r == Qt::ShortcutFocusReason;
+    QPushButton::focusInEvent(e);
+    update();
+}
+
+void BarButton::focusOutEvent(QFocusEvent* e) {
+    keyboardFocus_ = false;
+    QPushButton::focusOutEvent(e);
+    update();
 }
 
 void paintBarBackground(QPainter& p, const QRect& rect, const QColor& tint, bool edgeAtTop) {

@@ -23,12 +23,19 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // Whether the button shows the focus mark: it has the focus and came to it
+    // from the keyboard (Tab), not from a click.
+    bool showsFocusMark() const { return keyboardFocus_ && hasFocus(); }
+
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     Look look_;
     QColor tint_;
+    bool keyboardFocus_ = false;
 };
 
 // Fills `rect` with the glossy bar gradient of `tint` and draws the dark edge
