@@ -694,6 +694,8 @@ ui::TableViewCell* QZDetailStatusViewController::passengersCell() {
 
 ui::TableViewCell* QZDetailStatusViewController::notesCell() {
     auto* cell = new ui::TableViewCell;
+    // The card stands on the table's ground, as the cards above it do.
+    cell->setBackgroundColor(kTableBackground);
     const QString text = notesText();
     QWidget* v = cell->contentView();
     if (text.isEmpty()) {

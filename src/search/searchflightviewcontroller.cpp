@@ -361,7 +361,8 @@ ui::TableViewCell* SearchFlightViewController::codeCell(ui::TableView* table, co
         codeLabel->setFontSize(16, true);
         ui::setTag(codeLabel, 1);
         auto* nameLabel = new ui::Label(QRect(60, 5, 220, 32), cell->contentView());
-        nameLabel->setAdjustsFontSizeToFitWidth(true, 10);
+        // A long name shrinks a little and then ends in an ellipsis, readable.
+        nameLabel->setAdjustsFontSizeToFitWidth(true, 14);
         ui::setTag(nameLabel, 2);
     }
     ui::viewWithTag<ui::Label>(cell, 1)->setText(code);

@@ -317,6 +317,25 @@ TEST_F(DetailScreen, NotesRowOpensTheEditorAndKeepsWhatIsSaved) {
     EXPECT_EQ(detail->heightForRowAtIndexPath(detail->tableView(), {notes, 0}), 44);
 }
 
+// The notes card, empty or not, stands on the table's ground beside its
+// rounded edge, as the cards above it: it is no wider than they are.
+TEST_F(DetailScreen, TheNotesCardStandsOnTheTableGround) {
+    for (const char* notes : {"", "Seat 14C"}) {
+        SCOPED_TRACE(notes);
+        auto flight = parseOne(answerXml(todaysFlight()));
+        flight->notes = QString::fromLatin1(notes);
+        open(flight);
+        const int section = detail->tableView()->numberOfSections() - 1;
+        detail->tableView()->scrollToRowAtIndexPath({section, 0},
+                                                    ui::TableView::ScrollPosition::Bottom, false);
+        ui::TableViewCell* cell = detail->tableView()->cellForRowAtIndexPath({section, 0});
+        ASSERT_NE(cell, nullptr);
+        const QImage image = cell->grab().toImage();
+        for (int x : {1, image.width() - 2})
+            EXPECT_EQ(image.pixelColor(x, image.height() / 2), QColor(84, 99, 124)) << x;
+    }
+}
+
 TEST_F(DetailScreen, NoteOfATripFlightGoesIntoTheTripFlightAndItsStore) {
     ASSERT_TRUE(state.tripStore().tripsTableMigration());
     auto flight = parseOne(answerXml(todaysFlight()));

@@ -143,6 +143,31 @@ TEST_F(SearchScreen, ValidationAlertsComeInTheirOrderAndSendNothing) {
     EXPECT_NE(QString::fromStdString(requests.front().query).indexOf("flightNumber=12a&"), -1);
 }
 
+// An airport's name stays clear of the row's arrow and readable: a name that
+// fits is shown whole, a longer one shrinks a little and then ends in "…".
+TEST_F(SearchScreen, AirportNamesStayClearOfTheArrowAndReadable) {
+    query().DepartureCode = "LHR";
+    query().DepartureCodeDesc = "London Heathrow Airport";
+    query().ArrivalCode = "ATL";
+    query().ArrivalCodeDesc = "Hartsfield Jackson Atlanta International Airport";
+    open(1);
+    struct Case {
+        int section;
+        bool whole;
+    } cases[] = {{0, true}, {1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        ui::TableViewCell* row = cell(c.section);
+        ASSERT_NE(row, nullptr);
+        auto* name = ui::viewWithTag<ui::Label>(row, 2);
+        ASSERT_NE(name, nullptr);
+        EXPECT_LE(name->geometry().right(), row->contentView()->width() - 1) << "under the arrow";
+        EXPECT_GE(name->font().pixelSize(), 14);
+        EXPECT_EQ(name->displayedText() == name->text(), c.whole)
+            << name->displayedText().toStdString();
+    }
+}
+
 TEST_F(SearchScreen, StatusWhileAQueryRunsDoesNothing) {
     startStandin();
     open(0);
