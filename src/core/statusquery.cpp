@@ -1,5 +1,7 @@
 #include "statusquery.h"
 
+#include <QThreadPool>
+#include <QUrl>
 #include <algorithm>
 #include <optional>
 
@@ -8,6 +10,7 @@
 #include "core/servicevalues.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
+#include "platform/foundation/fetch.h"
 #include "platform/foundation/notifications.h"
 #include "platform/foundation/runloop.h"
 
@@ -77,7 +80,39 @@ void QueryDispatch::run(const QString& url) {
         if (!DeviceProfile::current().isTablet()) announce();
         return;
     }
-    runParser(nullptr);
+    fetchThenRead(url);
+}
+
+void QueryDispatch::fetchThenRead(const QString& url) {
+    state_.networkActivityIndicatorVisible = true;
+    const QUrl u(url);
+    if (!u.isValid() || u.host().isEmpty()) {
+        fetched(std::nullopt);
+        return;
+    }
+    fetching_ = true;
+    std::weak_ptr<int> alive = alive_;
+    QThreadPool::globalInstance()->start([this, u, alive] {
+        const HttpResponse r = fetchBlocking(u);
+        std::optional<QByteArray> body;
+        if (r.ok) body = r.body;
+        callOnMain([this, alive, body] {
+            if (alive.expired()) return;  // the state went while the fetch ran
+            fetching_ = false;
+            fetched(body);
+        });
+    });
+}
+
+void QueryDispatch::fetched(const std::optional<QByteArray>& body) {
+    if (body) {
+        runParser(&*body);
+        return;
+    }
+    // Nothing readable arrived: the query still ends.
+    doneForQuery_ = false;
+    incomplete_ = false;
+    state_.doneParsingJetlore();
 }
 
 void QueryDispatch::runOnAnswer(const QByteArray& answer) {
@@ -108,10 +143,7 @@ void QueryDispatch::runParser(const QByteArray* answer) {
             std::make_unique<EMSFlightMonitorVerifyServiceParser>(state_, state_.staticdatabase());
     else
         parser = std::make_unique<StatusByFlightXML>(state_);
-    if (answer)
-        parser->parseData(*answer);
-    else
-        parser->parseXMLFileAtURL(state_.requestedURL);
+    parser->parseData(*answer);
     // Nothing could be read at all: the query still ends.
     if (!doneForQuery_) state_.doneParsingJetlore();
 }
@@ -286,8 +318,16 @@ bool StatusQueryClient::arm() {
     return true;
 }
 
-bool StatusQueryClient::send(const QString& url, bool aboveThreeDays) {
-    if (!arm()) return false;
+void StatusQueryReply::finish(const QueryAnswer& answer) {
+    if (finished_) return;
+    answer_ = answer;
+    finished_ = true;
+    emit finished();
+}
+
+StatusQueryReply* StatusQueryClient::send(const QString& url, bool aboveThreeDays) {
+    if (!arm()) return nullptr;
+    reply_ = std::make_unique<StatusQueryReply>();
     state().isAboveTheeDays = aboveThreeDays;
     g_waiting = this;
     performAfterDelay(this, kSendDelay, [this, url] {
@@ -303,7 +343,7 @@ bool StatusQueryClient::send(const QString& url, bool aboveThreeDays) {
             finish(none);
         }
     });
-    return true;
+    return reply_.get();
 }
 
 bool StatusQueryClient::isWaiting() const { return g_waiting == this; }
@@ -317,6 +357,7 @@ void StatusQueryClient::answerArrived() {
 void StatusQueryClient::finish(const QueryAnswer& answer) {
     g_waiting = nullptr;
     state().parsingState = ParsingState::Idle;
+    if (reply_) reply_->finish(answer);
     const AnswerHandler handler = onAnswer_;  // the handler may destroy this client
     if (handler) handler(answer);
 }

@@ -2,9 +2,11 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/answerrecords.h"
@@ -46,6 +48,8 @@ public:
     // Runs one query for `url` (the state's pareseXML): only from ParsingState::Idle;
     // any other state records the URL and does nothing else.
     void run(const QString& url);
+    // Whether a fetch of run() is on its way (the window keeps running meanwhile).
+    bool isFetching() const { return fetching_; }
     // Runs the chosen parser over an answer at hand instead of fetching (tools).
     void runOnAnswer(const QByteArray& answer);
     // How many queries have run (a cache hit counts).
@@ -74,6 +78,9 @@ public:
 
 private:
     void runParser(const QByteArray* answer);
+    // The fetch runs on a worker thread; its answer is read on the main thread.
+    void fetchThenRead(const QString& url);
+    void fetched(const std::optional<QByteArray>& body);
 
     AppDelegateState& state_;
     FlightList collectedFlights_;
@@ -89,6 +96,9 @@ private:
     bool doneForQuery_ = false;
     bool incomplete_ = false;
     quint64 queriesRun_ = 0;
+    bool fetching_ = false;
+    // Lets a fetch that comes back after this object went drop its answer.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 // What a status query answered, in the classes a screen routes on.
@@ -119,6 +129,26 @@ struct QueryAnswer {
 
 // Classifies the answer now in the state (parsingState Ready).
 QueryAnswer classifyAnswer(const AppDelegateState& state);
+
+// What StatusQueryClient::send hands the sender for one query: it finishes once,
+// on the main thread, carrying the classified answer; NoAnswer is its error
+// (nothing usable arrived). The client owns it until its next send or its end.
+class StatusQueryReply : public QObject {
+    Q_OBJECT
+public:
+    bool isFinished() const { return finished_; }
+    bool hasError() const { return finished_ && answer_.outcome == QueryOutcome::NoAnswer; }
+    const QueryAnswer& answer() const { return answer_; }
+
+signals:
+    void finished();
+
+private:
+    friend class StatusQueryClient;
+    void finish(const QueryAnswer& answer);
+    QueryAnswer answer_;
+    bool finished_ = false;
+};
 
 // The one way a screen sends a status query and hears its answer.
 //
@@ -155,8 +185,11 @@ public:
     // The "armed or finished" check and the arming; false (nothing changed) when a
     // query runs.
     bool arm();
-    // Sends `url`; false (nothing sent) when a query runs.
-    bool send(const QString& url, bool aboveThreeDays = false);
+    // Sends `url`: the reply that will carry its answer, or none (nothing sent)
+    // when a query runs.
+    StatusQueryReply* send(const QString& url, bool aboveThreeDays = false);
+    // The reply of the last send; none before the first.
+    StatusQueryReply* reply() const { return reply_.get(); }
     // Whether this client sent a query whose answer it has not had yet.
     bool isWaiting() const;
 
@@ -167,6 +200,7 @@ private:
 
     AnswerHandler onAnswer_;
     AppDelegateState* state_;
+    std::unique_ptr<StatusQueryReply> reply_;
 };
 
 }  // namespace jl

@@ -1128,7 +1128,6 @@ void QZDetailStatusViewController::updateRefresh() {
     const QueryOutcome outcome = *refreshOutcome_;
     refreshOutcome_.reset();
     if (outcome == QueryOutcome::NoAnswer) {
-        state.parsingState = ParsingState::Idle;
         alertMe(QStringLiteral("NetworkUnavailable"));
         return;
     }
@@ -1136,8 +1135,8 @@ void QZDetailStatusViewController::updateRefresh() {
 }
 
 void QZDetailStatusViewController::updateAfterAnswer() {
+    // The query client set the query state idle when the answer came.
     AppDelegateState& state = appDelegate();
-    state.parsingState = ParsingState::Idle;
     if (qzObj_) {
         if (auto found =
                 details::findShownFlight(*state.JetloreObjects, *qzObj_, currentFlightHistoryId_)) {

@@ -660,7 +660,11 @@ void QZListFlights::filterAction() {
     if (isFilterFinished_) {
         // Just closed.
         appDelegate().isAsded = false;
-        if (appDelegate().StatusQuery == 2 && isPickerSelected_) redrawAirportMapAfterFilter();
+        if (appDelegate().StatusQuery == 2 && isPickerSelected_) {
+            redrawAirportMapAfterFilter();
+            // Drawn for this pick: a later close without a new pick leaves the map.
+            isPickerSelected_ = false;
+        }
     }
 }
 

@@ -182,3 +182,26 @@ TEST_F(Refresh, TheFlightLeavingItsTripBringsBackAddToTrip) {
     ASSERT_TRUE(detail->navigationItem().rightItem);
     EXPECT_EQ(detail->navigationItem().rightItem->title(), "AddtoTrip");
 }
+
+// Only the query client drives the query state: a query another screen starts
+// between the refresh's answer and the poll that shows it keeps its state.
+TEST_F(Refresh, ThePollLeavesTheQueryStateToTheClient) {
+    auto shown = parseOne(answerXml(todaysFlight()));
+    open(shown);
+    serviceAnswers(landed());
+    Clock::advance(200);  // past the history cache
+    const quint64 before = state.dispatch().queriesRun();
+    QTest::mouseClick(detail->refreshBut(), Qt::LeftButton);
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+            return state.dispatch().queriesRun() > before && !state.dispatch().isFetching() &&
+                   state.parsingState == ParsingState::Idle;
+        },
+        10));
+    ASSERT_TRUE(detail->isRefreshing()) << "the poll has not shown the answer yet";
+    state.parsingState = ParsingState::Started;  // another screen's query
+    ASSERT_TRUE(runMainLoopUntil([&] { return !detail->isRefreshing(); }, 10));
+    EXPECT_EQ(detail->qzObj()->StatusCode, "L");
+    EXPECT_EQ(state.parsingState, ParsingState::Started);
+    state.parsingState = ParsingState::Idle;
+}

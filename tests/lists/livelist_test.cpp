@@ -1,8 +1,8 @@
 #include <QCoreApplication>
 
+#include "core/queryformat.h"
 #include "details/qzdetailstatusviewcontroller.h"
 #include "listfixture.h"
-#include "search/queryformat.h"
 #include "search/searchflightviewcontroller.h"
 #include "search/searchsupport.h"
 
@@ -31,6 +31,7 @@ protected:
     void runOtherQuery(const QString& url) {
         state.parsingState = 0;
         state.pareseXML(url);
+        ASSERT_TRUE(runMainLoopUntil([&] { return !state.dispatch().isFetching(); }, 10));
     }
 
     SearchFlightViewController* form = nullptr;

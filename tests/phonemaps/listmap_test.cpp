@@ -185,4 +185,20 @@ TEST_F(ListMap, TheFilterMakesANewRouteViewOfTheShownFlights) {
     EXPECT_FALSE(list->isMapSelected());
 }
 
+TEST_F(ListMap, AClosedFilterWithoutANewPickDrawsNothingAgain) {
+    state.deparatureType = 0;
+    openMap({named({.airlineName = "American"}),
+             named({.airlineCode = "UA", .airlineName = "United", .number = "2", .to = "ORD"})},
+            2, false, {makeAirline("American"), makeAirline("United")});
+    list->filterAction();
+    pick(2);
+    list->filterAction();
+    RouteView* drawn = list->routeView();
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_FALSE(list->isPickerSelected()) << "the pick was drawn";
+    list->filterAction();
+    list->filterAction();
+    EXPECT_EQ(list->routeView(), drawn) << "no pick since: the map stays as it was";
+}
+
 }  // namespace

@@ -59,6 +59,8 @@ protected:
         state.parsingState = 0;
         state.XMLResult = "NO";
         state.pareseXML(url);
+        // The fetch runs off the main thread; its answer is read on the loop.
+        ASSERT_TRUE(runMainLoopUntil([&] { return !state.dispatch().isFetching(); }, 10));
     }
     void serve(const QByteArray& body) { FlightDataService::on(server).setFixture(body); }
     int fetches() const { return int(server.requests().size()); }

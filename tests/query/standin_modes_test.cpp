@@ -6,11 +6,11 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "core/queryformat.h"
 #include "failuremodes.h"
 #include "flightdata.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/fetch.h"
-#include "search/queryformat.h"
 #include "services.h"
 #include "standin.h"
 #include "support/testsupport.h"

@@ -217,6 +217,8 @@ JL_SHOT("phone-QZDetailStatusViewController-live", 4.2) {
     auto& state = env.state();
     state.pareseXML(jl::query::byFlightURL(scenario->airlines()[size_t(pick->airline)].code,
                                            pick->number, env.now().date()));
+    // The fetch runs off the main thread; its answer is read on the loop.
+    for (int i = 0; i < 200 && state.dispatch().isFetching(); ++i) env.settle(25);
     state.parsingState = 0;
     if (state.JetloreObjects->isEmpty()) return nullptr;
     auto* screen = new jl::QZDetailStatusViewController(env.services());
