@@ -1,10 +1,12 @@
 #include "core/datafolder.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/logging.h"
 #include "platform/foundation/paths.h"
+#include "platform/foundation/privatefiles.h"
 #include "platform/foundation/strings.h"
 
 namespace jl {
@@ -39,13 +42,13 @@ sql::Connection inMemoryCopy(const QString& source) {
 }  // namespace
 
 bool DataFolder::canWriteIn(const QString& dir) {
-    if (!QDir().mkpath(dir)) return false;
+    if (!files::ensurePrivateFolder(dir) && !QDir().mkpath(dir)) return false;
     QTemporaryFile probe(dir + QStringLiteral("/.jetlore-write-test-XXXXXX"));
     return probe.open();
 }
 
 DataFolder::Health DataFolder::health(const QString& file) {
-    if (!QFileInfo(file).isFile()) return Health::Damaged;
+    if (!files::isRegularFile(file)) return Health::Damaged;  // a link, a FIFO, a folder
     return health(sql::Connection::openReadOnly(file));
 }
 
@@ -69,8 +72,18 @@ DataFolder::Health DataFolder::health(const sql::Connection& db) {
 }
 
 bool DataFolder::sameContent(const QString& a, const QString& b) {
-    QFile fa(a), fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly)) return false;
+    // Regular files only: a FIFO would hold the start, a link is not the copy.
+    QFile fa, fb;
+    const int da = files::openRegularFile(a);
+    if (da < 0 || !fa.open(da, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (da >= 0) ::close(da);
+        return false;
+    }
+    const int db = files::openRegularFile(b);
+    if (db < 0 || !fb.open(db, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (db >= 0) ::close(db);
+        return false;
+    }
     const qint64 size = fa.size();
     if (size != fb.size()) return false;
     if (size == 0) return true;
@@ -95,13 +108,14 @@ QString DataFolder::moveAside(const QString& file, const QDateTime& when) {
     const QString base =
         file + QStringLiteral(".damaged-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = base;
-    for (int n = 2; QFileInfo::exists(target); ++n)
+    for (int n = 2; files::exists(target); ++n)
         target = base + QLatin1Char('-') + QString::number(n);
-    if (!QFile::rename(file, target)) return {};
+    if (::rename(QFile::encodeName(file).constData(), QFile::encodeName(target).constData()) != 0)
+        return {};
     // A journal left beside the damaged file belongs to it, not to the fresh one.
     for (const char* suffix : kJournalSuffixes) {
         const QString journal = file + QLatin1String(suffix);
-        if (QFileInfo::exists(journal)) QFile::rename(journal, target + QLatin1String(suffix));
+        if (files::exists(journal)) QFile::rename(journal, target + QLatin1String(suffix));
     }
     return target;
 }
@@ -118,7 +132,7 @@ void DataFolder::check() {
         qCWarning(lcStore).noquote() << "data folder cannot be written:" << dir;
         return;
     }
-    if (!QFileInfo::exists(user)) return;
+    if (!files::exists(user)) return;
     // Checked on the connection the store goes on with, so that its schema is read
     // once per start. With a journal beside the file the check only reads: a
     // writing connection would act on the journal, which goes aside with a
@@ -129,8 +143,9 @@ void DataFolder::check() {
     Health h = Health::Damaged;
     if (journal) {
         h = health(user);
-    } else if (QFileInfo(user).isFile()) {
-        sql::Connection db = sql::Connection::open(user, SQLITE_OPEN_READWRITE);
+    } else if (files::isRegularFile(user)) {
+        sql::Connection db =
+            sql::Connection::open(user, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW);
         h = health(db);
         if (h == Health::Sound) checkedUser_ = std::move(db);
     }
@@ -179,9 +194,19 @@ QString DataFolder::alertText(const Problem& p) {
 
 sql::Connection DataFolder::openUserDatabase() {
     const QString user = LocalStore::userDatabasePath();
-    if (checkedUser_ && writable_) return std::move(checkedUser_);
+    if (checkedUser_ && writable_) {
+        files::makePrivate(user);
+        return std::move(checkedUser_);
+    }
     checkedUser_.close();
-    if (writable_) return sql::Connection::open(user);
+    if (writable_) {
+        // Never through a link; made by SQLite with the umask's mode, so given to
+        // the owner alone (its journals take the database's mode).
+        sql::Connection db = sql::Connection::open(
+            user, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW);
+        files::makePrivate(user);
+        return db;
+    }
     if (sql::Connection db = isSound(user) ? inMemoryCopy(user) : sql::Connection{}) return db;
     return inMemoryCopy(userTemplate());
 }

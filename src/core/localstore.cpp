@@ -5,12 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <atomic>
 #include <string_view>
 
 #include "platform/foundation/paths.h"
+#include "platform/foundation/privatefiles.h"
 #include "platform/foundation/userdefaults.h"
 
 namespace jl {
@@ -37,21 +37,17 @@ QString LocalStore::referenceDatabasePath() {
 bool copyFileAtomically(const QString& src, const QString& dst) {
     QFile in(src);
     if (!in.open(QIODevice::ReadOnly)) return false;
-    QDir().mkpath(QFileInfo(dst).absolutePath());
-    QSaveFile out(dst);  // writes beside dst and renames on commit
-    if (!out.open(QIODevice::WriteOnly)) return false;
+    if (!files::ensurePrivateFolder(QFileInfo(dst).absolutePath())) return false;
+    // A new owner-only file beside dst, renamed over it: whatever lay at dst (a
+    // link too) is replaced, never written through.
+    files::AtomicFile out(dst);
+    if (!out.open()) return false;
     char buffer[64 * 1024];
     for (;;) {
         const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0) {
-            out.cancelWriting();
-            break;
-        }
+        if (n < 0) return false;
         if (n == 0) break;
-        if (out.write(buffer, n) != n) {
-            out.cancelWriting();
-            break;
-        }
+        if (!out.write(buffer, n)) return false;
     }
     return out.commit();
 }

@@ -1,9 +1,13 @@
 #include "paths.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStandardPaths>
+#include <QStringList>
+
+#include "privatefiles.h"
 
 namespace jl {
 namespace {
@@ -16,8 +20,17 @@ QString xdg(const char* var, const QString& fallback) {
     return v + QStringLiteral("/jetlore");
 }
 
+// The folder is made the owner's alone once per run (and again when it was
+// removed meanwhile); caller holds g_mutex.
 QString ensured(const QString& dir) {
-    QDir().mkpath(dir);
+    static QStringList done;
+    if (!done.contains(dir) || !QFileInfo(dir).isDir()) {
+        if (files::ensurePrivateFolder(dir)) {
+            if (!done.contains(dir)) done << dir;
+        } else {
+            QDir().mkpath(dir);  // not ours to change: the checks that follow report it
+        }
+    }
     return dir;
 }
 }  // namespace

@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <cstdio>
 
 #include "paths.h"
+#include "privatefiles.h"
 
 namespace jl {
 namespace {
@@ -30,7 +32,22 @@ void UserDefaults::setStandardPath(const QString& file) {
 }
 
 UserDefaults::UserDefaults(const QString& file) {
-    QDir().mkpath(QFileInfo(file).absolutePath());
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!files::ensurePrivateFolder(folder)) QDir().mkpath(folder);
+    // Settings reads only a regular file of its own: a link, a FIFO or a folder
+    // at the name goes aside (a FIFO would hold the start, a link would be read).
+    if (files::exists(file) && !files::isRegularFile(file)) {
+        const QString aside = files::moveAside(file, QStringLiteral("not-a-file"));
+        std::fprintf(stderr, "jetlore: %s is not a regular file; %s\n", qPrintable(file),
+                     aside.isEmpty() ? "it cannot be moved aside, the settings start empty"
+                                     : qPrintable(QStringLiteral("moved to ") + aside));
+    }
+    // Made the owner's alone before the first write: Qt keeps a file's mode when
+    // it writes it again.
+    if (!files::exists(file))
+        files::writeAtomically(file, QByteArray());
+    else
+        files::makePrivate(file);
     settings_ = std::make_unique<QSettings>(file, QSettings::IniFormat);
 }
 

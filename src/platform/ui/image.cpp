@@ -1,5 +1,6 @@
 #include "image.h"
 
+#include <unistd.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <mutex>
 
 #include "platform/foundation/paths.h"
+#include "platform/foundation/privatefiles.h"
 
 namespace jl::ui {
 
@@ -62,9 +64,16 @@ QString cacheFile(const QString& path, const QSize& size) {
 }
 
 QImage readCached(const QString& file, const Header& want) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly) || f.size() != qint64(sizeof(Header)) + want.pixelBytes)
+    // Only a regular file, never through a link: a FIFO put there must not hold
+    // the start up.
+    const int fd = files::openRegularFile(file);
+    if (fd < 0) return {};
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return {};
+    }
+    if (f.size() != qint64(sizeof(Header)) + want.pixelBytes) return {};
     Header have{};
     if (f.read(reinterpret_cast<char*>(&have), sizeof have) != qint64(sizeof have) ||
         std::memcmp(&have, &want, sizeof have) != 0)
@@ -78,18 +87,14 @@ QImage readCached(const QString& file, const Header& want) {
 
 void writeCached(const QString& file, const Header& header, const QImage& image) {
     if (image.sizeInBytes() != header.pixelBytes) return;
-    QDir().mkpath(QFileInfo(file).path());
-    // Written beside and renamed over: a reader never sees half a file. A file
-    // lost to a crash is only rendered again.
-    QFile tmp(file + QStringLiteral(".part"));
-    if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-    const bool written =
-        tmp.write(reinterpret_cast<const char*>(&header), sizeof header) == qint64(sizeof header) &&
-        tmp.write(reinterpret_cast<const char*>(image.constBits()), header.pixelBytes) ==
-            header.pixelBytes;
-    tmp.close();
-    if (!written || (QFile::exists(file) && !QFile::remove(file)) || !tmp.rename(file))
-        QFile::remove(tmp.fileName());
+    if (!files::ensurePrivateFolder(QFileInfo(file).path())) return;
+    // Written to a new file beside it and renamed over: a reader never sees half
+    // a file, and nothing lying at the name (a link) is written through.
+    files::AtomicFile out(file);
+    if (!out.open()) return;
+    if (out.write(reinterpret_cast<const char*>(&header), sizeof header) &&
+        out.write(reinterpret_cast<const char*>(image.constBits()), header.pixelBytes))
+        out.commit();
 }
 
 QImage renderDrawing(const QString& path, const QSize& size) {

@@ -1,0 +1,201 @@
+#include "privatefiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+
+namespace jl::files {
+
+namespace {
+QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
+
+QString why() { return QString::fromLocal8Bit(std::strerror(errno)); }
+}  // namespace
+
+bool ensurePrivateFolder(const QString& dir) {
+    if (dir.isEmpty()) return false;
+    const QByteArray p = encoded(dir);
+    struct stat st{};
+    if (::lstat(p.constData(), &st) != 0) {
+        if (errno != ENOENT) return false;
+        const QString parent = QFileInfo(dir).absolutePath();
+        if (parent != dir && !QDir().mkpath(parent)) return false;
+        if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST) return false;
+        if (::lstat(p.constData(), &st) != 0) return false;
+    }
+    if (!S_ISDIR(st.st_mode)) return false;  // a link or a file is not our folder
+    if (st.st_uid != ::geteuid()) return false;
+    if ((st.st_mode & 07777) != 0700 && ::chmod(p.constData(), 0700) != 0) return false;
+    return true;
+}
+
+bool isRegularFile(const QString& path) {
+    struct stat st{};
+    return ::lstat(encoded(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool exists(const QString& path) {
+    struct stat st{};
+    return ::lstat(encoded(path).constData(), &st) == 0;
+}
+
+int openRegularFile(const QString& path) {
+    const int fd =
+        ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    // Regular files never block; reads go on as usual.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+ReadResult readRegularFile(const QString& path, qint64 maxBytes) {
+    ReadResult r;
+    const QByteArray p = encoded(path);
+    const int fd = ::open(p.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        r.status = errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing
+                   : errno == ELOOP ? ReadStatus::NotRegular
+                                    : ReadStatus::Failed;
+        return r;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return r;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        r.status = ReadStatus::NotRegular;
+        return r;
+    }
+    if (st.st_size > maxBytes) {
+        ::close(fd);
+        r.status = ReadStatus::TooLarge;
+        return r;
+    }
+    QByteArray bytes;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return r;
+        }
+        if (n == 0) break;
+        if (bytes.size() + n > maxBytes) {  // it grew while being read
+            ::close(fd);
+            r.status = ReadStatus::TooLarge;
+            return r;
+        }
+        bytes.append(buffer, n);
+    }
+    ::close(fd);
+    r.status = ReadStatus::Ok;
+    r.bytes = std::move(bytes);
+    return r;
+}
+
+AtomicFile::~AtomicFile() { cancel(); }
+
+bool AtomicFile::open() {
+    cancel();
+    failed_ = false;
+    const QFileInfo target(path_);
+    temp_ = encoded(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                    QStringLiteral(".XXXXXX"));
+    // mkostemp makes a new file of its own (O_EXCL, mode 0600): never a link's target.
+    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        error_ = why();
+        temp_.clear();
+        return false;
+    }
+    ::fchmod(fd_, 0600);
+    return true;
+}
+
+bool AtomicFile::write(const char* data, qint64 size) {
+    if (fd_ < 0 || failed_) return false;
+    while (size > 0) {
+        const ssize_t n = ::write(fd_, data, size_t(size));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error_ = why();
+            failed_ = true;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool AtomicFile::commit() {
+    if (fd_ < 0) return false;
+    bool ok = !failed_;
+    if (ok && ::fsync(fd_) != 0) {
+        error_ = why();
+        ok = false;
+    }
+    ::close(fd_);
+    fd_ = -1;
+    if (ok && ::rename(temp_.constData(), encoded(path_).constData()) != 0) {
+        error_ = why();
+        ok = false;
+    }
+    if (!ok) ::unlink(temp_.constData());
+    temp_.clear();
+    return ok;
+}
+
+void AtomicFile::cancel() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.isEmpty()) {
+        ::unlink(temp_.constData());
+        temp_.clear();
+    }
+}
+
+bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error) {
+    AtomicFile f(path);
+    const bool ok = f.open() && f.write(bytes) && f.commit();
+    if (!ok && error) *error = f.errorString();
+    return ok;
+}
+
+bool makePrivate(const QString& path) {
+    const int fd = ::open(encoded(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st{};
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                    ((st.st_mode & 07777) == 0600 || ::fchmod(fd, 0600) == 0);
+    ::close(fd);
+    return ok;
+}
+
+QString moveAside(const QString& path, const QString& reason) {
+    const QString base = path + QLatin1Char('.') + reason + QLatin1Char('-') +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = base;
+    for (int n = 2; exists(target); ++n) target = base + QLatin1Char('-') + QString::number(n);
+    if (::rename(encoded(path).constData(), encoded(target).constData()) != 0) return {};
+    return target;
+}
+
+}  // namespace jl::files

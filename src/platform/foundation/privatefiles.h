@@ -1,0 +1,68 @@
+#pragma once
+// The application's own folders (the documents, caches and settings folders)
+// and the files in them: the folders are the owner's alone (0700) and their
+// files too (0600), whatever the umask; nothing in them is opened through a
+// symbolic link, only regular files are read (a FIFO or a device never blocks
+// or feeds a reader), and every file is written through a fresh temporary file
+// beside it that is renamed over it, so a reader sees the old or the new file
+// and a link planted at the name is replaced, never followed.
+#include <QByteArray>
+#include <QString>
+
+namespace jl::files {
+
+// Makes `dir` (and the folders above it that are missing) and gives it to its
+// owner alone. False when it cannot be made or is not a folder of its own (a
+// symbolic link, a file).
+bool ensurePrivateFolder(const QString& dir);
+
+// Whether `path` itself (not what a link points to) is a regular file.
+bool isRegularFile(const QString& path);
+// Whether something (a file, a link, a FIFO, ...) is at `path`, without following a link.
+bool exists(const QString& path);
+
+enum class ReadStatus { Ok, Missing, NotRegular, TooLarge, Failed };
+struct ReadResult {
+    ReadStatus status = ReadStatus::Failed;
+    QByteArray bytes;
+    bool ok() const { return status == ReadStatus::Ok; }
+};
+// Reads a whole regular file of at most `maxBytes`, never through a link.
+ReadResult readRegularFile(const QString& path, qint64 maxBytes);
+// Opens a regular file for reading, never through a link and never blocking;
+// the descriptor (close it, or hand it to a QFile with AutoCloseHandle), or -1.
+int openRegularFile(const QString& path);
+
+// Writes a file through a temporary file beside it (0600) and an atomic rename.
+class AtomicFile {
+public:
+    explicit AtomicFile(const QString& path) : path_(path) {}
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    bool open();
+    bool write(const char* data, qint64 size);
+    bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
+    // Flushes to the disk and renames the temporary file over the target.
+    bool commit();
+    void cancel();
+    QString errorString() const { return error_; }
+
+private:
+    QString path_;
+    QByteArray temp_;
+    int fd_ = -1;
+    bool failed_ = false;
+    QString error_;
+};
+bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Gives a regular file (not a link) to its owner alone; false when it cannot.
+bool makePrivate(const QString& path);
+
+// Renames whatever lies at `path` to "<path>.<reason>-<yyyyMMdd-HHmmss>" beside
+// it (a number added when that name is taken). Answers the new path, or empty.
+QString moveAside(const QString& path, const QString& reason);
+
+}  // namespace jl::files
