@@ -5,14 +5,20 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QJsonParseError>
+#include <QLoggingCategory>
+#include <cstdio>
 
 #include "platform/foundation/paths.h"
+#include "platform/foundation/privatefiles.h"
 
 namespace jl {
 namespace {
+
+Q_LOGGING_CATEGORY(lcSecrets, "jetlore.store.secrets", QtWarningMsg)
 
 const QString kServicePrefix = QStringLiteral("jetlore:");
 
@@ -36,22 +42,43 @@ QKeychain::Error runJob(QKeychain::Job& job) {
     return job.error();
 }
 
-QJsonObject readFile() {
-    QFile f(SecretStore::filePath());
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QJsonDocument::fromJson(f.readAll()).object();
+constexpr qint64 kMaxFileBytes = 1024 * 1024;
+
+// The file's items: none when there is no file; nothing when it cannot be read
+// or is damaged. A damaged file (not a JSON object of texts, not a regular file,
+// too large) is moved aside, kept for the user, and reported: the next write
+// then makes a new file instead of writing over the old items.
+std::optional<QJsonObject> readFile(QString* problem) {
+    const QString path = SecretStore::filePath();
+    const files::ReadResult r = files::readRegularFile(path, kMaxFileBytes);
+    if (r.status == files::ReadStatus::Missing) return QJsonObject();
+    if (r.status == files::ReadStatus::Failed) {
+        if (problem) *problem = QStringLiteral("cannot be read");
+        return std::nullopt;
+    }
+    if (r.ok()) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(r.bytes, &error);
+        bool sound = error.error == QJsonParseError::NoError && doc.isObject();
+        const QJsonObject all = doc.object();
+        for (auto it = all.begin(); sound && it != all.end(); ++it) sound = it->isString();
+        if (sound) return all;
+    }
+    const QString aside = files::moveAside(path, QStringLiteral("damaged"));
+    const QString what = aside.isEmpty() ? QStringLiteral("is damaged and cannot be moved aside")
+                                         : QStringLiteral("was damaged and is kept as ") + aside;
+    qCWarning(lcSecrets).noquote() << "the secret file" << path << what;
+    if (problem) *problem = QStringLiteral("the secret file ") + what;
+    SecretStore::shared().noteProblem(QStringLiteral("the secret file %1 %2").arg(path, what));
+    if (aside.isEmpty()) return std::nullopt;
+    return QJsonObject();
 }
 
 bool writeFile(const QJsonObject& all) {
-    QSaveFile f(SecretStore::filePath());
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    // Owner-only before a single byte is written.
-    if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        f.cancelWriting();
-        return false;
-    }
-    f.write(QJsonDocument(all).toJson(QJsonDocument::Compact));
-    return f.commit();
+    const QString path = SecretStore::filePath();
+    if (!files::ensurePrivateFolder(QFileInfo(path).absolutePath())) return false;
+    // A new owner-only file renamed over the old one.
+    return files::writeAtomically(path, QJsonDocument(all).toJson(QJsonDocument::Compact));
 }
 
 }  // namespace
@@ -59,6 +86,11 @@ bool writeFile(const QJsonObject& all) {
 SecretStore& SecretStore::shared() {
     static SecretStore store;
     return store;
+}
+
+void SecretStore::noteProblem(const QString& problem) {
+    std::fprintf(stderr, "jetlore: %s\n", qPrintable(problem));
+    problems_ << problem;
 }
 
 QString SecretStore::filePath() { return Paths::inDocuments(QStringLiteral("secrets.json")); }
@@ -95,9 +127,10 @@ SecretStore::Result SecretStore::add(const SecretItem& item, const QString& valu
                    ? Result::Unavailable
                    : Result::Failed;
     }
-    QJsonObject all = readFile();
-    all.insert(fileKey(item), value);
-    return writeFile(all) ? Result::Ok : Result::Unavailable;
+    std::optional<QJsonObject> all = readFile(nullptr);
+    if (!all) return Result::Failed;
+    all->insert(fileKey(item), value);
+    return writeFile(*all) ? Result::Ok : Result::Unavailable;
 }
 
 std::optional<QString> SecretStore::find(const SecretItem& item, Result* result) {
@@ -114,11 +147,15 @@ std::optional<QString> SecretStore::find(const SecretItem& item, Result* result)
             r = Result::Failed;
         }
     } else {
-        const QJsonObject all = readFile();
-        const auto it = all.find(fileKey(item));
-        if (it != all.end() && it->isString()) {
+        QString problem;
+        const std::optional<QJsonObject> all = readFile(&problem);
+        if (!all) {
+            r = Result::Failed;
+        } else if (const auto it = all->find(fileKey(item)); it != all->end()) {
             out = it->toString();
             r = Result::Ok;
+        } else if (!problem.isEmpty()) {
+            r = Result::Failed;  // its items went aside with the damaged file
         }
     }
     if (result) *result = r;
@@ -133,10 +170,11 @@ SecretStore::Result SecretStore::remove(const SecretItem& item) {
         return e == QKeychain::NoError || e == QKeychain::EntryNotFound ? Result::Ok
                                                                         : Result::Failed;
     }
-    QJsonObject all = readFile();
-    if (!all.contains(fileKey(item))) return Result::Ok;
-    all.remove(fileKey(item));
-    return writeFile(all) ? Result::Ok : Result::Unavailable;
+    std::optional<QJsonObject> all = readFile(nullptr);
+    if (!all) return Result::Failed;
+    if (!all->contains(fileKey(item))) return Result::Ok;
+    all->remove(fileKey(item));
+    return writeFile(*all) ? Result::Ok : Result::Unavailable;
 }
 
 }  // namespace jl

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <optional>
+#include <utility>
 
 namespace jl {
 
@@ -38,10 +40,17 @@ public:
     // The file used when no Secret Service runs.
     static QString filePath();
 
+    // What went wrong with the file since last asked (a damaged file moved
+    // aside), for the start to report; each problem once.
+    QStringList takeProblems() { return std::exchange(problems_, {}); }
+    // Also said on stderr at once.
+    void noteProblem(const QString& problem);
+
 private:
     SecretStore() = default;
     Backend wanted_ = Backend::Automatic;
     std::optional<Backend> resolved_;
+    QStringList problems_;
 };
 
 }  // namespace jl

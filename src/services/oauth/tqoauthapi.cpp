@@ -13,6 +13,8 @@
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/notifications.h"
 #include "platform/foundation/paths.h"
+#include "platform/foundation/privatefiles.h"
+#include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/services/netmodule.h"
 #include "platform/services/openurl.h"
@@ -90,7 +92,7 @@ TQOAuthAPI::TQOAuthAPI(const QVariantMap& credentials, const QUrl& authenticatio
     if (as) store_->setAccessTokenSecret(*as);
     if (sh) store_->setSessionHandle(*sh);
     setSignatureScheme(1);
-    if (rt && rs && at && as && !at->isEmpty()) refreshIfExpired();
+    if (at && as && !at->isEmpty()) refreshIfExpired();
 
     auto& center = NotificationCenter::defaultCenter();
     center.addObserver(
@@ -112,24 +114,18 @@ TQOAuthAPI::~TQOAuthAPI() {
     if (loginFetch_) cancelFetch(loginFetch_);
 }
 
-void TQOAuthAPI::initAuthorizationEndpointsForURL(const QUrl& url) {
-    requestTokenURL_ = authorizeURL_ = accessTokenURL_ = QUrl();
-    QFile f(configurationFile());
-    if (!f.open(QIODevice::ReadOnly)) {
-        qCWarning(lcOAuth) << "no endpoint configuration at" << f.fileName();
-        return;
-    }
-    const QByteArray bytes = f.readAll();
+std::optional<TQOAuthAPI::Endpoints> TQOAuthAPI::endpointsFromConfiguration(
+    const QByteArray& bytes, const QString& host, const QUrl& authenticationURL) {
+    if (bytes.isEmpty() || bytes.size() > kMaxConfigurationBytes) return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
     if (!root || plist_get_node_type(root) != PLIST_DICT) {
         if (root) plist_free(root);
-        qCWarning(lcOAuth) << "endpoint configuration is not a dictionary";
-        return;
+        return std::nullopt;
     }
+    Endpoints out;
     plist_dict_iter it = nullptr;
     plist_dict_new_iter(root, &it);
-    const QString host = url.host();
     for (;;) {
         char* key = nullptr;
         plist_t val = nullptr;
@@ -141,15 +137,34 @@ void TQOAuthAPI::initAuthorizationEndpointsForURL(const QUrl& url) {
         if (!oauthurl::domainMatches(host, pattern)) continue;
         auto endpoint = [&](const char* name) {
             const QString text = plistString(plist_dict_get_item(val, name));
-            return text.isEmpty() ? QUrl() : authenticationURL_.resolved(QUrl(text));
+            return text.isEmpty() ? QUrl() : authenticationURL.resolved(QUrl(text));
         };
-        requestTokenURL_ = endpoint("TQOAuthRequestTokenURL");
-        authorizeURL_ = endpoint("TQOAuthUserAuthorizationURL");
-        accessTokenURL_ = endpoint("TQOAuthAccessTokenURL");
+        out.requestToken = endpoint("TQOAuthRequestTokenURL");
+        out.authorize = endpoint("TQOAuthUserAuthorizationURL");
+        out.accessToken = endpoint("TQOAuthAccessTokenURL");
         break;
     }
     free(it);
     plist_free(root);
+    return out;
+}
+
+void TQOAuthAPI::initAuthorizationEndpointsForURL(const QUrl& url) {
+    requestTokenURL_ = authorizeURL_ = accessTokenURL_ = QUrl();
+    const files::ReadResult file =
+        files::readRegularFile(configurationFile(), kMaxConfigurationBytes);
+    if (!file.ok()) {
+        qCWarning(lcOAuth) << "no endpoint configuration at" << configurationFile();
+        return;
+    }
+    const auto endpoints = endpointsFromConfiguration(file.bytes, url.host(), authenticationURL_);
+    if (!endpoints) {
+        qCWarning(lcOAuth) << "endpoint configuration is not a dictionary";
+        return;
+    }
+    requestTokenURL_ = endpoints->requestToken;
+    authorizeURL_ = endpoints->authorize;
+    accessTokenURL_ = endpoints->accessToken;
 }
 
 // ---- keychain
@@ -197,8 +212,8 @@ void TQOAuthAPI::refreshIfExpired() {
 
 bool TQOAuthAPI::isAuthenticated() {
     if (state_ == 4) return true;
-    for (const QString& name :
-         {kRequestTokenItem, kRequestSecretItem, kAccessTokenItem, kAccessSecretItem}) {
+    // The request token is removed once the access token is kept.
+    for (const QString& name : {kAccessTokenItem, kAccessSecretItem}) {
         if (!findValueFromKeychainUsingName(name) || keychainFailed_) return false;
     }
     return true;
@@ -355,15 +370,43 @@ void TQOAuthAPI::requestTokenRejected() {
     removeValueFromKeychainUsingName(kRequestSecretItem);
 }
 
-void TQOAuthAPI::accessTokenReceived(const QVariantMap& info) {
+bool TQOAuthAPI::keepAccessToken(const QVariantMap& info) {
+    const QString handle = info.value(QStringLiteral("oauth_session_handle")).toString();
+    bool kept = true;
     addToKeychainUsingName(kAccessTokenItem, info.value(QStringLiteral("oauth_token")).toString());
+    kept = kept && !keychainFailed_;
     addToKeychainUsingName(kAccessSecretItem,
                            info.value(QStringLiteral("oauth_token_secret")).toString());
-    const QString handle = info.value(QStringLiteral("oauth_session_handle")).toString();
-    if (!handle.isEmpty()) {
+    kept = kept && !keychainFailed_;
+    if (kept && !handle.isEmpty()) {
         addToKeychainUsingName(kSessionHandleItem, handle);
-        store_->setSessionHandle(handle);
+        kept = !keychainFailed_;
     }
+    if (!kept) {
+        // Nothing half kept: a later start would take it for a sign-in.
+        for (const QString& name : {kAccessTokenItem, kAccessSecretItem, kSessionHandleItem})
+            removeValueFromKeychainUsingName(name);
+        keychainFailed_ = true;
+        return false;
+    }
+    removeValueFromKeychainUsingName(kRequestTokenItem);
+    removeValueFromKeychainUsingName(kRequestSecretItem);
+    keychainFailed_ = false;  // the request token left behind is only a leftover
+    if (!handle.isEmpty()) store_->setSessionHandle(handle);
+    return true;
+}
+
+void TQOAuthAPI::accessTokenNotKept() {
+    qCWarning(lcOAuth) << "the secret store cannot keep the access token: not signed in";
+    store_->setAccessToken({});
+    store_->setAccessTokenSecret({});
+    state_ = 0;
+    if (isPlenko_ == QLatin1String("yes"))
+        NotificationCenter::defaultCenter().post(kPlenkoLoginErrorOccured);
+    alertMe(StringTable::shared().text(QStringLiteral("SignInNotKept")));
+}
+
+void TQOAuthAPI::accessTokenReceived(const QVariantMap& info) {
     state_ = 4;
     const qint64 expiresIn = info.value(QStringLiteral("oauth_expires_in")).toString().toLongLong();
     UserDefaults::standard().setDouble(expiryKey(),

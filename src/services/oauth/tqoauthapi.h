@@ -113,6 +113,15 @@ public:
     // the three endpoint URLs; relative URLs are resolved against the
     // authentication URL). Deployment setting "oauth/autoconfig", else the bundle's.
     static QString configurationFile();
+    // The endpoints the configuration gives for `host` (empty URLs when no
+    // pattern matches); nothing when it is no dictionary or too large.
+    struct Endpoints {
+        QUrl requestToken, authorize, accessToken;
+    };
+    static constexpr qint64 kMaxConfigurationBytes = 256 * 1024;
+    static std::optional<Endpoints> endpointsFromConfiguration(const QByteArray& bytes,
+                                                               const QString& host,
+                                                               const QUrl& authenticationURL);
 
 private:
     friend class TQOAuthAPIRequestLoader;
@@ -121,6 +130,12 @@ private:
     void requestAccessToken(const QList<TQURLRequestParameter>& extra);
     void automaticallyRefreshAccessToken();
     void requestTokenLoaded(TQOAuthAPIRequestLoader& loader, bool plenko);
+    // Keeps a new access token (and session handle) in the secret store and then
+    // removes the request token; false when the store cannot keep them (nothing
+    // of them is left there then). The loader asks before it says the token came.
+    bool keepAccessToken(const QVariantMap& info);
+    // The sign-in fails: the store could not keep its token.
+    void accessTokenNotKept();
     void accessTokenReceived(const QVariantMap& info);
     void requestTokenReceived(const QVariantMap& info);
     void requestTokenRejected();

@@ -195,6 +195,13 @@ void TQOAuthAPIRequestLoader::readOAuthAnswer() {
         store_->setRequestTokenSecret(secret);
         center.post(TQOAuthNotificationRequestTokenReceived, api_, info);
     } else if (hasRequest && !hasAccess) {
+        // Signed in only once the secret store keeps the token.
+        if (api_ && !api_->keepAccessToken(info)) {
+            store_->setRequestToken({});
+            store_->setRequestTokenSecret({});
+            api_->accessTokenNotKept();
+            return;
+        }
         store_->setRequestToken({});
         store_->setRequestTokenSecret({});
         store_->setAccessToken(token);

@@ -208,7 +208,7 @@ public:
     }
 };
 
-TEST_F(OAuthFlows, BrowserFlowStoresItsFourItems) {
+TEST_F(OAuthFlows, BrowserFlowKeepsTheAccessTokenAndDropsTheRequestToken) {
     auto api = tripitClient();
     Callback cb;
     api->setDelegate(&cb);
@@ -234,9 +234,11 @@ TEST_F(OAuthFlows, BrowserFlowStoresItsFourItems) {
     api->authenticate();
     ASSERT_TRUE(runMainLoopUntil([&] { return api->authenticationState() == 4; }, 5));
     for (const char* name :
-         {"oauth_token_request", "oauth_token_request_secret", "oauth_token_access",
-          "oauth_token_access_secret", "oauth_session_handle"})
+         {"oauth_token_access", "oauth_token_access_secret", "oauth_session_handle"})
         EXPECT_TRUE(api->findValueFromKeychainUsingName(name).has_value()) << name;
+    // The request token has served its turn once the access token is kept.
+    for (const char* name : {"oauth_token_request", "oauth_token_request_secret"})
+        EXPECT_FALSE(api->findValueFromKeychainUsingName(name).has_value()) << name;
 
     // A new client (the next start) is signed in from the store alone.
     api.reset();
@@ -353,7 +355,64 @@ TEST_F(OAuthFlows, NoTokenCrossesBetweenTheServices) {
     ASSERT_TRUE(runMainLoopUntil(
         [&] { return !trips->findValueFromKeychainUsingName("oauth_token_request"); }, 5));
     EXPECT_TRUE(syncing->isAuthenticated());
-    EXPECT_TRUE(syncing->findValueFromKeychainUsingName("oauth_token_request").has_value());
+    EXPECT_TRUE(syncing->findValueFromKeychainUsingName("oauth_token_access").has_value());
+}
+
+TEST_F(OAuthFlows, ARejectionCountsOnlyForTheTokenThatWasSent) {
+    // An answer to a request signed with a token that was replaced while it was
+    // on its way says nothing of the new one.
+    for (const bool replacedMeanwhile : {false, true}) {
+        auto api = syncClient();
+        api->authenticate_plenko();
+        ASSERT_TRUE(runMainLoopUntil([&] { return !api->url_plenko().isEmpty(); }, 5));
+        api->loginAuthenticate({{"useremail", "ann@example.com"}, {"password", "s3cret p&ss"}});
+        ASSERT_TRUE(runMainLoopUntil([&] { return api->authenticationState() == 4; }, 5));
+        int rejected = 0;
+        int observer = 0;
+        NotificationCenter::defaultCenter().addObserver(
+            &observer, QString::fromLatin1("TQOAuthNotificationAccessTokenRejected"),
+            [&](const Notification&) { ++rejected; }, api.get());
+        sync.rejectTokens(true);
+        bool answered = false;
+        ASSERT_TRUE(api->performMethod(
+            QString(), QUrl(syncServer.baseUrl() + "/api/oauth/access_token"), {},
+            [&](const QUrl&, const std::optional<QString>&) { answered = true; }));
+        if (replacedMeanwhile) api->credentials().setAccessToken("refreshed-meanwhile");
+        ASSERT_TRUE(runMainLoopUntil([&] { return answered; }, 5));
+        runMainLoopFor(0.05);
+        NotificationCenter::defaultCenter().removeObserver(&observer);
+        sync.rejectTokens(false);
+        EXPECT_EQ(rejected, replacedMeanwhile ? 0 : 1) << replacedMeanwhile;
+        api->discardServerCredentials();
+    }
+}
+
+TEST_F(OAuthFlows, ASignInTheSecretStoreCannotKeepFailsWithAMessage) {
+    auto api = syncClient();
+    int errors = 0, successes = 0, observer = 0;
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(&observer, QString::fromLatin1("kPlenkoLoginErrorOccured"),
+                       [&](const Notification&) { ++errors; });
+    center.addObserver(&observer,
+                       QString::fromLatin1("TQOAuthNotificationPlenkoAccessTokenReceived"),
+                       [&](const Notification&) { ++successes; });
+    api->authenticate_plenko();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !api->url_plenko().isEmpty(); }, 5));
+    // From here on the store cannot write: a file stands where its folder would be.
+    QFile blocker(dir.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Paths::setDocuments(dir.filePath("blocker/documents"));
+    api->loginAuthenticate({{"useremail", "ann@example.com"}, {"password", "s3cret p&ss"}});
+    ASSERT_TRUE(runMainLoopUntil([&] { return errors > 0; }, 5));
+    runMainLoopFor(0.05);
+    center.removeObserver(&observer);
+    EXPECT_EQ(successes, 0);
+    EXPECT_NE(api->authenticationState(), 4);
+    EXPECT_FALSE(api->isAuthenticated());
+    EXPECT_TRUE(api->credentials().accessToken().isEmpty());
+    EXPECT_TRUE(alertMessages().join("|").contains("could not be saved"))
+        << alertMessages().join("|").toStdString();
 }
 
 TEST_F(OAuthFlows, WithoutAnEndpointEntryNothingIsSent) {
