@@ -1,7 +1,5 @@
 #include "pushconnection.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -12,10 +10,6 @@
 namespace jl::net {
 
 Q_LOGGING_CATEGORY(lcPush, "jetlore.push", QtWarningMsg)
-
-namespace {
-constexpr qsizetype kMaxLine = 16 * 1024;
-}
 
 void PushConnection::open(const QUrl& url, PushService::Handlers handlers) {
     close();
@@ -32,8 +26,10 @@ void PushConnection::open(const QUrl& url, PushService::Handlers handlers) {
     // lines back until it fills.
     request.setRawHeader("Accept-Encoding", "identity");
     reply_ = nam_->get(request);
+    // Held back by Qt no more than a read's worth: a long line is dropped as it comes.
+    reply_->setReadBufferSize(64 * 1024);
     registered_ = false;
-    buffer_.clear();
+    lines_.clear();
     connect(reply_, &QNetworkReply::readyRead, this, &PushConnection::readLines);
     connect(reply_, &QNetworkReply::finished, this, &PushConnection::finished);
 }
@@ -47,44 +43,42 @@ void PushConnection::close() {
         r->deleteLater();
     }
     registered_ = false;
-    buffer_.clear();
+    lines_.clear();
 }
 
 void PushConnection::readLines() {
-    if (!reply_) return;
-    buffer_ += reply_->readAll();
-    for (;;) {
-        const qsizetype nl = buffer_.indexOf('\n');
-        if (nl < 0) {
-            if (buffer_.size() > kMaxLine) {
-                qCWarning(lcPush) << "push line too long: dropped";
-                buffer_.clear();
-            }
+    char chunk[16 * 1024];
+    while (reply_ && reply_->bytesAvailable() > 0) {
+        const qint64 n = reply_->read(chunk, sizeof chunk);
+        if (n <= 0) return;
+        const int dropped = lines_.feed(QByteArrayView(chunk, n), [this](const QByteArray& raw) {
+            if (reply_) line(raw.trimmed());
+        });
+        if (dropped) qCWarning(lcPush) << "push line too long: dropped";
+    }
+}
+
+void PushConnection::line(const QByteArray& line) {
+    if (line.isEmpty()) return;
+    if (!registered_) {
+        const QByteArray token =
+            line.startsWith("token ") ? QByteArray::fromHex(line.mid(6)) : QByteArray();
+        if (token.size() != 32) {
+            const QString why = QStringLiteral("the push service sent no device token");
+            close();
+            if (handlers_.didFail) handlers_.didFail(why);
             return;
         }
-        const QByteArray line = buffer_.left(nl).trimmed();
-        buffer_.remove(0, nl + 1);
-        if (line.isEmpty()) continue;
-        if (!registered_) {
-            const QByteArray token =
-                line.startsWith("token ") ? QByteArray::fromHex(line.mid(6)) : QByteArray();
-            if (token.size() != 32) {
-                const QString why = QStringLiteral("the push service sent no device token");
-                close();
-                if (handlers_.didFail) handlers_.didFail(why);
-                return;
-            }
-            registered_ = true;
-            if (handlers_.didRegister) handlers_.didRegister(token);
-            continue;
-        }
-        const QJsonDocument doc = QJsonDocument::fromJson(line);
-        if (!doc.isObject() || !doc.object().value(QStringLiteral("aps")).isObject()) {
-            qCWarning(lcPush) << "push payload of an unexpected shape: dropped";
-            continue;
-        }
-        if (handlers_.didReceive) handlers_.didReceive(doc.object().toVariantMap());
+        registered_ = true;
+        if (handlers_.didRegister) handlers_.didRegister(token);
+        return;
     }
+    const std::optional<QVariantMap> payload = pushPayloadFromLine(line);
+    if (!payload) {
+        qCWarning(lcPush) << "push payload of an unexpected shape: dropped";
+        return;
+    }
+    if (handlers_.didReceive) handlers_.didReceive(*payload);
 }
 
 void PushConnection::finished() {

@@ -20,12 +20,13 @@ public:
 
 private:
     void readLines();
+    void line(const QByteArray& line);
     void finished();
 
     PushService::Handlers handlers_;
     QNetworkAccessManager* nam_ = nullptr;
     QPointer<QNetworkReply> reply_;
-    QByteArray buffer_;
+    LineReader lines_;
     bool registered_ = false;
 };
 

@@ -61,6 +61,55 @@ TEST_F(Push, TheChannelHandsOutATokenAndDeliversOnlyWellShapedPayloads) {
     EXPECT_FALSE(alerts.push("0000", "{}")) << "no such device";
 }
 
+TEST_F(Push, AnOverlongLineIsDroppedWholeAndNoPieceOfItIsDelivered) {
+    QByteArray token;
+    QList<QVariantMap> received;
+    PushService::Handlers h;
+    h.didRegister = [&](const QByteArray& t) { token = t; };
+    h.didReceive = [&](const QVariantMap& p) { received << p; };
+    PushService::shared().registerForRemoteNotifications(h);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !token.isEmpty(); }, 5));
+    auto& alerts = standin::AlertServer::on(server);
+    const std::string hex = token.toHex().toStdString();
+    // Its tail alone would read as a payload.
+    const std::string forged = R"({"aps":{"alert":"forged"},"trackingid":"F"})";
+    ASSERT_TRUE(alerts.push(hex, std::string(200 * 1024, ' ') + forged));
+    ASSERT_TRUE(alerts.push(hex, R"({"aps":{"alert":"Gate changed"},"trackingid":"G"})"));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !received.isEmpty(); }, 5));
+    runMainLoopFor(0.1);
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0].value("trackingid").toString(), "G");
+}
+
+TEST(LineReader, KeepsLinesWithinTheCapHowEverTheBytesArrive) {
+    struct Case {
+        std::vector<QByteArray> chunks;
+        QStringList lines;
+    } cases[] = {
+        {{"ab\ncd\n"}, {"ab", "cd"}},
+        {{"a", "b", "\n", "c", "d\n"}, {"ab", "cd"}},
+        {{"12345678\nok\n"}, {"12345678", "ok"}},
+        // Past the cap: dropped up to its newline, whether it came at once or in pieces.
+        {{"123456789\nok\n"}, {"ok"}},
+        {{"12345", "6789tail\nok\n"}, {"ok"}},
+        {{"1234567", "89", "0123", "\n", "ok\n"}, {"ok"}},
+        {{"123456789", "tail", "\nok\n"}, {"ok"}},
+        // An unfinished line is held, not delivered.
+        {{"ok\npart"}, {"ok"}},
+    };
+    for (const auto& c : cases) {
+        LineReader reader(8);
+        QStringList got;
+        qsizetype most = 0;
+        for (const QByteArray& chunk : c.chunks) {
+            reader.feed(chunk, [&](const QByteArray& l) { got << QString::fromLatin1(l); });
+            most = std::max(most, reader.buffered());
+        }
+        EXPECT_EQ(got, c.lines) << c.chunks.front().toStdString();
+        EXPECT_LE(most, 8);
+    }
+}
+
 TEST_F(Push, TheTokenIsStoredAsLowercaseHexAndAnnounced) {
     AppDetailServices services;
     QByteArray bytes(32, '\x11');
