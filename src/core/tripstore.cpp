@@ -281,8 +281,9 @@ ArchiveValue TripStore::archiveValueFromJson(const QJsonValue& v) {
             return ArchiveValue::boolean(v.toBool());
         case QJsonValue::Double: {
             const double d = v.toDouble();
-            if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)
-                return ArchiveValue::integer(qint64(d));
+            if (d == std::trunc(d) && std::fabs(d) < 9.0e15)
+                if (const auto whole = checkedInteger<qint64>(d))
+                    return ArchiveValue::integer(*whole);
             return ArchiveValue::real(d);
         }
         case QJsonValue::Array: {
@@ -950,6 +951,20 @@ qint64 TripStore::getLocaltripid(const QString& plenkoTripId) {
     sql::Statement s(db(), "select TRIPID from PLENKOTRIPS where PLENKOTRIPID=?");
     s.bind(1, plenkoTripId);
     return s.next() ? s.integer(0) : 0;
+}
+
+QString TripStore::serviceTripIdOf(qint64 localTripId) {
+    sql::BusyGuard guard(busy());
+    sql::Statement s(db(), "select PLENKOTRIPID from PLENKOTRIPS where TRIPID=?");
+    s.bindInt(1, localTripId);
+    return s.next() ? s.text(0) : QString();
+}
+
+QString TripStore::serviceObjectIdOf(qint64 localObjectId) {
+    sql::BusyGuard guard(busy());
+    sql::Statement s(db(), "select PLENKOOBJECTID from PLENKOOBJECTS where Objectid=?");
+    s.bindInt(1, localObjectId);
+    return s.next() ? s.text(0) : QString();
 }
 
 QString TripStore::getisFirstTimeUpdated(const QString& localObjectId) {

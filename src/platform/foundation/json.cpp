@@ -34,9 +34,21 @@ double jsonDouble(const QJsonObject& o, const QString& key, double fallback) {
 }
 
 qint64 jsonInt(const QJsonObject& o, const QString& key, qint64 fallback) {
-    auto n = jsonNumber(o, key);
-    return n ? qint64(*n) : fallback;
+    return jsonInteger<qint64>(o.value(key)).value_or(fallback);
 }
+
+template <typename T>
+std::optional<T> jsonInteger(const QJsonValue& v) {
+    if (v.isDouble()) return checkedInteger<T>(v.toDouble());
+    if (v.isString()) {
+        bool ok = false;
+        const double d = v.toString().trimmed().toDouble(&ok);
+        if (ok) return checkedInteger<T>(d);
+    }
+    return std::nullopt;
+}
+template std::optional<int> jsonInteger<int>(const QJsonValue&);
+template std::optional<qint64> jsonInteger<qint64>(const QJsonValue&);
 
 bool jsonBool(const QJsonObject& o, const QString& key, bool fallback) {
     const QJsonValue v = o.value(key);
@@ -57,8 +69,8 @@ QString jsonText(const QJsonValue& v) {
     if (v.isString()) return v.toString();
     if (v.isDouble()) {
         const double d = v.toDouble();
-        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)
-            return QString::number(qint64(d));
+        if (d == std::trunc(d) && std::fabs(d) < 9.0e15)
+            if (const auto whole = checkedInteger<qint64>(d)) return QString::number(*whole);
         return QString::number(d, 'g', 15);
     }
     return {};

@@ -11,6 +11,7 @@
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/fetch.h"
+#include "platform/foundation/json.h"
 #include "platform/foundation/userdefaults.h"
 #include "services/alerts/apnstracking.h"
 
@@ -88,14 +89,7 @@ AlertReply readAlertReply(const QByteArray& body) {
     if (!doc.isObject()) return r;
     r.object = true;
     const QJsonObject o = doc.object();
-    const QJsonValue s = o.value(QStringLiteral("status"));
-    if (s.isDouble()) {
-        r.status = int(s.toDouble());
-    } else if (s.isString()) {
-        bool ok = false;
-        const int v = s.toString().trimmed().toInt(&ok);
-        if (ok) r.status = v;
-    }
+    if (const auto status = jsonInteger<int>(o.value(QStringLiteral("status")))) r.status = *status;
     const QJsonValue t = o.value(QStringLiteral("trackingid"));
     r.trackingid = t.isString() ? t.toString() : QString();
     return r;

@@ -3,12 +3,16 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
+#include <limits>
+#include <optional>
 
 #include "alertserver.h"
 #include "core/flightobject.h"
 #include "core/servicevalues.h"
 #include "core/tripmodel.h"
 #include "platform/foundation/deployment.h"
+#include "platform/foundation/json.h"
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/sqlite/statement.h"
@@ -28,6 +32,37 @@ struct Outcomes : RegisterForAPNSDelegate, DeleteAPNSFlightDelegate, APNSSetting
     void deleteStatus(const QString& w) override { words << "delete:" + w; }
     void updateSettings(APNSSettings*, const QString& w) override { words << "users:" + w; }
 };
+
+TEST(AlertReply, ReadsTheStatusOnlyWhenAnIntHoldsIt) {
+    struct Case {
+        const char* body;
+        std::optional<int> status;
+    } cases[] = {
+        {R"({"status":1})", 1},
+        {R"({"status":"0"})", 0},
+        {R"({"status":-3.7})", -3},
+        {R"({"status":2147483647})", 2147483647},
+        {R"({"status":-2147483648})", std::numeric_limits<int>::min()},
+        {R"({"status":2147483648})", std::nullopt},
+        {R"({"status":1e300})", std::nullopt},
+        {R"({"status":-1e300})", std::nullopt},
+        {R"({"status":"1e300"})", std::nullopt},
+        {R"({"status":true})", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const AlertReply r = readAlertReply(c.body);
+        EXPECT_TRUE(r.object) << c.body;
+        EXPECT_EQ(r.status, c.status) << c.body;
+    }
+}
+
+TEST(AlertReply, ChecksWideIntegersToo) {
+    EXPECT_EQ(checkedInteger<qint64>(9.3e18), std::nullopt);
+    EXPECT_EQ(checkedInteger<qint64>(-9223372036854775808.0), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(checkedInteger<qint64>(std::nan("")), std::nullopt);
+    EXPECT_EQ(jsonInt(QJsonObject{{"n", 1e300}}, "n", 7), 7);
+    EXPECT_EQ(jsonText(QJsonValue(1e300)), "1e+300");
+}
 
 class AlertClients : public jltest::AppTest {
 protected:
