@@ -137,6 +137,10 @@ public:
     // Local ids of the rows holding a service id; 0 when none.
     qint64 getObjectid(const QString& plenkoObjectId);
     qint64 getLocaltripid(const QString& plenkoTripId);
+    // The service ids a local trip or object row holds; empty when none (never
+    // synchronised) or no row.
+    QString serviceTripIdOf(qint64 localTripId);
+    QString serviceObjectIdOf(qint64 localObjectId);
     // The isUpdate column of an object row (its id as text); null when NULL or no row.
     QString getisFirstTimeUpdated(const QString& localObjectId);
 

@@ -385,10 +385,19 @@ void PlenkoObject::syncAnswered(const std::optional<QString>& answer) {
 
 void PlenkoObject::applyAnswer(const QJsonObject& o) {
     TripStore& store = AppDelegateState::shared().tripStore();
-    auto localTrip = [&](const QJsonObject& e) -> qint64 {
-        if (present(e, "localtripid"))
-            return textOf(e.value(QStringLiteral("localtripid"))).toLongLong();
-        return store.getLocaltripid(textOf(e.value(QStringLiteral("tripid"))));
+    // The service deletes only a trip it holds: the local row must carry the
+    // service id the entry names. A trip never synchronised has none.
+    auto deleteTrip = [&](const QJsonObject& e) {
+        const QString tripId = textOf(e.value(QStringLiteral("tripid")));
+        const qint64 id = present(e, "localtripid")
+                              ? textOf(e.value(QStringLiteral("localtripid"))).toLongLong()
+                              : store.getLocaltripid(tripId);
+        if (tripId.isEmpty() || store.serviceTripIdOf(id) != tripId) {
+            qCWarning(lcSync) << "the trip-sync service deleted a trip it does not hold";
+            return;
+        }
+        store.deleteTrip(id);
+        store.deleteFlights(id);
     };
     for (const QJsonValue& v : o.value(QStringLiteral("trips")).toArray()) {
         const QJsonObject e = v.toObject();
@@ -402,9 +411,7 @@ void PlenkoObject::applyAnswer(const QJsonObject& o) {
             store.updateMyTripWithDict(e, 0);
         } else if (status == QLatin1String("delete") || status == QLatin1String("tripdeleted") ||
                    status == QLatin1String("notrip")) {
-            const qint64 id = localTrip(e);
-            store.deleteTrip(id);
-            store.deleteFlights(id);
+            deleteTrip(e);
         }
     }
     for (const QJsonValue& v : o.value(QStringLiteral("objects")).toArray()) {
@@ -419,14 +426,17 @@ void PlenkoObject::applyAnswer(const QJsonObject& o) {
             store.updateMyFlight(e, 0);
         } else if (status == QLatin1String("delete") || status == QLatin1String("objectdeleted") ||
                    status == QLatin1String("noobject")) {
+            // Only an object the service holds: its row carries the same service id.
+            const QString objectId = textOf(e.value(QStringLiteral("objectid")));
             const qint64 id = present(e, "localobjectid")
                                   ? textOf(e.value(QStringLiteral("localobjectid"))).toLongLong()
-                                  : store.getObjectid(textOf(e.value(QStringLiteral("objectid"))));
-            store.deleteSegmentFlights(id);
+                                  : store.getObjectid(objectId);
+            if (!objectId.isEmpty() && store.serviceObjectIdOf(id) == objectId)
+                store.deleteSegmentFlights(id);
+            else
+                qCWarning(lcSync) << "the trip-sync service deleted an object it does not hold";
         } else if (status == QLatin1String("tripdeleted") || status == QLatin1String("notrip")) {
-            const qint64 id = localTrip(e);
-            store.deleteTrip(id);
-            store.deleteFlights(id);
+            deleteTrip(e);
         }
     }
 }

@@ -265,6 +265,57 @@ TEST_F(PlenkoSync, AnswersAsTheyAreApplied) {
     EXPECT_EQ(UserDefaults::standard().stringForKey("last_modified_time"), "90");
 }
 
+TEST_F(PlenkoSync, TheServiceDeletesOnlyWhatItHolds) {
+    signIn();
+    fileFlight("Synced", flight("100", "NRT", "SFO", "2011-04-01 09:00:00", "2011-04-01 19:00:00"));
+    fileFlight("Other", flight("500", "LHR", "JFK", "2011-07-01 09:00:00", "2011-07-01 12:00:00"));
+    syncAndWait();
+    // Filed after the pass: never synchronised, no service ids.
+    fileFlight("Local", flight("300", "HND", "CTS", "2011-10-01 09:00:00", "2011-10-01 11:00:00"));
+    store().populateTripList();
+    std::map<QString, std::shared_ptr<TripObject>> trips;
+    for (const auto& t : current->state.TripList) trips[t->tripName] = t;
+    ASSERT_EQ(trips.size(), 3u);
+    const auto synced = trips["Synced"], other = trips["Other"], local = trips["Local"];
+    ASSERT_FALSE(synced->plenkoid.isEmpty());
+    ASSERT_TRUE(local->plenkoid.isEmpty());
+    auto num = [](qint64 n) { return QString::number(n); };
+    const QString localTrip = num(local->tripid), localObject = num(local->tripFlights[0]->rowId);
+    const QString syncedObject = num(synced->tripFlights[0]->rowId);
+    const QString syncedObjectId = synced->tripFlights[0]->flightPlenkoid;
+    ASSERT_FALSE(syncedObjectId.isEmpty());
+    const QStringList all{"Local:JL300", "Other:JL500", "Synced:JL100"};
+
+    struct Case {
+        QString answer;
+        QStringList left;
+    } cases[] = {
+        {R"({"trips":[{"status":"delete","localtripid":")" + localTrip + R"("}]})", all},
+        {R"({"trips":[{"status":"notrip","localtripid":")" + localTrip + R"(","tripid":""}]})",
+         all},
+        {R"({"objects":[{"status":"tripdeleted","localtripid":")" + localTrip + R"("}]})", all},
+        {R"({"objects":[{"status":"delete","localobjectid":")" + localObject + R"("}]})", all},
+        // Another trip's or object's service id does not match the row.
+        {R"({"trips":[{"status":"delete","localtripid":")" + num(other->tripid) +
+             R"(","tripid":")" + synced->plenkoid + R"("}]})",
+         all},
+        {R"({"objects":[{"status":"delete","localobjectid":")" + syncedObject +
+             R"(","objectid":"x9"}]})",
+         all},
+        // What the service holds goes.
+        {R"({"objects":[{"status":"delete","localobjectid":")" + syncedObject +
+             R"(","objectid":")" + syncedObjectId + R"("}]})",
+         {"Local:JL300", "Other:JL500"}},
+        {R"({"trips":[{"status":"delete","localtripid":")" + num(other->tripid) +
+             R"(","tripid":")" + other->plenkoid + R"("}]})",
+         {"Local:JL300"}},
+    };
+    for (const auto& c : cases) {
+        plenko().syncAnswered(c.answer);
+        EXPECT_EQ(listed(), c.left) << c.answer.toStdString();
+    }
+}
+
 TEST_F(PlenkoSync, AnEditSavedDuringAPassIsSentByTheNext) {
     signIn();
     auto f = flight("100", "NRT", "SFO", "2011-04-01 09:00:00", "2011-04-01 19:00:00");
