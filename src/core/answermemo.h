@@ -40,17 +40,29 @@ public:
         bool operator==(const Row&) const = default;
     };
 
-    // How many answers are kept; the one remembered first goes first.
+    // How many answers are kept, and how many bytes they may take at most (as
+    // estimated by bytesOf); the one used least recently goes first. An answer
+    // larger than the whole budget is not kept.
     static constexpr int kCapacity = 8;
+    static constexpr qint64 kMaxBytes = 32 * 1024 * 1024;
+
+    explicit AnswerMemo(qint64 maxBytes = kMaxBytes) : maxBytes_(maxBytes) {}
 
     // Keeps copies of an answer as stored in that row (replacing any answer held
     // for the same key).
     void remember(const Row& row, const Flights& flights, const Airports& airports,
                   const Airlines& airlines);
-    // Copies of the answer of that row, when the memo holds it.
-    std::optional<Answer> recall(const Row& row) const;
-    void clear() { held_.clear(); }
+    // Copies of the answer of that row, when the memo holds it; it becomes the
+    // most recently used.
+    std::optional<Answer> recall(const Row& row);
+    void clear() {
+        held_.clear();
+        bytes_ = 0;
+    }
     int size() const { return int(held_.size()); }
+    qint64 bytes() const { return bytes_; }
+    // An estimate of the memory an answer's records take.
+    static qint64 bytesOf(const Answer& answer);
 
     // Deep copies of records (lists and nested lists copied too).
     static Flights copies(const Flights& flights);
@@ -61,8 +73,11 @@ private:
     struct Held {
         Row row;
         Answer answer;
+        qint64 bytes = 0;
     };
-    std::deque<Held> held_;
+    std::deque<Held> held_;  // least recently used first
+    qint64 maxBytes_;
+    qint64 bytes_ = 0;
 };
 
 }  // namespace jl
