@@ -51,6 +51,10 @@ public:
     }
     virtual bool checkLoginStatus() { return false; }
     virtual void syncWithTripIt() {}
+    // The TripIt client that posts the token notifications the delegate takes
+    // (their sender); null while there is none. Another client's tokens (the
+    // trip-sync service's) are not TripIt's.
+    virtual const void* oauthClient() const { return nullptr; }
     virtual void requestTokenReceived() {}
     virtual void accessTokenReceived() {}
 

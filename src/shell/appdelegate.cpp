@@ -200,10 +200,18 @@ void AppDelegate::subscribeToOAuthNotifications() {
     willRunStep("subscribeOAuthNotifications");
     auto trips = trips_;
     NotificationCenter& nc = NotificationCenter::defaultCenter();
+    // Only the TripIt client's own tokens: the trip-sync client posts the same
+    // names. The client is made later, so its identity is asked at each post.
     nc.addObserver(this, QString::fromLatin1(kRequestTokenReceivedNotification),
-                   [trips](const Notification&) { trips->requestTokenReceived(); });
+                   [trips](const Notification& n) {
+                       if (n.sender && n.sender == trips->oauthClient())
+                           trips->requestTokenReceived();
+                   });
     nc.addObserver(this, QString::fromLatin1(kAccessTokenReceivedNotification),
-                   [trips](const Notification&) { trips->accessTokenReceived(); });
+                   [trips](const Notification& n) {
+                       if (n.sender && n.sender == trips->oauthClient())
+                           trips->accessTokenReceived();
+                   });
 }
 
 void AppDelegate::startAccelerometer() {

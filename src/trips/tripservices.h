@@ -27,6 +27,7 @@ public:
     bool checkLoginStatus() override;
     bool acceptsCallbackURL(const QUrl& url) override;
     TQOAuthAPI* oauthAPI() { return _oauthAPI.get(); }
+    const void* oauthClient() const override { return _oauthAPI.get(); }
 
     bool checkLoginStatus_plenko() override;
     // The sign-up offer: "Yes" opens the account screen with a Close button.

@@ -3,9 +3,11 @@
 
 #include <QTemporaryDir>
 
+#include "core/notificationnames.h"
 #include "core/tripitsettings.h"
 #include "oauthprovider.h"
 #include "platform/foundation/deployment.h"
+#include "platform/foundation/notifications.h"
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/services/openurl.h"
@@ -68,6 +70,36 @@ TEST_F(OpenURL, OnlyTheApplicationsOwnCallbackResumesTheAuthorisation) {
         delegate.handleOpenURL(QUrl(c.url));
         EXPECT_EQ(trips->resumed, c.resumes ? 1 : 0) << c.url;
     }
+}
+
+TEST_F(OpenURL, TheDelegateTakesOnlyTheTripItClientsOwnTokens) {
+    struct TokenTrips : TripServices {
+        const void* oauthClient() const override { return &client; }
+        void requestTokenReceived() override { ++requests; }
+        void accessTokenReceived() override { ++accesses; }
+        int client = 0, requests = 0, accesses = 0;
+    };
+    struct Delegate : AppDelegate_iPhone {
+        using AppDelegate::subscribeToOAuthNotifications;
+    };
+    Delegate delegate;
+    auto trips = std::make_shared<TokenTrips>();
+    delegate.setTripServices(trips);
+    delegate.subscribeToOAuthNotifications();
+    int tripSync = 0;
+    struct Case {
+        const void* sender;
+        int counted;
+    } cases[] = {{&tripSync, 0}, {nullptr, 0}, {&trips->client, 1}};
+    auto& center = NotificationCenter::defaultCenter();
+    for (const auto& c : cases) {
+        trips->requests = trips->accesses = 0;
+        center.post(QString::fromLatin1(kRequestTokenReceivedNotification), c.sender, {});
+        center.post(QString::fromLatin1(kAccessTokenReceivedNotification), c.sender, {});
+        EXPECT_EQ(trips->requests, c.counted);
+        EXPECT_EQ(trips->accesses, c.counted);
+    }
+    center.removeObserver(&delegate);
 }
 
 TEST_F(OpenURL, TheTripItCallbackResumesOnlyThePendingSignIn) {
