@@ -34,8 +34,10 @@ namespace {
 QLocale posix() { return QLocale(QLocale::English, QLocale::UnitedStates); }
 }  // namespace
 
+// The day keys of stored trips are data: the POSIX Gregorian form in every
+// locale (a device's locale may write other digits).
 const DateFormatter& dateFormatter() {
-    static const DateFormatter f(QStringLiteral("yyyy-MM-dd"), QLocale::system());
+    static const DateFormatter f(QStringLiteral("yyyy-MM-dd"), posix());
     return f;
 }
 const DateFormatter& dateFormatter1() {

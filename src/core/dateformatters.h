@@ -28,7 +28,7 @@ private:
 // The five formatters shared by the whole application, made on first use and
 // kept for the life of the process.
 namespace formatters {
-const DateFormatter& dateFormatter();     // "yyyy-MM-dd", the device's locale
+const DateFormatter& dateFormatter();     // "yyyy-MM-dd", POSIX (day keys are data)
 const DateFormatter& dateFormatter1();    // "yyyy-MM-d HH:mm:ss", en_US_POSIX
 const DateFormatter& myDateFormatter();   // "yyyy-MM-dd", en_US_POSIX
 const DateFormatter& myDateFormatter1();  // "HH:mm:ss", en_US_POSIX

@@ -1,7 +1,9 @@
 #include "routegeometry.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
 
 namespace jl::routes {
 
@@ -141,9 +143,10 @@ const std::array<float, kSampleCount>& sampleTimes() {
 }
 
 QByteArray twoDecimals(double v) {
+    // The same text in every locale (printf would write "0,01" under a German one).
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", v);
-    return QByteArray(buf);
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+    return r.ec == std::errc() ? QByteArray(buf, r.ptr - buf) : QByteArray();
 }
 
 const std::array<QByteArray, kSampleCount>& sampleTexts() {

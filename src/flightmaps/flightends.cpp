@@ -1,8 +1,10 @@
 #include "flightends.h"
 
 #include <QTimeZone>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
 
 #include "core/codelookups.h"
 #include "core/routegeometry.h"
@@ -63,9 +65,13 @@ std::optional<FlightEnds> flightEnds(const FlightObject& f, sqlite3* db) {
 
 float flightPositionOf(FlightObject& flight) {
     const double percent = flight.getPercentComplete().toDouble();
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", percent / 100.0);
-    return std::strtof(buf, nullptr);
+    // Rounded to two decimals through text, the same in every locale.
+    char buf[64];
+    const auto written =
+        std::to_chars(buf, buf + sizeof buf, percent / 100.0, std::chars_format::fixed, 2);
+    float position = 0;
+    if (written.ec == std::errc()) std::from_chars(buf, written.ptr, position);
+    return position;
 }
 
 bool getTimeStamp(const FlightObject& f, sqlite3* db) {

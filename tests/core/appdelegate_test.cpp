@@ -649,9 +649,10 @@ TEST(DateArithmetic, MovesByPlainSeconds) {
     EXPECT_FALSE(AppDelegate::dateWithTimeInterval(QDateTime(), 60).isValid());
 }
 
-// The fixed formatters write and read the same texts whatever the device's
-// language: on a device set to Arabic (made there on first use) they still write
-// Western digits; only dateFormatter follows the system's locale.
+// The formatters write and read the same texts whatever the device's language:
+// on a device set to Arabic (made there on first use) they still write Western
+// digits and Gregorian dates. The suite runs again under a Persian system locale
+// (tests/CMakeLists.txt), whose digits and calendar are others.
 TEST(SharedFormatters, FormatsAndLocales) {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
@@ -665,7 +666,8 @@ TEST(SharedFormatters, FormatsAndLocales) {
     EXPECT_EQ(formatters::dateFormatter1().dateFromString("2011-06-5 07:08:09").date(),
               QDate(2011, 6, 5));
     EXPECT_FALSE(formatters::myDateFormatter().dateFromString("5 June").isValid());
-    EXPECT_EQ(formatters::dateFormatter().locale(), QLocale::system());
+    EXPECT_EQ(formatters::dateFormatter().stringFromDate(d), "2011-06-05");
+    EXPECT_EQ(formatters::dateFormatter().dateFromString("2011-06-05").date(), QDate(2011, 6, 5));
     QLocale::setDefault(previous);
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <clocale>
 #include <cmath>
+#include <string>
 
 #include "core/routegeometry.h"
 
@@ -11,9 +13,9 @@ TEST(RouteGeometry, SampleTextsRunFromZeroToOneEachOnce) {
     const auto& texts = sampleTexts();
     QSet<QByteArray> seen;
     for (int i = 0; i < kSampleCount; ++i) {
-        char want[8];
-        std::snprintf(want, sizeof want, "%d.%02d", i / 100, i % 100);
-        EXPECT_EQ(texts[i], QByteArray(want)) << i;
+        const QByteArray want =
+            QByteArray::number(i / 100) + '.' + QByteArray::number(i % 100).rightJustified(2, '0');
+        EXPECT_EQ(texts[i], want) << i;
         seen.insert(texts[i]);
     }
     EXPECT_EQ(seen.size(), kSampleCount);
@@ -45,6 +47,25 @@ TEST(RouteGeometry, OverlaySplitAtThePosition) {
             EXPECT_EQ(s.flown.back(), s.aircraft) << c.p;
         }
     }
+}
+
+// Under a comma-decimal locale the texts and the first sample's rule read the same.
+TEST(RouteGeometry, TheTextsAreTheSameInACommaDecimalLocale) {
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "de_DE.UTF-8 is not generated here (scripts/setup makes it)";
+    struct Case {
+        float p;
+        const char* text;
+        int position, aircraft;
+    } cases[] = {{0.01f, "0.01", 1, 0}, {0.5f, "0.50", 50, 49}, {1.0f, "1.00", 100, 99}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(twoDecimals(double(c.p)), QByteArray(c.text));
+        const SplitPoints s = splitPointsFor(c.p);
+        EXPECT_EQ(s.position, c.position) << c.text;
+        EXPECT_EQ(s.aircraft, c.aircraft) << c.text;
+    }
+    std::setlocale(LC_NUMERIC, previous.c_str());
 }
 
 TEST(RouteGeometry, OverlaySplitOfAHalfSkipsSamplesOutsideTheWorldButStillPassesThePosition) {
