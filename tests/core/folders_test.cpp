@@ -20,7 +20,7 @@ namespace {
 using namespace jl;
 
 int modeOf(const QString& path) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return -1;
     return int(st.st_mode & 07777);
 }
@@ -84,8 +84,8 @@ TEST_F(Folders, UnderAWideUmaskEveryFolderAndFileIsTheOwnersAlone) {
         {caches + "/images/clock-20x20.argb", 0600},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(modeOf(c.path), c.mode) << qPrintable(c.path) << " is " << std::oct
-                                          << modeOf(c.path);
+        EXPECT_EQ(modeOf(c.path), c.mode)
+            << qPrintable(c.path) << " is " << std::oct << modeOf(c.path);
     store.close();
 }
 
@@ -98,9 +98,7 @@ TEST_F(Folders, ALinkOrAFifoAtAFilesNameIsNeverFollowedNorWaitedFor) {
     auto fifo = [](const QString& p) {
         ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0) << qPrintable(p);
     };
-    auto link = [this](const QString& p) {
-        ASSERT_TRUE(QFile::link(victim, p)) << qPrintable(p);
-    };
+    auto link = [this](const QString& p) { ASSERT_TRUE(QFile::link(victim, p)) << qPrintable(p); };
     auto render = [] { EXPECT_FALSE(ui::drawingAt("clock.svg", QSize(20, 20)).isNull()); };
     auto startStore = [] {
         LocalStore store;
@@ -156,7 +154,7 @@ TEST_F(Folders, ADamagedSecretFileIsKeptAsideAndReportedNeverOverwritten) {
     const QString file = data + "/secrets.json";
     const SecretItem item{"h", "h", "n", 1};
     for (const QByteArray& damaged : {QByteArray("{\"jetlore:a|b|1|x\":\"tok"), QByteArray("[1,2]"),
-                                     QByteArray("{\"jetlore:a|b|1|x\":5}")}) {
+                                      QByteArray("{\"jetlore:a|b|1|x\":5}")}) {
         SCOPED_TRACE(damaged.toStdString());
         writeBytes(file, damaged);
         SecretStore::Result r = SecretStore::Result::Ok;
@@ -184,7 +182,7 @@ TEST_F(Folders, ReadingTakesOnlyRegularFilesWithinTheirCap) {
         qint64 cap;
         files::ReadStatus status;
     } cases[] = {
-        {"small", 5, files::ReadStatus::Ok},       {"small", 4, files::ReadStatus::TooLarge},
+        {"small", 5, files::ReadStatus::Ok},        {"small", 4, files::ReadStatus::TooLarge},
         {"fifo", 5, files::ReadStatus::NotRegular}, {"link", 5, files::ReadStatus::NotRegular},
         {"", 5, files::ReadStatus::NotRegular},     {"none", 5, files::ReadStatus::Missing},
     };

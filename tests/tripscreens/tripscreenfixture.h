@@ -1,5 +1,6 @@
 #pragma once
 #include <QCoreApplication>
+#include <QLocale>
 #include <QTest>
 
 #include "core/servicevalues.h"
@@ -21,6 +22,10 @@ class TripScreenTest : public DetailTest {
 protected:
     void SetUp() override {
         DetailTest::SetUp();
+        // The screens show times as an English-speaking user reads them, whatever
+        // locale the suite runs under (scripts/test runs it again under a German one).
+        savedLocale_ = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         ASSERT_TRUE(state.tripStore().tripsTableMigration());
         jl::UserDefaults::standard().removeObject(QStringLiteral("isDatabaseQuery"));
         auto& alerts = jl::trips::AlertHooks::shared();
@@ -37,6 +42,7 @@ protected:
         };
     }
     void TearDown() override {
+        QLocale::setDefault(savedLocale_);
         jl::trips::AlertHooks::shared() = savedAlerts_;
         jl::trips::TripItHooks::shared() = savedTripIt_;
         DetailTest::TearDown();
@@ -159,4 +165,5 @@ protected:
 private:
     jl::trips::AlertHooks savedAlerts_;
     jl::trips::TripItHooks savedTripIt_;
+    QLocale savedLocale_;
 };

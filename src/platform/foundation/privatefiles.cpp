@@ -21,7 +21,7 @@ QString why() { return QString::fromLocal8Bit(std::strerror(errno)); }
 bool ensurePrivateFolder(const QString& dir) {
     if (dir.isEmpty()) return false;
     const QByteArray p = encoded(dir);
-    struct stat st{};
+    struct stat st {};
     if (::lstat(p.constData(), &st) != 0) {
         if (errno != ENOENT) return false;
         const QString parent = QFileInfo(dir).absolutePath();
@@ -36,12 +36,12 @@ bool ensurePrivateFolder(const QString& dir) {
 }
 
 bool isRegularFile(const QString& path) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(encoded(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool exists(const QString& path) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(encoded(path).constData(), &st) == 0;
 }
 
@@ -49,7 +49,7 @@ int openRegularFile(const QString& path) {
     const int fd =
         ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return -1;
@@ -65,11 +65,11 @@ ReadResult readRegularFile(const QString& path, qint64 maxBytes) {
     const int fd = ::open(p.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         r.status = errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing
-                   : errno == ELOOP ? ReadStatus::NotRegular
-                                    : ReadStatus::Failed;
+                   : errno == ELOOP                    ? ReadStatus::NotRegular
+                                                       : ReadStatus::Failed;
         return r;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return r;
@@ -179,10 +179,10 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QString* erro
 }
 
 bool makePrivate(const QString& path) {
-    const int fd = ::open(encoded(path).constData(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
-    struct stat st{};
+    struct stat st {};
     const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
                     ((st.st_mode & 07777) == 0600 || ::fchmod(fd, 0600) == 0);
     ::close(fd);

@@ -7,20 +7,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 #include <mutex>
 
 #include "platform/foundation/background.h"
 #include "platform/foundation/fetch.h"
 #include "platform/foundation/logging.h"
 #include "platform/foundation/paths.h"
+#include "platform/foundation/privatefiles.h"
 #include "platform/foundation/runloop.h"
 
 namespace jl {
 
 namespace {
 
-constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr QFileDevice::Permissions kOwnerFolder =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 // An author's picture is a small square; nothing larger is decoded.
@@ -91,12 +90,10 @@ QImage Utilities::getCachedImage(const QString& address) const {
         std::lock_guard lock(g_memoryMutex);
         if (const QImage* kept = memory().object(path)) return *kept;
     }
-    const QFileInfo info(path);
-    // Only a regular file of our own making: no link is followed.
-    if (info.isSymLink() || !info.isFile() || info.size() > pictures::kMaxPictureBytes) return {};
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QImage image = pictures::decode(f.readAll());
+    // Only a regular file of our own making: no link is followed, no FIFO waited for.
+    const files::ReadResult file = files::readRegularFile(path, pictures::kMaxPictureBytes);
+    if (!file.ok()) return {};
+    const QImage image = pictures::decode(file.bytes);
     if (image.isNull()) return {};
     std::lock_guard lock(g_memoryMutex);
     memory().insert(path, new QImage(image));
@@ -125,11 +122,10 @@ void Utilities::cacheImage(const QImage& image, const QString& address) const {
         buffer.open(QIODevice::WriteOnly);
         if (!image.save(&buffer, format, qstrcmp(format, "JPG") == 0 ? 100 : -1)) return;
     }
-    QSaveFile out(path);  // a temporary file beside it, renamed on commit
-    if (!out.open(QIODevice::WriteOnly)) return;
-    out.setPermissions(kOwnerFile);
-    out.write(bytes);
-    if (!out.commit()) qCWarning(lcStore) << "picture not kept:" << out.errorString();
+    // A new owner-only file beside it, renamed over the name.
+    QString why;
+    if (!files::writeAtomically(path, bytes, &why))
+        qCWarning(lcStore) << "picture not kept:" << why;
 }
 
 namespace pictures {
