@@ -389,6 +389,10 @@ TEST_F(OAuthFlows, ARejectionCountsOnlyForTheTokenThatWasSent) {
 
 TEST_F(OAuthFlows, ASignInTheSecretStoreCannotKeepFailsWithAMessage) {
     auto api = syncClient();
+    QStringList log;
+    Listener listener;
+    listener.log = &log;
+    api->setDelegate(&listener);
     int errors = 0, successes = 0, observer = 0;
     auto& center = NotificationCenter::defaultCenter();
     center.addObserver(&observer, QString::fromLatin1("kPlenkoLoginErrorOccured"),
@@ -411,8 +415,9 @@ TEST_F(OAuthFlows, ASignInTheSecretStoreCannotKeepFailsWithAMessage) {
     EXPECT_NE(api->authenticationState(), 4);
     EXPECT_FALSE(api->isAuthenticated());
     EXPECT_TRUE(api->credentials().accessToken().isEmpty());
-    EXPECT_TRUE(alertMessages().join("|").contains("could not be saved"))
-        << alertMessages().join("|").toStdString();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log.first().startsWith("message:") && log.first().contains("could not be saved"))
+        << log.first().toStdString();
 }
 
 TEST_F(OAuthFlows, WithoutAnEndpointEntryNothingIsSent) {
