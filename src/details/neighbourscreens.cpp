@@ -1,6 +1,5 @@
 #include "details/neighbourscreens.h"
 
-#include "core/flightobject.h"
 #include "platform/ui/view.h"
 
 namespace jl::details {
@@ -27,21 +26,6 @@ void fillPlaceholder(QWidget* view, const QString& className, const QStringList&
 void NeighbourScreen::viewDidLoad() {
     setTitle(className_);
     fillPlaceholder(view(), className_, lines_);
-}
-
-FullMapView::FullMapView(const QRect& frame, QWidget* parent) : QWidget(parent) {
-    setGeometry(frame);
-    ui::setBackgroundColor(this, Qt::gray);
-}
-
-void FullMapView::creatMap() {
-    QStringList lines;
-    if (qzObj_) {
-        lines << qzObj_->AirportCode + QStringLiteral(" - ") + qzObj_->DAirportCode;
-        lines << qzObj_->AirlineCode + QLatin1Char(' ') + qzObj_->FlightNumber;
-    }
-    lines << QStringLiteral("segment %1").arg(selectedSegment_);
-    fillPlaceholder(this, className(), lines);
 }
 
 }  // namespace jl::details

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "airport/airportdetails.h"
+#include "airport/placeslistpane.h"
 #include "core/flightcard.h"
 #include "core/flightobject.h"
 #include "core/notificationnames.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "search/noteseditors.h"
+#include "services/mapimage/mapimageclient.h"
 #include "services/services.h"
 #include "services/trips/tripsservice.h"
 #include "trips/addtripspanel.h"
@@ -60,6 +62,8 @@ QZDetailStatusViewController::QZDetailStatusViewController(Services& services, Q
 
 QZDetailStatusViewController::~QZDetailStatusViewController() {
     NotificationCenter::defaultCenter().removeObserver(this);
+    if (mapFetch_)
+        (mapImageClient_ ? *mapImageClient_ : mapimage::sharedMapImageClient()).cancel(mapFetch_);
     // The title control belongs to this screen, wherever the bar put it.
     delete segCntl_.data();
 }
@@ -107,7 +111,7 @@ void QZDetailStatusViewController::layoutDetailView() {
                      QRect(0, kStripImageHeight, 320, h - kStripImageHeight - kToolbarHeight));
     if (toolbarView_) ui::setFrame(toolbarView_, QRect(0, h - kToolbarHeight, 320, kToolbarHeight));
     if (strip_) strip_->raise();
-    if (mapPane_) ui::setFrame(mapPane_, QRect(0, 0, 320, h));
+    if (mapView_) ui::setFrame(mapView_, QRect(0, 0, 320, h));
 }
 
 void QZDetailStatusViewController::buildDetailView() {
@@ -837,6 +841,7 @@ void QZDetailStatusViewController::openAirport(const QString& code, int segment)
     screen->setRecent(airport);
     screen->setQzObject(qzObj_);
     screen->setSelectedSegment(segment);
+    if (placesSearch_) screen->setPlacesSearch(placesSearch_);
     navigationItem().backTitle = tr_(QStringLiteral("Back"));
     navigationController()->pushViewController(screen, true);
 }
@@ -1013,39 +1018,145 @@ void QZDetailStatusViewController::addedToTrip(const QString& tripName) {
 
 void QZDetailStatusViewController::MapflipAction(ui::SegmentedControl* control) {
     if (!control) return;
-    if (control->selectedSegmentIndex() == 1) {
-        if (!mapPane_) {
-            const QRect frame(0, 0, 320, kScreenHeight);
-            details::FullMapView* pane = DeviceProfile::current().systemVersion >= 4.0
-                                             ? new details::FullMapView_4(frame, view())
-                                             : new details::FullMapView(frame, view());
-            pane->setQzObj(qzObj_);
-            pane->setSelectedSegment(1);
-            pane->creatMap();
-            mapPane_ = pane;
+    const int index = control->selectedSegmentIndex();
+    QPointer<QZDetailStatusViewController> self(this);
+    if (index == 1) {
+        if (!fMapView_) {
+            fMapView_ = makeFullMapView(QRect(0, 0, 320, kScreenHeight), view());
+            ui::setBackgroundColor(fMapView_, Qt::gray);
+            if (placesSearch_) fMapView_->setPlacesSearch(placesSearch_);
+            fMapView_->setTarget(this);
+            fMapView_->setQzObj(qzObj_);
+            fMapView_->setSelectedSegment(1);
+            fMapView_->creatMap();
+            fMapView_->creatUpperPart();
+            fMapView_->creatScrollBgView();
+            // Touches on the drawn route come here (before 4.0).
+            fMapView_->setRouteTarget([self](const QPointF& p) {
+                if (self && self->fMapView_) self->fMapView_->returnToRootView(p);
+            });
+            fMapView_->hide();
         }
-        mapPane_->show();
-        mapPane_->raise();
-    } else if (mapPane_) {
-        mapPane_->hide();
+        ui::transitionWithView(view(), 0.75, ui::ViewAnimationTransition::FlipFromRight, [self] {
+            if (!self) return;
+            if (self->listBgView_) self->listBgView_->hide();
+            self->fMapView_->show();
+            self->fMapView_->raise();
+            self->layoutDetailView();
+        });
+    } else if (index == 2) {
+        if (!listBgView_) {
+            listBgView_ = new PlacesListPane(QStringLiteral("places"), view());
+            listBgView_->setOnSelect([self](const QVariantMap& p) {
+                if (self) self->showPlace(p);
+            });
+            listBgView_->hide();
+        }
+        const FullMapView* pane = fMapView_;
+        const QString category = pane ? pane->category() : QString();
+        listBgView_->setPlaces(pane ? pane->ListOfPlaces().value_or(QList<QVariantMap>())
+                                    : QList<QVariantMap>());
+        listBgView_->setBadge(category, true);
+        if (qzObj_ && pane) {
+            if (pane->selectedSegment() == 0)
+                listBgView_->setAirport(qzObj_->AirportName, qzObj_->AirportCode);
+            else if (pane->selectedSegment() == 2)
+                listBgView_->setAirport(qzObj_->DAirportName, qzObj_->DAirportCode);
+        }
+        ui::transitionWithView(view(), 0.75, ui::ViewAnimationTransition::FlipFromLeft, [self] {
+            if (!self) return;
+            if (self->fMapView_) self->fMapView_->hide();
+            self->listBgView_->show();
+            self->listBgView_->raise();
+            self->layoutDetailView();
+        });
+    } else {
+        if (control->numberOfSegments() == 3) control->removeSegmentAtIndex(2);
+        if (fMapView_) {
+            if (fMapView_->hasPlaces()) {
+                fMapView_->setListOfPlaces(std::nullopt);
+                fMapView_->setCategory(QString());
+            }
+            if (auto* bar = fMapView_->segmentedControl()) bar->setSelectedSegmentIndex(1);
+        }
+        ui::transitionWithView(view(), 0.75, ui::ViewAnimationTransition::FlipFromLeft, [self] {
+            if (!self) return;
+            if (self->fMapView_) self->fMapView_->hide();
+            if (self->listBgView_) self->listBgView_->hide();
+        });
+    }
+}
+
+void QZDetailStatusViewController::resizeSegment(bool hide) {
+    if (!segCntl_) return;
+    if (hide) {
+        if (segCntl_->numberOfSegments() == 3) segCntl_->removeSegmentAtIndex(2);
+    } else if (segCntl_->numberOfSegments() <= 2) {
+        segCntl_->insertSegmentWithTitle(QStringLiteral("List"), 2, true);
+        segCntl_->setFixedSize(210, 30);
+        navigationItem().titleView = segCntl_.data();
+        navigationItemChanged();
     }
 }
 
 void QZDetailStatusViewController::showHideMapAction(ui::SegmentedControl* control) {
     if (!control) return;
+    QPointer<QZDetailStatusViewController> self(this);
     if (control->selectedSegmentIndex() == 1) {
-        if (!mapPane_) {
-            auto* pane = new ui::View(QRect(0, 0, 320, kScreenHeight), view());
-            ui::setBackgroundColor(pane, ui::rgb(133, 171, 210));
-            label(pane, QRect(0, 0, 320, kScreenHeight), 13, true, Qt::white,
-                  tr_(QStringLiteral("Loading...")), ui::TextAlignment::Center);
-            mapPane_ = pane;
-        }
-        mapPane_->show();
-        mapPane_->raise();
-    } else if (mapPane_) {
-        mapPane_->hide();
+        if (!mapView_) createMapView();
+        ui::transitionWithView(view(), 0.75, ui::ViewAnimationTransition::FlipFromRight, [self] {
+            if (!self || !self->mapView_) return;
+            self->mapView_->show();
+            self->mapView_->raise();
+            self->layoutDetailView();
+        });
+    } else if (mapView_) {
+        ui::transitionWithView(view(), 0.75, ui::ViewAnimationTransition::FlipFromLeft, [self] {
+            if (self && self->mapView_) self->mapView_->hide();
+        });
     }
+}
+
+void QZDetailStatusViewController::createMapView() {
+    const int h = std::max(view()->height(), kScreenHeight);
+    mapView_ = new ui::View(QRect(0, 0, 320, h), view());
+    ui::setBackgroundColor(mapView_, ui::rgb(133, 171, 210));
+    label(mapView_, QRect(0, 0, 320, h), 13, true, Qt::white, tr_(QStringLiteral("Loading...")),
+          ui::TextAlignment::Center);
+    mapImage_ = new ui::ImageView(mapView_);
+    ui::setFrame(mapImage_, QRect(0, 0, 320, h));
+    ui::setTag(mapImage_, 1);
+    mapView_->hide();
+    updateMapImage();
+}
+
+void QZDetailStatusViewController::updateMapImage() {
+    if (isLoadingMap_ || !qzObj_) return;
+    isLoadingMap_ = true;
+    auto show = [this](const QByteArray& bytes) {
+        if (mapImage_) mapImage_->setImage(QPixmap::fromImage(QImage::fromData(bytes, "GIF")));
+        isLoadingMap_ = false;
+    };
+    if (!qzObj_->imgData.isEmpty()) {
+        show(qzObj_->imgData);
+        return;
+    }
+    refreshMaptime_ = Clock::now();
+    const std::optional<QUrl> url = mapimage::imageURL(*qzObj_);
+    if (!url) {
+        isLoadingMap_ = false;
+        return;
+    }
+    mapimage::MapImageClient& client =
+        mapImageClient_ ? *mapImageClient_ : mapimage::sharedMapImageClient();
+    std::weak_ptr<FlightObject> flight = qzObj_;
+    QPointer<QZDetailStatusViewController> self(this);
+    mapFetch_ = client.fetch(*url, [self, flight, show](const QByteArray& bytes) {
+        if (auto f = flight.lock()) f->imgData = bytes;
+        if (!self) return;
+        self->mapFetch_ = 0;
+        show(bytes);
+    });
 }
 
 // ---------------------------------------------------------------- refresh
@@ -1140,8 +1251,15 @@ void QZDetailStatusViewController::updateAfterAnswer() {
     if (qzObj_) {
         if (auto found =
                 details::findShownFlight(*state.JetloreObjects, *qzObj_, currentFlightHistoryId_)) {
+            // The image stays with the flight until it is older than two minutes.
+            if (found != qzObj_ && found->imgData.isEmpty()) found->imgData = qzObj_->imgData;
             qzObj_ = found;
             if (selectedTripFlight_) selectedTripFlight_->qzobj = found;
+            if (mapView_ && refreshMaptime_.isValid() &&
+                refreshMaptime_.secsTo(Clock::now()) > 120) {
+                qzObj_->imgData.clear();
+                updateMapImage();
+            }
             // Only a found flight is news: an answer without it leaves the time as it was.
             setLastUpdated();
         }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QHash>
 #include <QMap>
 #include <QPointer>
@@ -7,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+#include "airport/airportmaphost.h"
+#include "airport/placeslistpane.h"
 #include "core/statusquery.h"
 #include "details/alerts/alertswitch.h"
 #include "platform/foundation/runloop.h"
@@ -30,8 +33,11 @@ class Label;
 class Switch;
 }  // namespace ui
 
-namespace details {
-class FullMapView;
+namespace mapimage {
+class MapImageClient;
+}
+namespace ui {
+class ImageView;
 }
 
 // The phone's screen of one flight: the flight card (a strip with route, flight,
@@ -46,7 +52,8 @@ class FullMapView;
 // selectedTripFlight when the view is built.
 class QZDetailStatusViewController : public ui::ViewController,
                                      public ui::TableViewDataSource,
-                                     public ui::TableViewDelegate {
+                                     public ui::TableViewDelegate,
+                                     public AirportMapHostActions {
     Q_OBJECT
 public:
     // Row kinds of the details table.
@@ -143,6 +150,24 @@ public:
     void addTripAction();
     void MapflipAction(ui::SegmentedControl* control);
     void showHideMapAction(ui::SegmentedControl* control);
+
+    // ---- the image map (map style 4)
+    // Builds the image view ("Loading..." under the image) and starts the download.
+    void createMapView();
+    // Shows the flight's kept image, or downloads it (nothing while one runs).
+    void updateMapImage();
+    QWidget* mapView() const { return mapView_; }
+    ui::ImageView* mapImageView() const { return mapImage_; }
+    bool isLoadingMap() const { return isLoadingMap_; }
+    QDateTime refreshMaptime() const { return refreshMaptime_; }
+    void setMapImageClient(mapimage::MapImageClient* c) { mapImageClient_ = c; }
+
+    // ---- the airport map pane (other styles) and its places list
+    FullMapView* fMapView() const { return fMapView_; }
+    PlacesListPane* listBgView() const { return listBgView_; }
+    void setPlacesSearch(places::PlacesSearch* s) { placesSearch_ = s; }
+    void resizeSegment(bool hide) override;
+    void updateToolbar(int) override {}
     void saveNotesAction(const QString& text);
 
     // ---- alert row
@@ -168,6 +193,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    ui::ViewController* hostScreen() override { return this; }
+    FullMapView* hostedMap() const override { return fMapView_; }
+    std::shared_ptr<FlightObject> hostedFlight() const override { return qzObj_; }
 
 private:
     Services& services_;
@@ -221,7 +249,15 @@ private:
     QPointer<ui::Button> refreshBut_;
     QPointer<ui::Label> lastUpdatedTime_;
     QPointer<ui::SegmentedControl> segCntl_;
-    QPointer<QWidget> mapPane_;
+    QPointer<QWidget> mapView_;
+    QPointer<ui::ImageView> mapImage_;
+    bool isLoadingMap_ = false;
+    QDateTime refreshMaptime_;
+    quint64 mapFetch_ = 0;
+    mapimage::MapImageClient* mapImageClient_ = nullptr;
+    QPointer<FullMapView> fMapView_;
+    QPointer<PlacesListPane> listBgView_;
+    places::PlacesSearch* placesSearch_ = nullptr;
     bool addTripShown_ = false;
     QPointer<AddTripsPanel> addTripsPanel_;
 

@@ -256,7 +256,7 @@ TEST_F(DetailScreen, TitleControlFlipsToTheAirportMapOrTheImageMapByStyle) {
         EXPECT_EQ(seg->titleForSegmentAtIndex(0), "Details");
         EXPECT_EQ(seg->titleForSegmentAtIndex(1), "Map");
         QTest::mouseClick(seg, Qt::LeftButton, {}, seg->rectForSegment(1).center());
-        const auto panes = detail->view()->findChildren<details::FullMapView*>();
+        const auto panes = detail->view()->findChildren<FullMapView*>();
         EXPECT_EQ(panes.size(), style == 4 ? 0 : 1);
         if (!panes.isEmpty()) {
             EXPECT_EQ(panes.first()->className(), "FullMapView_4");

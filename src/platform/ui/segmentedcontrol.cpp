@@ -37,6 +37,15 @@ void SegmentedControl::setTintColorForSegment(const QColor& c, int index) {
     update();
 }
 
+void SegmentedControl::setTextColorForSegment(const QColor& c, int index) {
+    if (index < 0 || index >= numberOfSegments()) return;
+    if (c.isValid())
+        segmentTexts_[index] = c;
+    else
+        segmentTexts_.remove(index);
+    update();
+}
+
 QColor SegmentedControl::tintColorForSegment(int index) const {
     return segmentTints_.value(index, tint_);
 }
@@ -78,6 +87,7 @@ void SegmentedControl::removeAllSegments() {
     titles_.clear();
     enabled_.clear();
     segmentTints_.clear();
+    segmentTexts_.clear();
     selected_ = noSegment;
     update();
 }
@@ -183,7 +193,7 @@ void SegmentedControl::paintEvent(QPaintEvent*) {
         g.setColorAt(0.51, base);
         g.setColorAt(1, base.darker(108));
         p.fillRect(r, g);
-        QColor text = (bar || on) ? QColor(Qt::white) : QColor(76, 86, 108);
+        QColor text = segmentTexts_.value(i, (bar || on) ? QColor(Qt::white) : QColor(76, 86, 108));
         if (!isEnabledForSegmentAtIndex(i)) text.setAlpha(110);
         p.setPen(text);
         p.setFont(font());

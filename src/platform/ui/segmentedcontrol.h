@@ -28,6 +28,9 @@ public:
     // A tint for one segment, over the control's tint (invalid colour: none).
     void setTintColorForSegment(const QColor& c, int index);
     QColor tintColorForSegment(int index) const;
+    // A text colour for one segment (invalid colour: the style's own).
+    void setTextColorForSegment(const QColor& c, int index);
+    QColor textColorForSegment(int index) const { return segmentTexts_.value(index); }
 
     int numberOfSegments() const { return int(titles_.size()); }
     QString titleForSegmentAtIndex(int index) const { return titles_.value(index); }
@@ -64,6 +67,7 @@ private:
     QStringList titles_;
     QList<bool> enabled_;
     QHash<int, QColor> segmentTints_;  // keyed by position
+    QHash<int, QColor> segmentTexts_;  // keyed by position
     Style style_ = Style::Plain;
     QColor tint_;
     int selected_ = noSegment;

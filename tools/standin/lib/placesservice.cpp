@@ -142,8 +142,10 @@ QVariantList PlacesService::placesAround(const Airport& airport, const QString& 
     Rng rng(airport.code + QLatin1Char('|') + query.toLower());
     const QString kind = kindOf(query);
     QVariantList out;
+    // Sixteen different names in an order of the airport's and category's own.
+    const int first = rng.below(16);
     for (int i = 0; i < 16; ++i) {
-        QString name = QLatin1String(kNames[rng.below(16)]);
+        const QString name = QLatin1String(kNames[(first + i * 5) % 16]);
         // Every fifth title carries escapes, as the service sometimes sends them.
         const QString title =
             i % 5 == 2 ? name + QStringLiteral("%20%26%20") + kind : name + QLatin1Char(' ') + kind;

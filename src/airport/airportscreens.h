@@ -1,0 +1,44 @@
+#pragma once
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+
+namespace jl {
+
+class AggregatedAirport;
+class AirlineDetail;
+class FlightObject;
+namespace ui {
+class ViewController;
+class NavigationController;
+}  // namespace ui
+
+// The screens an airport map's host opens, made in one place: the place
+// details, the airline's contacts, the two weather screens, the delay and airport
+// information and the microblog posts near a point. Screens that are still to be
+// built are small screens of their class names that show what they were given.
+namespace airport {
+
+ui::ViewController* makeDisplayViewController(const QVariantMap& place,
+                                              const QString& selectedImageName);
+ui::ViewController* makeAirlineInfo(const std::shared_ptr<AirlineDetail>& airline);
+ui::ViewController* makeWeatherInfo(const std::shared_ptr<AggregatedAirport>& airport);
+ui::ViewController* makeTWeatherInfo(const std::shared_ptr<AggregatedAirport>& airport);
+ui::ViewController* makeDelayInfo(const std::shared_ptr<AggregatedAirport>& airport);
+ui::ViewController* makeAirportInfo(const std::shared_ptr<AggregatedAirport>& airport);
+ui::ViewController* makeTweetList(double latitude, double longitude);
+
+// The first airline of the current answer with the flight's airline code, its
+// contacts named "Cargo" or "seatguru" (any case) and those without contact
+// points removed from the shared record; none when no airline matches.
+std::shared_ptr<AirlineDetail> airlineForDetails(const FlightObject& flight);
+
+// Which weather screen an airport's weather opens: the service's for an airport
+// in "US" with forecast days, else the feed's for the map's current airport.
+bool usesServiceWeather(const AggregatedAirport* airport);
+
+// The first airport of the current answer with that code; none for an empty code.
+std::shared_ptr<AggregatedAirport> answerAirport(const QString& code);
+
+}  // namespace airport
+}  // namespace jl

@@ -1,0 +1,502 @@
+// The airport map, its category bar and places search, the airport screen and the
+// detail screen's maps, driven offscreen against the in-process stand-ins.
+#include <QRegularExpression>
+#include <QTest>
+
+#include "airport/airportdetails.h"
+#include "airport/fullmapview.h"
+#include "airport/placeslistpane.h"
+#include "core/answerrecords.h"
+#include "core/recents.h"
+#include "details/detailfixture.h"
+#include "details/neighbourscreens.h"
+#include "flightmaps/overlaybuilders.h"
+#include "placesservice.h"
+#include "platform/mapview/mapview.h"
+#include "platform/sqlite/statement.h"
+#include "platform/ui/imageview.h"
+#include "platform/ui/transitions.h"
+
+using namespace jl;
+
+namespace {
+
+// Records what the map asks of its host.
+struct Host : AirportMapHost {
+    QStringList calls;
+    void resizeSegment(bool hide) override { calls << QStringLiteral("resize:%1").arg(hide); }
+    void updateToolbar(int s) override { calls << QStringLiteral("toolbar:%1").arg(s); }
+    void weatherButtonAction(const std::shared_ptr<AggregatedAirport>& a) override {
+        calls << "weather:" + (a ? a->AirportCode : QStringLiteral("none"));
+    }
+    void DelayInfoButtonAction(const std::shared_ptr<AggregatedAirport>& a) override {
+        calls << "delay:" + (a ? a->AirportCode : QStringLiteral("none"));
+    }
+    void airportInfoButtonAction(const std::shared_ptr<AggregatedAirport>& a) override {
+        calls << "info:" + (a ? a->AirportCode : QStringLiteral("none"));
+    }
+    void showTweets(const QString& lat, const QString& lon) override {
+        calls << "tweets:" + lat + "," + lon;
+    }
+    void showAirlineDeatil() override { calls << QStringLiteral("airline"); }
+    void showPlaceDeatail(const std::shared_ptr<PlaceMark>&) override { calls << "place"; }
+};
+
+class AirportMapTest : public DetailTest {
+protected:
+    void SetUp() override {
+        DetailTest::SetUp();
+        map::MapView::setAnimationsEnabled(false);
+        startStandin();
+    }
+    void TearDown() override {
+        DetailTest::TearDown();
+        map::MapView::setAnimationsEnabled(true);
+    }
+
+    // A flight from New York to London (or another pair of countries).
+    static std::shared_ptr<FlightObject> flight(const char* c = "US", const char* d = "GB",
+                                                const char* status = "A") {
+        auto f = std::make_shared<FlightObject>();
+        f->StatusCode = status;
+        f->AirlineCode = "AA";
+        f->AirlineName = "American Airlines";
+        f->FlightNumber = "100";
+        f->AirportCode = "JFK";
+        f->AirportName = "John F Kennedy International";
+        f->City = "New York";
+        f->CountryCode = c;
+        f->Latitude = "40.63980103";
+        f->Longitude = "-73.77890015";
+        f->DAirportCode = "LHR";
+        f->DAirportName = "London Heathrow";
+        f->DCity = "London";
+        f->DCountryCode = d;
+        f->DLatitude = "51.4706";
+        f->DLongitude = "-0.461941";
+        return f;
+    }
+
+    // A map made the way the airport screen makes it, in a window of its own.
+    FullMapView* makeMap(std::shared_ptr<FlightObject> f, int segment, bool modern = true) {
+        holder = std::make_unique<QWidget>();
+        holder->resize(320, 416);
+        FullMapView* m = modern ? new FullMapView_4(QRect(0, 0, 320, 416), holder.get())
+                                : new FullMapView(QRect(0, 0, 320, 416), holder.get());
+        m->setSelectedSegment(segment);
+        m->setTarget(&host);
+        m->setQzObj(std::move(f));
+        m->creatMap();
+        m->creatUpperPart();
+        m->creatScrollBgView();
+        m->comapareAirport();
+        if (!m->ListOfPlaces()) m->setListOfPlaces(QList<QVariantMap>());
+        holder->show();
+        return m;
+    }
+
+    int placeRequests() const {
+        int n = 0;
+        for (const auto& r : server->requests())
+            if (r.path == "/uds/GlocalSearch") ++n;
+        return n;
+    }
+    static ActionView* button(FullMapView* m, const char* query) {
+        for (ActionView* b : m->sView()->buttons())
+            if (b->catgryObj().query == QLatin1String(query)) return b;
+        return nullptr;
+    }
+    // Taps a category and waits for the search it starts to be answered.
+    void tap(FullMapView* m, const char* query) {
+        ActionView* b = button(m, query);
+        ASSERT_NE(b, nullptr) << query;
+        b->clickEvent();
+        ASSERT_TRUE(runMainLoopUntil([&] { return !m->isParse() && !m->runningSearches(); }, 10));
+    }
+    static int pins(FullMapView* m) {
+        int n = 0;
+        for (const auto& a : m->map()->annotations())
+            if (std::dynamic_pointer_cast<PlaceMark>(a)) ++n;
+        return n;
+    }
+
+    Host host;
+    std::unique_ptr<QWidget> holder;
+};
+
+}  // namespace
+
+TEST_F(AirportMapTest, TheCategoryBarFollowsTheAirportsCountries) {
+    struct Case {
+        const char *c, *d;
+        int segment;
+        int buttons;
+    } cases[] = {
+        {"US", "US", 0, 12}, {"US", "US", 2, 12}, {"GB", "FR", 0, 11},
+        {"US", "GB", 0, 12}, {"US", "GB", 2, 11}, {"GB", "US", 0, 11}, {"GB", "US", 2, 12},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.c) + "-" + k.d + " " + std::to_string(k.segment));
+        FullMapView* m = makeMap(flight(k.c, k.d), k.segment);
+        const QList<ActionView*> buttons = m->sView()->buttons();
+        ASSERT_EQ(buttons.size(), k.buttons);
+        for (int i = 0; i < buttons.size(); ++i) {
+            EXPECT_EQ(buttons[i]->geometry(), QRect(10 + 64 * i, 5, 64, 50));
+            EXPECT_EQ(ui::tag(buttons[i]), i + 1);
+        }
+        EXPECT_EQ(m->sView()->contentSize().width(), 64 * k.buttons);
+        EXPECT_EQ(buttons[1]->catgryObj().query, k.buttons == 12 ? "delay" : "hotel");
+    }
+    // Exactly one side in the United States: the row is empty until an airport fills it.
+    holder = std::make_unique<QWidget>();
+    FullMapView bare(QRect(0, 0, 320, 416), holder.get());
+    bare.setQzObj(flight("US", "GB"));
+    bare.setSelectedSegment(1);
+    bare.creatMap();
+    bare.creatUpperPart();
+    bare.creatScrollBgView();
+    EXPECT_TRUE(bare.sView()->buttons().isEmpty());
+}
+
+TEST_F(AirportMapTest, TheMarkFollowsTheTapAndTheRowSnaps) {
+    FullMapView* m = makeMap(flight("US", "US"), 0);
+    ASSERT_EQ(m->flashImage()->geometry(), QRect(-254, 48, 15, 15));
+    EXPECT_EQ(m->bottomBar()->y(), 416);
+    runMainLoopFor(0.05);  // the zoom has ended
+    EXPECT_EQ(m->bottomBar()->y(), 336);  // slid up on the airport segment
+    m->sView()->buttons().at(2)->clickEvent();  // x 138: "hotel" on the US table
+    EXPECT_EQ(m->flashImage()->x(), 159);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !m->isParse(); }, 10));
+    for (auto [x, settled] : {std::pair{100.0, 128.0}, {96.0, 64.0}, {-10.0, 0.0}}) {
+        m->sView()->setContentOffset(x);
+        m->sView()->decisionMake();
+        EXPECT_DOUBLE_EQ(m->sView()->contentOffset(), settled);
+    }
+    // A segment change puts the mark away and slides the bar down on the path.
+    m->segmentedControl()->setSelectedSegmentIndex(1);
+    m->airportsegmentAction();
+    EXPECT_EQ(m->flashImage()->geometry(), QRect(-254, 48, 15, 15));
+    EXPECT_EQ(m->bottomBar()->y(), 416);
+    EXPECT_EQ(host.calls.mid(host.calls.size() - 2), QStringList({"resize:1", "toolbar:1"}));
+}
+
+TEST_F(AirportMapTest, PlacesSearchSendsTheRequestPinsListsAndKeepsOrClears) {
+    FullMapView* m = makeMap(flight("US", "US"), 0);
+    tap(m, "hotel");
+    ASSERT_EQ(placeRequests(), 1);
+    const auto r = server->requests().back();
+    // The centre of the map, zoomed on the airport, as the number's standard text.
+    EXPECT_TRUE(QRegularExpression("^key=[*]{3}&v=1[.]0&rsz=large&sll=40[.]639801\\d*,-73[.]778900\\d*&"
+                                   "sspn=0[.]020472,0[.]021458&q=hotel&lssrc=gb2&lscstyle=final&start=0$")
+                    .match(QString::fromStdString(r.query))
+                    .hasMatch())
+        << r.query;
+    ASSERT_EQ(m->ListOfPlaces()->size(), 8);
+    EXPECT_EQ(pins(m), 8);
+    EXPECT_TRUE(m->badge()->isVisible());
+    EXPECT_EQ(m->badgeLabel()->text(), "Hotels");
+    EXPECT_EQ(host.calls.last(), "resize:0");
+    QStringList titles;
+    for (const auto& p : *m->ListOfPlaces()) titles << places::placeTitle(p);
+    QStringList sorted = titles;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(titles, sorted);
+
+    // The same category again at the same centre: the same places, nothing doubled.
+    tap(m, "hotel");
+    EXPECT_EQ(placeRequests(), 2);
+    EXPECT_EQ(m->ListOfPlaces()->size(), 8);
+    EXPECT_EQ(pins(m), 8);
+
+    // Another category empties the list and the pins before its own answer.
+    tap(m, "coffee");
+    EXPECT_EQ(placeRequests(), 3);
+    EXPECT_EQ(m->badgeLabel()->text(), "Coffee");
+    EXPECT_EQ(pins(m), 8);
+    for (const auto& p : *m->ListOfPlaces())
+        EXPECT_TRUE(places::placeTitle(p).contains("Coffee")) << places::placeTitle(p).toStdString();
+
+    // The categories that open a screen send nothing.
+    host.calls.clear();
+    for (const char* q : {"weather", "delay", "info", "Tweets"}) tap(m, q);
+    EXPECT_EQ(placeRequests(), 3);
+    EXPECT_EQ(host.calls, QStringList({"resize:1", "weather:none", "resize:1", "delay:none",
+                                       "resize:1", "info:none", "resize:1",
+                                       "tweets:" + m->latitude() + "," + m->longitude()}));
+    EXPECT_FALSE(m->badge()->isVisible());
+}
+
+TEST_F(AirportMapTest, APanSearchesAgainOnlyBeyondThreeHundredthsOfADegree) {
+    FullMapView* m = makeMap(flight("US", "US"), 0);
+    tap(m, "parking");
+    ASSERT_FALSE(m->ListOfPlaces()->isEmpty());
+    const double last = places::placeLatitude(m->ListOfPlaces()->last());
+    const double lon = m->map()->centerCoordinate().longitude;
+    m->map()->setCenterCoordinate({last + 0.02, lon});
+    runMainLoopFor(0.1);
+    EXPECT_EQ(placeRequests(), 1);
+    EXPECT_EQ(m->runningSearches(), 0);
+    m->map()->setCenterCoordinate({last + 0.04, lon});
+    EXPECT_EQ(m->runningSearches(), 1);
+    ASSERT_TRUE(runMainLoopUntil([&] { return m->runningSearches() == 0; }, 10));
+    EXPECT_EQ(placeRequests(), 2);
+    EXPECT_NEAR(m->latitude().toDouble(), last + 0.04, 1e-4);
+}
+
+TEST_F(AirportMapTest, AFailedSearchAlertsOnceAndKeepsThePlaces) {
+    FullMapView* m = makeMap(flight("US", "US"), 2);
+    tap(m, "car");
+    const QList<QVariantMap> before = *m->ListOfPlaces();
+    ASSERT_FALSE(before.isEmpty());
+    standin::PlacesService::on(*server).setMode(standin::PlacesService::Mode::Http500);
+    tap(m, "car");
+    EXPECT_EQ(alertMessages(), QStringList({"Network Unavailable"}));
+    EXPECT_EQ(*m->ListOfPlaces(), before);
+    EXPECT_FALSE(m->isParse());  // a later tap works again
+}
+
+TEST_F(AirportMapTest, AnAnswerAfterTheScreenIsGoneReachesNothing) {
+    auto& svc = standin::PlacesService::on(*server);
+    svc.setDelaySeconds(0.3);
+    svc.setMode(standin::PlacesService::Mode::Slow);
+    FullMapView* m = makeMap(flight("US", "US"), 0);
+    button(m, "hotel")->clickEvent();
+    runMainLoopFor(0.15);  // the search has started
+    ASSERT_EQ(m->runningSearches(), 1);
+    holder.reset();
+    runMainLoopFor(0.6);
+    EXPECT_TRUE(alertMessages().isEmpty());
+    EXPECT_EQ(placeRequests(), 1);
+}
+
+TEST_F(AirportMapTest, ATouchOnTheRouteWithinTwentyPointsOfTheAircraftOpensTheAirline) {
+    FullMapView* m = makeMap(flight("US", "GB"), 1, /*modern=*/false);
+    ASSERT_NE(m->route(), nullptr);
+    auto plane = std::make_shared<FlightAnotation>();
+    plane->setCoordinate({45, -40});
+    state.selectedFlightAnotation = plane;
+    const QPointF at = m->map()->convertCoordinate(plane->coordinate());
+    struct Case {
+        QPointF offset;
+        bool opens;
+    } cases[] = {{{20, 20}, true}, {{20, -20}, true}, {{21, 0}, false}, {{0, 21}, false}};
+    for (const auto& c : cases) {
+        host.calls.clear();
+        m->returnToRootView(at + c.offset);
+        EXPECT_EQ(host.calls.contains("airline"), c.opens) << c.offset.x() << "," << c.offset.y();
+    }
+}
+
+TEST_F(AirportMapTest, TheModernPathIsDrawnOnceAfterAirportAndCategoryVisits) {
+    FullMapView* m = makeMap(flight("US", "US"), 1);
+    auto* modern = static_cast<FullMapView_4*>(m);
+    const int overlays = int(m->map()->overlays().size());
+    ASSERT_GT(overlays, 0);
+    m->segmentedControl()->setSelectedSegmentIndex(0);
+    m->airportsegmentAction();
+    EXPECT_NEAR(m->map()->centerCoordinate().latitude, 40.6398, 1e-3);
+    tap(m, "hotel");  // removes the path
+    EXPECT_TRUE(m->map()->overlays().isEmpty());
+    m->segmentedControl()->setSelectedSegmentIndex(1);
+    m->airportsegmentAction();
+    EXPECT_EQ(m->map()->overlays().size(), overlays);
+    int aircraft = 0;
+    for (const auto& a : m->map()->annotations())
+        if (std::dynamic_pointer_cast<FlightAnotation>(a)) ++aircraft;
+    EXPECT_EQ(aircraft, int(modern->overlay_map()->EnrouteFlights.size()));
+    EXPECT_LE(aircraft, 1);
+}
+
+// ---------------------------------------------------------------- the airport screen
+
+TEST_F(AirportMapTest, TheStarSavesAtTheNextRowOrderAndRemovesAgain) {
+    state.favsAirports = {RecentAirports(), RecentAirports()};
+    auto* screen = new AirportDetails;
+    screen->setRecent(std::make_shared<AggregatedAirport>());
+    screen->setQzObject(flight());
+    screen->setSelectedSegment(2);
+    show(screen);
+    ASSERT_NE(screen->starButton(), nullptr);
+    EXPECT_EQ(screen->starButton()->objectName(), "whitestar.png");
+    QTest::mouseClick(screen->starButton(), Qt::LeftButton);
+    EXPECT_EQ(screen->flag(), 1);
+    EXPECT_EQ(screen->starButton()->objectName(), "star1.png");
+    sql::Statement s(store.database(), "select airportcode, roworder from favsairports");
+    ASSERT_TRUE(s.next());
+    EXPECT_EQ(s.text(0), "LHR");
+    EXPECT_EQ(s.integer(1), 3);
+    QTest::mouseClick(screen->starButton(), Qt::LeftButton);
+    EXPECT_EQ(screen->flag(), 0);
+    EXPECT_EQ(screen->starButton()->objectName(), "whitestar.png");
+    // The flight path shows no star; an airport segment its own.
+    screen->mapView()->segmentedControl()->setSelectedSegmentIndex(1);
+    screen->mapView()->airportsegmentAction();
+    EXPECT_FALSE(screen->navigationItem().rightItem);
+}
+
+TEST_F(AirportMapTest, TheMapListSwitchComesWithPlacesAndShowsTheShownAirport) {
+    auto* screen = new AirportDetails;
+    screen->setRecent(std::make_shared<AggregatedAirport>());
+    screen->setQzObject(flight("US", "US"));
+    screen->setSelectedSegment(2);
+    show(screen);
+    EXPECT_EQ(screen->mySegController(), nullptr);
+    tap(screen->mapView(), "'taxi' OR 'cab'");
+    ASSERT_NE(screen->mySegController(), nullptr);
+    screen->mySegController()->setSelectedSegmentIndex(1);
+    screen->segmentAction();
+    PlacesListPane* list = screen->listPane();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_FALSE(screen->mapView()->isVisible());
+    EXPECT_EQ(list->nameLabel()->text(), "London Heathrow");
+    EXPECT_EQ(list->codeLabel()->text(), "LHR");
+    EXPECT_EQ(list->placeTable()->numberOfRowsInSection(0), 8);
+    EXPECT_TRUE(list->badge()->isVisible());
+    // A row opens the place's details.
+    clickCell(list->placeTable(), {0, 0});
+    auto* details = qobject_cast<details::NeighbourScreen*>(nav->topViewController());
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->className(), "DisplayViewController");
+    EXPECT_EQ(details->lines().value(0), places::placeTitle(screen->mapView()->ListOfPlaces()->at(0)));
+    EXPECT_EQ(details->lines().value(3), "Taxi.png");
+}
+
+TEST_F(AirportMapTest, WeatherRuleAndTheAirlineWithoutCargoSeatguruOrEmptyContacts) {
+    auto us = std::make_shared<AggregatedAirport>();
+    us->AirportCode = "JFK";
+    us->CountryCode = "US";
+    auto gb = std::make_shared<AggregatedAirport>();
+    gb->AirportCode = "LHR";
+    gb->CountryCode = "GB";
+    *state.AggregatedAirportObjects = {us, gb};
+    auto airline = std::make_shared<AirlineDetail>();
+    airline->AirlineCode = "AA";
+    auto contact = [](const char* name, bool points) {
+        auto c = std::make_shared<AirlineContact>();
+        c->Name = name;
+        if (points) c->AirlineContactPtObj = AirlineContactPointList{std::make_shared<AirlineContactPoint>()};
+        return c;
+    };
+    airline->AirlineContactObj = AirlineContactList{contact("Cargo", true), contact("CARGO", true),
+                                                    contact("SeatGuru", true), contact("Empty", false),
+                                                    contact("Reservations", true)};
+    *state.AirlineDetailObjects = {airline};
+
+    auto* screen = new AirportDetails;
+    screen->setRecent(gb);
+    screen->setQzObject(flight("US", "GB"));
+    screen->setSelectedSegment(2);
+    show(screen);
+    auto top = [&] {
+        auto* s = qobject_cast<details::NeighbourScreen*>(nav->topViewController());
+        return s ? s->className() + ":" + s->lines().value(0) : QString();
+    };
+    screen->weatherButtonAction(us);  // US without forecast days: the feed's, for the shown airport
+    EXPECT_TRUE(top().startsWith("TWeatherInfo:LHR")) << top().toStdString();
+    nav->popViewControllerAnimated(false);
+    us->WeatherDayForecast = WeatherDayForecastList{std::make_shared<WeatherDayForecast>()};
+    screen->weatherButtonAction(us);
+    EXPECT_TRUE(top().startsWith("WeatherInfo:JFK")) << top().toStdString();
+    nav->popViewControllerAnimated(false);
+
+    screen->showAirlineDeatil();
+    auto* info = qobject_cast<details::NeighbourScreen*>(nav->topViewController());
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->lines().mid(1), QStringList({"Reservations"}));
+    EXPECT_EQ(airline->AirlineContactObj->size(), 1);  // the shared record is shortened
+}
+
+// ---------------------------------------------------------------- the detail screen
+
+TEST_F(AirportMapTest, MapListDetailsKeepOnePaneAndListComesBackWithTheNextSearch) {
+    ui::animations::ScopedZeroDuration instant;
+    open(flight("US", "US"));
+    ui::SegmentedControl* seg = detail->segCntl();
+    auto press = [&](int i) {
+        seg->setSelectedSegmentIndex(i);
+        detail->MapflipAction(seg);
+        QCoreApplication::processEvents();
+    };
+    for (int round = 0; round < 2; ++round) {
+        press(1);
+        FullMapView* pane = detail->fMapView();
+        ASSERT_NE(pane, nullptr);
+        EXPECT_TRUE(pane->isVisible());
+        EXPECT_EQ(detail->view()->findChildren<FullMapView*>().size(), 1);
+        EXPECT_EQ(seg->numberOfSegments(), 2);
+        pane->segmentedControl()->setSelectedSegmentIndex(0);
+        pane->airportsegmentAction();
+        tap(pane, "hotel");
+        ASSERT_EQ(seg->numberOfSegments(), 3);
+        EXPECT_EQ(seg->titleForSegmentAtIndex(2), "List");
+        press(2);
+        ASSERT_NE(detail->listBgView(), nullptr);
+        EXPECT_TRUE(detail->listBgView()->isVisible());
+        EXPECT_EQ(detail->listBgView()->placeTable()->numberOfRowsInSection(0), 8);
+        press(0);
+        EXPECT_EQ(seg->numberOfSegments(), 2);
+        EXPECT_FALSE(pane->isVisible());
+        EXPECT_FALSE(pane->ListOfPlaces().has_value());
+        EXPECT_EQ(pane->segmentedControl()->selectedSegmentIndex(), 1);
+    }
+}
+
+TEST_F(AirportMapTest, TheImageMapAsksByFlightOrByPlaceAndRefreshesAfterTwoMinutes) {
+    UserDefaults::standard().setInteger(QStringLiteral("SelectMapStyle"), 4);
+    auto imageRequests = [&] {
+        QStringList q;
+        for (const auto& r : server->requests())
+            if (r.path == "/QuilloryMaps/RouteMapImage.exe") q << QString::fromStdString(r.query);
+        return q;
+    };
+    struct Case {
+        const char* status;
+        const char* country;
+        bool coordinates;
+        const char* starts;  // "" when nothing is fetched
+    } cases[] = {
+        {"A", "US", true, "qtype=gif&acid=AA100&arrap=LHR&depap=JFK&"},
+        {"L", "US", true, "qtype=gif&DEPAPNAME=New%20York&ARRAPNAME=London&DEPAPLOC=40.63980103"},
+        {"L", "US", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.starts);
+        server->clearRequests();
+        auto f = flight(c.country, "GB", c.status);
+        if (!c.coordinates) f->Latitude = QString();
+        open(f);
+        detail->segCntl()->setSelectedSegmentIndex(1);
+        detail->showHideMapAction(detail->segCntl());
+        ASSERT_NE(detail->mapView(), nullptr);
+        EXPECT_TRUE(detail->refreshMaptime().isValid());
+        ASSERT_TRUE(runMainLoopUntil([&] { return !detail->isLoadingMap(); }, 10));
+        const QStringList asked = imageRequests();
+        if (!*c.starts) {
+            EXPECT_TRUE(asked.isEmpty());
+            EXPECT_TRUE(detail->mapImageView()->image().isNull());  // "Loading..." stays
+            continue;
+        }
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked.first().startsWith(c.starts)) << asked.first().toStdString();
+        EXPECT_TRUE(asked.first().endsWith("&imgwidth=320&imgheight=416"));
+        EXPECT_EQ(detail->mapImageView()->image().size(), QSize(320, 416));
+    }
+
+    // The refresh fetches again only once the image is older than 120 seconds.
+    auto f = flight("US", "GB", "A");
+    f->FlightHistoryId = "77";
+    *state.JetloreObjects = {f};
+    server->clearRequests();
+    open(f);
+    detail->segCntl()->setSelectedSegmentIndex(1);
+    detail->showHideMapAction(detail->segCntl());
+    ASSERT_TRUE(runMainLoopUntil([&] { return !detail->isLoadingMap(); }, 10));
+    const QDateTime start = Clock::now();
+    for (auto [after, fetches] : {std::pair{100, 1}, {121, 2}}) {
+        pinNow(start.addSecs(after));
+        detail->updateAfterAnswer();
+        ASSERT_TRUE(runMainLoopUntil([&] { return !detail->isLoadingMap(); }, 10));
+        EXPECT_EQ(imageRequests().size(), fetches) << after;
+    }
+}
