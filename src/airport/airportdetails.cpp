@@ -13,10 +13,13 @@
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/transitions.h"
 #include "platform/ui/view.h"
+#include "services/places/placessearch.h"
+#include "services/services.h"
 
 namespace jl {
 
-AirportDetails::AirportDetails(QObject* parent) : ui::ViewController(parent) {}
+AirportDetails::AirportDetails(Services& services, QObject* parent)
+    : ui::ViewController(parent), services_(services) {}
 
 AirportDetails::~AirportDetails() {
     // The map's searches end with it; the indicator goes off with the screen.
@@ -31,10 +34,9 @@ QString AirportDetails::shownAirportCode() const {
 }
 
 void AirportDetails::viewDidLoad() {
-    if (!favourites_) favourites_ = &ownFavourites_;
     setTitle(tr_(QStringLiteral("AirportInfo")));
     map_ = makeFullMapView(QRect(0, 0, 320, 416), view());
-    if (placesSearch_) map_->setPlacesSearch(placesSearch_);
+    map_->setPlacesSearch(&services_.places());
     map_->setSelectedSegment(selectedSegment_);
     map_->setTarget(this);
     map_->setQzObj(qzObject_);
@@ -52,7 +54,7 @@ void AirportDetails::viewDidLoad() {
 void AirportDetails::updateToolbar(int segment) {
     const QString code =
         qzObject_ ? (segment == 0 ? qzObject_->AirportCode : qzObject_->DAirportCode) : QString();
-    flag_ = favourites_ && favourites_->checkFavsAirport(code) ? 1 : 0;
+    flag_ = services_.favouriteAirports().checkFavsAirport(code) ? 1 : 0;
     if (navigationItem().rightItem) {
         navigationItem().rightItem->deleteLater();
         navigationItem().rightItem = nullptr;
@@ -78,7 +80,8 @@ void AirportDetails::updateToolbar(int segment) {
 }
 
 void AirportDetails::saveFavourite() {
-    if (!qzObject_ || !favourites_) return;
+    if (!qzObject_) return;
+    FavouriteAirports& favourites = services_.favouriteAirports();
     const bool dep = selectedSegment_ == 0;
     RecentAirports r;
     r.AirportCode = dep ? qzObject_->AirportCode : qzObject_->DAirportCode;
@@ -88,13 +91,12 @@ void AirportDetails::saveFavourite() {
     r.StateCode = dep ? qzObject_->StateCode : qzObject_->DStateCode;
     r.latitude = dep ? qzObject_->Latitude : qzObject_->DLatitude;
     r.longitude = dep ? qzObject_->Longitude : qzObject_->DLongitude;
-    favourites_->saveFavesAirport(r, favourites_->favouriteCount() + 1);
+    favourites.saveFavesAirport(r, favourites.favouriteCount() + 1);
     updateToolbar(selectedSegment_);
 }
 
 void AirportDetails::removeFavourite() {
-    if (!favourites_) return;
-    favourites_->deleteFavsAirPort(shownAirportCode());
+    services_.favouriteAirports().deleteFavsAirPort(shownAirportCode());
     updateToolbar(selectedSegment_);
 }
 

@@ -10,6 +10,7 @@
 
 namespace jl {
 class AggregatedAirport;
+class Services;
 class FlightObject;
 class PlacesListPane;
 
@@ -26,7 +27,7 @@ class SegmentedControl;
 class AirportDetails : public ui::ViewController, public AirportMapHostActions {
     Q_OBJECT
 public:
-    explicit AirportDetails(QObject* parent = nullptr);
+    explicit AirportDetails(Services& services, QObject* parent = nullptr);
     ~AirportDetails() override;
 
     void setRecent(std::shared_ptr<AggregatedAirport> a) { recent_ = std::move(a); }
@@ -36,9 +37,6 @@ public:
     // 0 the departure airport, 2 the arrival airport.
     void setSelectedSegment(int s) { selectedSegment_ = s; }
     int selectedSegment() const { return selectedSegment_; }
-    // The services it uses (the shared ones unless set before the view loads).
-    void setFavouriteAirports(FavouriteAirports* f) { favourites_ = f; }
-    void setPlacesSearch(places::PlacesSearch* s) { placesSearch_ = s; }
 
     void viewDidLoad() override;
 
@@ -61,6 +59,7 @@ public:
 protected:
     ui::ViewController* hostScreen() override { return this; }
     FullMapView* hostedMap() const override { return map_; }
+    Services& hostServices() override { return services_; }
     std::shared_ptr<FlightObject> hostedFlight() const override { return qzObject_; }
 
 private:
@@ -72,9 +71,7 @@ private:
     QPointer<PlacesListPane> list_;
     QPointer<ui::SegmentedControl> mySegController_;
     QPointer<ui::Button> star_;
-    FavouriteAirports* favourites_ = nullptr;
-    places::PlacesSearch* placesSearch_ = nullptr;
-    FavouriteAirports ownFavourites_;
+    Services& services_;
 };
 
 }  // namespace jl

@@ -43,7 +43,7 @@ void AirportMapHostActions::airportInfoButtonAction(
 
 void AirportMapHostActions::showTweets(const QString& latitude, const QString& longitude) {
     appDelegate().networkActivityIndicatorVisible = true;
-    push(airport::makeTweetList(latitude.toDouble(), longitude.toDouble()));
+    push(airport::makeTweetList(hostServices(), latitude.toDouble(), longitude.toDouble()));
 }
 
 void AirportMapHostActions::showAirlineDeatil() {
@@ -58,8 +58,7 @@ void AirportMapHostActions::showPlaceDeatail(const std::shared_ptr<PlaceMark>& p
         host->navigationItemChanged();
     }
     FullMapView* m = hostedMap();
-    push(airport::makeDisplayViewController(place->object,
-                                            m ? m->selectedImageName() : QString()));
+    push(airport::makeDisplayViewController(place->object, m ? m->selectedImageName() : QString()));
 }
 
 void AirportMapHostActions::showPlace(const QVariantMap& place) {

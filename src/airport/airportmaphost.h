@@ -6,6 +6,8 @@
 
 namespace jl {
 
+class Services;
+
 namespace ui {
 class ViewController;
 }
@@ -31,6 +33,7 @@ protected:
     virtual ui::ViewController* hostScreen() = 0;
     virtual FullMapView* hostedMap() const = 0;
     virtual std::shared_ptr<FlightObject> hostedFlight() const = 0;
+    virtual Services& hostServices() = 0;
 
 private:
     void push(ui::ViewController* screen);

@@ -1,5 +1,6 @@
 #include "airport/airportscreens.h"
 
+#include "airport/tweetlistviewcontroller.h"
 #include "core/answerrecords.h"
 #include "core/appstate.h"
 #include "core/flightobject.h"
@@ -13,8 +14,8 @@ namespace {
 QStringList airportLines(const std::shared_ptr<AggregatedAirport>& a) {
     // Without the airport's record there is nothing to show and nothing to ask for.
     if (!a) return {tr_(QStringLiteral("Noinfoavailable"))};
-    return {a->AirportCode + QStringLiteral("  ") + a->Name, a->City + QStringLiteral(" ") +
-                                                                 a->CountryCode};
+    return {a->AirportCode + QStringLiteral("  ") + a->Name,
+            a->City + QStringLiteral(" ") + a->CountryCode};
 }
 ui::ViewController* placeholder(const char* name, const QStringList& lines) {
     return new details::NeighbourScreen(QLatin1String(name), lines);
@@ -52,10 +53,11 @@ ui::ViewController* makeDelayInfo(const std::shared_ptr<AggregatedAirport>& airp
 ui::ViewController* makeAirportInfo(const std::shared_ptr<AggregatedAirport>& airport) {
     return placeholder("AirportInfo", airportLines(airport));
 }
-ui::ViewController* makeTweetList(double latitude, double longitude) {
-    return placeholder("TweetListViewController",
-                       {QStringLiteral("latitude %1").arg(latitude, 0, 'f', 4),
-                        QStringLiteral("longitude %1").arg(longitude, 0, 'f', 4)});
+ui::ViewController* makeTweetList(Services& services, double latitude, double longitude) {
+    auto* screen = new TweetListViewController(services);
+    screen->setLatitude(latitude);
+    screen->setLongitude(longitude);
+    return screen;
 }
 
 std::shared_ptr<AirlineDetail> airlineForDetails(const FlightObject& flight) {
@@ -68,7 +70,8 @@ std::shared_ptr<AirlineDetail> airlineForDetails(const FlightObject& flight) {
                 const bool named =
                     c && (c->Name.compare(QLatin1String("Cargo"), Qt::CaseInsensitive) == 0 ||
                           c->Name.compare(QLatin1String("seatguru"), Qt::CaseInsensitive) == 0);
-                const bool empty = !c || !c->AirlineContactPtObj || c->AirlineContactPtObj->isEmpty();
+                const bool empty =
+                    !c || !c->AirlineContactPtObj || c->AirlineContactPtObj->isEmpty();
                 if (named || empty)
                     contacts.removeAt(i);
                 else
@@ -81,8 +84,8 @@ std::shared_ptr<AirlineDetail> airlineForDetails(const FlightObject& flight) {
 }
 
 bool usesServiceWeather(const AggregatedAirport* airport) {
-    return airport && airport->CountryCode == QLatin1String("US") &&
-           airport->WeatherDayForecast && !airport->WeatherDayForecast->isEmpty();
+    return airport && airport->CountryCode == QLatin1String("US") && airport->WeatherDayForecast &&
+           !airport->WeatherDayForecast->isEmpty();
 }
 
 std::shared_ptr<AggregatedAirport> answerAirport(const QString& code) {

@@ -8,6 +8,7 @@ namespace jl {
 class AggregatedAirport;
 class AirlineDetail;
 class FlightObject;
+class Services;
 namespace ui {
 class ViewController;
 class NavigationController;
@@ -26,7 +27,7 @@ ui::ViewController* makeWeatherInfo(const std::shared_ptr<AggregatedAirport>& ai
 ui::ViewController* makeTWeatherInfo(const std::shared_ptr<AggregatedAirport>& airport);
 ui::ViewController* makeDelayInfo(const std::shared_ptr<AggregatedAirport>& airport);
 ui::ViewController* makeAirportInfo(const std::shared_ptr<AggregatedAirport>& airport);
-ui::ViewController* makeTweetList(double latitude, double longitude);
+ui::ViewController* makeTweetList(Services& services, double latitude, double longitude);
 
 // The first airline of the current answer with the flight's airline code, its
 // contacts named "Cargo" or "seatguru" (any case) and those without contact

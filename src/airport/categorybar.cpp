@@ -13,8 +13,8 @@
 
 namespace jl {
 
-ActionView::ActionView(const QRect& frame, const CategoryObject& category,
-                       places::BarFamily family, QWidget* parent)
+ActionView::ActionView(const QRect& frame, const CategoryObject& category, places::BarFamily family,
+                       QWidget* parent)
     : QWidget(parent), catgryObj_(category), positionOfFlash_(frame.x()) {
     setGeometry(frame);
     const bool tablet = family == places::BarFamily::Tablet;
@@ -83,16 +83,13 @@ void CategoryScrollView::setContentOffset(double x, bool animated) {
     a->setStartValue(offset_);
     a->setEndValue(x);
     a->setDuration(250);
-    connect(a, &QVariantAnimation::valueChanged, this, [apply](const QVariant& v) {
-        apply(v.toDouble());
-    });
+    connect(a, &QVariantAnimation::valueChanged, this,
+            [apply](const QVariant& v) { apply(v.toDouble()); });
     connect(a, &QVariantAnimation::finished, this, [apply, x] { apply(x); });
     a->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void CategoryScrollView::decisionMake() {
-    setContentOffset(places::snappedOffset(offset_), true);
-}
+void CategoryScrollView::decisionMake() { setContentOffset(places::snappedOffset(offset_), true); }
 
 QList<ActionView*> CategoryScrollView::buttons() const {
     QList<ActionView*> out;

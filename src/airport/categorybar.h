@@ -13,7 +13,7 @@ namespace jl {
 namespace ui {
 class ImageView;
 class Label;
-}
+}  // namespace ui
 
 // One category of the bar: its label, search text (or the word of the screen it
 // opens), list title and icon.

@@ -150,17 +150,17 @@ void FullMapView::creatUpperPart() {
     ui::setTag(topBar_, kTopBarTag);
     ui::setBackgroundColor(topBar_, ui::rgb(60, 120, 60));
     new ui::ImageView(QRect(0, 0, 320, kTopHeight), QStringLiteral("airInfoTopbg.png"), topBar_);
-    auto* shadow = new ui::ImageView(QRect(0, kTopHeight, 320, 8),
-                                     QStringLiteral("shadowtrips.png"), this);
+    auto* shadow =
+        new ui::ImageView(QRect(0, kTopHeight, 320, 8), QStringLiteral("shadowtrips.png"), this);
     ui::setTag(shadow, kTopShadowTag);
     shadow->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     const QString dep = qzObj_ ? qzObj_->AirportCode : QString();
     const QString arr = qzObj_ ? qzObj_->DAirportCode : QString();
-    segment_ = new ui::SegmentedControl({QStringLiteral("%1 Airport").arg(dep),
-                                         QStringLiteral("Flight Path"),
-                                         QStringLiteral("%1 Airport").arg(arr)},
-                                        topBar_);
+    segment_ = new ui::SegmentedControl(
+        {QStringLiteral("%1 Airport").arg(dep), QStringLiteral("Flight Path"),
+         QStringLiteral("%1 Airport").arg(arr)},
+        topBar_);
     ui::setFrame(segment_, QRect(20, 10, 280, 35));
     ui::setTag(segment_, kSegmentTag);
     segment_->setSegmentedControlStyle(ui::SegmentedControl::Style::Bar);
@@ -196,8 +196,8 @@ QWidget* FullMapView::creatScrollBgView() {
     new ui::ImageView(QRect(0, 8, 320, 8), QStringLiteral("shadowr.png"), bottomBar_);
     new ui::ImageView(QRect(0, 16, 320, 64), QStringLiteral("bottombar.png"), bottomBar_);
     sView_ = new CategoryScrollView(QRect(0, 16, 320, 64), bottomBar_);
-    flashImage_ = new ui::ImageView(kFlashHome, QStringLiteral("selectedLight.png"),
-                                    sView_->content());
+    flashImage_ =
+        new ui::ImageView(kFlashHome, QStringLiteral("selectedLight.png"), sView_->content());
     const QString c = qzObj_ ? qzObj_->CountryCode : QString();
     const QString d = qzObj_ ? qzObj_->DCountryCode : QString();
     if (const auto* table = places::tableWhenMade(c, d, selectedSegment_)) buildButtons(*table);
@@ -284,19 +284,26 @@ void FullMapView::moveBottomBar(int y, bool animated, std::function<void()> done
     }
     const int from = bottomBar_->y();
     QPointer<QWidget> bar = bottomBar_;
-    animate(this, animated ? 0.5 : 0, [bar, from, y](double t) {
-        if (bar) bar->move(0, int(std::lround(from + (y - from) * t)));
-    }, std::move(done));
+    animate(
+        this, animated ? 0.5 : 0,
+        [bar, from, y](double t) {
+            if (bar) bar->move(0, int(std::lround(from + (y - from) * t)));
+        },
+        std::move(done));
 }
 
 void FullMapView::showMapDirectionWithAnimation() {
     QPointer<FullMapView> self(this);
-    animate(this, 0.25, [self](double) {
-        if (self && self->map_)
-            self->map_->setGeometry(self->map_->x(), self->map_->y(), 320, kViewHeight - kTopHeight);
-    }, [self] {
-        if (self) self->settingMapregion();
-    });
+    animate(
+        this, 0.25,
+        [self](double) {
+            if (self && self->map_)
+                self->map_->setGeometry(self->map_->x(), self->map_->y(), 320,
+                                        kViewHeight - kTopHeight);
+        },
+        [self] {
+            if (self) self->settingMapregion();
+        });
 }
 
 void FullMapView::settingMapregion() {
@@ -427,7 +434,8 @@ void FullMapView::backToAirports(const CategoryObject& category, double x) {
         isParse_ = false;
         QString lat = latitude_, lon = longitude_;
         if (lat.isEmpty() || lon.isEmpty()) {
-            lat = qzObj_ ? (selectedSegment_ == 0 ? qzObj_->Latitude : qzObj_->DLatitude) : QString();
+            lat =
+                qzObj_ ? (selectedSegment_ == 0 ? qzObj_->Latitude : qzObj_->DLatitude) : QString();
             lon = qzObj_ ? (selectedSegment_ == 0 ? qzObj_->Longitude : qzObj_->DLongitude)
                          : QString();
         }
@@ -521,7 +529,8 @@ void FullMapView::regionDidChange(map::MapView& map, bool) {
     restack();
     if (selectedSegment_ == 0 || selectedSegment_ == 2) {
         regionChanged_ = true;
-        if (listOfPlaces_ && places::panNeedsSearch(*listOfPlaces_, map.centerCoordinate().latitude)) {
+        if (listOfPlaces_ &&
+            places::panNeedsSearch(*listOfPlaces_, map.centerCoordinate().latitude)) {
             const map::Coordinate c = map.centerCoordinate();
             latitude_ = places::coordinateText(c.latitude);
             longitude_ = places::coordinateText(c.longitude);
@@ -658,7 +667,8 @@ map::AnnotationView* FullMapView_4::viewForAnnotation(map::MapView& map,
         v->setZPosition(kInFront);
         return v;
     }
-    if (std::dynamic_pointer_cast<PlaceMark>(a)) return pinView(map, a, QStringLiteral("parkingloc"), Color::Red);
+    if (std::dynamic_pointer_cast<PlaceMark>(a))
+        return pinView(map, a, QStringLiteral("parkingloc"), Color::Red);
     return nullptr;
 }
 

@@ -11,9 +11,9 @@
 #include "airport/categorybar.h"
 #include "airport/placemark.h"
 #include "flightmaps/markers.h"
+#include "platform/mapview/mapview.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/segmentedcontrol.h"
-#include "platform/mapview/mapview.h"
 #include "services/places/placessearch.h"
 
 namespace jl {
@@ -91,7 +91,9 @@ public:
     // The places found so far, sorted by title; none until a host or a segment
     // change sets a list.
     const std::optional<QList<QVariantMap>>& ListOfPlaces() const { return listOfPlaces_; }
-    void setListOfPlaces(std::optional<QList<QVariantMap>> list) { listOfPlaces_ = std::move(list); }
+    void setListOfPlaces(std::optional<QList<QVariantMap>> list) {
+        listOfPlaces_ = std::move(list);
+    }
     bool hasPlaces() const { return listOfPlaces_ && !listOfPlaces_->isEmpty(); }
     QString category() const { return category_; }
     void setCategory(const QString& c) { category_ = c; }
@@ -155,12 +157,12 @@ protected:
     void removeAllAnnotations();
 
     // Variant differences.
-    virtual void prepareMap();             // after the map is made
-    virtual void showPathAtCreation();     // segment 1 at creation
-    virtual void addLineWithAnimation();   // segment 1 after a segment change
-    virtual void clearBeforeTap();         // step 2 of a category tap
-    virtual void removePathOnTap();        // step 7 of a category tap
-    virtual void clearEverything();        // annotations (and overlays)
+    virtual void prepareMap();            // after the map is made
+    virtual void showPathAtCreation();    // segment 1 at creation
+    virtual void addLineWithAnimation();  // segment 1 after a segment change
+    virtual void clearBeforeTap();        // step 2 of a category tap
+    virtual void removePathOnTap();       // step 7 of a category tap
+    virtual void clearEverything();       // annotations (and overlays)
     virtual bool clearsOnSettingRegion() const { return true; }
     virtual void airportMarkerTapped(int segment, map::AnnotationView* view);
     virtual void restack() {}

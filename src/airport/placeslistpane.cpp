@@ -15,7 +15,8 @@ PlacesListPane::PlacesListPane(const QString& reuseIdentifier, QWidget* parent)
     table_->setDataSource(this);
     table_->setDelegate(this);
     table_->setNoResultsText(tr_(QStringLiteral("Noinfoavailable")));
-    auto* shadow = new ui::ImageView(QRect(0, 55, 320, 15), QStringLiteral("shadowtrips.png"), this);
+    auto* shadow =
+        new ui::ImageView(QRect(0, 55, 320, 15), QStringLiteral("shadowtrips.png"), this);
     shadow->setAttribute(Qt::WA_TransparentForMouseEvents);
     new ui::ImageView(QRect(0, 0, 320, 55), QStringLiteral("airInfoTopbg.png"), this);
     new ui::ImageView(QRect(7, 9, 40, 40), QStringLiteral("plane52.png"), this);
@@ -52,8 +53,7 @@ void PlacesListPane::setBadge(const QString& category, bool visible) {
     badge_->raise();
 }
 
-ui::TableViewCell* PlacesListPane::cellForRowAtIndexPath(ui::TableView* t,
-                                                         const ui::IndexPath& p) {
+ui::TableViewCell* PlacesListPane::cellForRowAtIndexPath(ui::TableView* t, const ui::IndexPath& p) {
     ui::TableViewCell* cell = t->dequeueReusableCellWithIdentifier(reuseIdentifier_);
     ui::Label* label = nullptr;
     if (!cell) {

@@ -4,8 +4,8 @@
 #include <QVariantMap>
 #include <functional>
 
-#include "platform/ui/tableview.h"
 #include "platform/ui/imageview.h"
+#include "platform/ui/tableview.h"
 #include "platform/ui/view.h"
 
 namespace jl {

@@ -62,8 +62,7 @@ QZDetailStatusViewController::QZDetailStatusViewController(Services& services, Q
 
 QZDetailStatusViewController::~QZDetailStatusViewController() {
     NotificationCenter::defaultCenter().removeObserver(this);
-    if (mapFetch_)
-        (mapImageClient_ ? *mapImageClient_ : mapimage::sharedMapImageClient()).cancel(mapFetch_);
+    if (mapFetch_) services_.mapImages().cancel(mapFetch_);
     // The title control belongs to this screen, wherever the bar put it.
     delete segCntl_.data();
 }
@@ -837,11 +836,10 @@ void QZDetailStatusViewController::openAirport(const QString& code, int segment)
         }
     }
     if (!airport || code.isEmpty() || !navigationController()) return;
-    auto* screen = new AirportDetails;
+    auto* screen = new AirportDetails(services_);
     screen->setRecent(airport);
     screen->setQzObject(qzObj_);
     screen->setSelectedSegment(segment);
-    if (placesSearch_) screen->setPlacesSearch(placesSearch_);
     navigationItem().backTitle = tr_(QStringLiteral("Back"));
     navigationController()->pushViewController(screen, true);
 }
@@ -1024,7 +1022,7 @@ void QZDetailStatusViewController::MapflipAction(ui::SegmentedControl* control) 
         if (!fMapView_) {
             fMapView_ = makeFullMapView(QRect(0, 0, 320, kScreenHeight), view());
             ui::setBackgroundColor(fMapView_, Qt::gray);
-            if (placesSearch_) fMapView_->setPlacesSearch(placesSearch_);
+            fMapView_->setPlacesSearch(&services_.places());
             fMapView_->setTarget(this);
             fMapView_->setQzObj(qzObj_);
             fMapView_->setSelectedSegment(1);
@@ -1147,8 +1145,7 @@ void QZDetailStatusViewController::updateMapImage() {
         isLoadingMap_ = false;
         return;
     }
-    mapimage::MapImageClient& client =
-        mapImageClient_ ? *mapImageClient_ : mapimage::sharedMapImageClient();
+    mapimage::MapImageClient& client = services_.mapImages();
     std::weak_ptr<FlightObject> flight = qzObj_;
     QPointer<QZDetailStatusViewController> self(this);
     mapFetch_ = client.fetch(*url, [self, flight, show](const QByteArray& bytes) {

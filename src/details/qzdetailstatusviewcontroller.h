@@ -160,12 +160,10 @@ public:
     ui::ImageView* mapImageView() const { return mapImage_; }
     bool isLoadingMap() const { return isLoadingMap_; }
     QDateTime refreshMaptime() const { return refreshMaptime_; }
-    void setMapImageClient(mapimage::MapImageClient* c) { mapImageClient_ = c; }
 
     // ---- the airport map pane (other styles) and its places list
     FullMapView* fMapView() const { return fMapView_; }
     PlacesListPane* listBgView() const { return listBgView_; }
-    void setPlacesSearch(places::PlacesSearch* s) { placesSearch_ = s; }
     void resizeSegment(bool hide) override;
     void updateToolbar(int) override {}
     void saveNotesAction(const QString& text);
@@ -195,6 +193,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     ui::ViewController* hostScreen() override { return this; }
     FullMapView* hostedMap() const override { return fMapView_; }
+    Services& hostServices() override { return services_; }
     std::shared_ptr<FlightObject> hostedFlight() const override { return qzObj_; }
 
 private:
@@ -254,10 +253,9 @@ private:
     bool isLoadingMap_ = false;
     QDateTime refreshMaptime_;
     quint64 mapFetch_ = 0;
-    mapimage::MapImageClient* mapImageClient_ = nullptr;
     QPointer<FullMapView> fMapView_;
     QPointer<PlacesListPane> listBgView_;
-    places::PlacesSearch* placesSearch_ = nullptr;
+
     bool addTripShown_ = false;
     QPointer<AddTripsPanel> addTripsPanel_;
 

@@ -1,7 +1,10 @@
 #include "services.h"
 
+#include "services/airports/favouriteairports.h"
+#include "services/mapimage/mapimageclient.h"
 #include "services/microblog/picturecache.h"
 #include "services/microblog/searchfeed.h"
+#include "services/places/placessearch.h"
 #include "services/trips/tripsservice.h"
 
 namespace jl {
@@ -10,7 +13,10 @@ Services::Services(AppDelegateState& state)
     : state_(state),
       trips_(std::make_unique<TripsService>(state)),
       searchFeed_(std::make_unique<SearchFeed>()),
-      pictureCache_(std::make_shared<Utilities>()) {}
+      pictureCache_(std::make_shared<Utilities>()),
+      places_(std::make_unique<places::PlacesSearch>()),
+      mapImages_(std::make_unique<mapimage::MapImageClient>()),
+      favouriteAirports_(std::make_unique<FavouriteAirports>()) {}
 
 Services::~Services() = default;
 

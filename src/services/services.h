@@ -4,9 +4,16 @@
 namespace jl {
 
 class AppDelegateState;
+class FavouriteAirports;
 class SearchFeed;
 class TripsService;
 class Utilities;
+namespace places {
+class PlacesSearch;
+}
+namespace mapimage {
+class MapImageClient;
+}
 
 // The services the screens use, built once by the shell and handed to each
 // screen when it is made (a screen that makes another hands them on). A service
@@ -30,12 +37,21 @@ public:
     // The authors' pictures (services/microblog/picturecache.h); shared with the
     // picture views and the workers that fill it.
     std::shared_ptr<Utilities> pictureCache() { return pictureCache_; }
+    // The nearby-places search of the airport maps.
+    places::PlacesSearch& places() { return *places_; }
+    // The route image of the detail screen's image map.
+    mapimage::MapImageClient& mapImages() { return *mapImages_; }
+    // The favourite airports of the airport screen's star.
+    FavouriteAirports& favouriteAirports() { return *favouriteAirports_; }
 
 private:
     AppDelegateState& state_;
     std::unique_ptr<TripsService> trips_;
     std::unique_ptr<SearchFeed> searchFeed_;
     std::shared_ptr<Utilities> pictureCache_;
+    std::unique_ptr<places::PlacesSearch> places_;
+    std::unique_ptr<mapimage::MapImageClient> mapImages_;
+    std::unique_ptr<FavouriteAirports> favouriteAirports_;
 };
 
 }  // namespace jl

@@ -132,8 +132,8 @@ TEST_F(AirportMapTest, TheCategoryBarFollowsTheAirportsCountries) {
         int segment;
         int buttons;
     } cases[] = {
-        {"US", "US", 0, 12}, {"US", "US", 2, 12}, {"GB", "FR", 0, 11},
-        {"US", "GB", 0, 12}, {"US", "GB", 2, 11}, {"GB", "US", 0, 11}, {"GB", "US", 2, 12},
+        {"US", "US", 0, 12}, {"US", "US", 2, 12}, {"GB", "FR", 0, 11}, {"US", "GB", 0, 12},
+        {"US", "GB", 2, 11}, {"GB", "US", 0, 11}, {"GB", "US", 2, 12},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(std::string(k.c) + "-" + k.d + " " + std::to_string(k.segment));
@@ -162,8 +162,8 @@ TEST_F(AirportMapTest, TheMarkFollowsTheTapAndTheRowSnaps) {
     FullMapView* m = makeMap(flight("US", "US"), 0);
     ASSERT_EQ(m->flashImage()->geometry(), QRect(-254, 48, 15, 15));
     EXPECT_EQ(m->bottomBar()->y(), 416);
-    runMainLoopFor(0.05);  // the zoom has ended
-    EXPECT_EQ(m->bottomBar()->y(), 336);  // slid up on the airport segment
+    runMainLoopFor(0.05);                       // the zoom has ended
+    EXPECT_EQ(m->bottomBar()->y(), 336);        // slid up on the airport segment
     m->sView()->buttons().at(2)->clickEvent();  // x 138: "hotel" on the US table
     EXPECT_EQ(m->flashImage()->x(), 159);
     ASSERT_TRUE(runMainLoopUntil([&] { return !m->isParse(); }, 10));
@@ -186,10 +186,11 @@ TEST_F(AirportMapTest, PlacesSearchSendsTheRequestPinsListsAndKeepsOrClears) {
     ASSERT_EQ(placeRequests(), 1);
     const auto r = server->requests().back();
     // The centre of the map, zoomed on the airport, as the number's standard text.
-    EXPECT_TRUE(QRegularExpression("^key=[*]{3}&v=1[.]0&rsz=large&sll=40[.]639801\\d*,-73[.]778900\\d*&"
-                                   "sspn=0[.]020472,0[.]021458&q=hotel&lssrc=gb2&lscstyle=final&start=0$")
-                    .match(QString::fromStdString(r.query))
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^key=[*]{3}&v=1[.]0&rsz=large&sll=40[.]639801\\d*,-73[.]778900\\d*&"
+                           "sspn=0[.]020472,0[.]021458&q=hotel&lssrc=gb2&lscstyle=final&start=0$")
+            .match(QString::fromStdString(r.query))
+            .hasMatch())
         << r.query;
     ASSERT_EQ(m->ListOfPlaces()->size(), 8);
     EXPECT_EQ(pins(m), 8);
@@ -214,7 +215,8 @@ TEST_F(AirportMapTest, PlacesSearchSendsTheRequestPinsListsAndKeepsOrClears) {
     EXPECT_EQ(m->badgeLabel()->text(), "Coffee");
     EXPECT_EQ(pins(m), 8);
     for (const auto& p : *m->ListOfPlaces())
-        EXPECT_TRUE(places::placeTitle(p).contains("Coffee")) << places::placeTitle(p).toStdString();
+        EXPECT_TRUE(places::placeTitle(p).contains("Coffee"))
+            << places::placeTitle(p).toStdString();
 
     // The categories that open a screen send nothing.
     host.calls.clear();
@@ -311,7 +313,7 @@ TEST_F(AirportMapTest, TheModernPathIsDrawnOnceAfterAirportAndCategoryVisits) {
 
 TEST_F(AirportMapTest, TheStarSavesAtTheNextRowOrderAndRemovesAgain) {
     state.favsAirports = {RecentAirports(), RecentAirports()};
-    auto* screen = new AirportDetails;
+    auto* screen = new AirportDetails(services());
     screen->setRecent(std::make_shared<AggregatedAirport>());
     screen->setQzObject(flight());
     screen->setSelectedSegment(2);
@@ -335,7 +337,7 @@ TEST_F(AirportMapTest, TheStarSavesAtTheNextRowOrderAndRemovesAgain) {
 }
 
 TEST_F(AirportMapTest, TheMapListSwitchComesWithPlacesAndShowsTheShownAirport) {
-    auto* screen = new AirportDetails;
+    auto* screen = new AirportDetails(services());
     screen->setRecent(std::make_shared<AggregatedAirport>());
     screen->setQzObject(flight("US", "US"));
     screen->setSelectedSegment(2);
@@ -358,7 +360,8 @@ TEST_F(AirportMapTest, TheMapListSwitchComesWithPlacesAndShowsTheShownAirport) {
     auto* details = qobject_cast<details::NeighbourScreen*>(nav->topViewController());
     ASSERT_NE(details, nullptr);
     EXPECT_EQ(details->className(), "DisplayViewController");
-    EXPECT_EQ(details->lines().value(0), places::placeTitle(screen->mapView()->ListOfPlaces()->at(0)));
+    EXPECT_EQ(details->lines().value(0),
+              places::placeTitle(screen->mapView()->ListOfPlaces()->at(0)));
     EXPECT_EQ(details->lines().value(3), "Taxi.png");
 }
 
@@ -375,15 +378,17 @@ TEST_F(AirportMapTest, WeatherRuleAndTheAirlineWithoutCargoSeatguruOrEmptyContac
     auto contact = [](const char* name, bool points) {
         auto c = std::make_shared<AirlineContact>();
         c->Name = name;
-        if (points) c->AirlineContactPtObj = AirlineContactPointList{std::make_shared<AirlineContactPoint>()};
+        if (points)
+            c->AirlineContactPtObj =
+                AirlineContactPointList{std::make_shared<AirlineContactPoint>()};
         return c;
     };
-    airline->AirlineContactObj = AirlineContactList{contact("Cargo", true), contact("CARGO", true),
-                                                    contact("SeatGuru", true), contact("Empty", false),
-                                                    contact("Reservations", true)};
+    airline->AirlineContactObj = AirlineContactList{
+        contact("Cargo", true), contact("CARGO", true), contact("SeatGuru", true),
+        contact("Empty", false), contact("Reservations", true)};
     *state.AirlineDetailObjects = {airline};
 
-    auto* screen = new AirportDetails;
+    auto* screen = new AirportDetails(services());
     screen->setRecent(gb);
     screen->setQzObject(flight("US", "GB"));
     screen->setSelectedSegment(2);

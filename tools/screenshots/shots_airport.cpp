@@ -69,7 +69,7 @@ void tapCategory(FullMapView* m, const QString& query) {
 QWidget* airportScreen(shots::Env& env, int segment, bool list) {
     env.standin();
     map::MapView::setAnimationsEnabled(false);
-    auto* screen = new AirportDetails;
+    auto* screen = new AirportDetails(env.services());
     auto f = flight(env);
     screen->setRecent(env.state().AggregatedAirportObjects->value(segment == 0 ? 0 : 1));
     screen->setQzObject(f);
@@ -92,7 +92,7 @@ QWidget* detailMap(shots::Env& env, bool hotels) {
     env.standin();
     map::MapView::setAnimationsEnabled(false);
     ui::animations::ScopedZeroDuration instant;
-    auto* screen = new QZDetailStatusViewController;
+    auto* screen = new QZDetailStatusViewController(env.services());
     screen->setQzObj(flight(env));
     env.showInNavigation(screen);
     shots::Env::settle(50);
@@ -123,7 +123,7 @@ JL_SHOT("phone-QZDetailStatusViewController-imagemap", 4.2) {
     env.standin();
     UserDefaults::standard().setInteger(QStringLiteral("SelectMapStyle"), 4);
     ui::animations::ScopedZeroDuration instant;
-    auto* screen = new QZDetailStatusViewController;
+    auto* screen = new QZDetailStatusViewController(env.services());
     screen->setQzObj(flight(env, "L"));
     env.showInNavigation(screen);
     shots::Env::settle(50);
