@@ -61,6 +61,9 @@ Utilities::Utilities() = default;
 Utilities::Utilities(const QString& folder) : folder_(folder) {}
 
 QString Utilities::folder() const {
+    // Workers and the main thread may ask first at the same time.
+    static std::mutex folderMutex;
+    std::lock_guard lock(folderMutex);
     if (folder_.isEmpty()) folder_ = Paths::caches() + QStringLiteral("/pictures");
     return folder_;
 }
