@@ -131,8 +131,9 @@ private:
     bool isFirstTime_ = false;
     bool timerStopped_ = false;
     std::unique_ptr<RepeatingTimer> myTimer_;
-    ui::TableView* myTable_ = nullptr;
-    ui::SearchBar* searchBar_ = nullptr;
+    // Children of the view, which may go before the screen does.
+    QPointer<ui::TableView> myTable_;
+    QPointer<ui::SearchBar> searchBar_;
     TweetListMetrics metrics_;
 };
 
