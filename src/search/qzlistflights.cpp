@@ -322,8 +322,8 @@ QWidget* QZListFlights::viewForFooterInSection(ui::TableView* table, int) {
 }
 
 double QZListFlights::heightForFooterInSection(ui::TableView* table, int) {
-    // The chooser's note under its rows shows; the list has no section footer.
-    return table == mapTable_ ? 35 : 0;
+    // The chooser's note under its rows shows; the list's footer is empty room.
+    return table == mapTable_ ? 35 : geometry().sectionFooterHeight;
 }
 
 QWidget* QZListFlights::viewForHeaderInSection(ui::TableView* table, int) {

@@ -167,6 +167,7 @@ protected:
         QRect titleByFlight, titleByRoute, titleByAirport;
         QRect nameByRoute, nameByAirport;  // the filter-name line
         bool rowDisclosure;                // rows carry the disclosure mark
+        int sectionFooterHeight = 0;       // the list's (empty) section footer
         // Row labels by tag (2, 3, 4, 5, 7, 8), the airline line (10) and the
         // overnight mark, for route rows and airport rows.
         struct Row {

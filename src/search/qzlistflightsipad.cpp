@@ -26,9 +26,10 @@ const QZListFlights::ListGeometry& QZListFlightsIPad::geometry() const {
         g.titleByAirport = QRect(15, 3, 230, 30);
         g.nameByRoute = QRect(15, 25, 190, 25);
         g.nameByAirport = QRect(15, 25, 230, 25);
-        // The rows stay beside the details they open: no disclosure mark, the
-        // status reaches the right edge.
-        g.rowDisclosure = false;
+        // The rows carry the disclosure mark as the phone's do; the table narrows
+        // the status word to end at it.
+        g.rowDisclosure = true;
+        g.sectionFooterHeight = 25;
         g.routeRow = {QRect(15, 2, 205, 30),   QRect(230, 2, 75, 30),  QRect(),
                       QRect(15, 25, 110, 25),  QRect(15, 45, 110, 25), QRect(185, 25, 110, 25),
                       QRect(185, 45, 110, 25), QRect(160, 46, 20, 20)};

@@ -76,6 +76,19 @@ TEST_F(TabletList, OpensInTheLeftPaneBesideItsMap) {
     EXPECT_EQ(stack(right()), (QStringList{"RightViewController", "byAirportMapView"}));
 }
 
+// The tablet's rows carry the disclosure arrow, their status word ends before
+// it, and the section has its 25-point footer.
+TEST_F(TabletList, RowsCarryTheArrowAndTheSectionItsFooter) {
+    ASSERT_NE(openList(threeFlights(), threeAirlines(), 1), nullptr);
+    ui::TableViewCell* cell = row(0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->accessoryType(), ui::TableViewCell::AccessoryType::DisclosureIndicator);
+    auto* status = ui::viewWithTag<ui::Label>(cell->contentView(), 3);
+    ASSERT_NE(status, nullptr);
+    EXPECT_LE(status->geometry().right(), cell->contentView()->width() - 1);
+    EXPECT_EQ(list->heightForFooterInSection(list->myTableView(), 0), 25);
+}
+
 TEST_F(TabletList, RowsOpenDetailsOnTheRightUnlessTheFlightCannotBeShown) {
     ASSERT_NE(openList(threeFlights(), threeAirlines(), 2), nullptr);
     state.selectedTripFlight = std::make_shared<TripFlight>();
