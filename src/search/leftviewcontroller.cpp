@@ -182,6 +182,12 @@ void LeftViewController::textFieldDidBeginEditing(ui::TextField* field) {
 
 bool LeftViewController::textFieldShouldReturn(ui::TextField* field) {
     field->resignFirstResponder();
+    // Return (the keyboard's Done) ends the entry and sends the query, as the
+    // Status button under it does.
+    QPointer<LeftViewController> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->getJetlore();
+    });
     return true;
 }
 

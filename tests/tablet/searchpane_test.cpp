@@ -226,6 +226,28 @@ TEST_F(SearchPane, FlightNumberReachesTheServiceAsTyped) {
     EXPECT_EQ(field->text(), "42");
 }
 
+// Return in the flight-number field (the keyboard's Done) ends the entry and
+// sends the query, as Status does.
+TEST_F(SearchPane, ReturnInTheFlightNumberSendsTheQuery) {
+    startStandin();
+    fixture(answerXml(""));
+    openShell();
+    kind(0);
+    byFlight("");
+    form()->flightTable()->reloadData();
+    ui::TextField* field = form()->flightNumber();
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    field->becomeFirstResponder();
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("42"));
+    QTest::keyClick(field, Qt::Key_Return);
+    runMainLoopUntil([&] { return !alertMessages().isEmpty(); }, 10);
+    settle();
+    EXPECT_EQ(sentFlightNumber(), "42");
+    EXPECT_EQ(alertMessages(), QStringList{"NoFlightsFound"});
+}
+
 TEST_F(SearchPane, AnswersOfOtherScreensLeaveThePaneAlone) {
     startStandin();
     fixture(kTwo);

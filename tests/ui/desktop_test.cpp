@@ -168,6 +168,35 @@ TEST(DesktopWindow, TabMovesBetweenFieldsAndTheKeyboardFollows) {
     EXPECT_FALSE(phone.window.isKeyboardShown());
 }
 
+// Both families show their on-screen keyboard while a field edits, across the
+// bottom of the screen, as tall as the device's keyboard; its keys type.
+TEST(DesktopWindow, PhoneAndTabletShowTheirKeyboardWhileAFieldEdits) {
+    struct Case {
+        QSize size;
+        int height;
+    } cases[] = {
+        {Window::phoneSize(), 216},
+        {Window::tabletSize(), 352},
+        {Window::tabletSize(true), 264},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size.width());
+        Window window(c.size);
+        auto* screen = new FieldScreen;
+        window.setRootViewController(screen);
+        window.makeKeyAndVisible();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(window.isKeyboardShown());
+        KeyboardPanel* keys = window.keyboardPanel();
+        EXPECT_EQ(keys->geometry(), QRect(0, c.size.height() - c.height, c.size.width(), c.height));
+        const QRect q = keys->keyRect("q");
+        ASSERT_TRUE(q.isValid());
+        EXPECT_LE(keys->keyRect("space").bottom(), c.height) << "the keys fit the panel";
+        QTest::mouseClick(keys, Qt::LeftButton, {}, q.center());
+        EXPECT_EQ(screen->field->text(), "q");
+    }
+}
+
 TEST(DesktopWindow, TheKeyboardPanelTypesWhatTheFieldAllows) {
     struct Case {
         KeyboardType keyboard;
@@ -209,9 +238,9 @@ TEST(DesktopWindow, TheKeyboardPanelTypesWhatTheFieldAllows) {
         screen->field->resignFirstResponder();
         EXPECT_FALSE(phone.window.isKeyboardShown());
     }
-    // The tablet has no panel.
+    // The tablet has its panel too.
     Window tablet(Window::tabletSize());
-    EXPECT_EQ(tablet.keyboardPanel(), nullptr);
+    EXPECT_NE(tablet.keyboardPanel(), nullptr);
 }
 
 TEST(DesktopWindow, ATextViewGetsFocusAndTheKeyboardToo) {

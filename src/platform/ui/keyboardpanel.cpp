@@ -65,8 +65,11 @@ void KeyboardPanel::layoutKeys() {
     keys_.clear();
     const int w = std::max(width(), 320);
     using K = Key::Kind;
-    // Four rows of keys, 12 points apart, from 8 points below the top edge.
-    auto rowTop = [](int row) { return 8 + row * kRowHeight; };
+    // Four rows of keys, 12 points apart, from 8 points below the top edge; a
+    // taller panel (the tablet's) has taller rows.
+    const int rowHeight = std::max(kRowHeight, (height() - 8) / 4);
+    const int keyHeight = rowHeight - (kRowHeight - kKeyHeight);
+    auto rowTop = [rowHeight](int row) { return 8 + row * rowHeight; };
 
     if (page_ == Page::NumberPad) {
         // Three columns of four rows, edge to edge, as the phone's number pad.
@@ -91,26 +94,26 @@ void KeyboardPanel::layoutKeys() {
         for (int i = 0; i < chars.size(); ++i) {
             QString c = chars.mid(i, 1);
             if (shift_ && page_ == Page::Letters) c = c.toUpper();
-            keys_.append({K::Text, c, QRect(indent + 3 + i * pitch, rowTop(r), kw, kKeyHeight)});
+            keys_.append({K::Text, c, QRect(indent + 3 + i * pitch, rowTop(r), kw, keyHeight)});
         }
     };
     if (page_ == Page::Letters) {
         row(QStringLiteral("qwertyuiop"), 0, 0);
         row(QStringLiteral("asdfghjkl"), 1, pitch / 2);
         row(QStringLiteral("zxcvbnm"), 2, 3 * pitch / 2);
-        keys_.append({K::Shift, kShiftLabel, QRect(3, rowTop(2), 42, kKeyHeight)});
+        keys_.append({K::Shift, kShiftLabel, QRect(3, rowTop(2), 42, keyHeight)});
     } else {
         row(QStringLiteral("1234567890"), 0, 0);
         row(QStringLiteral("-/:;()$&@"), 1, pitch / 2);
         row(QStringLiteral(".,?!'\"#"), 2, 3 * pitch / 2);
     }
-    keys_.append({K::Backspace, kBackspaceLabel, QRect(w - 45, rowTop(2), 42, kKeyHeight)});
+    keys_.append({K::Backspace, kBackspaceLabel, QRect(w - 45, rowTop(2), 42, keyHeight)});
     const int bottom = rowTop(3);
     keys_.append({K::PageSwitch,
                   page_ == Page::Letters ? QStringLiteral(".?123") : QStringLiteral("ABC"),
-                  QRect(3, bottom, 76, kKeyHeight)});
-    keys_.append({K::Space, QStringLiteral("space"), QRect(85, bottom, w - 85 - 88, kKeyHeight)});
-    keys_.append({K::Return, returnTitle(), QRect(w - 82, bottom, 79, kKeyHeight)});
+                  QRect(3, bottom, 76, keyHeight)});
+    keys_.append({K::Space, QStringLiteral("space"), QRect(85, bottom, w - 85 - 88, keyHeight)});
+    keys_.append({K::Return, returnTitle(), QRect(w - 82, bottom, 79, keyHeight)});
 }
 
 QRect KeyboardPanel::keyRect(const QString& label) const {

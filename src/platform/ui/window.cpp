@@ -20,10 +20,10 @@ Window::Window(const QSize& size, QWidget* parent) : QWidget(parent), screenSize
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     setFixedSize(size);
     statusBar_ = new StatusBar(this);
-    if (size == phoneSize()) {
-        keyboard_ = new KeyboardPanel(this);
-        keyboard_->hide();
-    }
+    // Both families type on their on-screen keyboard; the screens leave room
+    // for it.
+    keyboard_ = new KeyboardPanel(this);
+    keyboard_->hide();
     layoutScreen();
 }
 
@@ -114,8 +114,8 @@ void Window::layoutScreen() {
     if (root_ && root_->isViewLoaded() && root_->view()->parentWidget() == this)
         root_->view()->setGeometry(contentRect());
     if (keyboard_)
-        keyboard_->setGeometry(screen.x(), screen.bottom() + 1 - kKeyboardHeight, screen.width(),
-                               kKeyboardHeight);
+        keyboard_->setGeometry(screen.x(), screen.bottom() + 1 - keyboardHeight(), screen.width(),
+                               keyboardHeight());
 }
 
 void Window::setPortrait(bool portrait) {
@@ -147,6 +147,11 @@ void Window::makeKeyAndVisible() {
 }
 
 bool Window::isKeyboardShown() const { return keyboard_ && keyboard_->isVisible(); }
+
+int Window::keyboardHeight() const {
+    if (screenSize_ == phoneSize()) return kKeyboardHeight;
+    return isPortrait() ? kTabletKeyboardHeightPortrait : kTabletKeyboardHeightLandscape;
+}
 
 void Window::textFieldEditingChanged(TextField* field, bool editing) {
     textEntryEditingChanged(field, editing);

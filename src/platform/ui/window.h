@@ -41,6 +41,10 @@ public:
     }
     static constexpr int kStatusBarHeight = 20;
     static constexpr int kKeyboardHeight = 216;
+    static constexpr int kTabletKeyboardHeightPortrait = 264;
+    static constexpr int kTabletKeyboardHeightLandscape = 352;
+    // The on-screen keyboard's height in this window as it is turned now.
+    int keyboardHeight() const;
 
     // The screen's area in window coordinates: the status bar and the content.
     QRect screenRect() const;
