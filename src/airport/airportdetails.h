@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "airport/airportmaphost.h"
+#include "airport/placeslistpane.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/view.h"
 #include "platform/ui/viewcontroller.h"
@@ -12,7 +13,6 @@ namespace jl {
 class AggregatedAirport;
 class Services;
 class FlightObject;
-class PlacesListPane;
 
 namespace ui {
 class Button;

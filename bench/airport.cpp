@@ -1,0 +1,218 @@
+// The airport map's figures: merging one answer of eight places into the list
+// and pinning them, opening the airport screen (built, pushed, laid out and
+// painted offscreen; no network), and decoding and showing the 320 x 416 route
+// image. Baselines in the same run: sorting the same places by title alone, a bare
+// navigation window, decoding alone.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <set>
+
+#include "airport/airportdetails.h"
+#include "airport/fullmapview.h"
+#include "core/answerrecords.h"
+#include "core/appstate.h"
+#include "core/flightobject.h"
+#include "core/localstore.h"
+#include "figures.h"
+#include "mapimageservice.h"
+#include "placesservice.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/paths.h"
+#include "platform/mapview/mapview.h"
+#include "platform/ui/imageview.h"
+#include "platform/ui/navigationcontroller.h"
+#include "platform/ui/view.h"
+#include "platform/ui/window.h"
+#include "services/places/placessearch.h"
+#include "services/services.h"
+
+using namespace jl;
+
+namespace {
+
+bench::Figures figures;
+bool told(const char* name) {
+    static std::set<std::string> names;
+    return !names.insert(name).second;
+}
+
+struct Env {
+    QTemporaryDir dir;
+    LocalStore store;
+    AppDelegateState state;
+    Services services{state};
+    ui::Window window{ui::Window::phoneSize()};
+    Env() {
+        Paths::setDocuments(dir.filePath(QStringLiteral("documents")));
+        Clock::setNow(QDateTime(QDate(2011, 6, 15), QTime(12, 0), Qt::UTC));
+        store.createEditableCopyOfDatabaseIfNeeded();
+        store.initializeDatabase();
+        LocalStore::setShared(&store);
+        state.store = &store;
+        AppDelegateState::setShared(&state);
+        map::MapView::setAnimationsEnabled(false);
+        window.show();
+    }
+    ~Env() {
+        AppDelegateState::setShared(nullptr);
+        LocalStore::setShared(nullptr);
+        store.close();
+    }
+    void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+std::shared_ptr<FlightObject> flight() {
+    auto f = std::make_shared<FlightObject>();
+    f->StatusCode = "A";
+    f->AirlineCode = "AA";
+    f->FlightNumber = "100";
+    f->AirportCode = "JFK";
+    f->AirportName = "John F Kennedy International";
+    f->CountryCode = "US";
+    f->Latitude = "40.63980103";
+    f->Longitude = "-73.77890015";
+    f->DAirportCode = "LAX";
+    f->DAirportName = "Los Angeles International";
+    f->DCountryCode = "US";
+    f->DLatitude = "33.94250107";
+    f->DLongitude = "-118.4079971";
+    return f;
+}
+
+// Eight places around JFK as the stand-in answers them.
+QList<QVariantMap> answer(const QString& query) {
+    const standin::PlacesService::Airport jfk{"JFK", "New York", "NY", "United States", 40.6398,
+                                              -73.7789};
+    QList<QVariantMap> out;
+    for (const QVariant& v : standin::PlacesService::placesAround(jfk, query).mid(0, 8))
+        out << v.toMap();
+    return out;
+}
+
+AirportDetails* openScreen(Env& env) {
+    auto* screen = new AirportDetails(env.services);
+    screen->setQzObject(flight());
+    screen->setSelectedSegment(0);
+    auto* nav = new ui::NavigationController(screen, &env.window);
+    env.window.setRootViewController(nav);
+    return screen;
+}
+
+void BM_MergeAndPinEightPlaces(benchmark::State& st) {
+    Env env;
+    AirportDetails* screen = openScreen(env);
+    env.window.grab();
+    FullMapView* m = screen->mapView();
+    const QList<QVariantMap> first = answer("hotel"), second = answer("hotel motel");
+    // Eight listed, eight arrive (the pins of the listed ones are on the map).
+    auto merge = [&] {
+        m->setListOfPlaces(std::nullopt);
+        m->map()->removeAnnotations(m->map()->annotations());
+        m->displayData(first);
+        m->displayData(second);
+    };
+    auto listOnly = [&] {
+        m->setListOfPlaces(std::nullopt);
+        m->map()->removeAnnotations(m->map()->annotations());
+        m->displayData(first);
+    };
+    for (auto _ : st) merge();
+    if (!told("merge")) {
+        const bench::Pair pair = bench::interleaved(200, merge, listOnly);
+        const double one = pair.measured - pair.baseline;
+        figures.timeBelow("places: merge, sort and pin an answer of 8 (median)", one / 1e6, 5,
+                          "second answer " + std::to_string(one / 1e6) + " ms; first answer " +
+                              std::to_string(pair.baseline / 1e6) + " ms");
+    }
+    env.window.setRootViewController(nullptr);
+}
+BENCHMARK(BM_MergeAndPinEightPlaces)->Unit(benchmark::kMicrosecond);
+
+void BM_OpenAirportScreen(benchmark::State& st) {
+    Env env;
+    auto open = [&] {
+        openScreen(env);
+        QImage image = env.window.grab().toImage();
+        benchmark::DoNotOptimize(image.constBits());
+    };
+    auto bare = [&] {
+        auto* nav = new ui::NavigationController(new ui::ViewController, &env.window);
+        env.window.setRootViewController(nav);
+        QImage image = env.window.grab().toImage();
+        benchmark::DoNotOptimize(image.constBits());
+    };
+    auto close = [&] {
+        ui::ViewController* root = env.window.rootViewController();
+        env.window.setRootViewController(nullptr);
+        delete root;
+        env.settle();
+    };
+    for (auto _ : st) {
+        open();
+        st.PauseTiming();
+        close();
+        st.ResumeTiming();
+    }
+    if (!told("open")) {
+        std::vector<double> a, b;
+        for (int i = 0; i < 40; ++i) {
+            a.push_back(bench::nanos(open));
+            close();
+            b.push_back(bench::nanos(bare));
+            close();
+        }
+        const double ms = bench::median(a) / 1e6, base = bench::median(b) / 1e6;
+        figures.timeBelow("airport screen: build, layout, first paint (median)", ms, 30,
+                          "bare navigation window " + std::to_string(base) + " ms (" +
+                              std::to_string(ms / base) + "x)");
+    }
+}
+BENCHMARK(BM_OpenAirportScreen)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeAndShowRouteImage(benchmark::State& st) {
+    std::multimap<std::string, std::string> q{{"DEPAPLOC", "40.6398,-73.7789"},
+                                              {"ARRAPLOC", "51.4706,-0.461941"},
+                                              {"PCTCOMPLETE", "40"}};
+    const QByteArray gif = standin::MapImageService::encodeGif(standin::MapImageService::draw(q));
+    QWidget holder;
+    holder.resize(320, 416);
+    auto* view = new ui::ImageView(&holder);
+    view->setGeometry(0, 0, 320, 416);
+    holder.show();
+    auto show = [&] {
+        view->setImage(QPixmap::fromImage(QImage::fromData(gif, "GIF")));
+        QImage image = holder.grab().toImage();
+        benchmark::DoNotOptimize(image.constBits());
+    };
+    auto decode = [&] {
+        QImage image = QImage::fromData(gif, "GIF");
+        benchmark::DoNotOptimize(image.constBits());
+    };
+    for (auto _ : st) show();
+    if (!told("image")) {
+        const bench::Pair pair = bench::interleaved(100, show, decode);
+        figures.timeBelow("route image: decode and show 320 x 416 (median)", pair.measured / 1e6,
+                          10,
+                          "decoding alone " + std::to_string(pair.baseline / 1e6) + " ms, " +
+                              std::to_string(gif.size()) + " bytes");
+    }
+}
+BENCHMARK(BM_DecodeAndShowRouteImage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    jl::ui::useSystemFont();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return figures.status();
+}
