@@ -5,8 +5,18 @@
 #   services (src/services)  includes neither the UI layer nor the map view nor
 #                            the shell nor a screen folder (a service shows
 #                            nothing: it tells through signals);
-#   jetlore-inspect          includes core and the platform only (no UI layer).
-# Screens and the shell may include everything.
+#   screens (search, details, trips, flightmaps, airport) include neither the
+#                            shell nor the SQLite helpers, the fetch, the
+#                            network module or the trip store: they reach the
+#                            database, the network and the trips through the
+#                            services they are handed;
+#   jetlore-inspect          includes core, the services and the platform only
+#                            (no UI layer).
+# The shell may include everything. The build enforces the floors too: each
+# library sees only the include roots of what it links (src/CMakeLists.txt), so
+# the core cannot name a screen or the UI layer and a service cannot name the UI
+# layer or a screen at all; this scan also covers what the roots cannot tell
+# apart.
 #
 #   cmake -DROOT=<source folder> -P cmake/CheckLayers.cmake
 # Prints every include that points the wrong way and fails when there is one.
@@ -15,6 +25,7 @@ if(NOT ROOT)
   message(FATAL_ERROR "usage: cmake -DROOT=<source folder> -P CheckLayers.cmake")
 endif()
 
+get_filename_component(ROOT "${ROOT}" ABSOLUTE)
 set(SCREEN_FOLDERS shell/ search/ details/ trips/ flightmaps/ airport/)
 set(violations 0)
 
@@ -54,6 +65,11 @@ check(src/core core platform/ui/ platform/mapview/ services/ ${SCREEN_FOLDERS})
 math(EXPR violations "${violations} + ${found}")
 check(src/services services platform/ui/ platform/mapview/ ${SCREEN_FOLDERS})
 math(EXPR violations "${violations} + ${found}")
+foreach(area search details trips flightmaps airport)
+  check(src/${area} screens shell/ platform/sqlite/ platform/foundation/fetch.h
+        platform/netmodule/ core/tripstore.h)
+  math(EXPR violations "${violations} + ${found}")
+endforeach()
 check(tools/inspect jetlore-inspect platform/ui/ platform/mapview/ ${SCREEN_FOLDERS})
 math(EXPR violations "${violations} + ${found}")
 

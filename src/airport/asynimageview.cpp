@@ -2,7 +2,6 @@
 
 #include <QImage>
 
-#include "platform/foundation/fetch.h"
 #include "services/microblog/picturecache.h"
 
 namespace jl {
@@ -12,34 +11,29 @@ AsynImageView::AsynImageView(QWidget* parent) : QWidget(parent) {}
 AsynImageView::~AsynImageView() { cancel(); }
 
 void AsynImageView::cancel() {
-    if (connection_) cancelFetch(connection_);
+    pictures::cancelFetch(connection_);
     connection_ = 0;
     data_.clear();
 }
 
 void AsynImageView::loadImageFromURL(const QString& address) {
     cancel();
-    const QUrl url = pictures::pictureURL(address);
-    if (!url.isValid()) return;
-    HttpRequest r;
-    r.url = url;
-    r.deadline = kTimeoutSeconds;
-    r.maxBytes = pictures::kMaxPictureBytes;
     data_.reserve(2048);
-    connection_ = fetchAsync(r, [this](const HttpResponse& resp) {
-        connection_ = 0;
-        if (!resp.ok) return;  // a failed download keeps what the view showed
-        data_ = resp.body;
-        const QImage image = pictures::decode(data_);
-        data_.clear();
-        if (image.isNull()) return;
-        picture_ = QPixmap::fromImage(image);
-        delete pictureView_;
-        pictureView_ = new ui::ImageView(this);
-        pictureView_->setImage(picture_);
-        pictureView_->show();
-        resizeEvent(nullptr);
-    });
+    connection_ =
+        pictures::fetchAsync(address, kTimeoutSeconds, [this](bool ok, const QByteArray& body) {
+            connection_ = 0;
+            if (!ok) return;  // a failed download keeps what the view showed
+            data_ = body;
+            const QImage image = pictures::decode(data_);
+            data_.clear();
+            if (image.isNull()) return;
+            picture_ = QPixmap::fromImage(image);
+            delete pictureView_;
+            pictureView_ = new ui::ImageView(this);
+            pictureView_->setImage(picture_);
+            pictureView_->show();
+            resizeEvent(nullptr);
+        });
 }
 
 QPixmap AsynImageView::image() const { return picture_; }

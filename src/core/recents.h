@@ -47,6 +47,10 @@ public:
 
     explicit RecentLists(LocalStore& store);
 
+    // The lists of the running application (its delegate registers them), or none.
+    static RecentLists* shared();
+    static void setShared(RecentLists* lists);
+
     // Record that an airport / airline was used: a new row, or a newer time of use
     // for a code that is already there (its stored texts stay).
     void saveRecentAirport(const QString& name, const QString& code, const QString& city,

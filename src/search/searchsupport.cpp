@@ -14,7 +14,6 @@
 #include "platform/foundation/strings.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/window.h"
-#include "shell/appdelegate.h"
 
 namespace jl::search {
 
@@ -101,8 +100,8 @@ namespace {
 // store made for the call when no delegate runs.
 template <class F>
 void withRecentLists(F f) {
-    if (AppDelegate* delegate = AppDelegate::current()) {
-        f(delegate->recentLists());
+    if (RecentLists* shared = RecentLists::shared()) {
+        f(*shared);
         return;
     }
     if (LocalStore* store = appDelegate().store) {

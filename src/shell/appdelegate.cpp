@@ -47,6 +47,7 @@ AppDelegate::AppDelegate() : recents_(store_) {
     store = &store_;
     LocalStore::setShared(&store_);
     AppDelegateState::setShared(this);
+    RecentLists::setShared(&recents_);
     services_ = std::make_unique<Services>(*this);
     weather_.setActivityIndicator([this](bool on) { networkActivityIndicatorVisible = on; });
     // The trips service asks the TripIt side through the delegate's trip services.
@@ -70,6 +71,7 @@ AppDelegate::~AppDelegate() {
     store_.close();
     if (LocalStore::shared() == &store_) LocalStore::setShared(nullptr);
     if (&AppDelegateState::shared() == this) AppDelegateState::setShared(nullptr);
+    if (RecentLists::shared() == &recents_) RecentLists::setShared(nullptr);
     store = nullptr;
 }
 

@@ -158,6 +158,23 @@ QImage decode(const QByteArray& bytes) {
     return reader.read();
 }
 
+quint64 fetchAsync(const QString& address, double deadlineSeconds,
+                   std::function<void(bool ok, const QByteArray& body)> done) {
+    const QUrl url = pictureURL(address);
+    if (!url.isValid()) return 0;
+    HttpRequest r;
+    r.url = url;
+    r.deadline = deadlineSeconds;
+    r.maxBytes = kMaxPictureBytes;
+    return jl::fetchAsync(r, [done = std::move(done)](const HttpResponse& resp) {
+        if (done) done(resp.ok, resp.body);
+    });
+}
+
+void cancelFetch(quint64 id) {
+    if (id) jl::cancelFetch(id);
+}
+
 QImage fetchBlocking(const QString& address) {
     const QUrl url = pictureURL(address);
     if (!url.isValid()) return {};

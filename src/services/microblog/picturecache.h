@@ -59,6 +59,12 @@ QUrl pictureURL(const QString& address);
 QImage decode(const QByteArray& bytes);
 // Fetches and decodes, blocking the calling thread (a worker); null on any failure.
 QImage fetchBlocking(const QString& address);
+// Fetches without blocking: `done` hears on the main loop whether the download
+// went well, with its bytes. The id cancels it (cancelFetch; `done` is then not
+// called); 0 when the address is no picture address (nothing is called).
+quint64 fetchAsync(const QString& address, double deadlineSeconds,
+                   std::function<void(bool ok, const QByteArray& body)> done);
+void cancelFetch(quint64 id);
 
 }  // namespace pictures
 
