@@ -87,8 +87,8 @@ std::shared_ptr<FlightObject> flight() {
 
 // Eight places around JFK as the stand-in answers them.
 QList<QVariantMap> answer(const QString& query) {
-    const standin::PlacesService::Airport jfk{"JFK", "New York", "NY", "United States", 40.6398,
-                                              -73.7789};
+    const standin::PlacesService::Airport jfk{"JFK",           "New York", "NY",
+                                              "United States", 40.6398,    -73.7789};
     QList<QVariantMap> out;
     for (const QVariant& v : standin::PlacesService::placesAround(jfk, query).mid(0, 8))
         out << v.toMap();
@@ -176,9 +176,8 @@ void BM_OpenAirportScreen(benchmark::State& st) {
 BENCHMARK(BM_OpenAirportScreen)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeAndShowRouteImage(benchmark::State& st) {
-    std::multimap<std::string, std::string> q{{"DEPAPLOC", "40.6398,-73.7789"},
-                                              {"ARRAPLOC", "51.4706,-0.461941"},
-                                              {"PCTCOMPLETE", "40"}};
+    std::multimap<std::string, std::string> q{
+        {"DEPAPLOC", "40.6398,-73.7789"}, {"ARRAPLOC", "51.4706,-0.461941"}, {"PCTCOMPLETE", "40"}};
     const QByteArray gif = standin::MapImageService::encodeGif(standin::MapImageService::draw(q));
     QWidget holder;
     holder.resize(320, 416);
