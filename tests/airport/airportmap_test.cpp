@@ -505,3 +505,23 @@ TEST_F(AirportMapTest, TheImageMapAsksByFlightOrByPlaceAndRefreshesAfterTwoMinut
         EXPECT_EQ(imageRequests().size(), fetches) << after;
     }
 }
+
+TEST_F(AirportMapTest, AnAirportWithoutARecordOpensItsScreensWithoutInformation) {
+    // The answer holds neither airport: the categories hand over none, and the
+    // screens they open show that there is nothing to show.
+    auto* screen = new AirportDetails(services());
+    screen->setRecent(std::make_shared<AggregatedAirport>());
+    screen->setQzObject(flight("GB", "FR"));
+    screen->setSelectedSegment(0);
+    show(screen);
+    const int before = int(server->requests().size());
+    for (const char* q : {"weather", "info"}) {
+        SCOPED_TRACE(q);
+        tap(screen->mapView(), q);
+        auto* opened = qobject_cast<details::NeighbourScreen*>(nav->topViewController());
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(opened->lines(), QStringList({"Noinfoavailable"}));
+        nav->popViewControllerAnimated(false);
+    }
+    EXPECT_EQ(int(server->requests().size()), before);
+}
