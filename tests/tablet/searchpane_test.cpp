@@ -140,6 +140,17 @@ TEST_F(SearchPane, AnswersGoToTheirAlertOrPane) {
     }
 }
 
+// The pane's tool-bar title is 300 points wide.
+TEST_F(SearchPane, TheToolbarTitleIsThreeHundredPointsWide) {
+    openShell();
+    ASSERT_NE(form()->toolbar(), nullptr);
+    ui::Label* title = nullptr;
+    for (auto* l : form()->toolbar()->findChildren<ui::Label*>())
+        if (l->text() == "Jetlore") title = l;
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->width(), 300);
+}
+
 TEST_F(SearchPane, ValidationAlertsAsOnThePhone) {
     struct Case {
         int kind;
