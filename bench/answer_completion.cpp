@@ -1,7 +1,8 @@
 // Completing an answer's flights with their airports' places and sorting them, as
 // the answer assembly does when the parser hands over the airports after the
 // flights: an answer with 3,000 distinct airports against one with 300. The
-// figure: the time of 3,000 over the time of 300 (linear work stays near 10x).
+// figure: the time of 3,000 over the time of 300 (linear work stays near 10x, a
+// sort of n log n near 14x).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -106,7 +107,7 @@ int reportFigures() {
     }
     small = bench::median(s);
     large = bench::median(l);
-    fig.ratio("airport completion and sort, 3,000 distinct airports / 300", large / small, 12.0,
+    fig.ratio("airport completion and sort, 3,000 distinct airports / 300", large / small, 15.0,
               "300: " + std::to_string(small / 1e6) + " ms, 3000: " + std::to_string(large / 1e6) +
                   " ms" + (ok ? "" : " (FLIGHTS NOT COMPLETED)"));
     return ok ? fig.status() : 1;

@@ -2,8 +2,9 @@
 //  - one keystroke in the airport picker: count the matches, then read the first
 //    page of 200 rows (what the picker does before it shows the first rows);
 //  - one airport lookup by code.
-// The figure: the slowest keystroke of typing "london" against a plain prefix
-// LIKE on the code column with LIMIT 200, in one run.
+// The figure: the slowest keystroke of typing "london" against an index-range
+// query on the code column that reads the same 200 rows, in one run. A prefix
+// LIKE cannot use the code index and scans the table, so it is no floor.
 #include <benchmark/benchmark.h>
 
 #include <QString>
@@ -35,14 +36,15 @@ int keystroke(jl::AirportCodes& codes, const QString& text) {
     return count;
 }
 
-// The baseline: a plain prefix LIKE on the code column, first 200 rows read.
-void plainPrefixLike(const QString& text) {
+// The baseline: the first 200 rows in code order read through the code index
+// (a range from the empty code up), each of their columns read.
+void indexRange() {
     jl::sql::Statement s(
         reference().handle(),
         "select airportcode,airportname,city,country,latitude,longitude,FAACode,ICAOCode,"
-        "postalCode,StateCode,timezone from allairportsdata where airportcode like ? "
+        "postalCode,StateCode,timezone from allairportsdata where airportcode >= ? "
         "order by airportcode asc limit 200");
-    s.bind(1, text + QLatin1Char('%'));
+    s.bind(1, QStringLiteral(""));
     int n = 0;
     while (s.next()) {
         for (int i = 0; i < 11; ++i) benchmark::DoNotOptimize(s.textOrEmpty(i));
@@ -78,10 +80,10 @@ BENCHMARK(BM_GetAirportDetails)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-void BM_PlainPrefixLike(benchmark::State& state) {
-    for (auto _ : state) plainPrefixLike(QStringLiteral("lon"));
+void BM_IndexRange200(benchmark::State& state) {
+    for (auto _ : state) indexRange();
 }
-BENCHMARK(BM_PlainPrefixLike)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexRange200)->Unit(benchmark::kMillisecond);
 
 // Worst keystroke of typing "london" (and the unfiltered list) against the
 // baseline, each keystroke and the baseline measured in interleaved rounds.
@@ -94,16 +96,16 @@ int reportFigures() {
     for (const char* t : typed) {
         const QString text = QString::fromLatin1(t);
         const bench::Pair p = bench::interleaved(
-            41, [&] { keystroke(codes, text); }, [&] { plainPrefixLike(QStringLiteral("lon")); });
+            41, [&] { keystroke(codes, text); }, [&] { indexRange(); });
         if (p.measured > worst) {
             worst = p.measured;
             base = p.baseline;
             worstText = t;
         }
     }
-    fig.ratio("worst airport keystroke (count and first page) / plain prefix LIKE with LIMIT 200",
+    fig.ratio("worst airport keystroke (count and first page) / index range reading 200 rows",
               worst / base, 1.5,
-              "worst \"" + worstText + "\" " + std::to_string(worst / 1e6) + " ms, prefix LIKE " +
+              "worst \"" + worstText + "\" " + std::to_string(worst / 1e6) + " ms, index range " +
                   std::to_string(base / 1e6) + " ms");
     return fig.status();
 }

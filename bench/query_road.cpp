@@ -1,7 +1,8 @@
 // The status query road under load: the flight-history parser against a bare expat
 // pass over the same 300-flight by-airport answer, a history-cache hit for it read
-// from the user database against libplist reading the same three archives, and
-// the same hit again within the run. The figures come after the benchmarks.
+// from the user database against libplist reading the same three archives and
+// against SQLite reading the same row without decoding it (the floor of any hit:
+// decoding must cost something on top), and the same hit again within the run. The figures come after the benchmarks.
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <plist/plist.h>
@@ -20,6 +21,7 @@
 #define JL_HAVE_ANSWER_MEMO 1
 #endif
 #include "core/appstate.h"
+#include "core/historycache.h"
 #include "core/localstore.h"
 #include "core/queryformat.h"
 #include "core/recordcoding.h"
@@ -126,6 +128,16 @@ struct CachedAnswer {
     }
 };
 
+// SQLite alone reading the row the hit reads, by the same key, its archives
+// copied out but not decoded.
+void readRowUndecoded(sqlite3* db, const QString& key) {
+    jl::sql::Statement st(db, "select * from history where LASTUPDATED=? limit 1");
+    st.bind(1, key);
+    if (!st.next()) return;
+    for (int i = 3; i < 6; ++i) benchmark::DoNotOptimize(st.blob(i));
+    benchmark::DoNotOptimize(st.real(7));
+}
+
 // libplist alone reading the archives (the floor of any keyed-archive decode).
 void readWithLibplist(const std::vector<QByteArray>& blobs) {
     for (const QByteArray& b : blobs) {
@@ -198,6 +210,13 @@ BENCHMARK(BM_CacheHit)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAgg
 BENCHMARK(BM_CacheHitAgain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LibplistReadsCachedArchives)->Unit(benchmark::kMillisecond);
 
+void BM_SqliteReadsCachedRow(benchmark::State& state) {
+    CachedAnswer c;
+    const QString key = jl::HistoryCache::key(c.app.requestedURL);
+    for (auto _ : state) readRowUndecoded(c.store.database(), key);
+}
+BENCHMARK(BM_SqliteReadsCachedRow)->Unit(benchmark::kMicrosecond);
+
 // The figures: interleaved rounds in one run, medians compared.
 int reportFigures() {
     bench::Figures fig;
@@ -223,6 +242,19 @@ int reportFigures() {
               "hit " + std::to_string(hit.measured / 1e6) + " ms, libplist " +
                   std::to_string(hit.baseline / 1e6) + " ms" +
                   (allHits ? "" : " (SOME HITS FAILED)"));
+
+    const QString key = jl::HistoryCache::key(c.app.requestedURL);
+    const bench::Pair row = bench::interleaved(
+        31,
+        [&] {
+            c.forgetDecoded();
+            allHits = c.hit() && allHits;
+        },
+        [&] { readRowUndecoded(c.store.database(), key); });
+    fig.ratio("cache hit, 300 flights / SQLite reading the same row without decoding",
+              row.ratio(), 3.0,
+              "hit " + std::to_string(row.measured / 1e6) + " ms, row read " +
+                  std::to_string(row.baseline / 1e6) + " ms");
 
     c.hit();
     std::vector<double> again;
