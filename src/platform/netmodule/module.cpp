@@ -1,7 +1,5 @@
-// The network module's entry: Qt's network library and OpenSSL's digests behind
-// the NetModule interface.
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
+// The network module's entry: Qt's network library behind the NetModule
+// interface.
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QNetworkInformation>
@@ -130,27 +128,6 @@ public:
             return QObject::connect(info, &QNetworkInformation::reachabilityChanged, receiver,
                                     [changed = std::move(changed)] { changed(); });
         return {};
-    }
-
-    void* sha1Begin() override {
-        EVP_MD_CTX* md = EVP_MD_CTX_new();
-        EVP_DigestInit_ex(md, EVP_sha1(), nullptr);
-        return md;
-    }
-    void sha1Update(void* state, const unsigned char* data, std::size_t length) override {
-        EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(state), data, length);
-    }
-    void sha1Final(void* state, unsigned char digest[20]) override {
-        unsigned int n = 20;
-        EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(state), digest, &n);
-        EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(state));
-    }
-    void hmacSha1(const unsigned char* text, std::size_t textLength, const unsigned char* key,
-                  std::size_t keyLength, unsigned char digest[20]) override {
-        unsigned int n = 20;
-        static const unsigned char empty = 0;
-        HMAC(EVP_sha1(), key ? key : &empty, int(keyLength), text ? text : &empty, textLength,
-             digest, &n);
     }
 
 private:

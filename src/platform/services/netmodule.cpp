@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <set>
 
@@ -23,7 +22,7 @@ NetModule* loaded = nullptr;
 QString loadError;
 
 // Stands in when the module cannot be loaded: every transfer fails with the
-// reason, nothing listens, no digest is made.
+// reason, nothing listens.
 class MissingNetModule : public NetModule {
 public:
     explicit MissingNetModule(QString why) : why_(std::move(why)) {}
@@ -62,13 +61,6 @@ public:
     bool sendLocal(const QString&, const QUrl&) override { return false; }
     int localNetworkStatus() override { return 0; }
     QMetaObject::Connection watchNetwork(QObject*, std::function<void()>) override { return {}; }
-    void* sha1Begin() override { return nullptr; }
-    void sha1Update(void*, const unsigned char*, std::size_t) override {}
-    void sha1Final(void*, unsigned char digest[20]) override { std::memset(digest, 0, 20); }
-    void hmacSha1(const unsigned char*, std::size_t, const unsigned char*, std::size_t,
-                  unsigned char digest[20]) override {
-        std::memset(digest, 0, 20);
-    }
 
 private:
     HttpResponse failed() const {

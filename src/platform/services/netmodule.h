@@ -1,13 +1,13 @@
 #pragma once
-// The network module: everything that needs Qt's network library or OpenSSL's
-// digests (the transfers, the push connection, the local URL channel, the
-// network information, SHA-1 and HMAC-SHA1). The application loads it as a
-// shared module next to its executable when something first needs it, so that
-// neither library is loaded before the first window is painted. Programs that
+// The network module: everything that needs Qt's network library (the
+// transfers, the push connection, the local URL channel, the network
+// information). The application loads it as a shared module next to its
+// executable when something first needs it, so that the library is not loaded
+// before the first window is painted. Programs that
 // link the module's code in (tests, tools, benchmarks) use that copy.
 //
 // The callers do not use this interface themselves: fetch.h, push.h,
-// urlreceiver.h, reachability.h and the OAuth digests go through it.
+// urlreceiver.h and reachability.h go through it.
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
@@ -52,14 +52,6 @@ public:
     virtual int localNetworkStatus() = 0;
     virtual QMetaObject::Connection watchNetwork(QObject* receiver,
                                                  std::function<void()> changed) = 0;
-
-    // SHA-1 in steps and HMAC-SHA1. sha1Final writes the digest and frees the state.
-    virtual void* sha1Begin() = 0;
-    virtual void sha1Update(void* state, const unsigned char* data, std::size_t length) = 0;
-    virtual void sha1Final(void* state, unsigned char digest[20]) = 0;
-    virtual void hmacSha1(const unsigned char* text, std::size_t textLength,
-                          const unsigned char* key, std::size_t keyLength,
-                          unsigned char digest[20]) = 0;
 };
 
 // The module, loaded on first use from any thread (once). When it cannot be
@@ -78,7 +70,7 @@ bool netModuleAvailable(QString* why);
 // What netModule() answers when the module cannot be loaded: every transfer fails
 // with `why` (an asynchronous one from the main loop, unless cancelled), the push
 // registration fails with it, nothing listens or is sent, the network is not
-// reachable and the digests are zeros.
+// reachable.
 std::unique_ptr<NetModule> unavailableNetModule(const QString& why);
 
 // Loads the module from `path` (tests; netModule() uses netModulePath()). Answers

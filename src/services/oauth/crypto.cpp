@@ -1,37 +1,45 @@
 #include "crypto.h"
 
 #include <QByteArray>
+#include <QMessageAuthenticationCode>
 #include <cstring>
-
-#include "platform/services/netmodule.h"
 
 namespace jl::oauth {
 
-// The digests are OpenSSL's, in the network module.
+namespace {
+
+// The bytes in place, not copied; no data is the empty text.
+QByteArray view(const unsigned char* data, std::size_t length) {
+    return data ? QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(length))
+                : QByteArray();
+}
+
+void copyDigest(const QByteArray& result, unsigned char digest[20]) {
+    std::memcpy(digest, result.constData(), 20);
+}
+
+}  // namespace
 
 void SHA1Init(SHA1_CTX* context) {
-    NetModule& net = netModule();
-    if (context->md) {
-        unsigned char discard[20];
-        net.sha1Final(context->md, discard);
-    }
-    context->md = net.sha1Begin();
+    context->md = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha1);
 }
 
 void SHA1Update(SHA1_CTX* context, const unsigned char* data, std::size_t len) {
     if (!context->md) SHA1Init(context);
-    netModule().sha1Update(context->md, data, len);
+    context->md->addData(view(data, len));
 }
 
 void SHA1Final(unsigned char digest[20], SHA1_CTX* context) {
     if (!context->md) SHA1Init(context);
-    netModule().sha1Final(context->md, digest);
-    context->md = nullptr;
+    copyDigest(context->md->result(), digest);
+    context->md.reset();
 }
 
 void hmac_sha1(const unsigned char* text, std::size_t textLength, const unsigned char* key,
                std::size_t keyLength, unsigned char digest[20]) {
-    netModule().hmacSha1(text, textLength, key, keyLength, digest);
+    copyDigest(QMessageAuthenticationCode::hash(view(text, textLength), view(key, keyLength),
+                                                QCryptographicHash::Sha1),
+               digest);
 }
 
 std::size_t EstimateBas64EncodedDataSize(std::size_t length) {

@@ -1,16 +1,18 @@
 #pragma once
 // SHA-1, HMAC-SHA1 and Base64 as the OAuth client signs with them. The hashes
-// are OpenSSL's; these functions keep the calling shapes the client uses and the
+// are Qt Core's; these functions keep the calling shapes the client uses and the
 // Base64 line layout its answers expect.
+#include <QCryptographicHash>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace jl::oauth {
 
-// FIPS 180-1 SHA-1 in three steps. The context owns an OpenSSL digest context;
-// SHA1Final writes the 20-byte digest (big-endian) and clears the context.
+// FIPS 180-1 SHA-1 in three steps. The context owns the running hash; SHA1Final
+// writes the 20-byte digest (big-endian) and clears the context.
 struct SHA1_CTX {
-    void* md = nullptr;  // EVP_MD_CTX
+    std::unique_ptr<QCryptographicHash> md;
 };
 void SHA1Init(SHA1_CTX* context);
 void SHA1Update(SHA1_CTX* context, const unsigned char* data, std::size_t len);
