@@ -2,7 +2,8 @@
 // pass over the same 300-flight by-airport answer, a history-cache hit for it read
 // from the user database against libplist reading the same three archives and
 // against SQLite reading the same row without decoding it (the floor of any hit:
-// decoding must cost something on top), and the same hit again within the run. The figures come after the benchmarks.
+// decoding must cost something on top), and the same hit again within the run. The figures come
+// after the benchmarks.
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <plist/plist.h>
@@ -129,13 +130,15 @@ struct CachedAnswer {
 };
 
 // SQLite alone reading the row the hit reads, by the same key, its archives
-// copied out but not decoded.
-void readRowUndecoded(sqlite3* db, const QString& key) {
+// copied out but not decoded. Answers the bytes read (none: no row).
+qsizetype readRowUndecoded(sqlite3* db, const QString& key) {
     jl::sql::Statement st(db, "select * from history where LASTUPDATED=? limit 1");
     st.bind(1, key);
-    if (!st.next()) return;
-    for (int i = 3; i < 6; ++i) benchmark::DoNotOptimize(st.blob(i));
+    if (!st.next()) return 0;
+    qsizetype bytes = 0;
+    for (int i = 3; i < 6; ++i) bytes += st.blob(i).size();
     benchmark::DoNotOptimize(st.real(7));
+    return bytes;
 }
 
 // libplist alone reading the archives (the floor of any keyed-archive decode).
@@ -213,7 +216,8 @@ BENCHMARK(BM_LibplistReadsCachedArchives)->Unit(benchmark::kMillisecond);
 void BM_SqliteReadsCachedRow(benchmark::State& state) {
     CachedAnswer c;
     const QString key = jl::HistoryCache::key(c.app.requestedURL);
-    for (auto _ : state) readRowUndecoded(c.store.database(), key);
+    for (auto _ : state)
+        if (readRowUndecoded(c.store.database(), key) == 0) state.SkipWithError("no row");
 }
 BENCHMARK(BM_SqliteReadsCachedRow)->Unit(benchmark::kMicrosecond);
 
@@ -244,17 +248,19 @@ int reportFigures() {
                   (allHits ? "" : " (SOME HITS FAILED)"));
 
     const QString key = jl::HistoryCache::key(c.app.requestedURL);
+    qsizetype rowBytes = 0;
     const bench::Pair row = bench::interleaved(
         31,
         [&] {
             c.forgetDecoded();
             allHits = c.hit() && allHits;
         },
-        [&] { readRowUndecoded(c.store.database(), key); });
-    fig.ratio("cache hit, 300 flights / SQLite reading the same row without decoding",
-              row.ratio(), 3.0,
-              "hit " + std::to_string(row.measured / 1e6) + " ms, row read " +
-                  std::to_string(row.baseline / 1e6) + " ms");
+        [&] { rowBytes = readRowUndecoded(c.store.database(), key); });
+    allHits = allHits && rowBytes > 0;
+    fig.ratio(
+        "cache hit, 300 flights / SQLite reading the same row without decoding", row.ratio(), 3.0,
+        "hit " + std::to_string(row.measured / 1e6) + " ms, row read " +
+            std::to_string(row.baseline / 1e6) + " ms (" + std::to_string(rowBytes) + " bytes)");
 
     c.hit();
     std::vector<double> again;
