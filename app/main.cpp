@@ -23,6 +23,7 @@
 #include "platform/ui/window.h"
 #include "search/mainviewcontroller.h"
 #include "services/alerts/alertservices.h"
+#include "services/calendar/flightcalendar.h"
 #include "shell/appdelegate.h"
 #include "trips/jetloreviewcontroller.h"
 #include "trips/tripservices.h"
@@ -186,6 +187,9 @@ int main(int argc, char** argv) {
                                          : jl::ui::Window::phoneSize();
     jl::ui::Window window(size);
     window.setWindowTitle(QStringLiteral("Jetlore"));
+
+    // Filed flights get their calendar events in the calendar folders.
+    jl::trips::CalendarExport::setShared(std::make_unique<jl::calendar::FlightCalendar>());
 
     // The delegate of the device's family starts the system and shows its root
     // screen in the window.

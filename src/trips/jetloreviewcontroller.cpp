@@ -481,7 +481,7 @@ void JetloreViewController::deleteLocalFlight(const ui::IndexPath& p) {
     auto trip = tripAt(p.section);
     auto flight = flightAt(p);
     if (!trip || !flight) return;
-    if (present(flight->CalenadrIdentifier)) trips_.removeCalendarEvent(flight->CalenadrIdentifier);
+    trips_.removeCalendarEventFor(*flight);
     trip->tripFlights.removeAt(p.row);
     if (!trip->tripFlights.isEmpty()) {
         tripsTableView_->deleteRowsAtIndexPaths({p}, ui::TableView::RowAnimation::Left);

@@ -25,6 +25,10 @@ int cmdArchiveFlight(const QStringList& args);
 // The flight card of the detail screen (cmd_card.cpp).
 int cmdCard(const QStringList& args);
 
+// The share item and the calendar event of a flight (cmd_share.cpp).
+int cmdShare(const QStringList& args);
+int cmdCalendarEvent(const QStringList& args);
+
 // Keyed archives of records (cmd_archive.cpp).
 int cmdArchive(const QStringList& args);
 

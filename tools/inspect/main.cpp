@@ -24,6 +24,9 @@ const inspect::Command kCommands[] = {
     {"archive-flight", "archive-flight ANSWER.xml OUT", inspect::cmdArchiveFlight},
     {"archive", "archive FILE", inspect::cmdArchive},
     {"card", "card ANSWER.xml [--now \"yyyy-MM-dd HH:mm:ss\"]", inspect::cmdCard},
+    {"share", "share ANSWER.xml [--flight I] [--tablet] --form html|subject|text1|text2|text3",
+     inspect::cmdShare},
+    {"calendar-event", "calendar-event ANSWER.xml [--flight I]", inspect::cmdCalendarEvent},
     {"trips", "trips DATA_DIR [--raw]", inspect::cmdTrips},
     {"route",
      "route --variant V --curve path|shadow --p0 X,Y --p2 X,Y --km D --position P "

@@ -1,6 +1,7 @@
 #include "triphooks.h"
 
 #include "core/flightobject.h"
+#include "core/tripmodel.h"
 #include "services/alerts/apnsclients.h"
 #include "services/alerts/apnstracking.h"
 
@@ -12,6 +13,10 @@ std::unique_ptr<CalendarExport>& calendarSlot() {
     return slot;
 }
 }  // namespace
+
+void CalendarExport::removeEventFor(const TripFlight& flight) {
+    if (!flight.CalenadrIdentifier.isEmpty()) removeEvent(flight.CalenadrIdentifier);
+}
 
 CalendarExport& CalendarExport::shared() { return *calendarSlot(); }
 

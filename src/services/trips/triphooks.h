@@ -24,6 +24,9 @@ public:
     }
     // Removes one event; a missing event is no error.
     virtual void removeEvent(const QString& identifier) { (void)identifier; }
+    // Removes the event of a flight (the one it names, or the one the export keeps
+    // for it); a missing event is no error.
+    virtual void removeEventFor(const TripFlight& flight);
 
     static CalendarExport& shared();
     static void setShared(std::unique_ptr<CalendarExport> exporter);

@@ -123,6 +123,10 @@ void TripsService::removeCalendarEvent(const QString& identifier) {
     trips::CalendarExport::shared().removeEvent(identifier);
 }
 
+void TripsService::removeCalendarEventFor(const TripFlight& flight) {
+    trips::CalendarExport::shared().removeEventFor(flight);
+}
+
 bool TripsService::isTracking(const QString& trackingId) const {
     return trips::AlertHooks::shared().tracks(trackingId);
 }

@@ -72,6 +72,8 @@ public:
     // ---- calendar events of filed flights
     QString addToCalendar(const TripFlight& flight);
     void removeCalendarEvent(const QString& identifier);
+    // The flight's event, whether or not the flight still names it.
+    void removeCalendarEventFor(const TripFlight& flight);
 
     // ---- alerts of filed flights
     bool isTracking(const QString& trackingId) const;

@@ -1,0 +1,120 @@
+// The calendar export on a user database in a temporary documents folder:
+//  - switching export on for 200 trip flights (50 trips of 4): one event file
+//    each, every flight and trip stored; goal: under 500 ms median;
+//  - baseline: writing 200 files of the same size with QSaveFile, nothing else.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include "core/appstate.h"
+#include "core/localstore.h"
+#include "core/servicevalues.h"
+#include "core/tripstore.h"
+#include "figures.h"
+#include "platform/foundation/paths.h"
+#include "platform/foundation/userdefaults.h"
+#include "platform/sqlite/statement.h"
+#include "services/calendar/flightcalendar.h"
+
+namespace {
+
+constexpr int kTrips = 50, kFlights = 4;
+const char* const kAirports[] = {"NRT", "SFO", "JFK", "LHR", "FRA", "SYD", "HNL", "BOM"};
+bench::Figures figures;
+
+struct Fixture {
+    QTemporaryDir dir;
+    jl::LocalStore store;
+    jl::AppDelegateState state;
+
+    Fixture() {
+        jl::Paths::setDocuments(dir.filePath(QStringLiteral("documents")));
+        jl::UserDefaults::setStandardPath(dir.filePath(QStringLiteral("defaults.ini")));
+        store.createEditableCopyOfDatabaseIfNeeded();
+        store.initializeDatabase();
+        store.migrationforAddingTrips();
+        store.migrationforAddingNotes();
+        store.migrationforAddingPushNotifications();
+        state.store = &store;
+        jl::AppDelegateState::setShared(&state);
+        state.tripStore().tripsTableMigration();
+        for (int t = 0; t < kTrips; ++t) {
+            auto trip = std::make_shared<jl::TripObject>();
+            trip->tripName = QStringLiteral("Trip %1").arg(t);
+            state.tripStore().SaveTrip(trip);
+            for (int i = 0; i < kFlights; ++i) {
+                auto f = std::make_shared<jl::TripFlight>();
+                f->AirlineCode = QStringLiteral("JL");
+                f->AirlineName = QStringLiteral("Japan Air");
+                f->FlightNumber = QString::number(100 + t * kFlights + i);
+                f->AirportCode = QLatin1String(kAirports[i % 8]);
+                f->DAirportCode = QLatin1String(kAirports[(i + 1) % 8]);
+                f->City = QStringLiteral("Departure City");
+                f->DCity = QStringLiteral("Arrival City");
+                f->DepartureDate = jl::service::wallClock(
+                    QStringLiteral("2011-07-%1 09:30:00").arg(1 + (t % 28), 2, 10, QChar('0')));
+                f->ArrivalDate = f->DepartureDate.addSecs(3600 * 5);
+                f->updateTrackingId();
+                state.tripStore().saveMyFlight(*f, trip);
+                trip->tripFlights << f;
+            }
+            state.TripList << trip;
+        }
+    }
+    ~Fixture() { jl::AppDelegateState::setShared(nullptr); }
+};
+
+void BM_SwitchOn(benchmark::State& st) {
+    Fixture fx;
+    jl::calendar::FlightCalendar exporter;
+    exporter.store().ensureCalendar();
+    std::vector<double> ms;
+    qint64 bytes = 0;
+    for (auto _ : st) {
+        st.PauseTiming();
+        exporter.removeAll(fx.state);
+        st.ResumeTiming();
+        ms.push_back(bench::nanos([&] { exporter.exportAll(fx.state); }) / 1e6);
+    }
+    const auto cal = exporter.store().calendars().first();
+    const auto files = QDir(cal.path).entryInfoList({QStringLiteral("*.ics")});
+    for (const auto& f : files) bytes += f.size();
+    st.counters["events"] = double(files.size());
+    st.counters["bytes_per_event"] = files.isEmpty() ? 0 : double(bytes) / files.size();
+
+    // The baseline: the same number of files of that size, written and renamed.
+    std::vector<double> base;
+    const QByteArray body(files.isEmpty() ? 1024 : int(bytes / files.size()), 'x');
+    const QString folder = fx.dir.filePath(QStringLiteral("plain"));
+    QDir().mkpath(folder);
+    for (int r = 0; r < 10; ++r)
+        base.push_back(bench::nanos([&] {
+                           for (int i = 0; i < kTrips * kFlights; ++i) {
+                               QSaveFile f(folder + QStringLiteral("/%1.ics").arg(i));
+                               if (f.open(QIODevice::WriteOnly)) {
+                                   f.write(body);
+                                   f.commit();
+                               }
+                           }
+                       }) /
+                       1e6);
+    const double median = bench::median(ms);
+    figures.timeBelow("calendar export switched on for 200 trip flights (median)", median, 500,
+                      "baseline: 200 plain file writes " + std::to_string(bench::median(base)) +
+                          " ms, ratio " +
+                          std::to_string(median / std::max(0.001, bench::median(base))) + "x");
+}
+BENCHMARK(BM_SwitchOn)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return figures.status();
+}

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "platform/foundation/strings.h"
+#include "platform/foundation/userdefaults.h"
+#include "services/calendar/calendarstore.h"
+#include "services/calendar/flightcalendar.h"
+#include "trips/tripfixture.h"
+
+using jl::calendar::CalendarStore;
+using jl::calendar::Event;
+using jl::calendar::FlightCalendar;
+
+namespace {
+
+QDateTime wallUtc(int y, int mo, int d, int h, int mi) {
+    return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC);
+}
+
+void makeCalendar(const QString& root, const QString& folder, const QString& title) {
+    ASSERT_TRUE(QDir().mkpath(root + QLatin1Char('/') + folder));
+    QFile f(root + QLatin1Char('/') + folder + QStringLiteral("/displayname"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(title.toUtf8());
+}
+
+QStringList icsFiles(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the iCalendar text
+
+TEST(CalendarText, TimesAreWrittenInTheAirportsZones) {
+    struct Case {
+        const char* name;
+        QString startZone, endZone;
+        QDateTime start, end;
+        const char* startLine;
+        const char* endLine;
+    };
+    const Case cases[] = {
+        {"half-hour zone both ends", QStringLiteral("Asia/Calcutta"),
+         QStringLiteral("Asia/Calcutta"), wallUtc(2026, 12, 15, 9, 30),
+         wallUtc(2026, 12, 15, 11, 45), "DTSTART;TZID=Asia/Calcutta:20261215T093000",
+         "DTEND;TZID=Asia/Calcutta:20261215T114500"},
+        {"two zones", QStringLiteral("Australia/Adelaide"), QStringLiteral("Asia/Katmandu"),
+         wallUtc(2026, 1, 2, 23, 5), wallUtc(2026, 1, 3, 4, 50),
+         "DTSTART;TZID=Australia/Adelaide:20260102T230500",
+         "DTEND;TZID=Asia/Katmandu:20260103T045000"},
+        {"unknown zone is UTC", QStringLiteral("Nowhere/Atlantis"), QString(),
+         wallUtc(2026, 3, 1, 8, 0), wallUtc(2026, 3, 1, 9, 0), "DTSTART:20260301T080000Z",
+         "DTEND:20260301T090000Z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Event e{QStringLiteral("abc@jetlore"),
+                QStringLiteral("Delhi, Mumbai; AI 101"),
+                QStringLiteral("note"),
+                c.start,
+                c.end,
+                c.startZone,
+                c.endZone};
+        const QByteArray text = CalendarStore::toICalendar(e);
+        const QString unfolded = QString::fromUtf8(text).remove(QStringLiteral("\r\n "));
+        EXPECT_TRUE(unfolded.contains(QLatin1String(c.startLine))) << unfolded.toStdString();
+        EXPECT_TRUE(unfolded.contains(QLatin1String(c.endLine))) << unfolded.toStdString();
+        // A zone named by an event is defined in the file, under the same name.
+        if (c.startZone.startsWith(QLatin1String("A"))) {
+            EXPECT_TRUE(unfolded.contains(QStringLiteral("TZID:") + c.startZone));
+        }
+
+        const auto back = CalendarStore::fromICalendar(text);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(back->uid, e.uid);
+        EXPECT_EQ(back->summary, e.summary);
+        EXPECT_EQ(back->start, c.start);
+        EXPECT_EQ(back->end, c.end);
+    }
+}
+
+TEST(CalendarText, UnreadableTextIsNoEvent) {
+    for (const char* text : {"", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n", "garbage\n",
+                             "BEGIN:VEVENT\r\nSUMMARY:no uid\r\nEND:VEVENT\r\n"})
+        EXPECT_FALSE(CalendarStore::fromICalendar(QByteArray(text)).has_value()) << text;
+}
+
+TEST(CalendarText, OnlyPlainUidsNameFiles) {
+    for (const char* uid : {"", "../evil", ".hidden", "a/b", "a b", "x\\y"})
+        EXPECT_FALSE(CalendarStore::isSafeUid(QString::fromLatin1(uid))) << uid;
+    EXPECT_TRUE(CalendarStore::isSafeUid(CalendarStore::newUid()));
+}
+
+// ---------------------------------------------------------------- the folders
+
+class CalendarFolders : public jltest::AppTest {
+protected:
+    QString root() const { return dir.filePath(QStringLiteral("cal")); }
+};
+
+TEST_F(CalendarFolders, AFirstRunMakesOneWritableCalendar) {
+    CalendarStore s(root());
+    ASSERT_TRUE(s.ensureCalendar());
+    ASSERT_EQ(s.calendars().size(), 1);
+    EXPECT_TRUE(s.calendars()[0].writable);
+    EXPECT_EQ(QFileInfo(root()).permissions() & 0x0077, 0) << "the root is owner-only";
+    // A second run keeps what is there.
+    ASSERT_TRUE(s.ensureCalendar());
+    EXPECT_EQ(s.calendars().size(), 1);
+}
+
+TEST_F(CalendarFolders, AReadOnlyCalendarIsNotOffered) {
+    makeCalendar(root(), QStringLiteral("a-shared"), QStringLiteral("Shared"));
+    makeCalendar(root(), QStringLiteral("b-home"), QStringLiteral("Home"));
+    makeCalendar(root(), QStringLiteral("c-work"), QStringLiteral("Work"));
+    QFile::setPermissions(root() + QStringLiteral("/a-shared"),
+                          QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    CalendarStore s(root());
+    QStringList titles;
+    for (const auto& c : s.writableCalendars()) titles << c.title;
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Home"), QStringLiteral("Work")}));
+    EXPECT_EQ(s.defaultCalendar()->title, QStringLiteral("Home"));
+    EXPECT_FALSE(s.writableCalendarTitled(QStringLiteral("Shared")));
+    jl::UserDefaults::standard().setString(QStringLiteral("calendar/default"),
+                                           QStringLiteral("Work"));
+    EXPECT_EQ(s.defaultCalendar()->title, QStringLiteral("Work"));
+    // Nothing is written into it.
+    auto shared = s.calendars()[0];
+    EXPECT_FALSE(s.save(Event{QStringLiteral("u1"),
+                              QStringLiteral("t"),
+                              {},
+                              wallUtc(2026, 1, 1, 1, 0),
+                              wallUtc(2026, 1, 1, 2, 0),
+                              {},
+                              {}},
+                        shared));
+    EXPECT_TRUE(icsFiles(shared.path).isEmpty());
+}
+
+TEST_F(CalendarFolders, OneEventPerUidAndRemovingAGoneEventIsNoError) {
+    makeCalendar(root(), QStringLiteral("a"), QStringLiteral("A"));
+    makeCalendar(root(), QStringLiteral("b"), QStringLiteral("B"));
+    CalendarStore s(root());
+    const auto cals = s.calendars();
+    Event e{QStringLiteral("same"),
+            QStringLiteral("t"),
+            {},
+            wallUtc(2026, 1, 1, 1, 0),
+            wallUtc(2026, 1, 1, 2, 0),
+            {},
+            {}};
+    ASSERT_TRUE(s.save(e, cals[0]));
+    ASSERT_TRUE(s.save(e, cals[1]));  // moves it
+    EXPECT_TRUE(icsFiles(cals[0].path).isEmpty());
+    EXPECT_EQ(icsFiles(cals[1].path), QStringList{QStringLiteral("same.ics")});
+    EXPECT_TRUE(s.remove(QStringLiteral("same")));
+    EXPECT_TRUE(icsFiles(cals[1].path).isEmpty());
+    EXPECT_TRUE(s.remove(QStringLiteral("same")));
+    EXPECT_TRUE(s.remove(QStringLiteral("../../etc/passwd")));
+}
+
+// ---------------------------------------------------------------- the export
+
+class FlightExport : public TripStoreTest {
+protected:
+    void SetUp() override {
+        TripStoreTest::SetUp();
+        useKeys();
+        jl::AppDelegateState::setShared(&state);  // the zones come from its reference database
+        state.TripList.clear();
+        exporter = std::make_unique<FlightCalendar>(dir.filePath(QStringLiteral("cal")));
+    }
+    QString calendarPath(const QString& folder) const {
+        return dir.filePath(QStringLiteral("cal/") + folder);
+    }
+    std::shared_ptr<jl::TripObject> addTrip(const QString& name, bool tripit,
+                                            QList<std::shared_ptr<jl::TripFlight>> flights) {
+        auto t = newTrip(name);
+        t->isTripit = tripit;
+        for (auto& f : flights) {
+            trips->saveMyFlight(*f, t);
+            t->tripFlights << f;
+        }
+        state.TripList << t;
+        return t;
+    }
+    std::unique_ptr<FlightCalendar> exporter;
+};
+
+TEST_F(FlightExport, SwitchingOnWritesOneEventPerFlightAndOffRemovesThem) {
+    makeCalendar(dir.filePath(QStringLiteral("cal")), QStringLiteral("a"), QStringLiteral("A"));
+    makeCalendar(dir.filePath(QStringLiteral("cal")), QStringLiteral("b"), QStringLiteral("B"));
+    jl::UserDefaults::standard().setString(QStringLiteral("ChooseCalendar"), QStringLiteral("B"));
+    auto holiday =
+        addTrip(QStringLiteral("Holiday"), false,
+                {flight("AI", "101", "DEL", "BOM", "2026-12-15 09:30:00", "2026-12-15 11:45:00"),
+                 flight("AI", "102", "BOM", "DEL", "2026-12-20 18:00:00", "2026-12-20 20:10:00")});
+    auto work =
+        addTrip(QStringLiteral("Work"), false,
+                {flight("UA", "9", "SFO", "JFK", "2026-12-22 07:00:00", "2026-12-22 15:30:00")});
+    auto imported =
+        addTrip(QStringLiteral("Imported"), true,
+                {flight("LH", "400", "FRA", "JFK", "2026-12-23 10:00:00", "2026-12-23 13:00:00")});
+
+    exporter->exportAll(state);
+    EXPECT_TRUE(icsFiles(calendarPath(QStringLiteral("a"))).isEmpty());
+    EXPECT_EQ(icsFiles(calendarPath(QStringLiteral("b"))).size(), 3);
+    EXPECT_TRUE(imported->tripFlights[0]->CalenadrIdentifier.isEmpty());
+
+    const auto first = holiday->tripFlights[0];
+    jl::calendar::Calendar holder;
+    const auto event = exporter->store().find(first->CalenadrIdentifier, &holder);
+    ASSERT_TRUE(event.has_value());
+    EXPECT_EQ(holder.title, QStringLiteral("B"));
+    EXPECT_EQ(event->summary, QStringLiteral("claendarFormat DEL City BOM City AI Air 101"));
+    EXPECT_EQ(event->notes, QStringLiteral("Added By Jetlore"));
+    EXPECT_EQ(event->startZone, QStringLiteral("Asia/Calcutta"));
+    EXPECT_EQ(event->start, wallUtc(2026, 12, 15, 9, 30));
+    // On again (without off): the same events, not a second set.
+    exporter->exportAll(state);
+    EXPECT_EQ(icsFiles(calendarPath(QStringLiteral("b"))).size(), 3);
+    EXPECT_FALSE(first->CalenadrIdentifier.isEmpty()) << "identifiers are kept";
+
+    // The list rebuilt from the store (which keeps no identifier) finds every event.
+    const auto tripitTrip = imported;
+    trips->populateTripList();
+    state.TripList << tripitTrip;
+    exporter->exportAll(state);
+    EXPECT_EQ(icsFiles(calendarPath(QStringLiteral("b"))).size(), 3);
+    exporter->removeAll(state);
+    EXPECT_TRUE(icsFiles(calendarPath(QStringLiteral("b"))).isEmpty());
+    exporter->removeAll(state);  // the events are gone: no error
+    (void)work;
+}
+
+TEST_F(FlightExport, TheSingleEventMakerFollowsTheSwitchAndTheCalendarRule) {
+    auto f = flight("AI", "101", "DEL", "BOM", "2026-12-15 09:30:00", "2026-12-15 11:45:00");
+    auto& defaults = jl::UserDefaults::standard();
+    defaults.setBool(QStringLiteral("CalendarSync"), false);
+    EXPECT_TRUE(exporter->addToCalendar(*f).isNull());
+
+    defaults.setBool(QStringLiteral("CalendarSync"), true);
+    defaults.removeObject(QStringLiteral("ChooseCalendar"));
+    const QString id = exporter->addToCalendar(*f);
+    ASSERT_FALSE(id.isEmpty());
+    // The first run's calendar, remembered as the choice.
+    EXPECT_EQ(defaults.stringForKey(QStringLiteral("ChooseCalendar")),
+              exporter->store().calendars()[0].title);
+
+    // A flight that carries its identifier keeps its one event.
+    f->CalenadrIdentifier = id;
+    EXPECT_EQ(exporter->addToCalendar(*f), id);
+    EXPECT_EQ(icsFiles(exporter->store().calendars()[0].path).size(), 1);
+
+    // An identifier that could name another file is not used.
+    f->CalenadrIdentifier = QStringLiteral("../../outside");
+    const QString fresh = exporter->addToCalendar(*f);
+    EXPECT_NE(fresh, f->CalenadrIdentifier);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("outside.ics"))));
+
+    // A choice that names no calendar any more: the default one.
+    defaults.setString(QStringLiteral("ChooseCalendar"), QStringLiteral("Gone"));
+    EXPECT_TRUE(exporter->chosenCalendar(true).has_value());
+}
