@@ -2,6 +2,7 @@
 
 #include "services/airports/favouriteairports.h"
 #include "services/mapimage/mapimageclient.h"
+#include "services/calendar/flightcalendar.h"
 #include "services/microblog/picturecache.h"
 #include "services/microblog/searchfeed.h"
 #include "services/places/placessearch.h"
@@ -16,7 +17,8 @@ Services::Services(AppDelegateState& state)
       pictureCache_(std::make_shared<Utilities>()),
       places_(std::make_unique<places::PlacesSearch>()),
       mapImages_(std::make_unique<mapimage::MapImageClient>()),
-      favouriteAirports_(std::make_unique<FavouriteAirports>()) {}
+      favouriteAirports_(std::make_unique<FavouriteAirports>()),
+      calendar_(std::make_unique<calendar::FlightCalendar>()) {}
 
 Services::~Services() = default;
 

@@ -14,6 +14,9 @@ class PlacesSearch;
 namespace mapimage {
 class MapImageClient;
 }
+namespace calendar {
+class FlightCalendar;
+}
 
 // The services the screens use, built once by the shell and handed to each
 // screen when it is made (a screen that makes another hands them on). A service
@@ -43,6 +46,8 @@ public:
     mapimage::MapImageClient& mapImages() { return *mapImages_; }
     // The favourite airports of the airport screen's star.
     FavouriteAirports& favouriteAirports() { return *favouriteAirports_; }
+    // The calendar export: the calendar folders and the settings screen's runs.
+    calendar::FlightCalendar& calendar() { return *calendar_; }
 
 private:
     AppDelegateState& state_;
@@ -52,6 +57,7 @@ private:
     std::unique_ptr<places::PlacesSearch> places_;
     std::unique_ptr<mapimage::MapImageClient> mapImages_;
     std::unique_ptr<FavouriteAirports> favouriteAirports_;
+    std::unique_ptr<calendar::FlightCalendar> calendar_;
 };
 
 }  // namespace jl
