@@ -1,5 +1,9 @@
 #include "details/qzdetailstatusviewcontroller.h"
 
+#include "details/flightsharesheet.h"
+#include "services/sharing/flightshare.h"
+#include "services/sharing/peerlist.h"
+
 #include <QEvent>
 #include <algorithm>
 
@@ -58,9 +62,13 @@ int measured(const QString& text, double size, bool bold, int maxWidth) {
 }  // namespace
 
 QZDetailStatusViewController::QZDetailStatusViewController(Services& services, QObject* parent)
-    : ui::ViewController(parent), services_(services), trips_(services.trips()) {}
+    : ui::ViewController(parent), services_(services), trips_(services.trips()) {
+    connect(&services_.peers(), &sharing::PeerList::peersChanged, this,
+            &QZDetailStatusViewController::refreshActionSheet);
+}
 
 QZDetailStatusViewController::~QZDetailStatusViewController() {
+    cancelPerforms(this);
     NotificationCenter::defaultCenter().removeObserver(this);
     if (mapFetch_) services_.mapImages().cancel(mapFetch_);
     // The title control belongs to this screen, wherever the bar put it.
@@ -922,13 +930,19 @@ void QZDetailStatusViewController::viewDidAppear(bool) {
 // ---------------------------------------------------------------- actions
 
 void QZDetailStatusViewController::sendEMail() {
+    if (!qzObj_) return;
     appDelegate().isMoreOptionsButtonClicked = true;
-    if (!navigationController() || !qzObj_) return;
-    const QStringList lines{qzObj_->AirlineName + QLatin1Char(' ') + qzObj_->FlightNumber,
-                            qzObj_->AirportCode + QStringLiteral(" - ") + qzObj_->DAirportCode,
-                            qzObj_->getStatusMessage()};
-    navigationController()->pushViewController(
-        new details::NeighbourScreen(QStringLiteral("FlightShareSheet"), lines), true);
+    const share::ShareItem item = sharing::flightShareItem(*qzObj_, false);
+    auto* sheet = FlightShareSheet::actionSheetForItem(item, services_.peers());
+    sheet->onClosed = [] { appDelegate().isMoreOptionsButtonClicked = false; };
+    shareSheet_ = sheet;
+    sheet->showInView(view());
+}
+
+void QZDetailStatusViewController::refreshActionSheet() {
+    if (!shareSheet_ || !shareSheet_->isVisible()) return;
+    shareSheet_->dismissWithClickedButtonIndex(shareSheet_->cancelButtonIndex(), false);
+    performAfterDelay(this, 0.1, [this] { sendEMail(); });
 }
 
 void QZDetailStatusViewController::addTripAction() {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include "details/flightsharesheet.h"
 
 #include "airport/airportmaphost.h"
 #include "airport/placeslistpane.h"
@@ -146,7 +147,11 @@ public:
     // up in the delegate's JetloreObjects, then the strip, the add-to-trip button
     // and the table follow (the poll calls it).
     void updateAfterAnswer();
+    // The share sheet of the shown flight: its sharers, the nearby peers, Cancel.
     void sendEMail();
+    // Builds an open share sheet again after the peer list changed.
+    void refreshActionSheet();
+    FlightShareSheet* shareSheet() const { return shareSheet_; }
     void addTripAction();
     void MapflipAction(ui::SegmentedControl* control);
     void showHideMapAction(ui::SegmentedControl* control);
@@ -241,6 +246,7 @@ private:
     QMap<QString, QString> cellIndex_;
     QHash<QString, QString> depMessage_, arrMessage_;
 
+    QPointer<FlightShareSheet> shareSheet_;
     QPointer<QWidget> detailView_;
     QPointer<ui::TableView> table_;
     QPointer<QWidget> strip_;

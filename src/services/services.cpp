@@ -6,6 +6,8 @@
 #include "services/microblog/picturecache.h"
 #include "services/microblog/searchfeed.h"
 #include "services/places/placessearch.h"
+#include "services/sharing/peerlist.h"
+#include "services/sharing/sharers.h"
 #include "services/trips/tripsservice.h"
 
 namespace jl {
@@ -18,7 +20,14 @@ Services::Services(AppDelegateState& state)
       places_(std::make_unique<places::PlacesSearch>()),
       mapImages_(std::make_unique<mapimage::MapImageClient>()),
       favouriteAirports_(std::make_unique<FavouriteAirports>()),
-      calendar_(std::make_unique<calendar::FlightCalendar>()) {}
+            calendar_(std::make_unique<calendar::FlightCalendar>()),
+      peers_(std::make_unique<sharing::PeerList>()) {
+    sharing::registerSharers();
+}
+
+void Services::setPeers(std::unique_ptr<sharing::PeerList> peers) {
+    peers_ = peers ? std::move(peers) : std::make_unique<sharing::PeerList>();
+}
 
 Services::~Services() = default;
 

@@ -17,6 +17,9 @@ class MapImageClient;
 namespace calendar {
 class FlightCalendar;
 }
+namespace sharing {
+class PeerList;
+}
 
 // The services the screens use, built once by the shell and handed to each
 // screen when it is made (a screen that makes another hands them on). A service
@@ -48,6 +51,10 @@ public:
     FavouriteAirports& favouriteAirports() { return *favouriteAirports_; }
     // The calendar export: the calendar folders and the settings screen's runs.
     calendar::FlightCalendar& calendar() { return *calendar_; }
+    // The nearby peers the share screens list (none until the Wi-Fi exchange sets
+    // its browser here).
+    sharing::PeerList& peers() { return *peers_; }
+    void setPeers(std::unique_ptr<sharing::PeerList> peers);
 
 private:
     AppDelegateState& state_;
@@ -58,6 +65,7 @@ private:
     std::unique_ptr<mapimage::MapImageClient> mapImages_;
     std::unique_ptr<FavouriteAirports> favouriteAirports_;
     std::unique_ptr<calendar::FlightCalendar> calendar_;
+    std::unique_ptr<sharing::PeerList> peers_;
 };
 
 }  // namespace jl

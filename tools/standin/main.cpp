@@ -12,6 +12,7 @@
 #include "failuremodes.h"
 #include "oauthprovider.h"
 #include "services.h"
+#include "sharingservices.h"
 #include "standin.h"
 #include "tripsyncservice.h"
 
@@ -135,6 +136,22 @@ int main(int argc, char** argv) {
         QTextStream(stderr) << "jetlore-standin: cannot listen on 127.0.0.2:" << port << "\n";
         return 1;
     }
+    // The microblog and the social network, each on an address of its own.
+    jl::standin::MicroblogPostService microblog("mb-consumer-7f3a9c2e",
+                                                "mb-secret-4d8b1e6f0a2c5e7b9d1f3a5c");
+    microblog.oauth().addAccount("demo", "jetlore");
+    jl::standin::Server microblogServer;
+    microblog.installOn(microblogServer);
+    if (parser.isSet(logOpt)) microblogServer.setLogFile(parser.value(logOpt));
+    jl::standin::SocialPostService social;
+    social.addAccount("demo", "jetlore");
+    jl::standin::Server socialServer;
+    social.installOn(socialServer);
+    if (parser.isSet(logOpt)) socialServer.setLogFile(parser.value(logOpt));
+    if (microblogServer.start(port, "127.0.0.4") < 0 || socialServer.start(port, "127.0.0.5") < 0) {
+        QTextStream(stderr) << "jetlore-standin: cannot listen on 127.0.0.4/5:" << port << "\n";
+        return 1;
+    }
     if (parser.isSet(portFileOpt)) {
         QFile f(parser.value(portFileOpt));
         if (f.open(QIODevice::WriteOnly)) f.write(QByteArray::number(port) + '\n');
@@ -143,6 +160,8 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     const int rc = app.exec();
+    socialServer.stop();
+    microblogServer.stop();
     tripItServer.stop();
     tripSyncServer.stop();
     server.stop();

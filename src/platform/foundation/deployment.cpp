@@ -13,7 +13,7 @@ QVariantMap& defaults() {
         {QStringLiteral("standin/host"), QStringLiteral("127.0.0.1")},
         {QStringLiteral("standin/port"), QStringLiteral("8089")},
         {QStringLiteral("network/plain_http_hosts"),
-         QStringLiteral("127.0.0.1,127.0.0.2,127.0.0.3,localhost")},
+         QStringLiteral("127.0.0.1,127.0.0.2,127.0.0.3,127.0.0.4,127.0.0.5,localhost")},
     };
     return d;
 }

@@ -125,8 +125,10 @@ ui::ViewController* SharingServices::presenter() {
 
 // ---------------------------------------------------------------- account sharer
 
-AccountSharer::AccountSharer(QString title, std::shared_ptr<AccountService> account)
-    : title_(std::move(title)), account_(std::move(account)) {}
+AccountSharer::AccountSharer(QString titleKey, std::shared_ptr<AccountService> account)
+    : titleKey_(std::move(titleKey)), account_(std::move(account)) {}
+
+QString AccountSharer::sharerTitle() const { return tr_(titleKey_); }
 
 bool AccountSharer::isAuthorized() const { return account_->isAuthorized(); }
 
@@ -159,13 +161,13 @@ void AccountSharer::shareItem(const ShareItem& item) {
         if (item.action) item.action();
         if (!item.text.isEmpty()) showCompose(item);
     };
-    presentForm(new SignInForm(title_, submit, signedIn));
+    presentForm(new SignInForm(sharerTitle(), submit, signedIn));
 }
 
 void AccountSharer::showCompose(const ShareItem& item) {
     std::weak_ptr<AccountService> account = account_;
     presentForm(new ComposeForm(
-        title_, item.text,
+        sharerTitle(), item.text,
         [account](const QString& text, std::function<void(bool, const QString&)> finished) {
             auto a = account.lock();
             if (!a) return finished(false, QString());

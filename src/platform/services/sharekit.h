@@ -81,8 +81,9 @@ public:
 // sent), then its compose form with the item's text, then the post.
 class AccountSharer : public Sharer {
 public:
-    AccountSharer(QString title, std::shared_ptr<AccountService> account);
-    QString sharerTitle() const override { return title_; }
+    // `titleKey` is the string-table key of the sharer's title.
+    AccountSharer(QString titleKey, std::shared_ptr<AccountService> account);
+    QString sharerTitle() const override;
     bool requiresAuthentication() const override { return true; }
     bool isAuthorized() const override;
     void signOut() override;
@@ -91,7 +92,7 @@ public:
 
 private:
     void showCompose(const ShareItem& item);
-    QString title_;
+    QString titleKey_;
     std::shared_ptr<AccountService> account_;
 };
 

@@ -262,6 +262,27 @@ void OAuthProvider::installOn(Server& server) {
                 return;
             }
             if (!t) {
+                // The password flow: a request signed with the consumer pair alone
+                // carrying an account's name and password.
+                if (req.get_param_value("x_auth_mode") == "client_auth") {
+                    const auto acc = accounts_.find(req.get_param_value("x_auth_username"));
+                    if (acc == accounts_.end() ||
+                        acc->second.first != req.get_param_value("x_auth_password")) {
+                        answer(res, 401, "oauth_problem=permission_denied");
+                        return;
+                    }
+                    const std::string token = newSecret("at");
+                    Token at;
+                    at.secret = newSecret("as");
+                    at.access = true;
+                    at.account = acc->first;
+                    tokens_[token] = at;
+                    ++issued_;
+                    answer(res, 200,
+                           "oauth_token=" + token + "&oauth_token_secret=" + at.secret +
+                               "&screen_name=" + acc->first);
+                    return;
+                }
                 answer(res, 401, "oauth_problem=parameter_absent");
                 return;
             }

@@ -47,7 +47,8 @@ std::string maskSecrets(const std::string& query) {
         std::string lower = name;
         for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
         if (eq != std::string::npos &&
-            (lower == "password" || lower == "key" || lower.rfind("login.", 0) == 0))
+            (lower == "password" || lower == "key" || lower.rfind("login.", 0) == 0 ||
+             lower == "x_auth_password"))
             pair = name + "=***";
         if (!out.empty() || start > 0) out += '&';
         out += pair;
@@ -62,7 +63,10 @@ void Server::record(const httplib::Request& req, int status) {
     r.path = req.path;
     auto q = req.target.find('?');
     r.query = q == std::string::npos ? std::string() : maskSecrets(req.target.substr(q + 1));
-    r.body = req.body;
+    // Form bodies carry passwords too.
+    r.body = req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0
+                 ? maskSecrets(req.body)
+                 : req.body;
     r.status = status;
     std::lock_guard<std::mutex> lock(logMutex_);
     log_.push_back(r);

@@ -1,0 +1,166 @@
+#include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "details/detailfixture.h"
+#include "details/flightsharesheet.h"
+#include "details/popovershareviewcontroller.h"
+#include "platform/services/mailoutbox.h"
+#include "platform/ui/actionsheet.h"
+#include "services/services.h"
+#include "services/sharing/flightshare.h"
+#include "services/sharing/peerlist.h"
+#include "services/sharing/sharers.h"
+
+namespace {
+
+// A peer browser with a fixed list that records what it is asked.
+class FakePeers : public jl::sharing::PeerList {
+public:
+    bool hasBrowser() const override { return browsing; }
+    void startBrowser() override {
+        browsing = true;
+        ++starts;
+    }
+    void dropBrowser() override {
+        browsing = false;
+        ++drops;
+    }
+    QStringList peers() const override { return browsing ? names : QStringList{}; }
+    void selectServiceAtIndex(int index) override { selected << index; }
+    void change(const QStringList& now) {
+        names = now;
+        emit peersChanged();
+    }
+    bool browsing = false;
+    int starts = 0, drops = 0;
+    QStringList names;
+    QList<int> selected;
+};
+
+class ShareTest : public DetailTest {
+protected:
+    void SetUp() override {
+        DetailTest::SetUp();
+        jl::sharing::registerSharers();
+        jl::share::setMailLauncher([this](const QString&, const QStringList& args) {
+            mailed << args;
+            return true;
+        });
+    }
+    void TearDown() override {
+        jl::share::setMailLauncher({});
+        for (auto* s : jl::ui::ActionSheet::visibleSheets()) delete s;
+        DetailTest::TearDown();
+    }
+    int outbox() const {
+        return int(QDir(jl::share::outboxFolder()).entryList({"*.eml"}, QDir::Files).size());
+    }
+    jl::share::ShareItem item() {
+        auto f = parseOne(answerXml(todaysFlight()));
+        return jl::sharing::flightShareItem(*f, false);
+    }
+    FakePeers peers;
+    QStringList mailed;
+};
+
+const QStringList kSharers{"Email Flight Info", "Tweet Flight Info", "Publish on Facebook"};
+
+TEST_F(ShareTest, TheSheetListsSharersThenPeersThenCancelAndActsByPlace) {
+    peers.names = {"Email Flight Info", "Bob's Phone"};  // a peer named like a sharer
+    peers.browsing = true;
+    auto* sheet = jl::FlightShareSheet::actionSheetForItem(item(), peers);
+    EXPECT_EQ(sheet->buttonTitles(),
+              (kSharers + QStringList{"Email Flight Info", "Bob's Phone", "Cancel"}))
+        << "no text-message composer on a desktop: SMS is not offered";
+    EXPECT_EQ(sheet->cancelButtonIndex(), 5);
+    EXPECT_EQ(sheet->title(), "Share Flight Info");
+
+    // The peer named like the e-mail sharer is a peer.
+    sheet->dismissWithClickedButtonIndex(3, true);
+    EXPECT_EQ(peers.selected, QList<int>{0});
+    EXPECT_EQ(outbox(), 0);
+    EXPECT_TRUE(mailed.isEmpty());
+
+    // The e-mail sharer sends the HTML text with the subject.
+    sheet = jl::FlightShareSheet::actionSheetForItem(item(), peers);
+    sheet->dismissWithClickedButtonIndex(0, true);
+    EXPECT_EQ(outbox(), 1);
+    ASSERT_FALSE(mailed.isEmpty());
+    EXPECT_TRUE(mailed.contains("subjectformat American Airlines 100"));
+    EXPECT_TRUE(std::any_of(mailed.begin(), mailed.end(),
+                            [](const QString& a) { return a.startsWith("<div>"); }));
+    EXPECT_EQ(peers.drops, 0);
+}
+
+TEST_F(ShareTest, CancelDropsTheBrowserOnlyWhenTheUserPressedIt) {
+    auto* sheet = jl::FlightShareSheet::actionSheetForItem(item(), peers);
+    EXPECT_EQ(peers.starts, 1) << "a sheet without a browser starts one";
+    sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
+    EXPECT_EQ(peers.drops, 0);
+    sheet = jl::FlightShareSheet::actionSheetForItem(item(), peers);
+    EXPECT_EQ(peers.starts, 1) << "the browser survives a rebuild";
+    sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), true);
+    EXPECT_EQ(peers.drops, 1);
+}
+
+TEST_F(ShareTest, ThePhoneDetailScreenRebuildsAnOpenSheetWhenPeersChange) {
+    auto* detail = open(parseOne(answerXml(todaysFlight())));
+    detail->sendEMail();
+    ASSERT_TRUE(detail->shareSheet());
+    EXPECT_TRUE(jl::appDelegate().isMoreOptionsButtonClicked);
+    EXPECT_EQ(detail->shareSheet()->buttonTitles(), (kSharers + QStringList{"Cancel"}));
+    detail->shareSheet()->dismissWithClickedButtonIndex(3, true);
+    EXPECT_FALSE(jl::appDelegate().isMoreOptionsButtonClicked);
+}
+
+TEST_F(ShareTest, ThePopoverSizesItsColumnByTheCountRule) {
+    struct Case {
+        QStringList peers;
+        int height;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {{}, 135, false},
+        {{"A", "B"}, 225, false},
+        {{"A", "B", "C"}, 225, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.peers.join(",").toStdString());
+        FakePeers list;
+        list.browsing = true;
+        list.names = c.peers;
+        jl::PopoverShareViewController popover(list);
+        popover.setItem(item());
+        popover.view();
+        EXPECT_EQ(popover.sharers(), (QStringList{"MailSharer", "MicroblogSharer", "SocialSharer"}));
+        EXPECT_EQ(popover.buttons().size(), 3 + c.peers.size());
+        EXPECT_EQ(popover.sView()->height(), c.height);
+        EXPECT_EQ(popover.preferredSize(), QSize(320, c.height));
+        EXPECT_EQ(popover.sView()->widget()->height(), 45 * (3 + c.peers.size()));
+        EXPECT_EQ(popover.sView()->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff, c.scrolls);
+    }
+}
+
+TEST_F(ShareTest, ThePopoverAddsPeersLaterAndActsByPlace) {
+    jl::PopoverShareViewController popover(peers);
+    bool closed = false;
+    popover.setAction([&] { closed = true; });
+    popover.setItem(item());
+    peers.names = {"Publish on Facebook"};
+    popover.view();
+    EXPECT_EQ(popover.buttons().size(), 3) << "the first opening starts the browser: sharers only";
+    EXPECT_TRUE(peers.browsing);
+    peers.change({"Publish on Facebook"});
+    ASSERT_EQ(popover.buttons().size(), 4);
+    EXPECT_EQ(popover.buttons().last()->title(), "Publish on Facebook");
+    popover.shareActionEvent(3);
+    EXPECT_EQ(peers.selected, QList<int>{0}) << "the peer, not the sharer of the same title";
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(peers.drops, 0) << "the browser stays after a peer choice";
+    EXPECT_FALSE(popover.isPopOverPresented());
+    peers.change({"X"});
+    EXPECT_EQ(popover.buttons().size(), 4) << "no rebuild once a choice was made";
+}
+
+}  // namespace
