@@ -1,8 +1,8 @@
 #include "services.h"
 
 #include "services/airports/favouriteairports.h"
-#include "services/mapimage/mapimageclient.h"
 #include "services/calendar/flightcalendar.h"
+#include "services/mapimage/mapimageclient.h"
 #include "services/microblog/picturecache.h"
 #include "services/microblog/searchfeed.h"
 #include "services/places/placessearch.h"
@@ -20,7 +20,7 @@ Services::Services(AppDelegateState& state)
       places_(std::make_unique<places::PlacesSearch>()),
       mapImages_(std::make_unique<mapimage::MapImageClient>()),
       favouriteAirports_(std::make_unique<FavouriteAirports>()),
-            calendar_(std::make_unique<calendar::FlightCalendar>()),
+      calendar_(std::make_unique<calendar::FlightCalendar>()),
       peers_(std::make_unique<sharing::PeerList>()) {
     sharing::registerSharers();
 }

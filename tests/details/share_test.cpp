@@ -133,7 +133,8 @@ TEST_F(ShareTest, ThePopoverSizesItsColumnByTheCountRule) {
         jl::PopoverShareViewController popover(list);
         popover.setItem(item());
         popover.view();
-        EXPECT_EQ(popover.sharers(), (QStringList{"MailSharer", "MicroblogSharer", "SocialSharer"}));
+        EXPECT_EQ(popover.sharers(),
+                  (QStringList{"MailSharer", "MicroblogSharer", "SocialSharer"}));
         EXPECT_EQ(popover.buttons().size(), 3 + c.peers.size());
         EXPECT_EQ(popover.sView()->height(), c.height);
         EXPECT_EQ(popover.preferredSize(), QSize(320, c.height));

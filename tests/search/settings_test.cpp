@@ -1,9 +1,9 @@
+#include "search/settings.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/services/openurl.h"
 #include "platform/services/sharekit.h"
 #include "platform/ui/navigationcontroller.h"
 #include "search/searchfixture.h"
-#include "search/settings.h"
 #include "services/sharing/sharers.h"
 #include "trips/calendarsettingview.h"
 
@@ -60,8 +60,9 @@ TEST_F(SettingsTest, TheSectionMapFollowsThePushToken) {
         EXPECT_EQ(settings->titleForHeaderInSection(table, c.token ? 2 : 1), "Choose Map Style");
         for (int s = 0; s < table->numberOfSections(); ++s) {
             const QString id = settings->sectionId(s);
-            EXPECT_EQ(settings->heightForFooterInSection(table, s),
-                      id == "1" ? 45 : id == "8" ? 120 : 10)
+            EXPECT_EQ(settings->heightForFooterInSection(table, s), id == "1"   ? 45
+                                                                    : id == "8" ? 120
+                                                                                : 10)
                 << id.toStdString();
             EXPECT_EQ(settings->heightForRowAtIndexPath(table, {s, 0}), id == "7" ? 74 : 44);
         }

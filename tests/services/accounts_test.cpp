@@ -1,3 +1,4 @@
+#include "services/sharing/accounts.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
@@ -6,7 +7,6 @@
 #include "platform/services/sharekit.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/window.h"
-#include "services/sharing/accounts.h"
 #include "sharingservices.h"
 #include "standin.h"
 #include "support/appfixture.h"

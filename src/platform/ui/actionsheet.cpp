@@ -118,7 +118,8 @@ void ActionSheet::showInView(QWidget* view) {
                                     " border: 1px solid #3b3f47; border-radius: 8px; }"
                                     "QPushButton:pressed { color: white; background: #1f4fa8; }"));
         b->setFocusPolicy(Qt::StrongFocus);
-        connect(b, &QPushButton::clicked, this, [this, i] { dismissWithClickedButtonIndex(i, true); });
+        connect(b, &QPushButton::clicked, this,
+                [this, i] { dismissWithClickedButtonIndex(i, true); });
         layout->addWidget(b);
     }
     panel->setFixedWidth(area.width());

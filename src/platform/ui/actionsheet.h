@@ -33,7 +33,9 @@ public:
     // Acts on the button (by default: the callback) and closes the sheet. The
     // user's press dismisses animated.
     virtual void dismissWithClickedButtonIndex(int index, bool animated);
-    void setCallback(std::function<void(int index, bool animated)> cb) { callback_ = std::move(cb); }
+    void setCallback(std::function<void(int index, bool animated)> cb) {
+        callback_ = std::move(cb);
+    }
 
     // The sheets on screen now, oldest first (tests).
     static QList<ActionSheet*> visibleSheets();

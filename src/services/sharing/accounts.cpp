@@ -29,9 +29,9 @@ void registerDefaults() {
 QUrl rootFrom(const char* key, const char* host) {
     const QString set = Deployment::shared().value(QLatin1String(key));
     if (!set.isEmpty()) return QUrl(set.endsWith(QLatin1Char('/')) ? set : set + QLatin1Char('/'));
-    return QUrl(QStringLiteral("http://%1:%2/")
-                    .arg(QLatin1String(host),
-                         Deployment::shared().value(QStringLiteral("standin/port"))));
+    return QUrl(
+        QStringLiteral("http://%1:%2/")
+            .arg(QLatin1String(host), Deployment::shared().value(QStringLiteral("standin/port"))));
 }
 
 SecretItem secret(const char* service, const char* name) {
@@ -69,11 +69,10 @@ QString failure(const HttpResponse& r) {
 
 TQOAuthCredentialConcreteStore microblogCredentials(bool withToken) {
     registerDefaults();
-    QVariantMap c{
-        {kTQOAuthCredentialConsumerKey,
-         Deployment::shared().value(QStringLiteral("microblog/consumer_key"))},
-        {kTQOAuthCredentialConsumerSecret,
-         Deployment::shared().value(QStringLiteral("microblog/consumer_secret"))}};
+    QVariantMap c{{kTQOAuthCredentialConsumerKey,
+                   Deployment::shared().value(QStringLiteral("microblog/consumer_key"))},
+                  {kTQOAuthCredentialConsumerSecret,
+                   Deployment::shared().value(QStringLiteral("microblog/consumer_secret"))}};
     if (withToken) {
         c.insert(kTQOAuthCredentialAccessToken, stored("microblog", "token"));
         c.insert(kTQOAuthCredentialAccessTokenSecret, stored("microblog", "token_secret"));
@@ -92,10 +91,10 @@ bool MicroblogAccount::isAuthorized() const { return !stored("microblog", "token
 void MicroblogAccount::signIn(const QString& name, const QString& password, Done done) {
     TQOAuthURLRequest request;
     request.url = root().resolved(QUrl(QStringLiteral("oauth/access_token")));
-    request.parameters = {TQURLRequestParameter(QStringLiteral("x_auth_username"), name),
-                          TQURLRequestParameter(QStringLiteral("x_auth_password"), password),
-                          TQURLRequestParameter(QStringLiteral("x_auth_mode"),
-                                                QStringLiteral("client_auth"))};
+    request.parameters = {
+        TQURLRequestParameter(QStringLiteral("x_auth_username"), name),
+        TQURLRequestParameter(QStringLiteral("x_auth_password"), password),
+        TQURLRequestParameter(QStringLiteral("x_auth_mode"), QStringLiteral("client_auth"))};
     const HttpRequest signedRequest =
         TQOAuthConnection::signedRequest(request, microblogCredentials(false));
     fetchAsync(signedRequest, [done](const HttpResponse& r) {
@@ -139,10 +138,10 @@ void SocialAccount::signIn(const QString& name, const QString& password, Done do
     HttpRequest request;
     request.url = root().resolved(QUrl(QStringLiteral("login")));
     request.method = "POST";
-    request.headers.append(qMakePair(QByteArray("Content-Type"),
-                                     QByteArray("application/x-www-form-urlencoded")));
-    request.body = formBody({{QStringLiteral("username"), name},
-                             {QStringLiteral("password"), password}});
+    request.headers.append(
+        qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
+    request.body =
+        formBody({{QStringLiteral("username"), name}, {QStringLiteral("password"), password}});
     fetchAsync(request, [done](const HttpResponse& r) {
         if (!r.ok) return done(false, failure(r));
         const QJsonObject o = QJsonDocument::fromJson(r.body.left(65536)).object();
@@ -162,8 +161,8 @@ void SocialAccount::post(const QString& text, Done done) {
     request.url = root().resolved(QUrl(QStringLiteral("me/feed")));
     request.method = "POST";
     request.headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + token.toUtf8()));
-    request.headers.append(qMakePair(QByteArray("Content-Type"),
-                                     QByteArray("application/x-www-form-urlencoded")));
+    request.headers.append(
+        qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
     request.body = formBody({{QStringLiteral("message"), text}});
     fetchAsync(request, [done](const HttpResponse& r) {
         if (!r.ok) return done(false, failure(r));

@@ -9,28 +9,28 @@ MicroblogPostService::MicroblogPostService(std::string consumerKey, std::string 
 
 void MicroblogPostService::installOn(Server& server) {
     oauth_.installOn(server);
-    server.post("/statuses/update.json", [this](const httplib::Request& req,
-                                                httplib::Response& res) {
-        std::string token, problem, account;
-        if (!oauth_.verify(req, &token, &problem, &account) || token.empty()) {
-            res.status = 401;
-            res.set_content("{\"error\":\"" + (problem.empty() ? "no token" : problem) + "\"}",
-                            "application/json");
-            return;
-        }
-        const std::string status = req.get_param_value("status");
-        if (status.empty() || status.size() > 1000) {
-            res.status = 403;
-            res.set_content("{\"error\":\"status\"}", "application/json");
-            return;
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            posts_[account].push_back(status);
-        }
-        res.status = 200;
-        res.set_content("{\"id\":1}", "application/json");
-    });
+    server.post(
+        "/statuses/update.json", [this](const httplib::Request& req, httplib::Response& res) {
+            std::string token, problem, account;
+            if (!oauth_.verify(req, &token, &problem, &account) || token.empty()) {
+                res.status = 401;
+                res.set_content("{\"error\":\"" + (problem.empty() ? "no token" : problem) + "\"}",
+                                "application/json");
+                return;
+            }
+            const std::string status = req.get_param_value("status");
+            if (status.empty() || status.size() > 1000) {
+                res.status = 403;
+                res.set_content("{\"error\":\"status\"}", "application/json");
+                return;
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                posts_[account].push_back(status);
+            }
+            res.status = 200;
+            res.set_content("{\"id\":1}", "application/json");
+        });
 }
 
 std::vector<std::string> MicroblogPostService::posts(const std::string& account) const {
@@ -68,8 +68,8 @@ void SocialPostService::installOn(Server& server) {
         std::lock_guard<std::mutex> lock(mutex_);
         const std::string auth = req.get_header_value("Authorization");
         const std::string prefix = "Bearer ";
-        const auto it = auth.rfind(prefix, 0) == 0 ? tokens_.find(auth.substr(prefix.size()))
-                                                   : tokens_.end();
+        const auto it =
+            auth.rfind(prefix, 0) == 0 ? tokens_.find(auth.substr(prefix.size())) : tokens_.end();
         if (it == tokens_.end()) {
             res.status = 401;
             res.set_content("{\"error\":\"token\"}", "application/json");
