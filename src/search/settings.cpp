@@ -125,6 +125,11 @@ bool Settings::eventFilter(QObject* watched, QEvent* event) {
     return ui::ViewController::eventFilter(watched, event);
 }
 
+void Settings::viewWillAppear(bool) {
+    // The alert section comes and goes with the push token.
+    if (myTable_) myTable_->reloadData();
+}
+
 void Settings::viewDidAppear(bool) {
     if (isTablet()) setPreferredSize(QSize(320, 416));
     if (!myTable_) return;

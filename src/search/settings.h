@@ -28,6 +28,7 @@ public:
     ~Settings() override;
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
 
     std::function<void()> backToStatus;

@@ -265,7 +265,9 @@ TEST_F(Preferences, TheSettingsScreenOffersThemOnlyWithADeviceToken) {
     nav->popViewControllerAnimated(false);
     UserDefaults::standard().removeObject("APNSDeviceToken");
     settings->viewWillAppear(false);
-    EXPECT_EQ(settings->tableView()->numberOfRowsInSection(0), 0);
+    // Without the token the alert entry is gone: the data-sync section comes first.
+    EXPECT_EQ(settings->sectionId(0), "0");
+    EXPECT_EQ(settings->titleForHeaderInSection(settings->tableView(), 0), "Data Sync");
 }
 
 }  // namespace

@@ -221,7 +221,8 @@ TEST_F(EndToEnd, ANewcomersRoadThroughTheWidgets) {
     runMainLoopFor(0.05);
     auto* settings = qobject_cast<Settings*>(nav->topViewController());
     ASSERT_NE(settings, nullptr);
-    clickCell(settings->tableView(), {1, 0});
+    // The data-sync section: first, or second below the alert entry.
+    clickCell(settings->tableView(), {settings->sectionId(0) == "0" ? 0 : 1, 0});
     auto* account = qobject_cast<PlenkoSetView*>(nav->topViewController());
     ASSERT_NE(account, nullptr);
     ASSERT_TRUE(runMainLoopUntil(
