@@ -259,14 +259,15 @@ TEST_F(AirportMapTest, AFailedSearchAlertsOnceAndKeepsThePlaces) {
 
 TEST_F(AirportMapTest, AnAnswerAfterTheScreenIsGoneReachesNothing) {
     auto& svc = standin::PlacesService::on(*server);
-    svc.setDelaySeconds(0.3);
+    svc.setDelaySeconds(1.0);
     svc.setMode(standin::PlacesService::Mode::Slow);
     FullMapView* m = makeMap(flight("US", "US"), 0);
     button(m, "hotel")->clickEvent();
-    runMainLoopFor(0.15);  // the search has started
+    // The request has reached the stand-in (a loaded machine may take a while).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return svc.arrivals() == 1; }, 5000));
     ASSERT_EQ(m->runningSearches(), 1);
     holder.reset();
-    runMainLoopFor(0.6);
+    runMainLoopFor(1.5);
     EXPECT_TRUE(alertMessages().isEmpty());
     EXPECT_EQ(placeRequests(), 1);
 }

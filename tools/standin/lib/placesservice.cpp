@@ -206,6 +206,11 @@ QByteArray PlacesService::answer(double lat, double lon, const QString& query) {
     return QJsonDocument(doc).toJson(QJsonDocument::Compact);
 }
 
+int PlacesService::arrivals() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return arrivals_;
+}
+
 void PlacesService::install(Server& server) {
     server.get("/uds/GlocalSearch", [this](const httplib::Request& req, httplib::Response& res) {
         Mode mode;
@@ -213,6 +218,7 @@ void PlacesService::install(Server& server) {
         double delay;
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            ++arrivals_;
             mode = served_++ < failAfter_ && mode_ != Mode::Fixture ? Mode::Live : mode_;
             fixture = fixture_;
             delay = delay_;

@@ -29,6 +29,8 @@ public:
     void setFailAfter(int requests);
     void setFixture(const QByteArray& body);
     void setDelaySeconds(double seconds);
+    // Requests that reached the route so far, counted as they arrive (before any delay).
+    int arrivals() const;
 
     // The places generated around one airport for one search text (every one, not
     // only the eight nearest).
@@ -48,6 +50,7 @@ private:
     Mode mode_ = Mode::Live;
     int failAfter_ = 0;
     int served_ = 0;
+    int arrivals_ = 0;
     QByteArray fixture_;
     double delay_ = 2.0;
     std::shared_ptr<std::vector<Airport>> airports_;
