@@ -137,7 +137,51 @@ QByteArray archive(const ArchiveValue& v) { return KeyedArchiver::archivedData(v
 
 // ---- basics -------------------------------------------------------------------------
 
+// The kept reads and the connection they were prepared on.
+struct TripStore::Reads {
+    sqlite3* db = nullptr;
+    sql::Statement statements[4];
+};
+
+// One kept read in use: the statement, reset when the use ends (so that no read
+// stays open on the connection).
+class TripStore::ReadUse {
+public:
+    explicit ReadUse(sql::Statement& s) : s_(s) {}
+    ~ReadUse() { s_.reset(); }
+    ReadUse(const ReadUse&) = delete;
+    ReadUse& operator=(const ReadUse&) = delete;
+    sql::Statement& operator*() const { return s_; }
+    sql::Statement* operator->() const { return &s_; }
+
+private:
+    sql::Statement& s_;
+};
+
 TripStore::TripStore(AppDelegateState& state) : state_(state) {}
+
+TripStore::~TripStore() = default;
+
+TripStore::ReadUse TripStore::read(Read which) {
+    static const char* const kSql[] = {
+        "select * from PLENKOTRIPS",
+        "select * from PLENKOOBJECTS",
+        "select * from tripit order by startdate asc",
+        "select * from tripitobjects order by tripitid asc",
+    };
+    if (!reads_) reads_ = std::make_unique<Reads>();
+    sqlite3* const current = db();
+    if (reads_->db != current) {
+        // Another database: the reads of the former one are finalized (a closed
+        // connection is released once its last statement is).
+        for (auto& s : reads_->statements) s = sql::Statement();
+        reads_->db = current;
+    }
+    sql::Statement& s = reads_->statements[int(which)];
+    if (!s) s = sql::Statement(current, kSql[int(which)]);
+    s.reset();
+    return ReadUse(s);
+}
 
 sqlite3* TripStore::db() const { return dbOverride_ ? dbOverride_ : state_.database(); }
 sqlite3* TripStore::staticdb() const { return state_.staticdatabase(); }
@@ -364,7 +408,8 @@ std::shared_ptr<TripObject> TripStore::tripFromRow(const sql::Statement& s) {
 }
 
 bool TripStore::readLocalTrips(TripObjectList& out) {
-    sql::Statement s = sql::Statement::kept(db(), "select * from PLENKOTRIPS");
+    const ReadUse use = read(Read::Trips);
+    sql::Statement& s = *use;
     if (!s) return false;
     while (s.next()) {
         auto t = tripFromRow(s);
@@ -388,7 +433,8 @@ void TripStore::populateTripList() {
         list = trips;
 
         // Bookings, joined to their trip by service id or by local id.
-        sql::Statement s = sql::Statement::kept(db(), "select * from PLENKOOBJECTS");
+        const ReadUse bookings = read(Read::Bookings);
+        sql::Statement& s = *bookings;
         while (s.next()) {
             const qint64 localTripId = s.integer(1);
             const QString plenkoTripId = s.text(2);
@@ -407,8 +453,8 @@ void TripStore::populateTripList() {
         }
 
         // TripIt trips.
-        sql::Statement tt =
-            sql::Statement::kept(db(), "select * from tripit order by startdate asc");
+        const ReadUse tripitTrips = read(Read::TripItTrips);
+        sql::Statement& tt = *tripitTrips;
         while (tt.next()) {
             auto t = std::make_shared<TripObject>();
             t->tripid = tt.integer(0);
@@ -421,8 +467,8 @@ void TripStore::populateTripList() {
             list.append(std::move(t));
         }
 
-        sql::Statement to =
-            sql::Statement::kept(db(), "select * from tripitobjects order by tripitid asc");
+        const ReadUse tripitObjects = read(Read::TripItObjects);
+        sql::Statement& to = *tripitObjects;
         while (to.next()) {
             const qint64 tripitid = to.integer(2);
             std::shared_ptr<TripObject> trip;

@@ -56,6 +56,9 @@ class TripStore {
 public:
     // Works on the state's user and reference databases, busy flag and TripList.
     explicit TripStore(AppDelegateState& state);
+    ~TripStore();
+    TripStore(const TripStore&) = delete;
+    TripStore& operator=(const TripStore&) = delete;
 
     // Another user database than the state's (tools that open a data folder
     // themselves); the reference database comes from the state as always.
@@ -188,6 +191,14 @@ private:
     bool tablet() const;
     TripObjectList& tripList();
 
+    // The reads of the trip list, prepared on the user database on first use and
+    // kept: read() answers one reset and ready to step (again prepared when the
+    // database changed). Each is reset again when its ReadUse ends.
+    enum class Read { Trips, Bookings, TripItTrips, TripItObjects };
+    class ReadUse;
+    struct Reads;
+    ReadUse read(Read which);
+
     // Reads the PLENKOTRIPS rows (without deleted ones); false when the read failed.
     bool readLocalTrips(TripObjectList& out);
     static std::shared_ptr<TripObject> tripFromRow(const sql::Statement& row);
@@ -219,6 +230,7 @@ private:
     AppDelegateState& state_;
     Decoded decoded_;
     sqlite3* dbOverride_ = nullptr;
+    std::unique_ptr<Reads> reads_;
     std::optional<bool> tabletOverride_;
     sql::BusyFlag ownBusy_;
 };

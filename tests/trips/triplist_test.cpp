@@ -365,6 +365,41 @@ TEST_F(TripList, RebuildReadsChangedRowsAgain) {
     EXPECT_NE(second[1]->qzobj, first[1]->qzobj);
 }
 
+// The list's reads stay prepared between builds: each build reads the rows as
+// they are then, leaves no read open on the database, and another database set
+// on the store is the one read.
+TEST_F(TripList, KeptReadsSeeNewRowsFinishAndFollowTheDatabase) {
+    auto busyStatements = [](sqlite3* handle) {
+        int busy = 0;
+        for (sqlite3_stmt* st = sqlite3_next_stmt(handle, nullptr); st;
+             st = sqlite3_next_stmt(handle, st))
+            busy += sqlite3_stmt_busy(st);
+        return busy;
+    };
+    auto trip = newTrip("one");
+    trips->saveMyFlight(
+        *flight("JL", "1", "NRT", "SFO", "2011-03-02 09:00:00", "2011-03-02 19:00:00"), trip);
+    trips->populateTripList();
+    ASSERT_EQ(state.TripList.size(), 1);
+    EXPECT_EQ(busyStatements(db()), 0);
+
+    trips->saveMyFlight(
+        *flight("JL", "2", "NRT", "SFO", "2011-03-03 09:00:00", "2011-03-03 19:00:00"),
+        newTrip("two"));
+    trips->populateTripList();
+    ASSERT_EQ(state.TripList.size(), 2);
+    EXPECT_EQ(state.TripList.at(0)->tripFlights.size() + state.TripList.at(1)->tripFlights.size(),
+              2);
+    EXPECT_EQ(busyStatements(db()), 0);
+
+    sql::Connection other = sql::Connection::open(QStringLiteral(":memory:"));
+    trips->setDatabase(other.handle());
+    ASSERT_TRUE(trips->tripsTableMigration());
+    trips->populateTripList();
+    EXPECT_TRUE(state.TripList.isEmpty()) << "the former database was read";
+    trips->setDatabase(nullptr);
+}
+
 // The launch steps of the delegate's trip services reach the shared state's store.
 TEST_F(TripList, TripServicesHandTheLaunchStepsToTheSharedStore) {
     auto trip = newTrip("t");

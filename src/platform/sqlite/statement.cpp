@@ -2,32 +2,9 @@
 
 #include "platform/foundation/logging.h"
 
-#include <mutex>
-#include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace jl::sql {
-
-namespace {
-
-// Kept statements: the connections Connection::open made and has not closed,
-// and the statements waiting to be used again. A connection closed while one
-// of its statements is out stays allocated until that statement is finalized
-// (sqlite3_close_v2), so its address is not reused before the statement is back.
-struct KeptStatements {
-    std::mutex lock;
-    std::unordered_set<sqlite3*> open;
-    std::unordered_multimap<std::string, std::pair<sqlite3*, sqlite3_stmt*>> idle;
-};
-
-KeptStatements& keptStatements() {
-    static KeptStatements kept;
-    return kept;
-}
-
-}  // namespace
 
 Connection::~Connection() { close(); }
 
@@ -50,27 +27,11 @@ Connection Connection::open(const QString& path, int flags) {
         return c;
     }
     c.db_ = db;
-    KeptStatements& kept = keptStatements();
-    std::lock_guard guard(kept.lock);
-    kept.open.insert(db);
     return c;
 }
 
 void Connection::close() {
     if (db_) {
-        {
-            KeptStatements& kept = keptStatements();
-            std::lock_guard guard(kept.lock);
-            kept.open.erase(db_);
-            for (auto it = kept.idle.begin(); it != kept.idle.end();) {
-                if (it->second.first == db_) {
-                    sqlite3_finalize(it->second.second);
-                    it = kept.idle.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-        }
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
@@ -108,67 +69,22 @@ Statement::Statement(sqlite3* db, std::string_view sql) {
     if (last_ != SQLITE_OK) finalize();
 }
 
-Statement Statement::kept(sqlite3* db, std::string_view sql) {
-    KeptStatements& kept = keptStatements();
-    {
-        std::lock_guard guard(kept.lock);
-        if (!kept.open.count(db)) return Statement(db, sql);
-        auto [from, to] = kept.idle.equal_range(std::string(sql));
-        for (auto it = from; it != to; ++it) {
-            if (it->second.first != db) continue;
-            Statement s;
-            s.stmt_ = it->second.second;
-            s.keptDb_ = db;
-            kept.idle.erase(it);
-            return s;
-        }
-    }
-    Statement s;
-    s.last_ = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()),
-                                 SQLITE_PREPARE_PERSISTENT, &s.stmt_, nullptr);
-    if (s.last_ != SQLITE_OK) {
-        qCDebug(lcStore) << "statement did not prepare:" << sqlite3_errmsg(db);
-        s.finalize();
-        return s;
-    }
-    // Found again by its text: only a text that is exactly the one statement.
-    if (std::string_view(sqlite3_sql(s.stmt_)) != sql) return s;
-    s.keptDb_ = db;
-    return s;
-}
-
 Statement::~Statement() { finalize(); }
 
 Statement::Statement(Statement&& other) noexcept
-    : stmt_(std::exchange(other.stmt_, nullptr)),
-      last_(other.last_),
-      keptDb_(std::exchange(other.keptDb_, nullptr)) {}
+    : stmt_(std::exchange(other.stmt_, nullptr)), last_(other.last_) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
         finalize();
         stmt_ = std::exchange(other.stmt_, nullptr);
         last_ = other.last_;
-        keptDb_ = std::exchange(other.keptDb_, nullptr);
     }
     return *this;
 }
 
 void Statement::finalize() {
     if (!stmt_) return;
-    if (keptDb_) {
-        sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
-        KeptStatements& kept = keptStatements();
-        std::lock_guard guard(kept.lock);
-        if (kept.open.count(keptDb_)) {
-            kept.idle.emplace(std::string(sqlite3_sql(stmt_)), std::make_pair(keptDb_, stmt_));
-            stmt_ = nullptr;
-            keptDb_ = nullptr;
-            return;
-        }
-        keptDb_ = nullptr;
-    }
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
 }

@@ -45,11 +45,6 @@ class Statement {
 public:
     Statement() = default;
     Statement(sqlite3* db, std::string_view sql);
-    // The same statement kept prepared on its connection and handed out again:
-    // for reads run often. It comes back reset, with no bindings; a second one
-    // wanted while the first is out is prepared anew. Connections not made by
-    // Connection::open get an ordinary statement.
-    static Statement kept(sqlite3* db, std::string_view sql);
     ~Statement();
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&& other) noexcept;
@@ -94,7 +89,6 @@ private:
     void finalize();
     sqlite3_stmt* stmt_ = nullptr;
     int last_ = SQLITE_OK;
-    sqlite3* keptDb_ = nullptr;  // set for a kept statement: where it goes back
 };
 
 // A transaction: BEGIN at construction, ROLLBACK on destruction unless commit()
