@@ -2,54 +2,134 @@
 
 #include <QPointer>
 
-#include "core/tripitsettings.h"
+#include "core/appstate.h"
+#include "core/notificationnames.h"
+#include "core/tripitrecords.h"
+#include "core/tripmodel.h"
+#include "platform/foundation/device.h"
+#include "platform/foundation/notifications.h"
+#include "platform/foundation/runloop.h"
 #include "platform/foundation/strings.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
-#include "services/services.h"
 #include "services/trips/plenkoobject.h"
-#include "services/trips/tripsservice.h"
+#include "services/trips/triphooks.h"
 #include "trips/plenkosetview.h"
 
 namespace jl {
 
-void AppTripServices::createOAuthAPI() {
-    if (_oauthAPI) return;
-    _oauthAPI = std::make_unique<TQOAuthAPI>(
-        QVariantMap{{kTQOAuthCredentialConsumerKey, tripit::consumerKey()},
-                    {kTQOAuthCredentialConsumerSecret, tripit::consumerSecret()}},
-        tripit::webRoot());
-    _oauthAPI->setDelegate(&callback_);
+AppTripServices::AppTripServices() {
+    auto& hooks = trips::TripItHooks::shared();
+    hooks.deleteFlight = [this](const TripObject& trip, const TripFlight& flight, bool lastOfTrip) {
+        const auto& air = flight.airObj;
+        if (air && air->objObject) {
+            const qint64 objid = air->objObject->Objid;
+            tripIt().store().deleteTripitObject(objid);
+            const qint64 segments = air->Segment ? air->Segment->size() : 0;
+            if (segments < 2) {
+                deleteFromTripit(objid);
+            } else if (flight.segmentIndex >= 0 && flight.segmentIndex < segments) {
+                const auto& seg = air->Segment->at(flight.segmentIndex);
+                if (seg) deleteFromTripitSegment(seg->segmentId);
+            }
+        }
+        if (lastOfTrip) {
+            tripIt().store().deleteTripIt(trip.tripid);
+            auto& list = AppDelegateState::shared().TripList;
+            for (qsizetype i = 0; i < list.size(); ++i)
+                if (list.at(i).get() == &trip) {
+                    list.removeAt(i);
+                    break;
+                }
+        }
+    };
+    hooks.updateAnswer = [this](const TripFlight& flight) {
+        tripIt().store().updateQZOBJforTripit(flight);
+    };
 }
 
-void AppTripServices::authenticate() {
-    createOAuthAPI();
-    _oauthAPI->authenticate();
+AppTripServices::~AppTripServices() {
+    // The hooks call this object: they go with it.
+    trips::TripItHooks::shared() = {};
+    if (tripIt_) cancelPerforms(tripIt_.get());
 }
 
-bool AppTripServices::checkLoginStatus() {
-    createOAuthAPI();
-    return _oauthAPI->isAuthenticated();
+TripItClient& AppTripServices::tripIt() {
+    if (!tripIt_) {
+        tripIt_ = std::make_unique<TripItClient>(AppDelegateState::shared());
+        TripItClient::Events e;
+        e.importStateChanged = [this] { importStateChanged(); };
+        e.tripsChanged = [this] { populateTripList(); };
+        e.networkUnavailable = [] {
+            ui::AlertView::alertMe(tr_(QStringLiteral("NetworkUnavailable")));
+        };
+        e.loginExpired = [] { ui::AlertView::alertMe(QStringLiteral("TripIt login expired.")); };
+        e.signedOut = [] {
+            // The phone's trips screen shows the change at once.
+            if (!DeviceProfile::current().isTablet())
+                NotificationCenter::defaultCenter().post(
+                    QString::fromLatin1(kUpdateTripsSyncingNotification));
+        };
+        e.deleteAnswered = [this] {
+            if (DeviceProfile::current().isTablet())
+                AppDelegateState::shared().isTripitSyncing = tripIt_->isImporting();
+        };
+        e.activity = [](bool on) {
+            AppDelegateState::shared().networkActivityIndicatorVisible = on;
+        };
+        tripIt_->setEvents(std::move(e));
+    }
+    return *tripIt_;
 }
 
+void AppTripServices::importStateChanged() {
+    AppDelegateState& state = AppDelegateState::shared();
+    const bool running = tripIt_ && tripIt_->isImporting();
+    if (DeviceProfile::current().isTablet())
+        state.isTripitSyncing = running;
+    else
+        state.isTripsLoading = running;
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kUpdateTripsSyncingNotification));
+}
+
+void AppTripServices::createOAuthAPI() { tripIt().createOAuthAPI(); }
+void AppTripServices::authenticate() { tripIt().authenticate(); }
+bool AppTripServices::checkLoginStatus() { return tripIt().checkLoginStatus(); }
 bool AppTripServices::acceptsCallbackURL(const QUrl& url) {
-    createOAuthAPI();
-    return _oauthAPI->acceptsAuthorizationCallback(url);
+    return tripIt().acceptsCallbackURL(url);
+}
+void AppTripServices::loginToTripIt() { tripIt().loginToTripIt(); }
+void AppTripServices::logoutFromTripit() { tripIt().logoutFromTripit(); }
+void AppTripServices::syncWithTripIt() { tripIt().syncWithTripIt(); }
+void AppTripServices::deleteFromTripit(qint64 objectId) { tripIt().deleteFromTripit(objectId); }
+void AppTripServices::deleteFromTripitSegment(const QString& segmentId) {
+    tripIt().deleteFromTripitSegment(segmentId);
 }
 
-bool AppTripServices::checkLoginStatus_plenko() { return services_.trips().isSignedIn(); }
+void AppTripServices::accessTokenReceived() {
+    // The import starts by itself; the settings screen hears of the sign-in first.
+    const double delay = DeviceProfile::current().isTablet() ? 0.0 : 0.1;
+    performAfterDelay(&tripIt(), delay, [this] { syncWithTripIt(); });
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kTripitLoginSuccessNotification));
+}
 
-bool AppTripServices::isPlenkoLoading() { return services_.trips().isSyncing(); }
+bool AppTripServices::checkLoginStatus_plenko() {
+    return PlenkoObject::sharedPlenkoObject().checkLoginStatus_plenko();
+}
 
-void AppTripServices::syncPlenkoData() { services_.trips().sync(); }
+bool AppTripServices::isPlenkoLoading() {
+    return PlenkoObject::sharedPlenkoObject().isPlenkoLoading;
+}
+
+void AppTripServices::syncPlenkoData() { PlenkoObject::sharedPlenkoObject().syncPlenkoData(); }
 
 bool AppTripServices::hasPlenkoTimer() const {
-    return bool(services_.trips().syncClient().plenkoTimer);
+    return bool(PlenkoObject::sharedPlenkoObject().plenkoTimer);
 }
 
 void AppTripServices::setPlenkoTimer(std::unique_ptr<RepeatingTimer> t) {
-    services_.trips().syncClient().plenkoTimer = std::move(t);
+    PlenkoObject::sharedPlenkoObject().plenkoTimer = std::move(t);
 }
 
 void AppTripServices::showPlenkoRegDialog() {
@@ -57,12 +137,11 @@ void AppTripServices::showPlenkoRegDialog() {
                                     tr_(QStringLiteral("Yes")), {tr_(QStringLiteral("Later"))});
     alert->setEscapeButtonIndex(1);  // Escape declines: "Later"
     auto presenter = presenter_;
-    Services* services = &services_;
-    alert->setCallback([presenter, services](ui::AlertView*, int index, const QString&) {
+    alert->setCallback([presenter](ui::AlertView*, int index, const QString&) {
         if (index != 0 || !presenter) return;
         ui::ViewController* from = presenter();
         if (!from) return;
-        auto* account = new PlenkoSetView(*services);
+        auto* account = new PlenkoSetView;
         account->setIsBackButton(true);
         auto* nav = new ui::NavigationController(account);
         nav->setBarTint(ui::barTint());

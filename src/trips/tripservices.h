@@ -4,6 +4,7 @@
 #include "core/neighbourservices.h"
 #include "platform/ui/viewcontroller.h"
 #include "services/oauth/tqoauthapi.h"
+#include "services/tripit/tripitclient.h"
 
 namespace jl {
 
@@ -20,14 +21,25 @@ public:
         presenter_ = std::move(presenter);
     }
 
-    // TripIt: its OAuth client (the browser sign-in, back through the
-    // application's own callback URL).
+    AppTripServices();
+    ~AppTripServices() override;
+
+    // TripIt: its client (the browser sign-in, back through the application's own
+    // callback URL, the import and the deletes). Its alerts are shown here; the
+    // trips screens' TripIt hooks call it while this object lives.
     void createOAuthAPI() override;
     void authenticate() override;
     bool checkLoginStatus() override;
     bool acceptsCallbackURL(const QUrl& url) override;
-    TQOAuthAPI* oauthAPI() { return _oauthAPI.get(); }
-    const void* oauthClient() const override { return _oauthAPI.get(); }
+    void loginToTripIt() override;
+    void logoutFromTripit() override;
+    void syncWithTripIt() override;
+    void deleteFromTripit(qint64 objectId) override;
+    void deleteFromTripitSegment(const QString& segmentId) override;
+    void accessTokenReceived() override;
+    TQOAuthAPI* oauthAPI() { return tripIt().oauthAPI(); }
+    TripItClient& tripIt();
+    const void* oauthClient() const override { return services_.tripIt().oauthAPI(); }
 
     bool checkLoginStatus_plenko() override;
     // The sign-up offer: "Yes" opens the account screen with a Close button.
@@ -40,12 +52,8 @@ public:
 private:
     Services& services_;
     std::function<ui::ViewController*()> presenter_;
-    std::unique_ptr<TQOAuthAPI> _oauthAPI;
-    struct CallbackDelegate : TQOAuthAPIDelegate {
-        std::optional<QString> callbackURLForCompletedUserAuthorization() override {
-            return QStringLiteral("jetlore://TripItSync");
-        }
-    } callback_;
+    void importStateChanged();
+    std::unique_ptr<TripItClient> tripIt_;
 };
 
 }  // namespace jl
