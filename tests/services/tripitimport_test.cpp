@@ -31,16 +31,18 @@ QByteArray answer(const QString& body) {
 }
 
 QString trip(int id, const char* name, const char* start = "2026-03-10") {
-    return QStringLiteral("<Trip><id>%1</id><display_name>%2</display_name>"
-                          "<start_date>%3</start_date></Trip>")
+    return QStringLiteral(
+               "<Trip><id>%1</id><display_name>%2</display_name>"
+               "<start_date>%3</start_date></Trip>")
         .arg(id)
         .arg(QLatin1String(name), QLatin1String(start));
 }
 
 QString air(int id, int tripId, const char* number = "100") {
-    return QStringLiteral("<AirObject><id>%1</id><trip_id>%2</trip_id><Segment>"
-                          "<marketing_flight_number>%3</marketing_flight_number><id>s%1</id>"
-                          "</Segment></AirObject>")
+    return QStringLiteral(
+               "<AirObject><id>%1</id><trip_id>%2</trip_id><Segment>"
+               "<marketing_flight_number>%3</marketing_flight_number><id>s%1</id>"
+               "</Segment></AirObject>")
         .arg(id)
         .arg(tripId)
         .arg(QLatin1String(number));
@@ -147,7 +149,8 @@ TEST_F(TripItImportTest, LocalIdsAndAnswersSurviveAReimportAndAMove) {
     ASSERT_TRUE(answers.ok());
     ASSERT_EQ(answers.root.items().size(), 1u);
     EXPECT_EQ(answers.root.items()[0].toObject<FlightObject>()->FlightNumber, "100");
-    auto stored = KeyedUnarchiver::unarchiveObject<AirObject>(s.blob(1), AirObject::archiveClasses());
+    auto stored =
+        KeyedUnarchiver::unarchiveObject<AirObject>(s.blob(1), AirObject::archiveClasses());
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->Segment->at(0)->marketing_flight_number, "101");
 }
@@ -158,7 +161,7 @@ TEST_F(TripItImportTest, StartDatesReadTheSameInEveryLanguage) {
     struct Case {
         const char* text;
         bool valid;
-    } cases[] = {{"2026-03-10", true}, {"2026-3-10", false}, {"", false},
+    } cases[] = {{"2026-03-10", true},  {"2026-3-10", false},  {"", false},
                  {"2026-02-30", false}, {"10/03/2026", false}, {"٢٠٢٦-٠٣-١٠", false}};
     for (const auto& c : cases) {
         const auto secs = TripItStore::startDateSeconds(QString::fromUtf8(c.text));
@@ -214,7 +217,8 @@ protected:
         QStringList out;
         for (const auto& r : server.requests())
             if (r.path.rfind("/v1/", 0) == 0)
-                out << QString::fromStdString(r.path) + QLatin1Char(' ') + QString::number(r.status);
+                out << QString::fromStdString(r.path) + QLatin1Char(' ') +
+                           QString::number(r.status);
         return out;
     }
     void syncAndWait() {
@@ -249,7 +253,8 @@ TEST_F(TripItClientTest, PastTripsComeInASecondRequestAndOneSweepFollows) {
     EXPECT_EQ(stateChanges, 2);
     EXPECT_EQ(rebuilt, 1);
     for (const auto& r : server.requests())
-        EXPECT_EQ(r.query.find("oauth_token=at"), std::string::npos) << "tokens are masked in the log";
+        EXPECT_EQ(r.query.find("oauth_token=at"), std::string::npos)
+            << "tokens are masked in the log";
 
     // Upcoming trips only: one request; the past trip is swept.
     UserDefaults::standard().setString("DownloadOlderTrips", "NO");

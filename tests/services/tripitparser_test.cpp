@@ -22,8 +22,8 @@ struct Recorder : ParseTripDelegate {
 };
 
 QByteArray answer(const char* body) {
-    return QByteArray("<?xml version=\"1.0\"?><Response><timestamp>1700000000</timestamp>") +
-           body + "</Response>";
+    return QByteArray("<?xml version=\"1.0\"?><Response><timestamp>1700000000</timestamp>") + body +
+           "</Response>";
 }
 
 class TripItParser : public jltest::AppTest {

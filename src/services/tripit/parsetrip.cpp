@@ -196,7 +196,9 @@ const Entry& lookup(std::string_view name) {
     return it == t.end() ? kNone : it->second;
 }
 
-bool isTrue(const QString& text) { return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0; }
+bool isTrue(const QString& text) {
+    return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
 
 qint64 integerOf(const QString& text) {
     bool ok = false;

@@ -67,8 +67,8 @@ void TripItClient::syncWithTripIt() {
     // The rows carry the running import's marks: a second import would mark them
     // again while the first one's answer is on its way.
     if (import_.running()) return;
-    const bool older = UserDefaults::standard().stringForKey(QStringLiteral("DownloadOlderTrips")) ==
-                       QLatin1String("YES");
+    const bool older = UserDefaults::standard().stringForKey(
+                           QStringLiteral("DownloadOlderTrips")) == QLatin1String("YES");
     import_.begin(older ? 2 : 1);
     activity(true);
     call(events_.importStateChanged);

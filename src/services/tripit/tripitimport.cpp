@@ -26,6 +26,7 @@ TripItImport::Result TripItImport::answer(const std::optional<QByteArray>& text)
         return r;
     }
     ParseTrip parser(*this);
+    parser.setWritesDefaults(writesDefaults_);
     parser_ = &parser;
     loginExpired_ = 0;
     r.wellFormed = parser.parseXMLFileAtURL(*text);

@@ -23,9 +23,9 @@ public:
     };
     struct Result {
         Outcome outcome = Outcome::Restored;
-        bool noAnswer = false;       // no text or an empty one
-        bool wellFormed = false;     // read to its end without an XML error
-        int loginExpired = 0;  // error elements with the code 401
+        bool noAnswer = false;    // no text or an empty one
+        bool wellFormed = false;  // read to its end without an XML error
+        int loginExpired = 0;     // error elements with the code 401
         std::shared_ptr<ErrorObj> error;
     };
 
@@ -38,6 +38,9 @@ public:
     Result answer(const std::optional<QByteArray>& text);
     // Ends a running import without a sweep (restores the marks).
     void cancel();
+    // Whether the answers' timestamp and object count go to the user defaults (tools
+    // that work on another data folder leave them alone).
+    void setWritesDefaults(bool on) { writesDefaults_ = on; }
 
 private:
     void updateTripDatabase(const std::shared_ptr<Trip>& trip) override;
@@ -48,6 +51,7 @@ private:
     const ParseTrip* parser_ = nullptr;
     int expected_ = 0;
     int loginExpired_ = 0;
+    bool writesDefaults_ = true;
 };
 
 }  // namespace jl

@@ -3,10 +3,10 @@
 #include <httplib.h>
 
 #include <QDate>
-#include <algorithm>
-#include <optional>
 #include <QString>
 #include <QXmlStreamWriter>
+#include <algorithm>
+#include <optional>
 
 namespace jl::standin {
 namespace {
@@ -65,8 +65,7 @@ void TripItService::addDemoTrips(const std::string& account, const std::string& 
     std::vector<Trip> trips = {
         {7101, "Boston Conference", day(t.addDays(5)), day(t.addDays(8)), "Boston, MA", false},
         {7102, "Family in Denver", day(t.addDays(20)), day(t.addDays(27)), "Denver, CO", false},
-        {7001, "Spring in Chicago", day(t.addDays(-60)), day(t.addDays(-57)), "Chicago, IL",
-         true},
+        {7001, "Spring in Chicago", day(t.addDays(-60)), day(t.addDays(-57)), "Chicago, IL", true},
     };
     AirObject boston;
     boston.id = 8201;
