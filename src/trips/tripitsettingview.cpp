@@ -44,7 +44,9 @@ const QString kOlderTrips = QStringLiteral("DownloadOlderTrips");
 TripitSettingView::TripitSettingView(TripServices* services, QObject* parent)
     : ui::ViewController(parent), services_(services) {}
 
-TripitSettingView::~TripitSettingView() { NotificationCenter::defaultCenter().removeObserver(this); }
+TripitSettingView::~TripitSettingView() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 TripServices* TripitSettingView::services() const {
     return services_ ? services_ : delegateServices();
@@ -87,8 +89,8 @@ ui::TableViewCell* TripitSettingView::cellForRowAtIndexPath(ui::TableView* table
                                              QStringLiteral("SettingsCell"));
                 QWidget* v = cell->contentView();
                 new ui::ImageView(QRect(10, 0, 44, 44), QStringLiteral("tripit.png"), v);
-                auto* l = label(v, QRect(160, 2, 130, 40), 14, true, QString(),
-                                ui::TextAlignment::Right);
+                auto* l =
+                    label(v, QRect(160, 2, 130, 40), 14, true, QString(), ui::TextAlignment::Right);
                 ui::setTag(l, kSignInLabelTag);
                 auto* spinner = new ui::ActivityIndicator(v);
                 ui::setFrame(spinner, QRect(270, 9, 25, 25));
@@ -101,7 +103,8 @@ ui::TableViewCell* TripitSettingView::cellForRowAtIndexPath(ui::TableView* table
             auto* spinner =
                 ui::viewWithTag<ui::ActivityIndicator>(cell->contentView(), kSignInSpinnerTag);
             const bool signedIn = s && s->checkLoginStatus();
-            if (l) l->setText(tr_(signedIn ? QStringLiteral("Sign Out") : QStringLiteral("Sign in")));
+            if (l)
+                l->setText(tr_(signedIn ? QStringLiteral("Sign Out") : QStringLiteral("Sign in")));
             if (isLogintoTripit_) {
                 if (l) l->setText(QString());
                 if (spinner) {

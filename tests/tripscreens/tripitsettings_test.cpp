@@ -55,8 +55,8 @@ protected:
     ui::TableViewCell* row(int r) { return settings->tripitTable()->cellForRowAtIndexPath({0, r}); }
     QString signInText() {
         if (!row(0)) return QStringLiteral("<no row>");
-        auto* l = ui::viewWithTag<ui::Label>(row(0)->contentView(),
-                                             TripitSettingView::kSignInLabelTag);
+        auto* l =
+            ui::viewWithTag<ui::Label>(row(0)->contentView(), TripitSettingView::kSignInLabelTag);
         return l ? l->text() : QStringLiteral("<none>");
     }
     bool spinning() {

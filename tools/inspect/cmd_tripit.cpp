@@ -87,7 +87,8 @@ int cmdTripit(const QStringList& args) {
         return 2;
     }
     QByteArray bytes;
-    if (!readFile(args.first(), &bytes)) return fail(QStringLiteral("cannot read %1").arg(args.first()));
+    if (!readFile(args.first(), &bytes))
+        return fail(QStringLiteral("cannot read %1").arg(args.first()));
     Collector c;
     jl::ParseTrip parser(c);
     parser.setWritesDefaults(false);
@@ -95,8 +96,7 @@ int cmdTripit(const QStringList& args) {
     QJsonObject out{{"wellFormed", wellFormed}};
     out.insert("timestamp",
                parser.timestamp().isNull() ? QJsonValue() : QJsonValue(parser.timestamp()));
-    out.insert("totalAirobjects",
-               wellFormed ? QJsonValue(parser.airObjectCount()) : QJsonValue());
+    out.insert("totalAirobjects", wellFormed ? QJsonValue(parser.airObjectCount()) : QJsonValue());
     if (const auto& e = parser.error())
         out.insert("error", QJsonObject{{"errorCode", e->errorCode},
                                         {"errorDescription", e->errorDescription}});
@@ -110,7 +110,8 @@ int cmdTripit(const QStringList& args) {
 
 int cmdTripitImport(const QStringList& args) {
     if (args.size() < 2 || args.size() > 3) {
-        std::fprintf(stderr, "usage: jetlore-inspect tripit-import DATA_DIR ANSWER.xml [PAST.xml]\n");
+        std::fprintf(stderr,
+                     "usage: jetlore-inspect tripit-import DATA_DIR ANSWER.xml [PAST.xml]\n");
         return 2;
     }
     const QString userPath = args.at(0) + QStringLiteral("/fh.sql");
@@ -119,7 +120,8 @@ int cmdTripitImport(const QStringList& args) {
     QList<QByteArray> answers;
     for (qsizetype i = 1; i < args.size(); ++i) {
         QByteArray bytes;
-        if (!readFile(args.at(i), &bytes)) return fail(QStringLiteral("cannot read %1").arg(args.at(i)));
+        if (!readFile(args.at(i), &bytes))
+            return fail(QStringLiteral("cannot read %1").arg(args.at(i)));
         answers << bytes;
     }
     jl::sql::Connection user = jl::sql::Connection::open(userPath, SQLITE_OPEN_READWRITE);
