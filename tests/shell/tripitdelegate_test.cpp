@@ -14,13 +14,13 @@
 #include "platform/services/openurl.h"
 #include "platform/services/secretstore.h"
 #include "platform/ui/alertview.h"
-#include "services/trips/triphooks.h"
 #include "platform/ui/window.h"
+#include "services/trips/triphooks.h"
 #include "shell/appdelegate.h"
 #include "standin.h"
 #include "support/appfixture.h"
-#include "trips/tripservices.h"
 #include "tripitservice.h"
+#include "trips/tripservices.h"
 
 using namespace jl;
 

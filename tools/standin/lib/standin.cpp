@@ -34,7 +34,8 @@ Server::Server() : server_(std::make_unique<httplib::Server>()) {
         }));
 }
 
-// Passwords, service logins, API keys and OAuth tokens and signatures never reach the log: their values become "***".
+// Passwords, service logins, API keys and OAuth tokens and signatures never reach the log: their
+// values become "***".
 std::string maskSecrets(const std::string& query) {
     std::string out;
     size_t start = 0;
