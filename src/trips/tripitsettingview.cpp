@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "core/neighbourservices.h"
+#include "core/appstate.h"
 #include "core/notificationnames.h"
 #include "core/tripitsettings.h"
 #include "platform/foundation/device.h"
@@ -14,16 +14,11 @@
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/switch.h"
 #include "platform/ui/view.h"
-#include "platform/ui/window.h"
-#include "shell/appdelegate.h"
+#include "services/services.h"
+#include "services/tripit/tripitclient.h"
 
 namespace jl {
 namespace {
-
-TripServices* delegateServices() {
-    AppDelegate* d = AppDelegate::current();
-    return d ? &d->trips() : nullptr;
-}
 
 ui::Label* label(QWidget* parent, const QRect& frame, double size, bool bold, const QString& text,
                  ui::TextAlignment align = ui::TextAlignment::Left) {
@@ -41,16 +36,14 @@ const QString kOlderTrips = QStringLiteral("DownloadOlderTrips");
 
 // ---- TripitSettingView --------------------------------------------------------------
 
-TripitSettingView::TripitSettingView(TripServices* services, QObject* parent)
+TripitSettingView::TripitSettingView(Services& services, QObject* parent)
     : ui::ViewController(parent), services_(services) {}
 
 TripitSettingView::~TripitSettingView() {
     NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-TripServices* TripitSettingView::services() const {
-    return services_ ? services_ : delegateServices();
-}
+TripItClient& TripitSettingView::tripIt() { return services_.tripIt(); }
 
 void TripitSettingView::viewDidLoad() {
     setTitle(QStringLiteral("Tripit Settings"));
@@ -98,11 +91,10 @@ ui::TableViewCell* TripitSettingView::cellForRowAtIndexPath(ui::TableView* table
                 spinner->setHidesWhenStopped(true);
                 ui::setTag(spinner, kSignInSpinnerTag);
             }
-            TripServices* s = services();
             auto* l = ui::viewWithTag<ui::Label>(cell->contentView(), kSignInLabelTag);
             auto* spinner =
                 ui::viewWithTag<ui::ActivityIndicator>(cell->contentView(), kSignInSpinnerTag);
-            const bool signedIn = s && s->checkLoginStatus();
+            const bool signedIn = tripIt().checkLoginStatus();
             if (l)
                 l->setText(tr_(signedIn ? QStringLiteral("Sign Out") : QStringLiteral("Sign in")));
             if (isLogintoTripit_) {
@@ -162,15 +154,14 @@ ui::TableViewCell* TripitSettingView::cellForRowAtIndexPath(ui::TableView* table
 }
 
 void TripitSettingView::didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& p) {
-    TripServices* s = services();
-    if (p.row == 0 && s) {
-        if (s->checkLoginStatus()) {
+    if (p.row == 0) {
+        if (tripIt().checkLoginStatus()) {
             table->deselectRowAtIndexPath(p, true);
-            s->logoutFromTripit();
+            tripIt().logoutFromTripit();
         } else {
             // A half-finished sign-in is dropped; the browser opens TripIt's page.
-            s->logoutFromTripit();
-            s->loginToTripIt();
+            tripIt().logoutFromTripit();
+            tripIt().loginToTripIt();
             isLogintoTripit_ = true;
             NotificationCenter::defaultCenter().addObserver(
                 this, QLatin1String(kTripitLoginSuccessNotification),
@@ -198,17 +189,14 @@ void TripitSettingView::downloadOlderTrips(bool on) {
 
 // ---- TripitInfoViewController -------------------------------------------------------
 
-TripitInfoViewController::TripitInfoViewController(TripServices* services, QObject* parent)
+TripitInfoViewController::TripitInfoViewController(Services& services, QObject* parent)
     : ui::ViewController(parent), services_(services) {}
 
-TripServices* TripitInfoViewController::services() const {
-    return services_ ? services_ : delegateServices();
-}
+TripItClient& TripitInfoViewController::tripIt() { return services_.tripIt(); }
 
 void TripitInfoViewController::viewDidLoad() {
     if (DeviceProfile::current().isTablet()) setPreferredSize(QSize(320, 416));
-    TripServices* s = services();
-    if (!s || !s->checkLoginStatus())
+    if (!tripIt().checkLoginStatus())
         navigationItem().rightItem = new ui::BarButtonItem(
             tr_(QStringLiteral("Sign in")), ui::BarButtonItem::Style::Bordered, [this] { login(); },
             this);
@@ -219,10 +207,8 @@ void TripitInfoViewController::viewDidLoad() {
 void TripitInfoViewController::login() {
     navigationItem().rightItem = ui::BarButtonItem::spinner(this);
     navigationItemChanged();
-    if (TripServices* s = services()) {
-        s->logoutFromTripit();
-        s->loginToTripIt();
-    }
+    tripIt().logoutFromTripit();
+    tripIt().loginToTripIt();
 }
 
 }  // namespace jl

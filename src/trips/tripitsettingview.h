@@ -5,7 +5,8 @@
 #include "platform/ui/viewcontroller.h"
 
 namespace jl {
-class TripServices;
+class Services;
+class TripItClient;
 
 namespace ui {
 class BarButtonItem;
@@ -15,7 +16,7 @@ class BarButtonItem;
 // access token), TripIt's mail-in address, the switch that asks for past trips
 // too ("DownloadOlderTrips"), and "Learn More", which opens TripitInfoViewController.
 // Pushed from the settings screen on both families. It uses only the TripIt
-// calls of the trip services it is handed (by default the delegate's).
+// client of the services it is handed.
 class TripitSettingView : public ui::ViewController,
                           public ui::TableViewDataSource,
                           public ui::TableViewDelegate {
@@ -24,7 +25,7 @@ public:
     // Tags inside the sign-in row.
     static constexpr int kSignInLabelTag = 1, kSignInSpinnerTag = 2;
 
-    explicit TripitSettingView(TripServices* services = nullptr, QObject* parent = nullptr);
+    explicit TripitSettingView(Services& services, QObject* parent = nullptr);
     ~TripitSettingView() override;
 
     void viewDidLoad() override;
@@ -47,9 +48,9 @@ public:
     bool isLogintoTripit() const { return isLogintoTripit_; }
 
 private:
-    TripServices* services() const;
+    TripItClient& tripIt();
 
-    TripServices* services_;
+    Services& services_;
     QPointer<ui::TableView> tripitTable_;
     bool isLogintoTripit_ = false;
 };
@@ -59,14 +60,14 @@ private:
 class TripitInfoViewController : public ui::ViewController {
     Q_OBJECT
 public:
-    explicit TripitInfoViewController(TripServices* services = nullptr, QObject* parent = nullptr);
+    explicit TripitInfoViewController(Services& services, QObject* parent = nullptr);
 
     void viewDidLoad() override;
     void login();
 
 private:
-    TripServices* services() const;
-    TripServices* services_;
+    TripItClient& tripIt();
+    Services& services_;
 };
 
 }  // namespace jl

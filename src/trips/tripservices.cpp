@@ -4,8 +4,6 @@
 
 #include "core/appstate.h"
 #include "core/notificationnames.h"
-#include "core/tripitrecords.h"
-#include "core/tripmodel.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/notifications.h"
 #include "platform/foundation/runloop.h"
@@ -13,84 +11,59 @@
 #include "platform/ui/alertview.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
+#include "services/services.h"
+#include "services/tripit/tripitclient.h"
 #include "services/trips/plenkoobject.h"
-#include "services/trips/triphooks.h"
+#include "services/trips/tripsservice.h"
 #include "trips/plenkosetview.h"
 
 namespace jl {
 
-AppTripServices::AppTripServices() {
-    auto& hooks = trips::TripItHooks::shared();
-    hooks.deleteFlight = [this](const TripObject& trip, const TripFlight& flight, bool lastOfTrip) {
-        const auto& air = flight.airObj;
-        if (air && air->objObject) {
-            const qint64 objid = air->objObject->Objid;
-            tripIt().store().deleteTripitObject(objid);
-            const qint64 segments = air->Segment ? air->Segment->size() : 0;
-            if (segments < 2) {
-                deleteFromTripit(objid);
-            } else if (flight.segmentIndex >= 0 && flight.segmentIndex < segments) {
-                const auto& seg = air->Segment->at(flight.segmentIndex);
-                if (seg) deleteFromTripitSegment(seg->segmentId);
-            }
-        }
-        if (lastOfTrip) {
-            tripIt().store().deleteTripIt(trip.tripid);
-            auto& list = AppDelegateState::shared().TripList;
-            for (qsizetype i = 0; i < list.size(); ++i)
-                if (list.at(i).get() == &trip) {
-                    list.removeAt(i);
-                    break;
-                }
-        }
-    };
-    hooks.updateAnswer = [this](const TripFlight& flight) {
-        tripIt().store().updateQZOBJforTripit(flight);
-    };
+namespace {
+bool isTablet() { return DeviceProfile::current().isTablet(); }
+void postTripsSyncing() {
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kUpdateTripsSyncingNotification));
+}
+}  // namespace
+
+AppTripServices::AppTripServices(Services& services) : services_(services) {
+    TripItClient* c = &services_.tripIt();
+    connections_ << QObject::connect(c, &TripItClient::importStateChanged,
+                                     [this] { importStateChanged(); });
+    connections_ << QObject::connect(c, &TripItClient::networkUnavailable, [] {
+        ui::AlertView::alertMe(tr_(QStringLiteral("NetworkUnavailable")));
+    });
+    connections_ << QObject::connect(c, &TripItClient::loginExpired, [] {
+        ui::AlertView::alertMe(QStringLiteral("TripIt login expired."));
+    });
+    // The phone's trips screen shows a sign-out at once.
+    connections_ << QObject::connect(c, &TripItClient::signedOut, [] {
+        if (!isTablet()) postTripsSyncing();
+    });
+    connections_ << QObject::connect(c, &TripItClient::deleteAnswered, [c] {
+        if (isTablet()) AppDelegateState::shared().isTripitSyncing = c->isImporting();
+    });
+    connections_ << QObject::connect(c, &TripItClient::activityChanged, [](bool on) {
+        AppDelegateState::shared().networkActivityIndicatorVisible = on;
+    });
 }
 
 AppTripServices::~AppTripServices() {
-    // The hooks call this object: they go with it.
-    trips::TripItHooks::shared() = {};
-    if (tripIt_) cancelPerforms(tripIt_.get());
+    for (const auto& c : connections_) QObject::disconnect(c);
+    cancelPerforms(this);
 }
 
-TripItClient& AppTripServices::tripIt() {
-    if (!tripIt_) {
-        tripIt_ = std::make_unique<TripItClient>(AppDelegateState::shared());
-        TripItClient::Events e;
-        e.importStateChanged = [this] { importStateChanged(); };
-        e.tripsChanged = [this] { populateTripList(); };
-        e.networkUnavailable = [] {
-            ui::AlertView::alertMe(tr_(QStringLiteral("NetworkUnavailable")));
-        };
-        e.loginExpired = [] { ui::AlertView::alertMe(QStringLiteral("TripIt login expired.")); };
-        e.signedOut = [] {
-            // The phone's trips screen shows the change at once.
-            if (!DeviceProfile::current().isTablet())
-                NotificationCenter::defaultCenter().post(
-                    QString::fromLatin1(kUpdateTripsSyncingNotification));
-        };
-        e.deleteAnswered = [this] {
-            if (DeviceProfile::current().isTablet())
-                AppDelegateState::shared().isTripitSyncing = tripIt_->isImporting();
-        };
-        e.activity = [](bool on) {
-            AppDelegateState::shared().networkActivityIndicatorVisible = on;
-        };
-        tripIt_->setEvents(std::move(e));
-    }
-    return *tripIt_;
-}
+TripItClient& AppTripServices::tripIt() { return services_.tripIt(); }
+TQOAuthAPI* AppTripServices::oauthAPI() { return tripIt().oauthAPI(); }
 
 void AppTripServices::importStateChanged() {
     AppDelegateState& state = AppDelegateState::shared();
-    const bool running = tripIt_ && tripIt_->isImporting();
-    if (DeviceProfile::current().isTablet())
+    const bool running = tripIt().isImporting();
+    if (isTablet())
         state.isTripitSyncing = running;
     else
         state.isTripsLoading = running;
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kUpdateTripsSyncingNotification));
+    postTripsSyncing();
 }
 
 void AppTripServices::createOAuthAPI() { tripIt().createOAuthAPI(); }
@@ -108,28 +81,22 @@ void AppTripServices::deleteFromTripitSegment(const QString& segmentId) {
 }
 
 void AppTripServices::accessTokenReceived() {
-    // The import starts by itself; the settings screen hears of the sign-in first.
-    const double delay = DeviceProfile::current().isTablet() ? 0.0 : 0.1;
-    performAfterDelay(&tripIt(), delay, [this] { syncWithTripIt(); });
+    performAfterDelay(this, isTablet() ? 0.0 : 0.1, [this] { syncWithTripIt(); });
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kTripitLoginSuccessNotification));
 }
 
-bool AppTripServices::checkLoginStatus_plenko() {
-    return PlenkoObject::sharedPlenkoObject().checkLoginStatus_plenko();
-}
+bool AppTripServices::checkLoginStatus_plenko() { return services_.trips().isSignedIn(); }
 
-bool AppTripServices::isPlenkoLoading() {
-    return PlenkoObject::sharedPlenkoObject().isPlenkoLoading;
-}
+bool AppTripServices::isPlenkoLoading() { return services_.trips().isSyncing(); }
 
-void AppTripServices::syncPlenkoData() { PlenkoObject::sharedPlenkoObject().syncPlenkoData(); }
+void AppTripServices::syncPlenkoData() { services_.trips().sync(); }
 
 bool AppTripServices::hasPlenkoTimer() const {
-    return bool(PlenkoObject::sharedPlenkoObject().plenkoTimer);
+    return bool(services_.trips().syncClient().plenkoTimer);
 }
 
 void AppTripServices::setPlenkoTimer(std::unique_ptr<RepeatingTimer> t) {
-    PlenkoObject::sharedPlenkoObject().plenkoTimer = std::move(t);
+    services_.trips().syncClient().plenkoTimer = std::move(t);
 }
 
 void AppTripServices::showPlenkoRegDialog() {
@@ -137,11 +104,12 @@ void AppTripServices::showPlenkoRegDialog() {
                                     tr_(QStringLiteral("Yes")), {tr_(QStringLiteral("Later"))});
     alert->setEscapeButtonIndex(1);  // Escape declines: "Later"
     auto presenter = presenter_;
-    alert->setCallback([presenter](ui::AlertView*, int index, const QString&) {
+    Services* services = &services_;
+    alert->setCallback([presenter, services](ui::AlertView*, int index, const QString&) {
         if (index != 0 || !presenter) return;
         ui::ViewController* from = presenter();
         if (!from) return;
-        auto* account = new PlenkoSetView;
+        auto* account = new PlenkoSetView(*services);
         account->setIsBackButton(true);
         auto* nav = new ui::NavigationController(account);
         nav->setBarTint(ui::barTint());

@@ -1,32 +1,33 @@
 #pragma once
+#include <QList>
+#include <QMetaObject>
 #include <functional>
 
 #include "core/neighbourservices.h"
 #include "platform/ui/viewcontroller.h"
 #include "services/oauth/tqoauthapi.h"
-#include "services/tripit/tripitclient.h"
 
 namespace jl {
 
 class Services;
+class TripItClient;
 
-// What the application delegate asks of the trips side, served by the trip-sync
-// client (PlenkoObject); the trip tables stay with the base class.
+// What the application delegate asks of the trips side: TripIt through the
+// services' TripIt client (whose alerts, running flags and busy notification are
+// shown here), the trip-sync service through the trips service; the trip tables
+// stay with the base class.
 class AppTripServices : public TripServices {
 public:
-    explicit AppTripServices(Services& services) : services_(services) {}
+    explicit AppTripServices(Services& services);
+    ~AppTripServices() override;
 
     // The screen the sign-up offer's account screen is presented from.
     void setPresenter(std::function<ui::ViewController*()> presenter) {
         presenter_ = std::move(presenter);
     }
 
-    AppTripServices();
-    ~AppTripServices() override;
-
-    // TripIt: its client (the browser sign-in, back through the application's own
-    // callback URL, the import and the deletes). Its alerts are shown here; the
-    // trips screens' TripIt hooks call it while this object lives.
+    // TripIt (the browser sign-in, back through the application's own callback
+    // URL, the import and the deletes).
     void createOAuthAPI() override;
     void authenticate() override;
     bool checkLoginStatus() override;
@@ -36,8 +37,10 @@ public:
     void syncWithTripIt() override;
     void deleteFromTripit(qint64 objectId) override;
     void deleteFromTripitSegment(const QString& segmentId) override;
+    // The import starts by itself (0.1 s later on the phone, at once on the
+    // tablet) and kTripitLoginSuccessNotification is posted before it runs.
     void accessTokenReceived() override;
-    TQOAuthAPI* oauthAPI() { return tripIt().oauthAPI(); }
+    TQOAuthAPI* oauthAPI();
     TripItClient& tripIt();
     const void* oauthClient() const override { return services_.tripIt().oauthAPI(); }
 
@@ -50,10 +53,11 @@ public:
     void setPlenkoTimer(std::unique_ptr<RepeatingTimer> t) override;
 
 private:
+    void importStateChanged();
+
     Services& services_;
     std::function<ui::ViewController*()> presenter_;
-    void importStateChanged();
-    std::unique_ptr<TripItClient> tripIt_;
+    QList<QMetaObject::Connection> connections_;
 };
 
 }  // namespace jl

@@ -15,7 +15,9 @@
 #include "platform/services/secretstore.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/window.h"
-#include "services/trips/triphooks.h"
+#include "services/services.h"
+#include "services/tripit/tripitclient.h"
+#include "services/trips/tripsservice.h"
 #include "shell/appdelegate.h"
 #include "standin.h"
 #include "support/appfixture.h"
@@ -42,7 +44,7 @@ protected:
             return true;
         });
         delegate = std::make_unique<AppDelegate_iPhone>();
-        trips = std::make_shared<AppTripServices>();
+        trips = std::make_shared<AppTripServices>(delegate->services());
         delegate->setTripServices(trips);
         delegate->didFinishLaunchingWithOptions({});
     }
@@ -136,15 +138,14 @@ TEST_F(TripItDelegate, DeletingATripItFlightDeletesItAtTripIt) {
 
     // One flight of a three-flight booking: its segment goes at TripIt, and the
     // whole booking locally until the next import.
-    auto& hooks = trips::TripItHooks::shared();
-    ASSERT_TRUE(hooks.deleteFlight);
-    hooks.deleteFlight(*denver, *denver->tripFlights.at(1), false);
+    TripsService& tripsService = delegate->services().trips();
+    tripsService.tripItFlightDeleted(*denver, *denver->tripFlights.at(1), false);
     // The last flight of a one-flight booking and trip: the booking goes at TripIt.
     auto single = std::make_shared<TripFlight>(*boston->tripFlights.first());
     auto air = std::make_shared<AirObject>(*single->airObj);
     air->Segment = QList<std::shared_ptr<AirSegment>>{air->Segment->first()};
     single->airObj = air;
-    hooks.deleteFlight(*boston, *single, true);
+    tripsService.tripItFlightDeleted(*boston, *single, true);
     ASSERT_TRUE(runMainLoopUntil([&] { return service.deletes().size() == 2; }, 5));
     auto deletes = service.deletes();
     std::sort(deletes.begin(), deletes.end());

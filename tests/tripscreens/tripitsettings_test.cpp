@@ -3,16 +3,23 @@
 
 #include <QCoreApplication>
 
-#include "core/neighbourservices.h"
 #include "core/notificationnames.h"
+#include "core/tripitsettings.h"
+#include "oauthprovider.h"
+#include "platform/foundation/deployment.h"
 #include "platform/foundation/notifications.h"
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
+#include "platform/services/openurl.h"
+#include "platform/services/secretstore.h"
 #include "platform/ui/activityindicator.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/switch.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
+#include "services/services.h"
+#include "services/tripit/tripitclient.h"
+#include "standin.h"
 #include "support/appfixture.h"
 #include "trips/tripitsettingview.h"
 
@@ -20,28 +27,27 @@ using namespace jl;
 
 namespace {
 
-class FakeTripIt : public TripServices {
-public:
-    bool checkLoginStatus() override { return signedIn; }
-    void loginToTripIt() override { calls << "login"; }
-    void logoutFromTripit() override {
-        calls << "logout";
-        signedIn = false;
-    }
-    bool signedIn = false;
-    QStringList calls;
-};
-
 class TripItScreens : public jltest::AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
         useKeys();
         UserDefaults::setStandardPath(dir.filePath("defaults.ini"));
+        SecretStore::shared().setBackend(SecretStore::Backend::File);
+        provider.installOn(server);
+        ASSERT_GT(server.start(0, "127.0.0.2"), 0);
+        Deployment::shared().set("tripit/webroot", server.baseUrl() + "/");
+        setOpenURLHandler([this](const QUrl& u) {
+            opened << u;
+            return true;
+        });
         window = std::make_unique<ui::Window>(ui::Window::phoneSize());
     }
     void TearDown() override {
         window.reset();
+        setOpenURLHandler({});
+        server.stop();
+        SecretStore::shared().setBackend(SecretStore::Backend::Automatic);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         UserDefaults::setStandardPath({});
         AppTest::TearDown();
@@ -66,33 +72,52 @@ protected:
         return s && s->isAnimating();
     }
 
-    FakeTripIt tripIt;
+    // Signed in is holding the four token items.
+    void setSignedIn(bool in) {
+        TripItClient& c = services().tripIt();
+        c.createOAuthAPI();
+        c.oauthAPI()->discardServerCredentials();
+        if (!in) return;
+        for (const char* n : {"oauth_token_request", "oauth_token_request_secret",
+                              "oauth_token_access", "oauth_token_access_secret"})
+            c.oauthAPI()->addToKeychainUsingName(QLatin1String(n), QStringLiteral("x"));
+    }
+    bool signedIn() { return services().tripIt().checkLoginStatus(); }
+    // The browser opened TripIt's authorisation page.
+    bool browserOpened() {
+        return runMainLoopUntil([&] { return !opened.isEmpty(); }, 5) &&
+               opened.last().path() == QLatin1String("/oauth/authorize");
+    }
+
+    standin::Server server;
+    standin::OAuthProvider provider{"", tripit::consumerKey().toStdString(),
+                                    tripit::consumerSecret().toStdString()};
+    QList<QUrl> opened;
     std::unique_ptr<ui::Window> window;
     ui::NavigationController* nav = nullptr;
     TripitSettingView* settings = nullptr;
 };
 
 TEST_F(TripItScreens, SignInRowSignsOutAtOnceAndWaitsForASignIn) {
-    tripIt.signedIn = true;
-    settings = new TripitSettingView(&tripIt);
+    setSignedIn(true);
+    settings = new TripitSettingView(services());
     show(settings);
     EXPECT_EQ(settings->title(), "Tripit Settings");
     EXPECT_EQ(settings->tripitTable()->rectForRowAtIndexPath({0, 1}).height(), 122);
     EXPECT_EQ(signInText(), "Sign Out");
 
     settings->didSelectRowAtIndexPath(settings->tripitTable(), {0, 0});
-    EXPECT_EQ(tripIt.calls, QStringList({"logout"}));
+    EXPECT_FALSE(signedIn());
     EXPECT_EQ(signInText(), "Sign in");
     EXPECT_FALSE(spinning());
 
     // Signed out: the browser sign-in starts and only the spinner shows until the
     // access token arrives.
-    tripIt.calls.clear();
     settings->didSelectRowAtIndexPath(settings->tripitTable(), {0, 0});
-    EXPECT_EQ(tripIt.calls, QStringList({"logout", "login"}));
     EXPECT_TRUE(spinning());
     EXPECT_EQ(signInText(), "");
-    tripIt.signedIn = true;
+    EXPECT_TRUE(browserOpened());
+    setSignedIn(true);
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kTripitLoginSuccessNotification));
     EXPECT_FALSE(settings->isLogintoTripit());
     EXPECT_FALSE(spinning());
@@ -110,7 +135,7 @@ TEST_F(TripItScreens, PastTripsSwitchShowsAndStoresTheSetting) {
             UserDefaults::standard().setString("DownloadOlderTrips", c.stored);
         else
             UserDefaults::standard().removeObject("DownloadOlderTrips");
-        settings = new TripitSettingView(&tripIt);
+        settings = new TripitSettingView(services());
         show(settings);
         ASSERT_NE(row(2), nullptr);
         auto* sw = row(2)->contentView()->findChild<ui::Switch*>();
@@ -126,11 +151,11 @@ TEST_F(TripItScreens, PastTripsSwitchShowsAndStoresTheSetting) {
 }
 
 TEST_F(TripItScreens, LearnMoreOpensTheInfoPageWithASignInButtonWhenSignedOut) {
-    for (bool signedIn : {false, true}) {
-        SCOPED_TRACE(signedIn);
-        tripIt.signedIn = signedIn;
-        tripIt.calls.clear();
-        settings = new TripitSettingView(&tripIt);
+    for (bool in : {false, true}) {
+        SCOPED_TRACE(in);
+        setSignedIn(in);
+        opened.clear();
+        settings = new TripitSettingView(services());
         show(settings);
         settings->didSelectRowAtIndexPath(settings->tripitTable(), {0, 3});
         runMainLoopFor(0.6);
@@ -138,11 +163,11 @@ TEST_F(TripItScreens, LearnMoreOpensTheInfoPageWithASignInButtonWhenSignedOut) {
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->title(), "TripIt Info");
         auto* signIn = info->navigationItem().rightItem.data();
-        EXPECT_EQ(signIn != nullptr, !signedIn);
+        EXPECT_EQ(signIn != nullptr, !in);
         if (!signIn) continue;
         EXPECT_EQ(signIn->title(), "Sign in");
         info->login();
-        EXPECT_EQ(tripIt.calls, QStringList({"logout", "login"}));
+        EXPECT_TRUE(browserOpened());
         ASSERT_TRUE(info->navigationItem().rightItem);
         EXPECT_EQ(info->navigationItem().rightItem->kind(), ui::BarButtonItem::Kind::Custom);
     }

@@ -1,11 +1,14 @@
 #include "services/tripit/tripitclient.h"
 
+#include "core/tripitrecords.h"
 #include "core/tripitsettings.h"
+#include "core/tripmodel.h"
 #include "platform/foundation/userdefaults.h"
 
 namespace jl {
 
-TripItClient::TripItClient(AppDelegateState& state) : store_(state), import_(store_) {}
+TripItClient::TripItClient(AppDelegateState& state, QObject* parent)
+    : QObject(parent), store_(state), import_(store_) {}
 
 TripItClient::~TripItClient() { *alive_ = false; }
 
@@ -51,7 +54,7 @@ void TripItClient::loginToTripIt() { authenticate(); }
 void TripItClient::logoutFromTripit() {
     createOAuthAPI();
     oauthAPI_->discardServerCredentials();
-    call(events_.signedOut);
+    emit signedOut();
 }
 
 bool TripItClient::acceptsCallbackURL(const QUrl& url) {
@@ -71,7 +74,7 @@ void TripItClient::syncWithTripIt() {
                            QStringLiteral("DownloadOlderTrips")) == QLatin1String("YES");
     import_.begin(older ? 2 : 1);
     activity(true);
-    call(events_.importStateChanged);
+    emit importStateChanged();
     queryList_.clear();
     if (older) queryList_.append(pastTripsURL());
     send(upcomingTripsURL());
@@ -92,7 +95,7 @@ void TripItClient::listAnswered(const std::optional<QString>& answer) {
         import_.answer(answer ? std::optional<QByteArray>(answer->toUtf8()) : std::nullopt);
     for (int i = 0; i < r.loginExpired; ++i) {
         if (oauthAPI_) oauthAPI_->discardServerCredentials();
-        call(events_.loginExpired);
+        emit loginExpired();
     }
     switch (r.outcome) {
         case TripItImport::Outcome::Continue:
@@ -105,7 +108,7 @@ void TripItClient::listAnswered(const std::optional<QString>& answer) {
             import_.cancel();
             break;
         case TripItImport::Outcome::Restored:
-            if (r.noAnswer) call(events_.networkUnavailable);
+            if (r.noAnswer) emit networkUnavailable();
             break;
         case TripItImport::Outcome::Swept:
             break;
@@ -115,9 +118,26 @@ void TripItClient::listAnswered(const std::optional<QString>& answer) {
 
 void TripItClient::finish() {
     queryList_.clear();
-    call(events_.tripsChanged);
-    call(events_.importStateChanged);
+    emit tripsChanged();
+    emit importStateChanged();
     activity(false);
+}
+
+void TripItClient::deleteTripFlight(const TripObject& trip, const TripFlight& flight,
+                                    bool lastOfTrip) {
+    const auto& air = flight.airObj;
+    if (air && air->objObject) {
+        const qint64 objid = air->objObject->Objid;
+        store_.deleteTripitObject(objid);
+        const qint64 segments = air->Segment ? air->Segment->size() : 0;
+        if (segments < 2) {
+            deleteFromTripit(objid);
+        } else if (flight.segmentIndex >= 0 && flight.segmentIndex < segments) {
+            if (const auto& seg = air->Segment->at(flight.segmentIndex))
+                deleteFromTripitSegment(seg->segmentId);
+        }
+    }
+    if (lastOfTrip) store_.deleteTripIt(trip.tripid);
 }
 
 void TripItClient::deleteFromTripit(qint64 objectId) {
@@ -126,7 +146,7 @@ void TripItClient::deleteFromTripit(qint64 objectId) {
     oauthAPI_->performMethod(QString(), deleteAirURL(objectId), {},
                              [this, alive](const QUrl&, const std::optional<QString>&) {
                                  if (alive.expired() || !*alive.lock()) return;
-                                 call(events_.deleteAnswered);
+                                 emit deleteAnswered();
                              });
 }
 
@@ -136,7 +156,7 @@ void TripItClient::deleteFromTripitSegment(const QString& segmentId) {
     oauthAPI_->performMethod(QString(), deleteSegmentURL(segmentId), {},
                              [this, alive](const QUrl&, const std::optional<QString>&) {
                                  if (alive.expired() || !*alive.lock()) return;
-                                 call(events_.deleteAnswered);
+                                 emit deleteAnswered();
                              });
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -12,38 +13,31 @@
 
 namespace jl {
 class AppDelegateState;
+class TripFlight;
+class TripObject;
 
 // The TripIt side of the application: its OAuth client (the browser sign-in,
 // back through "jetlore://TripItSync"), the import of the user's trips (the
 // upcoming trips, then the past ones when "DownloadOlderTrips" is "YES", one
 // signed GET after the other, swept after the last answer) and the two deletes.
-// It shows nothing: what a screen or the shell shows is told through Events.
+// It shows nothing: what a screen or the shell shows is told through its signals.
 // One import runs at a time; a second start while one runs does nothing.
-class TripItClient : public TQOAuthAPIDelegate {
+//
+//   importStateChanged  an import started or ended (isImporting)
+//   tripsChanged        the stored TripIt trips changed: the trip list is built again
+//   networkUnavailable  a list request got no answer ("NetworkUnavailable")
+//   loginExpired        an answer said the sign-in is no longer valid; the client
+//                       signed out ("TripIt login expired."), once per error element
+//   signedOut           the user signed out
+//   deleteAnswered      a delete request was answered (the answer is not examined)
+//   activityChanged     the network activity indicator
+class TripItClient : public QObject, public TQOAuthAPIDelegate {
+    Q_OBJECT
 public:
-    struct Events {
-        // An import started or ended (the running flags and the trips screens' busy state).
-        std::function<void()> importStateChanged;
-        // The stored TripIt trips changed (the trip list is rebuilt).
-        std::function<void()> tripsChanged;
-        // A list request got no answer: "NetworkUnavailable".
-        std::function<void()> networkUnavailable;
-        // An answer said the sign-in is no longer valid; the client signed out.
-        std::function<void()> loginExpired;
-        // The user signed out.
-        std::function<void()> signedOut;
-        // A delete request was answered (the answer itself is not examined).
-        std::function<void()> deleteAnswered;
-        // The network activity indicator.
-        std::function<void(bool)> activity;
-    };
-
-    explicit TripItClient(AppDelegateState& state);
+    explicit TripItClient(AppDelegateState& state, QObject* parent = nullptr);
     ~TripItClient() override;
     TripItClient(const TripItClient&) = delete;
     TripItClient& operator=(const TripItClient&) = delete;
-
-    void setEvents(Events events) { events_ = std::move(events); }
 
     // The request paths under the API root.
     static constexpr const char* kUpcomingPath = "v1/list/trip/include_objects/true";
@@ -63,6 +57,10 @@ public:
     // Delete requests, sent only while signed in.
     void deleteFromTripit(qint64 objectId);
     void deleteFromTripitSegment(const QString& segmentId);
+    // A trip flight of a TripIt trip was deleted in the trips list: its air
+    // object leaves the store, and TripIt deletes the object (one segment or
+    // none left) or the flight's segment; the trip's row goes with its last flight.
+    void deleteTripFlight(const TripObject& trip, const TripFlight& flight, bool lastOfTrip);
     // Whether a callback URL may resume the browser sign-in.
     bool acceptsCallbackURL(const QUrl& url);
     void authenticate();
@@ -81,22 +79,25 @@ public:
         return true;
     }
 
+signals:
+    void importStateChanged();
+    void tripsChanged();
+    void networkUnavailable();
+    void loginExpired();
+    void signedOut();
+    void deleteAnswered();
+    void activityChanged(bool on);
+
 private:
     void send(const QUrl& url);
     void listAnswered(const std::optional<QString>& answer);
     void finish();
-    void activity(bool on) {
-        if (events_.activity) events_.activity(on);
-    }
-    static void call(const std::function<void()>& f) {
-        if (f) f();
-    }
+    void activity(bool on) { emit activityChanged(on); }
 
     std::unique_ptr<TQOAuthAPI> oauthAPI_;
     TripItStore store_;
     TripItImport import_;
     QList<QUrl> queryList_;
-    Events events_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

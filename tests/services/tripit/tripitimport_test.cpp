@@ -190,12 +190,12 @@ protected:
             return true;
         });
         client = std::make_unique<TripItClient>(state);
-        TripItClient::Events e;
-        e.importStateChanged = [this] { ++stateChanges; };
-        e.tripsChanged = [this] { ++rebuilt; };
-        e.networkUnavailable = [this] { ++unavailable; };
-        e.loginExpired = [this] { ++expired; };
-        client->setEvents(e);
+        QObject::connect(client.get(), &TripItClient::importStateChanged,
+                         [this] { ++stateChanges; });
+        QObject::connect(client.get(), &TripItClient::tripsChanged, [this] { ++rebuilt; });
+        QObject::connect(client.get(), &TripItClient::networkUnavailable,
+                         [this] { ++unavailable; });
+        QObject::connect(client.get(), &TripItClient::loginExpired, [this] { ++expired; });
     }
     void TearDown() override {
         client.reset();
@@ -309,9 +309,7 @@ TEST_F(TripItClientTest, DeletesAreSignedAndSentOnlyWhileSignedIn) {
 
     signIn();
     int answered = 0;
-    TripItClient::Events e;
-    e.deleteAnswered = [&] { ++answered; };
-    client->setEvents(e);
+    QObject::connect(client.get(), &TripItClient::deleteAnswered, [&] { ++answered; });
     client->deleteFromTripit(8201);
     client->deleteFromTripitSegment(QStringLiteral("9302"));
     ASSERT_TRUE(runMainLoopUntil([&] { return answered == 2; }, 5));
