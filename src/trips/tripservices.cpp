@@ -55,6 +55,7 @@ AppTripServices::~AppTripServices() {
 
 TripItClient& AppTripServices::tripIt() { return services_.tripIt(); }
 TQOAuthAPI* AppTripServices::oauthAPI() { return tripIt().oauthAPI(); }
+const void* AppTripServices::oauthClient() const { return services_.tripIt().oauthAPI(); }
 
 void AppTripServices::importStateChanged() {
     AppDelegateState& state = AppDelegateState::shared();

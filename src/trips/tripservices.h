@@ -42,7 +42,8 @@ public:
     void accessTokenReceived() override;
     TQOAuthAPI* oauthAPI();
     TripItClient& tripIt();
-    const void* oauthClient() const override { return services_.tripIt().oauthAPI(); }
+    // The TripIt client's OAuth client: the sender of the token notifications.
+    const void* oauthClient() const override;
 
     bool checkLoginStatus_plenko() override;
     // The sign-up offer: "Yes" opens the account screen with a Close button.
