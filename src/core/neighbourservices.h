@@ -50,11 +50,16 @@ public:
         return true;
     }
     virtual bool checkLoginStatus() { return false; }
+    virtual void loginToTripIt() {}
+    virtual void logoutFromTripit() {}
     virtual void syncWithTripIt() {}
     // The TripIt client that posts the token notifications the delegate takes
     // (their sender); null while there is none. Another client's tokens (the
     // trip-sync service's) are not TripIt's.
     virtual const void* oauthClient() const { return nullptr; }
+    // Delete requests at TripIt: one air object by its id, one segment by its id.
+    virtual void deleteFromTripit(qint64 objectId) { (void)objectId; }
+    virtual void deleteFromTripitSegment(const QString& segmentId) { (void)segmentId; }
     virtual void requestTokenReceived() {}
     virtual void accessTokenReceived() {}
 

@@ -11,5 +11,10 @@ namespace jl::tripit {
 QUrl webRoot();
 QString consumerKey();
 QString consumerSecret();
+// Where the list and delete requests go ("tripit/apiroot"; by default the web
+// root, where the stand-in answers them too).
+QUrl apiRoot();
+// TripIt's mail-in address shown on the settings screen ("tripit/mailin").
+QString mailInAddress();
 
 }  // namespace jl::tripit

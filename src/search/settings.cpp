@@ -3,7 +3,6 @@
 #include <QEvent>
 
 #include "details/alerts/notificationsettings.h"
-#include "details/neighbourscreens.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
@@ -20,6 +19,7 @@
 #include "services/sharing/sharers.h"
 #include "trips/calendarsettingview.h"
 #include "trips/plenkosetview.h"
+#include "trips/tripitsettingview.h"
 
 namespace jl {
 
@@ -347,8 +347,7 @@ void Settings::didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath
         if (p.row == 0)
             nav->pushViewController(new PlenkoSetView(services_), true);
         else if (p.row == 1)
-            nav->pushViewController(
-                new details::NeighbourScreen(QStringLiteral("TripitSettingView"), {}), true);
+            nav->pushViewController(new TripitSettingView(services_), true);
         else
             nav->pushViewController(new CalendarSettingView(&services_.calendar()), true);
         return;

@@ -8,6 +8,7 @@
 #include "services/places/placessearch.h"
 #include "services/sharing/peerlist.h"
 #include "services/sharing/sharers.h"
+#include "services/tripit/tripitclient.h"
 #include "services/trips/tripsservice.h"
 
 namespace jl {
@@ -21,14 +22,22 @@ Services::Services(AppDelegateState& state)
       mapImages_(std::make_unique<mapimage::MapImageClient>()),
       favouriteAirports_(std::make_unique<FavouriteAirports>()),
       calendar_(std::make_unique<calendar::FlightCalendar>()),
-      peers_(std::make_unique<sharing::PeerList>()) {
+      peers_(std::make_unique<sharing::PeerList>()),
+      tripIt_(std::make_unique<TripItClient>(state)) {
     sharing::registerSharers();
+    trips_->setTripIt(tripIt_.get());
+    // An import that changed the stored TripIt trips: the trip list follows.
+    QObject::connect(tripIt_.get(), &TripItClient::tripsChanged, trips_.get(),
+                     &TripsService::reload);
 }
 
 void Services::setPeers(std::unique_ptr<sharing::PeerList> peers) {
     peers_ = peers ? std::move(peers) : std::make_unique<sharing::PeerList>();
 }
 
-Services::~Services() = default;
+Services::~Services() {
+    trips_->setTripIt(nullptr);
+    tripIt_.reset();
+}
 
 }  // namespace jl

@@ -6,6 +6,7 @@ namespace jl {
 class AppDelegateState;
 class FavouriteAirports;
 class SearchFeed;
+class TripItClient;
 class TripsService;
 class Utilities;
 namespace places {
@@ -55,6 +56,8 @@ public:
     // its browser here).
     sharing::PeerList& peers() { return *peers_; }
     void setPeers(std::unique_ptr<sharing::PeerList> peers);
+    // TripIt: the sign-in, the import of the user's trips and the deletes.
+    TripItClient& tripIt() { return *tripIt_; }
 
 private:
     AppDelegateState& state_;
@@ -66,6 +69,7 @@ private:
     std::unique_ptr<FavouriteAirports> favouriteAirports_;
     std::unique_ptr<calendar::FlightCalendar> calendar_;
     std::unique_ptr<sharing::PeerList> peers_;
+    std::unique_ptr<TripItClient> tripIt_;
 };
 
 }  // namespace jl

@@ -2,40 +2,88 @@
 
 #include <QPointer>
 
-#include "core/tripitsettings.h"
+#include "core/appstate.h"
+#include "core/notificationnames.h"
+#include "platform/foundation/device.h"
+#include "platform/foundation/notifications.h"
+#include "platform/foundation/runloop.h"
 #include "platform/foundation/strings.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
 #include "services/services.h"
+#include "services/tripit/tripitclient.h"
 #include "services/trips/plenkoobject.h"
 #include "services/trips/tripsservice.h"
 #include "trips/plenkosetview.h"
 
 namespace jl {
 
-void AppTripServices::createOAuthAPI() {
-    if (_oauthAPI) return;
-    _oauthAPI = std::make_unique<TQOAuthAPI>(
-        QVariantMap{{kTQOAuthCredentialConsumerKey, tripit::consumerKey()},
-                    {kTQOAuthCredentialConsumerSecret, tripit::consumerSecret()}},
-        tripit::webRoot());
-    _oauthAPI->setDelegate(&callback_);
+namespace {
+bool isTablet() { return DeviceProfile::current().isTablet(); }
+void postTripsSyncing() {
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kUpdateTripsSyncingNotification));
+}
+}  // namespace
+
+AppTripServices::AppTripServices(Services& services) : services_(services) {
+    TripItClient* c = &services_.tripIt();
+    connections_ << QObject::connect(c, &TripItClient::importStateChanged,
+                                     [this] { importStateChanged(); });
+    connections_ << QObject::connect(c, &TripItClient::networkUnavailable, [] {
+        ui::AlertView::alertMe(tr_(QStringLiteral("NetworkUnavailable")));
+    });
+    connections_ << QObject::connect(c, &TripItClient::loginExpired, [] {
+        ui::AlertView::alertMe(QStringLiteral("TripIt login expired."));
+    });
+    // The phone's trips screen shows a sign-out at once.
+    connections_ << QObject::connect(c, &TripItClient::signedOut, [] {
+        if (!isTablet()) postTripsSyncing();
+    });
+    connections_ << QObject::connect(c, &TripItClient::deleteAnswered, [c] {
+        if (isTablet()) AppDelegateState::shared().isTripitSyncing = c->isImporting();
+    });
+    connections_ << QObject::connect(c, &TripItClient::activityChanged, [](bool on) {
+        AppDelegateState::shared().networkActivityIndicatorVisible = on;
+    });
 }
 
-void AppTripServices::authenticate() {
-    createOAuthAPI();
-    _oauthAPI->authenticate();
+AppTripServices::~AppTripServices() {
+    for (const auto& c : connections_) QObject::disconnect(c);
+    cancelPerforms(this);
 }
 
-bool AppTripServices::checkLoginStatus() {
-    createOAuthAPI();
-    return _oauthAPI->isAuthenticated();
+TripItClient& AppTripServices::tripIt() { return services_.tripIt(); }
+TQOAuthAPI* AppTripServices::oauthAPI() { return tripIt().oauthAPI(); }
+const void* AppTripServices::oauthClient() const { return services_.tripIt().oauthAPI(); }
+
+void AppTripServices::importStateChanged() {
+    AppDelegateState& state = AppDelegateState::shared();
+    const bool running = tripIt().isImporting();
+    if (isTablet())
+        state.isTripitSyncing = running;
+    else
+        state.isTripsLoading = running;
+    postTripsSyncing();
 }
 
+void AppTripServices::createOAuthAPI() { tripIt().createOAuthAPI(); }
+void AppTripServices::authenticate() { tripIt().authenticate(); }
+bool AppTripServices::checkLoginStatus() { return tripIt().checkLoginStatus(); }
 bool AppTripServices::acceptsCallbackURL(const QUrl& url) {
-    createOAuthAPI();
-    return _oauthAPI->acceptsAuthorizationCallback(url);
+    return tripIt().acceptsCallbackURL(url);
+}
+void AppTripServices::loginToTripIt() { tripIt().loginToTripIt(); }
+void AppTripServices::logoutFromTripit() { tripIt().logoutFromTripit(); }
+void AppTripServices::syncWithTripIt() { tripIt().syncWithTripIt(); }
+void AppTripServices::deleteFromTripit(qint64 objectId) { tripIt().deleteFromTripit(objectId); }
+void AppTripServices::deleteFromTripitSegment(const QString& segmentId) {
+    tripIt().deleteFromTripitSegment(segmentId);
+}
+
+void AppTripServices::accessTokenReceived() {
+    performAfterDelay(this, isTablet() ? 0.0 : 0.1, [this] { syncWithTripIt(); });
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kTripitLoginSuccessNotification));
 }
 
 bool AppTripServices::checkLoginStatus_plenko() { return services_.trips().isSignedIn(); }

@@ -1,4 +1,6 @@
 #pragma once
+#include <QList>
+#include <QMetaObject>
 #include <functional>
 
 #include "core/neighbourservices.h"
@@ -8,26 +10,40 @@
 namespace jl {
 
 class Services;
+class TripItClient;
 
-// What the application delegate asks of the trips side, served by the trip-sync
-// client (PlenkoObject); the trip tables stay with the base class.
+// What the application delegate asks of the trips side: TripIt through the
+// services' TripIt client (whose alerts, running flags and busy notification are
+// shown here), the trip-sync service through the trips service; the trip tables
+// stay with the base class.
 class AppTripServices : public TripServices {
 public:
-    explicit AppTripServices(Services& services) : services_(services) {}
+    explicit AppTripServices(Services& services);
+    ~AppTripServices() override;
 
     // The screen the sign-up offer's account screen is presented from.
     void setPresenter(std::function<ui::ViewController*()> presenter) {
         presenter_ = std::move(presenter);
     }
 
-    // TripIt: its OAuth client (the browser sign-in, back through the
-    // application's own callback URL).
+    // TripIt (the browser sign-in, back through the application's own callback
+    // URL, the import and the deletes).
     void createOAuthAPI() override;
     void authenticate() override;
     bool checkLoginStatus() override;
     bool acceptsCallbackURL(const QUrl& url) override;
-    TQOAuthAPI* oauthAPI() { return _oauthAPI.get(); }
-    const void* oauthClient() const override { return _oauthAPI.get(); }
+    void loginToTripIt() override;
+    void logoutFromTripit() override;
+    void syncWithTripIt() override;
+    void deleteFromTripit(qint64 objectId) override;
+    void deleteFromTripitSegment(const QString& segmentId) override;
+    // The import starts by itself (0.1 s later on the phone, at once on the
+    // tablet) and kTripitLoginSuccessNotification is posted before it runs.
+    void accessTokenReceived() override;
+    TQOAuthAPI* oauthAPI();
+    TripItClient& tripIt();
+    // The TripIt client's OAuth client: the sender of the token notifications.
+    const void* oauthClient() const override;
 
     bool checkLoginStatus_plenko() override;
     // The sign-up offer: "Yes" opens the account screen with a Close button.
@@ -38,14 +54,11 @@ public:
     void setPlenkoTimer(std::unique_ptr<RepeatingTimer> t) override;
 
 private:
+    void importStateChanged();
+
     Services& services_;
     std::function<ui::ViewController*()> presenter_;
-    std::unique_ptr<TQOAuthAPI> _oauthAPI;
-    struct CallbackDelegate : TQOAuthAPIDelegate {
-        std::optional<QString> callbackURLForCompletedUserAuthorization() override {
-            return QStringLiteral("jetlore://TripItSync");
-        }
-    } callback_;
+    QList<QMetaObject::Connection> connections_;
 };
 
 }  // namespace jl

@@ -6,6 +6,7 @@
 #include "search/searchfixture.h"
 #include "services/sharing/sharers.h"
 #include "trips/calendarsettingview.h"
+#include "trips/tripitsettingview.h"
 
 namespace {
 
@@ -129,8 +130,11 @@ TEST_F(SettingsTest, SignOutRemovesTheAccountNameAndTheRowSaysSignIn) {
     jl::sharing::registerSharers();
 }
 
-TEST_F(SettingsTest, TheCalendarRowOpensTheCalendarSettingsAndStoreLinksNeedHttps) {
+TEST_F(SettingsTest, TheTripItAndCalendarRowsOpenTheirScreensAndStoreLinksNeedHttps) {
     open();
+    clickCell(settings->myTable(), {0, 1});
+    EXPECT_TRUE(qobject_cast<jl::TripitSettingView*>(nav->topViewController()));
+    nav->popViewControllerAnimated(false);
     clickCell(settings->myTable(), {0, 2});
     EXPECT_TRUE(qobject_cast<jl::CalendarSettingView*>(nav->topViewController()));
     nav->popViewControllerAnimated(false);

@@ -34,6 +34,9 @@ int cmdArchive(const QStringList& args);
 
 // The trip list of a data folder (cmd_trips.cpp).
 int cmdTrips(const QStringList& args);
+// TripIt list answers as read, and one import into a data folder (cmd_tripit.cpp).
+int cmdTripit(const QStringList& args);
+int cmdTripitImport(const QStringList& args);
 // The flight maps' geometry (cmd_maps.cpp).
 int cmdRoute(const QStringList& args);
 int cmdDateline(const QStringList& args);

@@ -28,6 +28,8 @@ const inspect::Command kCommands[] = {
      inspect::cmdShare},
     {"calendar-event", "calendar-event ANSWER.xml [--flight I]", inspect::cmdCalendarEvent},
     {"trips", "trips DATA_DIR [--raw]", inspect::cmdTrips},
+    {"tripit", "tripit ANSWER.xml", inspect::cmdTripit},
+    {"tripit-import", "tripit-import DATA_DIR ANSWER.xml [PAST.xml]", inspect::cmdTripitImport},
     {"route",
      "route --variant V --curve path|shadow --p0 X,Y --p2 X,Y --km D --position P "
      "[--half first|second --world WIDTH [--west X]]",

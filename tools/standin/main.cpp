@@ -2,6 +2,7 @@
 #include <httplib.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDate>
 #include <QFile>
 #include <QTextStream>
 #include <QUrl>
@@ -14,6 +15,7 @@
 #include "services.h"
 #include "sharingservices.h"
 #include "standin.h"
+#include "tripitservice.h"
 #include "tripsyncservice.h"
 
 namespace {
@@ -127,8 +129,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     // TripIt's sign-in, also on an address of its own.
-    jl::standin::OAuthProvider tripIt("", jl::tripit::consumerKey().toStdString(),
+    // Its API answers from a demo account: the trips of a browser sign-in.
+    jl::standin::TripItService tripIt(jl::tripit::consumerKey().toStdString(),
                                       jl::tripit::consumerSecret().toStdString());
+    tripIt.addDemoTrips("",
+                        QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString());
     jl::standin::Server tripItServer;
     tripIt.installOn(tripItServer);
     if (parser.isSet(logOpt)) tripItServer.setLogFile(parser.value(logOpt));

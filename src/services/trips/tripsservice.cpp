@@ -6,6 +6,7 @@
 #include "platform/foundation/notifications.h"
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
+#include "services/tripit/tripitclient.h"
 #include "services/trips/plenkoobject.h"
 #include "services/trips/triphooks.h"
 
@@ -143,15 +144,24 @@ void TripsService::tripItFlightDeleted(const TripObject& trip, const TripFlight&
                                        bool lastOfTrip) {
     if (const auto& hook = trips::TripItHooks::shared().deleteFlight)
         hook(trip, flight, lastOfTrip);
+    else if (tripIt_)
+        tripIt_->deleteTripFlight(trip, flight, lastOfTrip);
 }
 
 void TripsService::tripItAnswerUpdated(const TripFlight& flight) {
-    if (const auto& hook = trips::TripItHooks::shared().updateAnswer) hook(flight);
+    if (const auto& hook = trips::TripItHooks::shared().updateAnswer)
+        hook(flight);
+    else if (tripIt_)
+        tripIt_->store().updateQZOBJforTripit(flight);
 }
 
 void TripsService::syncTripItIfSignedIn() {
     const auto& hooks = trips::TripItHooks::shared();
-    if (hooks.signedIn && hooks.sync && hooks.signedIn()) hooks.sync();
+    if (hooks.signedIn && hooks.sync) {
+        if (hooks.signedIn()) hooks.sync();
+    } else if (tripIt_ && tripIt_->checkLoginStatus()) {
+        tripIt_->syncWithTripIt();
+    }
 }
 
 // ---- the trip-sync service

@@ -12,6 +12,7 @@ namespace jl {
 class AppDelegateState;
 class FlightObject;
 class PlenkoObject;
+class TripItClient;
 
 // The trips as the screens see them: the trip list, every write of a trip or a
 // trip flight, filing a found flight, the one "mark changed and sync" step, the
@@ -80,7 +81,9 @@ public:
     void registerForAlerts(const std::shared_ptr<FlightObject>& flight);
     void deRegisterFromAlerts(const QString& trackingId);
 
-    // ---- the TripIt side of a trip flight
+    // ---- the TripIt side of a trip flight (the TripIt client; tests may put
+    // their own in through trips::TripItHooks)
+    void setTripIt(TripItClient* client) { tripIt_ = client; }
     void tripItFlightDeleted(const TripObject& trip, const TripFlight& flight, bool lastOfTrip);
     void tripItAnswerUpdated(const TripFlight& flight);
     // One TripIt sync when the user is signed in to TripIt.
@@ -103,6 +106,7 @@ signals:
 
 private:
     AppDelegateState& state_;
+    TripItClient* tripIt_ = nullptr;
 };
 
 }  // namespace jl

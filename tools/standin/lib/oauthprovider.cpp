@@ -323,11 +323,12 @@ void OAuthProvider::installOn(Server& server) {
         });
 }
 
-bool OAuthProvider::approve(const std::string& requestToken) {
+bool OAuthProvider::approve(const std::string& requestToken, const std::string& account) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = tokens_.find(requestToken);
     if (it == tokens_.end() || it->second.access) return false;
     it->second.approved = true;
+    it->second.account = account;
     return true;
 }
 

@@ -25,7 +25,8 @@ public:
 
     // The authorisation page's "Allow": the request token may now be exchanged.
     // Tests call it in place of a person in a browser.
-    bool approve(const std::string& requestToken);
+    // `account` names whose data the access token reads (TripIt's per-account trips).
+    bool approve(const std::string& requestToken, const std::string& account = {});
     // Trip-sync accounts: e-mail -> password, and whether the e-mail is activated.
     void addAccount(const std::string& email, const std::string& password, bool activated = true);
     // Names this authorisation page in request-token answers (xoauth_request_auth_url).

@@ -34,7 +34,8 @@ Server::Server() : server_(std::make_unique<httplib::Server>()) {
         }));
 }
 
-// Passwords, service logins and API keys never reach the log: their values become "***".
+// Passwords, service logins, API keys and OAuth tokens and signatures never reach the log: their
+// values become "***".
 std::string maskSecrets(const std::string& query) {
     std::string out;
     size_t start = 0;
@@ -48,7 +49,7 @@ std::string maskSecrets(const std::string& query) {
         for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
         if (eq != std::string::npos &&
             (lower == "password" || lower == "key" || lower.rfind("login.", 0) == 0 ||
-             lower == "x_auth_password"))
+             lower == "x_auth_password" || lower == "oauth_token" || lower == "oauth_signature"))
             pair = name + "=***";
         if (!out.empty() || start > 0) out += '&';
         out += pair;
