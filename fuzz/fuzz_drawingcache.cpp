@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const QString file = jl::Paths::caches() + QStringLiteral("/fuzz.argb");
     if (!jl::files::writeAtomically(file, jlfuzz::bytes(data, size))) return 0;
     const QSize want(8, 8);
-    const QImage image = jl::ui::readCachedDrawing(file, QStringLiteral(":/images/clock.svg"), want);
+    const QImage image =
+        jl::ui::readCachedDrawing(file, QStringLiteral(":/images/clock.svg"), want);
     if (!image.isNull() && image.size() != want) jlfuzz::broken("a drawing of another size");
     return 0;
 }
