@@ -13,6 +13,7 @@
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/paths.h"
+#include "platform/foundation/privatefiles.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/services/launchoptions.h"
 #include "platform/services/netmodule.h"
@@ -42,9 +43,9 @@ void ensureRuntimeFolder() {
     if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return;
     const QString dir =
         QDir::tempPath() + QStringLiteral("/jetlore-runtime-") + QString::number(getuid());
-    if (!QDir().mkpath(dir)) return;
-    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (QFileInfo(dir).ownerId() != getuid()) return;  // someone else's: leave Qt to its default
+    // Taken only when it is a folder of this user's alone (not a link someone
+    // put there): the hand-off socket lies in it where no session bus runs.
+    if (!jl::files::ensurePrivateFolder(dir)) return;
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir));
 }
 
@@ -233,6 +234,10 @@ int main(int argc, char** argv) {
     delegate->setDetailServices(detailServices);
     delegate->didFinishLaunchingWithOptions(launchOptions);
     urls.setHandler([&delegate](const QUrl& url) { delegate->handleOpenURL(url); });
+    urls.setActivateHandler([&window] {
+        window.raise();
+        window.activateWindow();
+    });
     // URLs of later starts are taken once the first screen shows; the network
     // module that carries them loads then.
     window.afterFirstFrame(&urls, [&urls] { urls.listen(); });

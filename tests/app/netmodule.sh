@@ -4,12 +4,17 @@
 # missing:  without the module the application does not start and says why.
 # broken:   a module that cannot be loaded is reported; the application runs on.
 # late:     neither the module nor the libraries behind it load before the first paint.
-# handover: a second start with a URL hands it to the running instance.
+# handover: a second start with a URL hands it to the running instance (over the
+#           session bus when one runs, else over the socket in the runtime folder).
+# handover-bus: the same on a private session bus (dbus-run-session).
+# handover-socket: the same without a bus, the socket in a private runtime folder.
 set -u
 case_=$1
 app=$2
 work=$3
-rm -rf "$work"
+if [ "$case_" != handover-run ] && [ "$case_" != handover ] || [ ! -d "$work" ]; then
+    rm -rf "$work"
+fi
 mkdir -p "$work/data"
 
 fail() {
@@ -18,6 +23,16 @@ fail() {
 }
 
 case $case_ in
+handover-bus)
+    command -v dbus-run-session >/dev/null || fail "dbus-run-session is missing (package dbus)"
+    exec dbus-run-session -- sh "$0" handover "$app" "$work"
+    ;;
+handover-socket)
+    mkdir -m 700 "$work/runtime"
+    DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus XDG_RUNTIME_DIR=$work/runtime \
+        sh "$0" handover-run "$app" "$work" || exit 1
+    ls "$work/runtime" | grep -q '^jetlore-' || fail "no socket in the runtime folder"
+    ;;
 missing)
     mkdir "$work/bin"
     cp "$app" "$work/bin/jetlore"
@@ -44,7 +59,7 @@ late)
         fail "loaded before the first paint"
     fi
     ;;
-handover)
+handover | handover-run)
     "$app" --data-dir "$work/data" >"$work/first.out" 2>"$work/first.err" &
     first=$!
     trap 'kill $first 2>/dev/null' EXIT

@@ -102,7 +102,7 @@ TEST(NetModule, WithoutTheModuleEveryTransferFailsWithTheReasonAndNothingListens
 
     QObject owner;
     EXPECT_EQ(none->listenLocal(QStringLiteral("jetlore-test-channel"), &owner, {}), nullptr);
-    EXPECT_FALSE(none->sendLocal(QStringLiteral("jetlore-test-channel"), QUrl("jetlore://x")));
+    EXPECT_FALSE(none->sendLocal(QStringLiteral("jetlore-test-channel"), "jetlore://x"));
     EXPECT_EQ(none->localNetworkStatus(), 0);
 }
 

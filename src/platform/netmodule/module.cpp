@@ -1,9 +1,13 @@
 // The network module's entry: Qt's network library behind the NetModule
 // interface.
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <unistd.h>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QNetworkInformation>
 #include <QNetworkInterface>
+#include <QTimer>
 
 #include "platform/services/netmodule.h"
 #include "pushconnection.h"
@@ -14,6 +18,17 @@ namespace jl::net {
 namespace {
 
 constexpr int kMaxURLBytes = 8192;
+constexpr int kMaxConnections = 8;
+constexpr int kIdleMs = 2000;
+
+// Whether the process at the other end of a local socket runs as this user.
+bool peerIsThisUser(qintptr fd) {
+    if (fd < 0) return false;
+    struct ucred peer {};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) return false;
+    return length == sizeof peer && peer.uid == ::getuid();
+}
 
 // Qt's network information backend, when the system has one that reports
 // reachability.
@@ -67,40 +82,59 @@ public:
     }
     bool pushConnected() override { return push_ && push_->isOpen(); }
 
-    QObject* listenLocal(const QString& name, QObject* parent,
-                         std::function<void(const QUrl&)> received) override {
+    QObject* listenLocal(const QString& path, QObject* parent,
+                         std::function<void(const QByteArray&)> received) override {
         QLocalSocket probe;
-        probe.connectToServer(name);
+        probe.connectToServer(path);
         if (probe.waitForConnected(200)) return nullptr;  // someone listens already
         auto* server = new QLocalServer(parent);
         server->setSocketOptions(QLocalServer::UserAccessOption);
-        QLocalServer::removeServer(name);  // a socket left behind by a crash
-        if (!server->listen(name)) {
+        QLocalServer::removeServer(path);  // a socket left behind by a crash
+        if (!server->listen(path)) {
             delete server;
             return nullptr;
         }
         QObject::connect(server, &QLocalServer::newConnection, server, [server, received] {
             while (QLocalSocket* s = server->nextPendingConnection()) {
                 QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+                const int open = int(server->findChildren<QLocalSocket*>().size());
+                if (open > kMaxConnections || !peerIsThisUser(s->socketDescriptor())) {
+                    s->abort();
+                    s->deleteLater();
+                    continue;
+                }
+                // A connection that says nothing is closed, so it holds no place.
+                auto* idle = new QTimer(s);
+                idle->setSingleShot(true);
+                QObject::connect(idle, &QTimer::timeout, s, [s] {
+                    s->abort();
+                    s->deleteLater();
+                });
+                idle->start(kIdleMs);
                 QObject::connect(s, &QLocalSocket::readyRead, s, [s, received] {
-                    if (s->bytesAvailable() > kMaxURLBytes) {
+                    if (s->bytesAvailable() > kMaxURLBytes + 2) {
                         s->abort();
                         return;
                     }
                     if (!s->canReadLine()) return;
-                    const QUrl url(QString::fromUtf8(s->readLine().trimmed()), QUrl::StrictMode);
+                    const QByteArray line = s->readLine(kMaxURLBytes + 2);
                     s->disconnectFromServer();
-                    if (url.isValid() && received) received(url);
+                    if (received) received(line);
                 });
             }
         });
         return server;
     }
-    bool sendLocal(const QString& name, const QUrl& url) override {
+    bool sendLocal(const QString& path, const QByteArray& line) override {
         QLocalSocket s;
-        s.connectToServer(name);
+        s.connectToServer(path);
         if (!s.waitForConnected(1000)) return false;
-        s.write(url.toEncoded() + '\n');
+        // Only to a server of this user.
+        if (!peerIsThisUser(s.socketDescriptor())) {
+            s.abort();
+            return false;
+        }
+        s.write(line + '\n');
         s.flush();
         const bool ok = s.waitForBytesWritten(1000) || s.bytesToWrite() == 0;
         s.disconnectFromServer();

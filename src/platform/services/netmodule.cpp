@@ -55,10 +55,11 @@ public:
     }
     void pushUnregister() override {}
     bool pushConnected() override { return false; }
-    QObject* listenLocal(const QString&, QObject*, std::function<void(const QUrl&)>) override {
+    QObject* listenLocal(const QString&, QObject*,
+                         std::function<void(const QByteArray&)>) override {
         return nullptr;
     }
-    bool sendLocal(const QString&, const QUrl&) override { return false; }
+    bool sendLocal(const QString&, const QByteArray&) override { return false; }
     int localNetworkStatus() override { return 0; }
     QMetaObject::Connection watchNetwork(QObject*, std::function<void()>) override { return {}; }
 

@@ -39,12 +39,15 @@ public:
     virtual void pushUnregister() = 0;
     virtual bool pushConnected() = 0;
 
-    // The local channel a second start hands its URL over (see URLReceiver).
-    // listenLocal answers the listening server (a child of `parent`), or null
-    // when another process listens already or the channel cannot be opened.
-    virtual QObject* listenLocal(const QString& name, QObject* parent,
-                                 std::function<void(const QUrl&)> received) = 0;
-    virtual bool sendLocal(const QString& name, const QUrl& url) = 0;
+    // The local socket a second start hands its URL over where no session bus
+    // runs (see URLReceiver), at `path`. Both ends take only a peer of this
+    // user; the server takes a few connections at once, closes an idle one and
+    // hands on each connection's first line (up to a cap). listenLocal answers
+    // the listening server (a child of `parent`), or null when another process
+    // listens already or the socket cannot be made.
+    virtual QObject* listenLocal(const QString& path, QObject* parent,
+                                 std::function<void(const QByteArray& line)> received) = 0;
+    virtual bool sendLocal(const QString& path, const QByteArray& line) = 0;
 
     // The network information (see Reachability): 0 not reachable, 1 a local
     // network. watchNetwork calls `changed` on the receiver's thread whenever the

@@ -63,6 +63,16 @@ QString cacheFile(const QString& path, const QSize& size) {
            QString::number(size.height()) + QStringLiteral(".argb");
 }
 
+QImage readCached(const QString& file, const Header& want);
+
+}  // namespace
+
+QImage readCachedDrawing(const QString& file, const QString& drawing, const QSize& size) {
+    return readCached(file, headerFor(drawing, size));
+}
+
+namespace {
+
 QImage readCached(const QString& file, const Header& want) {
     // Only a regular file, never through a link: a FIFO put there must not hold
     // the start up.

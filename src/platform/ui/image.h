@@ -15,5 +15,9 @@ bool hasImage(const QString& name);
 // given), from the caches folder when it was rendered there before; null when
 // there is no such drawing. imageNamed() keeps what this answers for the run.
 QImage drawingAt(const QString& name, const QSize& size = QSize());
+// The pixels of `drawing` (a resource path) at `size` kept in `file` of the
+// caches folder; null when the file is no such copy (another header or length,
+// not a regular file).
+QImage readCachedDrawing(const QString& file, const QString& drawing, const QSize& size);
 
 }  // namespace jl::ui
