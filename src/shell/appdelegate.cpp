@@ -54,6 +54,9 @@ AppDelegate::AppDelegate() : recents_(store_) {
     auto& tripIt = trips::TripItHooks::shared();
     tripIt.signedIn = [this] { return trips_->checkLoginStatus(); };
     tripIt.sync = [this] { trips_->syncWithTripIt(); };
+    // The weather screens fetch through the delegate's relay.
+    weatherFeed_ = std::make_unique<WeatherFeed>(weather_);
+    WeatherFeed::setStandard(weatherFeed_.get());
 }
 
 AppDelegate::~AppDelegate() {
@@ -68,6 +71,8 @@ AppDelegate::~AppDelegate() {
     QObject::disconnect(activation_);
     delete shakeCommand_.data();
     wifiMonitor_.reset();
+    if (&WeatherFeed::standard() == weatherFeed_.get()) WeatherFeed::setStandard(nullptr);
+    weatherFeed_.reset();
     store_.close();
     if (LocalStore::shared() == &store_) LocalStore::setShared(nullptr);
     if (&AppDelegateState::shared() == this) AppDelegateState::setShared(nullptr);
