@@ -89,8 +89,8 @@ ui::TableViewCell* AirportInfo::cellForRowAtIndexPath(ui::TableView* table,
     if (!label(cell, 1)) {
         QWidget* c = cell->contentView();
         ui::setTag(addLabel(c, QRect(20, 5, 100, 35), QString(), 14, true), 1);
-        ui::setTag(addLabel(c, QRect(220, 5, 50, 35), QString(), 14, true, ui::TextAlignment::Right),
-                   2);
+        ui::setTag(
+            addLabel(c, QRect(220, 5, 50, 35), QString(), 14, true, ui::TextAlignment::Right), 2);
     }
     QString name, value;
     if (p.row == 0) {
@@ -300,8 +300,7 @@ double DelayInfo::heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath& p
     return 20 + textHeight(descriptions().value(p.section), 13, 280, 820);
 }
 
-ui::TableViewCell* DelayInfo::cellForRowAtIndexPath(ui::TableView* table,
-                                                    const ui::IndexPath& p) {
+ui::TableViewCell* DelayInfo::cellForRowAtIndexPath(ui::TableView* table, const ui::IndexPath& p) {
     auto* cell = plainCell(table, QStringLiteral("Delay"));
     if (!label(cell, 1)) {
         auto* l = addLabel(cell->contentView(), QRect(10, 4, 280, 44), QString(), 13, false);

@@ -45,8 +45,7 @@ void addFlipButton(QWidget* header, std::function<void()> flip) {
 WeatherInfo::WeatherInfo(QObject* parent) : ui::ViewController(parent) {}
 
 int WeatherInfo::days() const {
-    return airport_ && airport_->WeatherDayForecast ? int(airport_->WeatherDayForecast->size())
-                                                    : 0;
+    return airport_ && airport_->WeatherDayForecast ? int(airport_->WeatherDayForecast->size()) : 0;
 }
 
 void WeatherInfo::viewDidLoad() {
@@ -107,7 +106,8 @@ QString WeatherInfo::titleForHeaderInSection(ui::TableView*, int) {
 double WeatherInfo::heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath& p) {
     const auto& day = airport_->WeatherDayForecast->at(p.row);
     const int h = textHeight(day->Forecast, 13, 280, 820);
-    return h + 20 + (p.row == days() - 1 ? 18 : 0);
+    // The forecast starts 28 points down: the row leaves room for all of it.
+    return h + 36 + (p.row == days() - 1 ? 18 : 0);
 }
 
 ui::TableViewCell* WeatherInfo::cellForRowAtIndexPath(ui::TableView* table,
@@ -159,8 +159,7 @@ TWeatherInfo::~TWeatherInfo() {
 WeatherFeed& TWeatherInfo::feed() const { return feed_ ? *feed_ : WeatherFeed::standard(); }
 
 int TWeatherInfo::days() const {
-    return weather_ && weather_->weatherdayForecast ? int(weather_->weatherdayForecast->size())
-                                                    : 0;
+    return weather_ && weather_->weatherdayForecast ? int(weather_->weatherdayForecast->size()) : 0;
 }
 
 void TWeatherInfo::viewDidLoad() {
@@ -176,8 +175,8 @@ void TWeatherInfo::viewDidLoad() {
     if (weather_) {
         showTable();
     } else if (url) {
-        auto* loadingLabel = addLabel(v, QRect(130, 200, 100, 40),
-                                      tr_(QStringLiteral("Loading...")), 18, false);
+        auto* loadingLabel =
+            addLabel(v, QRect(130, 200, 100, 40), tr_(QStringLiteral("Loading...")), 18, false);
         ui::setTag(loadingLabel, kLoadingTag);
         auto* spinner = new ui::ActivityIndicator(v);
         spinner->setGeometry(105, 210, 20, 20);
@@ -236,8 +235,8 @@ void TWeatherInfo::didEndParseTemp(bool any) {
         s->hide();
     }
     if (any)
-        weather_ = feed().recordFor(rec_ ? rec_->Longitude : QString(),
-                                    rec_ ? rec_->Latitude : QString());
+        weather_ =
+            feed().recordFor(rec_ ? rec_->Longitude : QString(), rec_ ? rec_->Latitude : QString());
     if (!weather_) {
         ui::AlertView::alertMe(tr_(QStringLiteral("Network Unavailable")));
         return;
@@ -314,8 +313,9 @@ ui::TableViewCell* TWeatherInfo::cellForRowAtIndexPath(ui::TableView* table,
         powered->setTextColor(Qt::gray);
         powered->setHighlightedTextColor(Qt::white);
         ui::setTag(powered, 5);
-        ui::setTag(addImage(cell->contentView(), QRect(150, 10, 100, 23), QStringLiteral("foreca.png")),
-                   6);
+        ui::setTag(
+            addImage(cell->contentView(), QRect(150, 10, 100, 23), QStringLiteral("foreca.png")),
+            6);
         return cell;
     }
     auto* cell = table->dequeueReusableCellWithIdentifier(QStringLiteral("Cell1"));
@@ -323,9 +323,9 @@ ui::TableViewCell* TWeatherInfo::cellForRowAtIndexPath(ui::TableView* table,
         cell = new ui::TableViewCell(ui::TableViewCell::Style::Subtitle, QStringLiteral("Cell1"));
         cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
         QWidget* c = cell->contentView();
-        auto* captions = addLabel(c, QRect(55, 10, 230, 20),
-                                  QStringLiteral("        Max Temp                Min Temp"), 13,
-                                  false);
+        auto* captions =
+            addLabel(c, QRect(55, 10, 230, 20),
+                     QStringLiteral("        Max Temp                Min Temp"), 13, false);
         captions->setTextColor(Qt::gray);
         ui::setTag(captions, 1);
         for (int tag : {2, 3}) {
@@ -340,7 +340,8 @@ ui::TableViewCell* TWeatherInfo::cellForRowAtIndexPath(ui::TableView* table,
     cellLabel(cell, 2)->setText(temperatureText(day->maxTemp));
     cellLabel(cell, 3)->setText(temperatureText(day->minTemp));
     ui::viewWithTag<ui::ImageView>(cell->contentView(), 4)
-        ->setImageNamed(day->daySymbol.isEmpty() ? QString() : day->daySymbol + QStringLiteral(".png"));
+        ->setImageNamed(day->daySymbol.isEmpty() ? QString()
+                                                 : day->daySymbol + QStringLiteral(".png"));
     return cell;
 }
 

@@ -7,8 +7,8 @@
 
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/runloop.h"
-#include "services/weather/weatherfeed.h"
 #include "services.h"
+#include "services/weather/weatherfeed.h"
 #include "standin.h"
 #include "support/appfixture.h"
 #include "support/golden.h"
@@ -30,7 +30,8 @@ QJsonValue readFixture(const QString& input) {
 TEST(WeatherFeedReader, Fixtures) {
     const QStringList inputs = jltest::goldenInputs(QStringLiteral("weather"));
     ASSERT_GE(inputs.size(), 6);
-    for (const QString& input : inputs) EXPECT_TRUE(jltest::matchesGolden(input, readFixture(input)));
+    for (const QString& input : inputs)
+        EXPECT_TRUE(jltest::matchesGolden(input, readFixture(input)));
 }
 
 TEST(WeatherFeedReader, RequestCarriesReformattedCoordinatesLongitudeFirst) {

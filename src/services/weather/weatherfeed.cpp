@@ -238,8 +238,7 @@ WeatherForecastPtr WeatherFeed::firstRecord() const {
     return list.isEmpty() ? nullptr : std::dynamic_pointer_cast<WeatherForecast>(list.first());
 }
 
-WeatherForecastPtr WeatherFeed::recordFor(const QString& longitude,
-                                          const QString& latitude) const {
+WeatherForecastPtr WeatherFeed::recordFor(const QString& longitude, const QString& latitude) const {
     const auto lon = coordinateFromText(longitude, 180);
     const auto lat = coordinateFromText(latitude, 90);
     if (!lon || !lat) return nullptr;

@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
-#include <functional>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>

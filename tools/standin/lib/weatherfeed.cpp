@@ -53,9 +53,9 @@ WeatherFeedService& WeatherFeedService::on(Server& server) {
 }
 
 QByteArray WeatherFeedService::answer(double lon, double lat, const QDate& today) {
-    const quint32 seed = mix(quint32(qint32(std::lround(lon * 1000))) ^
-                             mix(quint32(qint32(std::lround(lat * 1000)))) ^
-                             mix(quint32(today.toJulianDay())));
+    const quint32 seed =
+        mix(quint32(qint32(std::lround(lon * 1000))) ^
+            mix(quint32(qint32(std::lround(lat * 1000)))) ^ mix(quint32(today.toJulianDay())));
     // Warm near the equator, cold near the poles.
     const double base = 30.0 - std::fabs(lat) * 0.45;
     QByteArray x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<weather>\n";
@@ -122,8 +122,7 @@ void WeatherFeedService::install(Server& server) {
                 res.set_content("internal server error\n", "text/plain");
                 return;
             case Mode::WrongRoot:
-                res.set_content("<?xml version=\"1.0\"?>\n<error>unknown customer</error>\n",
-                                type);
+                res.set_content("<?xml version=\"1.0\"?>\n<error>unknown customer</error>\n", type);
                 return;
             case Mode::Fixture:
                 res.set_content(fixture.constData(), size_t(fixture.size()), type);
