@@ -46,11 +46,21 @@ TEST_F(InfoScreensTest, AirportCodeRowsAndAddressLines) {
         QStringList rows;  // name key=value
         const char *line2, *line3;
     } cases[] = {
-        {"KSFO", "", "CA", "94128", {"IATACode=SFO", "ICAOCode=KSFO"}, "San Francisco,CA",
+        {"KSFO",
+         "",
+         "CA",
+         "94128",
+         {"IATACode=SFO", "ICAOCode=KSFO"},
+         "San Francisco,CA",
          "US,94128"},
         {"", "SFO", "", "", {"IATACode=SFO", "FAACode=SFO"}, "San Francisco", "US"},
-        {"KSFO", "SFO", "CA", "", {"IATACode=SFO", "ICAOCode=KSFO", "FAACode=SFO"},
-         "San Francisco,CA", "US"},
+        {"KSFO",
+         "SFO",
+         "CA",
+         "",
+         {"IATACode=SFO", "ICAOCode=KSFO", "FAACode=SFO"},
+         "San Francisco,CA",
+         "US"},
         {"", "", "", "", {"IATACode=SFO"}, "San Francisco", "US"},
     };
     for (const Case& c : cases) {
@@ -139,9 +149,9 @@ TEST_F(InfoScreensTest, WebRowsOpenOnlyWebPagesAndKeepTheSharedRecord) {
 }
 
 TEST_F(InfoScreensTest, SituatedRowsAndTheEmptyAirline) {
-    AirlineInfo* screen = openAirline(airline({point("phone", "1", nullptr, "ZZ"),
-                                                point("phone", "2", nullptr, "US"),
-                                                point("phone", "3")}));
+    AirlineInfo* screen =
+        openAirline(airline({point("phone", "1", nullptr, "ZZ"), point("phone", "2", nullptr, "US"),
+                             point("phone", "3")}));
     ui::TableView* t = screen->myTable();
     // An unknown country code shows as itself; the row keeps the minimum height.
     EXPECT_EQ(text(t->cellForRowAtIndexPath({0, 0}), 1), QStringLiteral("ZZ"));

@@ -38,7 +38,8 @@ protected:
         screen->setWeatherFeed(feed.get());
         screen->setRec(std::move(a));
         show(screen);
-        if (wait) runMainLoopUntil([&] { return screen->myTable() || !alertMessages().isEmpty(); }, 10);
+        if (wait)
+            runMainLoopUntil([&] { return screen->myTable() || !alertMessages().isEmpty(); }, 10);
         return screen;
     }
     int feedRequests() const {
@@ -112,7 +113,8 @@ TEST_F(WeatherScreensTest, ServiceForecastRowsAndNoForecast) {
 TEST_F(WeatherScreensTest, FeedWeatherUnitsDatesAndHint) {
     standin::WeatherFeedService::on(*server).setFixture(
         "<weather><loc><obs t=\"12\" s=\"d100\"/>"
-        "<fc dt=\"2010-06-08\" tx=\"12\" tn=\"-3\" s=\"d200\"/><fc dt=\"2010-06-09\" tx=\"1\" tn=\"0\"/>"
+        "<fc dt=\"2010-06-08\" tx=\"12\" tn=\"-3\" s=\"d200\"/><fc dt=\"2010-06-09\" tx=\"1\" "
+        "tn=\"0\"/>"
         "<fc dt=\"2010-06-10\" tx=\"2\" tn=\"1\"/><fc dt=\"2010-06-11\" tx=\"3\" tn=\"2\"/>"
         "</loc></weather>");
     TWeatherInfo* screen = openFeedScreen(airport());
