@@ -48,7 +48,8 @@ std::shared_ptr<AggregatedAirport> airport() {
     a->City = QStringLiteral("San Francisco");
     a->CountryCode = QStringLiteral("US");
     a->Temperature = QStringLiteral("68");
-    a->GeneralDepartureDelayDescription = QStringLiteral("Gate hold and taxi delays of 15 minutes.");
+    a->GeneralDepartureDelayDescription =
+        QStringLiteral("Gate hold and taxi delays of 15 minutes.");
     a->GeneralArrivalDelayDescription = QStringLiteral("Airborne delays of 31 to 45 minutes.");
     a->WeatherDayForecast = WeatherDayForecastList();
     for (int i = 0; i < 3; ++i) {
@@ -68,7 +69,8 @@ std::shared_ptr<AirlineDetail> airline() {
     c->AirlineContactPtObj = AirlineContactPointList();
     for (const char* v : {"1 800 433 7300", "www.aa.com"}) {
         auto p = std::make_shared<AirlineContactPoint>();
-        p->Type = QLatin1String(v).startsWith(u'w') ? QStringLiteral("URL") : QStringLiteral("phone");
+        p->Type =
+            QLatin1String(v).startsWith(u'w') ? QStringLiteral("URL") : QStringLiteral("phone");
         p->Value = QString::fromLatin1(v);
         p->CountryCode = QStringLiteral("US");
         c->AirlineContactPtObj->append(p);
@@ -102,8 +104,8 @@ int reportFigures() {
         101, [] { readWeatherFeed(feedAnswer()); }, [] { parseBare(feedAnswer()); });
     fig.timeBelow("weather feed reader, 10-day answer", read.measured / 1e6, 1.0,
                   "reader " + std::to_string(read.measured / 1e3) + " us, bare expat " +
-                      std::to_string(read.baseline / 1e3) + " us (" +
-                      std::to_string(read.ratio()) + "x)");
+                      std::to_string(read.baseline / 1e3) + " us (" + std::to_string(read.ratio()) +
+                      "x)");
 
     ui::Window window(ui::Window::phoneSize());
     auto* nav = new ui::NavigationController(new ui::ViewController, &window);
@@ -116,10 +118,30 @@ int reportFigures() {
         const char* name;
         std::function<ui::ViewController*()> make;
     } screens[] = {
-        {"AirportInfo", [&] { auto* s = new AirportInfo; s->setRec(a); return s; }},
-        {"AirlineInfo", [&] { auto* s = new AirlineInfo; s->setAirline(al); return s; }},
-        {"DelayInfo", [&] { auto* s = new DelayInfo; s->setAirport(a); return s; }},
-        {"WeatherInfo", [&] { auto* s = new WeatherInfo; s->setAirport(a); return s; }},
+        {"AirportInfo",
+         [&] {
+             auto* s = new AirportInfo;
+             s->setRec(a);
+             return s;
+         }},
+        {"AirlineInfo",
+         [&] {
+             auto* s = new AirlineInfo;
+             s->setAirline(al);
+             return s;
+         }},
+        {"DelayInfo",
+         [&] {
+             auto* s = new DelayInfo;
+             s->setAirport(a);
+             return s;
+         }},
+        {"WeatherInfo",
+         [&] {
+             auto* s = new WeatherInfo;
+             s->setAirport(a);
+             return s;
+         }},
     };
     for (const Screen& sc : screens) {
         const bench::Pair open = bench::interleaved(
@@ -138,9 +160,8 @@ int reportFigures() {
     nav->pushViewController(page, false);
     window.repaint();
     const double ms = double(t.nsecsElapsed()) / 1e6;
-    const bool spinning =
-        page->loading() && page->loading()->isVisible() && page->loading()->isAnimating() &&
-        !webModuleLoaded();
+    const bool spinning = page->loading() && page->loading()->isVisible() &&
+                          page->loading()->isAnimating() && !webModuleLoaded();
     fig.timeBelow("web page screen: tap to spinner shown, web engine not yet loaded", ms, 100.0,
                   spinning ? "spinner turning, engine not loaded" : "SPINNER NOT SHOWN");
     return spinning ? fig.status() : 1;
