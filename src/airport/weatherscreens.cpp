@@ -11,6 +11,7 @@
 #include "platform/ui/alertview.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/navigationcontroller.h"
+#include "services/services.h"
 #include "services/weather/weatherfeed.h"
 
 namespace jl {
@@ -149,14 +150,13 @@ QString headerDate(const QString& text) {
 }
 }  // namespace
 
-TWeatherInfo::TWeatherInfo(QObject* parent) : ui::ViewController(parent) {}
+TWeatherInfo::TWeatherInfo(Services& services, QObject* parent)
+    : ui::ViewController(parent), feed_(services.weather()) {}
 
 TWeatherInfo::~TWeatherInfo() {
     // The next weather screen fetches anew.
     if (feed().firstRecord()) feed().release();
 }
-
-WeatherFeed& TWeatherInfo::feed() const { return feed_ ? *feed_ : WeatherFeed::standard(); }
 
 int TWeatherInfo::days() const {
     return weather_ && weather_->weatherdayForecast ? int(weather_->weatherdayForecast->size()) : 0;

@@ -8,6 +8,7 @@
 namespace jl {
 
 class AggregatedAirport;
+class Services;
 class WeatherFeed;
 class WeatherForecast;
 namespace ui {
@@ -59,13 +60,11 @@ class TWeatherInfo : public ui::ViewController,
                      public ui::TableViewDelegate {
     Q_OBJECT
 public:
-    explicit TWeatherInfo(QObject* parent = nullptr);
+    explicit TWeatherInfo(Services& services, QObject* parent = nullptr);
     ~TWeatherInfo() override;
 
     void setRec(std::shared_ptr<AggregatedAirport> a) { rec_ = std::move(a); }
     std::shared_ptr<AggregatedAirport> rec() const { return rec_; }
-    // The feed to use; the standard one when none is handed.
-    void setWeatherFeed(WeatherFeed* feed) { feed_ = feed; }
 
     std::shared_ptr<WeatherForecast> weather() const { return weather_; }
     ui::TableView* myTable() const { return myTable_; }
@@ -88,14 +87,14 @@ public:
     void didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath& p) override;
 
 private:
-    WeatherFeed& feed() const;
+    WeatherFeed& feed() const { return feed_; }
     int days() const;
     void showTable();
     void setTemperatureLabel();
     QString temperatureText(const QString& value) const;
 
     std::shared_ptr<AggregatedAirport> rec_;
-    WeatherFeed* feed_ = nullptr;
+    WeatherFeed& feed_;
     std::shared_ptr<WeatherForecast> weather_;
     QPointer<ui::TableView> myTable_;
     QPointer<QWidget> topHeader_;

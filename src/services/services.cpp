@@ -9,10 +9,11 @@
 #include "services/sharing/peerlist.h"
 #include "services/sharing/sharers.h"
 #include "services/trips/tripsservice.h"
+#include "services/weather/weatherfeed.h"
 
 namespace jl {
 
-Services::Services(AppDelegateState& state)
+Services::Services(AppDelegateState& state, WeatherRelay* weatherRelay)
     : state_(state),
       trips_(std::make_unique<TripsService>(state)),
       searchFeed_(std::make_unique<SearchFeed>()),
@@ -23,12 +24,19 @@ Services::Services(AppDelegateState& state)
       calendar_(std::make_unique<calendar::FlightCalendar>()),
       peers_(std::make_unique<sharing::PeerList>()) {
     sharing::registerSharers();
+    if (!weatherRelay) {
+        ownRelay_ = std::make_unique<WeatherRelay>();
+        weatherRelay = ownRelay_.get();
+    }
+    weather_ = std::make_unique<WeatherFeed>(*weatherRelay);
 }
 
 void Services::setPeers(std::unique_ptr<sharing::PeerList> peers) {
     peers_ = peers ? std::move(peers) : std::make_unique<sharing::PeerList>();
 }
 
-Services::~Services() = default;
+Services::~Services() {
+    weather_.reset();  // its fetches end before the relay goes
+}
 
 }  // namespace jl

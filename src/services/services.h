@@ -20,6 +20,8 @@ class FlightCalendar;
 namespace sharing {
 class PeerList;
 }
+class WeatherFeed;
+class WeatherRelay;
 
 // The services the screens use, built once by the shell and handed to each
 // screen when it is made (a screen that makes another hands them on). A service
@@ -30,7 +32,9 @@ class PeerList;
 // here, made in the constructor.
 class Services {
 public:
-    explicit Services(AppDelegateState& state);
+    // The weather feed fetches through `weatherRelay` (the application delegate's
+    // tempObjects), or through a relay of its own when none is given.
+    explicit Services(AppDelegateState& state, WeatherRelay* weatherRelay = nullptr);
     ~Services();
     Services(const Services&) = delete;
     Services& operator=(const Services&) = delete;
@@ -55,6 +59,8 @@ public:
     // its browser here).
     sharing::PeerList& peers() { return *peers_; }
     void setPeers(std::unique_ptr<sharing::PeerList> peers);
+    // The weather feed: the record fetched for a point, fetches on a worker.
+    WeatherFeed& weather() { return *weather_; }
 
 private:
     AppDelegateState& state_;
@@ -66,6 +72,8 @@ private:
     std::unique_ptr<FavouriteAirports> favouriteAirports_;
     std::unique_ptr<calendar::FlightCalendar> calendar_;
     std::unique_ptr<sharing::PeerList> peers_;
+    std::unique_ptr<WeatherRelay> ownRelay_;
+    std::unique_ptr<WeatherFeed> weather_;
 };
 
 }  // namespace jl

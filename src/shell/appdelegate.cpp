@@ -48,15 +48,12 @@ AppDelegate::AppDelegate() : recents_(store_) {
     LocalStore::setShared(&store_);
     AppDelegateState::setShared(this);
     RecentLists::setShared(&recents_);
-    services_ = std::make_unique<Services>(*this);
+    services_ = std::make_unique<Services>(*this, &weather_);
     weather_.setActivityIndicator([this](bool on) { networkActivityIndicatorVisible = on; });
     // The trips service asks the TripIt side through the delegate's trip services.
     auto& tripIt = trips::TripItHooks::shared();
     tripIt.signedIn = [this] { return trips_->checkLoginStatus(); };
     tripIt.sync = [this] { trips_->syncWithTripIt(); };
-    // The weather screens fetch through the delegate's relay.
-    weatherFeed_ = std::make_unique<WeatherFeed>(weather_);
-    WeatherFeed::setStandard(weatherFeed_.get());
 }
 
 AppDelegate::~AppDelegate() {
@@ -71,8 +68,6 @@ AppDelegate::~AppDelegate() {
     QObject::disconnect(activation_);
     delete shakeCommand_.data();
     wifiMonitor_.reset();
-    if (&WeatherFeed::standard() == weatherFeed_.get()) WeatherFeed::setStandard(nullptr);
-    weatherFeed_.reset();
     store_.close();
     if (LocalStore::shared() == &store_) LocalStore::setShared(nullptr);
     if (&AppDelegateState::shared() == this) AppDelegateState::setShared(nullptr);

@@ -13,7 +13,6 @@
 #include "core/weatherrelay.h"
 #include "platform/services/launchoptions.h"
 #include "platform/ui/alertview.h"
-#include "services/weather/weatherfeed.h"
 
 namespace jl {
 
@@ -93,7 +92,6 @@ public:
     void endupdateTemp() { weather_.endupdateTemp(); }
     QList<WeatherRecordPtr> tempObjects() const { return weather_.tempObjects(); }
     WeatherRelay& weatherRelay() { return weather_; }
-    WeatherFeed& weatherFeed() { return *weatherFeed_; }
 
     // ---- start-up steps of the databases
     void createEditableCopyOfDatabaseIfNeeded();
@@ -177,7 +175,6 @@ private:
     LocalStore store_;
     RecentLists recents_;
     WeatherRelay weather_;
-    std::unique_ptr<WeatherFeed> weatherFeed_;
     ShakeDetector shake_;
     std::unique_ptr<Reachability> wifiMonitor_;
     bool active_ = false;

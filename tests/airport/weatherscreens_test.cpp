@@ -22,20 +22,13 @@ protected:
     void SetUp() override {
         AirportTest::SetUp();
         startStandin();
-        feed = std::make_unique<WeatherFeed>(relay);
-    }
-    void TearDown() override {
-        window.reset();  // the screens go before their feed
-        feed.reset();
-        AirportTest::TearDown();
     }
     QString headerTemperature(QWidget* header, int tag) { return text(header, tag); }
     void tapTemperature(QWidget* header) {
         QTest::mouseClick(header->findChild<QWidget*>(QStringLiteral("flipTemp")), Qt::LeftButton);
     }
     TWeatherInfo* openFeedScreen(std::shared_ptr<AggregatedAirport> a, bool wait = true) {
-        auto* screen = new TWeatherInfo;
-        screen->setWeatherFeed(feed.get());
+        auto* screen = new TWeatherInfo(services());
         screen->setRec(std::move(a));
         show(screen);
         if (wait)
@@ -47,9 +40,6 @@ protected:
         for (const auto& r : server->requests()) n += r.path == "/showdata.php";
         return n;
     }
-
-    WeatherRelay relay;
-    std::unique_ptr<WeatherFeed> feed;
 };
 
 }  // namespace
@@ -155,8 +145,7 @@ TEST_F(WeatherScreensTest, FeedRecordIsReusedOnlyForTheSamePoint) {
     ASSERT_TRUE(first->weather());
     EXPECT_EQ(feedRequests(), 1);
     // The first screen still stands: the same airport shows its record at once.
-    auto* same = new TWeatherInfo;
-    same->setWeatherFeed(feed.get());
+    auto* same = new TWeatherInfo(services());
     same->setRec(airport("SFO"));
     same->view();
     EXPECT_EQ(same->weather(), first->weather());
@@ -166,8 +155,7 @@ TEST_F(WeatherScreensTest, FeedRecordIsReusedOnlyForTheSamePoint) {
     auto other = airport("CDG");
     other->Latitude = QStringLiteral("49.0097");
     other->Longitude = QStringLiteral("2.5478");
-    auto* second = new TWeatherInfo;
-    second->setWeatherFeed(feed.get());
+    auto* second = new TWeatherInfo(services());
     second->setRec(other);
     second->view();
     EXPECT_EQ(second->weather(), nullptr);

@@ -126,7 +126,7 @@ ui::ViewController* weatherInfo() {
 // The feed weather screen once the stand-in's answer is in.
 QWidget* feedWeather(shots::Env& env) {
     env.standin();
-    auto* s = new TWeatherInfo;
+    auto* s = new TWeatherInfo(env.services());
     s->setRec(sfo());
     QWidget* w = present(env, s);
     QElapsedTimer t;

@@ -44,11 +44,6 @@ QString base(const QString& key) {
 
 QJsonValue text(const QString& s) { return s.isNull() ? QJsonValue() : QJsonValue(s); }
 
-WeatherFeed*& registered() {
-    static WeatherFeed* f = nullptr;
-    return f;
-}
-
 }  // namespace
 
 bool WeatherForecast::isFor(double lon, double lat) const {
@@ -223,15 +218,6 @@ void WeatherFeed::joinFinished(bool all) {
         }
     }
 }
-
-WeatherFeed& WeatherFeed::standard() {
-    if (WeatherFeed* f = registered()) return *f;
-    static WeatherRelay relay;
-    static WeatherFeed feed(relay);
-    return feed;
-}
-
-void WeatherFeed::setStandard(WeatherFeed* feed) { registered() = feed; }
 
 WeatherForecastPtr WeatherFeed::firstRecord() const {
     const auto list = relay_.tempObjects();

@@ -104,12 +104,6 @@ public:
     WeatherFeed(const WeatherFeed&) = delete;
     WeatherFeed& operator=(const WeatherFeed&) = delete;
 
-    // The instance screens use when none was handed to them; the shell registers
-    // the application delegate's. Without a registered one, one over a relay of
-    // its own.
-    static WeatherFeed& standard();
-    static void setStandard(WeatherFeed* feed);
-
     // The fetched record, when it was fetched for this point.
     WeatherForecastPtr recordFor(const QString& longitude, const QString& latitude) const;
     // The first record of the list, whatever its point.
