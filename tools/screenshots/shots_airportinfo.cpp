@@ -38,7 +38,8 @@ std::shared_ptr<AggregatedAirport> sfo() {
         "Arrival traffic is experiencing airborne delays of 31 to 45 minutes due to low "
         "ceilings and reduced arrival rates.");
     const char* days[][2] = {
-        {"Today", "Morning low clouds then sunny. Highs in the upper 60s. West winds 10 to 20 mph."},
+        {"Today",
+         "Morning low clouds then sunny. Highs in the upper 60s. West winds 10 to 20 mph."},
         {"Tonight", "Low clouds spreading inland. Lows in the mid 50s."},
         {"Thursday", "Low clouds in the morning then mostly sunny. Highs around 70."}};
     a->WeatherDayForecast = WeatherDayForecastList();
