@@ -92,6 +92,8 @@ private:
 int main(int argc, char** argv) {
     chooseHeadlessPlatform();
     ensureRuntimeFolder();
+    // The web engine, loaded with the first web page, shares the GL contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("jetlore"));
     QApplication::setApplicationVersion(QStringLiteral(JETLORE_VERSION));

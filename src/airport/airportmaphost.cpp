@@ -28,7 +28,7 @@ void AirportMapHostActions::weatherButtonAction(const std::shared_ptr<Aggregated
     FullMapView* m = hostedMap();
     std::shared_ptr<AggregatedAirport> rec;
     if (m) rec = m->selectedSegment() == 0 ? m->sAirport() : m->dAirport();
-    push(airport::makeTWeatherInfo(rec));
+    push(airport::makeTWeatherInfo(hostServices(), rec));
 }
 
 void AirportMapHostActions::DelayInfoButtonAction(

@@ -1,6 +1,8 @@
 #include "airport/airportscreens.h"
 
+#include "airport/infoscreens.h"
 #include "airport/tweetlistviewcontroller.h"
+#include "airport/weatherscreens.h"
 #include "core/answerrecords.h"
 #include "core/appstate.h"
 #include "core/flightobject.h"
@@ -11,12 +13,6 @@
 namespace jl::airport {
 
 namespace {
-QStringList airportLines(const std::shared_ptr<AggregatedAirport>& a) {
-    // Without the airport's record there is nothing to show and nothing to ask for.
-    if (!a) return {tr_(QStringLiteral("Noinfoavailable"))};
-    return {a->AirportCode + QStringLiteral("  ") + a->Name,
-            a->City + QStringLiteral(" ") + a->CountryCode};
-}
 ui::ViewController* placeholder(const char* name, const QStringList& lines) {
     return new details::NeighbourScreen(QLatin1String(name), lines);
 }
@@ -30,28 +26,31 @@ ui::ViewController* makeDisplayViewController(const QVariantMap& place,
 }
 
 ui::ViewController* makeAirlineInfo(const std::shared_ptr<AirlineDetail>& airline) {
-    QStringList lines;
-    if (airline) {
-        lines << airline->AirlineCode + QStringLiteral("  ") + airline->Name;
-        for (const auto& c : airline->AirlineContactObj.value_or(AirlineContactList{}))
-            if (c) lines << c->Name;
-    } else {
-        lines << QStringLiteral("no airline");
-    }
-    return placeholder("AirlineInfo", lines);
+    auto* screen = new AirlineInfo;
+    screen->setAirline(airline);
+    return screen;
 }
 
 ui::ViewController* makeWeatherInfo(const std::shared_ptr<AggregatedAirport>& airport) {
-    return placeholder("WeatherInfo", airportLines(airport));
+    auto* screen = new WeatherInfo;
+    screen->setAirport(airport);
+    return screen;
 }
-ui::ViewController* makeTWeatherInfo(const std::shared_ptr<AggregatedAirport>& airport) {
-    return placeholder("TWeatherInfo", airportLines(airport));
+ui::ViewController* makeTWeatherInfo(Services& services,
+                                     const std::shared_ptr<AggregatedAirport>& airport) {
+    auto* screen = new TWeatherInfo(services);
+    screen->setRec(airport);
+    return screen;
 }
 ui::ViewController* makeDelayInfo(const std::shared_ptr<AggregatedAirport>& airport) {
-    return placeholder("DelayInfo", airportLines(airport));
+    auto* screen = new DelayInfo;
+    screen->setAirport(airport);
+    return screen;
 }
 ui::ViewController* makeAirportInfo(const std::shared_ptr<AggregatedAirport>& airport) {
-    return placeholder("AirportInfo", airportLines(airport));
+    auto* screen = new AirportInfo;
+    screen->setRec(airport);
+    return screen;
 }
 ui::ViewController* makeTweetList(Services& services, double latitude, double longitude) {
     auto* screen = new TweetListViewController(services);

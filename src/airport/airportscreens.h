@@ -16,15 +16,16 @@ class NavigationController;
 
 // The screens an airport map's host opens, made in one place: the place
 // details, the airline's contacts, the two weather screens, the delay and airport
-// information and the microblog posts near a point. Screens that are still to be
-// built are small screens of their class names that show what they were given.
+// information and the microblog posts near a point. The place details are still a
+// small screen of its class name that shows what it was given.
 namespace airport {
 
 ui::ViewController* makeDisplayViewController(const QVariantMap& place,
                                               const QString& selectedImageName);
 ui::ViewController* makeAirlineInfo(const std::shared_ptr<AirlineDetail>& airline);
 ui::ViewController* makeWeatherInfo(const std::shared_ptr<AggregatedAirport>& airport);
-ui::ViewController* makeTWeatherInfo(const std::shared_ptr<AggregatedAirport>& airport);
+ui::ViewController* makeTWeatherInfo(Services& services,
+                                     const std::shared_ptr<AggregatedAirport>& airport);
 ui::ViewController* makeDelayInfo(const std::shared_ptr<AggregatedAirport>& airport);
 ui::ViewController* makeAirportInfo(const std::shared_ptr<AggregatedAirport>& airport);
 ui::ViewController* makeTweetList(Services& services, double latitude, double longitude);

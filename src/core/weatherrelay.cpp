@@ -46,6 +46,11 @@ void WeatherRelay::updateTemp(WeatherRecordPtr record) {
 
 void WeatherRelay::endupdateTemp() { setIndicator(false); }
 
+void WeatherRelay::clearTempObjects() {
+    std::lock_guard<std::mutex> lock(listMutex_);
+    tempObjects_.clear();
+}
+
 QList<WeatherRecordPtr> WeatherRelay::tempObjects() const {
     std::lock_guard<std::mutex> lock(listMutex_);
     return tempObjects_;

@@ -52,6 +52,9 @@ public:
     // The feed did not parse: the activity indicator goes off.
     void endupdateTemp();
 
+    // Empties the list (a weather screen went away); runs on the main thread.
+    void clearTempObjects();
+
     // A copy of the current records.
     QList<WeatherRecordPtr> tempObjects() const;
 

@@ -10,10 +10,11 @@
 #include "services/sharing/sharers.h"
 #include "services/tripit/tripitclient.h"
 #include "services/trips/tripsservice.h"
+#include "services/weather/weatherfeed.h"
 
 namespace jl {
 
-Services::Services(AppDelegateState& state)
+Services::Services(AppDelegateState& state, WeatherRelay* weatherRelay)
     : state_(state),
       trips_(std::make_unique<TripsService>(state)),
       searchFeed_(std::make_unique<SearchFeed>()),
@@ -29,6 +30,11 @@ Services::Services(AppDelegateState& state)
     // An import that changed the stored TripIt trips: the trip list follows.
     QObject::connect(tripIt_.get(), &TripItClient::tripsChanged, trips_.get(),
                      &TripsService::reload);
+    if (!weatherRelay) {
+        ownRelay_ = std::make_unique<WeatherRelay>();
+        weatherRelay = ownRelay_.get();
+    }
+    weather_ = std::make_unique<WeatherFeed>(*weatherRelay);
 }
 
 void Services::setPeers(std::unique_ptr<sharing::PeerList> peers) {
@@ -38,6 +44,7 @@ void Services::setPeers(std::unique_ptr<sharing::PeerList> peers) {
 Services::~Services() {
     trips_->setTripIt(nullptr);
     tripIt_.reset();
+    weather_.reset();  // its fetches end before the relay goes
 }
 
 }  // namespace jl

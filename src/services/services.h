@@ -21,6 +21,8 @@ class FlightCalendar;
 namespace sharing {
 class PeerList;
 }
+class WeatherFeed;
+class WeatherRelay;
 
 // The services the screens use, built once by the shell and handed to each
 // screen when it is made (a screen that makes another hands them on). A service
@@ -31,7 +33,9 @@ class PeerList;
 // here, made in the constructor.
 class Services {
 public:
-    explicit Services(AppDelegateState& state);
+    // The weather feed fetches through `weatherRelay` (the application delegate's
+    // tempObjects), or through a relay of its own when none is given.
+    explicit Services(AppDelegateState& state, WeatherRelay* weatherRelay = nullptr);
     ~Services();
     Services(const Services&) = delete;
     Services& operator=(const Services&) = delete;
@@ -58,6 +62,8 @@ public:
     void setPeers(std::unique_ptr<sharing::PeerList> peers);
     // TripIt: the sign-in, the import of the user's trips and the deletes.
     TripItClient& tripIt() { return *tripIt_; }
+    // The weather feed: the record fetched for a point, fetches on a worker.
+    WeatherFeed& weather() { return *weather_; }
 
 private:
     AppDelegateState& state_;
@@ -70,6 +76,8 @@ private:
     std::unique_ptr<calendar::FlightCalendar> calendar_;
     std::unique_ptr<sharing::PeerList> peers_;
     std::unique_ptr<TripItClient> tripIt_;
+    std::unique_ptr<WeatherRelay> ownRelay_;
+    std::unique_ptr<WeatherFeed> weather_;
 };
 
 }  // namespace jl

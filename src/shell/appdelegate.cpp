@@ -48,7 +48,7 @@ AppDelegate::AppDelegate() : recents_(store_) {
     LocalStore::setShared(&store_);
     AppDelegateState::setShared(this);
     RecentLists::setShared(&recents_);
-    services_ = std::make_unique<Services>(*this);
+    services_ = std::make_unique<Services>(*this, &weather_);
     weather_.setActivityIndicator([this](bool on) { networkActivityIndicatorVisible = on; });
     // The trips service asks the TripIt side through the delegate's trip services.
     auto& tripIt = trips::TripItHooks::shared();

@@ -5,7 +5,9 @@
 
 #include "airport/airportdetails.h"
 #include "airport/fullmapview.h"
+#include "airport/infoscreens.h"
 #include "airport/placeslistpane.h"
+#include "airport/weatherscreens.h"
 #include "core/answerrecords.h"
 #include "core/recents.h"
 #include "details/detailfixture.h"
@@ -394,22 +396,28 @@ TEST_F(AirportMapTest, WeatherRuleAndTheAirlineWithoutCargoSeatguruOrEmptyContac
     screen->setQzObject(flight("US", "GB"));
     screen->setSelectedSegment(2);
     show(screen);
-    auto top = [&] {
-        auto* s = qobject_cast<details::NeighbourScreen*>(nav->topViewController());
-        return s ? s->className() + ":" + s->lines().value(0) : QString();
+    auto top = [&]() -> QString {
+        ui::ViewController* s = nav->topViewController();
+        if (auto* w = qobject_cast<WeatherInfo*>(s))
+            return "WeatherInfo:" + w->airport()->AirportCode;
+        if (auto* t = qobject_cast<TWeatherInfo*>(s))
+            return "TWeatherInfo:" + t->rec()->AirportCode;
+        return {};
     };
     screen->weatherButtonAction(us);  // US without forecast days: the feed's, for the shown airport
-    EXPECT_TRUE(top().startsWith("TWeatherInfo:LHR")) << top().toStdString();
+    EXPECT_EQ(top(), "TWeatherInfo:LHR");
     nav->popViewControllerAnimated(false);
     us->WeatherDayForecast = WeatherDayForecastList{std::make_shared<WeatherDayForecast>()};
     screen->weatherButtonAction(us);
-    EXPECT_TRUE(top().startsWith("WeatherInfo:JFK")) << top().toStdString();
+    EXPECT_EQ(top(), "WeatherInfo:JFK");
     nav->popViewControllerAnimated(false);
 
     screen->showAirlineDeatil();
-    auto* info = qobject_cast<details::NeighbourScreen*>(nav->topViewController());
+    auto* info = qobject_cast<AirlineInfo*>(nav->topViewController());
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->lines().mid(1), QStringList({"Reservations"}));
+    EXPECT_EQ(info->airline(), airline);
+    EXPECT_EQ(info->myTable()->numberOfSections(), 1);
+    EXPECT_EQ(airline->AirlineContactObj->value(0)->Name, "Reservations");
     EXPECT_EQ(airline->AirlineContactObj->size(), 1);  // the shared record is shortened
 }
 

@@ -3,7 +3,8 @@
 #   netmodule.sh CASE APP WORKDIR
 # missing:  without the module the application does not start and says why.
 # broken:   a module that cannot be loaded is reported; the application runs on.
-# late:     neither the module nor the libraries behind it load before the first paint.
+# late:     neither the module nor the libraries behind it load before the first paint,
+#           and nothing of the web engine or positioning loads at all.
 # handover: a second start with a URL hands it to the running instance (over the
 #           session bus when one runs, else over the socket in the runtime folder).
 # handover-bus: the same on a private session bus (dbus-run-session).
@@ -57,6 +58,10 @@ late)
     grep -q "first paint" "$work/out" || fail "no first paint"
     if grep -E "file=[^ ]*(jetlore-net|libQt6Network|libcrypto)" "$work/err" >&2; then
         fail "loaded before the first paint"
+    fi
+    # The web engine and positioning load only when a web page or a place opens.
+    if grep -E "file=[^ ]*(jetlore-web|jetlore-position|libQt6WebEngine|libQt6Positioning)" "$work/err" >&2; then
+        fail "the web engine or positioning loaded at start"
     fi
     ;;
 handover | handover-run)

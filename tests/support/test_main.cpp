@@ -12,6 +12,8 @@
 // folder, so that nothing a test writes reaches the user's files.
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The web engine, loaded with the first web page, shares the GL contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     jl::ui::useSystemFont();
     QTemporaryDir home;

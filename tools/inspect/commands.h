@@ -49,5 +49,7 @@ int cmdCategoryBar(const QStringList& args);
 
 // The microblog feed reader (cmd_microblog.cpp).
 int cmdAtom(const QStringList& args);
+// The weather feed's reader (cmd_weather.cpp).
+int cmdWeather(const QStringList& args);
 
 }  // namespace inspect

@@ -42,6 +42,7 @@ const inspect::Command kCommands[] = {
     {"places", "places ANSWER.json [--into EARLIER.json]", inspect::cmdPlaces},
     {"category-bar", "category-bar --country C --dcountry D --segment S [--family phone|tablet]",
      inspect::cmdCategoryBar},
+    {"weather", "weather FEED.xml", inspect::cmdWeather},
 };
 
 void usage(FILE* to) {

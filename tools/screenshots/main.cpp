@@ -114,6 +114,8 @@ void Env::settle(int ms) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The web engine, loaded with the first web page, shares the GL contexts.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     jl::ui::useSystemFont();
     // The device the shots show is set to US English, whatever the build machine's locale.

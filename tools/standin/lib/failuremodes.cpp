@@ -7,6 +7,7 @@
 #include "mapimageservice.h"
 #include "microblog.h"
 #include "placesservice.h"
+#include "weatherfeed.h"
 
 namespace jl::standin {
 
@@ -47,6 +48,12 @@ const Route kRoutes[] = {
     {QStringLiteral("/QuilloryMaps/RouteMapImage.exe"),
      [](Server& s, Mode m, int after) {
          MapImageService& svc = MapImageService::on(s);
+         svc.setMode(m);
+         svc.setFailAfter(after);
+     }},
+    {QStringLiteral("/showdata.php"),
+     [](Server& s, Mode m, int after) {
+         WeatherFeedService& svc = WeatherFeedService::on(s);
          svc.setMode(m);
          svc.setFailAfter(after);
      }},

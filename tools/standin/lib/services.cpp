@@ -5,6 +5,7 @@
 #include "mapimageservice.h"
 #include "microblog.h"
 #include "placesservice.h"
+#include "weatherfeed.h"
 
 namespace jl::standin {
 
@@ -14,6 +15,7 @@ void installServices(Server& server) {
     MicroblogService::installOn(server);
     PlacesService::installOn(server);
     MapImageService::installOn(server);
+    WeatherFeedService::on(server);
 }
 
 }  // namespace jl::standin

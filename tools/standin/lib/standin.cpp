@@ -51,6 +51,10 @@ std::string maskSecrets(const std::string& query) {
             (lower == "password" || lower == "key" || lower.rfind("login.", 0) == 0 ||
              lower == "x_auth_password" || lower == "oauth_token" || lower == "oauth_signature"))
             pair = name + "=***";
+        // The weather feed's customer key follows "xml/" in its format value.
+        else if (eq != std::string::npos && lower == "format" &&
+                 pair.find('/', eq) != std::string::npos)
+            pair = pair.substr(0, pair.find('/', eq) + 1) + "***";
         if (!out.empty() || start > 0) out += '&';
         out += pair;
         start = end + 1;

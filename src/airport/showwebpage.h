@@ -1,0 +1,55 @@
+#pragma once
+#include <QPointer>
+#include <QUrl>
+#include <memory>
+
+#include "platform/ui/activityindicator.h"
+#include "platform/ui/viewcontroller.h"
+
+namespace jl {
+
+class WebView;
+namespace ui {
+class ActivityIndicator;
+}
+
+// The in-application web page: one address in a full-size web view under a
+// title the opener chooses, a spinner in the navigation bar while a page loads.
+// The web engine is loaded once the screen shows (the spinner turns first).
+// Only http and https addresses open.
+class ShowWebPage : public ui::ViewController {
+    Q_OBJECT
+public:
+    explicit ShowWebPage(QObject* parent = nullptr);
+    ~ShowWebPage() override;
+
+    void setShowURL(const QUrl& url) { showURL_ = url; }
+    QUrl showURL() const { return showURL_; }
+    void setAirlineName(const QString& name) { airlineName_ = name; }
+    QString airlineName() const { return airlineName_; }
+
+    ui::ActivityIndicator* loading() const { return loading_; }
+    // The web view, once the engine is loaded.
+    WebView* myWebview() const { return webView_.get(); }
+    // The address of the last load.
+    QUrl myreq() const { return myreq_; }
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    // The web view's reports.
+    void webViewDidStartLoad();
+    void webViewDidFinishLoad();
+    void webViewDidFailLoad();
+
+private:
+    void loadPage();
+    QUrl showURL_;
+    QString airlineName_;
+    QPointer<ui::ActivityIndicator> loading_;
+    std::unique_ptr<WebView> webView_;
+    QUrl myreq_;
+    bool loadQueued_ = false;
+};
+
+}  // namespace jl

@@ -1,0 +1,49 @@
+#pragma once
+// The web engine, behind a small interface: a view that loads one page at a time
+// and tells of its loads. It lives in the module jetlore-web.so (Qt WebEngine),
+// loaded when the first page opens.
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+namespace jl {
+
+class WebView {
+public:
+    struct Handlers {
+        std::function<void()> started;
+        std::function<void(bool ok)> finished;
+    };
+    virtual ~WebView() = default;
+    // The view's widget, owned by its parent.
+    virtual QWidget* widget() = 0;
+    // Loads an http or https address; anything else is refused (false).
+    virtual bool load(const QUrl& url) = 0;
+    virtual QUrl url() const = 0;
+};
+
+// Pages open with no access to local files, no scripts opening windows and no
+// bridge to the application; a link to anything but http or https does not open.
+class WebModule {
+public:
+    virtual ~WebModule() = default;
+    virtual std::unique_ptr<WebView> makeView(QWidget* parent, WebView::Handlers handlers) = 0;
+};
+
+// The module, loaded on the first call; null (with the reason) when it cannot be.
+WebModule* webModule(QString* error = nullptr);
+bool webModuleLoaded();
+
+// Whether an address may open in the web page: http and https only.
+inline bool isWebAddress(const QUrl& url) {
+    const QString s = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+           (s == QLatin1String("http") || s == QLatin1String("https"));
+}
+
+inline constexpr const char* kWebModuleFile = "jetlore-web.so";
+inline constexpr const char* kWebModuleEntry = "jetlore_web_module";
+
+}  // namespace jl

@@ -1,0 +1,82 @@
+// The web module's entry: Qt WebEngine behind the WebModule interface. Built as
+// jetlore-web.so and loaded when the first web page opens.
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include "platform/services/webmodule.h"
+
+namespace jl::web {
+
+namespace {
+
+// Only http and https pages open, in the view and from its links.
+class Page : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+        return isWebAddress(url);
+    }
+    // A page asking for a new window gets none.
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+};
+
+// The pages share one profile that keeps nothing on disk.
+QWebEngineProfile* profile() {
+    static QWebEngineProfile* p = [] {
+        auto* pr = new QWebEngineProfile();  // no storage name: off the record
+        QWebEngineSettings* s = pr->settings();
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+        s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+        s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+        return pr;
+    }();
+    return p;
+}
+
+class View : public WebView {
+public:
+    View(QWidget* parent, Handlers h) : view_(new QWebEngineView(parent)) {
+        page_ = new Page(profile(), view_);
+        view_->setPage(page_);
+        QObject::connect(page_, &QWebEnginePage::loadStarted, view_, [h] {
+            if (h.started) h.started();
+        });
+        QObject::connect(page_, &QWebEnginePage::loadFinished, view_, [h](bool ok) {
+            if (h.finished) h.finished(ok);
+        });
+    }
+    QWidget* widget() override { return view_; }
+    bool load(const QUrl& url) override {
+        if (!isWebAddress(url)) return false;
+        page_->load(url);
+        return true;
+    }
+    QUrl url() const override { return page_->url(); }
+
+private:
+    QWebEngineView* view_;
+    Page* page_;
+};
+
+class Module : public WebModule {
+public:
+    std::unique_ptr<WebView> makeView(QWidget* parent, WebView::Handlers handlers) override {
+        return std::make_unique<View>(parent, std::move(handlers));
+    }
+};
+
+}  // namespace
+
+}  // namespace jl::web
+
+extern "C" __attribute__((visibility("default"))) void* jetlore_web_module() {
+    static jl::web::Module module;
+    return static_cast<jl::WebModule*>(&module);
+}

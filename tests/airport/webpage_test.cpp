@@ -1,0 +1,88 @@
+#include <httplib.h>
+
+#include <QTest>
+
+#include "airport/showwebpage.h"
+#include "airportfixture.h"
+#include "platform/services/webmodule.h"
+#include "platform/ui/activityindicator.h"
+
+using namespace jl;
+
+namespace {
+
+// The web page against a page served by an in-process stand-in. As root the
+// engine's sandbox cannot start: the tests switch it off (see the README).
+class WebPageTest : public AirportTest {
+protected:
+    static void SetUpTestSuite() {
+        if (::getuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    void SetUp() override {
+        AirportTest::SetUp();
+        startStandin();
+        server->get("/page", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html><body><a id=l href=\"/page2\">next</a></body></html>",
+                            "text/html");
+        });
+    }
+    ShowWebPage* open(const QUrl& url) {
+        auto* page = new ShowWebPage;
+        page->setAirlineName(QStringLiteral("FORECA"));
+        page->setShowURL(url);
+        show(page);
+        return page;
+    }
+    static bool spinning(ShowWebPage* p) { return p->loading() && p->loading()->isAnimating(); }
+};
+
+}  // namespace
+
+TEST_F(WebPageTest, SpinnerFollowsStartFinishAndFailure) {
+    struct Case {
+        const char* what;
+        QString url;
+        bool fails;
+    } cases[] = {
+        {"served page", server->baseUrl() + QStringLiteral("/page"), false},
+        // Nothing listens on port 9 of the loopback.
+        {"unreachable host", QStringLiteral("http://127.0.0.1:9/page"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowWebPage* page = open(QUrl(c.url));
+        EXPECT_EQ(page->title(), QStringLiteral("FORECA"));
+        // The spinner turns while the engine has not even loaded.
+        EXPECT_TRUE(spinning(page));
+        ASSERT_TRUE(runMainLoopUntil([&] { return !spinning(page); }, 60));
+        ASSERT_NE(page->myWebview(), nullptr);
+        EXPECT_EQ(page->myreq(), QUrl(c.url));
+        if (c.fails)
+            EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("NetworkUnavailable")});
+        else
+            EXPECT_TRUE(alertMessages().isEmpty());
+        ui::AlertView::dismissAll();
+    }
+}
+
+TEST_F(WebPageTest, OnlyWebAddressesLoad) {
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "data:text/html,x"}) {
+        SCOPED_TRACE(url);
+        ShowWebPage* page = open(QUrl(QString::fromLatin1(url)));
+        runMainLoopUntil([&] { return !spinning(page); }, 10);
+        EXPECT_FALSE(spinning(page));
+        EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("NetworkUnavailable")});
+        // Refused before the engine saw it: nothing was loaded.
+        if (page->myWebview()) {
+            EXPECT_FALSE(page->myWebview()->load(QUrl(QString::fromLatin1(url))));
+        }
+        ui::AlertView::dismissAll();
+    }
+}
+
+TEST_F(WebPageTest, WithoutAnAddressTheSpinnerKeepsTurning) {
+    ShowWebPage* page = open(QUrl());
+    runMainLoopUntil([] { return false; }, 0.2);
+    EXPECT_TRUE(spinning(page));
+    EXPECT_EQ(page->myWebview(), nullptr);
+}
