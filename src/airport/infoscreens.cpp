@@ -54,6 +54,8 @@ void AirportInfo::viewDidLoad() {
     addImage(v, QRect(10, 9, 40, 40), QStringLiteral("Info.png"));
     addLabel(v, QRect(60, 0, 250, 55), rec_ ? rec_->Name : QString(), 15, true)
         ->setObjectName(QStringLiteral("name"));
+    // An airport the answer held no record of: nothing to show.
+    if (!rec_) addNoInfoLabel(v);
     myTable_->reloadData();
 }
 

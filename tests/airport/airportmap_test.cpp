@@ -527,9 +527,11 @@ TEST_F(AirportMapTest, AnAirportWithoutARecordOpensItsScreensWithoutInformation)
     for (const char* q : {"weather", "info"}) {
         SCOPED_TRACE(q);
         tap(screen->mapView(), q);
-        auto* opened = qobject_cast<details::NeighbourScreen*>(nav->topViewController());
-        ASSERT_NE(opened, nullptr);
-        EXPECT_EQ(opened->lines(), QStringList({"Noinfoavailable"}));
+        ui::ViewController* opened = nav->topViewController();
+        ASSERT_NE(opened, screen);
+        auto* none = opened->view()->findChild<QWidget*>(QStringLiteral("Noinfoavailable"));
+        ASSERT_NE(none, nullptr);
+        EXPECT_FALSE(none->isHidden());
         nav->popViewControllerAnimated(false);
     }
     EXPECT_EQ(int(server->requests().size()), before);
