@@ -911,30 +911,16 @@ QByteArray FlightScenario::errorAnswer(const QString& code, const QString& messa
 // ---- the service ------------------------------------------------------------------------
 
 namespace {
-std::mutex g_servicesMutex;
-std::map<Server*, std::unique_ptr<FlightDataService>> g_services;
+PerServer<FlightDataService> g_services;
 }  // namespace
 
 FlightDataService& FlightDataService::installOn(Server& server) {
-    FlightDataService* service;
-    {
-        std::lock_guard<std::mutex> lock(g_servicesMutex);
-        // A new server may reuse the address of one that is gone: never hand out the
-        // old one's settings.
-        auto& p = g_services[&server];
-        p = std::make_unique<FlightDataService>();
-        service = p.get();
-    }
-    service->install(server);
-    return *service;
+    FlightDataService& service = g_services.fresh(server);
+    service.install(server);
+    return service;
 }
 
-FlightDataService& FlightDataService::on(Server& server) {
-    std::lock_guard<std::mutex> lock(g_servicesMutex);
-    auto& p = g_services[&server];
-    if (!p) p = std::make_unique<FlightDataService>();
-    return *p;
-}
+FlightDataService& FlightDataService::on(Server& server) { return g_services.get(server); }
 
 void FlightDataService::setMode(Mode mode) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -17,8 +17,7 @@ namespace jl::standin {
 
 namespace {
 
-std::mutex g_mutex;
-std::map<Server*, std::unique_ptr<MapImageService>> g_services;
+PerServer<MapImageService> g_services;
 
 std::string param(const std::multimap<std::string, std::string>& params, const char* key) {
     auto it = params.find(key);
@@ -63,23 +62,12 @@ int writeToArray(GifFileType* gif, const GifByteType* data, int length) {
 }  // namespace
 
 MapImageService& MapImageService::installOn(Server& server) {
-    MapImageService* s;
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        auto& p = g_services[&server];
-        p = std::make_unique<MapImageService>();
-        s = p.get();
-    }
-    s->install(server);
-    return *s;
+    MapImageService& service = g_services.fresh(server);
+    service.install(server);
+    return service;
 }
 
-MapImageService& MapImageService::on(Server& server) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    auto& p = g_services[&server];
-    if (!p) p = std::make_unique<MapImageService>();
-    return *p;
-}
+MapImageService& MapImageService::on(Server& server) { return g_services.get(server); }
 
 void MapImageService::setMode(Mode mode) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -19,11 +19,7 @@ namespace jl::standin {
 
 namespace {
 
-std::mutex g_servicesMutex;
-std::map<Server*, std::unique_ptr<MicroblogService>>& services() {
-    static std::map<Server*, std::unique_ptr<MicroblogService>> m;
-    return m;
-}
+PerServer<MicroblogService> g_services;
 
 QString escaped(const QString& s) { return s.toHtmlEscaped(); }
 
@@ -181,23 +177,12 @@ QByteArray MicroblogService::picture(const QString& path) {
 }
 
 MicroblogService& MicroblogService::installOn(Server& server) {
-    MicroblogService* service;
-    {
-        std::lock_guard<std::mutex> lock(g_servicesMutex);
-        auto& p = services()[&server];
-        p = std::make_unique<MicroblogService>();
-        service = p.get();
-    }
-    service->install(server);
-    return *service;
+    MicroblogService& service = g_services.fresh(server);
+    service.install(server);
+    return service;
 }
 
-MicroblogService& MicroblogService::on(Server& server) {
-    std::lock_guard<std::mutex> lock(g_servicesMutex);
-    auto& p = services()[&server];
-    if (!p) p = std::make_unique<MicroblogService>();
-    return *p;
-}
+MicroblogService& MicroblogService::on(Server& server) { return g_services.get(server); }
 
 void MicroblogService::setFeedMode(Mode mode, int after) {
     std::lock_guard<std::mutex> lock(mutex_);

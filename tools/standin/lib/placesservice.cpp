@@ -19,8 +19,7 @@ namespace jl::standin {
 
 namespace {
 
-std::mutex g_mutex;
-std::map<Server*, std::unique_ptr<PlacesService>> g_services;
+PerServer<PlacesService> g_services;
 
 // A small generator seeded from a text: the same text, the same places.
 struct Rng {
@@ -69,23 +68,12 @@ QString phone(Rng& rng) {
 }  // namespace
 
 PlacesService& PlacesService::installOn(Server& server) {
-    PlacesService* s;
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        auto& p = g_services[&server];
-        p = std::make_unique<PlacesService>();
-        s = p.get();
-    }
-    s->install(server);
-    return *s;
+    PlacesService& service = g_services.fresh(server);
+    service.install(server);
+    return service;
 }
 
-PlacesService& PlacesService::on(Server& server) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    auto& p = g_services[&server];
-    if (!p) p = std::make_unique<PlacesService>();
-    return *p;
-}
+PlacesService& PlacesService::on(Server& server) { return g_services.get(server); }
 
 void PlacesService::setMode(Mode mode) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -76,6 +77,30 @@ private:
     mutable std::mutex logMutex_;
     std::vector<LoggedRequest> log_;
     QString logFile_;
+};
+
+// The settings object of one stand-in service for each server it is installed on.
+// fresh() makes a new one (a new server may reuse the address of one that is gone:
+// never hand out the old one's settings); get() finds it or makes one.
+template <class Service>
+class PerServer {
+public:
+    Service& fresh(Server& server) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto& p = services_[&server];
+        p = std::make_unique<Service>();
+        return *p;
+    }
+    Service& get(Server& server) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto& p = services_[&server];
+        if (!p) p = std::make_unique<Service>();
+        return *p;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<Server*, std::unique_ptr<Service>> services_;
 };
 
 }  // namespace jl::standin
