@@ -22,10 +22,10 @@
 #include "platform/ui/rotation.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
-#include "search/mainviewcontroller.h"
 #include "services/alerts/alertservices.h"
 #include "services/calendar/flightcalendar.h"
 #include "shell/appdelegate.h"
+#include "shell/mainviewcontroller.h"
 #include "trips/jetloreviewcontroller.h"
 #include "trips/tripservices.h"
 

@@ -28,9 +28,9 @@
 #include "platform/ui/transitions.h"
 #include "platform/ui/window.h"
 #include "search/leftviewcontroller.h"
-#include "search/mainviewcontroller.h"
 #include "search/qzlistflightsipad.h"
 #include "services/services.h"
+#include "shell/mainviewcontroller.h"
 
 namespace {
 

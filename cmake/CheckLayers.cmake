@@ -10,6 +10,9 @@
 #                            network module or the trip store: they reach the
 #                            database, the network and the trips through the
 #                            services they are handed;
+#   screen kit (screenkit)   what every screen area may include (shared view
+#                            pieces, what screens ask of the tablet shell):
+#                            the screens' limits, and no screen area;
 #   jetlore-inspect          includes core, the services and the platform only
 #                            (no UI layer).
 # The shell may include everything. The build enforces the floors too: each
@@ -26,7 +29,8 @@ if(NOT ROOT)
 endif()
 
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
-set(SCREEN_FOLDERS shell/ search/ details/ trips/ flightmaps/ airport/)
+set(SCREEN_FOLDERS shell/ screenkit/ search/ details/ trips/ flightmaps/ airport/)
+set(SCREEN_AREAS search/ details/ trips/ flightmaps/ airport/)
 set(violations 0)
 
 # check(<folder> <layer name> <forbidden prefix>...)
@@ -65,11 +69,14 @@ check(src/core core platform/ui/ platform/mapview/ services/ ${SCREEN_FOLDERS})
 math(EXPR violations "${violations} + ${found}")
 check(src/services services platform/ui/ platform/mapview/ ${SCREEN_FOLDERS})
 math(EXPR violations "${violations} + ${found}")
+set(SCREEN_LIMITS shell/ platform/sqlite/ platform/foundation/fetch.h platform/netmodule/
+    core/tripstore.h)
 foreach(area search details trips flightmaps airport)
-  check(src/${area} screens shell/ platform/sqlite/ platform/foundation/fetch.h
-        platform/netmodule/ core/tripstore.h)
+  check(src/${area} screens ${SCREEN_LIMITS})
   math(EXPR violations "${violations} + ${found}")
 endforeach()
+check(src/screenkit "the screen kit" ${SCREEN_LIMITS} ${SCREEN_AREAS})
+math(EXPR violations "${violations} + ${found}")
 check(tools/inspect jetlore-inspect platform/ui/ platform/mapview/ ${SCREEN_FOLDERS})
 math(EXPR violations "${violations} + ${found}")
 

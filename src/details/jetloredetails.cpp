@@ -6,7 +6,7 @@
 #include "core/flightobject.h"
 #include "platform/foundation/strings.h"
 #include "platform/ui/view.h"
-#include "search/panetoolbar.h"
+#include "screenkit/panetoolbar.h"
 
 namespace jl {
 

@@ -4,7 +4,7 @@
 #include "core/flightobject.h"
 #include "core/mapstyle.h"
 #include "platform/foundation/strings.h"
-#include "search/panetoolbar.h"
+#include "screenkit/panetoolbar.h"
 
 #include <QVBoxLayout>
 

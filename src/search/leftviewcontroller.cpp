@@ -11,17 +11,16 @@
 #include "platform/ui/imageview.h"
 #include "platform/ui/pendingtransition.h"
 #include "platform/ui/view.h"
+#include "screenkit/tabletpanes.h"
 #include "search/airportsearchviewcontroller.h"
 #include "search/dateselectviewcontroller.h"
 #include "search/flightsearchviewcontroller.h"
-#include "search/mainviewcontroller.h"
 #include "search/pickerchrome.h"
 #include "search/qzlistflightsipad.h"
 #include "search/searchsupport.h"
 #include "search/timeselectviewcontroller.h"
 #include "services/services.h"
 #include "trips/addtripviewcontroller.h"
-#include "trips/rightviewcontroller.h"
 
 namespace jl {
 namespace {
@@ -341,8 +340,7 @@ void LeftViewController::jetloreReady(const QueryAnswer& answer) {
         case QueryOutcome::OneFlight:
             state.selectedTripFlight.reset();
             state.isFromTrips = false;
-            if (MainViewController* shell = MainViewController::current())
-                shell->loadFlightDetails();
+            if (TabletPanes* shell = TabletPanes::current()) shell->loadFlightDetails();
             break;
         case QueryOutcome::SeveralFlights:
             showResults(answer);
@@ -357,49 +355,28 @@ void LeftViewController::showResults(const QueryAnswer& answer) {
     list->view()->setGeometry(listFrame());
     navigationItem().backTitle = tr_(QStringLiteral("Back"));
 
-    if (MainViewController* shell = MainViewController::current()) {
+    if (TabletPanes* shell = TabletPanes::current()) {
         ui::NavigationController* right = shell->rightNavbar();
-        MainViewController::dismissPopoversOf(right->topViewController());
+        TabletPanes::dismissPopoversOf(right->topViewController());
         right->popToRootViewControllerAnimated(false);
         TabletMapScreen* map = nullptr;
         const bool v4 = fourOh();
         switch (state.StatusQuery) {
             case 0:
-                if (v4) {
-                    auto* m = new ByFlightMapView_4;
-                    shell->setFlightMap_4(m);
-                    map = m;
-                } else {
-                    auto* m = new ByFlightMapView;
-                    shell->setFlightMap(m);
-                    map = m;
-                }
+                map =
+                    v4 ? static_cast<TabletMapScreen*>(new ByFlightMapView_4) : new ByFlightMapView;
                 break;
             case 1:
-                if (v4) {
-                    auto* m = new ByRouteMapView_4;
-                    shell->setRouteMap_4(m);
-                    map = m;
-                } else {
-                    auto* m = new ByRouteMapView;
-                    shell->setRouteMap(m);
-                    map = m;
-                }
+                map = v4 ? static_cast<TabletMapScreen*>(new ByRouteMapView_4) : new ByRouteMapView;
                 break;
             default:
                 state.deparatureType = history_ ? history_->DepartureType : 0;
                 state.isFlightSelected = false;
-                if (v4) {
-                    auto* m = new byAirportMapView;
-                    shell->setAirportMap_4(m);
-                    map = m;
-                } else {
-                    auto* m = new FlightMapDirectionIPad;
-                    shell->setAirportMap(m);
-                    map = m;
-                }
+                map = v4 ? static_cast<TabletMapScreen*>(new byAirportMapView)
+                         : new FlightMapDirectionIPad;
                 break;
         }
+        shell->keepResultMap(state.StatusQuery, v4, map);
         map->setFlightObjects(answer.flights ? *answer.flights : FlightList());
         right->pushViewController(map, false);
         map->shouldAutorotateToInterfaceOrientation(isVertical_
@@ -429,10 +406,10 @@ void LeftViewController::AddTrip() {
 }
 
 void LeftViewController::presentTripEditor(bool animated) {
-    MainViewController* shell = MainViewController::current();
+    TabletPanes* shell = TabletPanes::current();
     if (!popCont_ || !shell) return;
     if (isVertical_) {
-        MainViewController::dismissPopoversOf(shell->rview());
+        TabletPanes::dismissPopoversOf(shell->rightRoot());
         popCont_->presentPopoverFromRect(QRect(35, 44, 100, 10), shell->contentView(),
                                          ui::PopoverArrowDirectionUp, animated);
     } else {

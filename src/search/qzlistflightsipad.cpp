@@ -10,7 +10,7 @@
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/transitions.h"
 #include "platform/ui/view.h"
-#include "search/mainviewcontroller.h"
+#include "screenkit/tabletpanes.h"
 
 namespace jl {
 
@@ -119,7 +119,7 @@ void QZListFlightsIPad::showFilternow() {
     if (filterView_ && !isFilterOpen()) filterView_->hide();
     const bool justClosed = filterItem_ && filterItem_->title() == tr_(QStringLiteral("Filter"));
     if (!justClosed || appDelegate().StatusQuery != 2 || !isPickerSelected_) return;
-    MainViewController* shell = MainViewController::current();
+    TabletPanes* shell = TabletPanes::current();
     ui::ViewController* top =
         shell && shell->rightNavbar() ? shell->rightNavbar()->topViewController() : nullptr;
     if (auto* old = qobject_cast<FlightMapDirectionIPad*>(top)) {
@@ -161,7 +161,7 @@ void QZListFlightsIPad::didSelectRowAtIndexPath(ui::TableView*, const ui::IndexP
         ui::AlertView::alertMe(tr_(alert));
     } else {
         state.isFromTrips = isFromTrips_;
-        if (MainViewController* shell = MainViewController::current()) shell->loadFlightDetails();
+        if (TabletPanes* shell = TabletPanes::current()) shell->loadFlightDetails();
     }
 }
 

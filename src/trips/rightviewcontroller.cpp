@@ -5,8 +5,9 @@
 #include "core/appstate.h"
 #include "core/tripmodel.h"
 #include "platform/foundation/strings.h"
-#include "search/mainviewcontroller.h"
-#include "search/panetoolbar.h"
+#include "platform/ui/navigationcontroller.h"
+#include "screenkit/panetoolbar.h"
+#include "screenkit/tabletpanes.h"
 #include "services/services.h"
 #include "services/trips/tripsservice.h"
 
@@ -69,7 +70,7 @@ bool RightViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOr
 }
 
 void RightViewController::showLeftPopView(ui::BarButtonItem* from) {
-    MainViewController* shell = MainViewController::current();
+    TabletPanes* shell = TabletPanes::current();
     if (!from) from = leftPaneItem();
     if (!shell || !shell->leftNavbar() || !from) return;
     if (!leftPopover_) {

@@ -202,6 +202,32 @@ TEST_F(Shell, StoredMapOfTheQueryKindLiesUnderTheDetailScreen) {
     EXPECT_EQ(shell->routeMap_4(), routeMap);
 }
 
+TEST_F(Shell, ScreensReachTheRunningShellAndItKeepsTheirMapsByKind) {
+    EXPECT_EQ(TabletPanes::current(), nullptr) << "no shell yet";
+    openShell();
+    TabletPanes* panes = TabletPanes::current();
+    ASSERT_EQ(panes, static_cast<TabletPanes*>(shell));
+    EXPECT_EQ(panes->rightRoot(), shell->rview());
+    struct Case {
+        int kind;
+        bool fourOh;
+        double version;
+    };
+    const Case cases[] = {{0, false, 3.1}, {0, true, 4.2},  {1, false, 3.1},
+                          {1, true, 4.2},  {2, false, 3.1}, {2, true, 4.2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " 4.0 " << c.fourOh);
+        DeviceProfile::current().systemVersion = c.version;
+        auto* map = new ByRouteMapView_4;
+        panes->keepResultMap(c.kind, c.fourOh, map);
+        EXPECT_EQ(shell->storedMap(c.kind), map);
+        EXPECT_EQ(map->parent(), shell) << "the shell keeps it";
+    }
+    window.reset();
+    shell = nullptr;
+    EXPECT_EQ(TabletPanes::current(), nullptr) << "a shell that went is not reached";
+}
+
 TEST_F(Shell, EscapeGoesBackInThePaneOrClosesThePopover) {
     openShell();
     state.selectedFlightObject = makeFlight({});

@@ -9,8 +9,8 @@
 #include "platform/ui/rotation.h"
 #include "platform/ui/transitions.h"
 #include "search/leftviewcontroller.h"
-#include "search/mainviewcontroller.h"
 #include "search/qzlistflightsipad.h"
+#include "shell/mainviewcontroller.h"
 #include "trips/rightviewcontroller.h"
 
 // The tablet window showing the two-pane shell in landscape (rotation installed),

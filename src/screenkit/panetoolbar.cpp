@@ -6,8 +6,7 @@
 #include "platform/foundation/strings.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
-#include "search/mainviewcontroller.h"
-#include "trips/rightviewcontroller.h"
+#include "screenkit/tabletpanes.h"
 
 namespace jl {
 
@@ -41,12 +40,12 @@ void PaneToolbar::rebuildItems() {
     tripsItem_ = nullptr;
     if (portrait_) {
         QPointer<PaneToolbar> self(this);
-        searchItem_ = new ui::BarButtonItem(
-            tr_(QStringLiteral("Jetlore")), ui::BarButtonItem::Style::Bordered, [self] {
-                MainViewController* shell = MainViewController::current();
-                if (self && shell && shell->rview())
-                    shell->rview()->showLeftPopView(self->searchItem_);
-            });
+        searchItem_ = new ui::BarButtonItem(tr_(QStringLiteral("Jetlore")),
+                                            ui::BarButtonItem::Style::Bordered, [self] {
+                                                TabletPanes* shell = TabletPanes::current();
+                                                if (self && shell)
+                                                    shell->showSearchPanePopover(self->searchItem_);
+                                            });
         left << searchItem_;
     }
     if (backToRoot_) {

@@ -15,11 +15,6 @@ namespace jl {
 
 namespace {
 
-QPointer<MainViewController>& currentShell() {
-    static QPointer<MainViewController> shell;
-    return shell;
-}
-
 struct PaneFrames {
     QRect background, leftContainer, leftView, rightContainer, rightView;
 };
@@ -44,14 +39,17 @@ bool fourOh() { return DeviceProfile::current().systemVersion >= 4.0; }
 
 MainViewController::MainViewController(Services& services, QObject* parent)
     : ui::ViewController(parent), services_(services) {
-    currentShell() = this;
+    becomeCurrent(this);
 }
 
 MainViewController::~MainViewController() = default;
 
-MainViewController* MainViewController::current() { return currentShell(); }
+MainViewController* MainViewController::current() {
+    return dynamic_cast<MainViewController*>(TabletPanes::current());
+}
 LeftViewController* MainViewController::lview() const { return lview_; }
 RightViewController* MainViewController::rview() const { return rview_; }
+ui::ViewController* MainViewController::rightRoot() const { return rview_; }
 
 QWidget* MainViewController::contentView() { return view(); }
 
@@ -155,10 +153,6 @@ bool MainViewController::handleReturnKey() {
     return leftContainer_ && leftContainer_->isVisible() && leftNavbar_->handleReturnKey();
 }
 
-void MainViewController::dismissPopoversOf(ui::ViewController* screen) {
-    if (screen) QMetaObject::invokeMethod(screen, "dismissAllPopOvers", Qt::DirectConnection);
-}
-
 void MainViewController::loadFlightDetails() {
     view();
     auto& state = appDelegate();
@@ -175,6 +169,10 @@ void MainViewController::loadFlightDetails() {
     auto* details = new JetloreDetails;
     rightNavbar_->pushViewController(details, false);
     details->shouldAutorotateToInterfaceOrientation(o);
+}
+
+void MainViewController::showSearchPanePopover(ui::BarButtonItem* from) {
+    if (rview_) rview_->showLeftPopView(from);
 }
 
 TabletMapScreen* MainViewController::storedMap(int statusQuery) const {
@@ -221,6 +219,20 @@ FlightMapDirectionIPad* MainViewController::airportMap() const {
 }
 byAirportMapView* MainViewController::airportMap_4() const {
     return qobject_cast<byAirportMapView*>(airportMap4_);
+}
+void MainViewController::keepResultMap(int statusQuery, bool v4, ui::ViewController* map) {
+    auto* screen = qobject_cast<TabletMapScreen*>(map);
+    switch (statusQuery) {
+        case 0:
+            store(v4 ? flightMap4_ : flightMap_, screen);
+            break;
+        case 1:
+            store(v4 ? routeMap4_ : routeMap_, screen);
+            break;
+        default:
+            store(v4 ? airportMap4_ : airportMap_, screen);
+            break;
+    }
 }
 void MainViewController::setFlightMap(ByFlightMapView* map) { store(flightMap_, map); }
 void MainViewController::setFlightMap_4(ByFlightMapView_4* map) { store(flightMap4_, map); }

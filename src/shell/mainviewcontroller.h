@@ -4,6 +4,7 @@
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/orientation.h"
 #include "platform/ui/viewcontroller.h"
+#include "screenkit/tabletpanes.h"
 
 namespace jl {
 
@@ -35,10 +36,10 @@ public:
 // navigation controller on the left and the trips pane's on the right, both with
 // their bars hidden. In portrait the left container hides (the trips pane offers
 // the left pane in a popover). Every tablet screen reaches the shell through
-// MainViewController::current() to push onto a pane, to show a flight's details
-// on the right (loadFlightDetails) and to keep the map of the last result list of
-// each kind, so that it can lie under a detail screen later.
-class MainViewController : public ui::ViewController {
+// TabletPanes::current() (screenkit/tabletpanes.h) to push onto a pane, to show a
+// flight's details on the right (loadFlightDetails) and to keep the map of the
+// last result list of each kind, so that it can lie under a detail screen later.
+class MainViewController : public ui::ViewController, public TabletPanes {
     Q_OBJECT
 public:
     static constexpr int kBackgroundTag = 100;
@@ -50,13 +51,14 @@ public:
     static MainViewController* current();
 
     // The view the panes are laid out in (the window's status bar is above it).
-    QWidget* contentView();
+    QWidget* contentView() override;
     QWidget* leftContainer() const { return leftContainer_; }
     QWidget* rightContainer() const { return rightContainer_; }
-    MyUINavigationController* leftNavbar() const { return leftNavbar_; }
-    MyUINavigationController* rightNavbar() const { return rightNavbar_; }
+    MyUINavigationController* leftNavbar() const override { return leftNavbar_; }
+    MyUINavigationController* rightNavbar() const override { return rightNavbar_; }
     LeftViewController* lview() const;
     RightViewController* rview() const;
+    ui::ViewController* rightRoot() const override;
     bool isVertical() const { return isVertical_; }
 
     // The maps of the last result lists, one per kind and drawing variant. Each
@@ -73,6 +75,7 @@ public:
     void setRouteMap_4(ByRouteMapView_4* map);
     void setAirportMap(FlightMapDirectionIPad* map);
     void setAirportMap_4(byAirportMapView* map);
+    void keepResultMap(int statusQuery, bool fourOh, ui::ViewController* map) override;
     // The stored map for a query kind on this system, or none.
     TabletMapScreen* storedMap(int statusQuery) const;
 
@@ -86,10 +89,8 @@ public:
 
     // Shows the application's selected flight in the detail screen on the right
     // pane, over the stored map of the current query's kind when there is one.
-    void loadFlightDetails();
-
-    // Closes the popovers of a screen that has any (dismissAllPopOvers).
-    static void dismissPopoversOf(ui::ViewController* screen);
+    void loadFlightDetails() override;
+    void showSearchPanePopover(ui::BarButtonItem* from) override;
 
 private:
     Services& services_;

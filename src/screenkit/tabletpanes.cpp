@@ -1,0 +1,31 @@
+#include "tabletpanes.h"
+
+#include <QMetaObject>
+
+#include "platform/ui/viewcontroller.h"
+
+namespace jl {
+
+namespace {
+
+struct Current {
+    QPointer<QObject> object;
+    TabletPanes* panes = nullptr;
+};
+
+Current& running() {
+    static Current current;
+    return current;
+}
+
+}  // namespace
+
+TabletPanes* TabletPanes::current() { return running().object ? running().panes : nullptr; }
+
+void TabletPanes::becomeCurrent(QObject* self) { running() = {self, this}; }
+
+void TabletPanes::dismissPopoversOf(ui::ViewController* screen) {
+    if (screen) QMetaObject::invokeMethod(screen, "dismissAllPopOvers", Qt::DirectConnection);
+}
+
+}  // namespace jl
