@@ -377,6 +377,7 @@ void LeftViewController::showResults(const QueryAnswer& answer) {
                 break;
         }
         shell->keepResultMap(state.StatusQuery, v4, map);
+        map->setServices(&services_);
         map->setFlightObjects(answer.flights ? *answer.flights : FlightList());
         right->pushViewController(map, false);
         map->shouldAutorotateToInterfaceOrientation(isVertical_

@@ -10,6 +10,7 @@
 #include "flightmaps/markers.h"
 #include "flightmaps/overlaybuilders.h"
 #include "flightmaps/routeviews.h"
+#include "flightmaps/searchmapdrawing.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/runloop.h"
@@ -23,113 +24,16 @@
 namespace jl {
 namespace {
 
+using namespace searchmap;
+
 const QRectF kRouteFrame(0, 0, 320, 416);
-
-const QString kSourcePinId = QStringLiteral("sourceAirportIdentifier");
-const QString kMiddlePinId = QStringLiteral("MiddleAirportIdentifier");
-const QString kDestDotId = QStringLiteral("destAirportIdentifier");
-const QString kDestPinId = QStringLiteral("destAirport");
-const QString kAircraftId = QStringLiteral("FlightAnnotationIdentifier");
 const QString kBannerId = QStringLiteral("eventview1");
-
-// Views behind the others (airport dots) and in front of them (pins, aircraft).
-constexpr double kBehind = -1, kInFront = 1;
-
-map::Coordinate coordinateOf(const GeoLocation& g) { return {g.latitude, g.longitude}; }
-
-// The flight's status message against the text of a status key. An airborne
-// flight's message is the text of "EnRoute", whatever "En Route" reads as.
-bool statusIs(FlightObject& f, const char* key) {
-    const QString message = f.getStatusMessage();
-    const QString k = QString::fromLatin1(key);
-    if (message == tr_(k)) return true;
-    return k == QLatin1String("En Route") && message == tr_(QStringLiteral("EnRoute"));
-}
-
-// Position and en-route flag of a flight on an airport's board.
-void placeOnBoard(FlightPathObject& rec, FlightObject& f, bool departures) {
-    rec.flightPosition = 0;
-    rec.isEnRoute = false;
-    if (departures) {
-        if (statusIs(f, "Arrived") || statusIs(f, "En Route")) {
-            rec.flightPosition = flightPositionOf(f);
-            rec.isEnRoute = true;
-        }
-    } else if (statusIs(f, "En Route")) {
-        rec.flightPosition = flightPositionOf(f);
-        rec.isEnRoute = true;
-    } else if (statusIs(f, "Scheduled")) {
-        rec.isEnRoute = true;
-    } else if (f.StatusCode == QLatin1String("L")) {
-        // Beyond the end: drawn wholly as flown, no aircraft.
-        rec.flightPosition = 100;
-    }
-}
-
-std::shared_ptr<FlightPathObject> recordFor(const std::shared_ptr<FlightObject>& f,
-                                            const FlightEnds& ends) {
-    auto rec = std::make_shared<FlightPathObject>();
-    rec->sLocation = ends.departure;
-    rec->eLocation = ends.arrival;
-    rec->qzObj = f;
-    rec->airlineName = f->AirlineName;
-    rec->isTimeStamp = getTimeStamp(*f);
-    return rec;
-}
-
-template <typename Pin>
-std::shared_ptr<Pin> pinAt(const GeoLocation& at, const QString& name) {
-    auto pin = std::make_shared<Pin>(coordinateOf(at));
-    pin->airportName = name;
-    return pin;
-}
-
-std::shared_ptr<Circle> circleAt(const GeoLocation& at, const QString& name, bool source,
-                                 bool drawn, bool middle = false) {
-    auto c = std::make_shared<Circle>(coordinateOf(at));
-    c->airportName = name;
-    c->isSource = source;
-    c->isToDraw = drawn;
-    c->isMiddle = middle;
-    return c;
-}
-
-template <typename View>
-View* reuse(map::MapView& map, const QString& identifier) {
-    map::AnnotationView* v = map.dequeueReusableAnnotationView(identifier);
-    if (!v) return nullptr;
-    if (auto* typed = dynamic_cast<View*>(v)) return typed;
-    delete v;
-    return nullptr;
-}
-
-map::PinAnnotationView* pinView(map::MapView& map, const std::shared_ptr<map::Annotation>& a,
-                                const QString& id, map::PinAnnotationView::PinColor color,
-                                bool drops) {
-    auto* v = reuse<map::PinAnnotationView>(map, id);
-    if (!v) v = new map::PinAnnotationView(a, id);
-    v->setPinColor(color);
-    v->setAnimatesDrop(drops);
-    v->setCanShowCallout(true);
-    v->setZPosition(kInFront);
-    v->setAnnotation(a);
-    return v;
-}
-
-void fillBanner(FlightBannerView& v, const FlightAnotation& a) {
-    v.setTexts(a.sAirportCode, a.airLineNmae, a.dAirportCode);
-}
 
 }  // namespace
 
 // ---- both generations ----------------------------------------------------------------------
 
-bool QZListFlights::isOlderFlight(FlightObject& flight) {
-    flight.updateData();
-    const QDateTime dep = flight.depDate();
-    if (!dep.isValid()) return false;
-    return dep.date() < Clock::now().date().addDays(-1);
-}
+bool QZListFlights::isOlderFlight(FlightObject& flight) { return searchmap::isOlderFlight(flight); }
 
 bool QZListFlights::makeMap() {
     if (mapView_ || FMap_) return false;
@@ -219,33 +123,18 @@ void QZListFlights::showFlightPathByAirport() {
     auto& app = appDelegate();
     app.isFlightSelected = false;
     if (!isMapSelected_ && !flightObjects_.isEmpty()) {
-        _points.clear();
-        annotations_.clear();
         app.allFlightAnnotations.clear();
+        // Only flights still to reach their other end mark it.
         const bool departures = app.deparatureType == 0;
-        bool first = true;
-        for (const auto& f : flightObjects_) {
-            if (!f) continue;
-            // A flight whose airports are not both known stays off the map.
-            const auto ends = flightEnds(*f);
-            if (!ends) continue;
-            auto rec = recordFor(f, *ends);
-            placeOnBoard(*rec, *f, departures);
-            _points.append(rec);
-            if (first) {
-                annotations_.append(departures ? pinAt<SourcePin>(ends->departure, f->AirportName)
-                                               : pinAt<SourcePin>(ends->arrival, f->DAirportName));
-                first = false;
-            }
-            if (departures) {
-                if (statusIs(*f, "Scheduled") || statusIs(*f, "En Route") ||
-                    statusIs(*f, "Cancelled") || statusIs(*f, "Unknown") ||
-                    statusIs(*f, "Redirected"))
-                    annotations_.append(pinAt<DestPin>(ends->arrival, f->DAirportName));
-            } else if (statusIs(*f, "Arrived") || statusIs(*f, "En Route")) {
-                annotations_.append(pinAt<DestPin>(ends->departure, f->AirportName));
-            }
-        }
+        Drawing d = airportBoard(flightObjects_, departures, [departures](FlightObject& f) {
+            if (departures)
+                return statusIs(f, "Scheduled") || statusIs(f, "En Route") ||
+                       statusIs(f, "Cancelled") || statusIs(f, "Unknown") ||
+                       statusIs(f, "Redirected");
+            return statusIs(f, "Arrived") || statusIs(f, "En Route");
+        });
+        _points = d.paths;
+        annotations_ = d.markers;
     }
     if (flightObjects_.isEmpty()) {
         _points.clear();
@@ -267,25 +156,9 @@ void QZListFlights::showFlightPathByFlight() {
     if (!FMap_) return;
     auto& app = appDelegate();
     app.isAsded = false;
-    _points.clear();
-    annotations_.clear();
-    for (int i = 0; i < flightObjects_.size(); ++i) {
-        const auto& f = flightObjects_.at(i);
-        if (!f) continue;
-        const auto ends = flightEnds(*f);
-        if (!ends) continue;
-        auto rec = recordFor(f, *ends);
-        if (statusIs(*f, "En Route")) {
-            rec->flightPosition = flightPositionOf(*f);
-            rec->isEnRoute = true;
-        }
-        _points.append(rec);
-        if (i == 0) annotations_.append(pinAt<SourcePin>(ends->departure, f->AirportName));
-        if (i == flightObjects_.size() - 1)
-            annotations_.append(pinAt<DestPin>(ends->arrival, f->DAirportName));
-        else
-            annotations_.append(pinAt<MiddlePin>(ends->arrival, f->DAirportName));
-    }
+    Drawing d = flightLegs(flightObjects_);
+    _points = d.paths;
+    annotations_ = d.markers;
     if (_routeByFlight) FMap_->removeLayer(_routeByFlight);
     _routeByFlight = std::make_shared<ByFlightMapRoute>(_points, kRouteFrame);
     FMap_->addLayer(_routeByFlight);
@@ -300,24 +173,14 @@ void QZListFlights::showFlightPathByRoute() {
     _points.clear();
     annotations_.clear();
     app.allFlightPositions.clear();
-    if (flightObjects_.isEmpty() || !flightObjects_.first()) return;
-    const auto& first = flightObjects_.first();
-    const auto ends = flightEnds(*first);
-    // Without both ends of the route there is nothing to draw along.
-    if (!ends) return;
-    app.timeStamp = getTimeStamp(*first);
-    for (const auto& f : flightObjects_) {
-        if (!f || !statusIs(*f, "En Route")) continue;
-        auto rec = std::make_shared<FlightPathObject>();
-        rec->flightPosition = flightPositionOf(*f);
-        rec->qzObj = f;
-        rec->airlineName = f->AirlineName;
-        app.allFlightPositions.append(rec);
-    }
-    annotations_.append(pinAt<SourcePin>(ends->departure, first->AirportName));
-    annotations_.append(pinAt<DestPin>(ends->arrival, first->DAirportName));
+    RouteDrawing d = routeFlights(flightObjects_);
+    if (!d.route) return;
+    app.timeStamp = d.timeStamp;
+    app.allFlightPositions = d.paths;
+    annotations_ = d.markers;
+    const FlightEnds ends = *d.route;
     if (_routeByroute) FMap_->removeLayer(_routeByroute);
-    _routeByroute = std::make_shared<FlightMapRoute>(ends->departure, ends->arrival, kRouteFrame);
+    _routeByroute = std::make_shared<FlightMapRoute>(ends.departure, ends.arrival, kRouteFrame);
     FMap_->addLayer(_routeByroute);
     FMap_->setRegion(_routeByroute->region());
     FMap_->addAnnotations(annotations_);
@@ -387,41 +250,21 @@ map::AnnotationView* QZListFlights::viewForAnnotation(map::MapView& map,
                                                       const std::shared_ptr<map::Annotation>& a) {
     using Color = map::PinAnnotationView::PinColor;
     const bool airportMap = mapKind_ != 0 && mapKind_ != 1;
-    // An invisible tap target over a dot the route view paints: it gives the dot
-    // its callout.
-    auto dotView = [&](const QString& id) {
-        auto* v = reuse<map::AnnotationView>(map, id);
-        if (!v) v = new map::AnnotationView(a, id);
-        v->setFrame(QRectF(0, 0, 10, 10));
-        v->setCanShowCallout(true);
-        v->setZPosition(kInFront);
-        v->setAnnotation(a);
-        return v;
-    };
+    // An invisible tap target over a dot the route view paints gives the dot its
+    // callout.
     if (std::dynamic_pointer_cast<SourcePin>(a))
-        return airportMap ? dotView(kSourcePinId)
+        return airportMap ? tapTarget(map, a, kSourcePinId, QSizeF(10, 10), true)
                           : pinView(map, a, kSourcePinId, Color::Green, true);
     if (std::dynamic_pointer_cast<MiddlePin>(a))
         return pinView(map, a, kMiddlePinId, Color::Purple, true);
     if (std::dynamic_pointer_cast<DestPin>(a))
-        return airportMap ? dotView(kDestDotId) : pinView(map, a, kDestPinId, Color::Red, true);
+        return airportMap ? tapTarget(map, a, kDestDotId, QSizeF(10, 10), true)
+                          : pinView(map, a, kDestPinId, Color::Red, true);
     if (auto plane = std::dynamic_pointer_cast<FlightAnotation>(a)) {
-        if (mapKind_ == 0) {
-            auto* v = reuse<FlightBannerView>(map, kAircraftId);
-            if (!v) v = new FlightBannerView(a, kAircraftId);
-            v->setAnnotation(a);
-            fillBanner(*v, *plane);
-            v->setZPosition(kInFront);
-            return v;
-        }
+        if (mapKind_ == 0) return bannerView(map, plane, kAircraftId, false);
         // The route view paints the aircraft; this view is its tap target.
-        auto* v = reuse<map::AnnotationView>(map, kAircraftId);
-        if (!v) v = new map::AnnotationView(a, kAircraftId);
-        v->setFrame(QRectF(0, 0, 40, 40));
-        v->setCanShowCallout(true);
+        auto* v = tapTarget(map, a, kAircraftId, QSizeF(40, 40), true);
         v->setRightCalloutAccessory(true);
-        v->setZPosition(kInFront);
-        v->setAnnotation(a);
         return v;
     }
     return nullptr;
@@ -509,78 +352,30 @@ void QZListFlights_4::endDrawing() {
 
 void QZListFlights_4::showFlightPathByFlight() {
     if (!startDrawing()) return;
-    MapOverlayBuilder* b = builder();
-    const int last = int(flightObjects().size()) - 1;
-    for (int i = 0; i <= last; ++i) {
-        const auto& f = flightObjects().at(i);
-        if (!f) continue;
-        const auto ends = flightEnds(*f);
-        if (!ends) continue;
-        auto rec = recordFor(f, *ends);
-        rec->flightPosition = 0.5;
-        rec->isOlderFlight = isOlderFlight(*f);
-        b->_points.append(rec);
-        if (i == 0) {
-            annotations_.append(circleAt(ends->departure, f->AirportName, true, false));
-            annotations_.append(circleAt(ends->departure, QString(), false, true));
-        }
-        annotations_.append(circleAt(ends->arrival, f->DAirportName, false, false, i != last));
-        annotations_.append(circleAt(ends->arrival, QString(), false, true));
-    }
+    Drawing d = flightLegs_4(flightObjects(),
+                             [](FlightObject& f) { return QZListFlights::isOlderFlight(f); });
+    builder()->_points.append(d.paths);
+    annotations_ = d.markers;
     endDrawing();
 }
 
 void QZListFlights_4::showFlightPathByRoute() {
     if (!startDrawing()) return;
-    MapOverlayBuilder* b = builder();
-    bool markers = false;
-    for (const auto& f : flightObjects()) {
-        if (!f) continue;
-        const auto ends = flightEnds(*f);
-        if (!ends) continue;
-        auto rec = recordFor(f, *ends);
-        if (statusIs(*f, "En Route")) {
-            rec->flightPosition = flightPositionOf(*f);
-            rec->isEnRoute = true;
-        }
-        rec->isOlderFlight = isOlderFlight(*f);
-        b->_points.append(rec);
-        if (!markers && f == flightObjects().first()) {
-            annotations_.append(circleAt(ends->departure, f->AirportName, true, false));
-            annotations_.append(circleAt(ends->arrival, f->DAirportName, false, false));
-            annotations_.append(circleAt(ends->departure, f->AirportName, true, true));
-            annotations_.append(circleAt(ends->arrival, f->DAirportName, false, true));
-            markers = true;
-        }
-    }
+    Drawing d = routeFlights_4(flightObjects(),
+                               [](FlightObject& f) { return QZListFlights::isOlderFlight(f); });
+    builder()->_points.append(d.paths);
+    annotations_ = d.markers;
     endDrawing();
 }
 
 void QZListFlights_4::showFlightPathByAirport() {
     if (!startDrawing()) return;
-    MapOverlayBuilder* b = builder();
     const auto& query = appDelegate().history;
     const bool departures = !query || query->DepartureType == 0;
-    // The queried airport's place, once, from the first shown flight that has one.
-    std::optional<GeoLocation> queried;
-    for (const auto& f : flightObjects()) {
-        if (!f) continue;
-        const auto ends = flightEnds(*f);
-        if (!ends) continue;
-        if (!queried) {
-            queried = departures ? ends->departure : ends->arrival;
-            annotations_.append(
-                circleAt(*queried, departures ? f->AirportName : f->DAirportName, true, true));
-        }
-        FlightEnds drawn = *ends;
-        (departures ? drawn.departure : drawn.arrival) = *queried;
-        auto rec = recordFor(f, drawn);
-        placeOnBoard(*rec, *f, departures);
-        rec->isOlderFlight = isOlderFlight(*f);
-        b->_points.append(rec);
-        annotations_.append(departures ? circleAt(ends->arrival, f->DAirportName, false, true)
-                                       : circleAt(ends->departure, f->AirportName, false, true));
-    }
+    Drawing d = airportBoard_4(flightObjects(), departures,
+                               [](FlightObject& f) { return QZListFlights::isOlderFlight(f); });
+    builder()->_points.append(d.paths);
+    annotations_ = d.markers;
     endDrawing();
 }
 
@@ -600,13 +395,7 @@ void QZListFlights_4::mapSelectionAction() { presentMapStylePicker(); }
 void QZListFlights_4::backToRoot() {
     if (FMap_) {
         FMap_->setMapType(mapTypeForStyle(selectMapStyle()));
-        recolourRouteLines(*FMap_);
-        for (const auto& a : FMap_->annotations()) {
-            const bool plane = std::dynamic_pointer_cast<FlightAnotation>(a) && mapKind_ != 0;
-            if (!plane && !std::dynamic_pointer_cast<Circle>(a)) continue;
-            if (auto* v = FMap_->viewForAnnotation(a)) v->setNeedsDisplay();
-        }
-        FMap_->update();
+        redisplayForStyle(*FMap_, mapKind_ != 0);
     }
     setRightButtonTitle(tr_(QStringLiteral("Map Style")), &QZListFlights::mapSelectionAction);
 }
@@ -622,69 +411,22 @@ map::OverlayView* QZListFlights_4::viewForOverlay(map::MapView& map,
     return v;
 }
 
-void QZListFlights_4::stack(map::AnnotationView* view) {
-    auto c = view ? std::dynamic_pointer_cast<Circle>(view->annotation()) : nullptr;
-    if (c) view->setZPosition(c->isToDraw ? kBehind : kInFront);
-}
+void QZListFlights_4::stack(map::AnnotationView* view) { searchmap::stack(view); }
 
 map::AnnotationView* QZListFlights_4::viewForAnnotation(map::MapView& map,
                                                         const std::shared_ptr<map::Annotation>& a) {
     if (auto plane = std::dynamic_pointer_cast<FlightAnotation>(a)) {
-        if (mapKind_ == 0) {
-            auto* v = reuse<FlightBannerView>(map, kBannerId);
-            if (!v) v = new FlightBannerView(a, kBannerId);
-            v->setAnnotation(a);
-            const FlightObject* f = plane->flightObj.get();
-            QString label;
-            if (f && !f->AirlineCode.isEmpty() && !f->FlightNumber.isEmpty())
-                label = f->AirlineCode + QLatin1Char(' ') + f->FlightNumber;
-            v->setTexts(f ? f->AirportCode : QString(), label, f ? f->DAirportCode : QString());
-            v->setCanShowCallout(false);
-            return v;
-        }
-        auto* v = reuse<FlightAnotationView>(map, kFlightViewIdentifier);
-        if (!v) v = new FlightAnotationView(a, kFlightViewIdentifier);
-        v->setAnnotation(a);
-        v->setFrame(QRectF(0, 0, 30, 30));
+        if (mapKind_ == 0) return bannerView(map, plane, kBannerId, true);
+        auto* v = aircraftView(map, plane);
         v->setCanShowCallout(true);
         v->setRightCalloutAccessory(true);
         return v;
     }
-    if (auto c = std::dynamic_pointer_cast<Circle>(a)) {
-        if (c->isToDraw) {
-            auto* v = reuse<CircleAnotationView>(map, kCircleViewIdentifier);
-            if (!v) v = new CircleAnotationView(a, kCircleViewIdentifier);
-            v->set_map(&map);
-            v->setAnnotation(a);
-            v->setFrame(c->isSource ? QRectF(7.5, 7.5, 15, 15) : QRectF(5, 5, 10, 10));
-            v->setCanShowCallout(true);
-            stack(v);
-            return v;
-        }
-        using Color = map::PinAnnotationView::PinColor;
-        const Color color = c->isMiddle ? Color::Purple : c->isSource ? Color::Green : Color::Red;
-        auto* v = pinView(map, a, kPinViewIdentifier, color, false);
-        stack(v);
-        return v;
-    }
+    if (auto c = std::dynamic_pointer_cast<Circle>(a)) return circleView(map, c);
     return nullptr;
 }
 
-void QZListFlights_4::regionDidChange(map::MapView& map, bool) {
-    for (const auto& a : map.annotations()) {
-        map::AnnotationView* v = map.viewForAnnotation(a);
-        if (!v) continue;
-        if (std::dynamic_pointer_cast<FlightAnotation>(a)) {
-            if (mapKind_ == 0) continue;
-            v->setFrame(QRectF(v->frame().topLeft(), getFlightAnotationFrame()));
-            v->setNeedsDisplay();
-        } else if (auto c = std::dynamic_pointer_cast<Circle>(a)) {
-            if (c->isToDraw) v->setFrame(getCircleAnotationFrame(v->frame()));
-            stack(v);
-            v->setNeedsDisplay();
-        }
-    }
-}
+void QZListFlights_4::regionDidChange(map::MapView& map, bool) { fitToZoom(map, mapKind_ != 0); }
 
 void QZListFlights_4::didSelectAnnotationView(map::MapView&, map::AnnotationView* view) {
     if (!view) return;
