@@ -1,5 +1,7 @@
 #include "tabletmapscreens.h"
 
+#include <algorithm>
+
 #include "core/airportcompletion.h"
 #include "core/appstate.h"
 #include "core/codelookups.h"
@@ -64,18 +66,13 @@ QString TabletMapScreen::titleText() const {
         case ByFlight:
             return QStringLiteral("%1 %2").arg(f.AirlineName, f.FlightNumber);
         case ByRoute:
-            return tr_(QStringLiteral("%@ to %@"))
-                .replace(QStringLiteral("%@"), QStringLiteral("%1"))
-                .arg(f.AirportName, f.DAirportName);
+            return trf(QStringLiteral("%@ to %@"), f.AirportName, f.DAirportName);
         default: {
             const auto& state = appDelegate();
             const int type = overlays_ ? (state.history ? state.history->DepartureType : 0)
                                        : state.deparatureType;
-            if (type == 0)
-                return tr_(QStringLiteral("Departing flights from %@"))
-                    .replace(QStringLiteral("%@"), f.AirportName);
-            return tr_(QStringLiteral("Arriving flights to %@"))
-                .replace(QStringLiteral("%@"), f.DAirportName);
+            if (type == 0) return trf(QStringLiteral("Departing flights from %@"), f.AirportName);
+            return trf(QStringLiteral("Arriving flights to %@"), f.DAirportName);
         }
     }
 }
@@ -195,6 +192,10 @@ void TabletMapScreen::updateToolBar() {
                                        ui::BarButtonItem::Style::Bordered, [self] {
                                            if (self) self->statusButAction();
                                        });
+    auto* style = new ui::BarButtonItem(tr_(QStringLiteral("Map Style")),
+                                        ui::BarButtonItem::Style::Bordered, [self] {
+                                            if (self) self->settingAction();
+                                        });
     auto* title = new ui::Label(QRect(0, 0, f.L, 44));
     title->setTextColor(Qt::white);
     title->setTextAlignment(ui::TextAlignment::Center);
@@ -202,12 +203,18 @@ void TabletMapScreen::updateToolBar() {
     title->setAdjustsFontSizeToFitWidth(true, 10);
     title->setText(titleText());
     items << ui::BarButtonItem::flexibleSpace() << new ui::BarButtonItem(title)
-          << ui::BarButtonItem::flexibleSpace();
-    items << new ui::BarButtonItem(tr_(QStringLiteral("Map Style")),
-                                   ui::BarButtonItem::Style::Bordered, [self] {
-                                       if (self) self->settingAction();
-                                   });
+          << ui::BarButtonItem::flexibleSpace() << style;
     bar_->setItems(items, false);
+    // The title gives way to the buttons where they would not fit beside it.
+    constexpr int kMargins = 12, kGap = 10;
+    int buttons = 0;
+    for (ui::BarButtonItem* item : items)
+        if (QWidget* v = bar_->viewForItem(item); v && v != title) buttons += v->width();
+    const int room = f.W - kMargins - kGap * (int(items.size()) - 1) - buttons;
+    if (room < title->width()) {
+        title->resize(std::max(room, 0), 44);
+        bar_->setItems(items, false);
+    }
 }
 
 // ---- drawing ----------------------------------------------------------------------------------
