@@ -210,7 +210,8 @@ TEST_F(SearchMaps, ALineTouchBeforeFourOhOpensAnAircraftWithinTwentyPoints) {
         {flight(airborne("1")), flight({.number = "2", .to = "ORD"})}, 2);
     paint(screen->FMap());
     ASSERT_EQ(state.allFlightAnnotations.size(), 1);
-    const QPointF at = screen->FMap()->convertCoordinate(state.allFlightAnnotations[0]->coordinate());
+    const QPointF at =
+        screen->FMap()->convertCoordinate(state.allFlightAnnotations[0]->coordinate());
     screen->returnToRootView(at + QPointF(21, 0));
     EXPECT_EQ(screen->airLinePop(), nullptr);
     screen->returnToRootView(at + QPointF(20, 20));
@@ -219,12 +220,14 @@ TEST_F(SearchMaps, ALineTouchBeforeFourOhOpensAnAircraftWithinTwentyPoints) {
 }
 
 TEST_F(SearchMaps, LegsGetGreenPurplePurpleRedPinsAndThreeLabels) {
-    const FlightList legs{flight({.from = "JFK", .to = "ORD"}), flight({.from = "ORD", .to = "DEN"}),
+    const FlightList legs{flight({.from = "JFK", .to = "ORD"}),
+                          flight({.from = "ORD", .to = "DEN"}),
                           flight({.from = "DEN", .to = "SFO"})};
     auto* old = openMap<ByFlightMapView>(legs, 0);
     QList<PinColor> colours;
     for (const auto& a : old->annotations())
-        colours << static_cast<map::PinAnnotationView*>(old->FMap()->viewForAnnotation(a))->pinColor();
+        colours
+            << static_cast<map::PinAnnotationView*>(old->FMap()->viewForAnnotation(a))->pinColor();
     EXPECT_EQ(colours, (QList<PinColor>{PinColor::Green, PinColor::Purple, PinColor::Purple,
                                         PinColor::Red}));
     paint(old->FMap());
@@ -240,7 +243,8 @@ TEST_F(SearchMaps, LegsGetGreenPurplePurpleRedPinsAndThreeLabels) {
     colours.clear();
     for (const auto& c : annotationsOf<Circle>(four->FMap())) {
         if (c->isToDraw) continue;
-        colours << static_cast<map::PinAnnotationView*>(four->FMap()->viewForAnnotation(c))->pinColor();
+        colours
+            << static_cast<map::PinAnnotationView*>(four->FMap()->viewForAnnotation(c))->pinColor();
     }
     EXPECT_EQ(colours, (QList<PinColor>{PinColor::Green, PinColor::Purple, PinColor::Purple,
                                         PinColor::Red}));
@@ -262,9 +266,10 @@ TEST_F(SearchMaps, ARouteOfFiveFlightsTwoAirborneHasOnePathAndTwoAircraft) {
 TEST_F(SearchMaps, ADateLineRouteIsDrawnInTwoHalves) {
     // Los Angeles (-7) to Tokyo (+9): the offsets add up to more than 14 hours.
     auto overlaysFor = [&](const char* arrOffset) {
-        auto* screen = openMap<ByRouteMapView_4>(
-            {flight({.to = "NRT"}, "-7", arrOffset), flight({.number = "2", .to = "NRT"}, "-7", arrOffset)},
-            1);
+        auto* screen =
+            openMap<ByRouteMapView_4>({flight({.to = "NRT"}, "-7", arrOffset),
+                                       flight({.number = "2", .to = "NRT"}, "-7", arrOffset)},
+                                      1);
         return screen->FMap()->overlays().size();
     };
     const auto plain = overlaysFor("-7");
@@ -280,7 +285,8 @@ TEST_F(SearchMaps, AFlightWithAnUnknownAirportStaysOffTheMap) {
     ASSERT_EQ(four->overlay_map()->_points.size(), 1);
     auto* old = openMap<FlightMapDirectionIPad>(flights, 2);
     EXPECT_EQ(dynamic_cast<FMapRoute*>(old->route())->flights().size(), 1);
-    for (TabletMapScreen* s : {static_cast<TabletMapScreen*>(four), static_cast<TabletMapScreen*>(old)})
+    for (TabletMapScreen* s :
+         {static_cast<TabletMapScreen*>(four), static_cast<TabletMapScreen*>(old)})
         for (const auto& a : s->FMap()->annotations())
             EXPECT_FALSE(a->coordinate().latitude == 0 && a->coordinate().longitude == 0);
 }

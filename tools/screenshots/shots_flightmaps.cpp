@@ -81,9 +81,9 @@ QWidget* airportMapShot(jl::shots::Env& env, bool portrait) {
 }
 
 std::shared_ptr<jl::FlightObject> flight(const char* airline, const char* airlineName,
-                                         const char* number, const char* from,
-                                         const char* fromName, const char* to, const char* toName,
-                                         const char* dep, const char* arr, bool airborne) {
+                                         const char* number, const char* from, const char* fromName,
+                                         const char* to, const char* toName, const char* dep,
+                                         const char* arr, bool airborne) {
     auto f = std::make_shared<jl::FlightObject>();
     f->AirlineCode = airline;
     f->AirlineName = airlineName;
