@@ -146,8 +146,9 @@ TEST_F(SearchMaps, TheStatusCardComesBackAtItsAircraftAfterARotation) {
     screen->showJetloreInPopOver(aircraft[0]);
     EXPECT_EQ(screen->airLinePop(), card);
 
-    turn(O::Portrait);
-    EXPECT_EQ(screen->airlinePoprect(), before) << "not before 0.1 s";
+    screen->shouldAutorotateToInterfaceOrientation(O::Portrait);
+    EXPECT_EQ(screen->airlinePoprect(), before) << "not at once";
+    EXPECT_GT(pendingPerforms(screen), 0);
     runMainLoopFor(0.15);
     const QPointF at = screen->FMap()->convertCoordinate(aircraft[1]->coordinate());
     EXPECT_EQ(screen->airlinePoprect(), QRect(at.toPoint(), QSize(10, 10)));
