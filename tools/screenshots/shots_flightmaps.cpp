@@ -13,9 +13,9 @@
 #include "platform/ui/rotation.h"
 #include "platform/ui/transitions.h"
 #include "search/leftviewcontroller.h"
-#include "search/mainviewcontroller.h"
 #include "services.h"
 #include "services/services.h"
+#include "shell/mainviewcontroller.h"
 #include "shots.h"
 #include "standin.h"
 
