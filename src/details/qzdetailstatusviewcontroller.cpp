@@ -14,12 +14,12 @@
 #include "core/notificationnames.h"
 #include "core/tripitrecords.h"
 #include "core/tripmodel.h"
-#include "details/neighbourscreens.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/notifications.h"
 #include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
+#include "platform/services/openurl.h"
 #include "platform/ui/activityindicator.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/navigationcontroller.h"
@@ -124,6 +124,7 @@ void QZDetailStatusViewController::layoutDetailView() {
 void QZDetailStatusViewController::buildDetailView() {
     AppDelegateState& state = appDelegate();
     selectedTripFlight_ = state.selectedTripFlight;
+    loadTripItNote();
     depMessage_ = details::localisedMessages(details::departureMessageKeys());
     arrMessage_ = details::localisedMessages(details::arrivalMessageKeys());
     if (qzObj_) updateAirportData();
@@ -295,67 +296,17 @@ bool QZDetailStatusViewController::isTripItFlight() const {
     return selectedTripFlight_ && selectedTripFlight_->airObj;
 }
 
-QStringList QZDetailStatusViewController::confirmationLines() const {
-    QStringList lines;
-    if (!selectedTripFlight_) return lines;
-    auto line = [](const char* key, const QString& number) {
-        return tr_(QLatin1String(key)) + QLatin1Char('\t') + number;
-    };
-    if (isTripItFlight()) {
-        if (const auto& r = selectedTripFlight_->airObj->reserveObject) {
-            if (!r->supplier_conf_num.isNull()) lines << line("Airline Conf", r->supplier_conf_num);
-            if (!r->booking_site_conf_num.isNull())
-                lines << line("Booking Conf", r->booking_site_conf_num);
-        }
-    } else if (known(selectedTripFlight_->airlineConfirmationNumber)) {
-        lines << line("Airline Conf", selectedTripFlight_->airlineConfirmationNumber);
-    }
-    return lines;
-}
-
-QStringList QZDetailStatusViewController::bookingLines() const {
-    QStringList lines;
-    if (!selectedTripFlight_) return lines;
-    if (isTripItFlight()) {
-        const auto& r = selectedTripFlight_->airObj->reserveObject;
-        if (r) lines << r->booking_site_name << r->booking_site_url << r->booking_site_phone;
-        return lines;
-    }
-    const ArchiveValue& res = selectedTripFlight_->reservations;
-    for (const char* key : {"reservation_site", "reservation_site_url", "reservation_site_phone"}) {
-        lines << res.value(QLatin1String(key)).toString();
-    }
-    return lines;
-}
-
-QStringList QZDetailStatusViewController::passengerNames() const {
-    QStringList names;
-    if (!selectedTripFlight_) return names;
-    if (isTripItFlight()) {
-        const auto& travellers = selectedTripFlight_->airObj->Traveler;
-        if (travellers) {
-            for (const auto& t : *travellers) {
-                if (!t) continue;
-                names << t->first_name + QLatin1Char(' ') + t->middle_name + QLatin1Char(' ') +
-                             t->last_name;
-            }
-        }
-        return names;
-    }
-    if (selectedTripFlight_->passengers) {
-        for (const ArchiveValue& p : *selectedTripFlight_->passengers) {
-            names << p.value(QStringLiteral("passenger_name")).toString();
-        }
-    }
-    return names;
-}
-
 QString QZDetailStatusViewController::notesText() {
-    if (selectedTripFlight_ && known(selectedTripFlight_->ConfNumber)) {
-        if (qzObj_) qzObj_->notes = selectedTripFlight_->ConfNumber;
-        return selectedTripFlight_->ConfNumber;
-    }
-    return qzObj_ && known(qzObj_->notes) ? qzObj_->notes : QString();
+    const details::NoteChoice note = details::chooseNote(isFromTripIt_ ? custNotes_ : std::nullopt,
+                                                         selectedTripFlight_.get(), qzObj_.get());
+    if (note.copyToRecord && qzObj_) qzObj_->notes = note.text;
+    return note.text;
+}
+
+void QZDetailStatusViewController::loadTripItNote() {
+    custNotes_.reset();
+    const auto& tf = appDelegate().selectedTripFlight;
+    if (isFromTripIt_ && tf && tf->airObj) custNotes_ = details::loadTripItNote(trips_, *tf);
 }
 
 bool QZDetailStatusViewController::showsAlertRow() {
@@ -375,22 +326,10 @@ int QZDetailStatusViewController::numberOfSectionsInTableView(ui::TableView*) {
         cellIndex_.insert(QString::number(section++), QString::number(kind));
     };
     if (showsAlertRow()) add(kAlertRow);
-    if (isTripItFlight()) {
-        const AirObject& air = *selectedTripFlight_->airObj;
-        if (const auto& r = air.reserveObject) {
-            if (!r->supplier_conf_num.isNull() || !r->booking_site_conf_num.isNull())
-                add(kConfirmationRow);
-            if (!r->booking_site_conf_num.isNull() || !r->booking_site_url.isNull() ||
-                !r->booking_site_phone.isNull())
-                add(kBookingRow);
-        }
-        if (air.Traveler && !air.Traveler->isEmpty()) add(kPassengersRow);
-    } else if (selectedTripFlight_) {
-        if (known(selectedTripFlight_->airlineConfirmationNumber)) add(kConfirmationRow);
-        const QStringList booking = bookingLines();
-        if (std::any_of(booking.begin(), booking.end(), known)) add(kBookingRow);
-        if (!passengerNames().isEmpty()) add(kPassengersRow);
-    }
+    const details::BookingInfo b = booking();
+    if (b.hasConfirmation()) add(kConfirmationRow);
+    if (b.hasBooking()) add(kBookingRow);
+    if (b.hasPassengers()) add(kPassengersRow);
     add(kNotesRow);
     return section;
 }
@@ -410,12 +349,12 @@ double QZDetailStatusViewController::heightForRowAtIndexPath(ui::TableView*,
         case kBookingRow:
             return 145;
         case kConfirmationRow: {
-            const int n = int(confirmationLines().size());
-            return n == 0 ? 145 : n == 2 ? 88 : 44;
+            const details::BookingInfo b = booking();
+            return b.hasConfirmation() ? b.confirmationHeight() : 145;
         }
         case kPassengersRow: {
-            const int n = int(passengerNames().size());
-            return n == 0 ? 145 : 44 * n + 20;
+            const details::BookingInfo b = booking();
+            return b.hasPassengers() ? b.passengersHeight() : 145;
         }
         case kNotesRow: {
             const QString text = notesText();
@@ -659,30 +598,41 @@ ui::TableViewCell* QZDetailStatusViewController::cardCell(bool departure) {
 ui::TableViewCell* QZDetailStatusViewController::confirmationCell() {
     auto* cell = new ui::TableViewCell;
     cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
+    cell->setBackgroundColor(kTableBackground);
+    QWidget* v = cell->contentView();
+    const details::BookingInfo b = booking();
+    const int h = b.confirmationHeight();
+    new ui::ImageView(
+        QRect(0, 0, 320, h),
+        h == 88 ? QStringLiteral("confcellbg1.png") : QStringLiteral("confcellbg.png"), v);
     int y = 12;
-    for (const QString& line : confirmationLines()) {
-        label(cell->contentView(), QRect(12, y, 140, 20), 13, false, Qt::black,
-              line.section(QLatin1Char('\t'), 0, 0));
-        auto* n = label(cell->contentView(), QRect(150, y, 158, 20), 14, true, Qt::black,
-                        line.section(QLatin1Char('\t'), 1), ui::TextAlignment::Right);
-        n->setAdjustsFontSizeToFitWidth(true, 9);
+    auto line = [&](const char* key, const QString& number) {
+        label(v, QRect(16, y, 130, 20), 13, false, Qt::black, tr_(QLatin1String(key)));
+        label(v, QRect(146, y, 158, 20), 14, true, Qt::black, number, ui::TextAlignment::Right)
+            ->setAdjustsFontSizeToFitWidth(true, 9);
         y += 44;
-    }
+    };
+    if (!b.airlineConf.isNull()) line("Airline Conf", b.airlineConf);
+    if (!b.bookingConf.isNull()) line("Booking Conf", b.bookingConf);
     return cell;
 }
 
 ui::TableViewCell* QZDetailStatusViewController::bookingCell() {
     auto* cell = new ui::TableViewCell;
+    cell->setBackgroundColor(kTableBackground);
     QWidget* v = cell->contentView();
-    cell->setBackgroundColor(ui::barTint());
-    label(v, QRect(12, 6, 296, 20), 14, true, Qt::white, tr_(QStringLiteral("Booking Info")));
-    const QStringList lines = bookingLines();
-    int y = 34;
-    for (int i = 0; i < lines.size(); ++i) {
-        if (!known(lines.at(i))) continue;
-        label(v, QRect(12, y, 296, 22), i == 0 ? 16 : 14, false,
-              i == 0 ? Qt::white : QColor(220, 228, 240), lines.at(i));
-        y += 26;
+    new ui::ImageView(QRect(0, 0, 320, 145), QStringLiteral("bookinginfo.png"), v);
+    label(v, QRect(16, 8, 288, 20), 14, true, Qt::white, tr_(QStringLiteral("Booking Info")));
+    const details::BookingInfo b = booking();
+    int y = 44;
+    const std::tuple<const QString*, double, QColor> lines[] = {{&b.siteName, 16, Qt::black},
+                                                                {&b.siteUrl, 14, Qt::darkGray},
+                                                                {&b.sitePhone, 14, Qt::darkGray}};
+    for (const auto& [text, size, colour] : lines) {
+        if (!known(*text)) continue;
+        label(v, QRect(16, y, 288, 24), size, false, colour, *text)
+            ->setAdjustsFontSizeToFitWidth(true, 10);
+        y += 28;
     }
     return cell;
 }
@@ -690,14 +640,18 @@ ui::TableViewCell* QZDetailStatusViewController::bookingCell() {
 ui::TableViewCell* QZDetailStatusViewController::passengersCell() {
     auto* cell = new ui::TableViewCell;
     cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
-    const QStringList names = passengerNames();
+    cell->setBackgroundColor(kTableBackground);
+    QWidget* v = cell->contentView();
+    const details::BookingInfo b = booking();
+    const QStringList& names = b.passengers;
+    new ui::ImageView(QRect(0, 0, 320, b.passengersHeight()), QStringLiteral("passengercellbg.png"),
+                      v);
     for (int i = 0; i < names.size(); ++i) {
-        auto* l = label(cell->contentView(), QRect(12, 16 + 44 * i, 296, 20), 13, true, Qt::black,
-                        names.at(i));
+        auto* l = label(v, QRect(16, 16 + 44 * i, 288, 20), 13, true, Qt::black, names.at(i));
         l->setAdjustsFontSizeToFitWidth(true, 9);
         if (i + 1 < names.size()) {
-            auto* line = new ui::View(QRect(0, 16 + 44 * i + 33, 320, 1), cell->contentView());
-            ui::setBackgroundColor(line, QColor(221, 221, 221));
+            auto* rule = new ui::View(QRect(5, 16 + 44 * i + 32, 310, 1), v);
+            ui::setBackgroundColor(rule, QColor(221, 221, 221));
         }
     }
     return cell;
@@ -853,16 +807,27 @@ void QZDetailStatusViewController::openAirport(const QString& code, int segment)
 }
 
 void QZDetailStatusViewController::openBookingSheet() {
-    if (!selectedTripFlight_ || !navigationController()) return;
-    const QStringList b = bookingLines();  // name, web address, telephone
-    if (!known(b.value(1)) && !known(b.value(2))) return;
-    QStringList lines{known(b.value(0)) ? b.value(0)
-                                        : tr_(QStringLiteral("Additional Information"))};
-    if (known(b.value(2))) lines << b.value(2);
-    if (known(b.value(1))) lines << b.value(1);
-    lines << tr_(QStringLiteral("Cancel"));
-    navigationController()->pushViewController(
-        new details::NeighbourScreen(QStringLiteral("BookingSheet"), lines), true);
+    if (bookingSheet_) return;
+    const std::optional<details::BookingInfo::Sheet> sheet = booking().sheet();
+    if (!sheet) return;
+    auto* actions = new ui::ActionSheet(sheet->title, this);
+    for (const QString& title : sheet->buttons) actions->addButtonWithTitle(title);
+    actions->setCancelButtonIndex(sheet->cancelIndex());
+    actions->setDestructiveButtonIndex(sheet->cancelIndex());
+    bookingTargets_ = sheet->targets;
+    // The answer goes by the button's place: a number or address that reads like
+    // "Cancel" is still called or opened.
+    actions->setCallback([this](int index, bool) { bookingSheetClicked(index); });
+    bookingSheet_ = actions;
+    actions->showInView(view());
+}
+
+void QZDetailStatusViewController::bookingSheetClicked(int index) {
+    const QUrl target = bookingTargets_.value(index);
+    bookingTargets_.clear();
+    if (bookingSheet_) bookingSheet_->deleteLater();
+    // A URL nothing on the desktop handles opens nothing.
+    if (target.isValid()) openURL(target);
 }
 
 void QZDetailStatusViewController::openNotesEditor() {
@@ -876,20 +841,7 @@ void QZDetailStatusViewController::openNotesEditor() {
 }
 
 void QZDetailStatusViewController::saveNotesAction(const QString& text) {
-    AppDelegateState& state = appDelegate();
-    if (selectedTripFlight_ && !isTripItFlight()) {
-        selectedTripFlight_->ConfNumber = text;
-        selectedTripFlight_->Status = 2;
-        if (state.selTrip) state.selTrip->Status = 2;
-        if (state.store) {
-            if (state.selTrip) trips_.saveTrip(state.selTrip);
-            trips_.saveFlight(*selectedTripFlight_, state.selTrip);
-        }
-        trips_.markChangedAndSync();
-    }
-    // A TripIt flight's note belongs in the trip services' notes store; until that
-    // store exists it stays with the shown record, so nothing typed is lost.
-    if (qzObj_) qzObj_->notes = text;
+    details::saveNote(trips_, selectedTripFlight_, isFromTripIt_, custNotes_, qzObj_.get(), text);
     if (table_) table_->reloadData();
 }
 
@@ -1276,6 +1228,7 @@ void QZDetailStatusViewController::updateAfterAnswer() {
         }
     }
     updateAirportData();
+    loadTripItNote();
     updateStrip();
     computeIsExists();
     if (!isExists_) showAddTripButton();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include "details/bookingrows.h"
 #include "details/flightsharesheet.h"
 
 #include "airport/airportmaphost.h"
@@ -14,6 +15,7 @@
 #include "core/statusquery.h"
 #include "details/alerts/alertswitch.h"
 #include "platform/foundation/runloop.h"
+#include "platform/ui/actionsheet.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/tableview.h"
@@ -171,7 +173,14 @@ public:
     PlacesListPane* listBgView() const { return listBgView_; }
     void resizeSegment(bool hide) override;
     void updateToolbar(int) override {}
+    // The notes editor's answer: the note is stored where the flight keeps it.
     void saveNotesAction(const QString& text);
+    // The TripIt note of the shown TripIt trip flight (opened from the trips list).
+    const std::optional<QString>& custNotes() const { return custNotes_; }
+    // The booking sheet while it shows, and its answer: the telephone number is
+    // dialled, the web address opened, "Cancel" does nothing.
+    ui::ActionSheet* bookingSheet() const { return bookingSheet_; }
+    void bookingSheetClicked(int index);
 
     // ---- alert row
     // The switch's value-changed action: on registers the flight (a flight in no
@@ -233,16 +242,19 @@ private:
 
     // Row data.
     bool isTripItFlight() const;
-    QStringList confirmationLines() const;  // "Airline Conf" and "Booking Conf" numbers
-    QStringList bookingLines() const;       // site name, web address, telephone
-    QStringList passengerNames() const;
+    details::BookingInfo booking() const { return details::bookingInfo(selectedTripFlight_.get()); }
+    // The shown note; a TripIt or trip flight's note is copied into the record.
     QString notesText();
+    void loadTripItNote();
     bool showsAlertRow();
 
     std::shared_ptr<FlightObject> qzObj_;
     std::shared_ptr<TripFlight> selectedTripFlight_;
     bool isFromTripIt_ = false;
     bool isExists_ = false;
+    std::optional<QString> custNotes_;
+    QPointer<ui::ActionSheet> bookingSheet_;
+    QList<QUrl> bookingTargets_;
     QMap<QString, QString> cellIndex_;
     QHash<QString, QString> depMessage_, arrMessage_;
 

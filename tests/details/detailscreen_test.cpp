@@ -7,6 +7,7 @@
 #include "detailfixture.h"
 #include "details/neighbourscreens.h"
 #include "platform/foundation/notifications.h"
+#include "platform/ui/actionsheet.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
 #include "search/noteseditors.h"
@@ -117,14 +118,17 @@ TEST_F(DetailScreen, TripItFlightWithOnlyABookingConfirmationShowsBothRowsAndIts
     EXPECT_EQ(detail->heightForRowAtIndexPath(detail->tableView(), {2, 0}), 44);
     clickCell(detail->tableView(), {3, 0});
     EXPECT_EQ(nav->topViewController(), detail);
+    EXPECT_TRUE(ui::ActionSheet::visibleSheets().isEmpty());
 
     // With a telephone number the booking sheet opens, the number before Cancel.
     tf->airObj->reserveObject->booking_site_phone = QStringLiteral("(800) 555-0199");
     detail->tableView()->reloadData();
     clickCell(detail->tableView(), {3, 0});
-    auto* sheet = qobject_cast<details::NeighbourScreen*>(nav->topViewController());
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->lines(), (QStringList{"Additional Information", "(800) 555-0199", "Cancel"}));
+    ASSERT_EQ(ui::ActionSheet::visibleSheets().size(), 1);
+    ui::ActionSheet* sheet = ui::ActionSheet::visibleSheets().first();
+    EXPECT_EQ(sheet->title(), "Additional Information");
+    EXPECT_EQ(sheet->buttonTitles(), (QStringList{"(800) 555-0199", "Cancel"}));
+    sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
 }
 
 TEST_F(DetailScreen, CardTapsOpenTheAirportOfTheAnswerOrNothing) {
@@ -355,8 +359,8 @@ TEST_F(DetailScreen, NoteOfATripFlightGoesIntoTheTripFlightAndItsStore) {
     EXPECT_GT(tf->rowId, 0);
 }
 
-// Until the trip services' notes store exists, a TripIt flight's note stays with
-// the shown record rather than being dropped.
+// A TripIt flight without its object's ids (the notes store's key) keeps its note
+// with the shown record rather than dropping it.
 TEST_F(DetailScreen, NoteOfATripItFlightIsNotLost) {
     auto flight = parseOne(answerXml(todaysFlight()));
     auto tf = tripFlightFor(flight);

@@ -1,7 +1,13 @@
-// The TripIt settings and information screens.
+// The TripIt settings and information screens, and a TripIt flight's detail screen.
+#include "core/flightobject.h"
+#include "core/localstore.h"
+#include "core/tripitrecords.h"
+#include "core/tripmodel.h"
+#include "details/qzdetailstatusviewcontroller.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/services/secretstore.h"
 #include "platform/ui/navigationcontroller.h"
+#include "platform/ui/tableview.h"
 #include "services/services.h"
 #include "services/tripit/tripitclient.h"
 #include "shots.h"
@@ -43,5 +49,90 @@ JL_SHOT("phone-TripitInfoViewController", 4.2) {
     signIn(env, false);
     env.showInNavigation(new jl::TripitInfoViewController(env.services()));
     env.settle(100);
+    return env.window();
+}
+
+namespace {
+
+// A TripIt trip flight opened from the trips list: its reservation with the
+// booking site, two travellers and the segment's notes as the first note.
+jl::QZDetailStatusViewController* tripItFlightScreen(jl::shots::Env& env) {
+    env.store().migrationforAddingNotes();
+    auto& state = env.state();
+    state.parseAnswer(
+        "<FlightHistoryGetRecordsResponse><FlightHistory FlightHistoryId=\"4711\" "
+        "FlightNumber=\"1402\" StatusCode=\"S\" Status=\"Scheduled\" "
+        "ScheduledGateDepartureDate=\"2011-06-15T16:00:00\" "
+        "ScheduledGateArrivalDate=\"2011-06-15T17:15:00\" DepartureTerminal=\"2\" "
+        "DepartureGate=\"C4\"><Airline AirlineCode=\"DL\" Name=\"Delta Air Lines\"/>"
+        "<Origin AirportCode=\"JFK\" Name=\"John F Kennedy International\"/><Destination "
+        "AirportCode=\"BOS\" Name=\"Logan International\"/></FlightHistory>"
+        "</FlightHistoryGetRecordsResponse>");
+    state.parsingState = 0;
+    if (state.JetloreObjects->isEmpty()) return nullptr;
+    auto f = state.JetloreObjects->first();
+    auto tf = std::make_shared<jl::TripFlight>();
+    tf->FlightNumber = f->FlightNumber;
+    tf->AirlineCode = f->AirlineCode;
+    tf->AirportCode = f->AirportCode;
+    tf->DAirportCode = f->DAirportCode;
+    tf->qzobj = f;
+    auto air = std::make_shared<jl::AirObject>();
+    air->objObject = std::make_shared<jl::ObjectData>();
+    air->objObject->trip_id = 1001;
+    air->objObject->Objid = 5004;
+    auto r = std::make_shared<jl::ReservationObject>();
+    r->supplier_conf_num = QStringLiteral("QX7TZL");
+    r->booking_site_conf_num = QStringLiteral("TS-884213");
+    r->booking_site_name = QStringLiteral("Travelsite");
+    r->booking_site_url = QStringLiteral("www.travelsite.example");
+    r->booking_site_phone = QStringLiteral("(555) 123-4567");
+    air->reserveObject = r;
+    air->Traveler.emplace();
+    for (auto [first, middle, last] :
+         {std::tuple{"Anna", "M", "Lindqvist"}, std::tuple{"Ben", "", "Okafor"}}) {
+        auto t = std::make_shared<jl::Traveler>();
+        t->first_name = QString::fromUtf8(first);
+        t->middle_name = QString::fromUtf8(middle);
+        t->last_name = QString::fromUtf8(last);
+        air->Traveler->append(t);
+    }
+    auto seg = std::make_shared<jl::AirSegment>();
+    seg->notes = QStringLiteral("Window seats 14A and 14C. Lounge passes in the blue folder.");
+    air->Segment = QList<std::shared_ptr<jl::AirSegment>>{seg};
+    tf->airObj = air;
+    auto trip = std::make_shared<jl::TripObject>();
+    trip->tripName = QStringLiteral("Boston weekend");
+    trip->tripFlights << tf;
+    state.TripList << trip;
+    state.selectedTripFlight = tf;
+    state.selTrip = trip;
+    state.isFromTrips = true;
+    auto* screen = new jl::QZDetailStatusViewController(env.services());
+    screen->setQzObj(f);
+    screen->setIsFromTripIt(true);
+    env.showInNavigation(screen);
+    // The rows under the card.
+    const int last = screen->tableView()->numberOfSections() - 1;
+    screen->tableView()->scrollToRowAtIndexPath({last, 0},
+                                                jl::ui::TableView::ScrollPosition::Bottom, false);
+    env.settle();
+    return screen;
+}
+
+}  // namespace
+
+JL_SHOT("phone-QZDetailStatusViewController-tripit", 4.2) {
+    return tripItFlightScreen(env) ? env.window() : nullptr;
+}
+
+// The booking row tapped: call or open the booking site.
+JL_SHOT("phone-QZDetailStatusViewController-tripit-booking", 4.2) {
+    auto* screen = tripItFlightScreen(env);
+    if (!screen) return nullptr;
+    for (int s = 2; s < screen->tableView()->numberOfSections(); ++s)
+        if (screen->kindOfSection(s) == jl::QZDetailStatusViewController::kBookingRow)
+            screen->didSelectRowAtIndexPath(screen->tableView(), {s, 0});
+    env.settle(400);
     return env.window();
 }

@@ -108,15 +108,21 @@ void ActionSheet::showInView(QWidget* view) {
         b->setFixedHeight(44);
         const bool cancel = i == cancel_;
         if (cancel) layout->addSpacing(6);
+        const QString red = QStringLiteral(
+            "QPushButton { color: white; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+            "stop:0 #e06a6a, stop:1 #b5161b); border: 1px solid #5e0b0e; border-radius: 8px; }"
+            "QPushButton:pressed { background: #1f4fa8; }");
         b->setStyleSheet(
-            cancel ? QStringLiteral("QPushButton { color: white; background: qlineargradient(x1:0, "
-                                    "y1:0, x2:0, y2:1, stop:0 #5a5f68, stop:1 #2c3038);"
-                                    " border: 1px solid #15181d; border-radius: 8px; }"
-                                    "QPushButton:pressed { background: #1f4fa8; }")
-                   : QStringLiteral("QPushButton { color: black; background: qlineargradient(x1:0, "
-                                    "y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #d9dbe0);"
-                                    " border: 1px solid #3b3f47; border-radius: 8px; }"
-                                    "QPushButton:pressed { color: white; background: #1f4fa8; }"));
+            i == destructive_ ? red
+            : cancel
+                ? QStringLiteral("QPushButton { color: white; background: qlineargradient(x1:0, "
+                                 "y1:0, x2:0, y2:1, stop:0 #5a5f68, stop:1 #2c3038);"
+                                 " border: 1px solid #15181d; border-radius: 8px; }"
+                                 "QPushButton:pressed { background: #1f4fa8; }")
+                : QStringLiteral("QPushButton { color: black; background: qlineargradient(x1:0, "
+                                 "y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #d9dbe0);"
+                                 " border: 1px solid #3b3f47; border-radius: 8px; }"
+                                 "QPushButton:pressed { color: white; background: #1f4fa8; }"));
         b->setFocusPolicy(Qt::StrongFocus);
         connect(b, &QPushButton::clicked, this,
                 [this, i] { dismissWithClickedButtonIndex(i, true); });

@@ -25,6 +25,9 @@ public:
     QString buttonTitleAtIndex(int i) const { return buttons_.value(i); }
     void setCancelButtonIndex(int i) { cancel_ = i; }
     int cancelButtonIndex() const { return cancel_; }
+    // The button drawn in red (none by default); it may be the cancel button.
+    void setDestructiveButtonIndex(int i) { destructive_ = i; }
+    int destructiveButtonIndex() const { return destructive_; }
 
     // Shows the sheet over the window holding `view` (the active window when null).
     void showInView(QWidget* view);
@@ -49,6 +52,7 @@ private:
     QString title_;
     QStringList buttons_;
     int cancel_ = -1;
+    int destructive_ = -1;
     QPointer<QWidget> shown_;
     std::function<void(int, bool)> callback_;
 };

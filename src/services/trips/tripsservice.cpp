@@ -1,6 +1,7 @@
 #include "tripsservice.h"
 
 #include "core/appstate.h"
+#include "core/customnotes.h"
 #include "core/flightobject.h"
 #include "core/notificationnames.h"
 #include "platform/foundation/notifications.h"
@@ -162,6 +163,16 @@ void TripsService::syncTripItIfSignedIn() {
     } else if (tripIt_ && tripIt_->checkLoginStatus()) {
         tripIt_->syncWithTripIt();
     }
+}
+
+QString TripsService::tripItNote(qint64 tripItTripId, qint64 objectId) {
+    return CustomNotes(state_, tripItTripId, objectId).notes;
+}
+
+void TripsService::saveTripItNote(qint64 tripItTripId, qint64 objectId, const QString& text) {
+    CustomNotes note(state_, tripItTripId, objectId);
+    note.notes = text;
+    note.saveNotesWithTripitId(tripItTripId, objectId);
 }
 
 // ---- the trip-sync service

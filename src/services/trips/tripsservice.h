@@ -88,6 +88,10 @@ public:
     void tripItAnswerUpdated(const TripFlight& flight);
     // One TripIt sync when the user is signed in to TripIt.
     void syncTripItIfSignedIn();
+    // The user's note on a TripIt flight, kept under its TripIt trip and object
+    // ids (null when none is stored), and storing it (one row per pair).
+    QString tripItNote(qint64 tripItTripId, qint64 objectId);
+    void saveTripItNote(qint64 tripItTripId, qint64 objectId, const QString& text);
 
     // ---- the trip-sync service
     PlenkoObject& syncClient();

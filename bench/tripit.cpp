@@ -1,0 +1,167 @@
+// TripIt: reading a list answer of 50 trips and 200 air objects against a bare
+// expat reading the same bytes, importing that answer into the store, and the
+// trip list built again with those trips.
+#include <benchmark/benchmark.h>
+#include <expat.h>
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include "core/appstate.h"
+#include "core/tripstore.h"
+#include "figures.h"
+#include "platform/foundation/paths.h"
+#include "platform/sqlite/statement.h"
+#include "services/tripit/parsetrip.h"
+#include "services/tripit/tripitimport.h"
+#include "services/tripit/tripitstore.h"
+#include "tripitservice.h"
+
+namespace {
+
+// 50 trips with four air objects each, of two segments and two travellers.
+QByteArray bigAnswer() {
+    static const QByteArray answer = [] {
+        jl::standin::TripItService service("k", "s");
+        std::vector<jl::standin::TripItService::Trip> trips;
+        std::vector<jl::standin::TripItService::AirObject> objects;
+        for (int t = 0; t < 50; ++t) {
+            const std::string day = "2027-" + std::string(t % 12 < 9 ? "0" : "") +
+                                    std::to_string(t % 12 + 1) + "-1" + std::to_string(t % 10);
+            trips.push_back({1000 + t, "Trip " + std::to_string(t), day, day, "Boston, MA", false});
+            for (int o = 0; o < 4; ++o) {
+                jl::standin::TripItService::AirObject a;
+                a.id = 5000 + t * 4 + o;
+                a.tripId = 1000 + t;
+                a.displayName = "JFK to BOS";
+                a.supplierConf = "CONF" + std::to_string(a.id);
+                a.bookingSite = "Travelsite";
+                a.bookingPhone = "(555) 123-4567";
+                a.notes = "Window seat";
+                a.images = {{"Harbour", "http://127.0.0.1/i.jpg"}};
+                for (int s = 0; s < 2; ++s)
+                    a.segments.push_back({std::to_string(a.id * 10 + s), day, "07:00:00", day,
+                                          "08:15:00", "-05:00", s ? "BOS" : "JFK",
+                                          s ? "Boston" : "New York", s ? "JFK" : "BOS",
+                                          s ? "New York" : "Boston", "Delta Air Lines", "DL",
+                                          std::to_string(1400 + o * 2 + s), ""});
+                a.travelers = {{"Anna", "M", "Lindqvist"}, {"Ben", "", "Okafor"}};
+                objects.push_back(a);
+            }
+        }
+        service.setTrips("", trips, objects);
+        return QByteArray::fromStdString(service.listAnswer("", false));
+    }();
+    return answer;
+}
+
+struct Sink : jl::ParseTripDelegate {
+    std::vector<std::shared_ptr<jl::Trip>> trips;
+    std::vector<std::shared_ptr<jl::AirObject>> objects;
+    void updateTripDatabase(const std::shared_ptr<jl::Trip>& t) override { trips.push_back(t); }
+    void updateTripitObjectDatabase(const std::shared_ptr<jl::AirObject>& o) override {
+        objects.push_back(o);
+    }
+};
+
+void parseWithReader(const QByteArray& answer) {
+    Sink sink;
+    jl::ParseTrip reader(sink);
+    reader.setWritesDefaults(false);
+    reader.parseXMLFileAtURL(answer);
+    benchmark::DoNotOptimize(sink.objects);
+}
+
+void XMLCALL noStart(void*, const XML_Char*, const XML_Char**) {}
+void XMLCALL noEnd(void*, const XML_Char*) {}
+void XMLCALL noText(void*, const XML_Char*, int) {}
+
+void parseBare(const QByteArray& answer) {
+    XML_Parser p = XML_ParserCreate("UTF-8");
+    XML_SetElementHandler(p, noStart, noEnd);
+    XML_SetCharacterDataHandler(p, noText);
+    XML_Parse(p, answer.constData(), int(answer.size()), XML_TRUE);
+    XML_ParserFree(p);
+}
+
+// A user database with the trip tables and the TripIt tables.
+struct Store {
+    QTemporaryDir dir;
+    jl::sql::Connection db = jl::sql::Connection::open(dir.filePath("fh.sql"));
+    jl::sql::Connection reference =
+        jl::sql::Connection::openReadOnly(jl::Paths::inBundle(QStringLiteral("staticdb.sql")));
+    jl::AppDelegateState state;
+    jl::TripStore trips{state};
+    jl::TripItStore tripit{state};
+    Store() {
+        state.staticdatabaseOverride = reference.handle();
+        trips.setDatabase(db.handle());
+        tripit.setDatabase(db.handle());
+        trips.tripsTableMigration();
+        jl::sql::execScript(
+            db.handle(),
+            "CREATE TABLE Tripit(tripid integer primary key, tripitid integer unique, tripname "
+            "text,tripitdata blob,startdate double, lastupdated double,issyncing integer);"
+            "CREATE TABLE tripitobjects(objid integer primary key, tripitobjid integer unique, "
+            "tripitid integer,objectdata blob,issyncing integer, qzobj blob);");
+    }
+    bool import(const QByteArray& answer) {
+        jl::TripItImport run(tripit);
+        run.setWritesDefaults(false);
+        run.begin(1);
+        return run.answer(answer).outcome == jl::TripItImport::Outcome::Swept;
+    }
+};
+
+void BM_TripItReader(benchmark::State& state) {
+    const QByteArray answer = bigAnswer();
+    for (auto _ : state) parseWithReader(answer);
+    state.SetBytesProcessed(int64_t(state.iterations()) * answer.size());
+}
+BENCHMARK(BM_TripItReader)->Unit(benchmark::kMillisecond);
+
+void BM_BareExpat(benchmark::State& state) {
+    const QByteArray answer = bigAnswer();
+    for (auto _ : state) parseBare(answer);
+    state.SetBytesProcessed(int64_t(state.iterations()) * answer.size());
+}
+BENCHMARK(BM_BareExpat)->Unit(benchmark::kMillisecond);
+
+int reportFigures() {
+    bench::Figures fig;
+    const QByteArray answer = bigAnswer();
+    const bench::Pair parse =
+        bench::interleaved(21, [&] { parseWithReader(answer); }, [&] { parseBare(answer); });
+    fig.ratio("TripIt reader / bare expat, 50 trips and 200 air objects", parse.ratio(), 1.5,
+              "reader " + std::to_string(parse.measured / 1e6) + " ms, expat " +
+                  std::to_string(parse.baseline / 1e6) + " ms, " +
+                  std::to_string(answer.size()) + " bytes");
+
+    std::vector<double> imports, lists;
+    bool ok = true;
+    for (int round = 0; round < 5; ++round) {
+        Store store;
+        imports.push_back(bench::nanos([&] { ok = store.import(answer) && ok; }));
+        // The first build decodes every archive; a rebuild after an import that
+        // changed nothing reuses them, as the trips screen's reload does.
+        store.trips.populateTripList();
+        lists.push_back(bench::nanos([&] { store.trips.populateTripList(); }));
+        if (store.state.TripList.size() != 50) ok = false;
+    }
+    fig.timeBelow("TripIt import of 50 trips and 200 air objects", bench::median(imports) / 1e6,
+                  200, ok ? std::string() : "IMPORT OR LIST INCOMPLETE");
+    fig.timeBelow("trip list rebuilt with 50 TripIt trips", bench::median(lists) / 1e6, 16);
+    return ok ? fig.status() : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication qapp(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.info=false"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return reportFigures();
+}
