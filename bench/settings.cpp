@@ -64,9 +64,9 @@ void BM_OpenSettings(benchmark::State& st) {
         st.ResumeTiming();
     }
     const double m = bench::median(ms);
-    figures.timeBelow("opening the settings screen (median)", m, 16,
-                      "baseline: pushing an empty screen " +
-                          std::to_string(bench::median(base)) + " ms");
+    figures.timeBelow(
+        "opening the settings screen (median)", m, 16,
+        "baseline: pushing an empty screen " + std::to_string(bench::median(base)) + " ms");
 }
 BENCHMARK(BM_OpenSettings)->Unit(benchmark::kMillisecond)->Iterations(40);
 

@@ -131,12 +131,12 @@ BENCHMARK(BM_BareExpat)->Unit(benchmark::kMillisecond);
 int reportFigures() {
     bench::Figures fig;
     const QByteArray answer = bigAnswer();
-    const bench::Pair parse =
-        bench::interleaved(21, [&] { parseWithReader(answer); }, [&] { parseBare(answer); });
+    const bench::Pair parse = bench::interleaved(
+        21, [&] { parseWithReader(answer); }, [&] { parseBare(answer); });
     fig.ratio("TripIt reader / bare expat, 50 trips and 200 air objects", parse.ratio(), 1.5,
               "reader " + std::to_string(parse.measured / 1e6) + " ms, expat " +
-                  std::to_string(parse.baseline / 1e6) + " ms, " +
-                  std::to_string(answer.size()) + " bytes");
+                  std::to_string(parse.baseline / 1e6) + " ms, " + std::to_string(answer.size()) +
+                  " bytes");
 
     std::vector<double> imports, lists;
     bool ok = true;

@@ -162,8 +162,8 @@ TEST_F(BookingRows, TripItBookingSheetDialsAndOpensByTheButtonPressed) {
         ui::ActionSheet* sheet = onlySheet();
         ASSERT_NE(sheet, nullptr) << p.button;
         EXPECT_EQ(sheet->title(), "Travelsite");
-        EXPECT_EQ(sheet->buttonTitles(), (QStringList{"(555) 123-4567",
-                                                      "https://travelsite.example/trip", "Cancel"}));
+        EXPECT_EQ(sheet->buttonTitles(),
+                  (QStringList{"(555) 123-4567", "https://travelsite.example/trip", "Cancel"}));
         EXPECT_EQ(sheet->cancelButtonIndex(), 2);
         EXPECT_EQ(sheet->destructiveButtonIndex(), 2);
         sheet->dismissWithClickedButtonIndex(p.button, false);
@@ -190,10 +190,9 @@ TEST_F(BookingRows, DeviceBookingSheetTakesItsTitleAndButtonsFromTheFilledValues
         auto flight = parseOne(answerXml(todaysFlight()));
         auto tf = tripFlightFor(flight);
         auto res = ArchiveValue::dictionary();
-        const std::pair<const char*, const char*> values[] = {
-            {"reservation_site", c.site},
-            {"reservation_site_url", c.url},
-            {"reservation_site_phone", c.phone}};
+        const std::pair<const char*, const char*> values[] = {{"reservation_site", c.site},
+                                                              {"reservation_site_url", c.url},
+                                                              {"reservation_site_phone", c.phone}};
         for (const auto& [key, value] : values)
             if (value)
                 res.insert(QLatin1String(key), ArchiveValue::string(QString::fromUtf8(value)));
@@ -223,8 +222,8 @@ TEST_F(BookingRows, TripItConfirmationAndTravellerRows) {
     tf->airObj->reserveObject->supplier_conf_num = QStringLiteral("QX7TZL");
     tf->airObj->Traveler.emplace();
     using Name = std::tuple<const char*, const char*, const char*>;
-    for (auto [first, middle, last] :
-         {Name{"Anna", "M", "Lindqvist"}, Name{"Ben", nullptr, "Okafor"}, Name{"Chen", "", "Wei"}}) {
+    for (auto [first, middle, last] : {Name{"Anna", "M", "Lindqvist"},
+                                       Name{"Ben", nullptr, "Okafor"}, Name{"Chen", "", "Wei"}}) {
         auto t = std::make_shared<Traveler>();
         t->first_name = QString::fromUtf8(first);
         t->middle_name = middle ? QString::fromUtf8(middle) : QString();
@@ -244,8 +243,7 @@ TEST_F(BookingRows, TripItConfirmationAndTravellerRows) {
     int rules = 0;
     for (QWidget* w : cell->contentView()->findChildren<QWidget*>()) {
         if (auto* l = qobject_cast<ui::Label*>(w); l && !l->text().isEmpty()) names << l->text();
-        if (w->height() == 1 && ui::backgroundColor(w) == QColor(221, 221, 221))
-            ++rules;
+        if (w->height() == 1 && ui::backgroundColor(w) == QColor(221, 221, 221)) ++rules;
     }
     EXPECT_EQ(names, (QStringList{"Anna M Lindqvist", "Ben  Okafor", "Chen  Wei"}));
     EXPECT_EQ(rules, 2);

@@ -56,7 +56,7 @@ namespace {
 
 // A TripIt trip flight opened from the trips list: its reservation with the
 // booking site, two travellers and the segment's notes as the first note.
-jl::QZDetailStatusViewController* tripItFlightScreen(jl::shots::Env& env) {
+jl::QZDetailStatusViewController* tripItFlightScreen(jl::shots::Env& env, bool toNotes) {
     env.store().migrationforAddingNotes();
     auto& state = env.state();
     state.parseAnswer(
@@ -112,10 +112,12 @@ jl::QZDetailStatusViewController* tripItFlightScreen(jl::shots::Env& env) {
     screen->setQzObj(f);
     screen->setIsFromTripIt(true);
     env.showInNavigation(screen);
-    // The rows under the card.
+    // The rows under the card: from the confirmation numbers, or down to the note.
     const int last = screen->tableView()->numberOfSections() - 1;
-    screen->tableView()->scrollToRowAtIndexPath({last, 0},
-                                                jl::ui::TableView::ScrollPosition::Bottom, false);
+    screen->tableView()->scrollToRowAtIndexPath({toNotes ? last : 2, 0},
+                                                toNotes ? jl::ui::TableView::ScrollPosition::Bottom
+                                                        : jl::ui::TableView::ScrollPosition::Top,
+                                                false);
     env.settle();
     return screen;
 }
@@ -123,12 +125,16 @@ jl::QZDetailStatusViewController* tripItFlightScreen(jl::shots::Env& env) {
 }  // namespace
 
 JL_SHOT("phone-QZDetailStatusViewController-tripit", 4.2) {
-    return tripItFlightScreen(env) ? env.window() : nullptr;
+    return tripItFlightScreen(env, false) ? env.window() : nullptr;
+}
+
+JL_SHOT("phone-QZDetailStatusViewController-tripit-notes", 4.2) {
+    return tripItFlightScreen(env, true) ? env.window() : nullptr;
 }
 
 // The booking row tapped: call or open the booking site.
 JL_SHOT("phone-QZDetailStatusViewController-tripit-booking", 4.2) {
-    auto* screen = tripItFlightScreen(env);
+    auto* screen = tripItFlightScreen(env, false);
     if (!screen) return nullptr;
     for (int s = 2; s < screen->tableView()->numberOfSections(); ++s)
         if (screen->kindOfSection(s) == jl::QZDetailStatusViewController::kBookingRow)
