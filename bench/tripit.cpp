@@ -138,20 +138,22 @@ int reportFigures() {
                   std::to_string(parse.baseline / 1e6) + " ms, " + std::to_string(answer.size()) +
                   " bytes");
 
-    std::vector<double> imports, lists;
+    std::vector<double> imports, firsts, lists;
     bool ok = true;
     for (int round = 0; round < 5; ++round) {
         Store store;
         imports.push_back(bench::nanos([&] { ok = store.import(answer) && ok; }));
         // The first build decodes every archive; a rebuild after an import that
         // changed nothing reuses them, as the trips screen's reload does.
-        store.trips.populateTripList();
+        firsts.push_back(bench::nanos([&] { store.trips.populateTripList(); }));
         lists.push_back(bench::nanos([&] { store.trips.populateTripList(); }));
         if (store.state.TripList.size() != 50) ok = false;
     }
     fig.timeBelow("TripIt import of 50 trips and 200 air objects", bench::median(imports) / 1e6,
                   200, ok ? std::string() : "IMPORT OR LIST INCOMPLETE");
-    fig.timeBelow("trip list rebuilt with 50 TripIt trips", bench::median(lists) / 1e6, 16);
+    fig.timeBelow("trip list rebuilt with 50 TripIt trips", bench::median(lists) / 1e6, 16,
+                  "the first build after the import, decoding every archive: " +
+                      std::to_string(bench::median(firsts) / 1e6) + " ms");
     return ok ? fig.status() : 1;
 }
 
