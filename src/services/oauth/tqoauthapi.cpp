@@ -53,13 +53,16 @@ constexpr quint32 kItemType = 0x6f617574;  // "oaut"
 // Seconds between 1970-01-01 and 2001-01-01 (UTC), the epoch of the expiry keys.
 constexpr qint64 kReferenceEpoch = 978307200;
 
+// A string node's text, or nothing for a text with a NUL byte inside: libplist
+// keeps such a byte from a damaged file, and its copying getter asserts on it.
 QString plistString(plist_t node) {
     if (!node || plist_get_node_type(node) != PLIST_STRING) return {};
-    char* s = nullptr;
-    plist_get_string_val(node, &s);
-    const QString out = QString::fromUtf8(s ? s : "");
-    free(s);
-    return out;
+    uint64_t length = 0;
+    const char* s = plist_get_string_ptr(node, &length);
+    if (!s || length > uint64_t(TQOAuthAPI::kMaxConfigurationBytes)) return {};
+    const QByteArrayView text(s, qsizetype(length));
+    if (text.contains('\0')) return {};
+    return QString::fromUtf8(text);
 }
 
 bool isLoopback(const QString& host) {

@@ -101,6 +101,32 @@ TEST(OAuthUrls, DomainPatterns) {
     EXPECT_FALSE(oauthurl::isIPAddress("10.0.a.1"));
 }
 
+// The endpoint file is read from a deployment path: a damaged one yields no endpoint
+// rather than a crash. libplist's XML reader keeps a raw NUL inside a string.
+TEST(OAuthConfiguration, TextsWithANulByteAreNotEndpoints) {
+    auto plist = [](const QByteArray& key, const QByteArray& access) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>" +
+               key +
+               "</key><dict><key>TQOAuthRequestTokenURL</key><string>/oauth/request_token</string>"
+               "<key>TQOAuthAccessTokenURL</key><string>" +
+               access + "</string></dict></dict></plist>";
+    };
+    const QUrl base(QStringLiteral("http://127.0.0.2/"));
+    const QByteArray nul("/oauth/access_toke\x01\0\0\0n", 23);
+    ASSERT_EQ(nul.size(), 23);
+
+    const auto clean = TQOAuthAPI::endpointsFromConfiguration(
+        plist("127.0.0.2", "/oauth/access_token"), "127.0.0.2", base);
+    ASSERT_TRUE(clean);
+    EXPECT_EQ(clean->accessToken, QUrl("http://127.0.0.2/oauth/access_token"));
+
+    const auto damaged =
+        TQOAuthAPI::endpointsFromConfiguration(plist("127.0.0.2", nul), "127.0.0.2", base);
+    ASSERT_TRUE(damaged);
+    EXPECT_EQ(damaged->requestToken, QUrl("http://127.0.0.2/oauth/request_token"));
+    EXPECT_TRUE(damaged->accessToken.isEmpty());
+}
+
 // ---- the secret store's file
 
 class SecretFile : public ::testing::Test {
