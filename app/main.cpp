@@ -129,8 +129,13 @@ int main(int argc, char** argv) {
         QStringLiteral("Print \"first paint\" once the window is painted, then exit "
                        "(start-up measurements)."));
     firstPaintOpt.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions(
-        {familyOpt, versionOpt, portraitOpt, dataOpt, configOpt, shotOpt, pushOpt, firstPaintOpt});
+    QCommandLineOption nmeaOpt(QStringLiteral("position-nmea"),
+                               QStringLiteral("Take the device's position from this NMEA log, "
+                                              "played at its recorded pace (in place of the "
+                                              "desktop's position source)."),
+                               QStringLiteral("FILE"));
+    parser.addOptions({familyOpt, versionOpt, portraitOpt, dataOpt, configOpt, shotOpt, pushOpt,
+                       firstPaintOpt, nmeaOpt});
     parser.addPositionalArgument(QStringLiteral("url"),
                                  QStringLiteral("Open with this URL (jetlore://TripItSync?...)."),
                                  QStringLiteral("[url]"));
@@ -170,6 +175,12 @@ int main(int argc, char** argv) {
         return fail(QStringLiteral("no such settings file: ") + configFile);
     if (!jl::Deployment::shared().load(configFile))
         return fail(QStringLiteral("cannot read settings file: ") + configFile);
+    if (parser.isSet(nmeaOpt)) {
+        const QString nmea = QFileInfo(parser.value(nmeaOpt)).absoluteFilePath();
+        if (!QFileInfo(nmea).isReadable())
+            return fail(QStringLiteral("cannot read the NMEA log: ") + parser.value(nmeaOpt));
+        jl::Deployment::shared().set(QStringLiteral("position/nmea"), nmea);
+    }
 
     // The network module is loaded when first needed, at the latest once the first
     // frame is painted; a start without it could never fetch anything.

@@ -58,12 +58,14 @@ void AirportMapHostActions::showPlaceDeatail(const std::shared_ptr<PlaceMark>& p
         host->navigationItemChanged();
     }
     FullMapView* m = hostedMap();
-    push(airport::makeDisplayViewController(place->object, m ? m->selectedImageName() : QString()));
+    push(airport::makeDisplayViewController(hostServices(), place->object,
+                                            m ? m->selectedImageName() : QString()));
 }
 
 void AirportMapHostActions::showPlace(const QVariantMap& place) {
     FullMapView* m = hostedMap();
-    push(airport::makeDisplayViewController(place, m ? m->selectedImageName() : QString()));
+    push(airport::makeDisplayViewController(hostServices(), place,
+                                            m ? m->selectedImageName() : QString()));
 }
 
 }  // namespace jl

@@ -1,28 +1,42 @@
 #include "airport/airportscreens.h"
 
 #include "airport/infoscreens.h"
+#include "airport/placedetails.h"
 #include "airport/tweetlistviewcontroller.h"
 #include "airport/weatherscreens.h"
 #include "core/answerrecords.h"
 #include "core/appstate.h"
 #include "core/flightobject.h"
-#include "details/neighbourscreens.h"
 #include "platform/foundation/strings.h"
-#include "services/places/placessearch.h"
 
 namespace jl::airport {
 
-namespace {
-ui::ViewController* placeholder(const char* name, const QStringList& lines) {
-    return new details::NeighbourScreen(QLatin1String(name), lines);
-}
-}  // namespace
-
-ui::ViewController* makeDisplayViewController(const QVariantMap& place,
+ui::ViewController* makeDisplayViewController(Services& services, const QVariantMap& place,
                                               const QString& selectedImageName) {
-    return placeholder("DisplayViewController",
-                       {places::placeTitle(place), places::placeSubtitle(place),
-                        place.value(QStringLiteral("city")).toString(), selectedImageName});
+    auto* screen = new DisplayViewController(services);
+    screen->setDict(place);
+    screen->setSelectedImageName(selectedImageName);
+    return screen;
+}
+
+ui::ViewController* makeIPadDisplayViewController(Services& services, const QVariantMap& place,
+                                                  const QString& selectedImageName,
+                                                  const QString& category) {
+    auto* screen = new IPadDisplayViewController(services);
+    screen->setDict(place);
+    screen->setSelectedImageName(selectedImageName);
+    screen->setSelectedCatgry(category);
+    return screen;
+}
+
+ui::ViewController* makeListViewController(Services& services, const QList<QVariantMap>& places,
+                                           const QString& selectedImageName,
+                                           const QString& category) {
+    auto* screen = new ListViewController(services);
+    screen->setList(places);
+    screen->setSelectedImageName(selectedImageName);
+    screen->setSelectedCatgry(category);
+    return screen;
 }
 
 ui::ViewController* makeAirlineInfo(const std::shared_ptr<AirlineDetail>& airline) {

@@ -16,12 +16,19 @@ class NavigationController;
 
 // The screens an airport map's host opens, made in one place: the place
 // details, the airline's contacts, the two weather screens, the delay and airport
-// information and the microblog posts near a point. The place details are still a
-// small screen of its class name that shows what it was given.
+// information and the microblog posts near a point.
 namespace airport {
 
-ui::ViewController* makeDisplayViewController(const QVariantMap& place,
+ui::ViewController* makeDisplayViewController(Services& services, const QVariantMap& place,
                                               const QString& selectedImageName);
+// The tablet's place screen and its list of the places of one category, each
+// the root of a 320 x 416 popover.
+ui::ViewController* makeIPadDisplayViewController(Services& services, const QVariantMap& place,
+                                                  const QString& selectedImageName,
+                                                  const QString& category);
+ui::ViewController* makeListViewController(Services& services, const QList<QVariantMap>& places,
+                                           const QString& selectedImageName,
+                                           const QString& category);
 ui::ViewController* makeAirlineInfo(const std::shared_ptr<AirlineDetail>& airline);
 ui::ViewController* makeWeatherInfo(const std::shared_ptr<AggregatedAirport>& airport);
 ui::ViewController* makeTWeatherInfo(Services& services,

@@ -2,6 +2,7 @@
 
 #include "services/airports/favouriteairports.h"
 #include "services/calendar/flightcalendar.h"
+#include "services/location/positionservice.h"
 #include "services/mapimage/mapimageclient.h"
 #include "services/microblog/picturecache.h"
 #include "services/microblog/searchfeed.h"
@@ -35,6 +36,7 @@ Services::Services(AppDelegateState& state, WeatherRelay* weatherRelay)
         weatherRelay = ownRelay_.get();
     }
     weather_ = std::make_unique<WeatherFeed>(*weatherRelay);
+    position_ = std::make_unique<PositionService>();
 }
 
 void Services::setPeers(std::unique_ptr<sharing::PeerList> peers) {

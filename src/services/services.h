@@ -23,6 +23,8 @@ class PeerList;
 }
 class WeatherFeed;
 class WeatherRelay;
+// The place screens' device position and its address.
+class PositionService;
 
 // The services the screens use, built once by the shell and handed to each
 // screen when it is made (a screen that makes another hands them on). A service
@@ -64,6 +66,9 @@ public:
     TripItClient& tripIt() { return *tripIt_; }
     // The weather feed: the record fetched for a point, fetches on a worker.
     WeatherFeed& weather() { return *weather_; }
+    // The device's position and its address for the place screens, and the
+    // position the run has found.
+    PositionService& position() { return *position_; }
 
 private:
     AppDelegateState& state_;
@@ -78,6 +83,7 @@ private:
     std::unique_ptr<TripItClient> tripIt_;
     std::unique_ptr<WeatherRelay> ownRelay_;
     std::unique_ptr<WeatherFeed> weather_;
+    std::unique_ptr<PositionService> position_;
 };
 
 }  // namespace jl

@@ -2,6 +2,7 @@
 
 #include "alertserver.h"
 #include "flightdata.h"
+#include "geocodeservice.h"
 #include "mapimageservice.h"
 #include "microblog.h"
 #include "placesservice.h"
@@ -16,6 +17,7 @@ void installServices(Server& server) {
     PlacesService::installOn(server);
     MapImageService::installOn(server);
     WeatherFeedService::on(server);
+    GeocodeService::installOn(server);
 }
 
 }  // namespace jl::standin
