@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "airport/infochrome.h"
+#include "platform/foundation/deployment.h"
 #include "platform/foundation/strings.h"
 #include "platform/foundation/urlencode.h"
-#include "platform/foundation/deployment.h"
 #include "platform/services/openurl.h"
 #include "platform/ui/actionsheet.h"
 #include "platform/ui/editmenu.h"
@@ -69,8 +69,8 @@ std::optional<QString> coordinate(const QVariant& v, double limit) {
 
 QString unescapedUtf8(const QString& s) { return QUrl::fromPercentEncoding(s.toUtf8()); }
 
-ui::Label* addCellLabel(QWidget* parent, const QRect& frame, double size,
-                        ui::TextAlignment align, int tag) {
+ui::Label* addCellLabel(QWidget* parent, const QRect& frame, double size, ui::TextAlignment align,
+                        int tag) {
     auto* l = addLabel(parent, frame, QString(), size, true, align);
     ui::setTag(l, tag);
     return l;
@@ -167,8 +167,8 @@ std::optional<QUrl> DisplayViewController::directionsURL(const QVariantMap& plac
 
 // ---------------------------------------------------------------- the screen
 
-DisplayViewController::DisplayViewController(Services& services,
-                                             const PlaceDetailsMetrics& metrics, QObject* parent)
+DisplayViewController::DisplayViewController(Services& services, const PlaceDetailsMetrics& metrics,
+                                             QObject* parent)
     : ui::ViewController(parent), services_(services), metrics_(metrics) {
     if (metrics_.tablet) setPreferredSize(QSize(320, 416));
 }
@@ -233,8 +233,8 @@ bool DisplayViewController::shouldAutorotateToInterfaceOrientation(ui::Interface
 // ---- table
 
 int DisplayViewController::numberOfSectionsInTableView(ui::TableView*) {
-    const bool directions = metrics_.directionsAlways || !currentLocation_.isEmpty() ||
-                            !currentLocationll_.isEmpty();
+    const bool directions =
+        metrics_.directionsAlways || !currentLocation_.isEmpty() || !currentLocationll_.isEmpty();
     mapDict_ = sectionMap(dict_, directions);
     return int(mapDict_.size());
 }
@@ -329,8 +329,8 @@ ui::TableViewCell* DisplayViewController::cellForRowAtIndexPath(ui::TableView* t
         const QStringList numbers =
             numbersOfType(dict_, mobile ? QStringLiteral("Mobile") : QString());
         for (int k = 0; k < numbers.size(); ++k) {
-            auto* n = addCellLabel(c, QRect(120, 20 * k + 5, 150, 30), 14,
-                                   ui::TextAlignment::Left, 11 + k);
+            auto* n = addCellLabel(c, QRect(120, 20 * k + 5, 150, 30), 14, ui::TextAlignment::Left,
+                                   11 + k);
             n->setText(numbers[k]);
             n->show();
         }
@@ -355,8 +355,7 @@ ui::TableViewCell* DisplayViewController::cellForRowAtIndexPath(ui::TableView* t
 
 // ---- rows touched
 
-void DisplayViewController::didSelectRowAtIndexPath(ui::TableView* table,
-                                                    const ui::IndexPath& p) {
+void DisplayViewController::didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& p) {
     table->deselectRowAtIndexPath(p, true);
     switch (kindOfSection(p.section)) {
         case Phone:
@@ -445,13 +444,12 @@ void DisplayViewController::FindCoreLocation() {
     }
     if (PositionService::lookupsRefused()) return;
     QPointer<DisplayViewController> self(this);
-    locationManager_ = position.startLookup(
-        {[self](const PositionFix& f) {
-             if (self) self->fixFound(f);
-         },
-         [self](PositionSource::Error e) {
-             if (self) self->lookupFailed(e);
-         }});
+    locationManager_ = position.startLookup({[self](const PositionFix& f) {
+                                                 if (self) self->fixFound(f);
+                                             },
+                                             [self](PositionSource::Error e) {
+                                                 if (self) self->lookupFailed(e);
+                                             }});
 }
 
 void DisplayViewController::dropLookup() {
@@ -468,10 +466,10 @@ void DisplayViewController::fixFound(const PositionFix& fix) {
     position.setCurrLocation(fix);
     currentLocationll_ = coordinatesText(fix);
     QPointer<DisplayViewController> self(this);
-    myGeocoder_ = position.geocoder().start(
-        fix.latitude, fix.longitude, [self](const std::optional<geocode::Placemark>& p) {
-            if (self) self->placemarkFound(p);
-        });
+    myGeocoder_ = position.geocoder().start(fix.latitude, fix.longitude,
+                                            [self](const std::optional<geocode::Placemark>& p) {
+                                                if (self) self->placemarkFound(p);
+                                            });
 }
 
 void DisplayViewController::lookupFailed(PositionSource::Error error) {

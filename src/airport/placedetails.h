@@ -108,8 +108,7 @@ public:
     void FindCoreLocation();
 
 protected:
-    DisplayViewController(Services& services, const PlaceDetailsMetrics& metrics,
-                          QObject* parent);
+    DisplayViewController(Services& services, const PlaceDetailsMetrics& metrics, QObject* parent);
     // What Copy copies: 0 nothing yet, 1 the Phone numbers, 2 the Mobile numbers,
     // 3 the address.
     int copySelection_ = 0;
@@ -166,9 +165,7 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
-    bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation) override {
-        return true;
-    }
+    bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation) override { return true; }
     int numberOfRowsInSection(ui::TableView*, int) override { return int(List_.size()); }
     ui::TableViewCell* cellForRowAtIndexPath(ui::TableView*, const ui::IndexPath& p) override;
     void didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath& p) override;

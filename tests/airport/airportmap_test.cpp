@@ -6,6 +6,7 @@
 #include "airport/airportdetails.h"
 #include "airport/fullmapview.h"
 #include "airport/infoscreens.h"
+#include "airport/placedetails.h"
 #include "airport/placeslistpane.h"
 #include "airport/weatherscreens.h"
 #include "core/answerrecords.h"
@@ -360,12 +361,10 @@ TEST_F(AirportMapTest, TheMapListSwitchComesWithPlacesAndShowsTheShownAirport) {
     EXPECT_TRUE(list->badge()->isVisible());
     // A row opens the place's details.
     clickCell(list->placeTable(), {0, 0});
-    auto* details = qobject_cast<details::NeighbourScreen*>(nav->topViewController());
+    auto* details = qobject_cast<DisplayViewController*>(nav->topViewController());
     ASSERT_NE(details, nullptr);
-    EXPECT_EQ(details->className(), "DisplayViewController");
-    EXPECT_EQ(details->lines().value(0),
-              places::placeTitle(screen->mapView()->ListOfPlaces()->at(0)));
-    EXPECT_EQ(details->lines().value(3), "Taxi.png");
+    EXPECT_EQ(details->dict(), screen->mapView()->ListOfPlaces()->at(0));
+    EXPECT_EQ(details->selectedImageName(), "Taxi.png");
 }
 
 TEST_F(AirportMapTest, WeatherRuleAndTheAirlineWithoutCargoSeatguruOrEmptyContacts) {

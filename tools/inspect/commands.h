@@ -51,5 +51,6 @@ int cmdCategoryBar(const QStringList& args);
 int cmdAtom(const QStringList& args);
 // The weather feed's reader (cmd_weather.cpp).
 int cmdWeather(const QStringList& args);
+int cmdGeocode(const QStringList& args);
 
 }  // namespace inspect

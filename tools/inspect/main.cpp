@@ -43,6 +43,7 @@ const inspect::Command kCommands[] = {
     {"category-bar", "category-bar --country C --dcountry D --segment S [--family phone|tablet]",
      inspect::cmdCategoryBar},
     {"weather", "weather FEED.xml", inspect::cmdWeather},
+    {"geocode", "geocode ANSWER.json", inspect::cmdGeocode},
 };
 
 void usage(FILE* to) {

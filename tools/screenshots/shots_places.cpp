@@ -63,8 +63,8 @@ QWidget* present(shots::Env& env, ui::ViewController* screen) {
     nav->setBarTint(ui::barTint());
     auto* pop = new ui::PopoverController(nav, pane);
     pop->setPopoverContentSize(QSize(320, 416));
-    pop->presentPopoverFromRect(QRect(500, 300, 10, 10), pane->view(),
-                                ui::PopoverArrowDirectionAny, false);
+    pop->presentPopoverFromRect(QRect(500, 300, 10, 10), pane->view(), ui::PopoverArrowDirectionAny,
+                                false);
     env.settle(50);
     return env.window();
 }

@@ -9,8 +9,6 @@ PositionModule* positionModule(QString* error) {
         loadLazyModule(QString::fromLatin1(kPositionModuleFile), kPositionModuleEntry, error));
 }
 
-bool positionModuleLoaded() {
-    return lazyModuleLoaded(QString::fromLatin1(kPositionModuleFile));
-}
+bool positionModuleLoaded() { return lazyModuleLoaded(QString::fromLatin1(kPositionModuleFile)); }
 
 }  // namespace jl

@@ -65,7 +65,8 @@ void MenuController::place() {
     // Above the rectangle when there is room, else below it; always inside the window.
     int y = r.top() - s.height() - 4;
     if (y < 0) y = r.bottom() + 4;
-    const int x = std::clamp(r.center().x() - s.width() / 2, 0, std::max(0, w->width() - s.width()));
+    const int x =
+        std::clamp(r.center().x() - s.width() / 2, 0, std::max(0, w->width() - s.width()));
     bubble_->move(x, std::clamp(y, 0, std::max(0, w->height() - s.height())));
 }
 

@@ -36,6 +36,7 @@ PositionLookup::PositionLookup(std::unique_ptr<PositionSource> source,
 PositionLookup::~PositionLookup() { stop(); }
 
 void PositionLookup::stop() {
+    if (!running_) return;
     running_ = false;
     if (source_) source_->stop();
 }
@@ -68,15 +69,14 @@ std::unique_ptr<PositionLookup> PositionService::startLookup(PositionSource::Han
     auto lookup = std::make_unique<PositionLookup>(nullptr, std::move(handlers));
     PositionLookup* l = lookup.get();
     // The source reports through the lookup, which drops what comes after a stop.
-    PositionSource::Handlers relay{
-        [l](const PositionFix& f) {
-            if (l->running_ && l->handlers_.fix) l->handlers_.fix(f);
-        },
-        [l](PositionSource::Error e) {
-            if (!l->running_) return;
-            l->running_ = false;
-            if (l->handlers_.failed) l->handlers_.failed(e);
-        }};
+    PositionSource::Handlers relay{[l](const PositionFix& f) {
+                                       if (l->running_ && l->handlers_.fix) l->handlers_.fix(f);
+                                   },
+                                   [l](PositionSource::Error e) {
+                                       if (!l->running_) return;
+                                       l->running_ = false;
+                                       if (l->handlers_.failed) l->handlers_.failed(e);
+                                   }};
     QString error;
     std::unique_ptr<PositionSource> source =
         factory_ ? factory_(std::move(relay), &error) : moduleSource(std::move(relay), &error);

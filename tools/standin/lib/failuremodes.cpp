@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "flightdata.h"
+#include "geocodeservice.h"
 #include "mapimageservice.h"
 #include "microblog.h"
 #include "placesservice.h"
@@ -54,6 +55,12 @@ const Route kRoutes[] = {
     {QStringLiteral("/showdata.php"),
      [](Server& s, Mode m, int after) {
          WeatherFeedService& svc = WeatherFeedService::on(s);
+         svc.setMode(m);
+         svc.setFailAfter(after);
+     }},
+    {QStringLiteral("/reverse"),
+     [](Server& s, Mode m, int after) {
+         GeocodeService& svc = GeocodeService::on(s);
          svc.setMode(m);
          svc.setFailAfter(after);
      }},

@@ -72,6 +72,13 @@ GeocodeService& GeocodeService::on(Server& server) { return g_services.get(serve
 void GeocodeService::setMode(Mode mode) {
     std::lock_guard<std::mutex> lock(mutex_);
     mode_ = mode;
+    served_ = 0;
+}
+
+void GeocodeService::setFailAfter(int requests) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failAfter_ = std::max(0, requests);
+    served_ = 0;
 }
 
 void GeocodeService::setFixture(const QByteArray& body) {
@@ -118,7 +125,7 @@ void GeocodeService::install(Server& server) {
         double delay;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            mode = mode_;
+            mode = served_++ < failAfter_ && mode_ != Mode::Fixture ? Mode::Live : mode_;
             fixture = fixture_;
             delay = delay_;
         }

@@ -20,6 +20,7 @@ public:
     static GeocodeService& on(Server& server);
 
     void setMode(Mode mode);
+    void setFailAfter(int requests);
     void setFixture(const QByteArray& body);
     void setDelaySeconds(double seconds);
 
@@ -31,6 +32,8 @@ public:
 private:
     mutable std::mutex mutex_;
     Mode mode_ = Mode::Live;
+    int failAfter_ = 0;
+    int served_ = 0;
     QByteArray fixture_;
     double delay_ = 2.0;
 };
