@@ -144,7 +144,9 @@ TEST_F(PlaceDetailsTest, SectionsAndHeights) {
          {number("", "555 0100"), number("Mobile", "555 0199"), number("", "555 0101")},
          {K::Phone, K::Mobile, K::Address, K::Directions},
          {60, 40}},
-        {"a mobile only", {number("Mobile", "555 0199")}, {K::Mobile, K::Address, K::Directions},
+        {"a mobile only",
+         {number("Mobile", "555 0199")},
+         {K::Mobile, K::Address, K::Directions},
          {40}},
         {"other types only", {number("Fax", "555 0150")}, {K::Address, K::Directions}, {}},
         {"none", {}, {K::Address, K::Directions}, {}},
@@ -164,8 +166,8 @@ TEST_F(PlaceDetailsTest, SectionsAndHeights) {
                   QStringLiteral("12 Main St, Centreville"));
     }
     // The phone rows show one line per number, in answer order.
-    auto* s = open(place({number("", "555 0100"), number("Mobile", "555 0199"),
-                          number("", "555 0101")}));
+    auto* s =
+        open(place({number("", "555 0100"), number("Mobile", "555 0199"), number("", "555 0101")}));
     EXPECT_EQ(numberLabels(s->myTableView()->cellForRowAtIndexPath({0, 0})),
               (QStringList{"555 0100", "555 0101"}));
     EXPECT_EQ(numberLabels(s->myTableView()->cellForRowAtIndexPath({1, 0})),
@@ -265,8 +267,9 @@ TEST_F(PlaceDetailsTest, PositionFoundOnceAndReused) {
     clickCell(first->myTableView(), {1, 0});
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(first->destinationAddress(), QStringLiteral("Skyline & Bar"));
-    EXPECT_TRUE(opened[0].query(QUrl::FullyEncoded).contains(
-        QStringLiteral("saddr=Airport%20Blvd,Atlanta,GA@33.6407,-84.4277")));
+    EXPECT_TRUE(opened[0]
+                    .query(QUrl::FullyEncoded)
+                    .contains(QStringLiteral("saddr=Airport%20Blvd,Atlanta,GA@33.6407,-84.4277")));
 
     const QString location = first->currentLocation();
     auto* second = open(place({}));
@@ -360,7 +363,8 @@ TEST_F(PlaceDetailsTest, TabletCopiesAndDirections) {
     EXPECT_EQ(s->preferredSize(), QSize(320, 416));
     EXPECT_EQ(s->heightForHeaderInSection(t, 2), 20);
     EXPECT_EQ(s->titleForHeaderInSection(t, 0), QStringLiteral("  "));
-    EXPECT_EQ(numberLabels(t->cellForRowAtIndexPath({1, 0})), (QStringList{"555 0198", "555 0199"}));
+    EXPECT_EQ(numberLabels(t->cellForRowAtIndexPath({1, 0})),
+              (QStringList{"555 0198", "555 0199"}));
     EXPECT_EQ(s->heightForRowAtIndexPath(t, {1, 0}), 60);
 
     ui::MenuController& menu = ui::MenuController::shared();
@@ -411,8 +415,10 @@ TEST_F(PlaceDetailsTest, TabletListOpensAPlace) {
     EXPECT_EQ(list->preferredSize(), QSize(320, 416));
     ui::TableView* t = list->tableView();
     ASSERT_EQ(t->numberOfRowsInSection(0), 2);
-    EXPECT_EQ(t->cellForRowAtIndexPath({0, 1})->textLabel()->text(), QStringLiteral("Harbor Hotel"));
-    EXPECT_EQ(t->cellForRowAtIndexPath({0, 0})->textLabel()->text(), QStringLiteral("Skyline & Bar"));
+    EXPECT_EQ(t->cellForRowAtIndexPath({0, 1})->textLabel()->text(),
+              QStringLiteral("Harbor Hotel"));
+    EXPECT_EQ(t->cellForRowAtIndexPath({0, 0})->textLabel()->text(),
+              QStringLiteral("Skyline & Bar"));
     clickCell(t, {0, 1});
     auto* top = qobject_cast<IPadDisplayViewController*>(nav->topViewController());
     ASSERT_NE(top, nullptr);

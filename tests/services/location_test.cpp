@@ -7,9 +7,9 @@
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/services/positionmodule.h"
+#include "services.h"
 #include "services/location/positionservice.h"
 #include "services/location/reversegeocoder.h"
-#include "services.h"
 #include "standin.h"
 #include "support/appfixture.h"
 
@@ -117,9 +117,9 @@ TEST_F(LocationTest, StandinAnswersAndFailures) {
     EXPECT_EQ(log[0].query, "format=jsonv2&lat=33.6407&lon=-84.4277");
 
     auto& svc = standin::GeocodeService::on(server);
-    for (auto mode : {standin::GeocodeService::Mode::Http500,
-                      standin::GeocodeService::Mode::WrongRoot,
-                      standin::GeocodeService::Mode::Truncated}) {
+    for (auto mode :
+         {standin::GeocodeService::Mode::Http500, standin::GeocodeService::Mode::WrongRoot,
+          standin::GeocodeService::Mode::Truncated}) {
         svc.setMode(mode);
         const auto r = lookUp(33.6407, -84.4277);
         ASSERT_TRUE(r);
@@ -143,8 +143,7 @@ TEST_F(LocationTest, DenialCounter) {
     for (int i = 0; i < 5; ++i) {
         EXPECT_FALSE(PositionService::lookupsRefused()) << i;
         PositionService::recordDenial();
-        EXPECT_EQ(d.stringForKey(PositionService::deniedStatusKey()),
-                  QLatin1String(expected[i]));
+        EXPECT_EQ(d.stringForKey(PositionService::deniedStatusKey()), QLatin1String(expected[i]));
     }
     EXPECT_TRUE(PositionService::lookupsRefused());
 }
@@ -165,8 +164,9 @@ TEST_F(LocationTest, NmeaLogThroughTheModule) {
     EXPECT_EQ(error, std::optional(PositionSource::Error::Denied));
     EXPECT_FALSE(fix);
 
-    Deployment::shared().set(QStringLiteral("position/nmea"),
-                             QStringLiteral(JETLORE_TEST_DATA "/../../resources/position/demo-atl.nmea"));
+    Deployment::shared().set(
+        QStringLiteral("position/nmea"),
+        QStringLiteral(JETLORE_TEST_DATA "/../../resources/position/demo-atl.nmea"));
     auto lookup = position.startLookup(handlers);
     EXPECT_TRUE(positionModuleLoaded());
     runMainLoopUntil([&] { return fix.has_value(); }, 10);

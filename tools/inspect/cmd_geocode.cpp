@@ -23,7 +23,8 @@ int cmdGeocode(const QStringList& args) {
             << "\n";
         return 1;
     }
-    const auto p = jl::geocode::readReverseAnswer(file.read(jl::geocode::kMaxReverseAnswerBytes + 1));
+    const auto p =
+        jl::geocode::readReverseAnswer(file.read(jl::geocode::kMaxReverseAnswerBytes + 1));
     QJsonObject o;
     if (p)
         o.insert(QStringLiteral("placemark"),
