@@ -1,7 +1,9 @@
 # Checks that every include points the way the layers allow:
 #   platform (src/platform)  includes nothing of core, the shell or the screens;
 #   core (src/core)          includes neither the UI layer nor the map view nor
-#                            the shell nor a screen folder;
+#                            the shell nor a screen folder, and (like the
+#                            services) declares no type of those floors, not
+#                            even by a forward declaration;
 #   services (src/services)  includes neither the UI layer nor the map view nor
 #                            the shell nor a screen folder (a service shows
 #                            nothing: it tells through signals);
@@ -24,6 +26,7 @@
 #   cmake -DROOT=<source folder> -P cmake/CheckLayers.cmake
 # Prints every include that points the wrong way and fails when there is one.
 
+cmake_policy(SET CMP0057 NEW)
 if(NOT ROOT)
   message(FATAL_ERROR "usage: cmake -DROOT=<source folder> -P CheckLayers.cmake")
 endif()
@@ -77,10 +80,40 @@ foreach(area search details trips flightmaps airport)
 endforeach()
 check(src/screenkit "the screen kit" ${SCREEN_LIMITS} ${SCREEN_AREAS})
 math(EXPR violations "${violations} + ${found}")
+# The core and the services name no type of the floors above them, not even by
+# a forward declaration (which no include root can catch): no class or struct
+# defined in the UI layer, the map view, the shell, the screen kit or a screen
+# area is declared there.
+set(upper_types "")
+foreach(folder platform/ui platform/mapview shell screenkit search details trips flightmaps airport)
+  file(GLOB_RECURSE files ${ROOT}/src/${folder}/*.h)
+  foreach(f IN LISTS files)
+    file(STRINGS ${f} lines REGEX "^[ \t]*(class|struct)[ \t]+[A-Za-z_0-9]+[ \t]*(final[ \t]*)?[:{]")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*(class|struct)[ \t]+([A-Za-z_0-9]+).*$" "\\2" name "${line}")
+      list(APPEND upper_types ${name})
+    endforeach()
+  endforeach()
+endforeach()
+foreach(folder core services)
+  file(GLOB_RECURSE files ${ROOT}/src/${folder}/*.h ${ROOT}/src/${folder}/*.cpp)
+  foreach(f IN LISTS files)
+    file(STRINGS ${f} lines REGEX "^[ \t]*(class|struct)[ \t]+[A-Za-z_0-9]+[ \t]*;")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*(class|struct)[ \t]+([A-Za-z_0-9]+).*$" "\\2" name "${line}")
+      if(name IN_LIST upper_types)
+        file(RELATIVE_PATH rel ${ROOT} ${f})
+        message("layers: ${rel}: ${folder} may not declare \"${name}\", a type of a floor above")
+        math(EXPR violations "${violations} + 1")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
 check(tools/inspect jetlore-inspect platform/ui/ platform/mapview/ ${SCREEN_FOLDERS})
 math(EXPR violations "${violations} + ${found}")
 
 if(violations GREATER 0)
-  message(FATAL_ERROR "layers: ${violations} include(s) point the wrong way")
+  message(FATAL_ERROR "layers: ${violations} include(s) or declaration(s) point the wrong way")
 endif()
 message("layers: every include points the way the layers allow")

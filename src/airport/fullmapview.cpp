@@ -19,6 +19,7 @@
 #include "platform/ui/imageview.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/view.h"
+#include "screenkit/screenstate.h"
 
 namespace jl {
 
@@ -364,7 +365,7 @@ void FullMapView::setRouteTarget(std::function<void(const QPointF&)> t) {
 
 void FullMapView::returnToRootView(const QPointF& point) {
     if (!map_) return;
-    const auto& plane = appDelegate().selectedFlightAnotation;
+    const auto& plane = screenState().selectedFlightAnotation;
     if (!plane) return;
     const QPointF touched = map_->convertCoordinate(map_->convertPoint(point));
     const QPointF at = map_->convertCoordinate(plane->coordinate());

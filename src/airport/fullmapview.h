@@ -10,10 +10,10 @@
 
 #include "airport/categorybar.h"
 #include "airport/placemark.h"
-#include "flightmaps/markers.h"
 #include "platform/mapview/mapview.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/segmentedcontrol.h"
+#include "screenkit/markers.h"
 #include "services/places/placessearch.h"
 
 namespace jl {

@@ -22,15 +22,11 @@ namespace jl {
 
 class LocalStore;
 class TripStore;
-// Kept by pointer only: the maps and the place screens define them.
-class FlightAnotation;
-namespace map {
-class Placemark;
-}
 
 // The state that more than one screen needs, held by the application delegate:
-// the current query and its answer, the selections handed from screen to screen,
-// the lists loaded from the stores, the database handles. Every screen reaches the
+// the current query and its answer, the selections handed from screen to screen
+// that are records (the screens keep those that are views or map objects), the
+// lists loaded from the stores, the database handles. Every screen reaches the
 // one instance through AppDelegateState::shared(); the application delegate owns it
 // (or derives from it) and registers it with setShared() for the life of the process.
 //
@@ -92,18 +88,14 @@ public:
 
     // ---- map state (the map screens give these their meaning)
     QList<std::shared_ptr<FlightPathObject>> allFlightPositions;
-    // Aircraft annotations collected by the pre-4.0 route views for tap matching.
-    QList<std::shared_ptr<FlightAnotation>> allFlightAnnotations;
-    std::shared_ptr<FlightAnotation> selectedFlightAnotation;
     double flightPosition = 0;
     std::shared_ptr<AggregatedAirport> sourceAirport, destAirport;
     bool showSource = false, timeStamp = false, FirsttimeLoaded = false, isAsded = false;
     int deparatureType = 0;
     QString airLineName;
 
-    // ---- location: the device's last fix and its placemark (the place screens)
+    // ---- location: the device's last fix (the place screens)
     std::optional<GeoLocation> currLocation;
-    std::shared_ptr<map::Placemark> currPlacemark;
 
     // ---- screens and services: plain flags and numbers
     QByteArray responseData;

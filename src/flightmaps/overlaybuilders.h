@@ -6,8 +6,8 @@
 
 #include "core/flightpathobject.h"
 #include "core/routegeometry.h"
-#include "flightmaps/markers.h"
 #include "platform/mapview/mapview.h"
+#include "screenkit/markers.h"
 
 namespace jl {
 

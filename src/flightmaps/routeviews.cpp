@@ -8,6 +8,7 @@
 #include "flightmaps/overlaybuilders.h"
 #include "platform/ui/image.h"
 #include "platform/ui/view.h"
+#include "screenkit/screenstate.h"
 
 namespace jl {
 
@@ -245,8 +246,8 @@ void FMapRoute::plotRoute(GraphicsContext& ctx, map::MapView& map, const QColor&
     if (!app.isAsded) {
         auto a = annotationAt(map, at);
         if (!app.airLineName.isEmpty()) a->airLineNmae = app.airLineName;
-        app.selectedFlightAnotation = a;
-        app.allFlightAnnotations.append(a);
+        screenState().selectedFlightAnotation = a;
+        screenState().allFlightAnnotations.append(a);
         app.isAsded = true;
     }
 }
@@ -323,8 +324,8 @@ void FMapRoute::drawStartingPath(GraphicsContext& ctx, const GeoLocation& start,
         a->flightObj = flight;
         if (!airlineName.isNull() && flight)
             a->airLineNmae = joinLabel(flight->AirlineName, flight->FlightNumber);
-        app.selectedFlightAnotation = a;
-        app.allFlightAnnotations.append(a);
+        screenState().selectedFlightAnotation = a;
+        screenState().allFlightAnnotations.append(a);
     }
 }
 
@@ -608,7 +609,7 @@ void TripsMapRoute::drawStartingPath(GraphicsContext& ctx, const GeoLocation& st
     a->sAirportCode = leg.sAirportName;
     a->dAirportCode = leg.dAirportName;
     a->tfObj = leg.tfObj;
-    app.allFlightAnnotations.append(a);
+    screenState().allFlightAnnotations.append(a);
 }
 
 }  // namespace jl

@@ -8,10 +8,10 @@
 
 #include "core/flightpathobject.h"
 #include "core/routegeometry.h"
-#include "flightmaps/markers.h"
 #include "platform/mapview/graphicscontext.h"
 #include "platform/mapview/maplayer.h"
 #include "platform/mapview/mapview.h"
+#include "screenkit/markers.h"
 
 namespace jl {
 
@@ -139,7 +139,7 @@ private:
 
 // The user's trip flights: shadow and path, solid, older flights first, a label
 // bubble halfway along each flight in the air; its annotations go to the
-// application delegate's allFlightAnnotations for tap matching.
+// screens' allFlightAnnotations (ScreenState) for tap matching.
 class TripsMapRoute : public TappableRouteView {
 public:
     TripsMapRoute(const QList<std::shared_ptr<FlightPathObject>>& flights, const QRectF& frame);

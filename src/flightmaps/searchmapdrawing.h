@@ -11,8 +11,8 @@
 #include "core/statusquery.h"
 #include "flightmaps/bannerview.h"
 #include "flightmaps/flightends.h"
-#include "flightmaps/markers.h"
 #include "platform/mapview/mapview.h"
+#include "screenkit/markers.h"
 
 // The drawing of a result list's flights on a map, shared by the phone list's
 // map side and the tablet's search maps: which path records and airport markers

@@ -6,12 +6,12 @@
 #include <memory>
 
 #include "core/statusquery.h"
-#include "flightmaps/markers.h"
 #include "platform/mapview/mapview.h"
 #include "platform/ui/popover.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/view.h"
 #include "platform/ui/viewcontroller.h"
+#include "screenkit/markers.h"
 
 namespace jl {
 class Services;

@@ -6,6 +6,7 @@
 #include "flightmaps/overlaybuilders.h"
 #include "flightmaps/routeviews.h"
 #include "platform/foundation/clock.h"
+#include "screenkit/screenstate.h"
 
 namespace jl {
 namespace {
@@ -125,7 +126,7 @@ void TripsMapView::showFlightPath(bool redraw) {
     auto& app = appDelegate();
     map::MapView& map = *TripsMap_;
     _points.clear();
-    app.allFlightAnnotations.clear();
+    screenState().allFlightAnnotations.clear();
     if (redraw) {
         app.isAsded = false;
         QList<std::shared_ptr<map::Annotation>> gone;
@@ -175,9 +176,9 @@ void TripsMapView::showFlightPath(bool redraw) {
 }
 
 void TripsMapView::returnToRootView(const QPointF& point) {
-    const auto& app = appDelegate();
-    if (app.allFlightAnnotations.isEmpty() || !TripsMap_) return;
-    auto hit = flightAnnotationNear(*TripsMap_, app.allFlightAnnotations, point);
+    const auto& planes = screenState().allFlightAnnotations;
+    if (planes.isEmpty() || !TripsMap_) return;
+    auto hit = flightAnnotationNear(*TripsMap_, planes, point);
     if (hit && hit->tfObj) openTripFlight(hit->tfObj);
 }
 

@@ -8,9 +8,9 @@
 
 #include "core/flightpathobject.h"
 #include "core/tripmodel.h"
-#include "flightmaps/markers.h"
 #include "platform/mapview/mapview.h"
 #include "platform/ui/view.h"
+#include "screenkit/markers.h"
 
 namespace jl {
 

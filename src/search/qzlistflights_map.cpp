@@ -7,7 +7,6 @@
 #include "details/qzdetailstatusviewcontroller.h"
 #include "flightmaps/bannerview.h"
 #include "flightmaps/flightends.h"
-#include "flightmaps/markers.h"
 #include "flightmaps/overlaybuilders.h"
 #include "flightmaps/routeviews.h"
 #include "flightmaps/searchmapdrawing.h"
@@ -18,6 +17,8 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
+#include "screenkit/markers.h"
+#include "screenkit/screenstate.h"
 #include "search/qzlistflights.h"
 #include "services/services.h"
 
@@ -123,7 +124,7 @@ void QZListFlights::showFlightPathByAirport() {
     auto& app = appDelegate();
     app.isFlightSelected = false;
     if (!isMapSelected_ && !flightObjects_.isEmpty()) {
-        app.allFlightAnnotations.clear();
+        screenState().allFlightAnnotations.clear();
         // Only flights still to reach their other end mark it.
         const bool departures = app.deparatureType == 0;
         Drawing d = airportBoard(flightObjects_, departures, [departures](FlightObject& f) {
@@ -191,16 +192,16 @@ void QZListFlights::redrawAirportMapAfterFilter() {
     auto& app = appDelegate();
     isMapSelected_ = false;
     FMap_->removeAnnotations(FMap_->annotations());
-    app.allFlightAnnotations.clear();
+    screenState().allFlightAnnotations.clear();
     app.networkActivityIndicatorVisible = true;
     showFlightPathByAirport();
 }
 
 void QZListFlights::returnToRootView(const QPointF& point) {
     if (!FMap_) return;
-    const auto& app = appDelegate();
-    if (app.allFlightAnnotations.isEmpty()) return;
-    if (auto hit = flightAnnotationNear(*FMap_, app.allFlightAnnotations, point)) StatusScreen(hit);
+    const auto& planes = screenState().allFlightAnnotations;
+    if (planes.isEmpty()) return;
+    if (auto hit = flightAnnotationNear(*FMap_, planes, point)) StatusScreen(hit);
 }
 
 void QZListFlights::backToRoot() {
@@ -221,7 +222,7 @@ void QZListFlights::updateMapStyle() {
         for (const auto& a : FMap_->annotations())
             if (std::dynamic_pointer_cast<FlightAnotation>(a)) aircraft.append(a);
         FMap_->removeAnnotations(aircraft);
-        app.allFlightAnnotations.clear();
+        screenState().allFlightAnnotations.clear();
     }
     app.isAsded = false;
     const int style = selectMapStyle();

@@ -16,6 +16,7 @@
 #include "platform/ui/view.h"
 #include "platform/ui/viewcontroller.h"
 #include "platform/ui/window.h"
+#include "screenkit/screenstate.h"
 #include "services/services.h"
 #include "services/trips/triphooks.h"
 
@@ -104,10 +105,10 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
     willRunStep("resetSharedState");
     details_->resetWifiState();
     currLocation.reset();
-    currPlacemark.reset();
+    screenState().currPlacemark.reset();
     TripList.clear();
     setIsDBinuse(false);
-    allFlightAnnotations.clear();
+    screenState().allFlightAnnotations.clear();
     resetFamilyState();
 
     // 3. Phone: push registration.

@@ -280,7 +280,7 @@ TEST_F(AirportMapTest, ATouchOnTheRouteWithinTwentyPointsOfTheAircraftOpensTheAi
     ASSERT_NE(m->route(), nullptr);
     auto plane = std::make_shared<FlightAnotation>();
     plane->setCoordinate({45, -40});
-    state.selectedFlightAnotation = plane;
+    screens.selectedFlightAnotation = plane;
     const QPointF at = m->map()->convertCoordinate(plane->coordinate());
     struct Case {
         QPointF offset;

@@ -210,9 +210,9 @@ TEST_F(SearchMaps, ALineTouchBeforeFourOhOpensAnAircraftWithinTwentyPoints) {
     auto* screen = openMap<FlightMapDirectionIPad>(
         {flight(airborne("1")), flight({.number = "2", .to = "ORD"})}, 2);
     paint(screen->FMap());
-    ASSERT_EQ(state.allFlightAnnotations.size(), 1);
+    ASSERT_EQ(screens.allFlightAnnotations.size(), 1);
     const QPointF at =
-        screen->FMap()->convertCoordinate(state.allFlightAnnotations[0]->coordinate());
+        screen->FMap()->convertCoordinate(screens.allFlightAnnotations[0]->coordinate());
     screen->returnToRootView(at + QPointF(21, 0));
     EXPECT_EQ(screen->airLinePop(), nullptr);
     screen->returnToRootView(at + QPointF(20, 20));

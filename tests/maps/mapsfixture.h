@@ -1,7 +1,7 @@
 #pragma once
 #include <QFont>
 // Shared helpers of the flight-map tests: a map of fixed size, the application
-// delegate's state for the test's scope, flights between real airports, and a
+// delegate's and the screens' state for the test's scope, flights between real airports, and a
 // drawing context that records what is drawn.
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/mapview/graphicscontext.h"
 #include "platform/mapview/mapview.h"
+#include "screenkit/screenstate.h"
 
 namespace mapstest {
 
@@ -52,10 +53,12 @@ protected:
     void SetUp() override {
         jl::map::MapView::setAnimationsEnabled(false);
         jl::AppDelegateState::setShared(&state);
+        jl::ScreenState::setShared(&screens);
         setStyle(1);
     }
     void TearDown() override {
         jl::AppDelegateState::setShared(nullptr);
+        jl::ScreenState::setShared(nullptr);
         jl::map::MapView::setAnimationsEnabled(true);
     }
     static void setStyle(int s) {
@@ -63,6 +66,7 @@ protected:
     }
 
     jl::AppDelegateState state;
+    jl::ScreenState screens;
     jl::map::MapView map{QRect(0, 0, 800, 500)};
 };
 

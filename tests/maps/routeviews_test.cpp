@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "flightmaps/markers.h"
 #include "mapsfixture.h"
+#include "screenkit/markers.h"
 
 using namespace mapstest;
 using jl::FlightAnotation;
@@ -54,16 +54,16 @@ TEST_F(RouteViewTest, OneFlightIsSolidToThePositionAndDashedAfter) {
     const QList<Op> images = ctx.of(Op::Image);
     ASSERT_EQ(images.size(), 1);
     EXPECT_EQ(images[0].rect.size(), QSizeF(30, 30));
-    ASSERT_EQ(state.allFlightAnnotations.size(), 1);
-    EXPECT_EQ(state.selectedFlightAnotation, state.allFlightAnnotations.first());
-    EXPECT_EQ(state.allFlightAnnotations.first()->airLineNmae, "Skyway 100");
+    ASSERT_EQ(screens.allFlightAnnotations.size(), 1);
+    EXPECT_EQ(screens.selectedFlightAnotation, screens.allFlightAnnotations.first());
+    EXPECT_EQ(screens.allFlightAnnotations.first()->airLineNmae, "Skyway 100");
     EXPECT_TRUE(state.isAsded);
-    const QPointF at = map.convertCoordinate(state.allFlightAnnotations.first()->coordinate());
+    const QPointF at = map.convertCoordinate(screens.allFlightAnnotations.first()->coordinate());
     EXPECT_NEAR(at.x(), images[0].rect.center().x(), 0.01);
     EXPECT_NEAR(at.y(), images[0].rect.center().y(), 0.01);
     RecordingContext again;
     route.drawRect(again, map);
-    EXPECT_EQ(state.allFlightAnnotations.size(), 1);
+    EXPECT_EQ(screens.allFlightAnnotations.size(), 1);
 }
 
 TEST_F(RouteViewTest, PositionsThatMatchNoSampleStrokeOneStyle) {
@@ -89,7 +89,7 @@ TEST_F(RouteViewTest, DateLineFlightDrawsBothHalvesAndCentresOnTheChosenCorner) 
     route.drawRect(ctx, map);
     EXPECT_EQ(ctx.of(Op::Stroke).size(), 8);
     EXPECT_EQ(ctx.of(Op::Image).size(), 2);
-    EXPECT_EQ(state.allFlightAnnotations.size(), 1);
+    EXPECT_EQ(screens.allFlightAnnotations.size(), 1);
     EXPECT_TRUE(ctx.allFinite());
 }
 
@@ -141,8 +141,8 @@ TEST_F(RouteViewTest, AirportQueryWithoutSelectionCentresOnTheQueriedAirport) {
     RecordingContext ctx;
     all.drawRect(ctx, map);
     EXPECT_EQ(ctx.of(Op::Image).size(), 1);
-    EXPECT_EQ(state.allFlightAnnotations.size(), 1);
-    EXPECT_EQ(state.allFlightAnnotations.first()->airLineNmae, "Skyway 100");
+    EXPECT_EQ(screens.allFlightAnnotations.size(), 1);
+    EXPECT_EQ(screens.allFlightAnnotations.first()->airLineNmae, "Skyway 100");
 }
 
 // The queried airport's place comes from the first flight that knows it; an
@@ -187,7 +187,7 @@ TEST_F(RouteViewTest, SameAirportTwiceDrawsDotsButNoAircraft) {
     EXPECT_TRUE(ctx.allFinite());
     EXPECT_EQ(ctx.of(Op::Fill).size(), 2);
     EXPECT_TRUE(ctx.of(Op::Image).isEmpty());
-    EXPECT_TRUE(state.allFlightAnnotations.isEmpty());
+    EXPECT_TRUE(screens.allFlightAnnotations.isEmpty());
 }
 
 TEST_F(RouteViewTest, ByRouteViewPutsEveryAircraftOnOneCurveTurnedAlike) {
@@ -270,8 +270,8 @@ TEST_F(RouteViewTest, TripsViewDrawsOlderFlightsFirstWithTheirBubbles) {
     const QList<Op> bubbles = ctx.of(Op::Image);
     ASSERT_EQ(bubbles.size(), 2);
     EXPECT_EQ(bubbles[0].rect.size(), QSizeF(100, 30));
-    ASSERT_EQ(state.allFlightAnnotations.size(), 2);
-    EXPECT_EQ(state.allFlightAnnotations[0]->sAirportCode, "CDG");
+    ASSERT_EQ(screens.allFlightAnnotations.size(), 2);
+    EXPECT_EQ(screens.allFlightAnnotations[0]->sAirportCode, "CDG");
     EXPECT_TRUE(map.annotations().isEmpty());
     // Both airports of each flight get a dot, under the paths.
     EXPECT_EQ(ctx.of(Op::Fill).size(), 4);

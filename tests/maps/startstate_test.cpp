@@ -2,10 +2,11 @@
 
 #include <QTemporaryDir>
 
-#include "flightmaps/markers.h"
 #include "platform/foundation/paths.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/window.h"
+#include "screenkit/markers.h"
+#include "screenkit/screenstate.h"
 #include "shell/appdelegate.h"
 
 // Start-up clears the map and location state that a previous run could have left.
@@ -18,14 +19,14 @@ TEST(MapStartState, LaunchClearsLocationAndAircraftAnnotations) {
     {
         jl::AppDelegate_iPhone d;
         d.currLocation = jl::GeoLocation(52.5, 13.4);
-        d.currPlacemark =
+        jl::screenState().currPlacemark =
             std::make_shared<jl::map::Placemark>(jl::map::Coordinate{52.5, 13.4}, QVariantMap{});
-        d.allFlightAnnotations.append(std::make_shared<jl::FlightAnotation>());
+        jl::screenState().allFlightAnnotations.append(std::make_shared<jl::FlightAnotation>());
         d.setWindow(&window);
         EXPECT_TRUE(d.didFinishLaunchingWithOptions({}));
         EXPECT_FALSE(d.currLocation.has_value());
-        EXPECT_EQ(d.currPlacemark, nullptr);
-        EXPECT_TRUE(d.allFlightAnnotations.isEmpty());
+        EXPECT_EQ(jl::screenState().currPlacemark, nullptr);
+        EXPECT_TRUE(jl::screenState().allFlightAnnotations.isEmpty());
     }
     jl::ui::AlertView::dismissAll();
     jl::Paths::setDocuments(savedDocs);

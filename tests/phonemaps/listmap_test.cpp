@@ -76,8 +76,8 @@ TEST_F(ListMap, ALineTouchOpensTheFirstAircraftWithinTwentyPoints) {
                  named({.number = "2", .statusCode = "A", .status = "Active", .to = "ORD"})},
                 2, false);
     paint(map);
-    ASSERT_EQ(state.allFlightAnnotations.size(), 2) << "the route view collected its aircraft";
-    const auto first = state.allFlightAnnotations[0];
+    ASSERT_EQ(screens.allFlightAnnotations.size(), 2) << "the route view collected its aircraft";
+    const auto first = screens.allFlightAnnotations[0];
     const QPointF at = map->convertCoordinate(first->coordinate());
     struct Case {
         QPointF offset;
@@ -98,7 +98,7 @@ TEST_F(ListMap, ALineTouchOpensTheFirstAircraftWithinTwentyPoints) {
     auto near = std::make_shared<FlightAnotation>();
     near->setCoordinate(map->convertPoint(at + QPointF(5, 5)));
     near->flightObj = state.JetloreObjects->at(1);
-    state.allFlightAnnotations = {first, near};
+    screens.allFlightAnnotations = {first, near};
     list->returnToRootView(at + QPointF(4, 4));
     ASSERT_NE(openedDetail(), nullptr);
     EXPECT_EQ(openedDetail()->qzObj(), first->flightObj);

@@ -4,13 +4,13 @@
 
 #include "core/appstate.h"
 #include "flightmaps/bannerview.h"
-#include "flightmaps/markers.h"
 #include "flightmaps/overlaybuilders.h"
 #include "flightmaps/routeviews.h"
 #include "flightmaps/tripsmapview.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/transitions.h"
+#include "screenkit/markers.h"
 #include "support/appfixture.h"
 #include "trips/tripsmapside.h"
 
@@ -156,9 +156,9 @@ TEST_F(TripsMap, ATapWithinTwentyPointsOfABubbleStartsTheLookup) {
     TripsMapView view(QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
     view.setTarget(target);
     paint(view.TripsMap());
-    ASSERT_EQ(state.allFlightAnnotations.size(), 2) << "the route view made the bubbles";
+    ASSERT_EQ(screens.allFlightAnnotations.size(), 2) << "the route view made the bubbles";
     const QPointF anchor =
-        view.TripsMap()->convertCoordinate(state.allFlightAnnotations[0]->coordinate());
+        view.TripsMap()->convertCoordinate(screens.allFlightAnnotations[0]->coordinate());
     struct Case {
         QPointF offset;
         bool opens;
@@ -205,7 +205,7 @@ TEST_F(TripsMap, AnEmptyTripListClearsTheMap) {
     EXPECT_FALSE(fourOh.TripsMap()->overlays().isEmpty());
     TripsMapView older(QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
     paint(older.TripsMap());
-    ASSERT_FALSE(state.allFlightAnnotations.isEmpty());
+    ASSERT_FALSE(screens.allFlightAnnotations.isEmpty());
 
     state.TripList.clear();
     fourOh.showFlightPath();
@@ -216,7 +216,7 @@ TEST_F(TripsMap, AnEmptyTripListClearsTheMap) {
     ASSERT_NE(older.route(), nullptr) << "the route stays, empty";
     EXPECT_TRUE(older.route()->points().isEmpty());
     paint(older.TripsMap());
-    EXPECT_TRUE(state.allFlightAnnotations.isEmpty()) << "no bubbles";
+    EXPECT_TRUE(screens.allFlightAnnotations.isEmpty()) << "no bubbles";
 }
 
 // The phone trips screen's map side, on a plain screen with a table and a toolbar.

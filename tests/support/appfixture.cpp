@@ -48,6 +48,7 @@ void AppTest::SetUp() {
     jl::Clock::reset();
     jl::ui::AlertView::dismissAll();
     jl::AppDelegateState::setShared(&state);
+    jl::ScreenState::setShared(&screens);
 }
 
 void AppTest::TearDown() {
@@ -56,6 +57,7 @@ void AppTest::TearDown() {
     if (!saved_) return;
     const Saved& s = *saved_;
     jl::AppDelegateState::setShared(nullptr);
+    jl::ScreenState::setShared(nullptr);
     if (jl::LocalStore::shared() == &store) jl::LocalStore::setShared(s.store);
     store.close();
     jl::Paths::setDocuments(s.documents);

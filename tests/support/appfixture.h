@@ -9,6 +9,7 @@
 
 #include "core/appstate.h"
 #include "core/localstore.h"
+#include "screenkit/screenstate.h"
 #include "services/services.h"
 #include "support/testsupport.h"
 
@@ -16,13 +17,14 @@ namespace jltest {
 
 // The process-wide state a test may change, saved when the test starts and put
 // back when it ends, whatever the test did: the folders (documents, bundle,
-// caches), the shared store and shared application state, the device profile,
+// caches), the shared store, the shared application and screen state, the device profile,
 // the deployment settings, the string mode, the clock, the time zone and the
 // open alert boxes.
 //
 // Each test starts with an empty documents folder of its own, a phone with
 // system 4.2, the deployment's defaults, the real strings, the system clock, no
-// alert box, and `state` registered as the shared application state. Derive a
+// alert box, `state` registered as the shared application state and `screens` as
+// the screens' shared state. Derive a
 // fixture from AppTest and ask for more with the helpers.
 class AppTest : public ::testing::Test {
 protected:
@@ -46,6 +48,7 @@ protected:
     QTemporaryDir dir;
     jl::LocalStore store;
     jl::AppDelegateState state;
+    jl::ScreenState screens;
     std::unique_ptr<jl::Services> services_;
 
 private:
