@@ -15,6 +15,7 @@
 #include "platform/foundation/strings.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/navigationcontroller.h"
+#include "screenkit/screenstate.h"
 #include "screenkit/tabletpanes.h"
 #include "search/mapselectview.h"
 
@@ -230,7 +231,7 @@ void TabletMapScreen::showFlightPath() {
         annotations_.clear();
         switch (kind_) {
             case ByAirport: {
-                app.allFlightAnnotations.clear();
+                screenState().allFlightAnnotations.clear();
                 Drawing d = airportBoard(flights_, app.deparatureType == 0, nullptr);
                 annotations_ = d.markers;
                 auto route = std::make_shared<FMapRoute>(d.paths, routeFrame);
@@ -307,7 +308,7 @@ void TabletMapScreen::showFlightPathForFilter() {
     auto& app = appDelegate();
     if (!overlays_) {
         app.isAsded = false;
-        app.allFlightAnnotations.clear();
+        screenState().allFlightAnnotations.clear();
         const map::CoordinateRegion region = route_ ? route_->region() : FMap_->region();
         FMap_->removeAnnotations(FMap_->annotations());
         FMap_->setRegion(region);
@@ -429,10 +430,9 @@ void TabletMapScreen::didDeselectAnnotationView(map::MapView&, map::AnnotationVi
 
 void TabletMapScreen::returnToRootView(const QPointF& point) {
     if (!FMap_) return;
-    const auto& app = appDelegate();
-    if (app.allFlightAnnotations.isEmpty()) return;
-    if (auto hit = flightAnnotationNear(*FMap_, app.allFlightAnnotations, point))
-        showJetloreInPopOver(hit);
+    const auto& planes = screenState().allFlightAnnotations;
+    if (planes.isEmpty()) return;
+    if (auto hit = flightAnnotationNear(*FMap_, planes, point)) showJetloreInPopOver(hit);
 }
 
 // ---- popovers ---------------------------------------------------------------------------------
