@@ -131,12 +131,22 @@ BENCHMARK(BM_BareExpat)->Unit(benchmark::kMillisecond);
 int reportFigures() {
     bench::Figures fig;
     const QByteArray answer = bigAnswer();
-    const bench::Pair parse = bench::interleaved(
-        21, [&] { parseWithReader(answer); }, [&] { parseBare(answer); });
-    fig.ratio("TripIt reader / bare expat, 50 trips and 200 air objects", parse.ratio(), 1.5,
-              "reader " + std::to_string(parse.measured / 1e6) + " ms, expat " +
-                  std::to_string(parse.baseline / 1e6) + " ms, " + std::to_string(answer.size()) +
-                  " bytes");
+    // Each round reads the answer with both, one right after the other; the
+    // figure is the median of the rounds' ratios, so that a round slowed by the
+    // machine's other work slows both sides of its ratio.
+    std::vector<double> ratios, readers, bares;
+    for (int round = 0; round < 101; ++round) {
+        const double reader = bench::nanos([&] { parseWithReader(answer); });
+        const double bare = bench::nanos([&] { parseBare(answer); });
+        readers.push_back(reader);
+        bares.push_back(bare);
+        ratios.push_back(reader / bare);
+    }
+    fig.ratio("TripIt reader / bare expat, 50 trips and 200 air objects", bench::median(ratios),
+              1.5,
+              "reader " + std::to_string(bench::median(readers) / 1e6) + " ms, expat " +
+                  std::to_string(bench::median(bares) / 1e6) + " ms (medians), " +
+                  std::to_string(answer.size()) + " bytes");
 
     std::vector<double> imports, firsts, lists;
     bool ok = true;

@@ -1,6 +1,7 @@
 #include "services/tripit/parsetrip.h"
 
 #include <array>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/foundation/userdefaults.h"
@@ -41,9 +42,11 @@ enum class Tag : std::uint8_t {
     IsPurchased,
 };
 
+}  // namespace
+
 // What one element name (lower case) means in each group; -1 where it means
 // nothing there.
-struct Entry {
+struct TripElementEntry {
     Tag tag = Tag::Other;
     std::int8_t tripField = -1;
     std::int8_t segField = -1;
@@ -52,6 +55,10 @@ struct Entry {
     std::int8_t headerField = -1;
     std::int8_t imageField = -1;
 };
+
+namespace {
+
+using Entry = TripElementEntry;
 
 using TripText = QString Trip::*;
 constexpr std::array<std::pair<const char*, TripText>, 6> kTripTexts{{
@@ -183,17 +190,36 @@ const Table& table() {
 
 const Entry kNone{};
 
+// A name as it was last written and its entry. An answer uses a few dozen
+// names over and over; a hit spares the case folding and the table's hash.
+struct CachedName {
+    char name[32];
+    std::uint8_t size = 0;
+    const Entry* entry = nullptr;
+};
+
 // The entry of an element name, matched ignoring (ASCII) case.
 const Entry& lookup(std::string_view name) {
     char lower[32];
-    if (name.size() > sizeof lower) return kNone;
+    if (name.empty() || name.size() > sizeof lower) return kNone;
+    static thread_local std::array<CachedName, 128> cache{};
+    const size_t slot = (name.size() * 31u + std::uint8_t(name.front()) * 7u +
+                         std::uint8_t(name[name.size() / 2]) * 3u + std::uint8_t(name.back())) &
+                        (cache.size() - 1);
+    CachedName& c = cache[slot];
+    if (c.entry && c.size == name.size() && std::memcmp(c.name, name.data(), name.size()) == 0)
+        return *c.entry;
     for (size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        lower[i] = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+        const char ch = name[i];
+        lower[i] = (ch >= 'A' && ch <= 'Z') ? char(ch + 32) : ch;
     }
     const Table& t = table();
     auto it = t.find(std::string_view(lower, name.size()));
-    return it == t.end() ? kNone : it->second;
+    const Entry& e = it == t.end() ? kNone : it->second;
+    std::memcpy(c.name, name.data(), name.size());
+    c.size = std::uint8_t(name.size());
+    c.entry = &e;
+    return e;
 }
 
 bool isTrue(const QString& text) {
@@ -221,6 +247,7 @@ ParseTrip::~ParseTrip() = default;
 
 bool ParseTrip::parseXMLFileAtURL(const QByteArray& data) {
     airCount_ = 0;
+    open_.clear();
     XmlReader reader(*this);
     return reader.parse(data);
 }
@@ -232,9 +259,11 @@ QString ParseTrip::text() const {
 void ParseTrip::characters(std::string_view text) { buffer_.append(text); }
 
 void ParseTrip::startElement(std::string_view name, const XmlAttributes&) {
-    if (name.empty()) return;
     buffer_.clear();
     const Entry& e = lookup(name);
+    // The end tag names the same element (the reader takes no other): its entry
+    // is taken from here.
+    open_.push_back(&e);
     switch (e.tag) {
         case Tag::Trip:
             kind_ = 12;
@@ -298,8 +327,9 @@ void ParseTrip::startElement(std::string_view name, const XmlAttributes&) {
 }
 
 void ParseTrip::endElement(std::string_view name) {
-    if (name.empty()) return;
-    const Entry& e = lookup(name);
+    if (open_.empty()) return;
+    const Entry& e = *open_.back();
+    open_.pop_back();
     if (e.tag == Tag::Other && e.tripField < 0 && e.segField < 0 && e.travField < 0 &&
         e.resField < 0 && e.headerField < 0 && e.imageField < 0)
         return;

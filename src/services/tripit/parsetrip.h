@@ -4,11 +4,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/tripitrecords.h"
 #include "platform/foundation/xmlreader.h"
 
 namespace jl {
+
+struct TripElementEntry;
 
 // The error element of a TripIt answer.
 struct ErrorObj {
@@ -76,6 +79,8 @@ private:
     std::shared_ptr<Address> address_;
     int airCount_ = 0;
     bool writesDefaults_ = true;
+    // What each open element's name means, innermost last.
+    std::vector<const TripElementEntry*> open_;
 };
 
 }  // namespace jl

@@ -1,5 +1,6 @@
 #include "services/tripit/tripitimport.h"
 
+#include "platform/sqlite/statement.h"
 #include "services/tripit/tripitstore.h"
 
 namespace jl {
@@ -25,11 +26,22 @@ TripItImport::Result TripItImport::answer(const std::optional<QByteArray>& text)
         cancel();
         return r;
     }
+    // One answer's rows are written in one transaction, which is committed
+    // whatever the answer held: a transaction per row would wait for the disk
+    // hundreds of times.
+    sql::Transaction batch(store_.database());
+    r = read(*text);
+    batch.commit();
+    return r;
+}
+
+TripItImport::Result TripItImport::read(const QByteArray& text) {
+    Result r;
     ParseTrip parser(*this);
     parser.setWritesDefaults(writesDefaults_);
     parser_ = &parser;
     loginExpired_ = 0;
-    r.wellFormed = parser.parseXMLFileAtURL(*text);
+    r.wellFormed = parser.parseXMLFileAtURL(text);
     parser_ = nullptr;
     r.error = parser.error();
     r.loginExpired = loginExpired_;

@@ -43,6 +43,7 @@ public:
     void setWritesDefaults(bool on) { writesDefaults_ = on; }
 
 private:
+    Result read(const QByteArray& text);
     void updateTripDatabase(const std::shared_ptr<Trip>& trip) override;
     void updateTripitObjectDatabase(const std::shared_ptr<AirObject>& object) override;
     void loginExpired() override { ++loginExpired_; }

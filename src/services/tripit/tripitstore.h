@@ -29,6 +29,8 @@ public:
     explicit TripItStore(AppDelegateState& state);
     // Another user database than the state's (tools that open a data folder).
     void setDatabase(sqlite3* db) { dbOverride_ = db; }
+    // The database the rows are in (an import writes one answer in one transaction).
+    sqlite3* database() const { return db(); }
 
     // The marks.
     void resetTripData();          // every row: not renewed
