@@ -68,15 +68,26 @@ public:
     QPointer<jl::JetloreViewController> trips;
 };
 
-// For start-up measurements: prints "first paint" once the first paint of the
-// window is done, then ends the application.
+// The process's peak resident memory so far, as "peak kB N" (start-up measurements).
+QString peakMemoryLine() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return QStringLiteral("peak kB ") +
+                       QString::fromLatin1(line.mid(6).trimmed().split(' ').value(0));
+    return QStringLiteral("peak kB 0");
+}
+
+// For start-up measurements: prints "first paint" (and the peak memory) once the
+// first paint of the window is done, then ends the application.
 class FirstPaintExit : public QObject {
 public:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() == QEvent::Paint && !seen_) {
             seen_ = true;
             QTimer::singleShot(0, [] {
-                QTextStream(stdout) << "first paint" << Qt::endl;
+                QTextStream(stdout) << "first paint" << Qt::endl << peakMemoryLine() << Qt::endl;
                 QApplication::exit(0);
             });
         }

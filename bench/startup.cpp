@@ -1,8 +1,10 @@
 // Start-up to the first painted window, offscreen: the application on the phone
-// (a data folder made by an earlier start, as on every start after the first)
-// against a bare Qt program whose window holds one label. Each program prints
-// "first paint" once its window is painted; the time runs from the start of the
-// process to that line. Rounds alternate between the two, medians compared.
+// and on the tablet (a data folder made by an earlier start, as on every start
+// after the first) against a bare Qt program whose window of the same size holds
+// one label: what any Qt program pays before its first frame, the floor. Each
+// program prints "first paint" once its window is painted, then its peak memory;
+// the time runs from the start of the process to that line. Rounds alternate
+// between the two, medians compared.
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -18,9 +20,13 @@ struct Launch {
     QStringList arguments;
 };
 
-// Milliseconds from the start of the process to its "first paint" line; a
-// negative value when the program failed.
-double timeToFirstPaint(const Launch& l, const QProcessEnvironment& env) {
+struct Start {
+    double ms = -1;       // negative when the program failed
+    double peakKb = 0;    // its peak resident memory at the first paint
+};
+
+// Milliseconds from the start of the process to its "first paint" line.
+Start timeToFirstPaint(const Launch& l, const QProcessEnvironment& env) {
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -34,11 +40,45 @@ double timeToFirstPaint(const Launch& l, const QProcessEnvironment& env) {
     }
     const double ms = double(t.nsecsElapsed()) / 1e6;
     p.waitForFinished(20000);
+    out += p.readAllStandardOutput();
     if (!out.contains("first paint\n")) {
         std::fprintf(stderr, "startup: %s did not report its first paint\n", qPrintable(l.program));
-        return -1;
+        return {};
     }
-    return ms;
+    Start s;
+    s.ms = ms;
+    const qsizetype at = out.indexOf("peak kB ");
+    if (at >= 0) s.peakKb = out.mid(at + 8).split('\n').value(0).toDouble();
+    return s;
+}
+
+bool measure(bench::Figures& fig, const char* family, const Launch& app, const Launch& bare,
+             const QProcessEnvironment& env) {
+    // The first start makes the data folder; both programs' files are then cached.
+    const Start first = timeToFirstPaint(app, env);
+    if (first.ms < 0 || timeToFirstPaint(bare, env).ms < 0) return false;
+    std::vector<double> a, b, ma, mb;
+    for (int round = 0; round < 15; ++round) {
+        const Start x = timeToFirstPaint(app, env), y = timeToFirstPaint(bare, env);
+        if (x.ms < 0 || y.ms < 0) return false;
+        a.push_back(x.ms);
+        b.push_back(y.ms);
+        ma.push_back(x.peakKb);
+        mb.push_back(y.peakKb);
+    }
+    const double ta = bench::median(a), tb = bench::median(b);
+    const double pa = bench::median(ma), pb = bench::median(mb);
+    std::printf("%s: first start (data folder made): %.1f ms\n", family, first.ms);
+    const std::string f = family;
+    fig.ratio("first painted " + f + " window / bare Qt window of its size, offscreen", ta / tb,
+              1.3,
+              "application " + std::to_string(ta) + " ms, bare window " + std::to_string(tb) +
+                  " ms");
+    fig.ratio("peak memory at the first paint, " + f + " / bare Qt window", pb > 0 ? pa / pb : 99,
+              1.5,
+              "application " + std::to_string(pa / 1024) + " MB, bare window " +
+                  std::to_string(pb / 1024) + " MB");
+    return true;
 }
 
 }  // namespace
@@ -52,25 +92,18 @@ int main(int argc, char** argv) {
     env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
 
-    const Launch jetlore{QStringLiteral(JETLORE_APP),
-                         {QStringLiteral("--data-dir"), dir.filePath(QStringLiteral("documents")),
-                          QStringLiteral("--exit-after-first-paint")}};
-    const Launch bare{QStringLiteral(JETLORE_BARE_WINDOW), {}};
-
-    // The first start makes the data folder; both programs' files are then cached.
-    const double first = timeToFirstPaint(jetlore, env);
-    if (first < 0 || timeToFirstPaint(bare, env) < 0) return 1;
-
-    std::vector<double> a, b;
-    for (int round = 0; round < 15; ++round) {
-        a.push_back(timeToFirstPaint(jetlore, env));
-        b.push_back(timeToFirstPaint(bare, env));
-    }
-    const double ma = bench::median(a), mb = bench::median(b);
-    std::printf("first start (data folder made): %.1f ms\n", first);
+    const QString data = dir.filePath(QStringLiteral("documents"));
+    const QString firstPaint = QStringLiteral("--exit-after-first-paint");
+    const QString jetlore = QStringLiteral(JETLORE_APP), bare = QStringLiteral(JETLORE_BARE_WINDOW);
     bench::Figures fig;
-    fig.ratio(
-        "first painted phone window / bare Qt window with one label, offscreen", ma / mb, 1.3,
-        "application " + std::to_string(ma) + " ms, bare window " + std::to_string(mb) + " ms");
+    if (!measure(fig, "phone", {jetlore, {QStringLiteral("--data-dir"), data, firstPaint}},
+                 {bare, {}}, env))
+        return 1;
+    if (!measure(fig, "tablet",
+                 {jetlore,
+                  {QStringLiteral("--family"), QStringLiteral("tablet"), QStringLiteral("--data-dir"),
+                   data + QStringLiteral("-tablet"), firstPaint}},
+                 {bare, {QStringLiteral("--tablet")}}, env))
+        return 1;
     return fig.status();
 }

@@ -147,6 +147,8 @@ void HistoryCache::save() {
     sqlite3* db = s.database();
     if (!db || !s.store) return;
     sql::BusyGuard guard(s.store->busyFlag());
+    // The row and the purge are one write: one commit to wait for on the disk.
+    sql::Transaction write(db, true);
     const QString k = key(s.requestedURL);
     qint64 pk = -1;
     {
@@ -171,12 +173,13 @@ void HistoryCache::save() {
     st.bind(7, savedAt);
     if (pk >= 0) st.bindInt(8, pk);
     if (!st.run()) return;
-    // The answer just stored is the one a fresh hit on this row will read.
-    s.store->answerMemo().remember({k, pk >= 0 ? pk : sqlite3_last_insert_rowid(db), savedAt},
-                                   *s.JetloreObjects, *s.AggregatedAirportObjects,
-                                   *s.AirlineDetailObjects);
+    const qint64 rowid = pk >= 0 ? pk : sqlite3_last_insert_rowid(db);
     st = sql::Statement();
     purgeHeld(db);  // every save purges, under the same hold of the flag
+    if (!write.commit()) return;
+    // The answer just stored is the one a fresh hit on this row will read.
+    s.store->answerMemo().remember({k, rowid, savedAt}, *s.JetloreObjects,
+                                   *s.AggregatedAirportObjects, *s.AirlineDetailObjects);
 }
 
 void HistoryCache::purge() {

@@ -140,8 +140,8 @@ TEST(KeyedArchive, RoundTripsEveryKindOfValue) {
     EXPECT_EQ(back->extra, dict);
 }
 
-// Values at every width and length boundary of the format, written by libplist
-// and read back by the archive reader.
+// Values at every width and length boundary of the format, written and read
+// back by the archive.
 TEST(KeyedArchive, ReadsEveryWidthTheWriterUses) {
     const qint64 numbers[] = {0,
                               1,
@@ -197,6 +197,91 @@ TEST(KeyedArchive, ReadsEveryWidthTheWriterUses) {
         ASSERT_TRUE(array.ok()) << length;
         EXPECT_EQ(array.root.items(), items) << length;
     }
+}
+
+// The writer makes its bytes itself: libplist, an independent reader, must read
+// every width and length it writes, keys set twice once with the last value, and
+// references past 255 and 65,535 objects.
+TEST(KeyedArchive, LibplistReadsWhatTheWriterWrites) {
+    struct Case {
+        qint64 count;
+        double ratio;
+        QString name;
+        int children;
+    };
+    const Case cases[] = {
+        {0, 0.0, QStringLiteral(""), 0},
+        {255, -0.5, QString(14, QChar(u'a')), 1},
+        {256, 1e-300, QString(15, QChar(u'b')), 14},
+        {65536, 16777217.0, QString(16, QChar(u'\u00e9')), 15},
+        {4294967296LL, -1e300, QString(70000, QChar(u'c')), 300},
+        {-1, 3.5, QStringLiteral("r\u00e9sum\u00e9 \U0001F6EB"), 70000},
+        {std::numeric_limits<qint64>::min(), 2.0, QStringLiteral("cut\0here"), 2},
+    };
+    for (const Case& c : cases) {
+        Node node;
+        node.count = c.count;
+        node.ratio = c.ratio;
+        node.name = c.name;
+        node.children = QList<std::shared_ptr<Node>>();
+        for (int i = 0; i < c.children; ++i) {
+            auto child = std::make_shared<Node>();
+            child->count = i;  // a distinct number each: many objects
+            node.children->push_back(child);
+        }
+        const QByteArray bytes = KeyedArchiver::archivedData(node);
+        plist_t p = nullptr;
+        plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &p);
+        ASSERT_TRUE(p) << c.count;
+        plist_t objects = plist_dict_get_item(p, "$objects");
+        auto at = [&](plist_t uidNode) {
+            uint64_t uid = 0;
+            plist_get_uid_val(uidNode, &uid);
+            return plist_array_get_item(objects, uint32_t(uid));
+        };
+        plist_t root = at(plist_dict_get_item(plist_dict_get_item(p, "$top"), "root"));
+        uint64_t count = 0;
+        plist_get_uint_val(plist_dict_get_item(root, "count"), &count);
+        EXPECT_EQ(qint64(count), c.count);
+        double ratio = 0;
+        plist_get_real_val(plist_dict_get_item(root, "ratio"), &ratio);
+        EXPECT_EQ(ratio, c.ratio);
+        char* text = nullptr;
+        plist_get_string_val(at(plist_dict_get_item(root, "name")), &text);
+        EXPECT_EQ(QString::fromUtf8(text), c.name.section(QChar(0), 0, 0)) << c.count;
+        free(text);
+        plist_t list = plist_dict_get_item(at(plist_dict_get_item(root, "children")), "NS.objects");
+        ASSERT_EQ(plist_array_get_size(list), uint32_t(c.children));
+        if (c.children > 0) {
+            plist_t last = at(plist_array_get_item(list, uint32_t(c.children - 1)));
+            plist_get_uint_val(plist_dict_get_item(last, "count"), &count);
+            EXPECT_EQ(count, uint64_t(c.children - 1));
+        }
+        plist_free(p);
+    }
+
+    class Twice : public jl::Archivable {
+    public:
+        QString archiveClassName() const override { return QStringLiteral("Twice"); }
+        void encodeWithCoder(jl::KeyedEncoder& c) const override {
+            c.encodeInt("n", 1);
+            c.encodeString("s", QStringLiteral("x"));
+            c.encodeInt("n", 2);
+        }
+    };
+    const QByteArray bytes = KeyedArchiver::archivedData(Twice());
+    plist_t p = nullptr;
+    plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &p);
+    ASSERT_TRUE(p);
+    plist_t objects = plist_dict_get_item(p, "$objects");
+    uint64_t uid = 0;
+    plist_get_uid_val(plist_dict_get_item(plist_dict_get_item(p, "$top"), "root"), &uid);
+    plist_t root = plist_array_get_item(objects, uint32_t(uid));
+    EXPECT_EQ(plist_dict_get_size(root), 3u);  // $class, n, s
+    uint64_t n = 0;
+    plist_get_uint_val(plist_dict_get_item(root, "n"), &n);
+    EXPECT_EQ(n, 2u);
+    plist_free(p);
 }
 
 TEST(KeyedArchive, AbsentValuesStayAbsent) {

@@ -61,8 +61,8 @@
 // one text or data value and the number of values read (objects shared along
 // many paths cannot multiply the work), and refuses cycles. It reads the binary
 // property list with a bounded reader of its own, straight from the bytes, so no
-// shape of the bytes reaches a recursive or tree-building parser; writing uses
-// libplist. Anything malformed or unexpected
+// shape of the bytes reaches a recursive or tree-building parser; it writes the
+// bytes straight as well (libplist reads them back in the tests). Anything malformed or unexpected
 // (wrong magic, a broken property list, a dangling UID, a class that is not
 // allowed, a value of the wrong type for its key) ends decoding with an error
 // message; it never crashes. The container classes above and "NSString",
@@ -144,37 +144,7 @@ private:
 };
 
 // Writes the keys of one object. Handed to Archivable::encodeWithCoder.
-class KeyedEncoder {
-public:
-    void encodeString(const QString& key, const QString& value);  // null -> absent
-    void encodeInt(const QString& key, qint64 value);             // inline whole number
-    void encodeInt32(const QString& key, qint32 value) { encodeInt(key, value); }
-    void encodeDouble(const QString& key, double value);             // inline real
-    void encodeBool(const QString& key, bool value);                 // inline boolean
-    void encodeDate(const QString& key, const QDateTime& value);     // invalid -> absent
-    void encodeData(const QString& key, const QByteArray& value);    // null -> absent
-    void encodeObject(const QString& key, const Archivable* value);  // null -> absent
-    void encodeObject(const QString& key, const std::shared_ptr<const Archivable>& value) {
-        encodeObject(key, value.get());
-    }
-    void encodeValue(const QString& key, const ArchiveValue& value);  // anything; Null -> absent
-    // An array of records; std::nullopt -> absent.
-    template <class List>
-    void encodeObjectArray(const QString& key, const std::optional<List>& list);
-    void encodeArray(const QString& key, const std::optional<std::vector<ArchiveValue>>& items);
-    void encodeDictionary(const QString& key, const ArchiveValue& dictionary) {
-        encodeValue(key, dictionary);
-    }
-
-private:
-    friend class KeyedArchiver;
-    struct State;
-    KeyedEncoder(State* state, void* dict) : state_(state), dict_(dict) {}
-    State* state_;
-    void* dict_;  // the plist dictionary of the object being written
-};
-
-// The name of a key to read: a QString, Latin-1 text or a UTF-8 literal. Names in
+// The name of a key to read or write: a QString, Latin-1 text or a UTF-8 literal. Names in
 // plain ASCII (all of ours) are looked up as they stand, without a conversion or
 // an allocation. It only refers to the text it was made from: pass it, never keep it.
 class ArchiveKey {
@@ -185,6 +155,13 @@ public:
         : bytes_(utf8 ? utf8 : ""), size_(qsizetype(std::strlen(bytes_))) {}
 
     QString toString() const;
+    // The name's bytes when it was given as bytes (Latin-1 or UTF-8); false for a QString.
+    bool bytes(const char** at, qsizetype* size) const {
+        if (utf16_) return false;
+        *at = bytes_;
+        *size = size_;
+        return true;
+    }
     // The name in UTF-8 up to its first NUL (the form libplist compares keys in),
     // followed by a NUL: in buffer when it fits, in spill otherwise.
     std::string_view utf8(char* buffer, qsizetype capacity, QByteArray& spill) const;
@@ -194,6 +171,36 @@ private:
     const char* bytes_ = nullptr;
     qsizetype size_ = 0;
     bool latin1_ = false;
+};
+
+class KeyedEncoder {
+public:
+    void encodeString(ArchiveKey key, const QString& value);  // null -> absent
+    void encodeInt(ArchiveKey key, qint64 value);             // inline whole number
+    void encodeInt32(ArchiveKey key, qint32 value) { encodeInt(key, value); }
+    void encodeDouble(ArchiveKey key, double value);             // inline real
+    void encodeBool(ArchiveKey key, bool value);                 // inline boolean
+    void encodeDate(ArchiveKey key, const QDateTime& value);     // invalid -> absent
+    void encodeData(ArchiveKey key, const QByteArray& value);    // null -> absent
+    void encodeObject(ArchiveKey key, const Archivable* value);  // null -> absent
+    void encodeObject(ArchiveKey key, const std::shared_ptr<const Archivable>& value) {
+        encodeObject(key, value.get());
+    }
+    void encodeValue(ArchiveKey key, const ArchiveValue& value);  // anything; Null -> absent
+    // An array of records; std::nullopt -> absent.
+    template <class List>
+    void encodeObjectArray(ArchiveKey key, const std::optional<List>& list);
+    void encodeArray(ArchiveKey key, const std::optional<std::vector<ArchiveValue>>& items);
+    void encodeDictionary(ArchiveKey key, const ArchiveValue& dictionary) {
+        encodeValue(key, dictionary);
+    }
+
+private:
+    friend class KeyedArchiver;
+    struct State;
+    KeyedEncoder(State* state, uint32_t dict) : state_(state), dict_(dict) {}
+    State* state_;
+    uint32_t dict_;  // the dictionary of the object being written
 };
 
 // Reads the keys of one object. Handed to the factories of an ArchiveClassSet.
@@ -302,7 +309,7 @@ public:
 // ---- templates ----
 
 template <class List>
-void KeyedEncoder::encodeObjectArray(const QString& key, const std::optional<List>& list) {
+void KeyedEncoder::encodeObjectArray(ArchiveKey key, const std::optional<List>& list) {
     if (!list) {
         encodeValue(key, ArchiveValue());
         return;
