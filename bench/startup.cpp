@@ -21,8 +21,8 @@ struct Launch {
 };
 
 struct Start {
-    double ms = -1;       // negative when the program failed
-    double peakKb = 0;    // its peak resident memory at the first paint
+    double ms = -1;     // negative when the program failed
+    double peakKb = 0;  // its peak resident memory at the first paint
 };
 
 // Milliseconds from the start of the process to its "first paint" line.
@@ -70,10 +70,9 @@ bool measure(bench::Figures& fig, const char* family, const Launch& app, const L
     const double pa = bench::median(ma), pb = bench::median(mb);
     std::printf("%s: first start (data folder made): %.1f ms\n", family, first.ms);
     const std::string f = family;
-    fig.ratio("first painted " + f + " window / bare Qt window of its size, offscreen", ta / tb,
-              1.3,
-              "application " + std::to_string(ta) + " ms, bare window " + std::to_string(tb) +
-                  " ms");
+    fig.ratio(
+        "first painted " + f + " window / bare Qt window of its size, offscreen", ta / tb, 1.3,
+        "application " + std::to_string(ta) + " ms, bare window " + std::to_string(tb) + " ms");
     fig.ratio("peak memory at the first paint, " + f + " / bare Qt window", pb > 0 ? pa / pb : 99,
               1.5,
               "application " + std::to_string(pa / 1024) + " MB, bare window " +
@@ -101,8 +100,8 @@ int main(int argc, char** argv) {
         return 1;
     if (!measure(fig, "tablet",
                  {jetlore,
-                  {QStringLiteral("--family"), QStringLiteral("tablet"), QStringLiteral("--data-dir"),
-                   data + QStringLiteral("-tablet"), firstPaint}},
+                  {QStringLiteral("--family"), QStringLiteral("tablet"),
+                   QStringLiteral("--data-dir"), data + QStringLiteral("-tablet"), firstPaint}},
                  {bare, {QStringLiteral("--tablet")}}, env))
         return 1;
     return fig.status();

@@ -487,7 +487,14 @@ void AppDelegate_iPad::restoreHistory() {
     loadHistory();
 }
 
-void AppDelegate_iPad::tabletWifiWatch() { startWifiWatch(); }
+// The network information comes through the network module: the watch starts
+// once the first screen shows, so that neither loads before it.
+void AppDelegate_iPad::tabletWifiWatch() {
+    if (window)
+        window->afterFirstFrame(&frameWaits_, [this] { startWifiWatch(); });
+    else
+        startWifiWatch();
+}
 
 void AppDelegate_iPad::rootScreenAndWindow() {
     startAccelerometer();
@@ -496,7 +503,14 @@ void AppDelegate_iPad::rootScreenAndWindow() {
     showInWindow(mainView);
     subscribeToOAuthNotifications();
     willRunStep("registerForRemoteNotificationTypes");
-    details_->registerForRemoteNotificationTypes(kAlertAndSound);
+    // The push service's connection opens once the first screen shows.
+    auto details = details_;
+    if (window)
+        window->afterFirstFrame(&frameWaits_, [details] {
+            details->registerForRemoteNotificationTypes(kAlertAndSound);
+        });
+    else
+        details_->registerForRemoteNotificationTypes(kAlertAndSound);
 }
 
 void AppDelegate_iPad::activationWifiAndSync() {

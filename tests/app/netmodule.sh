@@ -3,7 +3,8 @@
 #   netmodule.sh CASE APP WORKDIR
 # missing:  without the module the application does not start and says why.
 # broken:   a module that cannot be loaded is reported; the application runs on.
-# late:     neither the module nor the libraries behind it load before the first paint,
+# late:     neither the module nor the libraries behind it load before the first paint
+#           (phone and tablet),
 #           and nothing of the web engine or positioning loads at all.
 # handover: a second start with a URL hands it to the running instance (over the
 #           session bus when one runs, else over the socket in the runtime folder).
@@ -53,16 +54,18 @@ broken)
         fail "the failed load was not reported: $(cat "$work/err")"
     ;;
 late)
-    LD_DEBUG=files "$app" --data-dir "$work/data" --exit-after-first-paint >"$work/out" 2>"$work/err" ||
-        fail "did not start: $(tail -n 5 "$work/err")"
-    grep -q "first paint" "$work/out" || fail "no first paint"
-    if grep -E "file=[^ ]*(jetlore-net|libQt6Network|libcrypto)" "$work/err" >&2; then
-        fail "loaded before the first paint"
-    fi
-    # The web engine and positioning load only when a web page or a place opens.
-    if grep -E "file=[^ ]*(jetlore-web|jetlore-position|libQt6WebEngine|libQt6Positioning)" "$work/err" >&2; then
-        fail "the web engine or positioning loaded at start"
-    fi
+    for family in phone tablet; do
+        LD_DEBUG=files "$app" --family $family --data-dir "$work/data-$family" --exit-after-first-paint \
+            >"$work/out" 2>"$work/err" || fail "$family did not start: $(tail -n 5 "$work/err")"
+        grep -q "first paint" "$work/out" || fail "$family: no first paint"
+        if grep -E "file=[^ ]*(jetlore-net|libQt6Network|libcrypto)" "$work/err" >&2; then
+            fail "$family: loaded before the first paint"
+        fi
+        # The web engine and positioning load only when a web page or a place opens.
+        if grep -E "file=[^ ]*(jetlore-web|jetlore-position|libQt6WebEngine|libQt6Positioning)" "$work/err" >&2; then
+            fail "$family: the web engine or positioning loaded at start"
+        fi
+    done
     ;;
 handover | handover-run)
     "$app" --data-dir "$work/data" >"$work/first.out" 2>"$work/first.err" &

@@ -241,7 +241,6 @@ TEST_F(DelegateTest, TabletLaunchRunsItsStepsInOrder) {
         "migrationforAddingPushNotifications",
         "loadHistory",
         "loadFavsAirport",
-        "startWifiWatch",
         "tripsTableMigration",
         "trips.tripsTableMigration",
         "populateTripList",
@@ -252,12 +251,17 @@ TEST_F(DelegateTest, TabletLaunchRunsItsStepsInOrder) {
         "makeKeyAndVisible",
         "subscribeOAuthNotifications",
         "registerForRemoteNotificationTypes",
-        "details.registerForRemoteNotificationTypes 6",
         "pushLaunch",
     };
     EXPECT_EQ(d.log, expected);
     EXPECT_EQ(window.rootViewController(), d.mainView.data());
+    // The Wi-Fi watch and the push connection (the network module's) start once
+    // the first screen shows.
+    EXPECT_FALSE(d.IsNetWork);
+    ASSERT_TRUE(runMainLoopUntil([&] { return d.log.contains("startWifiWatch"); }, 5));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(d.IsNetWork);
+    EXPECT_EQ(d.log.count("details.registerForRemoteNotificationTypes 6"), 1);
 }
 
 TEST_F(DelegateTest, LaunchOptionsDecideTheTripItSteps) {

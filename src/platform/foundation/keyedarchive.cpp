@@ -464,9 +464,8 @@ struct KeyedEncoder::State {
     QHash<QString, uint64_t> classUids;
     struct TextHash {
         size_t operator()(const QString& s) const {
-            return std::hash<std::u16string_view>()(
-                std::u16string_view(reinterpret_cast<const char16_t*>(s.constData()),
-                                    size_t(s.size())));
+            return std::hash<std::u16string_view>()(std::u16string_view(
+                reinterpret_cast<const char16_t*>(s.constData()), size_t(s.size())));
         }
     };
     std::unordered_map<QString, uint64_t, TextHash> stringUids;
@@ -489,8 +488,7 @@ struct KeyedEncoder::State {
         // records) is found by its address; the slot's copy keeps that text
         // alive, so the address cannot come back with other contents.
         TextSlot& slot = textSlots[(quintptr(s.constData()) >> 4) % kTextSlots];
-        if (slot.text.constData() == s.constData() && slot.text.size() == s.size() &&
-            !s.isEmpty())
+        if (slot.text.constData() == s.constData() && slot.text.size() == s.size() && !s.isEmpty())
             return slot.uid;
         const uint64_t uid = stringUidByContents(s);
         slot = {s, uid};
@@ -576,8 +574,7 @@ struct KeyedEncoder::State {
                 const PlistWriter::Ref keys = w.array();
                 const PlistWriter::Ref refs = w.array();
                 for (size_t i = 0; i < v.dictionaryKeys().size(); ++i) {
-                    w.append(keys,
-                             w.uid(encode(ArchiveValue::string(v.dictionaryKeys()[i]))));
+                    w.append(keys, w.uid(encode(ArchiveValue::string(v.dictionaryKeys()[i]))));
                     w.append(refs, w.uid(encode(v.items()[i])));
                 }
                 w.set(dict, "NS.keys", keys);
