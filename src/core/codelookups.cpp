@@ -288,14 +288,20 @@ std::shared_ptr<AirportCodes> AirportCodes::fromCoder(KeyedDecoder& c) {
 }
 
 bool AirportCodes::getAirportDetails(const QString& airportCode) {
-    sql::Statement s(db(), std::string(kAirportColumns) + " where airportcode=?");
-    s.bind(1, airportCode);
-    if (s.next()) {
-        take(airportRow(s, 0));
-        return true;
+    sqlite3* const current = db();
+    if (!details_ || detailsDb_ != current) {
+        details_ = std::make_shared<sql::Statement>(
+            current, std::string(kAirportColumns) + " where airportcode=?");
+        detailsDb_ = current;
     }
-    clear();
-    return false;
+    sql::Statement& s = *details_;
+    s.reset();
+    s.bind(1, airportCode);
+    const bool found = s.next();
+    if (found) take(airportRow(s, 0));
+    s.reset();  // no read stays open between lookups
+    if (!found) clear();
+    return found;
 }
 
 QString AirportCodes::getCountryName(const QString& countryCode) {

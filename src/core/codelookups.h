@@ -139,6 +139,10 @@ private:
     QString code_, desc_, city_, country_, latitude_, longitude_, faaCode_, icaoCode_, postalCode_,
         stateCode_, timeZone_;
     QList<Entry> currentList_;
+    // The lookup by code, prepared on the first and kept for the next (a map
+    // looks up hundreds in a row); prepared again for another database.
+    std::shared_ptr<sql::Statement> details_;
+    sqlite3* detailsDb_ = nullptr;
 };
 
 // The airline picker's searchable list of the airline table: the patterns go

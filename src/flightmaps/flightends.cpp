@@ -49,8 +49,12 @@ int zoneHours(const QString& code, sqlite3* db) {
 }  // namespace
 
 std::optional<GeoLocation> airportLocation(const QString& code, sqlite3* db) {
-    if (code.trimmed().isEmpty()) return std::nullopt;
     AirportCodes lookup = db ? AirportCodes(db) : AirportCodes();
+    return airportLocation(code, lookup);
+}
+
+std::optional<GeoLocation> airportLocation(const QString& code, AirportCodes& lookup) {
+    if (code.trimmed().isEmpty()) return std::nullopt;
     if (!lookup.getAirportDetails(code)) return std::nullopt;
     return parsePlace(lookup.latitude(), lookup.longitude());
 }

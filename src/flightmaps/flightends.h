@@ -10,10 +10,14 @@
 // places, its position along the path and whether it crosses the date line.
 namespace jl {
 
+class AirportCodes;
+
 // An airport's place from the reference table, by a lookup of its own (never a
 // place an earlier lookup left behind); none for a code the table lacks or a
 // row without a usable place. `db` nullptr reads the shared reference database.
 std::optional<GeoLocation> airportLocation(const QString& code, sqlite3* db = nullptr);
+// The same through a lookup kept for many (its statement stays prepared).
+std::optional<GeoLocation> airportLocation(const QString& code, AirportCodes& lookup);
 
 struct FlightEnds {
     GeoLocation departure, arrival;

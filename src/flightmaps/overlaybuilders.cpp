@@ -97,12 +97,16 @@ void MapOverlayBuilder::draw(const FlightPathObject& flight, Half half) {
     if (!map_ || !flight.sLocation || !flight.eLocation) return;
     const GeoLocation& s = *flight.sLocation;
     const GeoLocation& e = *flight.eLocation;
-    const ScreenPoint p0 = toScreen(map_->convertCoordinate(coordinateOf(s), view_));
-    const ScreenPoint p2 = toScreen(map_->convertCoordinate(coordinateOf(e), view_));
+    // The map's origin in the view's coordinates, found once for all the samples.
+    const QPointF shift = view_ && view_ != map_
+                              ? QPointF(view_->mapFromGlobal(map_->mapToGlobal(QPoint(0, 0))))
+                              : QPointF();
+    const ScreenPoint p0 = toScreen(map_->convertCoordinate(coordinateOf(s)) + shift);
+    const ScreenPoint p2 = toScreen(map_->convertCoordinate(coordinateOf(e)) + shift);
     float world = 0;
     if (half != Half::None)
-        world = float(map_->convertCoordinate({0, 180}, view_).x()) -
-                float(map_->convertCoordinate({0, -180}, view_).x());
+        world = float(map_->convertCoordinate({0, 180}).x()) -
+                float(map_->convertCoordinate({0, -180}).x());
     const double km = kilometres(s, e);
     const float p = float(flight.flightPosition);
     const bool shadow = routes::hasShadow(variant_);
@@ -117,8 +121,8 @@ void MapOverlayBuilder::draw(const FlightPathObject& flight, Half half) {
         Lists l;
         l.curve = routes::makeCurve(variant_, kind, p0, p2, km, half, world);
         for (int i = 0; i < routes::kSampleCount; ++i)
-            l.points[i] =
-                map_->mapPointForPoint(QPointF(l.curve.samples[i].x, l.curve.samples[i].y), view_);
+            l.points[i] = map_->mapPointForPoint(
+                QPointF(l.curve.samples[i].x, l.curve.samples[i].y) - shift);
         auto stored = [&](int i) {
             if (half == Half::None) return true;
             // Strictly inside the world: longitude between -180 and 180.
@@ -149,7 +153,7 @@ void MapOverlayBuilder::draw(const FlightPathObject& flight, Half half) {
     if (path.split.aircraft >= 0 && !path.curve.degenerate) {
         auto a = std::make_shared<FlightAnotation>();
         const routes::ScreenPoint& sample = path.curve.samples[path.split.aircraft];
-        a->setCoordinate(map_->convertPoint(QPointF(sample.x, sample.y), view_));
+        a->setCoordinate(map_->convertPoint(QPointF(sample.x, sample.y) - shift));
         a->flightObj = flight.qzObj;
         if (shadow) a->tfObj = flight.tfObj;
         a->airLineNmae =

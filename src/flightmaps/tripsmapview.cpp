@@ -1,6 +1,7 @@
 #include "tripsmapview.h"
 
 #include "core/appstate.h"
+#include "core/codelookups.h"
 #include "flightmaps/bannerview.h"
 #include "flightmaps/flightends.h"
 #include "flightmaps/overlaybuilders.h"
@@ -73,13 +74,21 @@ bool TripsMapBase::isOlderFlight(const TripFlight& flight) {
 
 QList<std::shared_ptr<FlightPathObject>> TripsMapBase::tripPaths(bool enRoute) {
     QList<std::shared_ptr<FlightPathObject>> out;
+    // Each airport looked up once (trips share their airports), through one lookup
+    // whose statement stays prepared: an unknown one leaves the flight off.
+    AirportCodes lookup;
+    QHash<QString, std::optional<GeoLocation>> places;
+    auto place = [&](const QString& code) {
+        auto it = places.constFind(code);
+        if (it == places.constEnd()) it = places.insert(code, airportLocation(code, lookup));
+        return *it;
+    };
     for (const auto& trip : appDelegate().TripList) {
         if (!trip) continue;
         for (const auto& tf : trip->tripFlights) {
             if (!tf || !present(tf->AirportCode) || !present(tf->DAirportCode)) continue;
-            // Each airport by a lookup of its own: an unknown one leaves the flight off.
-            const auto s = airportLocation(tf->AirportCode);
-            const auto e = airportLocation(tf->DAirportCode);
+            const auto s = place(tf->AirportCode);
+            const auto e = place(tf->DAirportCode);
             if (!s || !e) continue;
             auto p = std::make_shared<FlightPathObject>();
             p->sLocation = *s;

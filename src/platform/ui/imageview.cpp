@@ -24,7 +24,9 @@ void ImageView::setImage(const QPixmap& image) {
 }
 
 void ImageView::setImageNamed(const QString& name) {
-    image_ = imageNamed(name);
+    // A view with a frame draws the drawing at the frame's size: rendering it at
+    // its own size as well would only be thrown away.
+    image_ = size().isEmpty() ? imageNamed(name) : imageNamed(name, size());
     name_ = name;
     update();
 }
