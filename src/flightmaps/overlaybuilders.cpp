@@ -121,8 +121,8 @@ void MapOverlayBuilder::draw(const FlightPathObject& flight, Half half) {
         Lists l;
         l.curve = routes::makeCurve(variant_, kind, p0, p2, km, half, world);
         for (int i = 0; i < routes::kSampleCount; ++i)
-            l.points[i] = map_->mapPointForPoint(
-                QPointF(l.curve.samples[i].x, l.curve.samples[i].y) - shift);
+            l.points[i] =
+                map_->mapPointForPoint(QPointF(l.curve.samples[i].x, l.curve.samples[i].y) - shift);
         auto stored = [&](int i) {
             if (half == Half::None) return true;
             // Strictly inside the world: longitude between -180 and 180.
