@@ -103,16 +103,17 @@ QList<ActionView*> CategoryScrollView::buttons() const {
 bool CategoryScrollView::eventFilter(QObject* watched, QEvent* event) {
     // Drags anywhere on the row (over the buttons too) scroll it.
     if (watched == content_ || content_->isAncestorOf(qobject_cast<QWidget*>(watched))) {
-        auto* me = static_cast<QMouseEvent*>(event);
+        // Only the three mouse cases below read the event as a mouse event.
+        auto mouse = [event] { return static_cast<QMouseEvent*>(event); };
         switch (event->type()) {
             case QEvent::MouseButtonPress:
                 dragging_ = true, moved_ = false;
-                pressPos_ = me->globalPosition();
+                pressPos_ = mouse()->globalPosition();
                 pressOffset_ = offset_;
                 break;
             case QEvent::MouseMove:
                 if (dragging_) {
-                    const double dx = me->globalPosition().x() - pressPos_.x();
+                    const double dx = mouse()->globalPosition().x() - pressPos_.x();
                     if (std::abs(dx) > 4) moved_ = true;
                     if (moved_) setContentOffset(pressOffset_ - dx);
                 }

@@ -183,6 +183,7 @@ TEST(DesktopWindow, PhoneAndTabletShowTheirKeyboardWhileAFieldEdits) {
         SCOPED_TRACE(c.size.width());
         Window window(c.size);
         auto* screen = new FieldScreen;
+        screen->setParent(&window);
         window.setRootViewController(screen);
         window.makeKeyAndVisible();
         QCoreApplication::processEvents();

@@ -32,7 +32,7 @@ private:
 
 TEST(FirstFrame, CallsWaitForTheWindowsFirstFrameInOrder) {
     Window window(Window::phoneSize());
-    window.setRootViewController(new ViewController);
+    window.setRootViewController(new ViewController(&window));
     PaintSeen paint(&window);
     window.makeKeyAndVisible();
     ASSERT_FALSE(window.hasPainted());
