@@ -426,3 +426,30 @@ TEST_F(PlaceDetailsTest, TabletListOpensAPlace) {
     EXPECT_EQ(top->selectedCatgry(), QStringLiteral("Hotels"));
     EXPECT_EQ(top->selectedImageName(), QStringLiteral("Hotel.png"));
 }
+
+// The whole way: the position from the NMEA log through the positioning
+// module, its address from the stand-in's reverse geocoding, then Directions
+// from that address; a second screen shows it at once.
+TEST_F(PlaceDetailsTest, PositionFromTheLogAndTheStandin) {
+    startStandin();
+    services().position().setSourceFactory({});
+    services().position().setGeocoder(nullptr);
+    Deployment::shared().set(
+        QStringLiteral("position/nmea"),
+        QStringLiteral(JETLORE_TEST_DATA "/../../resources/position/demo-atl.nmea"));
+    auto* s = open(place({}));
+    ASSERT_TRUE(s->lookingUp());
+    runMainLoopUntil([&] { return !s->currentLocation().isEmpty(); }, 10);
+    EXPECT_TRUE(s->currentLocation().contains(QStringLiteral(",Atlanta,")))
+        << s->currentLocation().toStdString();
+    EXPECT_TRUE(s->currentLocationll().startsWith(QStringLiteral("33.640")));
+    EXPECT_EQ(s->mapDict().size(), 2);
+    bool asked = false;
+    for (const auto& r : server->requests()) asked = asked || r.path == "/reverse";
+    EXPECT_TRUE(asked);
+
+    auto* next = open(place({}));
+    EXPECT_FALSE(next->lookingUp());
+    EXPECT_EQ(next->mapDict().size(), 2);
+    EXPECT_EQ(services().position().lookupsStarted(), 1);
+}

@@ -4,6 +4,7 @@
 
 #include "geocodeservice.h"
 #include "platform/foundation/deployment.h"
+#include "platform/foundation/fetch.h"
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/services/positionmodule.h"
@@ -179,4 +180,17 @@ TEST_F(LocationTest, NmeaLogThroughTheModule) {
     runMainLoopUntil([] { return false; }, 2.5);
     EXPECT_FALSE(fix);
     EXPECT_EQ(position.lookupsStarted(), 2);
+}
+
+// The maps site's stand-in names the route it was asked for, its values escaped.
+TEST_F(LocationTest, MapsSitePageNamesTheRoute) {
+    HttpRequest request;
+    request.url = QUrl(Deployment::shared().standinBase() +
+                       QStringLiteral("/?z=0.03&saddr=@33.64,-84.43&daddr=%3Cb%3EInn,Atlanta"));
+    std::optional<HttpResponse> response;
+    fetchAsync(request, [&](const HttpResponse& r) { response = r; });
+    runMainLoopUntil([&] { return response.has_value(); }, 10);
+    ASSERT_TRUE(response && response->ok);
+    EXPECT_TRUE(response->body.contains("From: @33.64,-84.43"));
+    EXPECT_TRUE(response->body.contains("To: &lt;b&gt;Inn,Atlanta"));
 }

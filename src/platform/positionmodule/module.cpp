@@ -23,16 +23,20 @@ public:
                              f.timestamp = info.timestamp();
                              if (handlers_.fix) handlers_.fix(f);
                          });
-        QObject::connect(source_, &QGeoPositionInfoSource::errorOccurred, source_,
-                         [this](QGeoPositionInfoSource::Error e) {
-                             if (!running_ || e == QGeoPositionInfoSource::NoError) return;
-                             running_ = false;
-                             source_->stopUpdates();
-                             if (handlers_.failed)
-                                 handlers_.failed(e == QGeoPositionInfoSource::AccessError
-                                                      ? Error::Denied
-                                                      : Error::Other);
-                         });
+        // A refusal, and a desktop without a position service (GeoClue2 not
+        // running), are denials; a timeout or a closed source is not.
+        QObject::connect(
+            source_, &QGeoPositionInfoSource::errorOccurred, source_,
+            [this](QGeoPositionInfoSource::Error e) {
+                if (!running_ || e == QGeoPositionInfoSource::NoError) return;
+                running_ = false;
+                source_->stopUpdates();
+                if (handlers_.failed)
+                    handlers_.failed(e == QGeoPositionInfoSource::AccessError ||
+                                             e == QGeoPositionInfoSource::UnknownSourceError
+                                         ? Error::Denied
+                                         : Error::Other);
+            });
     }
     ~Source() override {
         running_ = false;

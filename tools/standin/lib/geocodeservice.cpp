@@ -99,13 +99,15 @@ QByteArray GeocodeService::answer(double lat, double lon) {
     const std::optional<Town> town = nearestTown(lat, lon);
     if (town) {
         address.insert(QStringLiteral("city"), town->city);
-        if (!town->region.isEmpty()) address.insert(QStringLiteral("state"), town->region);
+        // Airports without a state code give their country as the region.
+        address.insert(QStringLiteral("state"),
+                       town->region.isEmpty() ? town->country : town->region);
         address.insert(QStringLiteral("country_code"), town->country.toLower());
     }
     const QString latText = QString::number(lat, 'f', 7), lonText = QString::number(lon, 'f', 7);
     QStringList display{address.value(QLatin1String("house_number")).toString(),
                         address.value(QLatin1String("road")).toString()};
-    if (town) display << town->city << town->region;
+    if (town) display << town->city << town->region << town->country;
     display.removeAll(QString());
     const QJsonObject o{{"place_id", cell},
                         {"licence", "Stand-in data"},

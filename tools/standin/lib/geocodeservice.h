@@ -9,7 +9,7 @@ namespace jl::standin {
 
 // The reverse geocoding stand-in: GET /reverse?format=jsonv2&lat=..&lon=..
 // answers an address of the Nominatim shape for the point: a street made from
-// the point, and the city, region and country of the nearest reference airport
+// the point, and the city, region (else country) and country of the nearest reference airport
 // within one degree (else none). A request without both coordinates, or with a
 // point outside the globe, answers {"error":"Unable to geocode"}. Failure
 // modes as the flight-data service's (WrongRoot answers a JSON array).

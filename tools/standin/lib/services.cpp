@@ -4,6 +4,7 @@
 #include "flightdata.h"
 #include "geocodeservice.h"
 #include "mapimageservice.h"
+#include "mapssite.h"
 #include "microblog.h"
 #include "placesservice.h"
 #include "weatherfeed.h"
@@ -18,6 +19,7 @@ void installServices(Server& server) {
     MapImageService::installOn(server);
     WeatherFeedService::on(server);
     GeocodeService::installOn(server);
+    MapsSiteService::installOn(server);
 }
 
 }  // namespace jl::standin
