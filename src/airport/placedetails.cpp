@@ -4,14 +4,17 @@
 #include <cmath>
 
 #include "airport/infochrome.h"
+#include "core/appstate.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/strings.h"
 #include "platform/foundation/urlencode.h"
+#include "platform/mapview/annotation.h"
 #include "platform/services/openurl.h"
 #include "platform/ui/actionsheet.h"
 #include "platform/ui/editmenu.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/navigationcontroller.h"
+#include "screenkit/screenstate.h"
 #include "services/location/positionservice.h"
 #include "services/places/placessearch.h"
 #include "services/services.h"
@@ -435,11 +438,21 @@ void DisplayViewController::copy() {
 
 // ---- the device's position
 
+geocode::Placemark DisplayViewController::placemarkOf(const map::Placemark& p) {
+    const QVariantMap& a = p.addressDictionary();
+    return {a.value(QStringLiteral("Thoroughfare")).toString(),
+            a.value(QStringLiteral("City")).toString(),
+            a.value(QStringLiteral("State")).toString()};
+}
+
 void DisplayViewController::FindCoreLocation() {
     PositionService& position = services_.position();
-    if (position.currLocation() && position.currPlacemark()) {
-        currentLocationll_ = coordinatesText(*position.currLocation());
-        currentLocation_ = placemarkText(*position.currPlacemark());
+    // The run's position, once a screen has found it and its address.
+    const auto& location = appDelegate().currLocation;
+    const auto& placemark = screenState().currPlacemark;
+    if (location && placemark) {
+        currentLocationll_ = coordinatesText({location->latitude, location->longitude, {}});
+        currentLocation_ = placemarkText(placemarkOf(*placemark));
         return;
     }
     if (PositionService::lookupsRefused()) return;
@@ -462,14 +475,13 @@ void DisplayViewController::dropLookup() {
 void DisplayViewController::fixFound(const PositionFix& fix) {
     if (!locationManager_) return;
     dropLookup();
-    PositionService& position = services_.position();
-    position.setCurrLocation(fix);
+    appDelegate().currLocation = GeoLocation(fix.latitude, fix.longitude);
     currentLocationll_ = coordinatesText(fix);
     QPointer<DisplayViewController> self(this);
-    myGeocoder_ = position.geocoder().start(fix.latitude, fix.longitude,
-                                            [self](const std::optional<geocode::Placemark>& p) {
-                                                if (self) self->placemarkFound(p);
-                                            });
+    myGeocoder_ = services_.position().geocoder().start(
+        fix.latitude, fix.longitude, [self](const std::optional<geocode::Placemark>& p) {
+            if (self) self->placemarkFound(p);
+        });
 }
 
 void DisplayViewController::lookupFailed(PositionSource::Error error) {
@@ -481,7 +493,12 @@ void DisplayViewController::placemarkFound(const std::optional<geocode::Placemar
     myGeocoder_ = 0;
     if (!p) return;
     currentLocation_ = placemarkText(*p);
-    services_.position().setCurrPlacemark(*p);
+    const GeoLocation at = appDelegate().currLocation.value_or(GeoLocation());
+    screenState().currPlacemark = std::make_shared<map::Placemark>(
+        map::Coordinate{at.latitude, at.longitude},
+        QVariantMap{{QStringLiteral("Thoroughfare"), p->thoroughfare},
+                    {QStringLiteral("City"), p->locality},
+                    {QStringLiteral("State"), p->administrativeArea}});
     if (myTableView_) myTableView_->reloadData();
 }
 

@@ -17,6 +17,9 @@ namespace jl {
 
 class PositionLookup;
 class Services;
+namespace map {
+class Placemark;
+}
 
 // What the phone and tablet place screens do differently.
 struct PlaceDetailsMetrics {
@@ -36,7 +39,8 @@ struct PlaceDetailsMetrics {
 // calls (or, on the tablet, offers Copy), the address offers Copy, Directions
 // opens the maps web site with a route from the device's position. The screen
 // finds the device's position once per run (position, then its address) and
-// keeps it in the position service for every later place screen.
+// keeps it for every later place screen: the fix in the application delegate's
+// currLocation, its address in the screens' currPlacemark.
 class DisplayViewController : public ui::ViewController,
                               public ui::TableViewDataSource,
                               public ui::TableViewDelegate {
@@ -77,6 +81,8 @@ public:
     // the address is null without a street.
     static QString coordinatesText(const PositionFix& fix);
     static QString placemarkText(const geocode::Placemark& p);
+    // The address the run's placemark keeps (Thoroughfare, City, State).
+    static geocode::Placemark placemarkOf(const map::Placemark& p);
     // The maps web site's route from the device to the place; none while no
     // position is known.
     static std::optional<QUrl> directionsURL(const QVariantMap& place,

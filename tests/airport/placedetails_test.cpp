@@ -4,8 +4,10 @@
 #include "airport/placedetails.h"
 #include "airportfixture.h"
 #include "platform/foundation/userdefaults.h"
+#include "platform/mapview/annotation.h"
 #include "platform/ui/actionsheet.h"
 #include "platform/ui/editmenu.h"
+#include "screenkit/screenstate.h"
 #include "services/location/positionservice.h"
 
 using namespace jl;
@@ -98,13 +100,11 @@ protected:
         show(s);
         return s;
     }
-    void knownPosition(const char* street = "1 Runway Rd") {
-        PositionFix f;
-        f.latitude = 33.64;
-        f.longitude = -84.43;
-        services().position().setCurrLocation(f);
-        services().position().setCurrPlacemark(
-            {QString::fromLatin1(street), QStringLiteral("Atlanta"), QStringLiteral("GA")});
+    void knownPosition() {
+        state.currLocation = GeoLocation(33.64, -84.43);
+        screens.currPlacemark = std::make_shared<map::Placemark>(
+            map::Coordinate{33.64, -84.43},
+            QVariantMap{{"Thoroughfare", "1 Runway Rd"}, {"City", "Atlanta"}, {"State", "GA"}});
     }
     void closeWindow() {
         window.reset();
@@ -271,6 +271,9 @@ TEST_F(PlaceDetailsTest, PositionFoundOnceAndReused) {
                     .query(QUrl::FullyEncoded)
                     .contains(QStringLiteral("saddr=Airport%20Blvd,Atlanta,GA@33.6407,-84.4277")));
 
+    ASSERT_TRUE(state.currLocation && screens.currPlacemark);
+    EXPECT_EQ(*state.currLocation, GeoLocation(33.6407, -84.4277));
+    EXPECT_EQ(screens.currPlacemark->addressDictionary().value("City"), "Atlanta");
     const QString location = first->currentLocation();
     auto* second = open(place({}));
     EXPECT_EQ(sources.made, 1);

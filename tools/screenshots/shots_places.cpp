@@ -1,8 +1,11 @@
 // A found place's screen on both families, and the tablet's list of the places
 // of one category, in their popovers on the tablet.
 #include "airport/placedetails.h"
+#include "core/appstate.h"
+#include "platform/mapview/annotation.h"
 #include "platform/ui/popover.h"
 #include "platform/ui/view.h"
+#include "screenkit/screenstate.h"
 #include "services/location/positionservice.h"
 #include "services/services.h"
 #include "shots.h"
@@ -42,12 +45,12 @@ QVariantMap hotel() {
 // The run's position is known already, so the screen shows Directions at once
 // and looks nothing up.
 void knownPosition(shots::Env& env) {
-    PositionFix fix;
-    fix.latitude = 33.6407;
-    fix.longitude = -84.4277;
-    env.services().position().setCurrLocation(fix);
-    env.services().position().setCurrPlacemark(
-        {QStringLiteral("Airport Blvd"), QStringLiteral("Atlanta"), QStringLiteral("GA")});
+    env.state().currLocation = GeoLocation(33.6407, -84.4277);
+    screenState().currPlacemark = std::make_shared<map::Placemark>(
+        map::Coordinate{33.6407, -84.4277},
+        QVariantMap{{QStringLiteral("Thoroughfare"), QStringLiteral("Airport Blvd")},
+                    {QStringLiteral("City"), QStringLiteral("Atlanta")},
+                    {QStringLiteral("State"), QStringLiteral("GA")}});
 }
 
 QWidget* present(shots::Env& env, ui::ViewController* screen) {
@@ -92,6 +95,7 @@ JL_SHOT("phone-DisplayViewController", 4.2) {
 }
 // Only a mobile number, and no position yet: no Directions row.
 JL_SHOT("phone-DisplayViewController-mobileonly", 4.2) {
+    screenState().currPlacemark.reset();
     env.services().position().setSourceFactory(
         [](PositionSource::Handlers, QString*) { return std::make_unique<SilentSource>(); });
     return present(env, phoneScreen(env, place("Runway Taxi", {number("Mobile", "404 555 0177")})));

@@ -31,8 +31,7 @@ private:
 // The device's position for the place screens: starts lookups on the desktop's
 // source or on an NMEA log (deployment setting position/nmea, or
 // `jetlore --position-nmea FILE`), loading the positioning module only on the
-// first lookup; reverse geocodes a fix; keeps the run's position once a screen
-// has found it; counts the user's refusals.
+// first lookup; reverse geocodes a fix; counts the user's refusals.
 class PositionService {
 public:
     using SourceFactory = std::function<std::unique_ptr<PositionSource>(
@@ -55,13 +54,6 @@ public:
 
     geocode::ReverseGeocoder& geocoder() { return *geocoder_; }
 
-    // The position of the run: the first fix a place screen found and its
-    // placemark; absent until found, never cleared during a run.
-    const std::optional<PositionFix>& currLocation() const { return currLocation_; }
-    void setCurrLocation(const PositionFix& fix) { currLocation_ = fix; }
-    const std::optional<geocode::Placemark>& currPlacemark() const { return currPlacemark_; }
-    void setCurrPlacemark(const geocode::Placemark& p) { currPlacemark_ = p; }
-
     // The refusals of location access, kept in the user defaults
     // (coreLoctionDeniedStatus, a decimal text; absent at first).
     static QString deniedStatusKey();
@@ -77,8 +69,6 @@ public:
 private:
     SourceFactory factory_;
     std::unique_ptr<geocode::ReverseGeocoder> geocoder_;
-    std::optional<PositionFix> currLocation_;
-    std::optional<geocode::Placemark> currPlacemark_;
     int lookupsStarted_ = 0;
 };
 
