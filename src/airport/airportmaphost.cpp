@@ -9,6 +9,8 @@
 
 namespace jl {
 
+void AirportMapHostActions::present(ui::ViewController* screen, Shown) { push(screen); }
+
 void AirportMapHostActions::push(ui::ViewController* screen) {
     ui::ViewController* host = hostScreen();
     if (host && host->navigationController())
@@ -21,34 +23,36 @@ void AirportMapHostActions::weatherButtonAction(const std::shared_ptr<Aggregated
     if (checkWeather_) return;
     if (airport::usesServiceWeather(airport.get())) {
         checkWeather_ = true;
-        push(airport::makeWeatherInfo(airport));
+        present(airport::makeWeatherInfo(airport), Shown::Weather);
         checkWeather_ = false;
         return;
     }
     FullMapView* m = hostedMap();
     std::shared_ptr<AggregatedAirport> rec;
     if (m) rec = m->selectedSegment() == 0 ? m->sAirport() : m->dAirport();
-    push(airport::makeTWeatherInfo(hostServices(), rec));
+    present(airport::makeTWeatherInfo(hostServices(), rec), Shown::Weather);
 }
 
 void AirportMapHostActions::DelayInfoButtonAction(
     const std::shared_ptr<AggregatedAirport>& airport) {
-    push(airport::makeDelayInfo(airport));
+    present(airport::makeDelayInfo(airport), Shown::Delay);
 }
 
 void AirportMapHostActions::airportInfoButtonAction(
     const std::shared_ptr<AggregatedAirport>& airport) {
-    push(airport::makeAirportInfo(airport));
+    present(airport::makeAirportInfo(airport), Shown::AirportInfo);
 }
 
 void AirportMapHostActions::showTweets(const QString& latitude, const QString& longitude) {
     appDelegate().networkActivityIndicatorVisible = true;
-    push(airport::makeTweetList(hostServices(), latitude.toDouble(), longitude.toDouble()));
+    present(airport::makeTweetList(hostServices(), latitude.toDouble(), longitude.toDouble()),
+            Shown::Tweets);
 }
 
 void AirportMapHostActions::showAirlineDeatil() {
     const auto flight = hostedFlight();
-    push(airport::makeAirlineInfo(flight ? airport::airlineForDetails(*flight) : nullptr));
+    present(airport::makeAirlineInfo(flight ? airport::airlineForDetails(*flight) : nullptr),
+            Shown::Airline);
 }
 
 void AirportMapHostActions::showPlaceDeatail(const std::shared_ptr<PlaceMark>& place) {
@@ -58,14 +62,15 @@ void AirportMapHostActions::showPlaceDeatail(const std::shared_ptr<PlaceMark>& p
         host->navigationItemChanged();
     }
     FullMapView* m = hostedMap();
-    push(airport::makeDisplayViewController(hostServices(), place->object,
-                                            m ? m->selectedImageName() : QString()));
+    present(
+        airport::makeDisplayViewController(hostServices(), place->object, m ? m->selectedImageName() : QString()),
+        Shown::Place);
 }
 
 void AirportMapHostActions::showPlace(const QVariantMap& place) {
     FullMapView* m = hostedMap();
-    push(airport::makeDisplayViewController(hostServices(), place,
-                                            m ? m->selectedImageName() : QString()));
+    present(airport::makeDisplayViewController(hostServices(), place, m ? m->selectedImageName() : QString()),
+            Shown::Place);
 }
 
 }  // namespace jl

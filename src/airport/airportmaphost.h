@@ -30,6 +30,12 @@ public:
     bool checkWeather() const { return checkWeather_; }
 
 protected:
+    // What a host shows: the screens it is asked for.
+    enum class Shown { Weather, Delay, AirportInfo, Tweets, Airline, Place };
+    // Shows one of them; by default pushed on the host's navigation stack (the
+    // tablet's flight map puts them in popovers).
+    virtual void present(ui::ViewController* screen, Shown kind);
+
     virtual ui::ViewController* hostScreen() = 0;
     virtual FullMapView* hostedMap() const = 0;
     virtual std::shared_ptr<FlightObject> hostedFlight() const = 0;

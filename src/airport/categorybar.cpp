@@ -89,7 +89,9 @@ void CategoryScrollView::setContentOffset(double x, bool animated) {
     a->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void CategoryScrollView::decisionMake() { setContentOffset(places::snappedOffset(offset_), true); }
+void CategoryScrollView::decisionMake() {
+    setContentOffset(places::snappedOffset(offset_, family_), true);
+}
 
 QList<ActionView*> CategoryScrollView::buttons() const {
     QList<ActionView*> out;

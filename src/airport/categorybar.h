@@ -59,6 +59,8 @@ class CategoryScrollView : public QScrollArea {
     Q_OBJECT
 public:
     explicit CategoryScrollView(const QRect& frame, QWidget* parent = nullptr);
+    // The width the row settles on (the phone's buttons unless set).
+    void setFamily(places::BarFamily family) { family_ = family; }
     QWidget* content() const { return content_; }
     void setContentSize(const QSize& s);
     QSize contentSize() const;
@@ -75,6 +77,7 @@ protected:
 
 private:
     QWidget* content_;
+    places::BarFamily family_ = places::BarFamily::Phone;
     double offset_ = 0;
     bool dragging_ = false, moved_ = false;
     QPointF pressPos_;

@@ -25,8 +25,6 @@ namespace jl {
 
 namespace {
 
-constexpr int kViewHeight = 416, kTopHeight = 55;
-constexpr int kBarDown = 416, kBarUp = 336;
 const QRect kFlashHome(-254, 48, 15, 15);
 constexpr double kBehind = -1, kInFront = 1;
 
@@ -94,8 +92,26 @@ FullMapView* makeFullMapView(const QRect& frame, QWidget* parent) {
     return new FullMapView(frame, parent);
 }
 
-FullMapView::FullMapView(const QRect& frame, QWidget* parent) : QWidget(parent) {
+FullMapView::FullMapView(const QRect& frame, const FullMapMetrics& metrics, QWidget* parent)
+    : QWidget(parent), m_(metrics) {
     setGeometry(frame);
+}
+
+void FullMapView::setMetrics(const FullMapMetrics& metrics) {
+    m_ = metrics;
+    setGeometry(x(), y(), m_.width, m_.height);
+    if (map_) map_->setGeometry(0, m_.topHeight, m_.width, m_.height - m_.topHeight);
+    if (!bottomBar_) return;
+    const bool shown = selectedSegment_ == 0 || selectedSegment_ == 2;
+    ui::setFrame(bottomBar_, QRect(0, shown ? m_.barUp : m_.barDown, m_.width, m_.barHeight));
+    bottomBar_->setVisible(shown || !m_.hidesParkedBar);
+    for (auto* image : bottomBar_->findChildren<ui::ImageView*>(Qt::FindDirectChildrenOnly))
+        image->resize(m_.width, image->height());
+    if (sView_) {
+        sView_->resize(m_.width, sView_->height());
+        sView_->setContentSize(QSize(places::contentWidth(int(sView_->buttons().size()), m_.family),
+                                     places::contentHeight(m_.family)));
+    }
 }
 
 FullMapView::~FullMapView() {
@@ -121,12 +137,14 @@ map::Coordinate FullMapView::arrival() const {
 void FullMapView::creatMap() {
     sAirport_ = qzObj_ ? airport::answerAirport(qzObj_->AirportCode) : nullptr;
     dAirport_ = qzObj_ ? airport::answerAirport(qzObj_->DAirportCode) : nullptr;
-    map_ = new map::MapView(QRect(0, kTopHeight, 320, height() - kTopHeight), this);
+    map_ = new map::MapView(QRect(0, m_.topHeight, m_.width, m_.height - m_.topHeight), this);
     map_->lower();
     map_->setDelegate(this);
     map_->setMapType(mapTypeForStyle(selectMapStyle()));
     map_->show();
     prepareMap();
+    // The airport's marker and its end of the path, under the close-up.
+    if (m_.pathUnderAirport && selectedSegment_ != 1) showPathAtCreation();
     if (selectedSegment_ == 0)
         showSourceAirport();
     else if (selectedSegment_ == 1)
@@ -147,12 +165,12 @@ void FullMapView::prepareMap() {
 }
 
 void FullMapView::creatUpperPart() {
-    topBar_ = new ui::View(QRect(0, 0, 320, kTopHeight), this);
+    topBar_ = new ui::View(QRect(0, 0, 320, m_.topHeight), this);
     ui::setTag(topBar_, kTopBarTag);
     ui::setBackgroundColor(topBar_, ui::rgb(60, 120, 60));
-    new ui::ImageView(QRect(0, 0, 320, kTopHeight), QStringLiteral("airInfoTopbg.png"), topBar_);
+    new ui::ImageView(QRect(0, 0, 320, m_.topHeight), QStringLiteral("airInfoTopbg.png"), topBar_);
     auto* shadow =
-        new ui::ImageView(QRect(0, kTopHeight, 320, 8), QStringLiteral("shadowtrips.png"), this);
+        new ui::ImageView(QRect(0, m_.topHeight, 320, 8), QStringLiteral("shadowtrips.png"), this);
     ui::setTag(shadow, kTopShadowTag);
     shadow->setAttribute(Qt::WA_TransparentForMouseEvents);
 
@@ -192,11 +210,15 @@ void FullMapView::setSegmentColours(int selected) {
 }
 
 QWidget* FullMapView::creatScrollBgView() {
-    bottomBar_ = new ui::View(QRect(0, kBarDown, 320, 80), this);
+    bottomBar_ = new ui::View(QRect(0, m_.barDown, m_.width, m_.barHeight), this);
     ui::setTag(bottomBar_, kBottomBarTag);
-    new ui::ImageView(QRect(0, 8, 320, 8), QStringLiteral("shadowr.png"), bottomBar_);
-    new ui::ImageView(QRect(0, 16, 320, 64), QStringLiteral("bottombar.png"), bottomBar_);
-    sView_ = new CategoryScrollView(QRect(0, 16, 320, 64), bottomBar_);
+    new ui::ImageView(QRect(0, m_.shadowY, m_.width, m_.shadowHeight),
+                      QStringLiteral("shadowr.png"), bottomBar_);
+    new ui::ImageView(QRect(0, 16, m_.width, m_.rowHeight), QStringLiteral("bottombar.png"),
+                      bottomBar_);
+    sView_ = new CategoryScrollView(QRect(0, 16, m_.width, m_.rowHeight), bottomBar_);
+    sView_->setFamily(m_.family);
+    if (m_.hidesParkedBar) bottomBar_->hide();
     flashImage_ =
         new ui::ImageView(kFlashHome, QStringLiteral("selectedLight.png"), sView_->content());
     const QString c = qzObj_ ? qzObj_->CountryCode : QString();
@@ -210,13 +232,15 @@ void FullMapView::buildButtons(const QList<places::PlaceCategory>& table) {
     if (!sView_) return;
     for (ActionView* b : sView_->buttons()) delete b;
     for (int i = 0; i < table.size(); ++i) {
-        auto* b = new ActionView(places::buttonFrame(i), CategoryObject::from(table.at(i)),
-                                 places::BarFamily::Phone, sView_->content());
+        auto* b = new ActionView(places::buttonFrame(i, m_.family),
+                                 CategoryObject::from(table.at(i)), m_.family, sView_->content());
         ui::setTag(b, i + 1);
         b->setVDelegate(this);
         b->show();
     }
-    sView_->setContentSize(QSize(places::contentWidth(int(table.size())), 60));
+    sView_->setContentSize(QSize(places::contentWidth(int(table.size()), m_.family, !rowBuilt_),
+                                 places::contentHeight(m_.family)));
+    rowBuilt_ = true;
 }
 
 void FullMapView::comapareAirport() {
@@ -234,6 +258,10 @@ void FullMapView::updateScrollItems() {
 
 void FullMapView::airportsegmentAction() {
     if (!segment_) return;
+    selectSegment(segment_->selectedSegmentIndex());
+}
+
+void FullMapView::selectSegment(int index) {
     if (!isParse_) {
         cancelPerforms(this);
         indicator(false);
@@ -246,7 +274,6 @@ void FullMapView::airportsegmentAction() {
     listOfPlaces_ = QList<QVariantMap>();
     if (flashImage_) ui::setFrame(flashImage_, kFlashHome);
     if (badge_) badge_->hide();
-    const int index = segment_->selectedSegmentIndex();
     if (index < 0 || index > 2) return;
     if (target_) target_->resizeSegment(true);
     if (target_) target_->updateToolbar(index);
@@ -269,13 +296,24 @@ void FullMapView::showDestAirprot() { showAirport(false); }
 void FullMapView::showAirport(bool departure) {
     if (!map_) return;
     const map::Coordinate at = departure ? this->departure() : arrival();
-    map_->setRegion({at, {0.04, 0.04}}, true);
-    // When the zoom has ended the bar slides up (once it stands below the view).
+    if (bottomBar_ && m_.hidesParkedBar) bottomBar_->show();
     QPointer<FullMapView> self(this);
-    performAfterDelay(this, map::MapView::animationsEnabled() ? 0.5 : 0, [self] {
-        if (!self || !self->bottomBar_) return;
-        if (self->bottomBar_->y() == kBarDown) self->moveBottomBar(kBarUp, true);
-    });
+    auto zoom = [self, at] {
+        if (!self || !self->map_) return;
+        // The close-up spans 0.04 degrees exactly; the room is for the path only.
+        self->map_->setFitMargins({});
+        self->map_->setRegion({at, {0.04, 0.04}}, true);
+        // When the zoom has ended the bar slides up (once it stands below the view).
+        performAfterDelay(self, map::MapView::animationsEnabled() ? 0.5 : 0, [self] {
+            if (!self || !self->bottomBar_) return;
+            if (self->bottomBar_->y() == self->m_.barDown)
+                self->moveBottomBar(self->m_.barUp, true);
+        });
+    };
+    if (m_.airportZoomDelay > 0 && map::MapView::animationsEnabled())
+        performAfterDelay(this, m_.airportZoomDelay, zoom);
+    else
+        zoom();
 }
 
 void FullMapView::moveBottomBar(int y, bool animated, std::function<void()> done) {
@@ -299,8 +337,8 @@ void FullMapView::showMapDirectionWithAnimation() {
         this, 0.25,
         [self](double) {
             if (self && self->map_)
-                self->map_->setGeometry(self->map_->x(), self->map_->y(), 320,
-                                        kViewHeight - kTopHeight);
+                self->map_->setGeometry(self->map_->x(), self->map_->y(), self->m_.width,
+                                        self->m_.height - self->m_.topHeight);
         },
         [self] {
             if (self) self->settingMapregion();
@@ -310,8 +348,10 @@ void FullMapView::showMapDirectionWithAnimation() {
 void FullMapView::settingMapregion() {
     if (clearsOnSettingRegion()) removeAllAnnotations();
     QPointer<FullMapView> self(this);
-    moveBottomBar(kBarDown, true, [self] {
-        if (self) self->addLineWithAnimation();
+    moveBottomBar(m_.barDown, true, [self] {
+        if (!self) return;
+        if (self->bottomBar_ && self->m_.hidesParkedBar) self->bottomBar_->hide();
+        self->addLineWithAnimation();
     });
 }
 
@@ -328,8 +368,7 @@ void FullMapView::drawRoute(bool animatedRegion) {
     if (route_) map_->removeLayer(route_);
     const map::Coordinate dep = departure(), arr = arrival();
     route_ = std::make_shared<FMapRoute>(GeoLocation(dep.latitude, dep.longitude),
-                                         GeoLocation(arr.latitude, arr.longitude),
-                                         QRectF(0, 0, 320, 361));
+                                         GeoLocation(arr.latitude, arr.longitude), m_.routeFrame);
     QPointer<FullMapView> self(this);
     route_->setTarget([self](const QPointF& p) {
         if (!self) return;
@@ -344,6 +383,7 @@ void FullMapView::drawRoute(bool animatedRegion) {
     destPin_ = std::make_shared<DestPin>(arr);
     destPin_->airportName = qzObj_->DAirportName;
     map_->addAnnotations({sPin_, destPin_});
+    map_->setFitMargins(m_.fitMargins);
     map_->setRegion(route_->region(), animatedRegion);
     app.FirsttimeLoaded = false;
 }
@@ -356,7 +396,7 @@ void FullMapView::showPathAtCreation() {
 
 void FullMapView::addLineWithAnimation() {
     drawRoute(true);
-    if (bottomBar_) bottomBar_->move(0, kBarDown);
+    if (bottomBar_) bottomBar_->move(0, m_.barDown);
 }
 
 void FullMapView::setRouteTarget(std::function<void(const QPointF&)> t) {
@@ -416,6 +456,7 @@ void FullMapView::backToAirports(const CategoryObject& category, double x) {
     }
     if (category_.isEmpty() && target_) target_->resizeSegment(true);
     if (badgeLabel_) badgeLabel_->setText(category_.isEmpty() ? QString() : tr_(category_));
+    if (target_) target_->categoryChosen(category_);
     removePathOnTap();
     if (!regionChanged_ || selectItemChanged_) {
         clearEverything();
@@ -444,7 +485,7 @@ void FullMapView::backToAirports(const CategoryObject& category, double x) {
     } else {
         indicator(true);
         QPointer<FullMapView> self(this);
-        performAfterDelay(this, 0.1, [self, q] {
+        performAfterDelay(this, m_.tapSearchDelay, [self, q] {
             if (self) self->parseMyJSON(q);
         });
     }
@@ -536,7 +577,16 @@ void FullMapView::regionDidChange(map::MapView& map, bool) {
             latitude_ = places::coordinateText(c.latitude);
             longitude_ = places::coordinateText(c.longitude);
             indicator(true);
-            parseJSON(query_);
+            if (m_.panSearchDelay < 0) {
+                parseJSON(query_);
+            } else {
+                // Earlier pans' searches stay scheduled.
+                QPointer<FullMapView> self(this);
+                const QString q = query_;
+                performAfterDelay(this, m_.panSearchDelay, [self, q] {
+                    if (self) self->parseJSON(q);
+                });
+            }
         }
     }
     if (route_) {
@@ -563,7 +613,8 @@ void FullMapView::calloutAccessoryControlTapped(map::MapView&, map::AnnotationVi
 
 // ---------------------------------------------------------------- 4.0
 
-FullMapView_4::FullMapView_4(const QRect& frame, QWidget* parent) : FullMapView(frame, parent) {}
+FullMapView_4::FullMapView_4(const QRect& frame, const FullMapMetrics& metrics, QWidget* parent)
+    : FullMapView(frame, metrics, parent) {}
 
 FullMapView_4::~FullMapView_4() = default;
 
@@ -599,6 +650,7 @@ void FullMapView_4::showFlightPath() {
     map_->addAnnotation(circle(arr, QString(), false, true));
     overlay_->_points = {rec};
     overlay_->isDrawn = false;
+    map_->setFitMargins(m_.fitMargins);
     overlay_->drawPolyLines();
     QList<std::shared_ptr<map::Annotation>> aircraft;
     for (const auto& a : overlay_->EnrouteFlights) aircraft << a;
@@ -618,11 +670,12 @@ void FullMapView_4::setRegion() {
     }
     const double latSpan = (maxLat + 91) - (minLat + 90);
     const double lonSpan = (maxLon + 180) - (minLon + 180);
+    map_->setFitMargins(m_.fitMargins);
     map_->setRegion({{minLat + latSpan / 2, minLon + lonSpan / 2}, {latSpan, lonSpan}});
 }
 
 void FullMapView_4::addLineWithAnimation() {
-    if (bottomBar_) bottomBar_->move(0, 416);
+    if (bottomBar_) bottomBar_->move(0, m_.barDown);
     if (map_ && map_->overlays().isEmpty()) showFlightPath();
     setRegion();
 }
@@ -694,7 +747,12 @@ void FullMapView_4::restack() {
     }
 }
 
-void FullMapView_4::didSelectAnnotationView(map::MapView&, map::AnnotationView*) { restack(); }
+void FullMapView_4::didSelectAnnotationView(map::MapView&, map::AnnotationView* view) {
+    restack();
+    if (m_.airlineOnSelect && view && target_ &&
+        std::dynamic_pointer_cast<FlightAnotation>(view->annotation()))
+        target_->showAirlineDeatil();
+}
 void FullMapView_4::didDeselectAnnotationView(map::MapView&, map::AnnotationView*) { restack(); }
 
 }  // namespace jl

@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QMargins>
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
@@ -44,6 +45,28 @@ public:
     virtual void showTweets(const QString& latitude, const QString& longitude) = 0;
     virtual void showAirlineDeatil() = 0;
     virtual void showPlaceDeatail(const std::shared_ptr<PlaceMark>& place) = 0;
+    // A category was tapped ("" for the information entries).
+    virtual void categoryChosen(const QString& category) {}
+};
+
+// Where the airport map lays out its parts, and the delays of its searches: the
+// phone's, unless a host (the tablet's flight map) gives its own.
+struct FullMapMetrics {
+    int width = 320, height = 416;
+    int topHeight = 55;                 // the segment bar over the map; 0: the host has it
+    int barDown = 416, barUp = 336;     // the category bar's y: parked, shown
+    int barHeight = 80;                 // the bar container
+    int shadowY = 8, shadowHeight = 8;  // its shadow strip
+    int rowHeight = 64;                 // its background and scrolling row, from y 16
+    QRectF routeFrame{0, 0, 320, 361};  // the route view before 4.0
+    places::BarFamily family = places::BarFamily::Phone;
+    double tapSearchDelay = 0.1;    // after a category tap
+    double panSearchDelay = -1;     // after a pan: at once when negative
+    double airportZoomDelay = 0;    // before the zoom to an airport
+    bool hidesParkedBar = false;    // the parked bar is hidden
+    bool airlineOnSelect = false;   // selecting the aircraft (4.0) opens the airline
+    QMargins fitMargins;            // room kept at the map's edges when it fits the path
+    bool pathUnderAirport = false;  // opened on an airport, the path is drawn under it
 };
 
 // The airport map: a 320 x 416 view that shows one flight's departure airport
@@ -64,8 +87,13 @@ public:
     static constexpr int kBottomBarTag = 100, kTopBarTag = 101, kTopShadowTag = 102,
                          kBadgeLabelTag = 413, kBadgeTag = 414, kSegmentTag = 415;
 
-    explicit FullMapView(const QRect& frame, QWidget* parent = nullptr);
+    explicit FullMapView(const QRect& frame, QWidget* parent = nullptr)
+        : FullMapView(frame, FullMapMetrics{}, parent) {}
+    FullMapView(const QRect& frame, const FullMapMetrics& metrics, QWidget* parent);
     ~FullMapView() override;
+    const FullMapMetrics& metrics() const { return m_; }
+    // New metrics (a rotation): the map, the bar and its row take their frames.
+    void setMetrics(const FullMapMetrics& metrics);
     virtual QString className() const { return QStringLiteral("FullMapView"); }
 
     // ---- set by the host
@@ -118,6 +146,8 @@ public:
     // ---- actions
     // The control's value change: the full segment change.
     void airportsegmentAction();
+    // The same for a segment a host's own control chose.
+    void selectSegment(int index);
     // A category button was tapped.
     void backToAirports(const CategoryObject& category, double x) override;
     // One search around the map's centre (the category's).
@@ -196,6 +226,8 @@ protected:
     std::function<void(const QPointF&)> routeTarget_;
 
     places::SearchGroup searches_;
+    FullMapMetrics m_;
+    bool rowBuilt_ = false;
 
 private:
     void buildButtons(const QList<places::PlaceCategory>& table);
@@ -205,7 +237,9 @@ private:
 class FullMapView_4 : public FullMapView {
     Q_OBJECT
 public:
-    explicit FullMapView_4(const QRect& frame, QWidget* parent = nullptr);
+    explicit FullMapView_4(const QRect& frame, QWidget* parent = nullptr)
+        : FullMapView_4(frame, FullMapMetrics{}, parent) {}
+    FullMapView_4(const QRect& frame, const FullMapMetrics& metrics, QWidget* parent);
     ~FullMapView_4() override;
     QString className() const override { return QStringLiteral("FullMapView_4"); }
     int segmentTag(int index) const override { return 5000 + index; }

@@ -3,9 +3,12 @@
 // journey's legs and one route's flights of the day.
 #include <QLocale>
 
+#include "airport/categorybar.h"
+#include "airport/fullmapview.h"
 #include "core/historyobj.h"
 #include "core/mapstyle.h"
 #include "flightdata.h"
+#include "flightmaps/showfullmapview.h"
 #include "flightmaps/tabletmapscreens.h"
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
@@ -148,7 +151,37 @@ QWidget* mapShot(jl::shots::Env& env, const jl::FlightList& flights, int kind, b
     return env.window();
 }
 
+// The one-flight map from New York to London (in the air), opened on the whole
+// flight (0) or an airport (1, 2); with `category` a category of the bar tapped.
+QWidget* fullMapShot(jl::shots::Env& env, int ticket, bool portrait, const char* category) {
+    jl::ui::animations::ScopedZeroDuration instant;
+    ScopedUsLocale locale;
+    ScopedStillMaps still;
+    auto* main = shell(env, portrait);
+    if (category) env.standin();
+    auto f = flight("BA", "British Airways", "178", "JFK", "John F Kennedy Intl", "LHR",
+                    "London Heathrow", "2011-06-15 11:00:00", "2011-06-15 18:10:00", true);
+    auto* screen = jl::openFullMapView(main->rightNavbar(), env.services(), f, ticket);
+    screen->shouldAutorotateToInterfaceOrientation(
+        portrait ? jl::ui::InterfaceOrientation::Portrait
+                 : jl::ui::InterfaceOrientation::LandscapeLeft);
+    env.settle(150);
+    if (category) {
+        jl::FullMapView* m = screen->fullMap();
+        for (jl::ActionView* b : m->sView()->buttons())
+            if (b->catgryObj().query == QLatin1String(category)) b->clickEvent();
+        jl::runMainLoopUntil([&] { return !m->isParse() && !m->runningSearches(); }, 10);
+        env.settle(150);
+    }
+    return env.window();
+}
+
 }  // namespace
+
+JL_SHOT("tablet-ShowFullMapView", 4.0) { return fullMapShot(env, 0, false, nullptr); }
+JL_SHOT("tablet-ShowFullMapView_4", 4.2) { return fullMapShot(env, 0, false, nullptr); }
+JL_SHOT("tablet-ShowFullMapView_4-airport", 4.2) { return fullMapShot(env, 2, false, nullptr); }
+JL_SHOT("tablet-ShowFullMapView_4-hotels", 4.2) { return fullMapShot(env, 1, true, "hotel"); }
 
 JL_SHOT("tablet-byAirportMapView", 4.2) { return airportMapShot(env, false); }
 JL_SHOT("tablet-byAirportMapView-portrait", 4.2) { return airportMapShot(env, true); }

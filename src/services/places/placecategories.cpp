@@ -63,11 +63,14 @@ int contentWidth(int n, BarFamily family, bool firstBuild) {
 
 int contentHeight(BarFamily family) { return family == BarFamily::Tablet ? 80 : 60; }
 
-double snappedOffset(double x) {
-    // The whole part modulo 64, with the sign of x.
+double snappedOffset(double x, BarFamily family) {
+    // The whole part modulo the button width, with the sign of x; past half a
+    // button (57 of the tablet's 115) the row goes on to the next one.
+    const int width = family == BarFamily::Tablet ? 115 : 64;
+    const int half = family == BarFamily::Tablet ? 57 : 32;
     const long long whole = static_cast<long long>(x);
-    const double r = double(whole % 64);
-    return r > 32 ? x + (64 - r) : x - r;
+    const double r = double(whole % width);
+    return r > half ? x + (width - r) : x - r;
 }
 
 }  // namespace jl::places

@@ -37,8 +37,8 @@ const QList<PlaceCategory>& tableForSegment(const QString& c, const QString& d, 
 QRect buttonFrame(int i, BarFamily family = BarFamily::Phone);
 int contentWidth(int n, BarFamily family = BarFamily::Phone, bool firstBuild = false);
 int contentHeight(BarFamily family = BarFamily::Phone);
-// Where the row settles when let go at offset x: whole button widths of 64
-// points, the nearer one; the fraction of x stays.
-double snappedOffset(double x);
+// Where the row settles when let go at offset x: whole button widths (64 points,
+// the tablet's 115), the nearer one; the fraction of x stays.
+double snappedOffset(double x, BarFamily family = BarFamily::Phone);
 
 }  // namespace jl::places

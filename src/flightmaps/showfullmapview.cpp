@@ -1,0 +1,531 @@
+#include "flightmaps/showfullmapview.h"
+
+#include "airport/placeslistpane.h"
+#include "core/airportcompletion.h"
+#include "core/appstate.h"
+#include "core/codelookups.h"
+#include "core/flightobject.h"
+#include "core/recents.h"
+#include "flightmaps/routeviews.h"
+#include "flightmaps/searchmapdrawing.h"
+#include "platform/foundation/device.h"
+#include "platform/foundation/runloop.h"
+#include "platform/foundation/strings.h"
+#include "platform/ui/imageview.h"
+#include "platform/ui/navigationcontroller.h"
+#include "platform/ui/segmentedcontrol.h"
+#include "platform/ui/view.h"
+#include "search/mapselectview.h"
+#include "services/airports/favouriteairports.h"
+#include "services/services.h"
+
+namespace jl {
+
+namespace {
+
+// Frames by orientation (P portrait, L landscape).
+struct Layout {
+    int toolbarWidth, shadowWidth;
+    QRect containerMade, container;
+    int routeHeight, barShown, barParked, styleX, badgeX, infoY, infoX;
+};
+const Layout kPortrait{728, 728, {0, 44, 728, 909}, {0, 44, 728, 918},
+                       912,        802,        969, 640, 540, 870, 610};
+const Layout kLandscape{655, 680, {0, 44, 680, 664}, {0, 44, 680, 662},
+                        666,        548,        724, 565, 475, 620, 630};
+const Layout& layoutFor(bool portrait) { return portrait ? kPortrait : kLandscape; }
+
+FullMapMetrics tabletMetrics(bool portrait) {
+    const Layout& l = layoutFor(portrait);
+    FullMapMetrics m;
+    m.width = l.container.width();
+    m.height = l.container.height();
+    m.topHeight = 0;
+    m.barDown = l.barParked;
+    m.barUp = l.barShown;
+    m.barHeight = 116;
+    m.shadowY = 0;
+    m.shadowHeight = 16;
+    m.rowHeight = 100;
+    m.routeFrame = QRectF(0, 0, l.container.width(), l.routeHeight);
+    m.family = places::BarFamily::Tablet;
+    m.tapSearchDelay = 0;
+    m.panSearchDelay = 1.0;
+    m.airportZoomDelay = 0.75;
+    m.hidesParkedBar = true;
+    m.airlineOnSelect = true;
+    // The airport pins and the aircraft stay whole at the edges.
+    m.fitMargins = QMargins(40, 50, 40, 30);
+    m.pathUnderAirport = true;
+    return m;
+}
+
+const QSize kPopoverSize(320, 416);
+const QSize kStyleSize(320, 210);
+
+// The places list of the toolbar's "List": the airport map's list pane as a screen.
+class PlacesListScreen : public ui::ViewController {
+public:
+    PlacesListScreen(const QList<QVariantMap>& places, const QString& category,
+                     const QString& name, const QString& code,
+                     std::function<void(const QVariantMap&)> onSelect)
+        : places_(places),
+          category_(category),
+          name_(name),
+          code_(code),
+          onSelect_(std::move(onSelect)) {
+        setTitle(tr_(category));
+    }
+    void viewDidLoad() override {
+        auto* pane = new PlacesListPane(QStringLiteral("placeslist"), view());
+        pane->setGeometry(0, 0, 320, 416);
+        pane->setPlaces(places_);
+        pane->setAirport(name_, code_);
+        pane->setBadge(category_, !category_.isEmpty());
+        pane->setOnSelect(onSelect_);
+        pane->show();
+    }
+
+private:
+    QList<QVariantMap> places_;
+    QString category_, name_, code_;
+    std::function<void(const QVariantMap&)> onSelect_;
+};
+
+}  // namespace
+
+ShowFullMapView* openFullMapView(ui::NavigationController* nav, Services& services,
+                                 std::shared_ptr<FlightObject> flight, int isTickectSelected) {
+    if (!nav) return nullptr;
+    ShowFullMapView* screen = DeviceProfile::current().systemVersion > 4.0
+                                  ? new ShowFullMapView_4(services)
+                                  : new ShowFullMapView(services);
+    screen->setQzObj(std::move(flight));
+    if (isTickectSelected == 1 || isTickectSelected == 2)
+        screen->setIsTickectSelected(isTickectSelected);
+    nav->pushViewController(screen, false);
+    return screen;
+}
+
+ShowFullMapView::ShowFullMapView(Services& services, bool fourOh, QObject* parent)
+    : ui::ViewController(parent), services_(services), fourOh_(fourOh) {}
+
+ShowFullMapView::~ShowFullMapView() {
+    cancelPerforms(this);
+    dismissAllPopOvers();
+}
+
+// ---- loading and layout -----------------------------------------------------------------------
+
+void ShowFullMapView::viewDidLoad() {
+    if (qzObj_ && qzObj_->City.isEmpty()) {
+        AirportCodes lookup;
+        completeFlightAirports(*qzObj_, lookup);
+    }
+    isAirportSelected_ = false;
+    QWidget* v = view();
+    const Layout& l = layoutFor(isVertical_);
+    // The pane gives the view its size; the map fills it below the toolbar.
+    ui::setBackgroundColor(v, Qt::gray);
+    normaliseMapStyle(true);
+    loadMapView();
+    shadow_ = new ui::ImageView(QRect(0, 44, l.shadowWidth, 15),
+                                QStringLiteral("shadowtrips.png"), v);
+    ui::setTag(shadow_, kShadowTag);
+    shadow_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    shadow_->show();
+    bar_ = new ui::Toolbar(QRect(0, 0, l.toolbarWidth, 44), v);
+    ui::setTag(bar_, kToolbarTag);
+    bar_->setTintColor(ui::rgb(39, 92, 176));
+    bar_->show();
+    updateToolBar();
+}
+
+void ShowFullMapView::loadMapView() {
+    const Layout& l = layoutFor(isVertical_);
+    mapView_ = new ui::View(l.containerMade, view());
+    const FullMapMetrics m = tabletMetrics(isVertical_);
+    fullMap_ = fourOh_ ? new FullMapView_4(QRect(0, 0, m.width, m.height), m, mapView_)
+                       : new FullMapView(QRect(0, 0, m.width, m.height), m, mapView_);
+    fullMap_->setTarget(this);
+    fullMap_->setQzObj(qzObj_);
+    if (isTickectSelected_ == 1 || isTickectSelected_ == 2) {
+        isAirportSelected_ = true;
+        selectedSegment_ = isTickectSelected_ == 1 ? 0 : 2;
+    } else {
+        selectedSegment_ = 1;
+    }
+    fullMap_->setSelectedSegment(selectedSegment_);
+    fullMap_->creatMap();
+    fullMap_->creatScrollBgView();
+    if (isAirportSelected_) {
+        refreshFlag();
+        // The close-up at once, without animation.
+        if (qzObj_ && fullMap_->map()) {
+            const bool dep = selectedSegment_ == 0;
+            bool latOk = false, lonOk = false;
+            const double lat = (dep ? qzObj_->Latitude : qzObj_->DLatitude).toDouble(&latOk);
+            const double lon = (dep ? qzObj_->Longitude : qzObj_->DLongitude).toDouble(&lonOk);
+            if (latOk && lonOk) fullMap_->map()->setRegion({{lat, lon}, {0.04, 0.04}}, false);
+        }
+        fullMap_->comapareAirport();
+    }
+    fullMap_->show();
+    mapView_->show();
+}
+
+bool ShowFullMapView::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) {
+    isVertical_ = ui::isPortrait(o);
+    orientationChanged(isVertical_);
+    return true;
+}
+
+void ShowFullMapView::layOut() {
+    const Layout& l = layoutFor(isVertical_);
+    if (shadow_) ui::setFrame(shadow_, QRect(0, 44, l.shadowWidth, 15));
+    if (mapView_) ui::setFrame(mapView_, l.container);
+    if (fullMap_) fullMap_->setMetrics(tabletMetrics(isVertical_));
+    if (bar_) ui::setFrame(bar_, QRect(0, 0, l.toolbarWidth, 44));
+}
+
+void ShowFullMapView::orientationChanged(bool portrait) {
+    view();
+    isVertical_ = portrait;
+    layOut();
+    QPointer<ShowFullMapView> self(this);
+    performAfterDelay(this, 0.1, [self] {
+        if (self) self->updatePopOvers();
+    });
+    updateToolBar();
+    if (listPop_ && listItem_)
+        listPop_->presentPopoverFromBarButtonItem(listItem_, ui::PopoverArrowDirectionAny, true);
+    if (settingPop_)
+        performAfterDelay(this, 0.2, [self] {
+            if (self) self->updateSettingsPop();
+        });
+}
+
+// ---- toolbar ------------------------------------------------------------------------------------
+
+QString ShowFullMapView::shownCode() const {
+    if (!qzObj_) return {};
+    return selectedSegment_ == 0 ? qzObj_->AirportCode : qzObj_->DAirportCode;
+}
+
+void ShowFullMapView::refreshFlag() {
+    flag_ = services_.favouriteAirports().checkFavsAirport(shownCode()) ? 1 : 0;
+}
+
+void ShowFullMapView::updateToolBar() {
+    if (!bar_) return;
+    const Layout& l = layoutFor(isVertical_);
+    ui::setFrame(bar_, QRect(0, 0, l.toolbarWidth, 44));
+    QPointer<ShowFullMapView> self(this);
+    const QString dep = qzObj_ ? qzObj_->AirportCode : QString();
+    const QString arr = qzObj_ ? qzObj_->DAirportCode : QString();
+
+    segment_ = new ui::SegmentedControl(
+        {tr_(QStringLiteral("%1 Airport")).arg(dep), tr_(QStringLiteral("Flight Path")),
+         tr_(QStringLiteral("%1 Airport")).arg(arr)});
+    segment_->resize(280, 35);
+    ui::setTag(segment_, kSegmentTag);
+    segment_->setSegmentedControlStyle(ui::SegmentedControl::Style::Bar);
+    segment_->setTintColor(ui::rgb(39, 92, 176));
+    if (!isAirportSelected_) selectedSegment_ = 1;
+    segment_->setSelectedSegmentIndex(selectedSegment_);
+    QPointer<ui::SegmentedControl> control = segment_;
+    segment_->addTarget([self, control] {
+        if (self && control) self->airportsegmentAction(control->selectedSegmentIndex());
+    });
+
+    // The category badge: over the toolbar's lower edge, in the screen's view.
+    if (badge_) badge_->deleteLater();
+    badge_ = new ui::ImageView(QRect(l.badgeX, 35, 88, 34), QStringLiteral("tp.png"), view());
+    ui::setTag(badge_, kBadgeTag);
+    auto* label = new ui::Label(QRect(3, 4, 80, 18), badge_);
+    ui::setTag(label, kBadgeLabelTag);
+    label->setTextAlignment(ui::TextAlignment::Center);
+    label->setFontSize(12, true);
+    label->setTextColor(Qt::white);
+    const QString category = fullMap_ ? fullMap_->category() : QString();
+    label->setText(category.isEmpty() ? QString() : tr_(category));
+    badge_->setVisible(!category.isEmpty());
+    badge_->raise();
+
+    auto* back = new ui::BarButtonItem(tr_(QStringLiteral("Back")),
+                                       ui::BarButtonItem::Style::Bordered, [self] {
+                                           if (self) self->donebutAction();
+                                       });
+    back->setCancelsOnEscape(true);
+    auto* style = new ui::BarButtonItem(tr_(QStringLiteral("Map Style")),
+                                        ui::BarButtonItem::Style::Bordered, [self] {
+                                            if (self) self->settingAction();
+                                        });
+    QList<ui::BarButtonItem*> items{back};
+    listItem_ = nullptr;
+    if (!category.isEmpty()) {
+        listItem_ = new ui::BarButtonItem(tr_(QStringLiteral("List")),
+                                          ui::BarButtonItem::Style::Bordered, [self] {
+                                              if (self) self->displayPlaceList();
+                                          });
+        items << listItem_;
+    }
+    if (isAirportSelected_) {
+        auto* star = new ui::Button(ui::Button::Type::Custom);
+        star->resize(30, 30);
+        star->setBackgroundImage(flag_ == 1 ? QStringLiteral("star1.png")
+                                            : QStringLiteral("whitestar.png"));
+        star->setObjectName(flag_ == 1 ? QStringLiteral("removeAction")
+                                       : QStringLiteral("saveAction"));
+        star->addTarget([self] {
+            if (!self) return;
+            if (self->flag_ == 1)
+                self->removeAction();
+            else
+                self->saveAction();
+        });
+        items << new ui::BarButtonItem(star);
+    }
+    items << ui::BarButtonItem::flexibleSpace() << new ui::BarButtonItem(segment_)
+          << ui::BarButtonItem::flexibleSpace();
+    if (!category.isEmpty()) items << ui::BarButtonItem::fixedSpace(70);
+    items << style;
+    bar_->setItems(items, false);
+}
+
+void ShowFullMapView::resizeSegment(bool) { updateToolBar(); }
+
+void ShowFullMapView::updateToolbar(int segment) {
+    selectedSegment_ = segment;
+    isAirportSelected_ = segment == 0 || segment == 2;
+    if (isAirportSelected_) refreshFlag();
+    updateToolBar();
+}
+
+// ---- segments and favourites -------------------------------------------------------------------
+
+void ShowFullMapView::airportsegmentAction(int index) {
+    if (index < 0 || index > 2) return;
+    dismissAllPopOvers();
+    selectedSegment_ = index;
+    isAirportSelected_ = index != 1;
+    if (isAirportSelected_) refreshFlag();
+    if (fullMap_) fullMap_->selectSegment(index);
+    updateToolBar();
+    if (badge_) badge_->hide();
+}
+
+void ShowFullMapView::saveAction() {
+    if (!qzObj_ || !isAirportSelected_) return;
+    const FlightObject& f = *qzObj_;
+    const bool dep = selectedSegment_ == 0;
+    RecentAirports rec;
+    rec.AirportCode = dep ? f.AirportCode : f.DAirportCode;
+    rec.AirportName = dep ? f.AirportName : f.DAirportName;
+    rec.City = dep ? f.City : f.DCity;
+    rec.Country = dep ? f.CountryCode : f.DCountryCode;
+    rec.StateCode = dep ? f.StateCode : f.DStateCode;
+    rec.latitude = dep ? f.Latitude : f.DLatitude;
+    rec.longitude = dep ? f.Longitude : f.DLongitude;
+    auto& favourites = services_.favouriteAirports();
+    favourites.saveFavesAirport(rec, favourites.favouriteCount() + 1);
+    refreshFlag();
+    updateToolBar();
+}
+
+void ShowFullMapView::removeAction() {
+    if (!isAirportSelected_) return;
+    services_.favouriteAirports().deleteFavsAirPort(shownCode());
+    refreshFlag();
+    updateToolBar();
+}
+
+void ShowFullMapView::donebutAction() {
+    dismissAllPopOvers();
+    if (navigationController()) navigationController()->popViewControllerAnimated(false);
+}
+
+// ---- map style ------------------------------------------------------------------------------------
+
+void ShowFullMapView::settingAction() {
+    if (settingPop_ && settingPop_->isPopoverVisible()) return;
+    if (listPop_ && listPop_->isPopoverVisible()) {
+        drop(listPop_);
+        return;
+    }
+    drop(settingPop_);
+    auto* picker = new SettingsMapIPad;
+    picker->setTarget(this);
+    settingPop_ = makePopover(picker, false, kStyleSize);
+    settingPopRect_ = QRect(layoutFor(isVertical_).styleX, 0, 100, 40);
+    settingPop_->presentPopoverFromRect(settingPopRect_, view(), ui::PopoverArrowDirectionUp, true);
+}
+
+void ShowFullMapView::backToRoot() {
+    if (mapView_) mapView_->raise();
+    if (shadow_) shadow_->raise();
+    if (bar_) bar_->raise();
+    updateToolBar();
+    orientationChanged(isVertical_);
+    map::MapView* map = fullMap_ ? fullMap_->map() : nullptr;
+    if (!map) return;
+    map->setMapType(mapTypeForStyle(selectMapStyle()));
+    if (!fourOh_) {
+        if (auto route = fullMap_->route()) {
+            route->mapRegionChanged(*map);
+            route->setHidden(false);
+        }
+        map->update();
+        return;
+    }
+    searchmap::redisplayForStyle(*map, true);
+}
+
+void ShowFullMapView::updateSettingsPop() {
+    if (!settingPop_) return;
+    settingPopRect_.moveLeft(layoutFor(isVertical_).styleX);
+    settingPop_->presentPopoverFromRect(settingPopRect_, view(), ui::PopoverArrowDirectionUp, true);
+}
+
+// ---- popovers ------------------------------------------------------------------------------------
+
+ui::PopoverController* ShowFullMapView::makePopover(ui::ViewController* content,
+                                                    bool inNavigation, const QSize& size) {
+    ui::ViewController* shown = content;
+    content->setPreferredSize(size);
+    if (inNavigation) {
+        auto* nav = new ui::NavigationController(content);
+        nav->setBarTint(ui::rgb(39, 92, 176));
+        shown = nav;
+    }
+    auto* pop = new ui::PopoverController(shown, this);
+    shown->setParent(pop);
+    pop->setDelegate(this);
+    pop->setPopoverContentSize(size, true);
+    return pop;
+}
+
+void ShowFullMapView::present(ui::ViewController* screen, Shown kind) {
+    map::MapView* map = fullMap_ ? fullMap_->map() : nullptr;
+    switch (kind) {
+        case Shown::Place: {
+            drop(detailsPop_);
+            detailsPop_ = makePopover(screen, false, kPopoverSize);
+            QPointF at = map ? QPointF(map->width() / 2.0, map->height() / 2.0) : QPointF();
+            if (map && !map->selectedAnnotations().isEmpty())
+                at = map->convertCoordinate(map->selectedAnnotations().first()->coordinate());
+            anotationRect_ = QRect(at.toPoint() + QPoint(8, 8), QSize(1, 1));
+            detailsPop_->presentPopoverFromRect(anotationRect_, map ? static_cast<QWidget*>(map)
+                                                                    : view(),
+                                                ui::PopoverArrowDirectionAny, true);
+            return;
+        }
+        case Shown::Airline: {
+            drop(airLinePop_);
+            airLinePop_ = makePopover(screen, true, kPopoverSize);
+            QPointF at;
+            if (map)
+                for (const auto& a : map->annotations())
+                    if (std::dynamic_pointer_cast<FlightAnotation>(a)) {
+                        at = map->convertCoordinate(a->coordinate());
+                        break;
+                    }
+            airLinePop_->presentPopoverFromRect(QRect(at.toPoint(), QSize(10, 10)),
+                                                map ? static_cast<QWidget*>(map) : view(),
+                                                ui::PopoverArrowDirectionAny, true);
+            return;
+        }
+        default:
+            presentInformation(screen, kind);
+            return;
+    }
+}
+
+void ShowFullMapView::presentInformation(ui::ViewController* screen, Shown kind) {
+    drop(arrivalPop_);
+    shownInformation_ = kind;
+    const Layout& l = layoutFor(isVertical_);
+    int x = 50;
+    if (kind == Shown::Delay) x = 150;
+    if (kind == Shown::AirportInfo) x = l.infoX;
+    if (kind == Shown::Tweets) x = 495;
+    cursorPos_ = QRect(x, l.infoY, 10, 10);
+    arrivalPop_ = makePopover(screen, true, kPopoverSize);
+    arrivalPop_->presentPopoverFromRect(cursorPos_, view(), ui::PopoverArrowDirectionDown, true);
+    updateToolBar();
+}
+
+void ShowFullMapView::displayPlaceList() {
+    if (listPop_ && listPop_->isPopoverVisible()) return;
+    drop(listPop_);
+    if (!fullMap_ || !listItem_) return;
+    const bool dep = selectedSegment_ == 0;
+    const QString name = qzObj_ ? (dep ? qzObj_->AirportName : qzObj_->DAirportName) : QString();
+    QPointer<ShowFullMapView> self(this);
+    auto* list = new PlacesListScreen(
+        fullMap_->ListOfPlaces().value_or(QList<QVariantMap>()), fullMap_->category(), name,
+        shownCode(), [self](const QVariantMap& place) {
+            if (self) self->showPlace(place);
+        });
+    listPop_ = makePopover(list, true, kPopoverSize);
+    listPop_->presentPopoverFromBarButtonItem(listItem_, ui::PopoverArrowDirectionAny, true);
+}
+
+void ShowFullMapView::updatePopOvers() {
+    const Layout& l = layoutFor(isVertical_);
+    if (arrivalPop_) {
+        cursorPos_.moveTop(l.infoY);
+        if (shownInformation_ == Shown::AirportInfo) cursorPos_.moveLeft(l.infoX);
+        arrivalPop_->presentPopoverFromRect(cursorPos_, view(), ui::PopoverArrowDirectionDown,
+                                            true);
+    } else if (detailsPop_ && fullMap_ && fullMap_->map()) {
+        detailsPop_->presentPopoverFromRect(anotationRect_, fullMap_->map(),
+                                            ui::PopoverArrowDirectionAny, true);
+    } else if (airLinePop_ && fullMap_ && fullMap_->map()) {
+        map::MapView* map = fullMap_->map();
+        for (const auto& a : map->annotations())
+            if (std::dynamic_pointer_cast<FlightAnotation>(a)) {
+                const QPointF at = map->convertCoordinate(a->coordinate());
+                airLinePop_->presentPopoverFromRect(QRect(at.toPoint(), QSize(10, 10)), map,
+                                                    ui::PopoverArrowDirectionAny, true);
+                break;
+            }
+    }
+}
+
+void ShowFullMapView::drop(QPointer<ui::PopoverController>& slot) {
+    if (!slot) return;
+    ui::PopoverController* p = slot;
+    slot = nullptr;
+    p->setDelegate(nullptr);
+    p->dismissPopoverAnimated(false);
+    p->deleteLater();
+}
+
+void ShowFullMapView::dismissAllPopOvers() {
+    drop(detailsPop_);
+    drop(listPop_);
+    drop(arrivalPop_);
+    drop(airLinePop_);
+    drop(settingPop_);
+}
+
+void ShowFullMapView::popoverControllerDidDismissPopover(ui::PopoverController*) {
+    // The first occupied slot, in this order.
+    for (auto* slot : {&arrivalPop_, &detailsPop_, &listPop_, &airLinePop_, &settingPop_}) {
+        if (!*slot) continue;
+        const bool airline = slot == &airLinePop_;
+        ui::PopoverController* p = *slot;
+        *slot = nullptr;
+        p->setDelegate(nullptr);
+        p->deleteLater();
+        if (airline && fourOh_ && fullMap_ && fullMap_->map()) {
+            map::MapView* map = fullMap_->map();
+            if (!map->selectedAnnotations().isEmpty())
+                map->deselectAnnotation(map->selectedAnnotations().first(), true);
+        }
+        return;
+    }
+}
+
+}  // namespace jl

@@ -1,0 +1,270 @@
+// The tablet's one-flight map: the variant by system, the airport it opens on,
+// the toolbar, favourites, popovers, and its category bar with the place search.
+#include "airport/categorybar.h"
+#include "airport/placemark.h"
+#include "core/recents.h"
+#include "flightmapsfixture.h"
+#include "flightmaps/showfullmapview.h"
+#include "placesservice.h"
+#include "platform/foundation/device.h"
+#include "platform/ui/segmentedcontrol.h"
+#include "services/airports/favouriteairports.h"
+
+using namespace jl;
+
+namespace {
+
+using O = ui::InterfaceOrientation;
+
+class FullMap : public FlightMapsTest {
+protected:
+    // New York (US) to London (GB), in the air.
+    static std::shared_ptr<FlightObject> usToGb() {
+        auto f = flight(airborne("100"));
+        f->AirportCode = "JFK";
+        f->AirportName = "John F Kennedy International";
+        f->City = "New York";
+        f->CountryCode = "US";
+        f->Latitude = "40.63980103";
+        f->Longitude = "-73.77890015";
+        f->DAirportCode = "LHR";
+        f->DAirportName = "London Heathrow";
+        f->DCity = "London";
+        f->DCountryCode = "GB";
+        f->DLatitude = "51.4706";
+        f->DLongitude = "-0.461941";
+        return f;
+    }
+    ShowFullMapView* open(int ticket, bool portrait = false,
+                          std::shared_ptr<FlightObject> f = usToGb()) {
+        if (!shell) openShell(portrait);
+        screen = openFullMapView(right(), services(), std::move(f), ticket);
+        screen->shouldAutorotateToInterfaceOrientation(portrait ? O::Portrait : O::LandscapeLeft);
+        settle();
+        return screen;
+    }
+    // A tap on a segment of the toolbar's control.
+    void choose(int index) {
+        ui::SegmentedControl* c = screen->segment();
+        QTest::mouseClick(c, Qt::LeftButton, {},
+                          QPoint(c->width() * (2 * index + 1) / 6, c->height() / 2));
+        settle();
+    }
+    QWidget* star() const {
+        for (auto* item : screen->bar()->items())
+            if (auto* b = qobject_cast<ui::Button*>(item->customView())) return b;
+        return nullptr;
+    }
+    QStringList titles() const {
+        QStringList out;
+        for (auto* item : screen->bar()->items())
+            if (item->kind() == ui::BarButtonItem::Kind::Title) out << item->title();
+        return out;
+    }
+    int placeRequests() const {
+        int n = 0;
+        for (const auto& r : server->requests())
+            if (r.path == "/uds/GlocalSearch") ++n;
+        return n;
+    }
+    ActionView* button(const char* query) const {
+        for (ActionView* b : screen->fullMap()->sView()->buttons())
+            if (b->catgryObj().query == QLatin1String(query)) return b;
+        return nullptr;
+    }
+    void tap(const char* query) {
+        ActionView* b = button(query);
+        ASSERT_NE(b, nullptr) << query;
+        b->clickEvent();
+        FullMapView* m = screen->fullMap();
+        ASSERT_TRUE(runMainLoopUntil([&] { return !m->isParse() && !m->runningSearches(); }, 10));
+    }
+    int pins() const {
+        int n = 0;
+        for (const auto& a : screen->fullMap()->map()->annotations())
+            if (std::dynamic_pointer_cast<PlaceMark>(a)) ++n;
+        return n;
+    }
+
+    ShowFullMapView* screen = nullptr;
+};
+
+TEST_F(FullMap, TheVariantFollowsTheSystemVersionStrictlyAboveFour) {
+    const std::pair<double, const char*> cases[] = {
+        {3.2, "ShowFullMapView"}, {4.0, "ShowFullMapView"}, {4.1, "ShowFullMapView_4"}};
+    for (const auto& [version, name] : cases) {
+        DeviceProfile::current().systemVersion = version;
+        open(0);
+        EXPECT_EQ(screenClassName(screen), name) << version;
+        screen->donebutAction();
+    }
+}
+
+TEST_F(FullMap, OpenedOnTheArrivalAirportShowsItCloseUpWithItsStarAndTheBar) {
+    RecentAirports lhr;
+    lhr.AirportCode = "LHR";
+    services().favouriteAirports().saveFavesAirport(lhr, 1);
+    open(2);
+    EXPECT_EQ(screen->segment()->selectedSegmentIndex(), 2);
+    EXPECT_EQ(screen->segment()->titleForSegmentAtIndex(2), "LHR Airport");
+    const map::CoordinateRegion r = screen->fullMap()->map()->region();
+    EXPECT_NEAR(r.center.latitude, 51.4706, 1e-3);
+    EXPECT_NEAR(std::min(r.span.latitudeDelta, r.span.longitudeDelta), 0.04, 1e-3);
+    ASSERT_NE(star(), nullptr);
+    EXPECT_EQ(star()->objectName(), "removeAction") << "LHR is a favourite";
+    QWidget* bar = screen->fullMap()->bottomBar();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->geometry(), QRect(0, 548, 680, 116));
+    EXPECT_EQ(screen->bar()->width(), 655);
+
+    // The whole flight: "Flight Path", no star, the bar parked and hidden.
+    screen->donebutAction();
+    open(0);
+    EXPECT_EQ(screen->segment()->selectedSegmentIndex(), 1);
+    EXPECT_EQ(star(), nullptr);
+    EXPECT_FALSE(screen->fullMap()->bottomBar()->isVisible());
+    EXPECT_EQ(screen->fullMap()->bottomBar()->y(), 724);
+    turn(O::Portrait);
+    EXPECT_EQ(screen->bar()->width(), 728);
+    EXPECT_EQ(screen->fullMap()->map()->size(), QSize(728, 918));
+}
+
+TEST_F(FullMap, TheStarAddsAndRemovesTheShownAirport) {
+    open(1);
+    auto& favourites = services().favouriteAirports();
+    ASSERT_EQ(star()->objectName(), "saveAction");
+    QTest::mouseClick(star(), Qt::LeftButton);
+    EXPECT_TRUE(favourites.checkFavsAirport("JFK"));
+    EXPECT_EQ(screen->flag(), 1);
+    ASSERT_EQ(star()->objectName(), "removeAction");
+    QTest::mouseClick(star(), Qt::LeftButton);
+    EXPECT_FALSE(favourites.checkFavsAirport("JFK"));
+    EXPECT_EQ(screen->flag(), 0);
+}
+
+TEST_F(FullMap, TheSegmentsSwitchBetweenAirportsAndThePath) {
+    open(0);
+    choose(0);
+    EXPECT_EQ(screen->selectedSegment(), 0);
+    EXPECT_TRUE(screen->isAirportSelected());
+    EXPECT_NE(star(), nullptr);
+    EXPECT_NEAR(screen->fullMap()->map()->region().center.latitude, 40.6398, 1e-3);
+    choose(1);
+    EXPECT_FALSE(screen->isAirportSelected());
+    EXPECT_EQ(star(), nullptr);
+    EXPECT_FALSE(screen->fullMap()->map()->overlays().isEmpty()) << "the path is back";
+}
+
+TEST_F(FullMap, BeforeFourOneARouteTouchOpensTheAirlineAtTwentyPointsNotTwentyOne) {
+    DeviceProfile::current().systemVersion = 4.0;
+    open(0);
+    auto plane = std::make_shared<FlightAnotation>();
+    plane->setCoordinate({45, -40});
+    state.selectedFlightAnotation = plane;
+    map::MapView* map = screen->fullMap()->map();
+    const QPointF at = map->convertCoordinate(plane->coordinate());
+    screen->fullMap()->returnToRootView(at + QPointF(21, 0));
+    EXPECT_EQ(screen->airLinePop(), nullptr);
+    screen->fullMap()->returnToRootView(at + QPointF(20, 20));
+    ASSERT_NE(screen->airLinePop(), nullptr);
+    EXPECT_EQ(screen->airLinePop()->popoverContentSize(), QSize(320, 416));
+}
+
+TEST_F(FullMap, TheStylePopoverStaysAndMovesWithTheRotation) {
+    open(0);
+    screen->settingAction();
+    ASSERT_NE(screen->settingPop(), nullptr);
+    EXPECT_EQ(screen->settingPop()->popoverContentSize(), QSize(320, 210));
+    EXPECT_EQ(screen->settingPopRect(), QRect(565, 0, 100, 40));
+    UserDefaults::standard().setInteger(kSelectMapStyleKey, 3);
+    QMetaObject::invokeMethod(screen, "backToRoot");
+    EXPECT_EQ(screen->fullMap()->map()->mapType(), map::MapType::Hybrid);
+    ASSERT_NE(screen->settingPop(), nullptr);
+    turn(O::Portrait);
+    runMainLoopFor(0.3);
+    EXPECT_EQ(screen->settingPopRect(), QRect(640, 0, 100, 40));
+    EXPECT_TRUE(screen->settingPop()->isPopoverVisible());
+}
+
+TEST_F(FullMap, TheBarHoldsTwelveButtonsAtAUsAirportElevenElsewhereAndSnapsByWholeButtons) {
+    open(1);
+    CategoryScrollView* row = screen->fullMap()->sView();
+    EXPECT_EQ(row->buttons().size(), 12);
+    EXPECT_EQ(row->buttons()[1]->geometry(), QRect(125, 20, 115, 50));
+    choose(2);
+    EXPECT_EQ(row->buttons().size(), 11);
+    EXPECT_EQ(row->contentSize().width(), 115 * 11);
+    const std::pair<double, double> cases[] = {{170, 115}, {173, 230}};
+    for (const auto& [from, to] : cases) {
+        row->setContentOffset(from);
+        row->decisionMake();
+        runMainLoopFor(0.6);
+        EXPECT_DOUBLE_EQ(row->contentOffset(), to) << from;
+    }
+}
+
+TEST_F(FullMap, PlacesAddUpWeatherAsksNothingAndAPanSearchesAfterOneSecond) {
+    startStandin();
+    open(1);
+    tap("hotel");
+    EXPECT_EQ(placeRequests(), 1);
+    const int first = int(screen->fullMap()->ListOfPlaces()->size());
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(pins(), first);
+    EXPECT_TRUE(titles().contains("List"));
+    EXPECT_TRUE(screen->badge()->isVisible());
+    // The same category again: only new places join.
+    tap("hotel");
+    EXPECT_EQ(placeRequests(), 2);
+    EXPECT_EQ(int(screen->fullMap()->ListOfPlaces()->size()), first);
+
+    // A pan: 0.02 degrees from the last place searches nothing, 0.04 once, 1.0 s later.
+    map::MapView* map = screen->fullMap()->map();
+    const double lat = places::placeLatitude(screen->fullMap()->ListOfPlaces()->last());
+    map->setCenterCoordinate({lat + 0.02, map->centerCoordinate().longitude});
+    runMainLoopFor(1.2);
+    EXPECT_EQ(placeRequests(), 2);
+    map->setCenterCoordinate({lat + 0.04, map->centerCoordinate().longitude});
+    runMainLoopFor(0.5);
+    EXPECT_EQ(placeRequests(), 2) << "not before 1.0 s";
+    ASSERT_TRUE(runMainLoopUntil([&] { return placeRequests() == 3; }, 5));
+
+    // Weather opens its popover and asks the places search nothing.
+    tap("weather");
+    EXPECT_EQ(placeRequests(), 3);
+    ASSERT_NE(screen->arrivalPop(), nullptr);
+    EXPECT_EQ(screen->arrivalPop()->arrowDirection(), ui::PopoverArrowDirectionDown);
+    EXPECT_EQ(screen->cursorPos(), QRect(50, 620, 10, 10));
+    EXPECT_FALSE(titles().contains("List"));
+    EXPECT_FALSE(screen->badge()->isVisible());
+}
+
+TEST_F(FullMap, AnEmptyAnswerAlertsOnceAndKeepsThePlaces) {
+    startStandin();
+    open(1);
+    tap("hotel");
+    const QList<QVariantMap> before = *screen->fullMap()->ListOfPlaces();
+    ASSERT_FALSE(before.isEmpty());
+    auto& places = standin::PlacesService::on(*server);
+    places.setFixture(QByteArray());
+    places.setMode(standin::PlacesService::Mode::Fixture);
+    tap("hotel");
+    EXPECT_EQ(alertMessages(), QStringList({"Network Unavailable"}));
+    EXPECT_EQ(*screen->fullMap()->ListOfPlaces(), before);
+    EXPECT_EQ(pins(), before.size());
+}
+
+TEST_F(FullMap, TheListPopoverShowsTheFoundPlaces) {
+    startStandin();
+    open(1);
+    tap("hotel");
+    screen->displayPlaceList();
+    ASSERT_NE(screen->listPop(), nullptr);
+    EXPECT_EQ(screen->listPop()->popoverContentSize(), QSize(320, 416));
+    // "Map Style" while the list shows closes the list only.
+    screen->settingAction();
+    EXPECT_EQ(screen->listPop(), nullptr);
+    EXPECT_EQ(screen->settingPop(), nullptr);
+}
+
+}  // namespace
