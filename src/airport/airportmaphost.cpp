@@ -62,14 +62,15 @@ void AirportMapHostActions::showPlaceDeatail(const std::shared_ptr<PlaceMark>& p
         host->navigationItemChanged();
     }
     FullMapView* m = hostedMap();
-    present(
-        airport::makeDisplayViewController(hostServices(), place->object, m ? m->selectedImageName() : QString()),
-        Shown::Place);
+    present(airport::makeDisplayViewController(hostServices(), place->object,
+                                               m ? m->selectedImageName() : QString()),
+            Shown::Place);
 }
 
 void AirportMapHostActions::showPlace(const QVariantMap& place) {
     FullMapView* m = hostedMap();
-    present(airport::makeDisplayViewController(hostServices(), place, m ? m->selectedImageName() : QString()),
+    present(airport::makeDisplayViewController(hostServices(), place,
+                                               m ? m->selectedImageName() : QString()),
             Shown::Place);
 }
 

@@ -1,6 +1,7 @@
 #include "flightmaps/showfullmapview.h"
 
-#include "airport/placeslistpane.h"
+#include "airport/airportscreens.h"
+#include "airport/placemark.h"
 #include "core/airportcompletion.h"
 #include "core/appstate.h"
 #include "core/codelookups.h"
@@ -29,10 +30,10 @@ struct Layout {
     QRect containerMade, container;
     int routeHeight, barShown, barParked, styleX, badgeX, infoY, infoX;
 };
-const Layout kPortrait{728, 728, {0, 44, 728, 909}, {0, 44, 728, 918},
-                       912,        802,        969, 640, 540, 870, 610};
-const Layout kLandscape{655, 680, {0, 44, 680, 664}, {0, 44, 680, 662},
-                        666,        548,        724, 565, 475, 620, 630};
+const Layout kPortrait{728, 728, {0, 44, 728, 909}, {0, 44, 728, 918}, 912, 802, 969, 640, 540,
+                       870, 610};
+const Layout kLandscape{655, 680, {0, 44, 680, 664}, {0, 44, 680, 662}, 666, 548, 724, 565, 475,
+                        620, 630};
 const Layout& layoutFor(bool portrait) { return portrait ? kPortrait : kLandscape; }
 
 FullMapMetrics tabletMetrics(bool portrait) {
@@ -62,35 +63,6 @@ FullMapMetrics tabletMetrics(bool portrait) {
 
 const QSize kPopoverSize(320, 416);
 const QSize kStyleSize(320, 210);
-
-// The places list of the toolbar's "List": the airport map's list pane as a screen.
-class PlacesListScreen : public ui::ViewController {
-public:
-    PlacesListScreen(const QList<QVariantMap>& places, const QString& category,
-                     const QString& name, const QString& code,
-                     std::function<void(const QVariantMap&)> onSelect)
-        : places_(places),
-          category_(category),
-          name_(name),
-          code_(code),
-          onSelect_(std::move(onSelect)) {
-        setTitle(tr_(category));
-    }
-    void viewDidLoad() override {
-        auto* pane = new PlacesListPane(QStringLiteral("placeslist"), view());
-        pane->setGeometry(0, 0, 320, 416);
-        pane->setPlaces(places_);
-        pane->setAirport(name_, code_);
-        pane->setBadge(category_, !category_.isEmpty());
-        pane->setOnSelect(onSelect_);
-        pane->show();
-    }
-
-private:
-    QList<QVariantMap> places_;
-    QString category_, name_, code_;
-    std::function<void(const QVariantMap&)> onSelect_;
-};
 
 }  // namespace
 
@@ -129,8 +101,8 @@ void ShowFullMapView::viewDidLoad() {
     ui::setBackgroundColor(v, Qt::gray);
     normaliseMapStyle(true);
     loadMapView();
-    shadow_ = new ui::ImageView(QRect(0, 44, l.shadowWidth, 15),
-                                QStringLiteral("shadowtrips.png"), v);
+    shadow_ =
+        new ui::ImageView(QRect(0, 44, l.shadowWidth, 15), QStringLiteral("shadowtrips.png"), v);
     ui::setTag(shadow_, kShadowTag);
     shadow_->setAttribute(Qt::WA_TransparentForMouseEvents);
     shadow_->show();
@@ -224,9 +196,9 @@ void ShowFullMapView::updateToolBar() {
     const QString dep = qzObj_ ? qzObj_->AirportCode : QString();
     const QString arr = qzObj_ ? qzObj_->DAirportCode : QString();
 
-    segment_ = new ui::SegmentedControl(
-        {tr_(QStringLiteral("%1 Airport")).arg(dep), tr_(QStringLiteral("Flight Path")),
-         tr_(QStringLiteral("%1 Airport")).arg(arr)});
+    segment_ = new ui::SegmentedControl({tr_(QStringLiteral("%1 Airport")).arg(dep),
+                                         tr_(QStringLiteral("Flight Path")),
+                                         tr_(QStringLiteral("%1 Airport")).arg(arr)});
     segment_->resize(280, 35);
     ui::setTag(segment_, kSegmentTag);
     segment_->setSegmentedControlStyle(ui::SegmentedControl::Style::Bar);
@@ -345,7 +317,8 @@ void ShowFullMapView::donebutAction() {
     if (navigationController()) navigationController()->popViewControllerAnimated(false);
 }
 
-// ---- map style ------------------------------------------------------------------------------------
+// ---- map style
+// ------------------------------------------------------------------------------------
 
 void ShowFullMapView::settingAction() {
     if (settingPop_ && settingPop_->isPopoverVisible()) return;
@@ -387,10 +360,11 @@ void ShowFullMapView::updateSettingsPop() {
     settingPop_->presentPopoverFromRect(settingPopRect_, view(), ui::PopoverArrowDirectionUp, true);
 }
 
-// ---- popovers ------------------------------------------------------------------------------------
+// ---- popovers
+// ------------------------------------------------------------------------------------
 
-ui::PopoverController* ShowFullMapView::makePopover(ui::ViewController* content,
-                                                    bool inNavigation, const QSize& size) {
+ui::PopoverController* ShowFullMapView::makePopover(ui::ViewController* content, bool inNavigation,
+                                                    const QSize& size) {
     ui::ViewController* shown = content;
     content->setPreferredSize(size);
     if (inNavigation) {
@@ -415,8 +389,8 @@ void ShowFullMapView::present(ui::ViewController* screen, Shown kind) {
             if (map && !map->selectedAnnotations().isEmpty())
                 at = map->convertCoordinate(map->selectedAnnotations().first()->coordinate());
             anotationRect_ = QRect(at.toPoint() + QPoint(8, 8), QSize(1, 1));
-            detailsPop_->presentPopoverFromRect(anotationRect_, map ? static_cast<QWidget*>(map)
-                                                                    : view(),
+            detailsPop_->presentPopoverFromRect(anotationRect_,
+                                                map ? static_cast<QWidget*>(map) : view(),
                                                 ui::PopoverArrowDirectionAny, true);
             return;
         }
@@ -459,16 +433,18 @@ void ShowFullMapView::displayPlaceList() {
     if (listPop_ && listPop_->isPopoverVisible()) return;
     drop(listPop_);
     if (!fullMap_ || !listItem_) return;
-    const bool dep = selectedSegment_ == 0;
-    const QString name = qzObj_ ? (dep ? qzObj_->AirportName : qzObj_->DAirportName) : QString();
-    QPointer<ShowFullMapView> self(this);
-    auto* list = new PlacesListScreen(
-        fullMap_->ListOfPlaces().value_or(QList<QVariantMap>()), fullMap_->category(), name,
-        shownCode(), [self](const QVariantMap& place) {
-            if (self) self->showPlace(place);
-        });
+    auto* list = airport::makeListViewController(
+        services_, fullMap_->ListOfPlaces().value_or(QList<QVariantMap>()),
+        fullMap_->selectedImageName(), fullMap_->category());
     listPop_ = makePopover(list, true, kPopoverSize);
     listPop_->presentPopoverFromBarButtonItem(listItem_, ui::PopoverArrowDirectionAny, true);
+}
+
+void ShowFullMapView::showPlaceDeatail(const std::shared_ptr<PlaceMark>& place) {
+    if (!place || !fullMap_) return;
+    present(airport::makeIPadDisplayViewController(
+                services_, place->object, fullMap_->selectedImageName(), fullMap_->category()),
+            Shown::Place);
 }
 
 void ShowFullMapView::updatePopOvers() {

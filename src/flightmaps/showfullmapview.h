@@ -35,8 +35,8 @@ class ShowFullMapView : public ui::ViewController,
     Q_OBJECT
 public:
     // Tags of the toolbar, the shadow strip, the badge, its label and the segments.
-    static constexpr int kToolbarTag = 101, kShadowTag = 103, kBadgeTag = 414,
-                         kBadgeLabelTag = 413, kSegmentTag = 415;
+    static constexpr int kToolbarTag = 101, kShadowTag = 103, kBadgeTag = 414, kBadgeLabelTag = 413,
+                         kSegmentTag = 415;
 
     explicit ShowFullMapView(Services& services, QObject* parent = nullptr)
         : ShowFullMapView(services, false, parent) {}
@@ -87,6 +87,8 @@ public:
     // ---- the airport map's host
     void resizeSegment(bool hide) override;
     void updateToolbar(int segment) override;
+    // A place pin: the tablet's place screen in a popover at the pin.
+    void showPlaceDeatail(const std::shared_ptr<PlaceMark>& place) override;
 
     void popoverControllerDidDismissPopover(ui::PopoverController* popover) override;
 
