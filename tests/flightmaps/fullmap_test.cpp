@@ -160,7 +160,7 @@ TEST_F(FullMap, BeforeFourOneARouteTouchOpensTheAirlineAtTwentyPointsNotTwentyOn
     open(0);
     auto plane = std::make_shared<FlightAnotation>();
     plane->setCoordinate({45, -40});
-    state.selectedFlightAnotation = plane;
+    screens.selectedFlightAnotation = plane;
     map::MapView* map = screen->fullMap()->map();
     const QPointF at = map->convertCoordinate(plane->coordinate());
     screen->fullMap()->returnToRootView(at + QPointF(21, 0));
