@@ -1,6 +1,10 @@
 // How the TripIt callback reaches a running application.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -13,6 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <vector>
@@ -218,6 +223,68 @@ TEST(URLReceiver, WithoutABusTheSocketIsInThePrivateRuntimeFolderOnly) {
         EXPECT_FALSE(r.listen()) << qPrintable(dir);
         EXPECT_FALSE(r.forward(QUrl("jetlore://x"))) << qPrintable(dir);
     }
+}
+
+// Another user who listens where the running instance would is handed nothing:
+// a child process binds the socket's name and then listens as another user (the
+// listener's credentials are taken when it listens).
+TEST(URLReceiver, NoURLGoesToAListenerOfAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+    QTemporaryDir base;
+    const QString runtime = base.filePath("runtime");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_TRUE(
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ScopedEnv env("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    const QDBusConnection noBus(QStringLiteral("no-such-bus"));
+    QTemporaryDir folder;
+    URLReceiver second(folder.path(), noBus);
+    const QByteArray path = QFile::encodeName(second.socketPath());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(path.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only system calls from here on.
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::setgid(65534) != 0 || ::setuid(65534) != 0 || ::listen(s, 4) != 0)
+            ::_exit(2);
+        char ready = 'r';
+        if (::write(report[1], &ready, 1) != 1) ::_exit(3);
+        pollfd wait{s, POLLIN, 0};
+        long got = 0;
+        if (::poll(&wait, 1, 5000) == 1) {
+            const int c = ::accept(s, nullptr, nullptr);
+            pollfd in{c, POLLIN, 0};
+            char buffer[256];
+            while (c >= 0 && ::poll(&in, 1, 1000) == 1) {
+                const ssize_t n = ::read(c, buffer, sizeof buffer);
+                if (n <= 0) break;
+                got += n;
+            }
+        }
+        if (::write(report[1], &got, sizeof got) != sizeof got) ::_exit(4);
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    char ready = 0;
+    ASSERT_EQ(::read(report[0], &ready, 1), 1) << "the other user's listener did not start";
+
+    EXPECT_FALSE(second.forward(QUrl("jetlore://TripItSync?oauth_token=secret")));
+
+    long got = -1;
+    EXPECT_EQ(::read(report[0], &got, sizeof got), ssize_t(sizeof got));
+    EXPECT_EQ(got, 0) << "the other user's listener received bytes";
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(URLReceiver, HandOffMessagesCarryOneValidURL) {
