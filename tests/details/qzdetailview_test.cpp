@@ -1,0 +1,169 @@
+// The tablet map's flight popover: its card, how a map presents it (directly and
+// inside a navigation controller), and filing the flight from it.
+#include <QTest>
+
+#include "core/tripstore.h"
+#include "detailfixture.h"
+#include "details/flightcardviews.h"
+#include "details/qzdetailview.h"
+#include "platform/ui/imageview.h"
+#include "platform/ui/navigationcontroller.h"
+#include "platform/ui/popover.h"
+#include "platform/ui/textfield.h"
+#include "platform/ui/toolbar.h"
+#include "platform/ui/transitions.h"
+#include "services/trips/triphooks.h"
+#include "trips/addtripspanel.h"
+
+using namespace jl;
+
+namespace {
+
+class MapPopover : public DetailTest {
+protected:
+    void SetUp() override {
+        DetailTest::SetUp();
+        ASSERT_TRUE(state.tripStore().tripsTableMigration());
+        DeviceProfile::current().family = DeviceFamily::Tablet;
+        window = std::make_unique<ui::Window>(ui::Window::tabletSize());
+        root = new ui::ViewController(window.get());
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        auto& alerts = trips::AlertHooks::shared();
+        savedAlerts_ = alerts;
+        alerts.registerFlight = [this](const std::shared_ptr<FlightObject>& f) {
+            registered << f->FlightNumber;
+        };
+    }
+    void TearDown() override {
+        trips::AlertHooks::shared() = savedAlerts_;
+        delete popover.data();
+        DetailTest::TearDown();
+    }
+
+    QZDetailView* present(std::shared_ptr<FlightObject> flight, bool inNavigation) {
+        popover = QZDetailView::presentFromMap(services(), std::move(flight), root->view(),
+                                               QPoint(300, 200), inNavigation, root, nullptr);
+        QCoreApplication::processEvents();
+        if (!popover) return nullptr;
+        ui::ViewController* content = popover->contentViewController();
+        if (auto* nav = qobject_cast<ui::NavigationController*>(content))
+            return qobject_cast<QZDetailView*>(nav->topViewController());
+        return qobject_cast<QZDetailView*>(content);
+    }
+    static QString stripText(QZDetailView* v, int tag) {
+        return ui::viewWithTag<ui::Label>(v->strip(), tag)->text();
+    }
+
+    ui::animations::ScopedZeroDuration instant;
+    ui::ViewController* root = nullptr;
+    QPointer<ui::PopoverController> popover;
+    QStringList registered;
+    trips::AlertHooks savedAlerts_;
+};
+
+// Presented directly the card has no bar (the "AddtoTrip" button it made cannot be
+// reached); inside a navigation controller the title and the button show, unless
+// the flight comes from TripIt.
+TEST_F(MapPopover, SizesAndTheBarFollowHowTheMapPresentsIt) {
+    struct Case {
+        bool inNavigation;
+        QSize size;
+    };
+    for (const Case& c : {Case{false, {320, 376}}, Case{true, {320, 410}}}) {
+        SCOPED_TRACE(c.inNavigation);
+        QZDetailView* card = present(parseOne(answerXml(todaysFlight())), c.inNavigation);
+        ASSERT_NE(card, nullptr);
+        EXPECT_TRUE(popover->isPopoverVisible());
+        EXPECT_EQ(popover->popoverContentSize(), c.size);
+        EXPECT_TRUE(popover->anchorRect().contains(root->view()->mapTo(window.get(), QPoint(305, 205))));
+        EXPECT_EQ(card->title(), "American Airlines 100");
+        EXPECT_EQ(card->navigationController() != nullptr, c.inNavigation);
+        EXPECT_TRUE(card->hasAddTripButton());
+        // The card: rows of 145 points under the strip, the source line below them.
+        ASSERT_NE(card->myTableView(), nullptr);
+        EXPECT_EQ(card->myTableView()->geometry(), QRect(0, 55, 320, 316));
+        EXPECT_EQ(card->myTableView()->numberOfSections(), 2);
+        EXPECT_EQ(card->myTableView()->rectForRowAtIndexPath({0, 0}).height(), 145);
+        delete popover.data();
+    }
+    // From TripIt: no "AddtoTrip".
+    auto* card = new QZDetailView(services());
+    card->setQzObj(parseOne(answerXml(todaysFlight())));
+    card->setIsFromTripIt(true);
+    card->view();
+    EXPECT_FALSE(card->hasAddTripButton());
+    delete card;
+}
+
+// The strip's arrow follows the status code; a flight without its departure city
+// takes both cities from the airport table; the rows take the popover's backgrounds.
+TEST_F(MapPopover, CardShowsTheFlightWithTheAirportTablesCities) {
+    struct Case {
+        const char* code;
+        const char* arrow;
+    };
+    for (const Case& c : {Case{"C", "redarrow.png"}, Case{"U", "redarrow.png"},
+                          Case{"A", "bluearrow.png"}, Case{"S", "bluearrow.png"}}) {
+        SCOPED_TRACE(c.code);
+        auto flight = parseOne(answerXml(todaysFlight(c.code)));
+        ASSERT_NE(flight, nullptr);
+        ASSERT_TRUE(flight->City.isEmpty());
+        QZDetailView* card = present(flight, false);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(ui::viewWithTag<ui::ImageView>(card->strip(), details::kStripArrowTag)
+                      ->imageName(),
+                  c.arrow);
+        EXPECT_EQ(stripText(card, details::kStripRouteTag), "New York To Los Angeles");
+        EXPECT_EQ(stripText(card, details::kStripFlightTag), "American Airlines 100");
+        ui::TableViewCell* dep = card->myTableView()->cellForRowAtIndexPath({0, 0});
+        ASSERT_NE(dep, nullptr);
+        QStringList images;
+        for (auto* iv : dep->findChildren<ui::ImageView*>()) images << iv->imageName();
+        EXPECT_TRUE(images.contains("popschcell.png") || images.contains("popdetailCellbg.png"))
+            << images.join(',').toStdString();
+        delete popover.data();
+    }
+}
+
+// "AddtoTrip" slides the panel up to 160 points; a save files the flight without
+// its answer, closes the panel, takes the button away and registers the flight
+// when alerts are on by default. A flight already in the trip ends the same way.
+TEST_F(MapPopover, AddToTripFilesTheFlightAndClosesThePanel) {
+    alertsOn();
+    QZDetailView* card = present(parseOne(answerXml(todaysFlight())), true);
+    ASSERT_NE(card, nullptr);
+    card->addTripAction();
+    AddTripsPanel* panel = card->addTripsPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->tripView()->geometry(), QRect(0, 160, 320, 280));
+    EXPECT_EQ(panel->tripType(), 1);  // no trips yet: a new one
+    panel->tripName()->setText(QStringLiteral("Holiday"));
+    EXPECT_EQ(panel->saveToTrip(), trips::FileResult::Saved);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(panel->tripView()->isVisible());
+    EXPECT_FALSE(card->hasAddTripButton());
+    EXPECT_EQ(registered, QStringList{"100"});
+    ASSERT_EQ(state.TripList.size(), 1);
+    ASSERT_EQ(state.TripList.first()->tripFlights.size(), 1);
+    EXPECT_EQ(state.TripList.first()->tripName, "Holiday");
+    EXPECT_EQ(state.TripList.first()->tripFlights.first()->qzobj, nullptr);
+    delete popover.data();
+
+    // The same flight again, into the same trip: refused, then the same ending.
+    registered.clear();
+    card = present(parseOne(answerXml(todaysFlight())), true);
+    card->addTripAction();
+    panel = card->addTripsPanel();
+    EXPECT_EQ(panel->tripType(), 0);
+    panel->didSelectRowAtIndexPath(panel->myTripsTableView(), {0, 0});
+    EXPECT_EQ(panel->saveToTrip(), trips::FileResult::Duplicate);
+    ui::AlertView::dismissAll();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(panel->tripView()->isVisible());
+    EXPECT_FALSE(card->hasAddTripButton());
+    EXPECT_EQ(registered, QStringList{"100"});
+    EXPECT_EQ(state.TripList.first()->tripFlights.size(), 1);
+}
+
+}  // namespace
