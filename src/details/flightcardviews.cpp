@@ -62,7 +62,6 @@ T* tagged(T* view, int tag) {
     return view;
 }
 
-
 }  // namespace
 
 // The views of a card row, made once per row kind; fillCard shows a flight in them.
@@ -133,8 +132,7 @@ void fillCardRow(QWidget* v, const CardSide& c, const QString& backgroundPrefix)
     // Stamp.
     show(img(kCardStamp), c.stamp.has_value());
     if (c.stamp) {
-        ui::setFrame(img(kCardStamp),
-                     QRect(*c.stamp, QSize(kStampWidth, kStampHeight)));
+        ui::setFrame(img(kCardStamp), QRect(*c.stamp, QSize(kStampWidth, kStampHeight)));
         img(kCardStamp)->setImageNamed(c.stampImage);
     }
     // Time block.
@@ -200,7 +198,6 @@ void fillCardRow(QWidget* v, const CardSide& c, const QString& backgroundPrefix)
         l(kCardStripText)->setText(c.stripText);
     }
 }
-
 
 QWidget* makeCardStrip(QWidget* parent) {
     auto* strip = new ui::View(QRect(0, 0, 320, kCardStripHeight), parent);

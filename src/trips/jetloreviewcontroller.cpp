@@ -30,6 +30,7 @@
 #include "search/searchflightviewcontroller.h"
 #include "services/services.h"
 #include "services/trips/tripsservice.h"
+#include "trips/tripslistlogic.h"
 
 namespace jl {
 
@@ -439,78 +440,26 @@ void JetloreViewController::commitEditingStyle(ui::TableView*, ui::EditingStyle 
     auto trip = tripAt(p.section);
     auto flight = flightAt(p);
     if (!trip || !flight) return;
-    const QStringList yesNo{tr_(QStringLiteral("No"))};
-    if (trip->isTripit) {
-        itemTobedeleted_ = p;
-        auto* alert = new ui::AlertView(
-            tr_(QStringLiteral("DeleteConfirmation")),
-            tr_(QStringLiteral(
-                "This will delete the flight from TripIt. Are you sure you want to continue?")),
-            tr_(QStringLiteral("Yes")), yesNo);
-        alert->setEscapeButtonIndex(1);  // Escape keeps the flight: "No"
-        alert->setDelegate(this);
-        alert->show();
-        return;
-    }
-    const bool older = isOlderFlight(*flight);
-    flight->updateTrackingId();
-    if (trips_.isTracking(flight->trackingId) && !older) {
-        itemTobedeleted_ = p;
-        delTrackingId_ = flight->trackingId;
-        auto* alert = new ui::AlertView(
-            tr_(QStringLiteral("DeleteConfirmation")),
-            tr_(QStringLiteral(
-                "This will disable notifications for this flight. Do you want to continue?")),
-            tr_(QStringLiteral("Yes")), yesNo);
-        alert->setEscapeButtonIndex(1);  // Escape keeps the flight: "No"
-        alert->setDelegate(this);
-        alert->show();
-        return;
-    }
-    deleteLocalFlight(p);
-}
-
-void JetloreViewController::removeSectionOrReload(int section) {
-    if (auto trip = tripAt(section)) trips_.removeFromList(trip);
-    // The table reads the list again: the section is gone, or the empty table
-    // shows the no-trips footer.
-    reloadTripsData();
+    const auto kind = tripslist::confirmationFor(trips_, *trip, *flight, isOlderFlight(*flight));
+    if (kind == tripslist::DeleteConfirmation::None) return deleteLocalFlight(p);
+    itemTobedeleted_ = p;
+    if (kind == tripslist::DeleteConfirmation::Alerts) delTrackingId_ = flight->trackingId;
+    tripslist::askToDelete(kind, this);
 }
 
 void JetloreViewController::deleteLocalFlight(const ui::IndexPath& p) {
-    auto trip = tripAt(p.section);
-    auto flight = flightAt(p);
-    if (!trip || !flight) return;
-    trips_.removeCalendarEventFor(*flight);
-    trip->tripFlights.removeAt(p.row);
-    if (!trip->tripFlights.isEmpty()) {
+    if (!tripslist::deleteLocalFlight(trips_, tripAt(p.section), p.row))
         tripsTableView_->deleteRowsAtIndexPaths({p}, ui::TableView::RowAnimation::Left);
-    } else {
-        trip->Status = kTripStatusDeleted;
-        trips_.saveTrip(trip);
-        removeSectionOrReload(p.section);
-    }
-    if (present(flight->flightPlenkoid)) {
-        flight->Status = kTripStatusDeleted;
-        trips_.leaveBooking(*flight);
-    } else {
-        trips_.deleteFlightRow(flight->rowId);
-    }
-    trips_.markChangedAndSync();
+    else
+        reloadTripsData();  // the section is gone, or the empty table shows its footer
     if (tripsTableView_) tripsTableView_->reloadData();
 }
 
 void JetloreViewController::deleteTripItFlight(const ui::IndexPath& p) {
-    auto trip = tripAt(p.section);
-    auto flight = flightAt(p);
-    if (!trip || !flight) return;
-    trip->tripFlights.removeAt(p.row);
-    const bool last = trip->tripFlights.isEmpty();
-    trips_.tripItFlightDeleted(*trip, *flight, last);
-    if (!last)
+    if (!tripslist::deleteTripItFlight(trips_, tripAt(p.section), p.row))
         tripsTableView_->deleteRowsAtIndexPaths({p}, ui::TableView::RowAnimation::Left);
     else
-        removeSectionOrReload(p.section);
+        reloadTripsData();
 }
 
 void JetloreViewController::alertViewClickedButtonAtIndex(ui::AlertView* alert, int index) {
@@ -518,9 +467,7 @@ void JetloreViewController::alertViewClickedButtonAtIndex(ui::AlertView* alert, 
     if (!itemTobedeleted_) return;
     const ui::IndexPath p = *itemTobedeleted_;
     itemTobedeleted_.reset();
-    if (alert->message() ==
-        tr_(QStringLiteral(
-            "This will delete the flight from TripIt. Are you sure you want to continue?"))) {
+    if (tripslist::asksAboutTripIt(alert)) {
         deleteTripItFlight(p);
         return;
     }
@@ -647,7 +594,7 @@ void JetloreViewController::jetloreReady(const QueryAnswer& a) {
             return;
         case QueryOutcome::OneFlight:
             a.flight->updateData();
-            recordFlight(a.flight);
+            tripslist::recordFlight(trips_, a.flight);
             state.selectedFlightObject = a.flight;
             showDetail(a.flight);
             return;
@@ -659,82 +606,18 @@ void JetloreViewController::jetloreReady(const QueryAnswer& a) {
         showAllFlights();
         return;
     }
-    std::shared_ptr<FlightObject> match;
-    for (const auto& f : flights) {
-        if (f && f->AirportCode == selectedTripFlight_->AirportCode &&
-            f->DAirportCode == selectedTripFlight_->DAirportCode) {
-            match = f;
-            break;
-        }
-    }
+    std::shared_ptr<FlightObject> match = tripslist::legOf(flights, *selectedTripFlight_);
     if (match) {
         if (const QString alert = alertKey(statusOutcome(*match)); !alert.isEmpty())
             return alertAndDeselect(alert);
         match->updateData();
         state.selectedFlightObject = match;
-        recordFlight(match);
+        tripslist::recordFlight(trips_, match);
         showDetail(match);
         return;
     }
-    recordSpan(flights);
+    tripslist::recordSpan(trips_, flights);
     showAllFlights();
-}
-
-void JetloreViewController::recordFlight(const std::shared_ptr<FlightObject>& f) {
-    auto t = appDelegate().selectedTripFlight;
-    if (!t || !f) return;
-    f->updateData();
-    t->ArrivalDate = f->arrDate();
-    t->DepartureDate = f->depDate();
-    t->DCity = f->DCity;
-    t->City = f->City;
-    t->DAirportCode = f->DAirportCode;
-    t->AirportCode = f->AirportCode;
-    t->DAirportName = f->DAirportName;
-    t->AirportName = f->AirportName;
-    t->qzobj = f;
-    auto trip = appDelegate().selTrip;
-    if (trip && trip->isTripit) {
-        trips_.tripItAnswerUpdated(*t);
-    }
-    saveLookedUpFlight();
-}
-
-void JetloreViewController::recordSpan(const FlightList& flights) {
-    auto t = appDelegate().selectedTripFlight;
-    if (!t || flights.isEmpty()) return;
-    FlightObject& first = *flights.first();
-    FlightObject& last = *flights.last();
-    first.updateData();
-    last.updateData();
-    t->DepartureDate = first.depDate();
-    t->ArrivalDate = last.arrDate();
-    t->City = first.City;
-    t->AirportCode = first.AirportCode;
-    t->AirportName = first.AirportName;
-    t->DCity = last.DCity;
-    t->DAirportCode = last.DAirportCode;
-    t->DAirportName = last.DAirportName;
-    saveLookedUpFlight();
-}
-
-void JetloreViewController::saveLookedUpFlight() {
-    AppDelegateState& state = appDelegate();
-    auto t = state.selectedTripFlight;
-    if (!t) return;
-    // The flight is saved with its own trip (a map tap leaves selTrip as it was).
-    std::shared_ptr<TripObject> trip = trips_.tripOf(t);
-    if (!trip) trip = state.selTrip;
-    if (!trip || trip->isTripit)
-        return;  // TripIt flights keep their answer in the TripIt store only
-    trips_.saveTrip(trip);
-    if (t->isFirstTimeUpdated.isEmpty() || t->isFirstTimeUpdated == QLatin1String("NO")) {
-        // A flight the service has not had yet stays "added".
-        if (t->Status != kTripStatusAdded) t->Status = kTripStatusChanged;
-        t->isFirstTimeUpdated = QStringLiteral("YES");
-        trips_.saveFlight(*t, trip);
-        trips_.markChangedAndSync();
-    }
 }
 
 }  // namespace jl

@@ -131,7 +131,6 @@ private:
     void fillCell(ui::TableViewCell* cell, const TripObject& trip, TripFlight& flight);
     void deleteLocalFlight(const ui::IndexPath& path);
     void deleteTripItFlight(const ui::IndexPath& path);
-    void removeSectionOrReload(int section);
     std::shared_ptr<TripObject> tripAt(int section) const;
     std::shared_ptr<TripFlight> flightAt(const ui::IndexPath& path) const;
 
@@ -140,10 +139,6 @@ private:
     void stopLookupSpinner();
     void showDetail(const std::shared_ptr<FlightObject>& flight);
     void showAllFlights();
-    // Writes the answer into the delegate's selected trip flight and saves it.
-    void recordFlight(const std::shared_ptr<FlightObject>& flight);
-    void recordSpan(const FlightList& flights);
-    void saveLookedUpFlight();
 
     Services& services_;
     TripsService& trips_;

@@ -76,7 +76,8 @@ TEST_F(MapPopover, SizesAndTheBarFollowHowTheMapPresentsIt) {
         ASSERT_NE(card, nullptr);
         EXPECT_TRUE(popover->isPopoverVisible());
         EXPECT_EQ(popover->popoverContentSize(), c.size);
-        EXPECT_TRUE(popover->anchorRect().contains(root->view()->mapTo(window.get(), QPoint(305, 205))));
+        EXPECT_TRUE(
+            popover->anchorRect().contains(root->view()->mapTo(window.get(), QPoint(305, 205))));
         EXPECT_EQ(card->title(), "American Airlines 100");
         EXPECT_EQ(card->navigationController() != nullptr, c.inNavigation);
         EXPECT_TRUE(card->hasAddTripButton());
@@ -111,9 +112,9 @@ TEST_F(MapPopover, CardShowsTheFlightWithTheAirportTablesCities) {
         ASSERT_TRUE(flight->City.isEmpty());
         QZDetailView* card = present(flight, false);
         ASSERT_NE(card, nullptr);
-        EXPECT_EQ(ui::viewWithTag<ui::ImageView>(card->strip(), details::kStripArrowTag)
-                      ->imageName(),
-                  c.arrow);
+        EXPECT_EQ(
+            ui::viewWithTag<ui::ImageView>(card->strip(), details::kStripArrowTag)->imageName(),
+            c.arrow);
         EXPECT_EQ(stripText(card, details::kStripRouteTag), "New York To Los Angeles");
         EXPECT_EQ(stripText(card, details::kStripFlightTag), "American Airlines 100");
         ui::TableViewCell* dep = card->myTableView()->cellForRowAtIndexPath({0, 0});

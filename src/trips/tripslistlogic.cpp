@@ -1,0 +1,143 @@
+#include "trips/tripslistlogic.h"
+
+#include "core/appstate.h"
+#include "core/flightobject.h"
+#include "platform/foundation/strings.h"
+#include "platform/ui/alertview.h"
+#include "services/trips/tripsservice.h"
+
+namespace jl::tripslist {
+
+namespace {
+QString tripItQuestion() {
+    return tr_(
+        QStringLiteral("This will delete the flight from TripIt. Are you sure you want to continue?"));
+}
+QString alertsQuestion() {
+    return tr_(QStringLiteral(
+        "This will disable notifications for this flight. Do you want to continue?"));
+}
+}  // namespace
+
+void recordFlight(TripsService& trips, const std::shared_ptr<FlightObject>& f) {
+    auto t = appDelegate().selectedTripFlight;
+    if (!t || !f) return;
+    f->updateData();
+    t->ArrivalDate = f->arrDate();
+    t->DepartureDate = f->depDate();
+    t->DCity = f->DCity;
+    t->City = f->City;
+    t->DAirportCode = f->DAirportCode;
+    t->AirportCode = f->AirportCode;
+    t->DAirportName = f->DAirportName;
+    t->AirportName = f->AirportName;
+    t->qzobj = f;
+    std::shared_ptr<TripObject> trip = trips.tripOf(t);
+    if (!trip) trip = appDelegate().selTrip;
+    if (trip && trip->isTripit) trips.tripItAnswerUpdated(*t);
+    saveLookedUpFlight(trips);
+}
+
+void recordSpan(TripsService& trips, const FlightList& flights) {
+    auto t = appDelegate().selectedTripFlight;
+    if (!t || flights.isEmpty()) return;
+    FlightObject& first = *flights.first();
+    FlightObject& last = *flights.last();
+    first.updateData();
+    last.updateData();
+    t->DepartureDate = first.depDate();
+    t->ArrivalDate = last.arrDate();
+    t->City = first.City;
+    t->AirportCode = first.AirportCode;
+    t->AirportName = first.AirportName;
+    t->DCity = last.DCity;
+    t->DAirportCode = last.DAirportCode;
+    t->DAirportName = last.DAirportName;
+    saveLookedUpFlight(trips);
+}
+
+void saveLookedUpFlight(TripsService& trips) {
+    AppDelegateState& state = appDelegate();
+    auto t = state.selectedTripFlight;
+    if (!t) return;
+    // The flight is saved with its own trip (a map tap leaves selTrip as it was).
+    std::shared_ptr<TripObject> trip = trips.tripOf(t);
+    if (!trip) trip = state.selTrip;
+    if (!trip || trip->isTripit)
+        return;  // TripIt flights keep their answer in the TripIt store only
+    trips.saveTrip(trip);
+    if (t->isFirstTimeUpdated.isEmpty() || t->isFirstTimeUpdated == QLatin1String("NO")) {
+        // A flight the service has not had yet stays "added".
+        if (t->Status != kTripStatusAdded) t->Status = kTripStatusChanged;
+        t->isFirstTimeUpdated = QStringLiteral("YES");
+        trips.saveFlight(*t, trip);
+        trips.markChangedAndSync();
+    }
+}
+
+std::shared_ptr<FlightObject> legOf(const FlightList& flights, const TripFlight& flight) {
+    for (const auto& f : flights) {
+        if (f && f->AirportCode == flight.AirportCode && f->DAirportCode == flight.DAirportCode)
+            return f;
+    }
+    return nullptr;
+}
+
+DeleteConfirmation confirmationFor(TripsService& trips, const TripObject& trip,
+                                   TripFlight& flight, bool older) {
+    if (trip.isTripit) return DeleteConfirmation::TripIt;
+    flight.updateTrackingId();
+    if (trips.isTracking(flight.trackingId) && !older) return DeleteConfirmation::Alerts;
+    return DeleteConfirmation::None;
+}
+
+ui::AlertView* askToDelete(DeleteConfirmation kind, ui::AlertViewDelegate* delegate) {
+    if (kind == DeleteConfirmation::None) return nullptr;
+    auto* alert = new ui::AlertView(
+        tr_(QStringLiteral("DeleteConfirmation")),
+        kind == DeleteConfirmation::TripIt ? tripItQuestion() : alertsQuestion(),
+        tr_(QStringLiteral("Yes")), {tr_(QStringLiteral("No"))});
+    alert->setEscapeButtonIndex(1);  // Escape keeps the flight: "No"
+    alert->setDelegate(delegate);
+    alert->show();
+    return alert;
+}
+
+bool asksAboutTripIt(const ui::AlertView* alert) {
+    return alert && alert->message() == tripItQuestion();
+}
+
+bool deleteLocalFlight(TripsService& trips, const std::shared_ptr<TripObject>& trip, int row) {
+    if (!trip || row < 0 || row >= trip->tripFlights.size()) return false;
+    const auto flight = trip->tripFlights[row];
+    if (!flight) return false;
+    trips.removeCalendarEventFor(*flight);
+    trip->tripFlights.removeAt(row);
+    const bool last = trip->tripFlights.isEmpty();
+    if (last) {
+        trip->Status = kTripStatusDeleted;
+        trips.saveTrip(trip);
+        trips.removeFromList(trip);
+    }
+    if (!flight->flightPlenkoid.isEmpty()) {
+        flight->Status = kTripStatusDeleted;
+        trips.leaveBooking(*flight);
+    } else {
+        trips.deleteFlightRow(flight->rowId);
+    }
+    trips.markChangedAndSync();
+    return last;
+}
+
+bool deleteTripItFlight(TripsService& trips, const std::shared_ptr<TripObject>& trip, int row) {
+    if (!trip || row < 0 || row >= trip->tripFlights.size()) return false;
+    const auto flight = trip->tripFlights[row];
+    if (!flight) return false;
+    trip->tripFlights.removeAt(row);
+    const bool last = trip->tripFlights.isEmpty();
+    trips.tripItFlightDeleted(*trip, *flight, last);
+    if (last) trips.removeFromList(trip);
+    return last;
+}
+
+}  // namespace jl::tripslist

@@ -1,0 +1,57 @@
+#pragma once
+#include <QString>
+#include <memory>
+
+#include "core/statusquery.h"
+#include "core/tripmodel.h"
+
+namespace jl {
+
+class TripsService;
+
+namespace ui {
+class AlertView;
+class AlertViewDelegate;
+}  // namespace ui
+
+// What the phone's trips screen and the tablet's trips pane do alike with a trip
+// flight: the store side of its status lookup (the answer written back into the
+// trip flight and saved with its own trip) and of deleting it.
+namespace tripslist {
+
+// ---- the lookup's answer
+
+// Writes the answer into the delegate's selected trip flight (dates, cities,
+// airports, the answer itself) and saves it.
+void recordFlight(TripsService& trips, const std::shared_ptr<FlightObject>& flight);
+// Several legs, none of them the trip flight's: it takes the first leg's
+// departure and the last leg's arrival and keeps its stored answer.
+void recordSpan(TripsService& trips, const FlightList& flights);
+// Saves the delegate's selected trip flight with its own trip, found now (a map
+// tap leaves selTrip as it was). A local flight is written and synchronised once,
+// at its first answer; TripIt flights keep their answer in the TripIt store only.
+void saveLookedUpFlight(TripsService& trips);
+// The first leg of the answer between the trip flight's two airports.
+std::shared_ptr<FlightObject> legOf(const FlightList& flights, const TripFlight& flight);
+
+// ---- deleting a row
+
+enum class DeleteConfirmation { None, TripIt, Alerts };
+// What the user confirms before the flight goes: a TripIt flight is deleted at
+// TripIt too; a flight registered for alerts (and not older) loses its alerts.
+DeleteConfirmation confirmationFor(TripsService& trips, const TripObject& trip,
+                                   TripFlight& flight, bool older);
+// The confirmation's alert box ("Yes" first, "No" on Escape), told to `delegate`.
+ui::AlertView* askToDelete(DeleteConfirmation kind, ui::AlertViewDelegate* delegate);
+// Whether the box asked about a TripIt flight.
+bool asksAboutTripIt(const ui::AlertView* alert);
+
+// Removes the local trip's flight at `row` from the trip, the store and the
+// calendar, and the trip itself when it was its last flight (then it also leaves
+// the trip list); starts a sync pass. Answers whether the trip went.
+bool deleteLocalFlight(TripsService& trips, const std::shared_ptr<TripObject>& trip, int row);
+// The same for a TripIt trip's flight (deleted at TripIt through the service).
+bool deleteTripItFlight(TripsService& trips, const std::shared_ptr<TripObject>& trip, int row);
+
+}  // namespace tripslist
+}  // namespace jl
