@@ -58,17 +58,6 @@ ui::Label* rowLabel(QWidget* parent, int tag, const QRect& frame, double size, b
     return l;
 }
 
-// The row's date label: relative for today and the days beside it.
-QString dayText(const QDate& day) {
-    const QDate now = today();
-    if (day == now) return tr_(QStringLiteral("Today"));
-    if (day == now.addDays(1)) return tr_(QStringLiteral("Tomorrow"));
-    if (day == now.addDays(-1)) return tr_(QStringLiteral("Yesterday"));
-    return QLocale(QLocale::English).toString(day, QStringLiteral("MMM d, yyyy"));
-}
-
-QString timeText(const QDateTime& wallClock) { return shortTimeText(wallClock.time()); }
-
 }  // namespace
 
 TripLookupPlan planTripLookup(const TripFlight& flight, const QDate& now) {
@@ -309,15 +298,18 @@ void JetloreViewController::fillCell(ui::TableViewCell* cell, const TripObject& 
         ->setText(f.isDepartureTime ? tr_(QStringLiteral("Departs")) : QString());
     auto* dep = ui::viewWithTag<ui::Label>(c, kDepTimeTag);
     dep->setTextColor(main);
-    dep->setText(f.DepartureDate.isValid() && f.isDepartureTime ? timeText(f.DepartureDate)
-                                                                : QString());
+    dep->setText(f.DepartureDate.isValid() && f.isDepartureTime
+                     ? tripslist::timeText(f.DepartureDate)
+                     : QString());
     ui::viewWithTag<ui::Label>(c, kDayTag)
-        ->setText(f.DepartureDate.isValid() ? dayText(f.DepartureDate.date()) : QString());
+        ->setText(f.DepartureDate.isValid() ? tripslist::dayText(f.DepartureDate.date())
+                                            : QString());
     ui::viewWithTag<ui::Label>(c, kArrivesTag)
         ->setText(f.isArrivalTime ? tr_(QStringLiteral("Arrives")) : QString());
     auto* arr = ui::viewWithTag<ui::Label>(c, kArrTimeTag);
     arr->setTextColor(main);
-    arr->setText(f.ArrivalDate.isValid() && f.isArrivalTime ? timeText(f.ArrivalDate) : QString());
+    arr->setText(f.ArrivalDate.isValid() && f.isArrivalTime ? tripslist::timeText(f.ArrivalDate)
+                                                            : QString());
 
     auto* overnight = ui::viewWithTag<ui::ImageView>(c, kOvernightTag);
     const bool overnightShown = f.DepartureDate.isValid() && f.ArrivalDate.isValid() &&

@@ -1,90 +1,837 @@
 #include "rightviewcontroller.h"
 
-#include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/appstate.h"
-#include "core/tripmodel.h"
+#include "core/flightobject.h"
+#include "flightmaps/tabletmapscreens.h"
+#include "flightmaps/tripsmapview.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/device.h"
+#include "platform/foundation/runloop.h"
 #include "platform/foundation/strings.h"
-#include "platform/ui/navigationcontroller.h"
-#include "screenkit/panetoolbar.h"
+#include "platform/foundation/userdefaults.h"
+#include "platform/ui/activityindicator.h"
+#include "platform/ui/imageview.h"
+#include "platform/ui/pendingtransition.h"
+#include "platform/ui/transitions.h"
 #include "screenkit/tabletpanes.h"
+#include "search/qzlistflightsipad.h"
+#include "search/settings.h"
 #include "services/services.h"
+#include "services/tripit/tripitclient.h"
 #include "services/trips/tripsservice.h"
+#include "trips/jetloreviewcontroller.h"
+#include "trips/tripslistlogic.h"
+#include "trips/tripsmapside.h"
 
 namespace jl {
 
+namespace {
+
+const QColor kRouteBlue = QColor::fromRgbF(0.147f, 0.341f, 0.714f);
+const QColor kOlderGrey(140, 140, 140);
+const QColor kRuleGrey(221, 221, 221);
+const QColor kHeaderRule(188, 10, 10);
+
+// The pane's frames for one orientation and size mode.
+struct PaneFrames {
+    QSize bg;
+    QRect map, strip, tableBg, handle;
+    int tableHeight;
+};
+
+PaneFrames framesFor(bool v, RightViewController::SizeMode mode, bool withMap) {
+    const int w = v ? 726 : 654;
+    const int tw = v ? 676 : 604;
+    const int hx = v ? 630 : 558;
+    PaneFrames f;
+    f.bg = v ? QSize(726, 951) : QSize(654, 695);
+    if (!withMap) {
+        const int h = v ? 907 : 651;
+        f.tableBg = QRect(25, 44, tw, h);
+        f.tableHeight = h;
+        return f;
+    }
+    using M = RightViewController::SizeMode;
+    switch (mode) {
+        case M::TableEnlarged:
+            f.map = QRect(0, 44, w, 53);
+            f.strip = QRect(0, 44, w, 78);
+            f.tableBg = QRect(25, 122, tw, v ? 828 : 572);
+            f.handle = QRect(hx, 5, 103, 39);
+            break;
+        case M::MapEnlarged:
+            f.map = QRect(0, 44, w, v ? 913 : 657);
+            f.strip = QRect(0, v ? 893 : 637, w, 78);
+            f.tableBg = QRect(25, v ? 943 : 697, tw, 0);  // below the pane
+            f.handle = QRect(hx, v ? 861 : 606, 103, 39);
+            break;
+        case M::Normal:
+            f.map = QRect(0, 44, w, v ? 449 : 321);
+            f.strip = QRect(0, v ? 440 : 312, w, 78);
+            f.tableBg = QRect(25, v ? 508 : 380, tw, v ? 444 : 316);
+            f.handle = QRect(hx, v ? 402 : 274, 103, 39);
+            break;
+    }
+    f.tableHeight = f.tableBg.height();
+    return f;
+}
+
+bool present(const QString& s) { return !s.isEmpty(); }
+
+ui::Label* rowLabel(QWidget* parent, int tag, const QRect& frame, double size, bool bold,
+                    const QColor& colour = Qt::black,
+                    ui::TextAlignment align = ui::TextAlignment::Left) {
+    auto* l = new ui::Label(frame, parent);
+    l->setFontSize(size, bold);
+    l->setTextColor(colour);
+    l->setTextAlignment(align);
+    ui::setTag(l, tag);
+    return l;
+}
+
+ui::InterfaceOrientation orientationOf(bool vertical) {
+    return vertical ? ui::InterfaceOrientation::Portrait : ui::InterfaceOrientation::LandscapeLeft;
+}
+
+bool isOneOf(const ui::ViewController* vc, std::initializer_list<const char*> names) {
+    const QString name = screenClassName(vc);
+    for (const char* n : names)
+        if (name == QLatin1String(n)) return true;
+    return false;
+}
+
+bool isResultMap(const ui::ViewController* vc) {
+    return isOneOf(vc, {"FlightMapDirectionIPad", "byAirportMapView", "ByRouteMapView",
+                        "ByRouteMapView_4", "ByFlightMapView", "ByFlightMapView_4"});
+}
+
+bool isFullMap(const ui::ViewController* vc) {
+    return isOneOf(vc, {"ShowFullMapView", "ShowFullMapView_4"});
+}
+
+}  // namespace
+
 RightViewController::RightViewController(Services& services, QObject* parent)
-    : ui::ViewController(parent), trips_(services.trips()) {}
+    : ui::ViewController(parent), services_(services), trips_(services.trips()) {}
 
 RightViewController::~RightViewController() {
-    // The popover lends the left pane's view; it goes back to nobody.
+    cancelPerforms(this);
+    if (DeleteAPNSFlight::sharedDeleteAPNSFlight().delegate() == this)
+        DeleteAPNSFlight::sharedDeleteAPNSFlight().setDelegate(nullptr);
+    if (navigationController() && navigationController()->delegate() == this)
+        navigationController()->setDelegate(nullptr);
+    // The popovers lend other screens' views (the left pane's); they go back to nobody.
     delete leftPopover_.data();
+    delete settingsPop_.data();
 }
+
+TripsMapBase* RightViewController::tripsMap() const { return map_ ? map_->map() : nullptr; }
+TripsMapView* RightViewController::tMapView() const { return map_ ? map_->mapView() : nullptr; }
+TripsMapView_4* RightViewController::tMapView_4() const {
+    return map_ ? map_->mapView_4() : nullptr;
+}
+
+RightViewController::SizeMode RightViewController::sizeMode() const {
+    if (IsFullScreenMode_) return SizeMode::TableEnlarged;
+    if (isTap_) return SizeMode::MapEnlarged;
+    return SizeMode::Normal;
+}
+
+bool RightViewController::isOlderFlight(const TripFlight& flight) {
+    return JetloreViewController::isOlderFlight(flight);
+}
+
+// ---------------------------------------------------------------- loading
 
 void RightViewController::viewDidLoad() {
+    isCheckingStatus_ = false;
+    isVertical_ = appDelegate().isVertical;
+    // A sync pass's start and end show in the toolbar; every new list (the end of
+    // a pass, a filed or edited flight) redraws the table and the map.
+    connect(&trips_, &TripsService::syncStateChanged, this, [this] { updateToolBar(); });
+    connect(&trips_, &TripsService::tripsChanged, this, [this] { reloadTripsData(); });
+    trips_.loadIfEmpty();
+    if (navigationController()) navigationController()->setDelegate(this);
+
     QWidget* v = view();
-    ui::setBackgroundColor(v, ui::groupTableViewBackgroundColor());
-    toolbar_ = new PaneToolbar(this, tr_(QStringLiteral("Trips")), false, v);
+    ui::setBackgroundColor(v, Qt::transparent);
+    const PaneFrames f = framesFor(isVertical_, sizeMode(), appDelegate().IsNetWork);
+    BgView_ = new ui::View(QRect(QPoint(0, 0), f.bg), v);
+    ui::setBackgroundColor(BgView_, Qt::white);
 
-    auto* title = new ui::Label(v);
-    title->setText(QStringLiteral("RightViewController"));
-    title->setTextAlignment(ui::TextAlignment::Center);
-    title->setFontSize(22, true);
-    title->setTextColor(QColor::fromRgbF(0.192f, 0.173f, 0.173f));
-    title->setShadow(Qt::white, QPoint(0, 1));
-    text_ = new ui::Label(v);
-    text_->setTextAlignment(ui::TextAlignment::Center);
-    text_->setNumberOfLines(0);
-    text_->setFontSize(15);
-    text_->setTextColor(Qt::darkGray);
-    auto* layout = new QVBoxLayout(v);
-    layout->setContentsMargins(20, 160, 20, 20);
-    layout->setSpacing(12);
-    layout->addWidget(title);
-    layout->addWidget(text_);
-    layout->addStretch(1);
-    reloadTripsData();
+    if (appDelegate().IsNetWork) {
+        auto* strip = new ui::ImageView(f.strip, QStringLiteral("Tripsshadow.png"), BgView_);
+        ui::setTag(strip, kStripTag);
+        map_ = std::make_unique<TripsMapSide>(
+            BgView_, [this](const std::shared_ptr<TripFlight>& t) { getJetloreForTrips(t); });
+        map_->setMapFrame(f.map);
+        if (TripsMapBase* m = map_->creatMapForSystem()) {
+            ui::setBackgroundColor(m, Qt::white);
+            makeHandle(m);
+        }
+        strip->raise();
+    }
+
+    TableBg_ = new ui::View(f.tableBg, BgView_);
+    ui::setBackgroundColor(TableBg_, Qt::white);
+    myTableView_ = new ui::TableView(QRect(0, 0, f.tableBg.width(), f.tableHeight),
+                                     ui::TableView::Style::Plain, TableBg_);
+    ui::setTag(myTableView_, kTableTag);
+    myTableView_->setRowHeight(kRowHeight);
+    myTableView_->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
+    myTableView_->setBackgroundColor(Qt::transparent);
+    myTableView_->setDataSource(this);
+    myTableView_->setDelegate(this);
+
+    toolbar_ = new ui::Toolbar(QRect(0, 0, f.bg.width(), 44), BgView_);
+    toolbar_->setTintColor(ui::rgb(39, 92, 176));
+    ui::setTag(toolbar_, kToolbarTag);
+    auto* shadow = new ui::ImageView(QRect(0, 44, isVertical_ ? 728 : 680, 8),
+                                     QStringLiteral("shadowtrips.png"), BgView_);
+    ui::setTag(shadow, kShadowTag);
+    auto* edge = new ui::ImageView(QRect(0, f.bg.height() - 11, 320, 11),
+                                   QStringLiteral("rightpages680.png"), BgView_);
+    ui::setTag(edge, kPageEdgeTag);
+
+    UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"), QStringLiteral("yes"));
+    trips_.startSyncTimer();
+    updateOrientation();
 }
 
-ui::Toolbar* RightViewController::toolbar() const { return toolbar_; }
-ui::BarButtonItem* RightViewController::leftPaneItem() const {
-    return toolbar_ ? toolbar_->searchItem() : nullptr;
+void RightViewController::makeHandle(QWidget* map) {
+    handle_ = new ui::View(QRect(0, 0, 103, 39), map);
+    ui::setTag(handle_, kHandleTag);
+    new ui::ImageView(QRect(0, 0, 103, 39), QStringLiteral("orangeband.png"), handle_);
+    auto button = [this](int tag, int x, const QString& image, auto action) {
+        auto* b = new ui::Button(ui::Button::Type::Custom, handle_);
+        b->setGeometry(x, 0, 40, 40);
+        b->setBackgroundImage(image + QStringLiteral(".png"));
+        b->setBackgroundImage(image + QStringLiteral("h.png"), true);
+        b->addTarget([this, action] { (this->*action)(); });
+        ui::setTag(b, tag);
+        return b;
+    };
+    upButton_ = button(kUpTag, 6, QStringLiteral("uparrow"), &RightViewController::upAction);
+    downButton_ =
+        button(kDownTag, 52, QStringLiteral("downarrow"), &RightViewController::downAction);
 }
 
-void RightViewController::reloadTripsData() {
-    if (!text_) return;
-    QStringList lines;
-    for (const auto& trip : trips_.trips())
-        if (trip) lines << trip->tripName;
-    text_->setText(lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n')));
-}
+// ---------------------------------------------------------------- layout
 
 bool RightViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) {
     isVertical_ = ui::isPortrait(o);
-    if (!isVertical_) dismissAllPopOvers();
-    if (toolbar_) {
-        toolbar_->setPortrait(isVertical_);
-        toolbar_->setGeometry(0, 0, view()->width(), 44);
-    }
+    if (isViewLoaded()) updateOrientation();
     return true;
 }
 
+void RightViewController::layoutFor(SizeMode mode) {
+    const bool withMap = map_ && map_->map();
+    const PaneFrames f = framesFor(isVertical_, mode, withMap);
+    if (BgView_) BgView_->setGeometry(QRect(QPoint(0, 0), f.bg));
+    if (withMap) {
+        map_->setMapFrame(f.map);
+        if (QWidget* strip = ui::viewWithTag(BgView_, kStripTag)) strip->setGeometry(f.strip);
+        if (handle_) {
+            handle_->setGeometry(f.handle);
+            handle_->raise();
+        }
+    }
+    if (TableBg_) TableBg_->setGeometry(f.tableBg);
+    if (myTableView_) myTableView_->setGeometry(0, 0, f.tableBg.width(), f.tableHeight);
+}
+
+void RightViewController::updateOrientation() {
+    if (!BgView_) return;
+    layoutFor(sizeMode());
+    updateToolBar();
+    if (auto* edge = ui::viewWithTag(BgView_, kPageEdgeTag))
+        edge->setGeometry(0, BgView_->height() - 11, BgView_->width(), 11);
+    if (auto* shadow = ui::viewWithTag(BgView_, kShadowTag))
+        shadow->setGeometry(0, 44, isVertical_ ? 728 : 680, 8);
+    if (toolbar_) toolbar_->raise();
+    updateTripsTableFooter();
+    if (myTableView_) myTableView_->reloadData();
+    AppDelegateState& state = appDelegate();
+    if (state.isTripAdded) {
+        state.isTripAdded = false;
+        if (tMapView()) tMapView()->showFlightPath(true);
+    }
+    if (settingsPop_) performAfterDelay(this, 0.2, [this] { updateSettingsPop(); });
+}
+
+void RightViewController::upAction() {
+    if (isTap_) {
+        isTap_ = false;
+        if (downButton_) downButton_->setEnabled(true);
+    } else {
+        IsFullScreenMode_ = true;
+        if (upButton_) upButton_->setEnabled(false);
+    }
+    const SizeMode mode = sizeMode();
+    ui::animateWithDuration(
+        BgView_, kSizeSeconds, [this, mode] { layoutFor(mode); },
+        [self = QPointer<RightViewController>(this)] {
+            if (self) self->updateMapHeight();
+        });
+}
+
+void RightViewController::downAction() {
+    if (IsFullScreenMode_) {
+        IsFullScreenMode_ = false;
+        if (upButton_) upButton_->setEnabled(true);
+    } else {
+        isTap_ = true;
+        if (downButton_) downButton_->setEnabled(false);
+    }
+    const SizeMode mode = sizeMode();
+    ui::animateWithDuration(BgView_, kSizeSeconds, [this, mode] { layoutFor(mode); });
+}
+
+void RightViewController::updateMapHeight() {
+    if (!map_ || !map_->map()) return;
+    map_->setMapFrame(framesFor(isVertical_, sizeMode(), true).map);
+}
+
+// ---------------------------------------------------------------- toolbar
+
+void RightViewController::updateToolBar() {
+    if (!toolbar_) return;
+    toolbar_->setGeometry(0, 0, BgView_ ? BgView_->width() : view()->width(), 44);
+    const bool running = appDelegate().isTripitSyncing || trips_.isSyncing();
+    const bool signedIn = services_.tripIt().checkLoginStatus() || trips_.isSignedIn();
+
+    auto* spinner = new ui::ActivityIndicator;
+    spinner->setColor(Qt::white);
+    spinner->setFixedSize(20, 20);
+    spinner->setHidesWhenStopped(true);
+    const bool lookupRunning = isCheckingStatus_;
+    loadingView_ = spinner;
+    if (running || lookupRunning)
+        spinner->startAnimating();
+    else
+        spinner->stopAnimating();
+
+    QList<ui::BarButtonItem*> items;
+    leftPaneItem_ = nullptr;
+    refreshItem_ = nullptr;
+    if (isVertical_) {
+        leftPaneItem_ = new ui::BarButtonItem(tr_(QStringLiteral("Jetlore")),
+                                              ui::BarButtonItem::Style::Bordered,
+                                              [this] { showLeftPopView(); });
+        items << leftPaneItem_;
+    } else if (leftPopover_ && leftPopover_->isPopoverVisible()) {
+        leftPopover_->dismissPopoverAnimated(false);
+    }
+    if (running) {
+        items << new ui::BarButtonItem(spinner);
+    } else if (signedIn) {
+        refreshItem_ = new ui::BarButtonItem(
+            QStringLiteral("\u21bb"), ui::BarButtonItem::Style::Bordered, [this] { syncTripit(); });
+        items << refreshItem_ << new ui::BarButtonItem(spinner);
+    } else {
+        // Only a lookup's spinner shows here.
+        items << new ui::BarButtonItem(spinner);
+    }
+    auto* title = new ui::Label(QRect(0, 0, 100, 44));
+    title->setFontSize(18, true);
+    title->setTextColor(Qt::white);
+    title->setTextAlignment(ui::TextAlignment::Left);
+    title->setText(tr_(QStringLiteral("Trips")));
+    auto* settings = new ui::Button(ui::Button::Type::Custom);
+    settings->setFixedSize(30, 30);
+    settings->setBackgroundImage(QStringLiteral("settings.png"));
+    settings->addTarget([this] { settingsAction(); });
+    items << ui::BarButtonItem::flexibleSpace() << new ui::BarButtonItem(title)
+          << ui::BarButtonItem::flexibleSpace() << new ui::BarButtonItem(settings);
+    toolbar_->setItems(items);
+}
+
+void RightViewController::syncTripit() {
+    trips_.syncTripItIfSignedIn();
+    if (trips_.isSignedIn()) trips_.markChangedAndSync();
+    updateToolBar();
+}
+
+// ---------------------------------------------------------------- popovers
+
 void RightViewController::showLeftPopView(ui::BarButtonItem* from) {
     TabletPanes* shell = TabletPanes::current();
-    if (!from) from = leftPaneItem();
-    if (!shell || !shell->leftNavbar() || !from) return;
+    if (!from) from = leftPaneItem_;
+    if (!shell || !shell->leftNavbar()) return;
+    shell->leftNavbar()->setBarTint(ui::rgb(39, 92, 176));
     if (!leftPopover_) {
         leftPopover_ = new ui::PopoverController(shell->leftNavbar(), this);
         leftPopover_->setDelegate(this);
     }
     leftPopover_->setPopoverContentSize(kLeftPopoverSize);
-    leftPopover_->presentPopoverFromBarButtonItem(from, ui::PopoverArrowDirectionUp, true);
+    if (from)
+        leftPopover_->presentPopoverFromBarButtonItem(from, ui::PopoverArrowDirectionAny, true);
+    else
+        leftPopover_->presentPopoverFromRect(QRect(40, 30, 10, 10), view(),
+                                             ui::PopoverArrowDirectionAny, true);
+}
+
+void RightViewController::settingsAction() {
+    if (settingsNav_) return;  // one settings popover at a time
+    auto* settings = new Settings(services_);
+    settings->shareAction = [this] { dismissPopoverSetting(); };
+    settings->backToStatus = [this] { backToStatus(); };
+    settingsNav_ = new ui::NavigationController(settings);
+    settingsNav_->setBarTint(ui::rgb(39, 92, 176));
+    settingsPop_ = new ui::PopoverController(settingsNav_, this);
+    settingsNav_->setParent(settingsPop_);
+    settingsPop_->setDelegate(this);
+    settingsPop_->setPopoverContentSize(kSettingsPopoverSize);
+    updateSettingsPop();
+}
+
+void RightViewController::updateSettingsPop() {
+    if (!settingsPop_) return;
+    settingsPop_->presentPopoverFromRect(QRect(view()->width() - 45, 0, 30, 40), view(),
+                                         ui::PopoverArrowDirectionUp, true);
+}
+
+void RightViewController::dismissPopoverSetting() {
+    if (!settingsPop_) return;
+    ui::PopoverController* pop = settingsPop_;
+    settingsPop_ = nullptr;
+    settingsNav_ = nullptr;
+    pop->dismissPopoverAnimated(true);
+    pop->deleteLater();
+}
+
+void RightViewController::popoverControllerDidDismissPopover(ui::PopoverController*) {
+    if (!settingsPop_) return;
+    ui::PopoverController* pop = settingsPop_;
+    settingsPop_ = nullptr;
+    settingsNav_ = nullptr;
+    pop->dismissPopoverAnimated(false);
+    pop->deleteLater();
 }
 
 void RightViewController::dismissAllPopOvers() {
+    isShowingFullMapView_ = false;
     if (leftPopover_) leftPopover_->dismissPopoverAnimated(false);
+    if (settingsPop_) {
+        ui::PopoverController* pop = settingsPop_;
+        settingsPop_ = nullptr;
+        settingsNav_ = nullptr;
+        pop->dismissPopoverAnimated(false);
+        pop->deleteLater();
+    }
 }
 
-void RightViewController::popoverControllerDidDismissPopover(ui::PopoverController*) {}
+// ---------------------------------------------------------------- transitions
+
+void RightViewController::navigationControllerWillShowViewController(ui::NavigationController* nav,
+                                                                     ui::ViewController* shown,
+                                                                     bool) {
+    if (!nav || !shown) return;
+    QPointer<RightViewController> self(this);
+    auto curl = [nav](ui::ViewAnimationTransition t, std::function<void()> done = {}) {
+        ui::beginTransition(nav->view(), kCurlSeconds, t, std::move(done));
+    };
+    if (isResultMap(shown) && !isShowingMaps_) {
+        isShowingMaps_ = true;
+        curl(ui::ViewAnimationTransition::CurlUp);
+    } else if (isFullMap(shown)) {
+        isShowingFullMapView_ = true;
+        curl(ui::ViewAnimationTransition::CurlUp);
+    } else if (shown == this) {
+        isShowingMaps_ = false;
+        curl(ui::ViewAnimationTransition::CurlDown, [self] {
+            if (self) self->deselectTableData();
+        });
+    } else if (isShowingFullMapView_) {
+        isShowingFullMapView_ = false;
+        curl(ui::ViewAnimationTransition::CurlDown);
+    } else if (isResultMap(shown) && isShowingMaps_) {
+        if (isOneOf(shown, {"FlightMapDirectionIPad", "byAirportMapView"}))
+            appDelegate().isFlightSelected = false;
+        isShowingMaps_ = false;
+        curl(ui::ViewAnimationTransition::CurlDown);
+    } else {
+        curl(ui::ViewAnimationTransition::CurlUp);
+        if (screenClassName(shown) == QLatin1String("JetloreDetails")) isShowingMaps_ = true;
+    }
+}
+
+void RightViewController::deselectTableData() {
+    if (!appDelegate().IsNetWork) return;  // without the network nothing is refreshed
+    if (myTableView_) {
+        const ui::IndexPath p = myTableView_->indexPathForSelectedRow();
+        if (p.isValid()) {
+            myTableView_->reloadRowsAtIndexPaths({p}, ui::TableView::RowAnimation::None);
+            myTableView_->deselectRowAtIndexPath(p, true);
+        }
+    }
+    updateOrientation();
+    trips_.reload();  // the new list redraws the table and the map
+    backToStatus();
+}
+
+void RightViewController::backToStatus() {
+    if (map_) map_->viewWillAppear();
+}
+
+// ---------------------------------------------------------------- table
+
+std::shared_ptr<TripObject> RightViewController::tripAt(int section) const {
+    const auto& trips = trips_.trips();
+    return section >= 0 && section < trips.size() ? trips[section] : nullptr;
+}
+
+std::shared_ptr<TripFlight> RightViewController::flightAt(const ui::IndexPath& p) const {
+    auto trip = tripAt(p.section);
+    if (!trip || p.row < 0 || p.row >= trip->tripFlights.size()) return nullptr;
+    return trip->tripFlights[p.row];
+}
+
+int RightViewController::numberOfSectionsInTableView(ui::TableView*) {
+    return std::max<int>(1, int(trips_.trips().size()));
+}
+
+int RightViewController::numberOfRowsInSection(ui::TableView*, int section) {
+    auto trip = tripAt(section);
+    return trip ? int(trip->tripFlights.size()) : 0;
+}
+
+double RightViewController::heightForHeaderInSection(ui::TableView*, int section) {
+    return tripAt(section) ? 40 : 0;
+}
+
+QWidget* RightViewController::viewForHeaderInSection(ui::TableView* table, int section) {
+    auto trip = tripAt(section);
+    if (!trip) return nullptr;
+    const int w = table ? table->width() : 676;
+    auto* header = new ui::View(QRect(0, 0, w, 40));
+    new ui::ImageView(QRect(0, 0, w, 40), QStringLiteral("titlestrip-ipad.png"), header);
+    auto* name = new ui::Label(QRect(20, 16, w - 20, 22), header);
+    name->setFontSize(20);
+    name->setTextColor(Qt::black);
+    name->setText(trip->tripName);
+    auto* rule = new ui::View(QRect(20, 39, w - 20, 1), header);
+    ui::setBackgroundColor(rule, kHeaderRule);
+    return header;
+}
+
+void RightViewController::updateTripsTableFooter() {
+    if (!myTableView_) return;
+    const bool empty = trips_.isEmpty();
+    if (footerForEmpty_ == empty && (!empty || footerVertical_ == isVertical_) &&
+        myTableView_->tableFooterView())
+        return;
+    footerForEmpty_ = empty;
+    footerVertical_ = isVertical_;
+    const int tw = isVertical_ ? 676 : 604;
+    auto* footer = new ui::View;
+    if (!empty) {
+        footer->resize(tw, 35);
+        auto* rule = new ui::View(QRect(10, 2, tw - 20, 1), footer);
+        ui::setBackgroundColor(rule, kRuleGrey);
+        rowLabel(footer, 0, QRect(0, 5, tw, 15), 13, false, Qt::lightGray,
+                 ui::TextAlignment::Center)
+            ->setText(tr_(QStringLiteral("Swipe to delete")));
+    } else {
+        footer->resize(tw, 149);
+        new ui::ImageView(
+            QRect(isVertical_ ? 105 : 64, 25, 475, 99),
+            isVertical_ ? QStringLiteral("notrips.png") : QStringLiteral("hnotrips.png"), footer);
+    }
+    myTableView_->setTableFooterView(footer);
+}
+
+ui::TableViewCell* RightViewController::makeCell() {
+    auto* cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, cellIdentifier());
+    cell->setAccessoryType(ui::TableViewCell::AccessoryType::DisclosureIndicator);
+    cell->setBackgroundImage(QStringLiteral("tripcellbg2.png"));
+    QWidget* c = cell->contentView();
+    auto* icon = new ui::ImageView(c);
+    icon->setGeometry(30, 24, 32, 32);
+    ui::setTag(icon, kIconTag);
+    rowLabel(c, kRouteTag, QRect(90, 15, 410, 20), 16, true, kRouteBlue)
+        ->setAdjustsFontSizeToFitWidth(true, 11);
+    rowLabel(c, kAirlineTag, QRect(90, 42, 400, 20), 14, false);
+    rowLabel(c, kDayTag, QRect(500, 65, 120, 20), 13, false);
+    rowLabel(c, kDepartsTag, QRect(90, 65, 50, 20), 12, false, Qt::gray);
+    rowLabel(c, kDepTimeTag, QRect(150, 65, 120, 20), 15, true);
+    rowLabel(c, kArrivesTag, QRect(300, 65, 50, 20), 12, false, Qt::gray);
+    rowLabel(c, kArrTimeTag, QRect(360, 65, 120, 20), 15, true);
+    auto* rule = new ui::View(QRect(10, 89, 658, 1), c);
+    ui::setBackgroundColor(rule, kRuleGrey);
+    ui::setTag(rule, kRuleTag);
+    auto* mark = new ui::ImageView(c);
+    mark->setGeometry(520, 17, 24, 16);
+    ui::setTag(mark, kAlertMarkTag);
+    return cell;
+}
+
+ui::TableViewCell* RightViewController::cellForRowAtIndexPath(ui::TableView* table,
+                                                              const ui::IndexPath& p) {
+    ui::TableViewCell* cell = table->dequeueReusableCellWithIdentifier(cellIdentifier());
+    if (!cell) cell = makeCell();
+    auto trip = tripAt(p.section);
+    auto flight = flightAt(p);
+    if (trip && flight) fillCell(cell, *trip, *flight, p.row == trip->tripFlights.size() - 1);
+    return cell;
+}
+
+void RightViewController::fillCell(ui::TableViewCell* cell, const TripObject& trip, TripFlight& f,
+                                   bool last) {
+    QWidget* c = cell->contentView();
+    const bool older = isOlderFlight(f);
+    cell->setSelectedBackgroundImage(last ? QStringLiteral("htripcellbg2.png")
+                                          : QStringLiteral("htripcellbg1.png"));
+    auto* icon = ui::viewWithTag<ui::ImageView>(c, kIconTag);
+    if (trip.isTripit)
+        icon->setImageNamed(older ? QStringLiteral("tripitgray.png")
+                                  : QStringLiteral("tripit.png"));
+    else if (cell->isSelected() || cell->isHighlighted())
+        icon->setImageNamed(QStringLiteral("selectedflighticon.png"));
+    else
+        icon->setImageNamed(older ? QStringLiteral("flighticongray.png")
+                                  : QStringLiteral("flighticon.png"));
+    const QColor main = older ? kOlderGrey : QColor(Qt::black);
+
+    auto* route = ui::viewWithTag<ui::Label>(c, kRouteTag);
+    route->setTextColor(older ? kOlderGrey : kRouteBlue);
+    route->setText(present(f.City) && present(f.DCity)
+                       ? QStringLiteral("%1 %2 %3").arg(f.City, tr_(QStringLiteral("To")), f.DCity)
+                       : QString());
+    auto* airline = ui::viewWithTag<ui::Label>(c, kAirlineTag);
+    airline->setTextColor(main);
+    airline->setText(present(f.AirlineName) && present(f.FlightNumber)
+                         ? QStringLiteral("%1 %2").arg(f.AirlineName, f.FlightNumber)
+                         : QString());
+    auto* day = ui::viewWithTag<ui::Label>(c, kDayTag);
+    day->setTextColor(main);
+    day->setText(f.DepartureDate.isValid() ? tripslist::dayText(f.DepartureDate.date())
+                                           : QString());
+    ui::viewWithTag<ui::Label>(c, kDepartsTag)
+        ->setText(f.isDepartureTime ? tr_(QStringLiteral("Departs")) : QString());
+    auto* dep = ui::viewWithTag<ui::Label>(c, kDepTimeTag);
+    dep->setTextColor(main);
+    dep->setText(f.DepartureDate.isValid() && f.isDepartureTime
+                     ? tripslist::timeText(f.DepartureDate)
+                     : QString());
+    ui::viewWithTag<ui::Label>(c, kArrivesTag)
+        ->setText(f.isArrivalTime ? tr_(QStringLiteral("Arrives")) : QString());
+    auto* arr = ui::viewWithTag<ui::Label>(c, kArrTimeTag);
+    arr->setTextColor(main);
+    arr->setText(f.ArrivalDate.isValid() && f.isArrivalTime ? tripslist::timeText(f.ArrivalDate)
+                                                            : QString());
+    if (QWidget* rule = ui::viewWithTag(c, kRuleTag)) {
+        rule->setGeometry(10, 89, isVertical_ ? 658 : 587, 1);
+        rule->setVisible(!last);
+    }
+    f.updateTrackingId();
+    auto* mark = ui::viewWithTag<ui::ImageView>(c, kAlertMarkTag);
+    mark->setImageNamed(older ? QStringLiteral("apnsimg_gray.png") : QStringLiteral("apnsimg.png"));
+    mark->setVisible(trips_.isTracking(f.trackingId));
+}
+
+void RightViewController::reloadTripsData() {
+    updateToolBar();
+    updateTripsTableFooter();
+    if (myTableView_) myTableView_->reloadData();
+    if (map_) map_->reloadTripsData();
+}
+
+// ---------------------------------------------------------------- deleting
+
+bool RightViewController::canEditRowAtIndexPath(ui::TableView*, const ui::IndexPath& p) {
+    return flightAt(p) != nullptr;
+}
+
+void RightViewController::commitEditingStyle(ui::TableView*, ui::EditingStyle style,
+                                             const ui::IndexPath& p) {
+    if (style != ui::EditingStyle::Delete) return;
+    auto trip = tripAt(p.section);
+    auto flight = flightAt(p);
+    if (!trip || !flight) return;
+    const auto kind = tripslist::confirmationFor(trips_, *trip, *flight, isOlderFlight(*flight));
+    if (kind == tripslist::DeleteConfirmation::None) return deleteRow(p, false);
+    itemTobedeleted_ = p;
+    if (kind == tripslist::DeleteConfirmation::Alerts) delTrackingId_ = flight->trackingId;
+    tripslist::askToDelete(kind, this);
+}
+
+void RightViewController::deleteRow(const ui::IndexPath& p, bool tripIt) {
+    auto trip = tripAt(p.section);
+    const bool tripGone = tripIt ? tripslist::deleteTripItFlight(trips_, trip, p.row)
+                                 : tripslist::deleteLocalFlight(trips_, trip, p.row);
+    if (!tripGone && myTableView_)
+        myTableView_->deleteRowsAtIndexPaths({p}, ui::TableView::RowAnimation::Left);
+    // The table (a section may be gone) and the map follow the list.
+    reloadTripsData();
+}
+
+void RightViewController::alertViewClickedButtonAtIndex(ui::AlertView* alert, int index) {
+    if (!alert || index != 0 || alert->buttonTitleAtIndex(0) != tr_(QStringLiteral("Yes"))) return;
+    if (!itemTobedeleted_) return;
+    const ui::IndexPath p = *itemTobedeleted_;
+    itemTobedeleted_.reset();
+    if (tripslist::asksAboutTripIt(alert)) return deleteRow(p, true);
+    deleteRow(p, false);
+    DeleteAPNSFlight::sharedDeleteAPNSFlight().setDelegate(this);
+    trips_.deRegisterFromAlerts(delTrackingId_);
+}
+
+void RightViewController::deleteStatus(const QString&) {
+    if (DeleteAPNSFlight::sharedDeleteAPNSFlight().delegate() == this)
+        DeleteAPNSFlight::sharedDeleteAPNSFlight().setDelegate(nullptr);
+    delTrackingId_.clear();
+}
+
+ui::AlertView* RightViewController::alertMe(const QString& messageKey) {
+    auto* alert = new ui::AlertView(QString(), tr_(messageKey), tr_(QStringLiteral("OK")));
+    alert->show();
+    return alert;
+}
+
+// ---------------------------------------------------------------- the status lookup
+
+void RightViewController::didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath& p) {
+    auto trip = tripAt(p.section);
+    auto flight = flightAt(p);
+    if (!trip || !flight) return;
+    AppDelegateState& state = appDelegate();
+    selectedIndexPath_ = p;
+    state.selectedTripFlight = flight;
+    state.selTrip = trip;
+    state.isFlightSelected = true;
+    getJetloreForTrips(flight);
+}
+
+void RightViewController::showTripsJetlore(const std::shared_ptr<TripFlight>& flight) {
+    if (!flight) return;
+    appDelegate().selectedTripFlight = flight;
+    appDelegate().isFlightSelected = true;
+    getJetloreForTrips(flight);
+}
+
+void RightViewController::getJetloreForTrips(const std::shared_ptr<TripFlight>& flight) {
+    if (!flight) return;
+    AppDelegateState& state = appDelegate();
+    state.isFromTrips = true;
+    state.isAboveTheeDays = false;
+    if (!query_.arm()) return;  // a query runs: the tap does nothing
+    const TripLookupPlan plan = planTripLookup(*flight, Clock::now().date());
+    switch (plan.kind) {
+        case TripLookupPlan::Kind::NotYet:
+            alertMe(QStringLiteral("Statusnotyet"));
+            deselectKeptRow();
+            return;
+        case TripLookupPlan::Kind::TooOld:
+            alertMe(QStringLiteral("Statusolderflights"));
+            if (flight->qzobj)
+                showDetails(flight->qzobj);
+            else
+                deselectKeptRow();
+            return;
+        case TripLookupPlan::Kind::Query:
+            break;
+    }
+    state.listViewType = 0;
+    if (!query_.send(plan.url, plan.aboveThreeDays)) return;
+    startLoading();
+}
+
+void RightViewController::startLoading() {
+    isCheckingStatus_ = true;
+    if (loadingView_) loadingView_->startAnimating();
+}
+
+void RightViewController::stopLoading() {
+    isCheckingStatus_ = false;
+    if (loadingView_ && !appDelegate().isTripitSyncing && !trips_.isSyncing())
+        loadingView_->stopAnimating();
+}
+
+void RightViewController::deselectKeptRow() {
+    if (!myTableView_) return;
+    const ui::IndexPath p =
+        selectedIndexPath_ ? *selectedIndexPath_ : myTableView_->indexPathForSelectedRow();
+    if (p.isValid()) myTableView_->deselectRowAtIndexPath(p, true);
+    selectedIndexPath_.reset();
+}
+
+void RightViewController::showDetails(const std::shared_ptr<FlightObject>& flight) {
+    AppDelegateState& state = appDelegate();
+    state.isFromTrips = true;
+    state.selectedFlightObject = flight;
+    if (TabletPanes* shell = TabletPanes::current()) shell->loadFlightDetails();
+}
+
+void RightViewController::showAllFlights(const FlightList& flights) {
+    TabletPanes* shell = TabletPanes::current();
+    if (!shell) return;
+    AppDelegateState& state = appDelegate();
+    state.selectedFlightObject.reset();
+    auto* list = new QZListFlightsIPad(services_);
+    list->setIsFromTrips(false);
+    list->view()->setGeometry(0, 0, 320, isVertical_ ? 589 : 652);
+    list->shouldAutorotateToInterfaceOrientation(orientationOf(isVertical_));
+    if (ui::ViewController* top = shell->leftNavbar()->topViewController())
+        top->navigationItem().backTitle = tr_(QStringLiteral("Back"));
+    shell->leftNavbar()->pushViewController(list, false);
+
+    dismissAllPopOvers();
+    ui::NavigationController* right = shell->rightNavbar();
+    right->popToRootViewControllerAnimated(false);
+    isShowingMaps_ = false;
+    const bool fourOh = DeviceProfile::current().systemVersion >= 4.0;
+    TabletMapScreen* map = fourOh ? static_cast<TabletMapScreen*>(new ByFlightMapView_4)
+                                  : static_cast<TabletMapScreen*>(new ByFlightMapView);
+    map->setFlightObjects(flights);
+    shell->keepResultMap(0, fourOh, map);
+    right->pushViewController(map, false);
+    map->shouldAutorotateToInterfaceOrientation(orientationOf(isVertical_));
+}
+
+void RightViewController::jetloreReady(const QueryAnswer& a) {
+    AppDelegateState& state = appDelegate();
+    stopLoading();
+    deselectKeptRow();
+    dismissAllPopOvers();
+    switch (a.outcome) {
+        case QueryOutcome::NoAnswer:
+            alertMe(QStringLiteral("NetworkUnavailable"));
+            updateToolBar();
+            if (state.selectedTripFlight && state.selectedTripFlight->qzobj)
+                showDetails(state.selectedTripFlight->qzobj);
+            return;
+        case QueryOutcome::NoFlight:
+            alertMe(QStringLiteral("NoFlightsFound"));
+            return;
+        case QueryOutcome::NotOperating:
+        case QueryOutcome::NotAvailable:
+            alertMe(alertKey(a.outcome));
+            return;
+        case QueryOutcome::OneFlight:
+            a.flight->updateData();
+            tripslist::recordFlight(trips_, a.flight);
+            showDetails(a.flight);
+            return;
+        case QueryOutcome::SeveralFlights:
+            break;
+    }
+    const FlightList& flights = *a.flights;
+    auto compared = state.selectedTripFlight;
+    if (auto match = compared ? tripslist::legOf(flights, *compared) : nullptr) {
+        if (const QString alert = alertKey(statusOutcome(*match)); !alert.isEmpty()) {
+            alertMe(alert);
+            return;
+        }
+        match->updateData();
+        tripslist::recordFlight(trips_, match);
+        showDetails(match);
+        return;
+    }
+    tripslist::recordSpan(trips_, flights);
+    showAllFlights(flights);
+}
 
 }  // namespace jl

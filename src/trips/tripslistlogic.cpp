@@ -1,7 +1,11 @@
 #include "trips/tripslistlogic.h"
 
+#include <QLocale>
+
 #include "core/appstate.h"
+#include "core/dateformatters.h"
 #include "core/flightobject.h"
+#include "platform/foundation/clock.h"
 #include "platform/foundation/strings.h"
 #include "platform/ui/alertview.h"
 #include "services/trips/tripsservice.h"
@@ -10,14 +14,24 @@ namespace jl::tripslist {
 
 namespace {
 QString tripItQuestion() {
-    return tr_(
-        QStringLiteral("This will delete the flight from TripIt. Are you sure you want to continue?"));
+    return tr_(QStringLiteral(
+        "This will delete the flight from TripIt. Are you sure you want to continue?"));
 }
 QString alertsQuestion() {
     return tr_(QStringLiteral(
         "This will disable notifications for this flight. Do you want to continue?"));
 }
 }  // namespace
+
+QString dayText(const QDate& day) {
+    const QDate now = Clock::now().date();
+    if (day == now) return tr_(QStringLiteral("Today"));
+    if (day == now.addDays(1)) return tr_(QStringLiteral("Tomorrow"));
+    if (day == now.addDays(-1)) return tr_(QStringLiteral("Yesterday"));
+    return QLocale(QLocale::English).toString(day, QStringLiteral("MMM d, yyyy"));
+}
+
+QString timeText(const QDateTime& wallClock) { return shortTimeText(wallClock.time()); }
 
 void recordFlight(TripsService& trips, const std::shared_ptr<FlightObject>& f) {
     auto t = appDelegate().selectedTripFlight;
@@ -83,8 +97,8 @@ std::shared_ptr<FlightObject> legOf(const FlightList& flights, const TripFlight&
     return nullptr;
 }
 
-DeleteConfirmation confirmationFor(TripsService& trips, const TripObject& trip,
-                                   TripFlight& flight, bool older) {
+DeleteConfirmation confirmationFor(TripsService& trips, const TripObject& trip, TripFlight& flight,
+                                   bool older) {
     if (trip.isTripit) return DeleteConfirmation::TripIt;
     flight.updateTrackingId();
     if (trips.isTracking(flight.trackingId) && !older) return DeleteConfirmation::Alerts;
@@ -93,10 +107,10 @@ DeleteConfirmation confirmationFor(TripsService& trips, const TripObject& trip,
 
 ui::AlertView* askToDelete(DeleteConfirmation kind, ui::AlertViewDelegate* delegate) {
     if (kind == DeleteConfirmation::None) return nullptr;
-    auto* alert = new ui::AlertView(
-        tr_(QStringLiteral("DeleteConfirmation")),
-        kind == DeleteConfirmation::TripIt ? tripItQuestion() : alertsQuestion(),
-        tr_(QStringLiteral("Yes")), {tr_(QStringLiteral("No"))});
+    auto* alert =
+        new ui::AlertView(tr_(QStringLiteral("DeleteConfirmation")),
+                          kind == DeleteConfirmation::TripIt ? tripItQuestion() : alertsQuestion(),
+                          tr_(QStringLiteral("Yes")), {tr_(QStringLiteral("No"))});
     alert->setEscapeButtonIndex(1);  // Escape keeps the flight: "No"
     alert->setDelegate(delegate);
     alert->show();

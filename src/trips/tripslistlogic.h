@@ -1,4 +1,6 @@
 #pragma once
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <memory>
 
@@ -18,6 +20,13 @@ class AlertViewDelegate;
 // flight: the store side of its status lookup (the answer written back into the
 // trip flight and saved with its own trip) and of deleting it.
 namespace tripslist {
+
+// ---- a row's texts
+
+// The day of a row: "Today", "Tomorrow", "Yesterday" or the date ("Jun 17, 2011").
+QString dayText(const QDate& day);
+// The wall-clock time of a row in the device's short style.
+QString timeText(const QDateTime& wallClock);
 
 // ---- the lookup's answer
 
@@ -39,8 +48,8 @@ std::shared_ptr<FlightObject> legOf(const FlightList& flights, const TripFlight&
 enum class DeleteConfirmation { None, TripIt, Alerts };
 // What the user confirms before the flight goes: a TripIt flight is deleted at
 // TripIt too; a flight registered for alerts (and not older) loses its alerts.
-DeleteConfirmation confirmationFor(TripsService& trips, const TripObject& trip,
-                                   TripFlight& flight, bool older);
+DeleteConfirmation confirmationFor(TripsService& trips, const TripObject& trip, TripFlight& flight,
+                                   bool older);
 // The confirmation's alert box ("Yes" first, "No" on Escape), told to `delegate`.
 ui::AlertView* askToDelete(DeleteConfirmation kind, ui::AlertViewDelegate* delegate);
 // Whether the box asked about a TripIt flight.

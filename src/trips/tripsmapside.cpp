@@ -41,16 +41,14 @@ void TripsMapSide::tripSegAction(int index, QWidget* table) {
 
 void TripsMapSide::creatMapView() {
     if (mapView_ || !screen_) return;
-    const QRect frame(0, 0, 320, height_);
-    mapView_ = new TripsMapView(frame, frame, screen_);
+    mapView_ = new TripsMapView(frame_, QRect(QPoint(0, 0), frame_.size()), screen_);
     mapView_->setTarget(target_);
     mapView_->show();
 }
 
 void TripsMapSide::creatMapView_4() {
     if (mapView_4_ || !screen_) return;
-    const QRect frame(0, 0, 320, height_);
-    mapView_4_ = new TripsMapView_4(frame, frame, screen_);
+    mapView_4_ = new TripsMapView_4(frame_, QRect(QPoint(0, 0), frame_.size()), screen_);
     mapView_4_->setTarget(target_);
     mapView_4_->show();
     mapView_4_->showFlightPath();
@@ -61,15 +59,27 @@ void TripsMapSide::reloadTripsData() {
     if (mapView_4_) mapView_4_->showFlightPath();
 }
 
-void TripsMapSide::setMapHeight(int height) {
-    height_ = height;
-    const QRect frame(0, 0, 320, height);
+void TripsMapSide::setMapFrame(const QRect& frame) {
+    frame_ = frame;
     for (TripsMapBase* m : {static_cast<TripsMapBase*>(mapView_.data()),
                             static_cast<TripsMapBase*>(mapView_4_.data())}) {
         if (!m) continue;
         m->setGeometry(frame);
-        if (m->TripsMap()) m->TripsMap()->setGeometry(frame);
+        if (m->TripsMap()) m->TripsMap()->setGeometry(QRect(QPoint(0, 0), frame.size()));
     }
+}
+
+TripsMapBase* TripsMapSide::creatMapForSystem() {
+    if (DeviceProfile::current().systemVersion >= 4.0)
+        creatMapView_4();
+    else
+        creatMapView();
+    return map();
+}
+
+TripsMapBase* TripsMapSide::map() const {
+    if (mapView_4_) return mapView_4_;
+    return mapView_;
 }
 
 void TripsMapSide::viewWillAppear() {

@@ -6,11 +6,12 @@
 
 namespace jl {
 
-// The map side of the phone's trips screen: the Trips/Map title control flips the
-// screen between its table and a map of every trip flight. The map is made at the
-// first switch to "Map", once, in the variant of the system version (from 4.0
-// TripsMapView_4, before it TripsMapView), 320 x 372 over the screen's view,
-// above the toolbar; it lives as long as the screen.
+// The map side of the trips screens: the map of every trip flight in the variant
+// of the system version (from 4.0 TripsMapView_4, before it TripsMapView), made
+// once and living as long as the screen. The phone's Trips/Map title control flips
+// its screen between the table and the map, made at the first switch to "Map",
+// 320 x 372 over the screen's view, above the toolbar; the tablet's trips pane
+// makes it when its view loads and lays it out with setMapFrame.
 //
 // A tapped flight reaches `target` (the screen's trip flight lookup) with the
 // delegate's selectedTripFlight and selTrip already set to it and its trip.
@@ -36,7 +37,14 @@ public:
     // The screen comes into view: the stored map style again.
     void viewWillAppear();
     // The map's height: what the toolbar leaves of the screen (372 on the phone).
-    void setMapHeight(int height);
+    void setMapHeight(int height) { setMapFrame(QRect(0, 0, 320, height)); }
+    // Where the map lies in the screen's view; its inner map fills it.
+    void setMapFrame(const QRect& frame);
+    QRect mapFrame() const { return frame_; }
+    // The variant of this system, made now when it does not exist yet.
+    TripsMapBase* creatMapForSystem();
+    // The map that exists, either variant.
+    TripsMapBase* map() const;
 
     TripsMapView* mapView() const { return mapView_; }
     TripsMapView_4* mapView_4() const { return mapView_4_; }
@@ -48,7 +56,7 @@ private:
     TripFlightTarget target_;
     QPointer<TripsMapView> mapView_;
     QPointer<TripsMapView_4> mapView_4_;
-    int height_ = 372;
+    QRect frame_{0, 0, 320, 372};
 };
 
 }  // namespace jl

@@ -1,5 +1,7 @@
 #include "tableview.h"
 
+#include "image.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -310,6 +312,16 @@ void TableViewCell::layoutSubviews() {
     }
 }
 
+void TableViewCell::setBackgroundImage(const QString& name) {
+    backgroundImage_ = name;
+    update();
+}
+
+void TableViewCell::setSelectedBackgroundImage(const QString& name) {
+    selectedBackgroundImage_ = name;
+    update();
+}
+
 void TableViewCell::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -360,7 +372,12 @@ void TableViewCell::paintEvent(QPaintEvent*) {
             p.drawPath(path);
         }
     } else {
-        p.fillRect(rect(), fill);
+        const QString& image = lit ? selectedBackgroundImage_ : backgroundImage_;
+        const QPixmap drawn = image.isEmpty() ? QPixmap() : imageNamed(image, size());
+        if (!drawn.isNull())
+            p.drawPixmap(rect(), drawn);
+        else
+            p.fillRect(rect(), fill);
         if (separatorShown_ && !lit) {
             p.setPen(separator_);
             p.setRenderHint(QPainter::Antialiasing, false);

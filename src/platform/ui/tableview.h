@@ -66,6 +66,12 @@ public:
     void setSelectionStyle(SelectionStyle s) { selectionStyle_ = s; }
     SelectionStyle selectionStyle() const { return selectionStyle_; }
     void setBackgroundColor(const QColor& c);
+    // Images drawn over the whole row (plain tables) in place of the background
+    // colour, and in place of the selection colour while selected or highlighted.
+    void setBackgroundImage(const QString& name);
+    void setSelectedBackgroundImage(const QString& name);
+    QString backgroundImage() const { return backgroundImage_; }
+    QString selectedBackgroundImage() const { return selectedBackgroundImage_; }
 
     // Selected and highlighted cells show the selection colour and their labels
     // turn to their highlighted colour (white).
@@ -111,6 +117,7 @@ private:
     AccessoryType accessory_ = AccessoryType::None;
     SelectionStyle selectionStyle_ = SelectionStyle::Blue;
     QColor background_ = Qt::white;
+    QString backgroundImage_, selectedBackgroundImage_;
     bool selected_ = false;
     bool highlighted_ = false;
     bool editing_ = false;
