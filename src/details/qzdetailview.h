@@ -8,10 +8,10 @@
 #include "platform/ui/popover.h"
 #include "platform/ui/tableview.h"
 #include "platform/ui/viewcontroller.h"
+#include "trips/addtripspanel.h"
 
 namespace jl {
 
-class AddTripsPanel;
 class FlightObject;
 class Services;
 class TripFlight;

@@ -22,6 +22,7 @@
 #include "services/tripit/tripitclient.h"
 #include "services/trips/tripsservice.h"
 #include "trips/jetloreviewcontroller.h"
+#include "trips/plenkosetview.h"
 #include "trips/tripslistlogic.h"
 #include "trips/tripsmapside.h"
 
@@ -301,21 +302,13 @@ void RightViewController::updateToolBar() {
     toolbar_->setGeometry(0, 0, BgView_ ? BgView_->width() : view()->width(), 44);
     const bool running = appDelegate().isTripitSyncing || trips_.isSyncing();
     const bool signedIn = services_.tripIt().checkLoginStatus() || trips_.isSignedIn();
-
-    auto* spinner = new ui::ActivityIndicator;
-    spinner->setColor(Qt::white);
-    spinner->setFixedSize(20, 20);
-    spinner->setHidesWhenStopped(true);
-    const bool lookupRunning = isCheckingStatus_;
-    loadingView_ = spinner;
-    if (running || lookupRunning)
-        spinner->startAnimating();
-    else
-        spinner->stopAnimating();
+    // The spinner of syncs and lookups, on the bar only while it turns.
+    const bool spinning = running || isCheckingStatus_;
 
     QList<ui::BarButtonItem*> items;
     leftPaneItem_ = nullptr;
     refreshItem_ = nullptr;
+    loadingView_ = nullptr;
     if (isVertical_) {
         leftPaneItem_ = new ui::BarButtonItem(tr_(QStringLiteral("Jetlore")),
                                               ui::BarButtonItem::Style::Bordered,
@@ -324,14 +317,18 @@ void RightViewController::updateToolBar() {
     } else if (leftPopover_ && leftPopover_->isPopoverVisible()) {
         leftPopover_->dismissPopoverAnimated(false);
     }
-    if (running) {
-        items << new ui::BarButtonItem(spinner);
-    } else if (signedIn) {
+    if (!running && signedIn) {
         refreshItem_ = new ui::BarButtonItem(
             QStringLiteral("\u21bb"), ui::BarButtonItem::Style::Bordered, [this] { syncTripit(); });
-        items << refreshItem_ << new ui::BarButtonItem(spinner);
-    } else {
-        // Only a lookup's spinner shows here.
+        items << refreshItem_;
+    }
+    if (spinning) {
+        auto* spinner = new ui::ActivityIndicator;
+        spinner->setColor(Qt::white);
+        spinner->setFixedSize(20, 20);
+        spinner->setHidesWhenStopped(true);
+        spinner->startAnimating();
+        loadingView_ = spinner;
         items << new ui::BarButtonItem(spinner);
     }
     auto* title = new ui::Label(QRect(0, 0, 100, 44));
@@ -379,6 +376,18 @@ void RightViewController::settingsAction() {
     settings->shareAction = [this] { dismissPopoverSetting(); };
     settings->backToStatus = [this] { backToStatus(); };
     settingsNav_ = new ui::NavigationController(settings);
+    settingsNav_->setBarTint(ui::rgb(39, 92, 176));
+    settingsPop_ = new ui::PopoverController(settingsNav_, this);
+    settingsNav_->setParent(settingsPop_);
+    settingsPop_->setDelegate(this);
+    settingsPop_->setPopoverContentSize(kSettingsPopoverSize);
+    updateSettingsPop();
+}
+
+void RightViewController::showPlenkoSetView() {
+    if (settingsPop_ && settingsPop_->isPopoverVisible()) dismissPopoverSetting();
+    auto* account = new PlenkoSetView(services_);
+    settingsNav_ = new ui::NavigationController(account);
     settingsNav_->setBarTint(ui::rgb(39, 92, 176));
     settingsPop_ = new ui::PopoverController(settingsNav_, this);
     settingsNav_->setParent(settingsPop_);
@@ -741,13 +750,12 @@ void RightViewController::getJetloreForTrips(const std::shared_ptr<TripFlight>& 
 
 void RightViewController::startLoading() {
     isCheckingStatus_ = true;
-    if (loadingView_) loadingView_->startAnimating();
+    updateToolBar();
 }
 
 void RightViewController::stopLoading() {
     isCheckingStatus_ = false;
-    if (loadingView_ && !appDelegate().isTripitSyncing && !trips_.isSyncing())
-        loadingView_->stopAnimating();
+    updateToolBar();
 }
 
 void RightViewController::deselectKeptRow() {

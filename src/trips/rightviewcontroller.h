@@ -125,6 +125,8 @@ public:
     void settingsAction();
     void updateSettingsPop();
     void dismissPopoverSetting();
+    // The trip-sync sign-up offer's "Yes": the account screen in the settings popover.
+    void showPlenkoSetView();
     Q_INVOKABLE void dismissAllPopOvers();
     void popoverControllerDidDismissPopover(ui::PopoverController*) override;
 

@@ -6,6 +6,8 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/activityindicator.h"
 #include "platform/ui/imageview.h"
+#include "services/oauth/tqoauthapi.h"
+#include "services/tripit/tripitclient.h"
 #include "services/trips/triphooks.h"
 #include "services/trips/tripsservice.h"
 #include "tabletfixture.h"
@@ -71,9 +73,11 @@ protected:
     QStringList toolbarTitles() const {
         QStringList out;
         for (auto* item : pane()->toolbar()->items()) {
-            if (item == pane()->leftPaneItem()) out << "Jetlore";
-            else if (item == pane()->refreshItem()) out << "refresh";
-            else if (item->customView() == pane()->loadingView())
+            if (item == pane()->leftPaneItem())
+                out << "Jetlore";
+            else if (item == pane()->refreshItem())
+                out << "refresh";
+            else if (pane()->loadingView() && item->customView() == pane()->loadingView())
                 out << (pane()->loadingView()->isAnimating() ? "spinner" : "idle");
         }
         return out;
@@ -175,9 +179,9 @@ TEST_F(TripsPane, WithoutTheNetworkAtLoadTheTableFillsThePane) {
 // while a sync runs, the spinner instead of it.
 TEST_F(TripsPane, ToolbarFollowsOrientationSignInAndSyncs) {
     openShell();
-    EXPECT_EQ(toolbarTitles(), QStringList{"idle"});
+    EXPECT_EQ(toolbarTitles(), QStringList{});
     turn(ui::InterfaceOrientation::Portrait);
-    EXPECT_EQ(toolbarTitles(), (QStringList{"Jetlore", "idle"}));
+    EXPECT_EQ(toolbarTitles(), QStringList{"Jetlore"});
     // The button opens the search pane; landscape closes it.
     QTest::mouseClick(pane()->toolbar()->viewForItem(pane()->leftPaneItem()), Qt::LeftButton);
     ASSERT_NE(pane()->leftPopover(), nullptr);
@@ -188,7 +192,18 @@ TEST_F(TripsPane, ToolbarFollowsOrientationSignInAndSyncs) {
     state.isTripitSyncing = true;
     pane()->updateToolBar();
     EXPECT_EQ(toolbarTitles(), QStringList{"spinner"});
+    // Signed in to TripIt: the refresh button, unless a sync runs.
+    TripItClient& tripIt = services().tripIt();
+    tripIt.createOAuthAPI();
+    for (const char* n : {"oauth_token_request", "oauth_token_request_secret", "oauth_token_access",
+                          "oauth_token_access_secret"})
+        tripIt.oauthAPI()->addToKeychainUsingName(QLatin1String(n), QStringLiteral("x"));
+    pane()->updateToolBar();
+    EXPECT_EQ(toolbarTitles(), QStringList{"spinner"});
     state.isTripitSyncing = false;
+    pane()->updateToolBar();
+    EXPECT_EQ(toolbarTitles(), QStringList{"refresh"});
+    tripIt.oauthAPI()->discardServerCredentials();
     // Settings: one popover at a time, 320 x 416 under its button.
     pane()->settingsAction();
     ui::PopoverController* settings = pane()->settingsPop();
@@ -197,6 +212,11 @@ TEST_F(TripsPane, ToolbarFollowsOrientationSignInAndSyncs) {
     EXPECT_EQ(settings->arrowDirection(), ui::PopoverArrowDirectionUp);
     pane()->settingsAction();
     EXPECT_EQ(pane()->settingsPop(), settings);
+    // The sign-up offer's account screen takes the settings popover's place.
+    pane()->showPlenkoSetView();
+    ASSERT_NE(pane()->settingsPop(), nullptr);
+    EXPECT_EQ(screenClassName(pane()->settingsNav()->topViewController()), "PlenkoSetView");
+    EXPECT_EQ(ui::PopoverController::visiblePopovers().size(), 1);
     pane()->dismissAllPopOvers();
     EXPECT_EQ(pane()->settingsPop(), nullptr);
 }
@@ -271,7 +291,7 @@ TEST_F(TripsPane, LookupOpensTheDetailOrTheLegsAndIgnoresOtherAnswers) {
     EXPECT_EQ(stack(right()), (QStringList{"RightViewController", "JetloreDetails"}));
     EXPECT_TRUE(state.isFromTrips);
     EXPECT_TRUE(pane()->isShowingMaps());
-    EXPECT_FALSE(pane()->loadingView()->isAnimating());
+    EXPECT_EQ(pane()->loadingView(), nullptr);
     EXPECT_FALSE(pane()->selectedIndexPath().has_value());
     // The answer was written into the trip flight.
     EXPECT_NE(state.TripList.first()->tripFlights.first()->qzobj, nullptr);
