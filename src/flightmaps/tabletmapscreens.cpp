@@ -7,7 +7,7 @@
 #include "core/codelookups.h"
 #include "core/flightobject.h"
 #include "core/historyobj.h"
-#include "details/qzdetailstatusviewcontroller.h"
+#include "details/qzdetailview.h"
 #include "flightmaps/overlaybuilders.h"
 #include "flightmaps/routeviews.h"
 #include "flightmaps/searchmapdrawing.h"
@@ -443,7 +443,7 @@ void TabletMapScreen::showJetloreInPopOver(const std::shared_ptr<FlightAnotation
     if (airLinePop_ && airLinePop_->isPopoverVisible() && !navigationCard()) return;
     if (!services_) return;
     dropPopover(airLinePop_);
-    auto* card = new QZDetailStatusViewController(*services_);
+    auto* card = new QZDetailView(*services_);
     if (annotation->flightObj) card->setQzObj(annotation->flightObj);
     cardAnnotation_ = annotation;
     ui::ViewController* content = card;

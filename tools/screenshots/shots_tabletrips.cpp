@@ -12,8 +12,8 @@
 #include "platform/ui/popover.h"
 #include "platform/ui/rotation.h"
 #include "platform/ui/transitions.h"
-#include "search/mainviewcontroller.h"
 #include "services/services.h"
+#include "shell/mainviewcontroller.h"
 #include "shots.h"
 #include "trips/rightviewcontroller.h"
 
@@ -32,8 +32,8 @@ private:
 
 std::shared_ptr<jl::TripFlight> tripFlight(const char* airline, const char* airlineName,
                                            const char* number, const char* from,
-                                           const char* fromCity, const char* to,
-                                           const char* toCity, int dayOffset, int hour) {
+                                           const char* fromCity, const char* to, const char* toCity,
+                                           int dayOffset, int hour) {
     auto f = std::make_shared<jl::TripFlight>();
     f->AirlineCode = QString::fromLatin1(airline);
     f->AirlineName = QString::fromLatin1(airlineName);
@@ -66,17 +66,15 @@ void storeTrip(jl::shots::Env& env, const QString& name,
 // Two trips: one across the US (its first flight already flown), one to Europe.
 void someTrips(jl::shots::Env& env) {
     env.state().tripStore().tripsTableMigration();
-    storeTrip(env, QStringLiteral("West Coast"),
-              {tripFlight("AA", "American Airlines", "1", "JFK", "New York", "LAX",
-                          "Los Angeles", -3, 8),
-               tripFlight("UA", "United Airlines", "532", "LAX", "Los Angeles", "SEA", "Seattle",
-                          0, 17),
-               tripFlight("DL", "Delta Air Lines", "1804", "SEA", "Seattle", "ORD", "Chicago", 2,
-                          9)});
-    storeTrip(env, QStringLiteral("Europe"),
-              {tripFlight("BA", "British Airways", "178", "JFK", "New York", "LHR", "London", 5,
-                          19),
-               tripFlight("AF", "Air France", "1081", "LHR", "London", "CDG", "Paris", 8, 11)});
+    storeTrip(
+        env, QStringLiteral("West Coast"),
+        {tripFlight("AA", "American Airlines", "1", "JFK", "New York", "LAX", "Los Angeles", -3, 8),
+         tripFlight("UA", "United Airlines", "532", "LAX", "Los Angeles", "SEA", "Seattle", 0, 17),
+         tripFlight("DL", "Delta Air Lines", "1804", "SEA", "Seattle", "ORD", "Chicago", 2, 9)});
+    storeTrip(
+        env, QStringLiteral("Europe"),
+        {tripFlight("BA", "British Airways", "178", "JFK", "New York", "LHR", "London", 5, 19),
+         tripFlight("AF", "Air France", "1081", "LHR", "London", "CDG", "Paris", 8, 11)});
     env.state().tripStore().populateTripList();
 }
 
@@ -107,17 +105,19 @@ QWidget* paneShot(jl::shots::Env& env, bool portrait, bool trips,
 // A flight in the air between two airports of the trips.
 std::shared_ptr<jl::FlightObject> airborneFlight(jl::shots::Env& env) {
     const QString day = jl::shots::Env::now().date().toString(QStringLiteral("yyyy-MM-dd"));
-    const QString xml = QStringLiteral(
-        "<FlightHistoryGetRecordsResponse><FlightHistory FlightHistoryId=\"9\" "
-        "FlightNumber=\"532\" StatusCode=\"A\" Status=\"En Route\" "
-        "ScheduledGateDepartureDate=\"%1T12:15:00\" ScheduledGateArrivalDate=\"%1T14:55:00\" "
-        "ActualGateDepartureDate=\"%1T12:27:00\" EstimatedGateArrivalDate=\"%1T15:02:00\" "
-        "DepartureTerminal=\"7\" DepartureGate=\"71A\" ArrivalTerminal=\"S\" ArrivalGate=\"A9\" "
-        "BaggageClaim=\"12\" ActualAircraftType=\"739\"><Airline AirlineCode=\"UA\" "
-        "Name=\"United Airlines\"/><Origin AirportCode=\"LAX\" Name=\"Los Angeles Intl\"/>"
-        "<Destination AirportCode=\"SEA\" Name=\"Seattle Tacoma Intl\"/></FlightHistory>"
-        "</FlightHistoryGetRecordsResponse>")
-                            .arg(day);
+    const QString xml =
+        QStringLiteral(
+            "<FlightHistoryGetRecordsResponse><FlightHistory FlightHistoryId=\"9\" "
+            "FlightNumber=\"532\" StatusCode=\"A\" Status=\"En Route\" "
+            "ScheduledGateDepartureDate=\"%1T12:15:00\" ScheduledGateArrivalDate=\"%1T14:55:00\" "
+            "ActualGateDepartureDate=\"%1T12:27:00\" EstimatedGateArrivalDate=\"%1T15:02:00\" "
+            "DepartureTerminal=\"7\" DepartureGate=\"71A\" ArrivalTerminal=\"S\" "
+            "ArrivalGate=\"A9\" "
+            "BaggageClaim=\"12\" ActualAircraftType=\"739\"><Airline AirlineCode=\"UA\" "
+            "Name=\"United Airlines\"/><Origin AirportCode=\"LAX\" Name=\"Los Angeles Intl\"/>"
+            "<Destination AirportCode=\"SEA\" Name=\"Seattle Tacoma Intl\"/></FlightHistory>"
+            "</FlightHistoryGetRecordsResponse>")
+            .arg(day);
     env.state().parseAnswer(xml.toUtf8());
     env.state().parsingState = 0;
     const auto& flights = env.state().JetloreObjects;
@@ -134,9 +134,8 @@ QWidget* popoverShot(jl::shots::Env& env, bool inNavigation) {
     jl::TripsMapBase* map = main->rview()->tripsMap();
     if (!flight || !map) return nullptr;
     // At the middle of the map, where a tapped aircraft would be.
-    auto* popover = jl::QZDetailView::presentFromMap(env.services(), flight, map,
-                                                     QPoint(map->width() / 2, 150), inNavigation,
-                                                     main, nullptr);
+    auto* popover = jl::QZDetailView::presentFromMap(
+        env.services(), flight, map, QPoint(map->width() / 2, 150), inNavigation, main, nullptr);
     env.settle(200);
     jl::map::MapView::setAnimationsEnabled(true);
     return popover && popover->isPopoverVisible() ? env.window() : nullptr;
