@@ -12,6 +12,7 @@
 #include "services/tripit/tripitclient.h"
 #include "services/trips/tripsservice.h"
 #include "services/weather/weatherfeed.h"
+#include "services/wifi/wifiexchange.h"
 
 namespace jl {
 
@@ -37,6 +38,7 @@ Services::Services(AppDelegateState& state, WeatherRelay* weatherRelay)
     }
     weather_ = std::make_unique<WeatherFeed>(*weatherRelay);
     position_ = std::make_unique<PositionService>();
+    wifi_ = std::make_unique<wifi::WifiExchange>(state);
 }
 
 void Services::setPeers(std::unique_ptr<sharing::PeerList> peers) {
@@ -47,6 +49,8 @@ Services::~Services() {
     trips_->setTripIt(nullptr);
     tripIt_.reset();
     weather_.reset();  // its fetches end before the relay goes
+    peers_.reset();    // it may be the exchange's browser
+    wifi_.reset();
 }
 
 }  // namespace jl

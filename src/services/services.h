@@ -21,6 +21,9 @@ class FlightCalendar;
 namespace sharing {
 class PeerList;
 }
+namespace wifi {
+class WifiExchange;
+}
 class WeatherFeed;
 class WeatherRelay;
 // The place screens' device position and its address.
@@ -69,6 +72,10 @@ public:
     // The device's position and its address for the place screens, and the
     // position the run has found.
     PositionService& position() { return *position_; }
+    // The Wi-Fi flight exchange: listener, published service, peer browser, the
+    // received flight. Its browser becomes the share screens' peer list through
+    // setPeers(std::make_unique<wifi::WifiPeerList>(wifi())) before they are made.
+    wifi::WifiExchange& wifi() { return *wifi_; }
 
 private:
     AppDelegateState& state_;
@@ -84,6 +91,7 @@ private:
     std::unique_ptr<WeatherRelay> ownRelay_;
     std::unique_ptr<WeatherFeed> weather_;
     std::unique_ptr<PositionService> position_;
+    std::unique_ptr<wifi::WifiExchange> wifi_;
 };
 
 }  // namespace jl

@@ -9,6 +9,7 @@
 #include <QNetworkInterface>
 #include <QTimer>
 
+#include "localpeers.h"
 #include "platform/services/netmodule.h"
 #include "pushconnection.h"
 #include "transfers.h"
@@ -162,6 +163,31 @@ public:
             return QObject::connect(info, &QNetworkInformation::reachabilityChanged, receiver,
                                     [changed = std::move(changed)] { changed(); });
         return {};
+    }
+
+    std::unique_ptr<TcpListener> listenTcp(const QString& address, quint16 port,
+                                           AcceptHandler accepted, QString* error) override {
+        return net::listenTcp(address, port, std::move(accepted), error);
+    }
+    std::unique_ptr<TcpStream> connectTcp(const QString& host, quint16 port) override {
+        return net::connectTcp(host, port);
+    }
+    std::unique_ptr<DnsSdOperation> dnssdRegister(const QString& type, const QString& domain,
+                                                  const QString& name, quint16 port,
+                                                  DnsSdRegisterHandlers handlers,
+                                                  QString* error) override {
+        return net::dnssdRegister(type, domain, name, port, std::move(handlers), error);
+    }
+    std::unique_ptr<DnsSdOperation> dnssdBrowse(const QString& type, const QString& domain,
+                                                DnsSdBrowseHandlers handlers,
+                                                QString* error) override {
+        return net::dnssdBrowse(type, domain, std::move(handlers), error);
+    }
+    std::unique_ptr<DnsSdOperation> dnssdResolve(const QString& name, const QString& type,
+                                                 const QString& domain,
+                                                 DnsSdResolveHandlers handlers,
+                                                 QString* error) override {
+        return net::dnssdResolve(name, type, domain, std::move(handlers), error);
     }
 
 private:

@@ -62,8 +62,55 @@ public:
     bool sendLocal(const QString&, const QByteArray&) override { return false; }
     int localNetworkStatus() override { return 0; }
     QMetaObject::Connection watchNetwork(QObject*, std::function<void()>) override { return {}; }
+    std::unique_ptr<TcpListener> listenTcp(const QString&, quint16, AcceptHandler,
+                                           QString* error) override {
+        if (error) *error = why_;
+        return nullptr;
+    }
+    std::unique_ptr<TcpStream> connectTcp(const QString&, quint16) override {
+        return std::make_unique<FailedStream>(why_);
+    }
+    std::unique_ptr<DnsSdOperation> dnssdRegister(const QString&, const QString&, const QString&,
+                                                  quint16, DnsSdRegisterHandlers,
+                                                  QString* error) override {
+        if (error) *error = why_;
+        return nullptr;
+    }
+    std::unique_ptr<DnsSdOperation> dnssdBrowse(const QString&, const QString&, DnsSdBrowseHandlers,
+                                                QString* error) override {
+        if (error) *error = why_;
+        return nullptr;
+    }
+    std::unique_ptr<DnsSdOperation> dnssdResolve(const QString&, const QString&, const QString&,
+                                                 DnsSdResolveHandlers, QString* error) override {
+        if (error) *error = why_;
+        return nullptr;
+    }
 
 private:
+    // A connection that fails from the main loop, as a refused one does.
+    class FailedStream : public TcpStream {
+    public:
+        explicit FailedStream(QString why) : why_(std::move(why)) {}
+        ~FailedStream() override { *alive_ = false; }
+        void setHandlers(Handlers h) override {
+            handlers_ = std::move(h);
+            callOnMain([this, alive = alive_] {
+                if (*alive && handlers_.failed) handlers_.failed(why_);
+            });
+        }
+        qint64 read(char*, qint64) override { return -1; }
+        qint64 bytesAvailable() const override { return 0; }
+        qint64 write(const char*, qint64) override { return -1; }
+        qint64 bytesToWrite() const override { return 0; }
+        QString peer() const override { return {}; }
+
+    private:
+        QString why_;
+        Handlers handlers_;
+        std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    };
+
     HttpResponse failed() const {
         HttpResponse r;
         r.error = why_;

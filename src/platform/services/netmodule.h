@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "platform/foundation/fetch.h"
+#include "platform/services/localpeers.h"
 #include "platform/services/push.h"
 
 namespace jl {
@@ -55,6 +56,28 @@ public:
     virtual int localNetworkStatus() = 0;
     virtual QMetaObject::Connection watchNetwork(QObject* receiver,
                                                  std::function<void()> changed) = 0;
+
+    // Devices on the local network (see localpeers.h). listenTcp listens on
+    // `address` (empty: every interface) and `port` (0: a free one); null and
+    // `error` set when it cannot. connectTcp starts connecting at once; the
+    // stream's opened or failed handler tells how it went.
+    virtual std::unique_ptr<TcpListener> listenTcp(const QString& address, quint16 port,
+                                                   AcceptHandler accepted, QString* error) = 0;
+    virtual std::unique_ptr<TcpStream> connectTcp(const QString& host, quint16 port) = 0;
+    // DNS-SD through the system's daemon. Null and `error` set when the operation
+    // cannot start (no daemon runs, for one).
+    virtual std::unique_ptr<DnsSdOperation> dnssdRegister(const QString& type,
+                                                          const QString& domain,
+                                                          const QString& name, quint16 port,
+                                                          DnsSdRegisterHandlers handlers,
+                                                          QString* error) = 0;
+    virtual std::unique_ptr<DnsSdOperation> dnssdBrowse(const QString& type, const QString& domain,
+                                                        DnsSdBrowseHandlers handlers,
+                                                        QString* error) = 0;
+    virtual std::unique_ptr<DnsSdOperation> dnssdResolve(const QString& name, const QString& type,
+                                                         const QString& domain,
+                                                         DnsSdResolveHandlers handlers,
+                                                         QString* error) = 0;
 };
 
 // The module, loaded on first use from any thread (once). When it cannot be

@@ -1,0 +1,486 @@
+#include "wifiexchange.h"
+
+#include <QCollator>
+#include <QLoggingCategory>
+#include <algorithm>
+
+#include "core/appstate.h"
+#include "core/flightobject.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/device.h"
+#include "platform/foundation/logging.h"
+#include "platform/foundation/runloop.h"
+#include "platform/services/netmodule.h"
+
+namespace jl::wifi {
+
+namespace {
+constexpr int kReadChunk = 64 * 1024;
+}
+
+// ---- the browser ----------------------------------------------------------------
+
+BrowserViewController::BrowserViewController(WifiExchange& exchange) : exchange_(exchange) {
+    resolveTimer_.setSingleShot(true);
+    connect(&resolveTimer_, &QTimer::timeout, this, [this] { resolveFailed(); });
+    QTimer::singleShot(int(kInitialWait * 1000), this, [this] { initialWaitOver_ = true; });
+}
+
+BrowserViewController::~BrowserViewController() {
+    resolve_.reset();
+    browse_.reset();
+}
+
+bool BrowserViewController::searchForServicesOfType(const QString& type, const QString& domain) {
+    DnsSdBrowseHandlers h;
+    h.changed = [this](const QString& name, bool added, bool moreComing) {
+        if (added)
+            serviceFound(name, moreComing);
+        else
+            serviceRemoved(name, moreComing);
+    };
+    h.failed = [](const QString& why) { qCInfo(lcNet) << "peer search ended:" << why; };
+    QString error;
+    browse_ = netModule().dnssdBrowse(type, domain, std::move(h), &error);
+    if (!browse_) qCInfo(lcNet) << "no peer search:" << error;
+    return bool(browse_);
+}
+
+void BrowserViewController::sortServices() {
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(services_.begin(), services_.end(),
+                     [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+}
+
+void BrowserViewController::serviceFound(const QString& name, bool moreComing) {
+    if (!ownName_.isEmpty() && name == ownName_)
+        ownEntry_ = name;
+    else if (!services_.contains(name))
+        services_.append(name);
+    if (!moreComing) sortServices();
+    exchange_.refreshWifiPeers();
+}
+
+void BrowserViewController::serviceRemoved(const QString& name, bool moreComing) {
+    if (name == currentResolve_) exchange_.stopCurrentResolve();
+    services_.removeAll(name);
+    if (ownEntry_ == name) ownEntry_.clear();
+    if (!moreComing) sortServices();
+    exchange_.refreshWifiPeers();
+}
+
+void BrowserViewController::setOwnName(const QString& name) {
+    if (name == ownName_) return;
+    ownName_ = name;
+    if (!ownEntry_.isEmpty()) {
+        services_.append(ownEntry_);
+        ownEntry_.clear();
+    }
+    const qsizetype at = services_.indexOf(name);
+    if (!name.isEmpty() && at >= 0) {
+        ownEntry_ = services_.takeAt(at);
+    }
+    sortServices();
+}
+
+void BrowserViewController::selectServiceAtIndex(const QString& name) {
+    if (!services_.contains(name)) return;
+    stopCurrentResolve();
+    currentResolve_ = name;
+    DnsSdResolveHandlers h;
+    h.resolved = [this](const QString& host, quint16 port) {
+        resolveTimer_.stop();
+        resolve_.reset();
+        exchange_.didResolveInstance(host, port);
+    };
+    h.failed = [this](const QString& why) {
+        qCInfo(lcNet) << "peer not resolved:" << why;
+        resolveFailed();
+    };
+    QString error;
+    resolve_ = netModule().dnssdResolve(name, WifiExchange::serviceType(),
+                                        WifiExchange::serviceDomain(), std::move(h), &error);
+    if (!resolve_) {
+        qCInfo(lcNet) << "peer not resolved:" << error;
+        // Ends as an unanswered resolve does, from the loop.
+        QTimer::singleShot(0, this, [this] { resolveFailed(); });
+        return;
+    }
+    resolveTimer_.start(kResolveTimeoutMs);
+}
+
+void BrowserViewController::resolveFailed() {
+    exchange_.stopCurrentResolve();
+    stopCurrentResolve();
+}
+
+void BrowserViewController::stopCurrentResolve() {
+    resolveTimer_.stop();
+    resolve_.reset();
+    currentResolve_.clear();
+}
+
+void BrowserViewController::cancelAction() {
+    stopCurrentResolve();
+    exchange_.setupWifi();
+}
+
+// ---- the exchange ---------------------------------------------------------------
+
+WifiExchange::WifiExchange(AppDelegateState& state, QObject* parent)
+    : QObject(parent), state_(state) {
+    stallTimer_.setInterval(1000);
+    connect(&stallTimer_, &QTimer::timeout, this, [this] { checkStalls(); });
+}
+
+WifiExchange::~WifiExchange() {
+    cancelPerforms(this);
+    bvc_.reset();
+    publication_.reset();
+    listener_.reset();
+}
+
+QString WifiExchange::serviceType() {
+    return QStringLiteral("_%1._tcp.").arg(QStringLiteral("JetlorePro"));
+}
+
+qint64 WifiExchange::nowMs() { return Clock::now().toMSecsSinceEpoch(); }
+
+quint16 WifiExchange::port() const { return listener_ ? listener_->port() : 0; }
+
+void WifiExchange::setWifiOwnName(const QString& name) {
+    if (wifiOwnName_ == name) return;
+    wifiOwnName_ = name;
+    if (bvc_) bvc_->setOwnName(name);
+    emit ownNameChanged(name);
+}
+
+void WifiExchange::reset() {
+    wifiOwnName_.clear();
+    bvc_.reset();
+    stopServer();
+    stopCurrentResolve();
+    stopRecCurrentResolve();
+}
+
+bool WifiExchange::listen(const QString& address, quint16 port, QString* error) {
+    listener_ = netModule().listenTcp(
+        address, port, [this](std::unique_ptr<TcpStream> s) { acceptConnection(std::move(s)); },
+        error);
+    return bool(listener_);
+}
+
+void WifiExchange::setupWifi() {
+    publication_.reset();
+    listener_.reset();
+    stopCurrentResolve();
+    // A failure is said once a session: the window's focus comes and goes often.
+    auto alertOnce = [this](const QString& title) {
+        if (shownAlerts_.contains(title)) return;
+        shownAlerts_.append(title);
+        emit serverAlert(title);
+    };
+    QString error;
+    if (!listen(QString(), 0, &error)) {
+        qCWarning(lcNet) << "Wi-Fi listener:" << error;
+        alertOnce(QStringLiteral("Failed creating server"));
+        return;
+    }
+    DnsSdRegisterHandlers h;
+    h.registered = [this](const QString& name) { setWifiOwnName(name); };
+    h.failed = [](const QString& why) { qCInfo(lcNet) << "publication ended:" << why; };
+    publication_ = netModule().dnssdRegister(serviceType(), serviceDomain(), QString(), port(),
+                                             std::move(h), &error);
+    if (!publication_) {
+        qCWarning(lcNet) << "Wi-Fi publication:" << error;
+        alertOnce(QStringLiteral("Failed enabling Bonjour server"));
+    }
+}
+
+void WifiExchange::stopServer() {
+    publication_.reset();
+    listener_.reset();
+}
+
+// ---- the browser, as the share screens see it
+
+void WifiExchange::startBrowser() {
+    if (bvc_) return;
+    bvc_ = std::make_unique<BrowserViewController>(*this);
+    bvc_->searchForServicesOfType(serviceType(), serviceDomain());
+    bvc_->setOwnName(wifiOwnName_);
+}
+
+void WifiExchange::dropBrowser() {
+    if (!bvc_) return;
+    // The browser may be the caller (its resolve's end): it goes from the loop.
+    BrowserViewController* old = bvc_.release();
+    old->stopCurrentResolve();
+    old->deleteLater();
+}
+
+QStringList WifiExchange::peers() const { return bvc_ ? bvc_->services() : QStringList(); }
+
+QString WifiExchange::senderDescription() const {
+    const QString name =
+        displayableName(wifiFlightObject_ ? wifiFlightObject_->wifiSenderName : QString());
+    QString address = wifiFlightPeer_;
+    const qsizetype colon = address.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0) address.truncate(colon);
+    if (name.isEmpty()) return address;
+    if (address.isEmpty()) return name;
+    return QStringLiteral("%1 (%2)").arg(name, address);
+}
+
+// ---- connections
+
+namespace {
+// Streams closed by the exchange go on the next pass of the loop (one may be
+// the caller).
+void retire(std::unique_ptr<TcpStream> stream) {
+    if (!stream) return;
+    std::shared_ptr<TcpStream> held(stream.release());
+    QTimer::singleShot(0, [held] {});
+}
+}  // namespace
+
+void WifiExchange::wire(Connection& c, bool incoming) {
+    TcpStream* s = c.stream.get();
+    auto mine = [this, s, incoming]() -> Connection* {
+        Connection& c = incoming ? in_ : out_;
+        return c.stream.get() == s ? &c : nullptr;
+    };
+    TcpStream::Handlers h;
+    h.opened = [this, mine] {
+        if (Connection* c = mine()) {
+            c->opened = true;
+            c->lastProgressMs = nowMs();
+            if (c == &out_) {
+                isStreamClosed_ = false;
+                writeMore();
+            }
+        }
+    };
+    h.readable = [this, mine, incoming] {
+        if (Connection* c = mine()) readFrom(*c, incoming);
+    };
+    h.written = [this, mine] {
+        if (Connection* c = mine()) {
+            c->lastProgressMs = nowMs();
+            if (c == &out_) writeMore();
+        }
+    };
+    h.ended = [this, mine, incoming] {
+        if (!mine()) return;
+        if (incoming)
+            dropIncoming(QStringLiteral("closed mid-frame"));
+        else
+            outgoingEnded();
+    };
+    h.failed = [this, mine, incoming](const QString& why) {
+        Connection* c = mine();
+        if (!c) return;
+        qCInfo(lcNet) << "Wi-Fi connection:" << why;
+        if (incoming) {
+            dropIncoming(QStringLiteral("connection error"));
+        } else if (!c->opened) {
+            stopCurrentResolve();
+            isStreamClosed_ = true;
+            emit serverAlert(QStringLiteral("Failed connecting to server"));
+        } else {
+            failSend("connection error");
+        }
+    };
+    c.lastProgressMs = nowMs();
+    c.stream->setHandlers(std::move(h));
+    updateStallTimer();
+}
+
+void WifiExchange::acceptConnection(std::unique_ptr<TcpStream> stream) {
+    if (!stream) return;
+    const QString peer = stream->peer();
+    if (in_.stream) {
+        // One incoming connection at a time.
+        retire(std::move(stream));
+        emit connectionRefused(peer, QStringLiteral("busy"));
+        return;
+    }
+    in_ = Connection{};
+    in_.stream = std::move(stream);
+    in_.peer = peer;
+    in_.opened = true;
+    wire(in_, true);
+}
+
+void WifiExchange::readFrom(Connection& c, bool incoming) {
+    char buffer[kReadChunk];
+    while (c.stream) {
+        const qsizetype want = std::min<qsizetype>(c.reader.wanted(), kReadChunk);
+        if (want <= 0) break;
+        const qint64 n = c.stream->read(buffer, want);
+        if (n <= 0) break;
+        c.lastProgressMs = nowMs();
+        c.reader.feed(buffer, qsizetype(n));
+    }
+    if (c.reader.state() == FrameReader::State::Refused) {
+        const QString why = c.reader.refusal();
+        if (incoming)
+            dropIncoming(why);
+        else
+            stopCurrentResolve();
+        return;
+    }
+    if (c.reader.state() != FrameReader::State::Complete) return;
+    const QByteArray payload = c.reader.takePayload();
+    QString error;
+    auto flight = decodeFlight(payload, &error);
+    if (!flight) {
+        qCInfo(lcNet) << "Wi-Fi frame dropped:" << error;
+        if (incoming)
+            dropIncoming(QStringLiteral("not a flight: ") + error);
+        else
+            stopCurrentResolve();
+        return;
+    }
+    wifiFlightObject_ = flight;
+    wifiFlightPeer_ = c.peer;
+    const double delay = incoming && !DeviceProfile::current().isTablet() ? 0.5 : 0.2;
+    performAfterDelay(this, delay, [this] { emit flightReceived(); });
+    // The connection closes on the loop's next pass.
+    if (incoming)
+        stopRecCurrentResolve();
+    else
+        stopCurrentResolve();
+}
+
+void WifiExchange::dropIncoming(const QString& reason) {
+    const QString peer = in_.peer;
+    stopRecCurrentResolve();
+    emit connectionRefused(peer, reason);
+}
+
+void WifiExchange::stopRecCurrentResolve() {
+    retire(std::move(in_.stream));
+    in_ = Connection{};
+    updateStallTimer();
+}
+
+// ---- sending
+
+void WifiExchange::didResolveInstance(const QString& host, quint16 port) {
+    auto flight = state_.selectedFlightObject;
+    if (!flight) {
+        stopCurrentResolve();
+        return;
+    }
+    flight->wifiSenderName = bvc_ ? bvc_->ownName() : wifiOwnName_;
+    sendOver(netModule().connectTcp(host, port), archiveFlight(*flight));
+}
+
+void WifiExchange::sendOver(std::unique_ptr<TcpStream> stream, const QByteArray& payload) {
+    stopCurrentResolve();
+    if (!stream) {
+        emit serverAlert(QStringLiteral("Failed connecting to server"));
+        return;
+    }
+    out_ = Connection{};
+    out_.peer = stream->peer();
+    out_.stream = std::move(stream);
+    out_.frame = frame(payload);
+    out_.sent = 0;
+    wire(out_, false);
+}
+
+void WifiExchange::writeMore() {
+    if (!out_.stream || !out_.opened || out_.sent < 0) return;
+    if (out_.sent < out_.frame.size()) {
+        const qint64 n =
+            out_.stream->write(out_.frame.constData() + out_.sent, out_.frame.size() - out_.sent);
+        if (n < 0) {
+            failSend("write error");
+            return;
+        }
+        if (n > 0) {
+            out_.sent += n;
+            out_.lastProgressMs = nowMs();
+        }
+    }
+    if (out_.sent == out_.frame.size() && out_.stream->bytesToWrite() == 0) {
+        out_.sent = out_.frame.size();
+        emit sendFinished();
+    }
+}
+
+void WifiExchange::failSend(const char* why) {
+    qCInfo(lcNet) << "Wi-Fi send failed:" << why;
+    emit sendFailed();
+    stopCurrentResolve();
+    isStreamClosed_ = true;
+}
+
+void WifiExchange::outgoingEnded() {
+    const bool allOut = out_.sent == out_.frame.size() && out_.stream &&
+                        out_.stream->bytesToWrite() == 0;
+    if (!allOut) {
+        failSend("the connection ended");
+        return;
+    }
+    stopCurrentResolve();
+    isStreamClosed_ = true;
+    dropBrowser();
+}
+
+void WifiExchange::stopCurrentResolve() {
+    retire(std::move(out_.stream));
+    const QByteArray sentFrame = out_.frame;
+    const qint64 sent = out_.sent;
+    out_ = Connection{};
+    // What was sent is still told by sendComplete().
+    out_.frame = sentFrame;
+    out_.sent = sent;
+    if (bvc_) bvc_->stopCurrentResolve();
+    updateStallTimer();
+}
+
+// ---- stalls
+
+void WifiExchange::checkStalls() {
+    const qint64 now = nowMs();
+    const qint64 limit = qint64(kStallSeconds * 1000);
+    if (in_.stream && now - in_.lastProgressMs > limit) dropIncoming(QStringLiteral("idle"));
+    if (out_.stream && !sendComplete() && now - out_.lastProgressMs > limit)
+        failSend("stalled");
+    updateStallTimer();
+}
+
+void WifiExchange::updateStallTimer() {
+    const bool needed = in_.stream || (out_.stream && !sendComplete());
+    if (needed && !stallTimer_.isActive())
+        stallTimer_.start();
+    else if (!needed)
+        stallTimer_.stop();
+}
+
+// ---- the share screens' list
+
+WifiPeerList::WifiPeerList(WifiExchange& exchange) : exchange_(&exchange) {
+    connect(&exchange, &WifiExchange::peersChanged, this, &PeerList::peersChanged);
+}
+
+bool WifiPeerList::hasBrowser() const { return exchange_ && exchange_->hasBrowser(); }
+void WifiPeerList::startBrowser() {
+    if (exchange_) exchange_->startBrowser();
+}
+void WifiPeerList::dropBrowser() {
+    if (exchange_) exchange_->dropBrowser();
+}
+QStringList WifiPeerList::peers() const { return exchange_ ? exchange_->peers() : QStringList(); }
+void WifiPeerList::selectServiceAtIndex(int index) {
+    if (!exchange_ || !exchange_->browser()) return;
+    const QStringList names = exchange_->peers();
+    if (index < 0 || index >= names.size()) return;
+    exchange_->browser()->selectServiceAtIndex(names.at(index));
+}
+
+}  // namespace jl::wifi

@@ -1,0 +1,211 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <memory>
+
+#include "platform/services/localpeers.h"
+#include "services/sharing/peerlist.h"
+#include "services/wifi/wififrame.h"
+
+namespace jl {
+
+class AppDelegateState;
+class FlightObject;
+
+namespace wifi {
+
+class WifiExchange;
+
+// The peer browser: the devices that publish the exchange's service, without
+// this device's own, sorted by name without case. One lives while a share
+// screen wants peers (created by the share screens, dropped by their Cancel, a
+// sharer chosen, the end of an outgoing connection, or the application
+// resigning active).
+class BrowserViewController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double kInitialWait = 1.0;
+    static constexpr int kResolveTimeoutMs = 10000;
+
+    explicit BrowserViewController(WifiExchange& exchange);
+    ~BrowserViewController() override;
+
+    // Starts the search; false when no search could be made (no daemon).
+    bool searchForServicesOfType(const QString& type, const QString& domain);
+    // This device's service name: the service of that name is not listed.
+    void setOwnName(const QString& name);
+    QString ownName() const { return ownName_; }
+    QString ownEntry() const { return ownEntry_; }
+    // The other devices, in the list's order.
+    QStringList services() const { return services_; }
+    bool initialWaitOver() const { return initialWaitOver_; }
+
+    // Resolves the peer of that name (10 s at most) and hands its address to the
+    // exchange; a peer that cannot be resolved ends silently.
+    void selectServiceAtIndex(const QString& name);
+    void stopCurrentResolve();
+    QString currentDevice() const { return currentResolve_; }
+    // Ends the choice without a peer.
+    void cancelAction();
+
+    // What the search reports (the DNS-SD browse; tests call them directly).
+    void serviceFound(const QString& name, bool moreComing);
+    void serviceRemoved(const QString& name, bool moreComing);
+
+private:
+    void sortServices();
+    void resolveFailed();
+
+    WifiExchange& exchange_;
+    QString ownName_;
+    QString ownEntry_;
+    QStringList services_;
+    QString currentResolve_;
+    bool initialWaitOver_ = false;
+    std::unique_ptr<DnsSdOperation> browse_;
+    std::unique_ptr<DnsSdOperation> resolve_;
+    QTimer resolveTimer_;
+};
+
+// The Wi-Fi flight exchange: the listener and its published service, the
+// peer browser, sending the shown flight to a chosen peer, and receiving one
+// incoming connection at a time. It shows nothing; what the user is to see
+// comes out as signals:
+//
+//   serverAlert(title)   "Failed creating server", "Failed enabling Bonjour
+//                        server", "Failed connecting to server" (the shell adds
+//                        "Check your networking configuration.")
+//   sendFailed()         a send stalled, broke or lost its connection ("wifiFail")
+//   flightReceived()     a received flight waits in wifiFlightObject(): the
+//                        prompt is due
+//   peersChanged()       the browser's list changed (refreshWifiPeers)
+//
+// Everything runs on the main loop. Stalls are measured with the application's
+// clock: a connection that moves no byte for more than 20 seconds is dropped
+// (an incoming one from the moment it was accepted).
+class WifiExchange : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double kStallSeconds = 20.0;
+
+    explicit WifiExchange(AppDelegateState& state, QObject* parent = nullptr);
+    ~WifiExchange() override;
+
+    // "_JetlorePro._tcp." in "local".
+    static QString serviceType();
+    static QString serviceDomain() { return QStringLiteral("local"); }
+
+    // ---- listening and publishing
+    // (Re)starts the listener on a free port and publishes the service under
+    // the device's name; drops an outgoing connection.
+    void setupWifi();
+    // Listens on `address`:`port` without publishing (tools, tests).
+    bool listen(const QString& address, quint16 port, QString* error = nullptr);
+    void stopServer();
+    bool hasServer() const { return bool(listener_); }
+    quint16 port() const;
+    // The name the service was published under.
+    QString wifiOwnName() const { return wifiOwnName_; }
+    void setWifiOwnName(const QString& name);
+    // Start-up: no name, browser, listener or connections.
+    void reset();
+
+    // ---- the browser
+    bool hasBrowser() const { return bool(bvc_); }
+    BrowserViewController* browser() const { return bvc_.get(); }
+    void startBrowser();
+    void dropBrowser();
+    QStringList peers() const;
+    void refreshWifiPeers() { emit peersChanged(); }
+
+    // ---- sending
+    // A chosen peer's address: sends the selected flight there (the browser's
+    // resolve ends here; tests and tools give the address themselves).
+    void didResolveInstance(const QString& host, quint16 port);
+    // Sends `payload` in one frame over `stream` (an outgoing connection).
+    void sendOver(std::unique_ptr<TcpStream> stream, const QByteArray& payload);
+    // Drops the outgoing connection.
+    void stopCurrentResolve();
+    bool isSending() const { return bool(out_.stream); }
+    bool isStreamClosed() const { return isStreamClosed_; }
+    // All bytes of the last frame were handed to the system.
+    bool sendComplete() const { return out_.sent >= 0 && out_.sent == out_.frame.size(); }
+
+    // ---- receiving
+    // An incoming connection (the listener's; tests hand in their own).
+    void acceptConnection(std::unique_ptr<TcpStream> stream);
+    void stopRecCurrentResolve();
+    bool isReceiving() const { return bool(in_.stream); }
+    // The flight last received, until another replaces it; its sender's
+    // address as "ADDRESS:PORT".
+    std::shared_ptr<FlightObject> wifiFlightObject() const { return wifiFlightObject_; }
+    QString wifiFlightPeer() const { return wifiFlightPeer_; }
+    // The prompt's first part: the sender's claimed name and its address.
+    QString senderDescription() const;
+
+    // The stall rules (the 1 s check calls it; tests after moving the clock).
+    void checkStalls();
+
+signals:
+    void serverAlert(const QString& title);
+    void sendFailed();
+    void sendFinished();
+    void flightReceived();
+    void peersChanged();
+    void ownNameChanged(const QString& name);
+    // A connection was dropped without a flight (tools): its peer and why.
+    void connectionRefused(const QString& peer, const QString& reason);
+
+private:
+    struct Connection {
+        std::unique_ptr<TcpStream> stream;
+        QString peer;
+        FrameReader reader;
+        qint64 lastProgressMs = 0;
+        bool opened = false;
+        QByteArray frame;  // outgoing only
+        qint64 sent = -1;
+    };
+
+    void wire(Connection& c, bool incoming);
+    void readFrom(Connection& c, bool incoming);
+    void writeMore();
+    void failSend(const char* why);
+    void outgoingEnded();
+    void dropIncoming(const QString& reason);
+    void updateStallTimer();
+    static qint64 nowMs();
+
+    AppDelegateState& state_;
+    std::unique_ptr<TcpListener> listener_;
+    std::unique_ptr<DnsSdOperation> publication_;
+    QString wifiOwnName_;
+    std::unique_ptr<BrowserViewController> bvc_;
+    Connection out_;
+    Connection in_;
+    bool isStreamClosed_ = true;
+    std::shared_ptr<FlightObject> wifiFlightObject_;
+    QString wifiFlightPeer_;
+    QStringList shownAlerts_;
+    QTimer stallTimer_;
+};
+
+// The share screens' view of the browser.
+class WifiPeerList : public sharing::PeerList {
+    Q_OBJECT
+public:
+    explicit WifiPeerList(WifiExchange& exchange);
+    bool hasBrowser() const override;
+    void startBrowser() override;
+    void dropBrowser() override;
+    QStringList peers() const override;
+    void selectServiceAtIndex(int index) override;
+
+private:
+    QPointer<WifiExchange> exchange_;
+};
+
+}  // namespace wifi
+}  // namespace jl
