@@ -2,11 +2,12 @@
 // Each operation's socket is watched from the main loop; the library's
 // callbacks only collect what happened, and the handlers run once the library
 // has returned, so that a handler may end the operation.
-#include <dns_sd.h>
 #include <arpa/inet.h>
+#include <dns_sd.h>
 #include <QByteArray>
 #include <QHostAddress>
 #include <QSocketNotifier>
+#include <QSysInfo>
 #include <deque>
 
 #include "localpeers.h"
@@ -19,6 +20,13 @@ namespace {
 void quietCompatibilityWarning() {
     // The library warns on stderr at every first use unless told not to.
     if (qEnvironmentVariableIsEmpty("AVAHI_COMPAT_NOWARN")) qputenv("AVAHI_COMPAT_NOWARN", "1");
+}
+
+// "_x._tcp." and "local." as the daemon takes them: without the final dot.
+QByteArray bare(const QString& s) {
+    QByteArray b = s.toUtf8();
+    if (b.endsWith('.')) b.chop(1);
+    return b;
 }
 
 QString errorText(DNSServiceErrorType e) {
@@ -46,15 +54,14 @@ protected:
         const int fd = DNSServiceRefSockFD(ref_);
         if (fd < 0) return false;
         notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read);
-        QObject::connect(notifier_, &QSocketNotifier::activated, notifier_,
-                         [this, token = alive_] {
-                             const std::shared_ptr<bool> alive = token;
-                             const DNSServiceErrorType e = DNSServiceProcessResult(ref_);
-                             if (!*alive) return;
-                             if (e != kDNSServiceErr_NoError)
-                                 queue([this] { broke(QStringLiteral("the DNS-SD daemon went away")); });
-                             drain(alive);
-                         });
+        QObject::connect(notifier_, &QSocketNotifier::activated, notifier_, [this, token = alive_] {
+            const std::shared_ptr<bool> alive = token;
+            const DNSServiceErrorType e = DNSServiceProcessResult(ref_);
+            if (!*alive) return;
+            if (e != kDNSServiceErr_NoError)
+                queue([this] { broke(QStringLiteral("the DNS-SD daemon went away")); });
+            drain(alive);
+        });
         return true;
     }
     void stop() {
@@ -92,11 +99,22 @@ public:
     explicit Registration(DnsSdRegisterHandlers h) : h_(std::move(h)) {}
     bool start(const QString& type, const QString& domain, const QString& name, quint16 port,
                QString* error) {
+        type_ = bare(type);
+        domain_ = bare(domain);
+        port_ = port;
+        // An empty name is the device's: its host name (the daemon's client
+        // library refuses an empty one).
+        base_ = name.isEmpty() ? QSysInfo::machineHostName() : name;
+        if (base_.isEmpty()) base_ = QStringLiteral("Jetlore");
+        return registerAs(base_, error);
+    }
+
+private:
+    bool registerAs(const QString& name, QString* error) {
         DNSServiceRef ref = nullptr;
         const DNSServiceErrorType e = DNSServiceRegister(
-            &ref, 0, kDNSServiceInterfaceIndexAny, name.toUtf8().constData(),
-            type.toUtf8().constData(), domain.toUtf8().constData(), nullptr, htons(port), 0,
-            nullptr, &Registration::reply, this);
+            &ref, 0, kDNSServiceInterfaceIndexAny, name.toUtf8().constData(), type_.constData(),
+            domain_.constData(), nullptr, htons(port_), 0, nullptr, &Registration::reply, this);
         if (e != kDNSServiceErr_NoError || !watch(ref)) {
             if (ref) DNSServiceRefDeallocate(ref);
             if (error) *error = errorText(e);
@@ -104,11 +122,21 @@ public:
         }
         return true;
     }
-
-private:
+    // A taken name: the next of "NAME (2)", "NAME (3)", ...
+    void renamed() {
+        stop();
+        QString error;
+        while (++attempt_ <= 50)
+            if (registerAs(QStringLiteral("%1 (%2)").arg(base_).arg(attempt_), &error)) return;
+        broke(error);
+    }
     static void DNSSD_API reply(DNSServiceRef, DNSServiceFlags, DNSServiceErrorType e,
                                 const char* name, const char*, const char*, void* context) {
         auto* self = static_cast<Registration*>(context);
+        if (e == kDNSServiceErr_NameConflict) {
+            self->queue([self] { self->renamed(); });
+            return;
+        }
         if (e != kDNSServiceErr_NoError) {
             self->queue([self, e] { self->broke(errorText(e)); });
             return;
@@ -121,6 +149,10 @@ private:
         if (auto f = h_.failed) f(why);
     }
     DnsSdRegisterHandlers h_;
+    QByteArray type_, domain_;
+    QString base_;
+    quint16 port_ = 0;
+    int attempt_ = 1;
 };
 
 class Browse : public Watched {
@@ -129,8 +161,8 @@ public:
     bool start(const QString& type, const QString& domain, QString* error) {
         DNSServiceRef ref = nullptr;
         const DNSServiceErrorType e =
-            DNSServiceBrowse(&ref, 0, kDNSServiceInterfaceIndexAny, type.toUtf8().constData(),
-                             domain.toUtf8().constData(), &Browse::reply, this);
+            DNSServiceBrowse(&ref, 0, kDNSServiceInterfaceIndexAny, bare(type).constData(),
+                             bare(domain).constData(), &Browse::reply, this);
         if (e != kDNSServiceErr_NoError || !watch(ref)) {
             if (ref) DNSServiceRefDeallocate(ref);
             if (error) *error = errorText(e);
@@ -141,8 +173,8 @@ public:
 
 private:
     static void DNSSD_API reply(DNSServiceRef, DNSServiceFlags flags, uint32_t,
-                                DNSServiceErrorType e, const char* name, const char*,
-                                const char*, void* context) {
+                                DNSServiceErrorType e, const char* name, const char*, const char*,
+                                void* context) {
         auto* self = static_cast<Browse*>(context);
         if (e != kDNSServiceErr_NoError) {
             self->queue([self, e] { self->broke(errorText(e)); });
@@ -169,7 +201,7 @@ public:
         DNSServiceRef ref = nullptr;
         const DNSServiceErrorType e = DNSServiceResolve(
             &ref, 0, kDNSServiceInterfaceIndexAny, name.toUtf8().constData(),
-            type.toUtf8().constData(), domain.toUtf8().constData(), &Resolve::resolved, this);
+            bare(type).constData(), bare(domain).constData(), &Resolve::resolved, this);
         if (e != kDNSServiceErr_NoError || !watch(ref)) {
             if (ref) DNSServiceRefDeallocate(ref);
             if (error) *error = errorText(e);

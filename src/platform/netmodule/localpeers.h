@@ -5,8 +5,8 @@
 
 namespace jl::net {
 
-std::unique_ptr<TcpListener> listenTcp(const QString& address, quint16 port,
-                                       AcceptHandler accepted, QString* error);
+std::unique_ptr<TcpListener> listenTcp(const QString& address, quint16 port, AcceptHandler accepted,
+                                       QString* error);
 std::unique_ptr<TcpStream> connectTcp(const QString& host, quint16 port);
 
 std::unique_ptr<DnsSdOperation> dnssdRegister(const QString& type, const QString& domain,

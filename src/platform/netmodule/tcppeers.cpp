@@ -29,13 +29,22 @@ public:
         // destroy this stream (the socket then goes later).
         QTcpSocket* s = socket_;
         QObject::connect(
-            s, &QTcpSocket::connected, s, [this, a = alive_] { if (*a) call(handlers_.opened); },
+            s, &QTcpSocket::connected, s,
+            [this, a = alive_] {
+                if (*a) call(handlers_.opened);
+            },
             Qt::QueuedConnection);
         QObject::connect(
-            s, &QTcpSocket::readyRead, s, [this, a = alive_] { if (*a) call(handlers_.readable); },
+            s, &QTcpSocket::readyRead, s,
+            [this, a = alive_] {
+                if (*a) call(handlers_.readable);
+            },
             Qt::QueuedConnection);
         QObject::connect(
-            s, &QTcpSocket::bytesWritten, s, [this, a = alive_] { if (*a) call(handlers_.written); },
+            s, &QTcpSocket::bytesWritten, s,
+            [this, a = alive_] {
+                if (*a) call(handlers_.written);
+            },
             Qt::QueuedConnection);
         QObject::connect(
             s, &QTcpSocket::disconnected, s,
@@ -63,7 +72,11 @@ public:
         // Bytes (or the end) that came before the handlers were set.
         if (s->state() == QAbstractSocket::ConnectedState && s->bytesAvailable() > 0)
             QMetaObject::invokeMethod(
-                s, [this, a = alive_] { if (*a) call(handlers_.readable); }, Qt::QueuedConnection);
+                s,
+                [this, a = alive_] {
+                    if (*a) call(handlers_.readable);
+                },
+                Qt::QueuedConnection);
     }
 
     qint64 read(char* buffer, qint64 max) override {
@@ -115,11 +128,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TcpListener> listenTcp(const QString& address, quint16 port,
-                                       AcceptHandler accepted, QString* error) {
+std::unique_ptr<TcpListener> listenTcp(const QString& address, quint16 port, AcceptHandler accepted,
+                                       QString* error) {
     auto* server = new QTcpServer;
-    const QHostAddress host = address.isEmpty() ? QHostAddress(QHostAddress::Any)
-                                                : QHostAddress(address);
+    const QHostAddress host =
+        address.isEmpty() ? QHostAddress(QHostAddress::Any) : QHostAddress(address);
     if (host.isNull() || !server->listen(host, port)) {
         if (error)
             *error = host.isNull() ? QStringLiteral("not an address: ") + address

@@ -20,10 +20,10 @@ namespace jl {
 class TcpStream {
 public:
     struct Handlers {
-        std::function<void()> opened;    // an outgoing connection was made
-        std::function<void()> readable;  // bytes arrived
-        std::function<void()> written;   // queued bytes went out (progress)
-        std::function<void()> ended;     // the peer closed the connection
+        std::function<void()> opened;                    // an outgoing connection was made
+        std::function<void()> readable;                  // bytes arrived
+        std::function<void()> written;                   // queued bytes went out (progress)
+        std::function<void()> ended;                     // the peer closed the connection
         std::function<void(const QString& why)> failed;  // a connection or transfer error
     };
     virtual ~TcpStream() = default;

@@ -49,8 +49,9 @@ bool BrowserViewController::searchForServicesOfType(const QString& type, const Q
 void BrowserViewController::sortServices() {
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(services_.begin(), services_.end(),
-                     [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    std::stable_sort(services_.begin(), services_.end(), [&](const QString& a, const QString& b) {
+        return collator.compare(a, b) < 0;
+    });
 }
 
 void BrowserViewController::serviceFound(const QString& name, bool moreComing) {
@@ -420,8 +421,8 @@ void WifiExchange::failSend(const char* why) {
 }
 
 void WifiExchange::outgoingEnded() {
-    const bool allOut = out_.sent == out_.frame.size() && out_.stream &&
-                        out_.stream->bytesToWrite() == 0;
+    const bool allOut =
+        out_.sent == out_.frame.size() && out_.stream && out_.stream->bytesToWrite() == 0;
     if (!allOut) {
         failSend("the connection ended");
         return;
@@ -449,8 +450,7 @@ void WifiExchange::checkStalls() {
     const qint64 now = nowMs();
     const qint64 limit = qint64(kStallSeconds * 1000);
     if (in_.stream && now - in_.lastProgressMs > limit) dropIncoming(QStringLiteral("idle"));
-    if (out_.stream && !sendComplete() && now - out_.lastProgressMs > limit)
-        failSend("stalled");
+    if (out_.stream && !sendComplete() && now - out_.lastProgressMs > limit) failSend("stalled");
     updateStallTimer();
 }
 

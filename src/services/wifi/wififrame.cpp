@@ -103,10 +103,9 @@ std::shared_ptr<FlightObject> decodeFlight(const QByteArray& payload, QString* e
 QJsonObject describeFlight(const FlightObject& flight) {
     // The flight as its archive describes it: the same keys, absent ones dropped.
     auto holder = std::shared_ptr<const FlightObject>(&flight, [](const FlightObject*) {});
-    const QJsonObject all =
-        KeyedArchiver::jsonDescription(
-            ArchiveValue::object(std::const_pointer_cast<FlightObject>(holder)))
-            .toObject();
+    const QJsonObject all = KeyedArchiver::jsonDescription(
+                                ArchiveValue::object(std::const_pointer_cast<FlightObject>(holder)))
+                                .toObject();
     QJsonObject out;
     for (auto it = all.begin(); it != all.end(); ++it)
         if (!it.value().isNull() && it.key() != QLatin1String("$class"))

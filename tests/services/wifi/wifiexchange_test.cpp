@@ -67,7 +67,7 @@ protected:
         return w;
     }
     static std::shared_ptr<jl::FlightObject> flight(const QString& number,
-                                                   const QString& sender = "Kim's phone") {
+                                                    const QString& sender = "Kim's phone") {
         auto f = std::make_shared<jl::FlightObject>();
         f->AirlineCode = "AA";
         f->FlightNumber = number;

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+#include <QSignalSpy>
+
+#include "core/flightobject.h"
+#include "platform/foundation/runloop.h"
+#include "services/wifi/wifiexchange.h"
+#include "support/appfixture.h"
+
+using jl::wifi::WifiExchange;
+
+namespace {
+
+// Publishing, browsing and resolving for real: needs an Avahi daemon, which
+// scripts/private-mdns starts in a network namespace of its own (ctest's
+// wifi.mdns runs this suite there).
+class WifiDnssd : public jltest::AppTest {};
+
+TEST_F(WifiDnssd, TwoInstancesListEachOtherAndAChosenPeerGetsTheFlight) {
+    jl::AppDelegateState otherState;
+    WifiExchange a(state), b(otherState);
+    QSignalSpy alerts(&a, &WifiExchange::serverAlert);
+    a.setupWifi();
+    if (!alerts.isEmpty() && qEnvironmentVariableIsEmpty("PRIVATE_MDNS_INSIDE"))
+        GTEST_SKIP() << "no Avahi daemon runs here (scripts/private-mdns runs this with one)";
+    ASSERT_TRUE(alerts.isEmpty()) << alerts.at(0).at(0).toString().toStdString();
+    b.setupWifi();
+    ASSERT_TRUE(jl::runMainLoopUntil(
+        [&] { return !a.wifiOwnName().isEmpty() && !b.wifiOwnName().isEmpty(); }, 10));
+    EXPECT_NE(a.wifiOwnName(), b.wifiOwnName());
+
+    a.startBrowser();
+    b.startBrowser();
+    ASSERT_TRUE(jl::runMainLoopUntil(
+        [&] { return a.peers().contains(b.wifiOwnName()) && b.peers().contains(a.wifiOwnName()); },
+        10))
+        << a.peers().join(",").toStdString() << " / " << b.peers().join(",").toStdString();
+    EXPECT_FALSE(a.peers().contains(a.wifiOwnName()));
+    EXPECT_FALSE(b.peers().contains(b.wifiOwnName()));
+
+    auto f = std::make_shared<jl::FlightObject>();
+    f->AirlineCode = "AA";
+    f->FlightNumber = "100";
+    state.selectedFlightObject = f;
+    QSignalSpy prompts(&b, &WifiExchange::flightReceived);
+    a.browser()->selectServiceAtIndex(b.wifiOwnName());
+    ASSERT_TRUE(jl::runMainLoopUntil([&] { return !prompts.isEmpty(); }, 12));
+    ASSERT_TRUE(b.wifiFlightObject());
+    EXPECT_EQ(b.wifiFlightObject()->FlightNumber, "100");
+    EXPECT_EQ(b.wifiFlightObject()->wifiSenderName, a.wifiOwnName());
+}
+
+}  // namespace
