@@ -26,6 +26,7 @@
 #include "services/calendar/flightcalendar.h"
 #include "shell/appdelegate.h"
 #include "shell/mainviewcontroller.h"
+#include "shell/wifiprompt.h"
 #include "trips/jetloreviewcontroller.h"
 #include "trips/tripservices.h"
 
@@ -256,6 +257,10 @@ int main(int argc, char** argv) {
         }
     });
     delegate->setDetailServices(detailServices);
+    // The Wi-Fi exchange: its peers in the share screens, its prompt and failures
+    // as alerts; a received flight is filed from the screen the window shows.
+    jl::connectWifiExchange(*delegate, *detailServices,
+                            [&window] { return window.rootViewController(); });
     delegate->didFinishLaunchingWithOptions(launchOptions);
     urls.setHandler([&delegate](const QUrl& url) { delegate->handleOpenURL(url); });
     urls.setActivateHandler([&window] {

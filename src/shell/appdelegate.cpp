@@ -411,6 +411,24 @@ ui::AlertView* AppDelegate::offerAlert(const QString& text) {
     return box;
 }
 
+ui::AlertView* AppDelegate::ShowWiFiAlertMessage(const QString& sender) {
+    const QString question = tr_(QStringLiteral(
+        "wants to share flight information with you. Do you want to save this flight?"));
+    auto* box = new ui::AlertView(QString(), QStringLiteral("%1 %2").arg(sender, question),
+                                  tr_(QStringLiteral("Accept")), {tr_(QStringLiteral("Ignore"))});
+    box->setEscapeButtonIndex(1);  // Escape ignores
+    box->setDelegate(this);
+    box->show();
+    return box;
+}
+
+ui::AlertView* AppDelegate::_showAlert(const QString& title) {
+    auto* box = new ui::AlertView(title, QStringLiteral("Check your networking configuration."),
+                                  QStringLiteral("OK"));
+    box->show();
+    return box;
+}
+
 QDateTime AppDelegate::dateWithTimeInterval(const QDateTime& date, double seconds) {
     return jl::dateWithTimeInterval(date, seconds);
 }

@@ -80,6 +80,12 @@ public:
     // A push alert that arrived while the application is active: a box titled
     // "Jetlore" with "Close" and "View" whose buttons the delegate hears.
     ui::AlertView* offerAlert(const QString& text);
+    // A flight received over Wi-Fi: "%@ %@" with the sender and the question,
+    // "Accept" and "Ignore"; "Accept" opens the received-flight screen.
+    ui::AlertView* ShowWiFiAlertMessage(const QString& sender);
+    // The Wi-Fi listener's failures: the title, "Check your networking
+    // configuration." and "OK", as they stand.
+    ui::AlertView* _showAlert(const QString& title);
 
     // The date moved by that many seconds.
     static QDateTime dateWithTimeInterval(const QDateTime& date, double seconds);

@@ -52,8 +52,6 @@ void AddTripsPanel::build(QWidget* parent) {
     tripView_ = new ui::View(QRect(QPoint(0, 0), layout_.size), parent);
     ui::setBackgroundColor(tripView_, ui::groupTableViewBackgroundColor());
 
-    toolbar_ = new ui::Toolbar(QRect(0, 0, layout_.size.width(), 44), tripView_);
-    toolbar_->setTintColor(ui::barTint());
     segment_ =
         new ui::SegmentedControl({tr_(QStringLiteral("Existing")), tr_(QStringLiteral("New"))});
     segment_->setSegmentedControlStyle(ui::SegmentedControl::Style::Bar);
@@ -61,15 +59,20 @@ void AddTripsPanel::build(QWidget* parent) {
     segment_->setFixedSize(140, 30);
     ui::setTag(segment_, 1);
     segment_->addTarget([this] { showRecentNew(); });
-    toolbar_->setItems(
-        {new ui::BarButtonItem(tr_(QStringLiteral("Close")), ui::BarButtonItem::Style::Bordered,
-                               [this] { cancelAddToTrip(); }),
-         ui::BarButtonItem::flexibleSpace(), new ui::BarButtonItem(segment_),
-         ui::BarButtonItem::flexibleSpace(),
-         new ui::BarButtonItem(tr_(layout_.saveTitleKey), ui::BarButtonItem::Style::Bordered,
-                               [this] { saveToTrip(); })});
+    const int top = layout_.toolbar ? 44 : 0;
+    if (layout_.toolbar) {
+        toolbar_ = new ui::Toolbar(QRect(0, 0, layout_.size.width(), 44), tripView_);
+        toolbar_->setTintColor(ui::barTint());
+        toolbar_->setItems(
+            {new ui::BarButtonItem(tr_(QStringLiteral("Close")), ui::BarButtonItem::Style::Bordered,
+                                   [this] { cancelAddToTrip(); }),
+             ui::BarButtonItem::flexibleSpace(), new ui::BarButtonItem(segment_),
+             ui::BarButtonItem::flexibleSpace(),
+             new ui::BarButtonItem(tr_(layout_.saveTitleKey), ui::BarButtonItem::Style::Bordered,
+                                   [this] { saveToTrip(); })});
+    }
 
-    newPane_ = new ui::View(QRect(0, 44, layout_.size.width(), layout_.tableHeight), tripView_);
+    newPane_ = new ui::View(QRect(0, top, layout_.size.width(), layout_.tableHeight), tripView_);
     ui::setBackgroundColor(newPane_, ui::groupTableViewBackgroundColor());
     auto* caption = new ui::Label(QRect(20, 10, 200, 40), newPane_);
     caption->setFontSize(layout_.captionSize, true);
@@ -87,7 +90,7 @@ void AddTripsPanel::build(QWidget* parent) {
     tripName_->setAdjustsFontSizeToFitWidth(true);
     tripName_->setDelegate(this);
 
-    table_ = new ui::TableView(QRect(0, 44, layout_.size.width(), layout_.tableHeight),
+    table_ = new ui::TableView(QRect(0, top, layout_.size.width(), layout_.tableHeight),
                                ui::TableView::Style::Grouped, tripView_);
     table_->setDataSource(this);
     table_->setDelegate(this);
@@ -96,7 +99,7 @@ void AddTripsPanel::build(QWidget* parent) {
 
 void AddTripsPanel::setPanelHeight(int height) {
     if (!tripView_) return;
-    const int below = std::max(0, height - 44);
+    const int below = std::max(0, height - (layout_.toolbar ? 44 : 0));
     tripView_->resize(tripView_->width(), height);
     if (table_) table_->resize(table_->width(), below);
     if (newPane_) newPane_->resize(newPane_->width(), below);
@@ -113,7 +116,7 @@ void AddTripsPanel::applyMode() {
         table_->show();
         table_->raise();
     }
-    toolbar_->raise();
+    if (toolbar_) toolbar_->raise();
 }
 
 void AddTripsPanel::showRecentNew() {
@@ -175,6 +178,7 @@ void AddTripsPanel::didSelectRowAtIndexPath(ui::TableView* table, const ui::Inde
         cell->setAccessoryType(ui::TableViewCell::AccessoryType::Checkmark);
     table->deselectRowAtIndexPath(p, true);
     selectedTrip_ = triplist_.value(p.row);
+    if (onPicked) onPicked(selectedTrip_);
 }
 
 bool AddTripsPanel::textFieldShouldReturn(ui::TextField*) {
@@ -194,20 +198,25 @@ trips::FileResult AddTripsPanel::saveToTrip() {
         const QString name = tripName_ ? tripName_->text() : QString();
         if (name.isEmpty()) return refuse(trips::FileResult::NoName);
         if (tripName_) tripName_->resignFirstResponder();
-        auto flight = trips_.tripFlightFromFlight(qzObj_, keepsAnswer_);
+        auto flight = tripFlight();
         trips::TripPtr made;
-        result = trips_.fileIntoNewTrip(name, flight, &made);
+        result = trips_.fileIntoNewTrip(name, flight, &made, layout_.syncs);
         if (result == trips::FileResult::Saved) selectedTrip_ = made;
     } else {
         if (!selectedTrip_) return refuse(trips::FileResult::NoTrip);
-        auto flight = trips_.tripFlightFromFlight(qzObj_, keepsAnswer_);
-        result = trips_.fileIntoExistingTrip(selectedTrip_, flight);
+        auto flight = tripFlight();
+        result = trips_.fileIntoExistingTrip(selectedTrip_, flight, layout_.syncs);
     }
     if (result != trips::FileResult::Saved) return refuse(result);
     const trips::TripPtr trip = selectedTrip_;
     if (onSaved) onSaved(trip);
     trips_.reload();
     return result;
+}
+
+trips::TripFlightPtr AddTripsPanel::tripFlight() const {
+    if (layout_.airportZones) return trips_.tripFlightFromFlight(qzObj_, keepsAnswer_);
+    return trips::tripFlightFromFlight(qzObj_, nullptr, keepsAnswer_);
 }
 
 void AddTripsPanel::cancelAddToTrip() {

@@ -37,6 +37,14 @@ public:
         int tableHeight = 307;
         QString saveTitleKey = QStringLiteral("Done");
         double captionSize = 15;  // the "TripName" caption, bold
+        // Without its own toolbar the host shows Close, the control (segment())
+        // and the save button in its navigation bar; the list fills the panel.
+        bool toolbar = true;
+        // Whether a filed flight's offsets may come from the airports' time
+        // zones when the flight lacks them.
+        bool airportZones = true;
+        // Whether a save starts a trip-sync pass ("isDatabaseQuery" is set either way).
+        bool syncs = true;
     };
 
     explicit AddTripsPanel(TripsService& trips, QObject* parent = nullptr)
@@ -68,6 +76,8 @@ public:
     std::function<void(const trips::TripPtr& trip)> onSaved;
     std::function<void(trips::FileResult)> onRefused;
     std::function<void()> onCancel;
+    // A trip was picked in the list.
+    std::function<void(const trips::TripPtr& trip)> onPicked;
 
     // ---- state and views (hosts and tests read these)
     int tripType() const { return tripType_; }
@@ -93,6 +103,7 @@ private:
     TripsService& trips_;
     void build(QWidget* parent);
     void applyMode();
+    trips::TripFlightPtr tripFlight() const;
 
     Layout layout_;
     std::shared_ptr<FlightObject> qzObj_;

@@ -10,6 +10,7 @@
 #include "platform/services/push.h"
 #include "services/alerts/apnsclients.h"
 #include "services/trips/plenkoobject.h"
+#include "services/wifi/wifiexchange.h"
 
 namespace jl {
 
@@ -118,6 +119,30 @@ void AppDetailServices::showStatusScreen() {
         }
     }
     s.flightobjectid.clear();
+}
+
+// ---- the Wi-Fi exchange
+
+void AppDetailServices::getWifiController() {
+    if (wifiOpener_) wifiOpener_();
+}
+
+bool AppDetailServices::hasWifiServer() const { return wifi_ && wifi_->hasServer(); }
+
+void AppDetailServices::setupWifi() {
+    if (wifi_) wifi_->setupWifi();
+}
+
+void AppDetailServices::stopWifiServer() {
+    if (wifi_) wifi_->stopServer();
+}
+
+void AppDetailServices::dropPeerBrowser() {
+    if (wifi_) wifi_->dropBrowser();
+}
+
+void AppDetailServices::resetWifiState() {
+    if (wifi_) wifi_->reset();
 }
 
 }  // namespace jl

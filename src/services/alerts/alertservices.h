@@ -8,6 +8,10 @@
 
 namespace jl {
 
+namespace wifi {
+class WifiExchange;
+}
+
 // The application delegate's push side: the device token from the push service,
 // announced to the alert server; incoming alerts offered (the application active)
 // or opened at once (not active); opening the trip flight an alert names. It
@@ -30,6 +34,17 @@ public:
     void pushToStatusView() override;
     void showStatusScreen() override;
 
+    // The Wi-Fi exchange the delegate starts and stops (the services' own), and
+    // what opens the received-flight screen.
+    void setWifi(wifi::WifiExchange* exchange) { wifi_ = exchange; }
+    void setWifiScreenOpener(std::function<void()> f) { wifiOpener_ = std::move(f); }
+    void getWifiController() override;
+    bool hasWifiServer() const override;
+    void setupWifi() override;
+    void stopWifiServer() override;
+    void dropPeerBrowser() override;
+    void resetWifiState() override;
+
     // The platform's callbacks (the push service calls them; tests too).
     void didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& token);
     void didFailToRegisterForRemoteNotificationsWithError(const QString& error);
@@ -43,6 +58,8 @@ private:
     void open(const std::shared_ptr<TripObject>& trip, const std::shared_ptr<TripFlight>& flight);
     std::function<bool()> isActive_;
     TripFlightOpener opener_;
+    wifi::WifiExchange* wifi_ = nullptr;
+    std::function<void()> wifiOpener_;
 };
 
 }  // namespace jl

@@ -84,9 +84,11 @@ void TripsService::deleteFlightRow(qint64 rowId) { state_.tripStore().deleteSegm
 
 void TripsService::deleteAllTrips() { state_.tripStore().deleteAllTrips(); }
 
-void TripsService::markChangedAndSync() {
+void TripsService::markChangedAndSync() { markChanged(true); }
+
+void TripsService::markChanged(bool syncToo) {
     UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"), QStringLiteral("yes"));
-    sync();
+    if (syncToo) sync();
 }
 
 // ---- filing
@@ -98,16 +100,17 @@ trips::TripFlightPtr TripsService::tripFlightFromFlight(const std::shared_ptr<Fl
 
 trips::FileResult TripsService::fileIntoNewTrip(const QString& name,
                                                 const trips::TripFlightPtr& flight,
-                                                trips::TripPtr* made) {
+                                                trips::TripPtr* made, bool sync) {
     const auto result = trips::fileIntoNewTrip(state_, name, flight, made);
-    if (result == trips::FileResult::Saved) markChangedAndSync();
+    if (result == trips::FileResult::Saved) markChanged(sync);
     return result;
 }
 
 trips::FileResult TripsService::fileIntoExistingTrip(const trips::TripPtr& trip,
-                                                     const trips::TripFlightPtr& flight) {
+                                                     const trips::TripFlightPtr& flight,
+                                                     bool sync) {
     const auto result = trips::fileIntoExistingTrip(state_, trip, flight);
-    if (result == trips::FileResult::Saved) markChangedAndSync();
+    if (result == trips::FileResult::Saved) markChanged(sync);
     return result;
 }
 

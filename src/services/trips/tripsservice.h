@@ -64,10 +64,11 @@ public:
     // ---- filing a found flight (trips::fileInto..., then markChangedAndSync)
     trips::TripFlightPtr tripFlightFromFlight(const std::shared_ptr<FlightObject>& flight,
                                               bool withAnswer = true) const;
+    // Without `sync` a save only sets "isDatabaseQuery" (no trip-sync pass).
     trips::FileResult fileIntoNewTrip(const QString& name, const trips::TripFlightPtr& flight,
-                                      trips::TripPtr* made = nullptr);
+                                      trips::TripPtr* made = nullptr, bool sync = true);
     trips::FileResult fileIntoExistingTrip(const trips::TripPtr& trip,
-                                           const trips::TripFlightPtr& flight);
+                                           const trips::TripFlightPtr& flight, bool sync = true);
     bool isNameTaken(const QString& name) const;
 
     // ---- calendar events of filed flights
@@ -109,6 +110,7 @@ signals:
     void message(const QString& text);
 
 private:
+    void markChanged(bool syncToo);
     AppDelegateState& state_;
     TripItClient* tripIt_ = nullptr;
 };
