@@ -25,8 +25,7 @@ WiFiController::WiFiController(Services& services, std::shared_ptr<FlightObject>
 
 WiFiController::~WiFiController() = default;
 
-ui::NavigationController* WiFiController::present(ui::ViewController* presenter,
-                                                  Services& services,
+ui::NavigationController* WiFiController::present(ui::ViewController* presenter, Services& services,
                                                   std::shared_ptr<FlightObject> flight,
                                                   bool tablet) {
     if (!presenter || !flight) return nullptr;
@@ -57,9 +56,8 @@ void WiFiController::viewDidLoad() {
     panel_->onPicked = [](const trips::TripPtr& trip) { appDelegate().selTrip = trip; };
     panel_->onSaved = [this](const trips::TripPtr& trip) {
         appDelegate().selTrip = trip;
-        if (metrics_.registersForAlerts &&
-            UserDefaults::standard().stringForKey(QStringLiteral("DefaultNotification")) ==
-                QLatin1String("YES"))
+        if (metrics_.registersForAlerts && UserDefaults::standard().stringForKey(QStringLiteral(
+                                               "DefaultNotification")) == QLatin1String("YES"))
             trips_.registerForAlerts(flight_);
         close();
     };
@@ -80,9 +78,9 @@ void WiFiController::viewDidLoad() {
         tr_(QStringLiteral("Close")), ui::BarButtonItem::Style::Bordered,
         [this] { cancelAddToTrip(); }, this);
     // Bordered, not the system Done: Return saves from the name field only, once.
-    auto* done = new ui::BarButtonItem(tr_(QStringLiteral("Done")),
-                                       ui::BarButtonItem::Style::Bordered, [this] { saveToTrip(); },
-                                       this);
+    auto* done = new ui::BarButtonItem(
+        tr_(QStringLiteral("Done")), ui::BarButtonItem::Style::Bordered, [this] { saveToTrip(); },
+        this);
     navigationItem().rightItem = done;
     navigationItemChanged();
 }

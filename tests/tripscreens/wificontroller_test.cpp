@@ -36,7 +36,8 @@ TEST_F(ReceivedFlight, WithoutTripsItStartsOnNewAndExistingWithoutARowAsksForATr
     ui::SegmentedControl* segment = screen->panel()->segment();
     QTest::mouseClick(segment, Qt::LeftButton, {}, segment->rectForSegment(0).center());
     EXPECT_EQ(screen->panel()->tripType(), 0);
-    auto labels = screen->panel()->myTripsTableView()->tableFooterView()->findChildren<ui::Label*>();
+    auto labels =
+        screen->panel()->myTripsTableView()->tableFooterView()->findChildren<ui::Label*>();
     ASSERT_EQ(labels.size(), 1);
     EXPECT_EQ(labels.first()->text(), "No Existing Trips");
     screen->navigationItem().rightItem->trigger();  // Done

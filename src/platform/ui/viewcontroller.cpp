@@ -4,6 +4,7 @@
 
 #include "activityindicator.h"
 #include "alertview.h"
+#include "keyboardpanel.h"
 #include "navigationcontroller.h"
 #include "view.h"
 #include "window.h"
@@ -155,7 +156,12 @@ void ViewController::presentModalViewController(ViewController* vc, bool animate
     host->show();
     host->raise();
     content->show();
-    // A box already on screen (a start-up notice) stays above the new screen.
+    // A keyboard already up (a field of the new screen took it while being made)
+    // stays above the screen, and a box already on screen (a start-up notice)
+    // above both.
+    if (auto* w = qobject_cast<Window*>(window))
+        if (QWidget* keyboard = w->keyboardPanel(); keyboard && keyboard->isVisible())
+            keyboard->raise();
     AlertView::raiseVisible();
     vc->viewDidAppear(animated);
 }
