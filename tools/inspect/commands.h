@@ -52,5 +52,8 @@ int cmdAtom(const QStringList& args);
 // The weather feed's reader (cmd_weather.cpp).
 int cmdWeather(const QStringList& args);
 int cmdGeocode(const QStringList& args);
+// The Wi-Fi exchange's receiver and sender on loopback (cmd_wifi.cpp).
+int cmdWifiReceive(const QStringList& args);
+int cmdWifiSend(const QStringList& args);
 
 }  // namespace inspect

@@ -44,6 +44,9 @@ const inspect::Command kCommands[] = {
      inspect::cmdCategoryBar},
     {"weather", "weather FEED.xml", inspect::cmdWeather},
     {"geocode", "geocode ANSWER.json", inspect::cmdGeocode},
+    {"wifi-receive", "wifi-receive --port N [--count K]", inspect::cmdWifiReceive},
+    {"wifi-send", "wifi-send --host H --port N ANSWER.xml [--flight I] [--sender NAME]",
+     inspect::cmdWifiSend},
 };
 
 void usage(FILE* to) {
