@@ -52,7 +52,8 @@ int cmdWifiReceive(const QStringList& args) {
     int port = -1, count = 1;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
-        if (a == QLatin1String("--port") && i + 1 < args.size() && number(args.at(++i), 65535, &port))
+        if (a == QLatin1String("--port") && i + 1 < args.size() &&
+            number(args.at(++i), 65535, &port))
             continue;
         if (a == QLatin1String("--count") && i + 1 < args.size() &&
             number(args.at(++i), 1000000, &count) && count > 0)
