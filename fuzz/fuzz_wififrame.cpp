@@ -28,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (at < bytes.size() && frames < 4) {
         const qsizetype piece = std::min<qsizetype>(step * (1 + frames), bytes.size() - at);
         const qsizetype taken = reader.feed(bytes.constData() + at, piece);
-        if (taken < 0 || taken > piece)
-            jlfuzz::broken("the reader took more than it was given");
+        if (taken < 0 || taken > piece) jlfuzz::broken("the reader took more than it was given");
         at += taken;
         if (reader.state() == FrameReader::State::Refused) {
             if (reader.refusal().isEmpty()) jlfuzz::broken("a refusal without a reason");

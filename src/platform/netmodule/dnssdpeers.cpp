@@ -106,7 +106,12 @@ public:
         // library refuses an empty one).
         base_ = name.isEmpty() ? QSysInfo::machineHostName() : name;
         if (base_.isEmpty()) base_ = QStringLiteral("Jetlore");
-        return registerAs(base_, error);
+        // The daemon may refuse a name it knows to be taken at once, or later
+        // through the reply: both take the next name.
+        if (registerAs(base_, error)) return true;
+        while (conflict_ && ++attempt_ <= 50)
+            if (registerAs(QStringLiteral("%1 (%2)").arg(base_).arg(attempt_), error)) return true;
+        return false;
     }
 
 private:
@@ -115,6 +120,7 @@ private:
         const DNSServiceErrorType e = DNSServiceRegister(
             &ref, 0, kDNSServiceInterfaceIndexAny, name.toUtf8().constData(), type_.constData(),
             domain_.constData(), nullptr, htons(port_), 0, nullptr, &Registration::reply, this);
+        conflict_ = e == kDNSServiceErr_NameConflict;
         if (e != kDNSServiceErr_NoError || !watch(ref)) {
             if (ref) DNSServiceRefDeallocate(ref);
             if (error) *error = errorText(e);
@@ -126,8 +132,10 @@ private:
     void renamed() {
         stop();
         QString error;
-        while (++attempt_ <= 50)
+        while (++attempt_ <= 50) {
             if (registerAs(QStringLiteral("%1 (%2)").arg(base_).arg(attempt_), &error)) return;
+            if (!conflict_) break;
+        }
         broke(error);
     }
     static void DNSSD_API reply(DNSServiceRef, DNSServiceFlags, DNSServiceErrorType e,
@@ -153,6 +161,7 @@ private:
     QString base_;
     quint16 port_ = 0;
     int attempt_ = 1;
+    bool conflict_ = false;
 };
 
 class Browse : public Watched {

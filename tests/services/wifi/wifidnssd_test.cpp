@@ -23,6 +23,8 @@ TEST_F(WifiDnssd, TwoInstancesListEachOtherAndAChosenPeerGetsTheFlight) {
     if (!alerts.isEmpty() && qEnvironmentVariableIsEmpty("PRIVATE_MDNS_INSIDE"))
         GTEST_SKIP() << "no Avahi daemon runs here (scripts/private-mdns runs this with one)";
     ASSERT_TRUE(alerts.isEmpty()) << alerts.at(0).at(0).toString().toStdString();
+    // Published first: the second instance meets a name the daemon knows is taken.
+    ASSERT_TRUE(jl::runMainLoopUntil([&] { return !a.wifiOwnName().isEmpty(); }, 10));
     b.setupWifi();
     ASSERT_TRUE(jl::runMainLoopUntil(
         [&] { return !a.wifiOwnName().isEmpty() && !b.wifiOwnName().isEmpty(); }, 10));
