@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "core/appstate.h"
+#include "core/flightcard.h"
 #include "core/localstore.h"
 #include "details/qzdetailstatusviewcontroller.h"
 #include "platform/foundation/clock.h"
@@ -126,7 +127,10 @@ void BM_UpdateAfterRefreshAnswer(benchmark::State& st) {
         st.PauseTiming();
         env.freshFlight();  // the answer is in the state
         st.ResumeTiming();
-        screen->updateAfterAnswer();
+        // The poll finds the shown flight in the answer, then the screen follows.
+        const auto shown = screen->qzObj();
+        screen->updateAfterAnswer(details::findShownFlight(*appDelegate().JetloreObjects, *shown,
+                                                           shown->FlightHistoryId));
         QImage image = env.window.grab().toImage();
         benchmark::DoNotOptimize(image.constBits());
         st.PauseTiming();

@@ -3,6 +3,7 @@
 #include <QUrl>
 #include <optional>
 
+#include "core/contactlinks.h"
 #include "platform/ui/view.h"
 
 // The look the information and weather screens share: a 320 x 55 header bar over
@@ -26,14 +27,8 @@ ui::Label* addNoInfoLabel(QWidget* parent);
 // `width`, at most `maxHeight`.
 int textHeight(const QString& text, double size, int width, int maxHeight);
 
-// The telephone address of a number as it is written: the dial characters
-// (digits, + * # , ;) and the visual separators ( ) - . are kept, spaces and
-// everything else dropped. None when no digit is left.
-std::optional<QUrl> telephoneURL(const QString& number);
-
-// The web address of a contact's value: the value itself when it names http or
-// https, "http://" in front of a value without a scheme; none for any other
-// scheme (file:, javascript: ...) or an empty value.
-std::optional<QUrl> webURL(const QString& value);
+// The addresses the rows open (shared with the other screens).
+using links::telephoneURL;
+using links::webURL;
 
 }  // namespace jl::airport

@@ -1,60 +1,645 @@
-#include "jetloredetails.h"
+#include "details/jetloredetails.h"
 
-#include <QVBoxLayout>
+#include <QLocale>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "core/appstate.h"
+#include "core/flightcard.h"
 #include "core/flightobject.h"
+#include "core/notificationnames.h"
+#include "core/tripmodel.h"
+#include "details/infopopover.h"
+#include "details/popovershareviewcontroller.h"
+#include "details/pushnotificationcell.h"
+#include "details/tripcardvalues.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/notifications.h"
+#include "platform/foundation/runloop.h"
 #include "platform/foundation/strings.h"
+#include "platform/foundation/userdefaults.h"
+#include "platform/ui/activityindicator.h"
+#include "platform/ui/alertview.h"
+#include "platform/ui/imageview.h"
+#include "platform/ui/navigationcontroller.h"
+#include "platform/ui/toolbar.h"
 #include "platform/ui/view.h"
-#include "screenkit/panetoolbar.h"
+#include "screenkit/tabletpanes.h"
+#include "search/noteseditors.h"
+#include "search/settings.h"
+#include "services/alerts/apnsclients.h"
+#include "services/services.h"
+#include "services/sharing/flightshare.h"
+#include "services/sharing/peerlist.h"
+#include "services/trips/tripsservice.h"
 
 namespace jl {
 
-QString JetloreDetails::summary() const {
-    if (!flight_) return {};
-    const FlightObject& f = *flight_;
-    QStringList lines;
-    lines << f.AirlineName + QLatin1Char(' ') + f.FlightNumber;
-    lines << f.AirportCode + QStringLiteral(" \u2192 ") + f.DAirportCode;
-    lines << f.Status;
-    if (isFromTrips_) lines << tr_(QStringLiteral("Trips"));
-    return lines.join(QLatin1Char('\n'));
+namespace {
+
+const QColor kRouteBlue(38, 70, 103);
+const QColor kFlightLine = QColor::fromRgbF(0.192f, 0.173f, 0.173f);
+
+bool known(const QString& s) { return !s.isEmpty(); }
+
+ui::Label* label(QWidget* parent, const QRect& frame, double size, bool bold, const QColor& colour,
+                 const QString& text, ui::TextAlignment align = ui::TextAlignment::Left) {
+    auto* l = new ui::Label(frame, parent);
+    l->setFontSize(size, bold);
+    l->setTextColor(colour);
+    l->setTextAlignment(align);
+    l->setText(text);
+    return l;
 }
+
+}  // namespace
+
+JetloreDetails::JetloreDetails(Services& services, QObject* parent)
+    : ui::ViewController(parent),
+      services_(services),
+      trips_(services.trips()),
+      refresh_(trips_,
+               {.shown = [this] { return qzObj_; },
+                .deferred = [] { return appDelegate().isTripitSyncing; },
+                .relinked = [this] { selectedTF_ = appDelegate().selectedTripFlight; },
+                .stopped =
+                    [this] {
+                        if (refreshBut_) refreshBut_->show();
+                        if (toolBarView_)
+                            if (auto* s = ui::viewWithTag<ui::ActivityIndicator>(toolBarView_,
+                                                                                 kSpinnerTag))
+                                s->stopAnimating();
+                    },
+                .failed = [] { ui::AlertView::alertMe(tr_(QStringLiteral("NetworkUnavailable"))); },
+                .answered =
+                    [this](std::shared_ptr<FlightObject> found) {
+                        // Only the screen's flight changes; the trip flight keeps its
+                        // record until the trip syncs replace it.
+                        if (found) qzObj_ = found;
+                        AppDelegateState& state = appDelegate();
+                        const QString text = details::lastUpdatedText(Clock::now());
+                        state.LUTime = text;
+                        computeIsExists();
+                        if (!isExists_) state.isFromTrips = false;
+                        updateLayout(isVertical_);
+                        if (lastUpdatedTime_) lastUpdatedTime_->setText(text);
+                    }}) {
+    connect(&services_.peers(), &sharing::PeerList::peersChanged, this,
+            &JetloreDetails::refreshData);
+}
+
+JetloreDetails::~JetloreDetails() {
+    cancelPerforms(this);
+    NotificationCenter::defaultCenter().removeObserver(this);
+    if (flightsPopView_) {
+        flightsPopView_->setDelegate(nullptr);
+        flightsPopView_->dismissPopoverAnimated(false);
+    }
+    // The flight list's content is the left pane: it goes back there, never with
+    // this screen.
+    delete flightsPopView_.data();
+    for (auto* p : {popview_.data(), settingsPop_.data(), notesPop_.data(), SCont_.data(),
+                    webPopView_.data()}) {
+        if (!p) continue;
+        p->setDelegate(nullptr);
+        p->dismissPopoverAnimated(false);
+    }
+    if (map_) map_->setDelegate(nullptr);
+}
+
+bool JetloreDetails::isFromTrips() const { return appDelegate().isFromTrips; }
+
+// ---------------------------------------------------------------- building
 
 void JetloreDetails::viewDidLoad() {
-    flight_ = appDelegate().selectedFlightObject;
-    isFromTrips_ = appDelegate().isFromTrips;
-    QWidget* v = view();
-    ui::setBackgroundColor(v, Qt::white);
-    auto* title = new ui::Label(v);
-    title->setText(QStringLiteral("JetloreDetails"));
-    title->setTextAlignment(ui::TextAlignment::Center);
-    title->setFontSize(22, true);
-    title->setTextColor(QColor::fromRgbF(0.147f, 0.341f, 0.714f));
-    auto* text = new ui::Label(v);
-    text->setTextAlignment(ui::TextAlignment::Center);
-    text->setNumberOfLines(0);
-    text->setFontSize(18, true);
-    text->setText(summary());
-    ui::setTag(text, 1);
-    toolbar_ = new PaneToolbar(
-        this, flight_ ? flight_->AirlineCode + QLatin1Char(' ') + flight_->FlightNumber : QString(),
-        true, v);
-    auto* layout = new QVBoxLayout(v);
-    layout->setContentsMargins(20, 160, 20, 20);
-    layout->setSpacing(12);
-    layout->addWidget(title);
-    layout->addWidget(text);
-    layout->addStretch(1);
+    AppDelegateState& state = appDelegate();
+    depMessage_ = details::localisedMessages(details::departureMessageKeys());
+    arrMessage_ = details::localisedMessages(details::arrivalMessageKeys());
+    isVertical_ = state.isVertical;
+    qzObj_ = state.selectedFlightObject;
+    if (qzObj_ && qzObj_->trackingId().isEmpty()) qzObj_->createTrackingID();
+    computeIsExists();
+    selectedTF_ = state.selectedTripFlight;
+    updateAirportData();
+    ui::setBackgroundColor(view(), Qt::transparent);
+    updateLayout(isVertical_);
 }
 
-}  // namespace jl
+void JetloreDetails::computeIsExists() {
+    isExists_ = qzObj_ && details::isInTrips(*qzObj_, trips_.trips());
+}
 
-namespace jl {
+void JetloreDetails::updateAirportData() {
+    if (qzObj_) details::updateAirportData(*qzObj_, appDelegate().staticdatabase());
+}
+
+bool JetloreDetails::isTripItFlight() const {
+    const auto& tf = appDelegate().selectedTripFlight;
+    return tf && tf->airObj;
+}
+
+bool JetloreDetails::isOlderFlight() const {
+    return qzObj_ && details::isOlderFlight(*qzObj_, Clock::now());
+}
+
+void JetloreDetails::updateLayout(bool portrait) {
+    isVertical_ = portrait;
+    view();
+    if (!portrait && flightsPopView_) closePopover(flightsPopView_, false);
+    addToolBarWithTitle();
+    layBottomImage();
+    createTopBar();
+    createScrollBar();
+    createToolBar();
+}
+
+void JetloreDetails::layBottomImage() {
+    const int height = isVertical_ ? 942 : 686;
+    auto* image = ui::viewWithTag<ui::ImageView>(view(), kBottomImageTag);
+    if (!image) {
+        image = new ui::ImageView(QRect(), QStringLiteral("rightpages680.png"), view());
+        ui::setTag(image, kBottomImageTag);
+        image->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    ui::setFrame(image, QRect(0, height - 11, isVertical_ ? 728 : 680, 11));
+    image->lower();
+    image->show();
+}
+
+// ---------------------------------------------------------------- tool bar
+
+void JetloreDetails::addToolBarWithTitle() {
+    delete toolBar_.data();
+    const int width = isVertical_ ? 726 : 655;
+    toolBar_ = new ui::Toolbar(QRect(0, 0, width, kToolbarHeight), view());
+    ui::setTag(toolBar_, kToolbarTag);
+    toolBar_->setTintColor(ui::barTint());
+
+    auto* title = new ui::Label(QRect(0, 0, 300, kToolbarHeight));
+    title->setFontSize(18, true);
+    title->setTextColor(Qt::white);
+    title->setTextAlignment(ui::TextAlignment::Center);
+    title->setShadow(Qt::darkGray, QPoint(0, -1));
+    title->setText(tr_(QStringLiteral("Jetlore")));
+    auto* titleItem = new ui::BarButtonItem(title, toolBar_);
+    titleItem->setObjectName(QStringLiteral("title"));
+    titleItem->setWidth(300);
+
+    auto* settingsButton = new ui::Button(ui::Button::Type::Custom);
+    settingsButton->setImage(QStringLiteral("settings.png"));
+    settingsButton->setFixedSize(34, 30);
+    settingsButton->addTarget([this] { settingsAction(); });
+    settingsItem_ = new ui::BarButtonItem(settingsButton, toolBar_);
+    settingsItem_->setObjectName(QStringLiteral("settings"));
+
+    auto bordered = [this](const char* key, std::function<void()> action) {
+        return new ui::BarButtonItem(tr_(QLatin1String(key)), ui::BarButtonItem::Style::Bordered,
+                                     std::move(action), toolBar_);
+    };
+    auto fixed = [this] { return ui::BarButtonItem::fixedSpace(20, toolBar_); };
+    auto flexible = [this] { return ui::BarButtonItem::flexibleSpace(toolBar_); };
+
+    const bool several = appDelegate().JetloreObjects->size() > 1;
+    const bool filed = isFromTrips() || isExists_;
+    const bool withFlights = several && isVertical_;
+    auto* trips = bordered("Trips", [this] { backAction(); });
+    trips->setCancelsOnEscape(true);
+    flightsItem_ = withFlights ? bordered("Flights", [this] { statusButAction(); }) : nullptr;
+    mapItem_ = several && !filed ? bordered("Map", [this] { returnToMap(); }) : nullptr;
+    addTripItem_ = filed ? nullptr : bordered("AddtoTrip", [this] { saveAction(); });
+
+    QList<ui::BarButtonItem*> items{trips};
+    if (filed) {
+        if (withFlights) items << fixed() << flightsItem_;
+        items << flexible() << titleItem << flexible();
+        if (withFlights) items << fixed();
+        items << settingsItem_;
+    } else {
+        items << fixed();
+        if (withFlights) items << flightsItem_ << fixed();
+        if (mapItem_) {
+            items << mapItem_;
+            if (!withFlights) items << fixed();
+        }
+        items << flexible() << titleItem << flexible() << settingsItem_ << fixed() << addTripItem_;
+    }
+    toolBar_->setItems(items);
+    toolBar_->show();
+    toolBar_->raise();
+}
+
+QStringList JetloreDetails::toolbarItemNames() const {
+    QStringList out;
+    if (!toolBar_) return out;
+    for (const ui::BarButtonItem* item : toolBar_->items()) {
+        switch (item->kind()) {
+            case ui::BarButtonItem::Kind::FixedSpace:
+                out << QStringLiteral("fixed");
+                break;
+            case ui::BarButtonItem::Kind::FlexibleSpace:
+                out << QStringLiteral("flexible");
+                break;
+            case ui::BarButtonItem::Kind::Custom:
+                out << item->objectName();
+                break;
+            default:
+                out << item->title();
+        }
+    }
+    return out;
+}
+
+void JetloreDetails::backAction() {
+    closePopover(popview_, true);
+    if (navigationController()) navigationController()->popToRootViewControllerAnimated(false);
+}
+
+void JetloreDetails::returnToMap() {
+    closePopover(popview_, true);
+    if (navigationController()) navigationController()->popViewControllerAnimated(false);
+}
+
+// ---------------------------------------------------------------- top bar
+
+void JetloreDetails::createTopBar() {
+    delete topBar_.data();
+    const QSize size = isVertical_ ? QSize(726, 910) : QSize(664, 652);
+    topBar_ = new ui::ImageView(QRect(QPoint(0, kToolbarHeight), size),
+                                QStringLiteral("leftbg.png"), view());
+    topBar_->setObjectName(QStringLiteral("topBar"));
+    topBar_->show();
+    if (!qzObj_) return;
+    FlightObject& f = *qzObj_;
+    const details::CardStrip strip = details::cardStrip(f);
+    const int w = isVertical_ ? 688 : 614;  // the width of the card column
+
+    // The date badge, the route and the flight at the left.
+    auto* badge = new ui::ImageView(QRect(22, 14, 55, 55), QStringLiteral("datebg.png"), topBar_);
+    const QDate day = f.depDate().date();
+    const QLocale locale = QLocale::system();
+    label(badge, QRect(0, 5, 55, 18), 16, false, Qt::white,
+          day.isValid() ? locale.toString(day, QStringLiteral("MMM")) : QString(),
+          ui::TextAlignment::Center)
+        ->setObjectName(QStringLiteral("badgeMonth"));
+    label(badge, QRect(0, 23, 55, 28), 22, true, Qt::white,
+          day.isValid() ? locale.toString(day, QStringLiteral("d")) : QString(),
+          ui::TextAlignment::Center)
+        ->setObjectName(QStringLiteral("badgeDay"));
+    if (known(f.City) && known(f.DCity)) {
+        auto* route = label(
+            topBar_, QRect(90, 16, w - 310, 24), 18, true, kRouteBlue,
+            f.City + QLatin1Char(' ') + tr_(QStringLiteral("To")) + QLatin1Char(' ') + f.DCity);
+        route->setAdjustsFontSizeToFitWidth(true, 12);
+        route->setObjectName(QStringLiteral("route"));
+    }
+    label(topBar_, QRect(90, 44, w - 310, 20), 16, false, kFlightLine, strip.flightLine)
+        ->setObjectName(QStringLiteral("flightLine"));
+
+    // The status and the delay at the right.
+    auto* status = label(topBar_, QRect(w - 200, 16, 200, 24), 18, true, kRouteBlue,
+                         strip.statusText.toUpper(), ui::TextAlignment::Center);
+    status->setAdjustsFontSizeToFitWidth(true, 10);
+    status->setObjectName(QStringLiteral("status"));
+    if (const auto show = details::showSourceFor(f)) appDelegate().showSource = *show;
+    const QString delay = known(strip.delayTime)
+                              ? strip.delayTime + QLatin1Char(' ') + strip.delayWord
+                              : strip.delayWord;
+    auto* delayLine = label(topBar_, QRect(w - 200, 44, 200, 20), 15, true, strip.delayColour,
+                            delay, ui::TextAlignment::Center);
+    delayLine->setAdjustsFontSizeToFitWidth(true, 9);
+    delayLine->setObjectName(QStringLiteral("delay"));
+
+    auto* rule = new ui::View(QRect(20, 82, w, 1), topBar_);
+    ui::setBackgroundColor(rule, kRouteBlue);
+}
+
+// ---------------------------------------------------------------- bottom bar
+
+void JetloreDetails::createToolBar() {
+    const QString text = lastUpdatedTime_ ? lastUpdatedTime_->text() : QString();
+    delete toolBarView_.data();
+    const int width = isVertical_ ? 708 : 634;
+    const int top = isVertical_ ? 135 + 761 : 135 + 505;
+    toolBarView_ = new ui::View(QRect(20, top, width, kBottomBarHeight), view());
+    toolBarView_->setObjectName(QStringLiteral("bottomBar"));
+    refreshBut_ = new ui::Button(ui::Button::Type::Custom, toolBarView_);
+    ui::setFrame(refreshBut_, QRect(10, 10, 40, 40));
+    refreshBut_->setBackgroundImage(QStringLiteral("refreshgray.png"));
+    refreshBut_->addTarget([this] { refreshAction(); });
+    moreOptionsButton_ = new ui::Button(ui::Button::Type::Custom, toolBarView_);
+    ui::setFrame(moreOptionsButton_, QRect(width - 50, 10, 40, 40));
+    moreOptionsButton_->setBackgroundImage(QStringLiteral("moresmall.png"));
+    moreOptionsButton_->addTarget([this] { moreAction(); });
+    lastUpdatedTime_ =
+        label(toolBarView_, QRect(60, 20, width - 120, 20), 12, false, Qt::darkGray,
+              text.isEmpty() ? tr_(QStringLiteral("DSQZ")) : text, ui::TextAlignment::Center);
+    if (refresh_.isRefreshing()) {
+        refreshBut_->hide();
+        auto* spinner = new ui::ActivityIndicator(toolBarView_);
+        ui::setFrame(spinner, QRect(20, 20, 20, 20));
+        spinner->setColor(Qt::darkGray);
+        spinner->setHidesWhenStopped(true);
+        ui::setTag(spinner, kSpinnerTag);
+        spinner->startAnimating();
+    }
+    toolBarView_->show();
+}
+
+// ---------------------------------------------------------------- refresh
+
+void JetloreDetails::refreshAction() {
+    if (refresh_.isRefreshing() || !toolBarView_) return;
+    if (refreshBut_) refreshBut_->hide();
+    auto* spinner = ui::viewWithTag<ui::ActivityIndicator>(toolBarView_, kSpinnerTag);
+    if (!spinner) {
+        spinner = new ui::ActivityIndicator(toolBarView_);
+        const QPoint at = refreshBut_ ? refreshBut_->pos() : QPoint(10, 10);
+        ui::setFrame(spinner, QRect(at + QPoint(10, 10), QSize(20, 20)));
+        spinner->setColor(Qt::darkGray);
+        spinner->setHidesWhenStopped(true);
+        ui::setTag(spinner, kSpinnerTag);
+    }
+    spinner->show();
+    spinner->startAnimating();
+    refresh_.start();
+}
+
+void JetloreDetails::updateRefresh() { refresh_.poll(); }
+
+// ---------------------------------------------------------------- appearing
+
+void JetloreDetails::viewWillAppear(bool) {
+    if (!observing_) {
+        observing_ = true;
+        NotificationCenter::defaultCenter().addObserver(
+            this, QLatin1String(kUpdateTripsSyncingNotification),
+            [this](const Notification&) { updateRefresh(); });
+    }
+    upadateMap();
+}
+
+void JetloreDetails::viewWillDisappear(bool) {
+    observing_ = false;
+    NotificationCenter::defaultCenter().removeObserver(
+        this, QLatin1String(kUpdateTripsSyncingNotification));
+}
 
 bool JetloreDetails::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) {
-    if (toolbar_) toolbar_->setPortrait(ui::isPortrait(o));
+    isVertical_ = ui::isPortrait(o);
+    appDelegate().isVertical = isVertical_;
+    if (!isViewLoaded()) return true;  // the first build reads the orientation
+    updateLayout(isVertical_);
+    cancelPerforms(this);
+    QPointer<JetloreDetails> self(this);
+    performAfterDelay(this, 0.1, [self] {
+        if (self) self->updatePopovers();
+    });
     return true;
+}
+
+// ---------------------------------------------------------------- popovers
+
+void JetloreDetails::closePopover(QPointer<ui::PopoverController>& p, bool animated) {
+    if (!p) return;
+    ui::PopoverController* popover = p;
+    p = nullptr;
+    popover->setDelegate(nullptr);
+    if (auto* panel = qobject_cast<AddTripsPopOver*>(popover->contentViewController()))
+        panel->setDelegate(nullptr);
+    popover->dismissPopoverAnimated(animated);
+    popover->deleteLater();
+}
+
+void JetloreDetails::dismissAllPopOvers() {
+    closePopover(flightsPopView_, true);
+    closePopover(popview_, true);
+    closePopover(notesPop_, true);
+    closePopover(settingsPop_, true);
+    dismissPopoverShare();
+}
+
+void JetloreDetails::popoverControllerDidDismissPopover(ui::PopoverController* p) {
+    if (!p) return;
+    if (p == flightsPopView_) closePopover(flightsPopView_, false);
+    if (p == popview_) closePopover(popview_, false);
+    if (p == notesPop_) closePopover(notesPop_, false);
+    if (p == settingsPop_) closePopover(settingsPop_, false);
+    if (p == webPopView_) closePopover(webPopView_, false);
+    if (p == SCont_) {
+        // The share panel goes with its nearby-device browser.
+        services_.peers().dropBrowser();
+        closePopover(SCont_, false);
+        shareCont_ = nullptr;
+    }
+}
+
+void JetloreDetails::statusButAction() {
+    if (flightsPopView_) return;  // the list is open
+    closePopover(popview_, true);
+    TabletPanes* shell = TabletPanes::current();
+    if (!shell || !shell->leftNavbar()) return;
+    flightsPopView_ = new ui::PopoverController(shell->leftNavbar(), this);
+    flightsPopView_->setDelegate(this);
+    flightsPopView_->setPopoverContentSize(kFlightsSize);
+    presentFlights(true);
+}
+
+void JetloreDetails::presentFlights(bool animated) {
+    if (flightsPopView_ && flightsItem_)
+        flightsPopView_->presentPopoverFromBarButtonItem(flightsItem_, ui::PopoverArrowDirectionUp,
+                                                         animated);
+}
+
+void JetloreDetails::saveAction() {
+    if (popview_) return;  // the panel is open
+    closePopover(flightsPopView_, true);
+    auto* panel = new AddTripsPopOver(services_, true);
+    panel->setDelegate(this);
+    popview_ = new ui::PopoverController(panel, this);
+    panel->setParent(popview_);
+    popview_->setDelegate(this);
+    popview_->setPopoverContentSize(kAddTripSize);
+    presentAddTrip(true);
+}
+
+void JetloreDetails::presentAddTrip(bool animated) {
+    if (popview_ && addTripItem_)
+        popview_->presentPopoverFromBarButtonItem(addTripItem_, ui::PopoverArrowDirectionUp,
+                                                  animated);
+}
+
+void JetloreDetails::settingsAction() {
+    if (!settingsPop_) {
+        auto* settings = new Settings(services_);
+        settings->backToStatus = [this] { backToStatus(); };
+        settings->shareAction = [this] { dismissPopoverSetting(); };
+        settingsNav_ = new ui::NavigationController(settings);
+        settingsNav_->setBarTint(ui::barTint());
+        settingsPop_ = new ui::PopoverController(settingsNav_, this);
+        settingsNav_->setParent(settingsPop_);
+        settingsPop_->setDelegate(this);
+    }
+    presentSettings(true);
+}
+
+void JetloreDetails::presentSettings(bool animated) {
+    if (!settingsPop_ || !settingsItem_) return;
+    settingsPop_->setPopoverContentSize(kSettingsSize);
+    settingsPop_->presentPopoverFromBarButtonItem(settingsItem_, ui::PopoverArrowDirectionUp,
+                                                  animated);
+}
+
+void JetloreDetails::dismissPopoverSetting() { closePopover(settingsPop_, true); }
+
+void JetloreDetails::backToStatus() { upadateMap(); }
+
+void JetloreDetails::moreAction() {
+    if (!qzObj_) return;
+    if (SCont_ && SCont_->isPopoverVisible()) return;
+    closePopover(SCont_, false);
+    shareCont_ = new PopoverShareViewController(services_.peers());
+    shareCont_->setItem(sharing::flightShareItem(*qzObj_, false));
+    shareCont_->setAction([this] { dismissPopoverShare(); });
+    shareNav_ = new ui::NavigationController(shareCont_);
+    shareNav_->setBarTint(ui::barTint());
+    SCont_ = new ui::PopoverController(shareNav_, this);
+    shareNav_->setParent(SCont_);
+    SCont_->setDelegate(this);
+    presentShare(true);
+}
+
+void JetloreDetails::presentShare(bool animated) {
+    if (!SCont_ || !shareCont_ || !moreOptionsButton_) return;
+    shareCont_->view();  // the panel sets its size as it builds
+    const QSize panel = shareCont_->preferredSize();
+    SCont_->setPopoverContentSize(QSize(panel.width(), panel.height() + kToolbarHeight));
+    SCont_->presentPopoverFromRect(moreOptionsButton_->rect(), moreOptionsButton_,
+                                   ui::PopoverArrowDirectionDown, animated);
+}
+
+void JetloreDetails::dismissPopoverShare() {
+    closePopover(SCont_, true);
+    shareCont_ = nullptr;
+}
+
+void JetloreDetails::refreshData() {
+    if (!shareCont_) return;
+    shareCont_->refreshData();
+    if (SCont_ && SCont_->isPopoverVisible()) presentShare(false);
+}
+
+void JetloreDetails::updatePopovers() {
+    if (settingsPop_ && settingsPop_->isPopoverVisible()) presentSettings(true);
+    if (notesPop_) presentNotes(true);
+    if (popview_) presentAddTrip(true);
+    if (SCont_ && SCont_->isPopoverVisible()) presentShare(true);
+    if (flightsPopView_) presentFlights(true);
+}
+
+// ---------------------------------------------------------------- notes
+
+QString JetloreDetails::noteText() const {
+    AppDelegateState& state = appDelegate();
+    if (isTripItFlight() && known(tripItNote_)) return tripItNote_;
+    if (state.selectedTripFlight && known(state.selectedTripFlight->ConfNumber))
+        return state.selectedTripFlight->ConfNumber;
+    return qzObj_ ? qzObj_->notes : QString();
+}
+
+void JetloreDetails::addNotesAction() { openNotes(false); }
+void JetloreDetails::updateNotesAction() { openNotes(true); }
+
+void JetloreDetails::openNotes(bool editing) {
+    if (notesPop_) return;  // the editor is open
+    auto* editor = new NotesViewControllerIPad;
+    editor->setNavTitle(tr_(editing ? QStringLiteral("Edit Notes") : QStringLiteral("Add Notes")));
+    if (editing) editor->setNotesText(noteText());
+    editor->setTarget(this);
+    editor->setAction([this](const QString& text) { updateNotes(text); });
+    editor->setContentSizeForViewInPopover(kNotesSize);
+    notesNav_ = new ui::NavigationController(editor);
+    notesNav_->setBarTint(ui::barTint());
+    notesPop_ = new ui::PopoverController(notesNav_, this);
+    notesNav_->setParent(notesPop_);
+    notesPop_->setDelegate(this);
+    notesPop_->setPopoverContentSize(kNotesSize);
+    presentNotes(true);
+}
+
+void JetloreDetails::presentNotes(bool animated) {
+    if (!notesPop_ || !notesAnchor_) return;
+    notesPop_->presentPopoverFromRect(notesAnchor_->rect(), notesAnchor_,
+                                      ui::PopoverArrowDirectionDown, animated);
+}
+
+void JetloreDetails::updateNotes(const QString& text) {
+    AppDelegateState& state = appDelegate();
+    const std::shared_ptr<TripFlight> tf = state.selectedTripFlight;
+    if (tf && tf->airObj) {
+        tripItNote_ = text;
+    } else if (tf) {
+        tf->ConfNumber = text;
+        tf->Status = 2;
+        // The flight's own trip, found now: the application's selected trip may
+        // have been changed by another screen since the flight was opened.
+        if (const std::shared_ptr<TripObject> trip = trips_.tripOf(tf)) {
+            trip->Status = 2;
+            trips_.saveTrip(trip);
+            trips_.saveFlight(*tf, trip);
+        }
+        trips_.markChangedAndSync();
+    } else if (qzObj_) {
+        qzObj_->notes = text;  // a searched flight keeps its note in memory
+    }
+    closePopover(notesPop_, true);
+    updateLayout(isVertical_);
+}
+
+// ---------------------------------------------------------------- add to trip
+
+void JetloreDetails::cancelSaveTrip() {
+    closePopover(popview_, true);
+    updateLayout(isVertical_);
+    closePopover(settingsPop_, true);
+}
+
+void JetloreDetails::savedToTrips(const QString&) {
+    // The panel registers a flight it filed into a new trip itself when alerts
+    // are on; a flight filed into an existing trip is registered here.
+    auto* panel =
+        popview_ ? qobject_cast<AddTripsPopOver*>(popview_->contentViewController()) : nullptr;
+    const bool registered = panel && panel->panel() && panel->panel()->tripType() == 1;
+    if (!registered && UserDefaults::standard().stringForKey(
+                           QStringLiteral("DefaultNotification")) == QLatin1String("YES"))
+        trips_.registerForAlerts(qzObj_);
+    if (lastUpdatedTime_)
+        lastUpdatedTime_->setText(tr_(QStringLiteral("Flight added Successfully!")));
+    cancelSaveTrip();
+    backAction();
+}
+
+// ---------------------------------------------------------------- booking
+
+void JetloreDetails::reservationClick() {
+    AppDelegateState& state = appDelegate();
+    const std::shared_ptr<TripFlight> tf = selectedTF_ ? selectedTF_ : state.selectedTripFlight;
+    if (!tf || !bookingCard_) return;
+    const TripCardValues b = tripCardValues(*tf);
+    auto* info = new InfoPopOver;
+    info->setWebsite(b.infoWebsite);
+    info->setPhone(b.infoPhone);
+    if (info->rows() == 0) {
+        delete info;
+        return;
+    }
+    info->setDelegate([this] { dismissInfoPopOver(); });
+    closePopover(webPopView_, false);
+    webPopView_ = new ui::PopoverController(info, this);
+    info->setParent(webPopView_);
+    webPopView_->setDelegate(this);
+    webPopView_->setPopoverContentSize(info->contentSize());
+    webPopView_->presentPopoverFromRect(bookingCard_->rect(), bookingCard_,
+                                        ui::PopoverArrowDirectionAny, true);
 }
 
 }  // namespace jl

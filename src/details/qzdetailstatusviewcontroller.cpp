@@ -57,7 +57,19 @@ ui::Label* label(QWidget* parent, const QRect& frame, double size, bool bold, co
 }  // namespace
 
 QZDetailStatusViewController::QZDetailStatusViewController(Services& services, QObject* parent)
-    : ui::ViewController(parent), services_(services), trips_(services.trips()) {
+    : ui::ViewController(parent),
+      services_(services),
+      trips_(services.trips()),
+      refresh_(trips_,
+               {.shown = [this] { return qzObj_; },
+                .deferred = [] { return appDelegate().isTripsLoading; },
+                .relinked = [this] { selectedTripFlight_ = appDelegate().selectedTripFlight; },
+                .stopped = [this] { stopPolling(); },
+                .failed = [this] { alertMe(QStringLiteral("NetworkUnavailable")); },
+                .answered =
+                    [this](std::shared_ptr<FlightObject> found) {
+                        updateAfterAnswer(std::move(found));
+                    }}) {
     connect(&services_.peers(), &sharing::PeerList::peersChanged, this,
             &QZDetailStatusViewController::refreshActionSheet);
 }
@@ -885,9 +897,8 @@ void QZDetailStatusViewController::updateMapImage() {
 // ---------------------------------------------------------------- refresh
 
 void QZDetailStatusViewController::refreshAction() {
-    if (myTimer_) return;
+    if (refresh_.isRefreshing()) return;
     if (refreshBut_) refreshBut_->hide();
-    currentFlightHistoryId_ = qzObj_ ? qzObj_->FlightHistoryId : QString();
     auto* spinner =
         toolbarView_ ? ui::viewWithTag<ui::ActivityIndicator>(toolbarView_, kSpinnerTag) : nullptr;
     if (!spinner && toolbarView_) {
@@ -901,79 +912,22 @@ void QZDetailStatusViewController::refreshAction() {
         spinner->show();
         spinner->startAnimating();
     }
-    sendRefreshQuery();
-    myTimer_ = std::make_unique<RepeatingTimer>(0.5, [this] { updateRefresh(); });
-
-    if (trips_.isSignedIn()) trips_.markChangedAndSync();
-    trips_.syncTripItIfSignedIn();
-}
-
-void QZDetailStatusViewController::sendRefreshQuery() {
-    // The last query of the application, whatever screen sent it; the client arms
-    // the query state first (an answered query no longer keeps it from running).
-    refreshOutcome_.reset();
-    AppDelegateState& state = appDelegate();
-    if (!query_.send(state.requestedURL, state.isAboveTheeDays))
-        refreshOutcome_ = QueryOutcome::NoAnswer;
-}
-
-void QZDetailStatusViewController::refreshAnswered(const QueryAnswer& answer) {
-    // The client has set the query state idle again; the next poll step acts.
-    refreshOutcome_ = answer.outcome;
-}
-
-void QZDetailStatusViewController::relinkTripFlight() {
-    AppDelegateState& state = appDelegate();
-    const QString tracking =
-        state.selectedTripFlight ? state.selectedTripFlight->trackingId : QString();
-    std::shared_ptr<TripFlight> match;
-    std::shared_ptr<TripObject> matchTrip;
-    for (const auto& trip : trips_.trips()) {
-        if (!trip) continue;
-        for (const auto& tf : trip->tripFlights) {
-            if (!tf) continue;
-            tf->updateTrackingId();
-            if (!match && tf->hasSameTrackingId(tracking)) {
-                match = tf;
-                matchTrip = trip;
-            }
-        }
-    }
-    state.selectedTripFlight = match;
-    state.selTrip = matchTrip;
-    selectedTripFlight_ = match;
+    refresh_.start();
 }
 
 void QZDetailStatusViewController::stopPolling() {
-    myTimer_.reset();
     if (refreshBut_) refreshBut_->show();
     if (toolbarView_)
         if (auto* spinner = ui::viewWithTag<ui::ActivityIndicator>(toolbarView_, kSpinnerTag))
             spinner->stopAnimating();
 }
 
-void QZDetailStatusViewController::updateRefresh() {
-    AppDelegateState& state = appDelegate();
-    if (trips_.isSyncing() || state.isTripsLoading) return;
-    relinkTripFlight();
-    if (!myTimer_) return;
-    if (!refreshOutcome_) return;  // the answer is not in yet
-    stopPolling();
-    const QueryOutcome outcome = *refreshOutcome_;
-    refreshOutcome_.reset();
-    if (outcome == QueryOutcome::NoAnswer) {
-        alertMe(QStringLiteral("NetworkUnavailable"));
-        return;
-    }
-    updateAfterAnswer();
-}
+void QZDetailStatusViewController::updateRefresh() { refresh_.poll(); }
 
-void QZDetailStatusViewController::updateAfterAnswer() {
+void QZDetailStatusViewController::updateAfterAnswer(std::shared_ptr<FlightObject> found) {
     // The query client set the query state idle when the answer came.
-    AppDelegateState& state = appDelegate();
     if (qzObj_) {
-        if (auto found =
-                details::findShownFlight(*state.JetloreObjects, *qzObj_, currentFlightHistoryId_)) {
+        if (found) {
             // The image stays with the flight until it is older than two minutes.
             if (found != qzObj_ && found->imgData.isEmpty()) found->imgData = qzObj_->imgData;
             qzObj_ = found;

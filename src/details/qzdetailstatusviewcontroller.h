@@ -14,6 +14,7 @@
 #include "airport/placeslistpane.h"
 #include "core/statusquery.h"
 #include "details/alerts/alertswitch.h"
+#include "details/detailrefresh.h"
 #include "platform/foundation/runloop.h"
 #include "platform/ui/actionsheet.h"
 #include "platform/ui/alertview.h"
@@ -97,8 +98,8 @@ public:
     RowKind kindOfSection(int section) const;
     const QHash<QString, QString>& DepMessage() const { return depMessage_; }
     const QHash<QString, QString>& ArrMessage() const { return arrMessage_; }
-    bool isRefreshing() const { return bool(myTimer_); }
-    QString currentFlightHistoryId() const { return currentFlightHistoryId_; }
+    bool isRefreshing() const { return refresh_.isRefreshing(); }
+    QString currentFlightHistoryId() const { return refresh_.currentFlightHistoryId(); }
 
     // ---- views (tests read these)
     ui::TableView* tableView() const { return table_; }
@@ -145,10 +146,10 @@ public:
     // ---- actions
     void refreshAction();
     void updateRefresh();
-    // The update after an answer to the refresh arrived: the shown flight is looked
-    // up in the delegate's JetloreObjects, then the strip, the add-to-trip button
-    // and the table follow (the poll calls it).
-    void updateAfterAnswer();
+    // The update after an answer to the refresh arrived: `found` (the shown flight
+    // in the delegate's JetloreObjects, or none) is shown, then the strip, the
+    // add-to-trip button and the table follow (the poll calls it).
+    void updateAfterAnswer(std::shared_ptr<FlightObject> found);
     // The share sheet of the shown flight: its sharers, the nearby peers, Cancel.
     void sendEMail();
     // Builds an open share sheet again after the peer list changed.
@@ -224,11 +225,7 @@ private:
     void slideAddTripPanelAway();
     void addedToTrip(const QString& tripName);
     void setLastUpdated();
-    // The refresh's one road to the status query and back.
-    void sendRefreshQuery();
-    void refreshAnswered(const QueryAnswer& answer);
     void stopPolling();
-    void relinkTripFlight();
 
     ui::TableViewCell* cardCell(bool departure);
     ui::TableViewCell* confirmationCell();
@@ -277,11 +274,8 @@ private:
     bool addTripShown_ = false;
     QPointer<AddTripsPanel> addTripsPanel_;
 
-    std::unique_ptr<RepeatingTimer> myTimer_;
-    // The refresh's status query; the poll picks its answer up.
-    StatusQueryClient query_{[this](const QueryAnswer& a) { refreshAnswered(a); }};
-    std::optional<QueryOutcome> refreshOutcome_;
-    QString currentFlightHistoryId_;
+    // The refresh (shared with the tablet's detail screen).
+    DetailRefresh refresh_;
     bool subscribed_ = false;
 
     // The alert row's logic; it leaves both alert clients when the screen goes.

@@ -166,7 +166,7 @@ void MainViewController::loadFlightDetails() {
         map->shouldAutorotateToInterfaceOrientation(o);
     }
     state.isFlightSelected = true;
-    auto* details = new JetloreDetails;
+    auto* details = new JetloreDetails(services_);
     rightNavbar_->pushViewController(details, false);
     details->shouldAutorotateToInterfaceOrientation(o);
 }

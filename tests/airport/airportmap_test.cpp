@@ -508,7 +508,7 @@ TEST_F(AirportMapTest, TheImageMapAsksByFlightOrByPlaceAndRefreshesAfterTwoMinut
     const QDateTime start = Clock::now();
     for (auto [after, fetches] : {std::pair{100, 1}, {121, 2}}) {
         pinNow(start.addSecs(after));
-        detail->updateAfterAnswer();
+        detail->updateAfterAnswer(f);
         ASSERT_TRUE(runMainLoopUntil([&] { return !detail->isLoadingMap(); }, 10));
         EXPECT_EQ(imageRequests().size(), fetches) << after;
     }

@@ -1,0 +1,59 @@
+#pragma once
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/statusquery.h"
+#include "platform/foundation/runloop.h"
+
+namespace jl {
+
+class FlightObject;
+class TripsService;
+
+// The refresh of a flight detail screen, the same on the phone and the tablet:
+// the last status query of the application is sent again (through the history
+// cache), a half-second poll waits for its answer, and the trip syncs run
+// meanwhile, since they may replace the shown trip flight's record. Each poll
+// step first relinks the application's selected trip flight to the object with
+// the same tracking id in the current trip list; a trip-sync notice runs the same
+// step. The screen keeps its views and says what each stage means to it.
+class DetailRefresh {
+public:
+    struct Screen {
+        // The flight the screen shows now.
+        std::function<std::shared_ptr<FlightObject>()> shown;
+        // The poll waits while this holds (a trip sync or trip load runs).
+        std::function<bool()> deferred;
+        // The delegate's selected trip flight was relinked (possibly to none).
+        std::function<void()> relinked;
+        // The poll stopped: the refresh button shows again, the spinner stops.
+        std::function<void()> stopped;
+        // No answer came: "NetworkUnavailable".
+        std::function<void()> failed;
+        // An answer came; the shown flight in it (none when the answer lacks it).
+        std::function<void(std::shared_ptr<FlightObject> found)> answered;
+    };
+
+    DetailRefresh(TripsService& trips, Screen screen);
+
+    bool isRefreshing() const { return bool(timer_); }
+    QString currentFlightHistoryId() const { return currentFlightHistoryId_; }
+
+    // Starts a refresh of the shown flight: false (nothing done) while one runs.
+    bool start();
+    // One poll step (also the handler of the trip-sync notice).
+    void poll();
+
+private:
+    void relink();
+    TripsService& trips_;
+    Screen screen_;
+    std::unique_ptr<RepeatingTimer> timer_;
+    StatusQueryClient query_{[this](const QueryAnswer& a) { outcome_ = a.outcome; }};
+    std::optional<QueryOutcome> outcome_;
+    QString currentFlightHistoryId_;
+};
+
+}  // namespace jl

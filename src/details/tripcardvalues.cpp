@@ -1,0 +1,60 @@
+#include "details/tripcardvalues.h"
+
+#include "core/tripitrecords.h"
+#include "core/tripmodel.h"
+
+namespace jl {
+
+int TripCardValues::confirmationHeight() const {
+    const bool airline = !airlineConf.isEmpty(), booking = !bookingConf.isEmpty();
+    return airline && booking ? 93 : airline ? 54 : booking ? 51 : 0;
+}
+
+TripCardValues tripCardValues(const TripFlight& tf) {
+    TripCardValues v;
+    const std::shared_ptr<ReservationObject> r =
+        tf.airObj ? tf.airObj->reserveObject : std::shared_ptr<ReservationObject>();
+    const ArchiveValue& res = tf.reservations;
+    auto entry = [&res](const char* key) { return res.value(QLatin1String(key)).toString(); };
+
+    if (r && (!r->booking_site_conf_num.isEmpty() || !r->supplier_conf_num.isEmpty())) {
+        v.airlineConf = r->supplier_conf_num;
+        v.bookingConf = r->booking_site_conf_num;
+    } else {
+        v.airlineConf = tf.airlineConfirmationNumber;
+    }
+
+    if (tf.airObj && tf.airObj->Traveler) {
+        for (const auto& t : *tf.airObj->Traveler) {
+            if (!t) continue;
+            v.travellers << TripCardValues::Person{
+                t->first_name + QLatin1Char(' ') + t->middle_name + QLatin1Char(' ') + t->last_name,
+                t->ticket_num.isEmpty() ? QString() : QStringLiteral("Ticket: %1").arg(t->ticket_num)};
+        }
+    }
+    if (tf.passengers) {
+        for (const ArchiveValue& p : *tf.passengers) {
+            const QString flyer = p.value(QStringLiteral("frequent_flyer")).toString();
+            v.passengers << TripCardValues::Person{
+                p.value(QStringLiteral("passenger_name")).toString(),
+                flyer.isEmpty() ? QString() : QStringLiteral("Frequent Flyer: %1").arg(flyer)};
+        }
+    }
+
+    if (r) {
+        v.siteName = r->booking_site_name;
+        v.siteUrl = r->booking_site_url;
+        v.sitePhone = r->booking_site_phone;
+    } else {
+        v.siteName = entry("reservation_site");
+        v.siteUrl = entry("reservation_site_url");
+        v.sitePhone = entry("reservation_site_phone");
+    }
+    v.infoWebsite = r && !r->booking_site_url.isNull() ? r->booking_site_url
+                                                        : entry("reservation_site_url");
+    v.infoPhone = r && !r->booking_site_phone.isNull() ? r->booking_site_phone
+                                                        : entry("reservation_site_phone");
+    return v;
+}
+
+}  // namespace jl
