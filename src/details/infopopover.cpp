@@ -39,9 +39,9 @@ void InfoPopOver::viewDidLoad() {
 }
 
 void InfoPopOver::webClick() {
-    auto* alert = new ui::AlertView(QString(), tr_(QStringLiteral("This will open the website in Safari.")),
-                                    tr_(QStringLiteral("Continue")),
-                                    {tr_(QStringLiteral("No Thanks"))});
+    auto* alert =
+        new ui::AlertView(QString(), tr_(QStringLiteral("This will open the website in Safari.")),
+                          tr_(QStringLiteral("Continue")), {tr_(QStringLiteral("No Thanks"))});
     QPointer<InfoPopOver> self(this);
     alert->setCallback([self](ui::AlertView*, int index, const QString& title) {
         if (self) self->alertClicked(index, title);

@@ -186,8 +186,8 @@ void JetloreDetails::addToolBarWithTitle() {
     titleItem->setWidth(300);
 
     auto* settingsButton = new ui::Button(ui::Button::Type::Custom);
-    settingsButton->setImage(QStringLiteral("settings.png"));
-    settingsButton->setFixedSize(34, 30);
+    settingsButton->setBackgroundImage(QStringLiteral("settings.png"));
+    settingsButton->setFixedSize(30, 30);
     settingsButton->addTarget([this] { settingsAction(); });
     settingsItem_ = new ui::BarButtonItem(settingsButton, toolBar_);
     settingsItem_->setObjectName(QStringLiteral("settings"));
@@ -224,6 +224,19 @@ void JetloreDetails::addToolBarWithTitle() {
         items << flexible() << titleItem << flexible() << settingsItem_ << fixed() << addTripItem_;
     }
     toolBar_->setItems(items);
+    // The title gives way to the buttons where they would not fit beside it.
+    int used = 12 + 10 * int(items.size() - 1);
+    for (ui::BarButtonItem* item : items) {
+        if (item->kind() == ui::BarButtonItem::Kind::FixedSpace)
+            used += item->width();
+        else if (QWidget* v = toolBar_->viewForItem(item))
+            used += item == titleItem ? 300 : v->sizeHint().width();
+    }
+    if (used > width) {
+        const int w = std::max(120, 300 - (used - width));
+        title->resize(w, kToolbarHeight);
+        titleItem->setWidth(w);
+    }
     toolBar_->show();
     toolBar_->raise();
 }
@@ -267,8 +280,10 @@ void JetloreDetails::createTopBar() {
     topBar_ = new ui::ImageView(QRect(QPoint(0, kToolbarHeight), size),
                                 QStringLiteral("leftbg.png"), view());
     topBar_->setObjectName(QStringLiteral("topBar"));
-    topBar_->show();
-    if (!qzObj_) return;
+    if (!qzObj_) {
+        topBar_->show();
+        return;
+    }
     FlightObject& f = *qzObj_;
     const details::CardStrip strip = details::cardStrip(f);
     const int w = isVertical_ ? 688 : 614;  // the width of the card column
@@ -311,6 +326,7 @@ void JetloreDetails::createTopBar() {
 
     auto* rule = new ui::View(QRect(20, 82, w, 1), topBar_);
     ui::setBackgroundColor(rule, kRouteBlue);
+    topBar_->show();
 }
 
 // ---------------------------------------------------------------- bottom bar

@@ -149,10 +149,13 @@ int JetloreDetails::addDepartureTicket(QWidget* content) {
     const bool cancelled = f.StatusCode == QLatin1String("C") || f.StatusCode == QLatin1String("U");
     auto* t = new ui::ImageView(
         QRect(isVertical_ ? 70 : 55, 25, kTicketWidth, kTicketHeight),
-        cancelled ? QStringLiteral("departticket_c.png") : QStringLiteral("ipadcellbg.png"), content);
+        cancelled ? QStringLiteral("departticket_c.png") : QStringLiteral("ipadcellbg.png"),
+        content);
     named(t, "departureTicket");
-    label(t, QRect(20, 8, 260, 24), 18, false, Qt::white, tr_(QStringLiteral("DepartureInformation")));
-    const QString type = known(f.ActualAircraftType) ? f.ActualAircraftType : f.ScheduledAircraftType;
+    label(t, QRect(20, 8, 260, 24), 18, false, Qt::white,
+          tr_(QStringLiteral("DepartureInformation")));
+    const QString type =
+        known(f.ActualAircraftType) ? f.ActualAircraftType : f.ScheduledAircraftType;
     if (known(type))
         label(t, QRect(280, 9, 232, 22), 16, false, Qt::white,
               tr_(QStringLiteral("Aircraft")) + QStringLiteral("  ") + type,
@@ -184,7 +187,8 @@ int JetloreDetails::addDepartureTicket(QWidget* content) {
             ->setAdjustsFontSizeToFitWidth(true, 8);
     }
     if (f.StatusCode == QLatin1String("A") || f.StatusCode == QLatin1String("L"))
-        named(new ui::ImageView(QRect(218, 160, 96, 44), QStringLiteral("departed.png"), t), "stamp");
+        named(new ui::ImageView(QRect(218, 160, 96, 44), QStringLiteral("departed.png"), t),
+              "stamp");
     clearButton(t, t->rect(), [this] { showDepAirport(); });
     return 25 + kTicketHeight;
 }
@@ -198,11 +202,13 @@ int JetloreDetails::addArrivalTicket(QWidget* content) {
         cancelled ? QStringLiteral("arrivalticket_c.png") : QStringLiteral("ipadarrcell.png"),
         content);
     named(t, "arrivalTicket");
-    label(t, QRect(20, 8, 260, 24), 18, false, Qt::white, tr_(QStringLiteral("ArrivalInformation")));
+    label(t, QRect(20, 8, 260, 24), 18, false, Qt::white,
+          tr_(QStringLiteral("ArrivalInformation")));
     const QString air = f.getAirTime();
     if (known(air))
         label(t, QRect(280, 9, 232, 22), 16, false, Qt::white,
-              tr_(QStringLiteral("Airtime")) + QStringLiteral("  ") + air, ui::TextAlignment::Right);
+              tr_(QStringLiteral("Airtime")) + QStringLiteral("  ") + air,
+              ui::TextAlignment::Right);
     auto* airport = label(t, QRect(20, 42, 400, 24), 18, true, Qt::black, f.DAirportName);
     airport->setAdjustsFontSizeToFitWidth(true, 12);
     label(t, QRect(420, 42, 70, 24), 15, false, Qt::gray, f.DAirportCode,
@@ -293,7 +299,8 @@ int JetloreDetails::addTripCards(QWidget* content, int y) {
         named(card, "confirmationCard");
         int row = 0;
         auto addRow = [&](const char* key, const QString& value) {
-            label(card, QRect(20, 12 + row, 200, 24), 14, false, Qt::black, tr_(QLatin1String(key)));
+            label(card, QRect(20, 12 + row, 200, 24), 14, false, Qt::black,
+                  tr_(QLatin1String(key)));
             auto* v = label(card, QRect(220, 10 + row, 295, 28), 18, true, Qt::black, value);
             v->setAdjustsFontSizeToFitWidth(true, 10);
             row += 42;
@@ -310,9 +317,8 @@ int JetloreDetails::addTripCards(QWidget* content, int y) {
 
     auto people = [&](const QList<TripCardValues::Person>& list, const char* name) {
         if (list.isEmpty()) return;
-        auto* card = new ui::ImageView(
-            QRect(x, y + 40, kTripCardWidth, 44 * int(list.size()) + 20),
-            QStringLiteral("passengerinfoipad.png"), content);
+        auto* card = new ui::ImageView(QRect(x, y + 40, kTripCardWidth, 44 * int(list.size()) + 20),
+                                       QStringLiteral("passengerinfoipad.png"), content);
         named(card, name);
         for (int i = 0; i < list.size(); ++i) {
             const int top = 10 + 44 * i;
@@ -359,7 +365,8 @@ int JetloreDetails::addNotesCard(QWidget* content, int y) {
     if (note.isEmpty()) {
         auto* b = new ui::Button(ui::Button::Type::Custom, content);
         named(b, "addNotesButton");
-        ui::setFrame(b, QRect(isVertical_ ? 539 : 467, y + 10, 170, 40));
+        // At the right edge of the notes' column.
+        ui::setFrame(b, QRect((isVertical_ ? 75 : 60) + kNotesWidth - 170, y + 10, 170, 40));
         b->setBackgroundImage(QStringLiteral("addNote.png"));
         b->setTitle(tr_(QStringLiteral("Add Notes")));
         b->setFont(ui::systemFont(13));
@@ -476,6 +483,7 @@ void JetloreDetails::showMapDirection() {
     auto dest = std::make_shared<DestPin>(arr);
     dest->airportName = state.destAirport->Name;
     map_->addAnnotations({source, dest});
+    map_->setFitMargins(QMargins(30, 30, 30, 30));  // the pins stay whole
     map_->setRegion(route_->region());
     state.FirsttimeLoaded = false;
 }
@@ -533,9 +541,8 @@ void JetloreDetails::openFullMap(int ticket) {
     screen->setQzObj(qzObj_);
     if (ticket) screen->setIsTickectSelected(ticket);
     navigationController()->pushViewController(screen, false);
-    screen->shouldAutorotateToInterfaceOrientation(isVertical_
-                                                       ? ui::InterfaceOrientation::Portrait
-                                                       : ui::InterfaceOrientation::LandscapeLeft);
+    screen->shouldAutorotateToInterfaceOrientation(
+        isVertical_ ? ui::InterfaceOrientation::Portrait : ui::InterfaceOrientation::LandscapeLeft);
 }
 
 }  // namespace jl

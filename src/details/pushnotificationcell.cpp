@@ -105,8 +105,7 @@ void PushNotificationCell::openAddToTrip() {
 void PushNotificationCell::updatePopOver() {
     if (!popview_ || !switch_) return;
     popview_->setPopoverContentSize(kPopoverSize);
-    popview_->presentPopoverFromRect(switch_->geometry(), this, ui::PopoverArrowDirectionAny,
-                                     true);
+    popview_->presentPopoverFromRect(switch_->geometry(), this, ui::PopoverArrowDirectionAny, true);
 }
 
 void PushNotificationCell::closePopover(bool animated) {

@@ -6,8 +6,8 @@
 #include "details/alerts/alertswitch.h"
 #include "platform/ui/activityindicator.h"
 #include "platform/ui/imageview.h"
-#include "platform/ui/switch.h"
 #include "platform/ui/popover.h"
+#include "platform/ui/switch.h"
 #include "platform/ui/view.h"
 #include "trips/addtripspopover.h"
 

@@ -1,5 +1,7 @@
 #include "details/tripcardvalues.h"
 
+#include <QRegularExpression>
+
 #include "core/tripitrecords.h"
 #include "core/tripmodel.h"
 
@@ -27,9 +29,14 @@ TripCardValues tripCardValues(const TripFlight& tf) {
     if (tf.airObj && tf.airObj->Traveler) {
         for (const auto& t : *tf.airObj->Traveler) {
             if (!t) continue;
+            // First, middle and last name; a missing part leaves no gap.
+            const QStringList parts{t->first_name, t->middle_name, t->last_name};
             v.travellers << TripCardValues::Person{
-                t->first_name + QLatin1Char(' ') + t->middle_name + QLatin1Char(' ') + t->last_name,
-                t->ticket_num.isEmpty() ? QString() : QStringLiteral("Ticket: %1").arg(t->ticket_num)};
+                QStringList(parts)
+                    .filter(QRegularExpression(QStringLiteral("\\S")))
+                    .join(QLatin1Char(' ')),
+                t->ticket_num.isEmpty() ? QString()
+                                        : QStringLiteral("Ticket: %1").arg(t->ticket_num)};
         }
     }
     if (tf.passengers) {
@@ -50,10 +57,10 @@ TripCardValues tripCardValues(const TripFlight& tf) {
         v.siteUrl = entry("reservation_site_url");
         v.sitePhone = entry("reservation_site_phone");
     }
-    v.infoWebsite = r && !r->booking_site_url.isNull() ? r->booking_site_url
-                                                        : entry("reservation_site_url");
+    v.infoWebsite =
+        r && !r->booking_site_url.isNull() ? r->booking_site_url : entry("reservation_site_url");
     v.infoPhone = r && !r->booking_site_phone.isNull() ? r->booking_site_phone
-                                                        : entry("reservation_site_phone");
+                                                       : entry("reservation_site_phone");
     return v;
 }
 

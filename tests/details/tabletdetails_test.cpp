@@ -1,0 +1,577 @@
+#include <QTest>
+
+#include "core/queryformat.h"
+#include "details/infopopover.h"
+#include "platform/ui/activityindicator.h"
+#include "details/pushnotificationcell.h"
+#include "flightmaps/showfullmapview.h"
+#include "platform/foundation/device.h"
+#include "platform/services/openurl.h"
+#include "platform/ui/switch.h"
+#include "platform/ui/toolbar.h"
+#include "search/noteseditors.h"
+#include "services/trips/tripsservice.h"
+#include "tabletdetailsfixture.h"
+#include "trips/addtripspopover.h"
+
+using namespace jl;
+
+namespace {
+
+using Names = QStringList;
+
+}  // namespace
+
+// ---------------------------------------------------------------- tool bar
+
+TEST_F(TabletDetailsTest, ToolBarOrders) {
+    struct Case {
+        const char* name;
+        bool fromTrips, filed;
+        int flights;
+        bool portrait;
+        Names items;
+    };
+    const Case cases[] = {
+        {"trip flight, portrait", true, false, 2, true,
+         {"Trips", "fixed", "Flights", "flexible", "title", "flexible", "fixed", "settings"}},
+        {"trip flight, landscape", true, false, 2, false,
+         {"Trips", "flexible", "title", "flexible", "settings"}},
+        {"filed, portrait", false, true, 2, true,
+         {"Trips", "fixed", "Flights", "flexible", "title", "flexible", "fixed", "settings"}},
+        {"not filed, portrait", false, false, 2, true,
+         {"Trips", "fixed", "Flights", "fixed", "Map", "flexible", "title", "flexible", "settings",
+          "fixed", "AddtoTrip"}},
+        {"not filed, landscape", false, false, 2, false,
+         {"Trips", "fixed", "Map", "fixed", "flexible", "title", "flexible", "settings", "fixed",
+          "AddtoTrip"}},
+        {"one flight", false, false, 1, true,
+         {"Trips", "fixed", "flexible", "title", "flexible", "settings", "fixed", "AddtoTrip"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.TripList.clear();
+        state.selectedTripFlight = nullptr;
+        state.isFromTrips = false;
+        const FlightList flights = parse(c.flights == 2 ? todays("501") + todays("502", "S", {}, "200")
+                                                        : todays("501"));
+        const auto f = flights.first();
+        if (c.fromTrips) fromTrips(f);
+        if (c.filed) {
+            fromTrips(f);
+            state.selectedTripFlight = nullptr;
+            state.isFromTrips = false;
+        }
+        openShell(c.portrait);
+        show(f);
+        EXPECT_EQ(details->isExists(), c.fromTrips || c.filed);
+        EXPECT_EQ(details->toolbarItemNames(), c.items);
+        window.reset();
+        shell = nullptr;
+        settle();
+    }
+}
+
+TEST_F(TabletDetailsTest, TurningToLandscapeClosesTheFlightListAndDropsItsButton) {
+    const FlightList flights = parse(todays("501") + todays("502", "S", {}, "200"));
+    show(flights.first(), true);
+    details->statusButAction();
+    ASSERT_TRUE(details->flightsPopView());
+    EXPECT_TRUE(details->flightsPopView()->isPopoverVisible());
+    EXPECT_EQ(details->flightsPopView()->popoverContentSize(), QSize(320, 640));
+    EXPECT_EQ(details->flightsPopView()->arrowDirection(), ui::PopoverArrowDirectionUp);
+    details->statusButAction();  // a second tap while it is open does nothing
+    EXPECT_EQ(ui::PopoverController::visiblePopovers().size(), 1);
+
+    turn(ui::InterfaceOrientation::LandscapeLeft);
+    EXPECT_FALSE(details->flightsPopView());
+    EXPECT_TRUE(ui::PopoverController::visiblePopovers().isEmpty());
+    EXPECT_FALSE(details->toolbarItemNames().contains("Flights"));
+    EXPECT_TRUE(details->isVertical() == false && state.isVertical == false);
+}
+
+// ---------------------------------------------------------------- cards
+
+TEST_F(TabletDetailsTest, RunningPositionsOfTheNotesAndTheAlertRow) {
+    struct Case {
+        const char* name;
+        bool alerts, trip;
+        int alertRow, addNotes;
+    };
+    const Case cases[] = {
+        {"searched", false, false, -1, 925},
+        {"searched with alerts", true, false, 915, 1053},
+        {"trip flight without booking data", false, true, -1, 965},
+        {"trip flight with alerts", true, true, 915, 1093},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        jl::UserDefaults::standard().removeObject(QStringLiteral("DefaultNotification"));
+        if (c.alerts) alertsOn();
+        state.TripList.clear();
+        state.selectedTripFlight = nullptr;
+        state.isFromTrips = false;
+        const auto f = parse(todays()).first();
+        if (c.trip) fromTrips(f);
+        show(f);
+        EXPECT_EQ(top("alertRow"), c.alertRow);
+        EXPECT_EQ(top("addNotesButton"), c.addNotes);
+        EXPECT_EQ(details->contentHeight(), c.addNotes - 10 + 70);
+        EXPECT_EQ(top("departureTicket"), 25);
+        EXPECT_EQ(top("arrivalTicket"), 280);
+        EXPECT_EQ(top("mapCard"), 534);
+    }
+}
+
+TEST_F(TabletDetailsTest, AlertRowOnlyForFlightsThatCanStillChange) {
+    alertsOn();
+    struct Case {
+        const char* shown;      // the flight's status code
+        const char* tripAnswer; // the trip flight's stored answer's, or none
+        bool row;
+    };
+    const Case cases[] = {{"S", nullptr, true}, {"L", nullptr, false}, {"C", nullptr, false},
+                          {"A", nullptr, true}, {"S", "L", false},     {"S", "C", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.shown) + "/" + (c.tripAnswer ? c.tripAnswer : "-"));
+        state.TripList.clear();
+        state.selectedTripFlight = nullptr;
+        state.isFromTrips = false;
+        const FlightList flights = parse(todays("501", c.shown) + todays("502", "S", {}, "200"));
+        const auto f = flights.first();
+        if (c.tripAnswer) {
+            // The trip flight's stored answer tells another state than the shown one.
+            auto stored = flights.last();
+            stored->StatusCode = QLatin1String(c.tripAnswer);
+            fromTrips(f)->qzobj = stored;
+        }
+        show(f);
+        EXPECT_EQ(details->card("alertRow") != nullptr, c.row);
+    }
+}
+
+TEST_F(TabletDetailsTest, ConfirmationCardHeightsAndTheRunningPosition) {
+    struct Case {
+        const char* supplier;
+        const char* booking;
+        int height, notesAt;  // the card's height; where "Add Notes" then sits
+    };
+    // 915 + the confirmation rows (54 airline, 44 booking) + 40, the button 10 lower.
+    const Case cases[] = {{"AA7Q2K", "", 54, 1019}, {"", "B-1", 51, 1009}, {"AA7Q2K", "B-1", 93, 1063}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.supplier) + "/" + c.booking);
+        state.TripList.clear();
+        const auto f = parse(todays()).first();
+        auto tf = fromTrips(f);
+        tf->airObj = std::make_shared<AirObject>();
+        tf->airObj->reserveObject = std::make_shared<ReservationObject>();
+        tf->airObj->reserveObject->supplier_conf_num = QLatin1String(c.supplier);
+        tf->airObj->reserveObject->booking_site_conf_num = QLatin1String(c.booking);
+        show(f);
+        QWidget* card = details->card("confirmationCard");
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->y(), 915);
+        EXPECT_EQ(card->height(), c.height);
+        EXPECT_EQ(top("addNotesButton"), c.notesAt);
+    }
+}
+
+TEST_F(TabletDetailsTest, TripCardsFollowEachOther) {
+    const auto f = parse(todays()).first();
+    auto tf = fromTrips(f);
+    tf->airlineConfirmationNumber = "QX7TZL";
+    std::vector<ArchiveValue> people;
+    for (const char* name : {"Ada", ""}) {
+        auto p = ArchiveValue::dictionary();
+        p.insert("passenger_name", ArchiveValue::string(QLatin1String(name)));
+        people.push_back(p);
+    }
+    tf->passengers = people;
+    auto res = ArchiveValue::dictionary();
+    res.insert("reservation_site", ArchiveValue::string(""));  // empty counts as missing
+    res.insert("reservation_site_phone", ArchiveValue::string("555-0199"));
+    tf->reservations = res;
+    tf->ConfNumber = "Aisle seat";
+    show(f);
+    // 915: confirmation (54) -> 969; passengers 40 below, 2 x 44 + 20 high, +138 -> 1107;
+    // booking 20 below, +175 -> 1282; +40 -> the notes at 1322.
+    EXPECT_EQ(top("confirmationCard"), 915);
+    EXPECT_EQ(top("passengersCard"), 1009);
+    EXPECT_EQ(details->card("passengersCard")->height(), 108);
+    EXPECT_EQ(top("travellersCard"), -1);
+    EXPECT_EQ(top("bookingCard"), 1127);
+    EXPECT_EQ(top("notesCard"), 1322);
+    EXPECT_EQ(details->noteText(), "Aisle seat");
+    EXPECT_EQ(top("addNotesButton"), -1);
+}
+
+TEST_F(TabletDetailsTest, RotationKeepsTheScrollPositionAndTheAlertRow) {
+    alertsOn();
+    show(parse(todays()).first(), true);
+    PushNotificationCell* row = details->pushCellInfo();
+    ASSERT_NE(row, nullptr);
+    details->setScrollOffset(300);
+    ASSERT_EQ(details->scrollOffset(), 300);
+    QScrollArea* before = details->scrollView();
+    turn(ui::InterfaceOrientation::LandscapeLeft);
+    EXPECT_NE(details->scrollView(), before);
+    EXPECT_EQ(details->scrollOffset(), 300);
+    EXPECT_EQ(details->pushCellInfo(), row) << "the alert row is made once";
+    EXPECT_EQ(details->card("alertRow"), row);
+    EXPECT_FALSE(row->isVertical());
+    EXPECT_EQ(top("departureTicket"), 25);
+    EXPECT_EQ(details->card("departureTicket")->x(), 55);
+}
+
+// ---------------------------------------------------------------- popovers
+
+TEST_F(TabletDetailsTest, PopoverSizesAndReshowingAfterATurn) {
+    show(parse(todays()).first(), true);
+    details->settingsAction();
+    ASSERT_TRUE(details->settingsPop());
+    EXPECT_EQ(details->settingsPop()->popoverContentSize(), QSize(320, 416));
+    ui::PopoverController* settings = details->settingsPop();
+    const QRect before = settings->anchorRect();
+
+    turn(ui::InterfaceOrientation::LandscapeLeft);
+    runMainLoopUntil([&] { return settings->anchorRect() != before; }, 2);
+    EXPECT_EQ(details->settingsPop(), settings) << "the settings survive the rebuild";
+    EXPECT_TRUE(settings->isPopoverVisible());
+    EXPECT_NE(settings->anchorRect(), before);
+    details->dismissPopoverSetting();
+
+    details->saveAction();
+    ASSERT_TRUE(details->popview());
+    EXPECT_EQ(details->popview()->popoverContentSize(), QSize(320, 450));
+    details->saveAction();  // open: nothing more
+    EXPECT_EQ(ui::PopoverController::visiblePopovers().size(), 1);
+    details->cancelSaveTrip();
+    EXPECT_FALSE(details->popview());
+
+    details->addNotesAction();
+    ASSERT_TRUE(details->notesPop());
+    EXPECT_EQ(details->notesPop()->popoverContentSize(), QSize(320, 200));
+    EXPECT_EQ(details->notesPop()->arrowDirection(), ui::PopoverArrowDirectionDown);
+
+    details->dismissAllPopOvers();
+    EXPECT_TRUE(ui::PopoverController::visiblePopovers().isEmpty());
+}
+
+TEST_F(TabletDetailsTest, ShareButtonOpensTheSharePopover) {
+    show(parse(todays()).first(), true);
+    QTest::mouseClick(details->moreOptionsButton(), Qt::LeftButton);
+    ASSERT_TRUE(details->SCont());
+    EXPECT_TRUE(details->SCont()->isPopoverVisible());
+    ASSERT_TRUE(details->shareCont());
+    EXPECT_FALSE(details->shareCont()->sharers().isEmpty());
+    EXPECT_EQ(details->SCont()->arrowDirection(), ui::PopoverArrowDirectionDown);
+    details->dismissPopoverShare();
+    EXPECT_FALSE(details->SCont());
+}
+
+TEST_F(TabletDetailsTest, SavedToTripsSaysSoAndReturnsToTheTrips) {
+    show(parse(todays()).first());
+    details->saveAction();
+    ASSERT_TRUE(details->popview());
+    QPointer<JetloreDetails> screen(details);
+    details->savedToTrips("Trip");
+    EXPECT_EQ(screen->lastUpdatedTime()->text(), "Flight added Successfully!");
+    EXPECT_FALSE(screen->popview());
+    EXPECT_EQ(stack(right()), QStringList{"RightViewController"});
+}
+
+// ---------------------------------------------------------------- notes
+
+TEST_F(TabletDetailsTest, ANoteOfATripFlightIsSavedUnderItsOwnTrip) {
+    state.tripStore().tripsTableMigration();
+    TripsService& trips = services().trips();
+    const auto f = parse(todays()).first();
+    auto tf = trips.tripFlightFromFlight(f);
+    trips::TripPtr own;
+    ASSERT_EQ(trips.fileIntoNewTrip("Own", tf, &own), trips::FileResult::Saved);
+    trips::TripPtr other;
+    ASSERT_EQ(trips.fileIntoNewTrip("Other", trips.tripFlightFromFlight(parse(todays("9", "S", {}, "900")).first()), &other),
+              trips::FileResult::Saved);
+    trips.reload();
+    for (const auto& t : trips.trips())
+        for (const auto& x : t->tripFlights)
+            if (x->FlightNumber == "100") tf = x;
+    state.selectedTripFlight = tf;
+    state.isFromTrips = true;
+    // Another screen picked the other trip meanwhile.
+    for (const auto& t : trips.trips())
+        if (t->tripName == "Other") state.selTrip = t;
+    const auto picked = state.selTrip;
+    ASSERT_TRUE(picked);
+    const int pickedStatus = picked->Status;
+    show(f);
+    details->updateNotes("Gate change likely");
+    EXPECT_EQ(details->noteText(), "Gate change likely");
+    EXPECT_EQ(picked->Status, pickedStatus) << "the other trip is not touched";
+
+    trips.reload();
+    QString stored;
+    QString storedIn;
+    for (const auto& t : trips.trips())
+        for (const auto& x : t->tripFlights)
+            if (x->FlightNumber == "100") {
+                stored = x->ConfNumber;
+                storedIn = t->tripName;
+            }
+    EXPECT_EQ(stored, "Gate change likely");
+    EXPECT_EQ(storedIn, "Own");
+}
+
+TEST_F(TabletDetailsTest, ANoteOfASearchedFlightStaysWithTheRecord) {
+    const auto f = parse(todays()).first();
+    show(f);
+    ASSERT_NE(details->card("addNotesButton"), nullptr);
+    details->updateNotes("Meet Bob");
+    EXPECT_EQ(f->notes, "Meet Bob");
+    EXPECT_NE(details->card("notesCard"), nullptr);
+    EXPECT_EQ(details->card("addNotesButton"), nullptr);
+}
+
+// ---------------------------------------------------------------- reservation popover
+
+class InfoPopOverTest : public TabletDetailsTest {
+protected:
+    void SetUp() override {
+        TabletDetailsTest::SetUp();
+        setOpenURLHandler([this](const QUrl& u) {
+            opened << u.toString();
+            return true;
+        });
+    }
+    void TearDown() override {
+        setOpenURLHandler({});
+        TabletDetailsTest::TearDown();
+    }
+    InfoPopOver* openInfo(const std::function<void(TripFlight&)>& fill) {
+        const auto f = parse(todays()).first();
+        fill(*fromTrips(f));
+        show(f);
+        details->reservationClick();
+        return details->webPopView()
+                   ? qobject_cast<InfoPopOver*>(details->webPopView()->contentViewController())
+                   : nullptr;
+    }
+    QStringList opened;
+};
+
+TEST_F(InfoPopOverTest, RowsWebFirstAndTheTripItValueWins) {
+    auto dict = [](const char* url, const char* phone) {
+        auto res = ArchiveValue::dictionary();
+        res.insert("reservation_site", ArchiveValue::string("Desk"));
+        if (url) res.insert("reservation_site_url", ArchiveValue::string(QLatin1String(url)));
+        if (phone) res.insert("reservation_site_phone", ArchiveValue::string(QLatin1String(phone)));
+        return res;
+    };
+    InfoPopOver* info = openInfo([&](TripFlight& tf) { tf.reservations = dict("a.com", "555"); });
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(details->webPopView()->popoverContentSize(), QSize(320, 90));
+    EXPECT_EQ(info->webButton()->geometry(), QRect(0, 0, 320, 45));
+    EXPECT_EQ(info->phoneButton()->geometry(), QRect(0, 45, 320, 45));
+
+    // An empty TripIt address: no web button, whatever the device entry says.
+    state.TripList.clear();
+    info = openInfo([&](TripFlight& tf) {
+        tf.reservations = dict("a.com", nullptr);
+        tf.airObj = std::make_shared<AirObject>();
+        tf.airObj->reserveObject = std::make_shared<ReservationObject>();
+        tf.airObj->reserveObject->booking_site_name = "Site";
+        tf.airObj->reserveObject->booking_site_url = "";
+        tf.airObj->reserveObject->booking_site_phone = "1-800";
+    });
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->webButton(), nullptr);
+    EXPECT_EQ(info->phoneButton()->geometry(), QRect(0, 0, 320, 45));
+    EXPECT_EQ(details->webPopView()->popoverContentSize(), QSize(320, 45));
+}
+
+TEST_F(InfoPopOverTest, OnlyWebAddressesAndDialCharactersLeave) {
+    struct Case {
+        const char* website;
+        const char* opened;  // after "Continue"; none: nothing
+    };
+    const Case cases[] = {
+        {"https://x.example", "https://x.example"},
+        {"http://x.example/p", "http://x.example/p"},
+        {"www.example.com/trips", "http://www.example.com/trips"},
+        {"javascript:alert(1)", nullptr},
+        {"file:///etc/passwd", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.website);
+        opened.clear();
+        InfoPopOver info;
+        info.setWebsite(QLatin1String(c.website));
+        info.view();
+        info.webClick();
+        ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
+        ui::AlertView* alert = ui::AlertView::visibleAlerts().first();
+        EXPECT_EQ(alert->message(), "This will open the website in Safari.");
+        EXPECT_EQ(alert->buttonTitles(), (QStringList{"Continue", "No Thanks"}));
+        alert->press(0);
+        EXPECT_EQ(opened, c.opened ? QStringList{QLatin1String(c.opened)} : QStringList{});
+    }
+    // "No Thanks" opens nothing.
+    opened.clear();
+    InfoPopOver info;
+    info.setWebsite("www.example.com");
+    info.view();
+    info.webClick();
+    ui::AlertView::visibleAlerts().first()->press("No Thanks");
+    EXPECT_TRUE(opened.isEmpty());
+
+    // The telephone keeps only what a dialler takes, then tells the delegate.
+    int told = 0;
+    info.setPhone("+1 (800) 555-0199 <script>");
+    info.setDelegate([&] { ++told; });
+    info.phoneClick();
+    EXPECT_EQ(opened, QStringList{"tel:+1(800)555-0199"});
+    EXPECT_EQ(told, 1);
+}
+
+// ---------------------------------------------------------------- detail map
+
+TEST_F(TabletDetailsTest, MapStateDateLineAndProgress) {
+    struct Case {
+        const char* dep;
+        const char* arr;
+        bool timeStamp;
+    };
+    const Case cases[] = {{"-10", "5", true}, {"0", "-15", true}, {"-5", "5", false}, {"10", "9", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.dep) + "/" + c.arr);
+        const auto f = parse(todays("501", "A",
+                                    QByteArray("DepartureAirportTimeZoneOffset=\"") + c.dep +
+                                        "\" ArrivalAirportTimeZoneOffset=\"" + c.arr + "\""))
+                           .first();
+        state.timeStamp = !c.timeStamp;
+        show(f);
+        EXPECT_EQ(state.timeStamp, c.timeStamp);
+        EXPECT_TRUE(state.isFlightSelected);
+        EXPECT_FALSE(state.isAsded);
+        EXPECT_EQ(state.airLineName, f->AirlineName + " 100");
+        ASSERT_NE(details->map(), nullptr);
+        EXPECT_EQ(details->map()->size(), QSize(500, 280));
+    }
+}
+
+TEST_F(TabletDetailsTest, MapProgressIsThePercentCompletedInHundredths) {
+    // Departed 10:00, arriving 20:00, it is 13:42 of the pinned day: 37 %.
+    pinNow(QDateTime(QDate(2011, 6, 15), QTime(13, 42), Qt::UTC));
+    const auto f = parse(DetailTest::flightXml(
+                             "FlightHistoryId=\"7\" StatusCode=\"A\" Status=\"En Route\" "
+                             "ScheduledGateDepartureDate=\"2011-06-15T10:00:00\" "
+                             "ScheduledGateArrivalDate=\"2011-06-15T20:00:00\" "
+                             "ActualGateDepartureDate=\"2011-06-15T10:00:00\" "
+                             "DepartureAirportTimeZoneOffset=\"0\" ArrivalAirportTimeZoneOffset=\"0\""))
+                       .first();
+    show(f);
+    EXPECT_NEAR(state.flightPosition, 0.37, 1e-6);
+}
+
+TEST_F(TabletDetailsTest, AMissingAirportFallsBackToTheFlightsOwn) {
+    // The state still holds the airports of an earlier flight.
+    auto stale = std::make_shared<AggregatedAirport>();
+    stale->AirportCode = "SYD";
+    stale->Latitude = "-33.9";
+    stale->Longitude = "151.2";
+    state.sourceAirport = stale;
+    state.destAirport = stale;
+    const auto f =
+        parse(todays(), "<Airport AirportCode=\"LAX\" Name=\"Los Angeles\" Latitude=\"33.94\" "
+                        "Longitude=\"-118.4\"/>")
+            .first();
+    show(f);
+    ASSERT_TRUE(state.sourceAirport && state.destAirport);
+    EXPECT_EQ(state.sourceAirport->AirportCode, "JFK");
+    EXPECT_NE(state.sourceAirport->Latitude, "-33.9");
+    EXPECT_EQ(state.sourceAirport->Latitude, f->Latitude) << "the flight's completed place";
+    EXPECT_EQ(state.destAirport->AirportCode, "LAX");
+}
+
+TEST_F(TabletDetailsTest, FullMapVariantAndTheAirportItOpensOn) {
+    EXPECT_EQ(JetloreDetails::fullMapClassName(4.0), "ShowFullMapView");
+    EXPECT_EQ(JetloreDetails::fullMapClassName(3.2), "ShowFullMapView");
+    EXPECT_EQ(JetloreDetails::fullMapClassName(4.1), "ShowFullMapView_4");
+
+    struct Case {
+        double version;
+        const char* card;
+        const char* screen;
+        int ticket;
+    };
+    const Case cases[] = {{4.0, "mapCard", "ShowFullMapView", 0},
+                          {4.1, "departureTicket", "ShowFullMapView_4", 1},
+                          {4.2, "arrivalTicket", "ShowFullMapView_4", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.card);
+        DeviceProfile::current().systemVersion = c.version;
+        show(parse(todays()).first());
+        QWidget* card = details->card(QLatin1String(c.card));
+        ASSERT_NE(card, nullptr);
+        // The transparent button over the card is its last child.
+        auto buttons = card->findChildren<ui::Button*>(Qt::FindDirectChildrenOnly);
+        ASSERT_FALSE(buttons.isEmpty());
+        QTest::mouseClick(buttons.last(), Qt::LeftButton);
+        auto* screen = qobject_cast<ShowFullMapView*>(right()->topViewController());
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screenClassName(screen), c.screen);
+        EXPECT_EQ(screen->isTickectSelected(), c.ticket);
+        EXPECT_EQ(screen->qzObj(), details->qzObj());
+    }
+}
+
+// ---------------------------------------------------------------- refresh
+
+class TabletRefresh : public TabletDetailsTest {
+protected:
+    void SetUp() override {
+        TabletDetailsTest::SetUp();
+        startStandin();
+        flightData().setMode(standin::FlightDataService::Mode::Fixture);
+        state.requestedURL =
+            query::byFlightURL(QStringLiteral("AA"), QStringLiteral("100"), QDate(2011, 6, 15));
+    }
+    // Presses the refresh button and lets the poll run until it stops.
+    void refresh() {
+        ASSERT_TRUE(details->refreshBut()->isVisible());
+        QTest::mouseClick(details->refreshBut(), Qt::LeftButton);
+        EXPECT_FALSE(details->refreshBut()->isVisible());
+        auto* spinner = ui::viewWithTag<ui::ActivityIndicator>(details->toolBarView(),
+                                                               JetloreDetails::kSpinnerTag);
+        ASSERT_NE(spinner, nullptr);
+        EXPECT_EQ(spinner->geometry(),
+                  QRect(details->refreshBut()->pos() + QPoint(10, 10), QSize(20, 20)));
+        ASSERT_TRUE(runMainLoopUntil([&] { return details->refreshBut()->isVisible(); }, 10));
+        EXPECT_FALSE(spinner->isAnimating());
+    }
+};
+
+TEST_F(TabletRefresh, AnAnswerRebuildsTheScreenAndAFailureSaysSo) {
+    const auto f = parse(todays()).first();
+    fromTrips(f);
+    state.TripList.clear();  // the flight left the trips meanwhile
+    show(f, true);
+    QScrollArea* column = details->scrollView();
+    flightData().setFixture(DetailTest::answerXml(todays("400", "L") + todays("501", "L")));
+    Clock::advance(200);  // past the history cache
+    refresh();
+    EXPECT_TRUE(alertMessages().isEmpty());
+    EXPECT_EQ(details->qzObj()->FlightHistoryId, "501");
+    EXPECT_EQ(details->qzObj()->StatusCode, "L");
+    EXPECT_NE(details->scrollView(), column) << "laid out again";
+    EXPECT_FALSE(state.isFromTrips) << "in no trip any more";
+    EXPECT_EQ(state.selectedTripFlight, nullptr);
+    EXPECT_TRUE(details->toolbarItemNames().contains("AddtoTrip"));
+    EXPECT_TRUE(details->lastUpdatedTime()->text().startsWith("lastupdated"));
+
+    server->stop();
+    Clock::advance(200);
+    refresh();
+    EXPECT_EQ(alertMessages(), QStringList{"NetworkUnavailable"});
+    EXPECT_EQ(details->qzObj()->FlightHistoryId, "501") << "the flight is kept";
+}
