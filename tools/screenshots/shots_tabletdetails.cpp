@@ -13,7 +13,7 @@
 #include "platform/ui/popover.h"
 #include "platform/ui/rotation.h"
 #include "platform/ui/transitions.h"
-#include "search/mainviewcontroller.h"
+#include "shell/mainviewcontroller.h"
 #include "services/services.h"
 #include "shots.h"
 
