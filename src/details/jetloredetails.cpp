@@ -9,6 +9,7 @@
 #include "core/flightobject.h"
 #include "core/notificationnames.h"
 #include "core/tripmodel.h"
+#include "details/bookingrows.h"
 #include "details/infopopover.h"
 #include "details/popovershareviewcontroller.h"
 #include "details/pushnotificationcell.h"
@@ -120,6 +121,8 @@ void JetloreDetails::viewDidLoad() {
     if (qzObj_ && qzObj_->trackingId().isEmpty()) qzObj_->createTrackingID();
     computeIsExists();
     selectedTF_ = state.selectedTripFlight;
+    if (selectedTF_ && selectedTF_->airObj)
+        tripItNote_ = details::loadTripItNote(trips_, *selectedTF_);
     updateAirportData();
     ui::setBackgroundColor(view(), Qt::transparent);
     updateLayout(isVertical_);
@@ -555,11 +558,10 @@ void JetloreDetails::updatePopovers() {
 // ---------------------------------------------------------------- notes
 
 QString JetloreDetails::noteText() const {
-    AppDelegateState& state = appDelegate();
-    if (isTripItFlight() && known(tripItNote_)) return tripItNote_;
-    if (state.selectedTripFlight && known(state.selectedTripFlight->ConfNumber))
-        return state.selectedTripFlight->ConfNumber;
-    return qzObj_ ? qzObj_->notes : QString();
+    const AppDelegateState& state = appDelegate();
+    return details::chooseNote(isFromTrips() ? tripItNote_ : std::nullopt,
+                               state.selectedTripFlight.get(), qzObj_.get())
+        .text;
 }
 
 void JetloreDetails::addNotesAction() { openNotes(false); }
@@ -589,24 +591,11 @@ void JetloreDetails::presentNotes(bool animated) {
 }
 
 void JetloreDetails::updateNotes(const QString& text) {
-    AppDelegateState& state = appDelegate();
-    const std::shared_ptr<TripFlight> tf = state.selectedTripFlight;
-    if (tf && tf->airObj) {
-        tripItNote_ = text;
-    } else if (tf) {
-        tf->ConfNumber = text;
-        tf->Status = 2;
-        // The flight's own trip, found now: the application's selected trip may
-        // have been changed by another screen since the flight was opened.
-        if (const std::shared_ptr<TripObject> trip = trips_.tripOf(tf)) {
-            trip->Status = 2;
-            trips_.saveTrip(trip);
-            trips_.saveFlight(*tf, trip);
-        }
-        trips_.markChangedAndSync();
-    } else if (qzObj_) {
-        qzObj_->notes = text;  // a searched flight keeps its note in memory
-    }
+    // A TripIt flight's note goes to the notes store, a device trip flight's to the
+    // trip that holds it (found now) and the next trip sync, a searched flight's
+    // stays with its record.
+    details::saveNote(trips_, appDelegate().selectedTripFlight, isFromTrips(), tripItNote_,
+                      qzObj_.get(), text);
     closePopover(notesPop_, true);
     updateLayout(isVertical_);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 #include <QScrollArea>
 
@@ -11,6 +12,7 @@
 #include "details/popovershareviewcontroller.h"
 #include "details/pushnotificationcell.h"
 #include "platform/mapview/mapview.h"
+#include "platform/ui/navigationcontroller.h"
 #include "platform/ui/popover.h"
 #include "platform/ui/viewcontroller.h"
 #include "trips/addtripspopover.h"
@@ -220,7 +222,8 @@ private:
         webPopView_;
     QPointer<ui::NavigationController> settingsNav_, notesNav_, shareNav_;
     QPointer<PopoverShareViewController> shareCont_;
-    QString tripItNote_;
+    // The note of a TripIt flight opened from its trip (the notes store keeps it).
+    std::optional<QString> tripItNote_;
 
     DetailRefresh refresh_;
     bool observing_ = false;

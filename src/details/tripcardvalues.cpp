@@ -4,6 +4,7 @@
 
 #include "core/tripitrecords.h"
 #include "core/tripmodel.h"
+#include "details/bookingrows.h"
 
 namespace jl {
 
@@ -19,12 +20,13 @@ TripCardValues tripCardValues(const TripFlight& tf) {
     const ArchiveValue& res = tf.reservations;
     auto entry = [&res](const char* key) { return res.value(QLatin1String(key)).toString(); };
 
-    if (r && (!r->booking_site_conf_num.isEmpty() || !r->supplier_conf_num.isEmpty())) {
-        v.airlineConf = r->supplier_conf_num;
-        v.bookingConf = r->booking_site_conf_num;
-    } else {
-        v.airlineConf = tf.airlineConfirmationNumber;
-    }
+    // The numbers and the site as the detail screens read them.
+    const details::BookingInfo info = details::bookingInfo(&tf);
+    v.airlineConf = info.airlineConf;
+    v.bookingConf = info.bookingConf;
+    v.siteName = info.siteName;
+    v.siteUrl = info.siteUrl;
+    v.sitePhone = info.sitePhone;
 
     if (tf.airObj && tf.airObj->Traveler) {
         for (const auto& t : *tf.airObj->Traveler) {
@@ -48,15 +50,6 @@ TripCardValues tripCardValues(const TripFlight& tf) {
         }
     }
 
-    if (r) {
-        v.siteName = r->booking_site_name;
-        v.siteUrl = r->booking_site_url;
-        v.sitePhone = r->booking_site_phone;
-    } else {
-        v.siteName = entry("reservation_site");
-        v.siteUrl = entry("reservation_site_url");
-        v.sitePhone = entry("reservation_site_phone");
-    }
     v.infoWebsite =
         r && !r->booking_site_url.isNull() ? r->booking_site_url : entry("reservation_site_url");
     v.infoPhone = r && !r->booking_site_phone.isNull() ? r->booking_site_phone

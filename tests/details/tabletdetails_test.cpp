@@ -2,11 +2,11 @@
 
 #include "core/queryformat.h"
 #include "details/infopopover.h"
-#include "platform/ui/activityindicator.h"
 #include "details/pushnotificationcell.h"
 #include "flightmaps/showfullmapview.h"
 #include "platform/foundation/device.h"
 #include "platform/services/openurl.h"
+#include "platform/ui/activityindicator.h"
 #include "platform/ui/switch.h"
 #include "platform/ui/toolbar.h"
 #include "search/noteseditors.h"
@@ -33,19 +33,43 @@ TEST_F(TabletDetailsTest, ToolBarOrders) {
         Names items;
     };
     const Case cases[] = {
-        {"trip flight, portrait", true, false, 2, true,
+        {"trip flight, portrait",
+         true,
+         false,
+         2,
+         true,
          {"Trips", "fixed", "Flights", "flexible", "title", "flexible", "fixed", "settings"}},
-        {"trip flight, landscape", true, false, 2, false,
+        {"trip flight, landscape",
+         true,
+         false,
+         2,
+         false,
          {"Trips", "flexible", "title", "flexible", "settings"}},
-        {"filed, portrait", false, true, 2, true,
+        {"filed, portrait",
+         false,
+         true,
+         2,
+         true,
          {"Trips", "fixed", "Flights", "flexible", "title", "flexible", "fixed", "settings"}},
-        {"not filed, portrait", false, false, 2, true,
+        {"not filed, portrait",
+         false,
+         false,
+         2,
+         true,
          {"Trips", "fixed", "Flights", "fixed", "Map", "flexible", "title", "flexible", "settings",
           "fixed", "AddtoTrip"}},
-        {"not filed, landscape", false, false, 2, false,
+        {"not filed, landscape",
+         false,
+         false,
+         2,
+         false,
          {"Trips", "fixed", "Map", "fixed", "flexible", "title", "flexible", "settings", "fixed",
           "AddtoTrip"}},
-        {"one flight", false, false, 1, true,
+        {"one flight",
+         false,
+         false,
+         1,
+         true,
          {"Trips", "fixed", "flexible", "title", "flexible", "settings", "fixed", "AddtoTrip"}},
     };
     for (const Case& c : cases) {
@@ -53,8 +77,8 @@ TEST_F(TabletDetailsTest, ToolBarOrders) {
         state.TripList.clear();
         state.selectedTripFlight = nullptr;
         state.isFromTrips = false;
-        const FlightList flights = parse(c.flights == 2 ? todays("501") + todays("502", "S", {}, "200")
-                                                        : todays("501"));
+        const FlightList flights =
+            parse(c.flights == 2 ? todays("501") + todays("502", "S", {}, "200") : todays("501"));
         const auto f = flights.first();
         if (c.fromTrips) fromTrips(f);
         if (c.filed) {
@@ -126,8 +150,8 @@ TEST_F(TabletDetailsTest, RunningPositionsOfTheNotesAndTheAlertRow) {
 TEST_F(TabletDetailsTest, AlertRowOnlyForFlightsThatCanStillChange) {
     alertsOn();
     struct Case {
-        const char* shown;      // the flight's status code
-        const char* tripAnswer; // the trip flight's stored answer's, or none
+        const char* shown;       // the flight's status code
+        const char* tripAnswer;  // the trip flight's stored answer's, or none
         bool row;
     };
     const Case cases[] = {{"S", nullptr, true}, {"L", nullptr, false}, {"C", nullptr, false},
@@ -157,7 +181,8 @@ TEST_F(TabletDetailsTest, ConfirmationCardHeightsAndTheRunningPosition) {
         int height, notesAt;  // the card's height; where "Add Notes" then sits
     };
     // 915 + the confirmation rows (54 airline, 44 booking) + 40, the button 10 lower.
-    const Case cases[] = {{"AA7Q2K", "", 54, 1019}, {"", "B-1", 51, 1009}, {"AA7Q2K", "B-1", 93, 1063}};
+    const Case cases[] = {
+        {"AA7Q2K", "", 54, 1019}, {"", "B-1", 51, 1009}, {"AA7Q2K", "B-1", 93, 1063}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.supplier) + "/" + c.booking);
         state.TripList.clear();
@@ -290,7 +315,9 @@ TEST_F(TabletDetailsTest, ANoteOfATripFlightIsSavedUnderItsOwnTrip) {
     trips::TripPtr own;
     ASSERT_EQ(trips.fileIntoNewTrip("Own", tf, &own), trips::FileResult::Saved);
     trips::TripPtr other;
-    ASSERT_EQ(trips.fileIntoNewTrip("Other", trips.tripFlightFromFlight(parse(todays("9", "S", {}, "900")).first()), &other),
+    ASSERT_EQ(trips.fileIntoNewTrip(
+                  "Other", trips.tripFlightFromFlight(parse(todays("9", "S", {}, "900")).first()),
+                  &other),
               trips::FileResult::Saved);
     trips.reload();
     for (const auto& t : trips.trips())
@@ -441,7 +468,8 @@ TEST_F(TabletDetailsTest, MapStateDateLineAndProgress) {
         const char* arr;
         bool timeStamp;
     };
-    const Case cases[] = {{"-10", "5", true}, {"0", "-15", true}, {"-5", "5", false}, {"10", "9", false}};
+    const Case cases[] = {
+        {"-10", "5", true}, {"0", "-15", true}, {"-5", "5", false}, {"10", "9", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.dep) + "/" + c.arr);
         const auto f = parse(todays("501", "A",
@@ -462,13 +490,14 @@ TEST_F(TabletDetailsTest, MapStateDateLineAndProgress) {
 TEST_F(TabletDetailsTest, MapProgressIsThePercentCompletedInHundredths) {
     // Departed 10:00, arriving 20:00, it is 13:42 of the pinned day: 37 %.
     pinNow(QDateTime(QDate(2011, 6, 15), QTime(13, 42), Qt::UTC));
-    const auto f = parse(DetailTest::flightXml(
-                             "FlightHistoryId=\"7\" StatusCode=\"A\" Status=\"En Route\" "
-                             "ScheduledGateDepartureDate=\"2011-06-15T10:00:00\" "
-                             "ScheduledGateArrivalDate=\"2011-06-15T20:00:00\" "
-                             "ActualGateDepartureDate=\"2011-06-15T10:00:00\" "
-                             "DepartureAirportTimeZoneOffset=\"0\" ArrivalAirportTimeZoneOffset=\"0\""))
-                       .first();
+    const auto f =
+        parse(DetailTest::flightXml(
+                  "FlightHistoryId=\"7\" StatusCode=\"A\" Status=\"En Route\" "
+                  "ScheduledGateDepartureDate=\"2011-06-15T10:00:00\" "
+                  "ScheduledGateArrivalDate=\"2011-06-15T20:00:00\" "
+                  "ActualGateDepartureDate=\"2011-06-15T10:00:00\" "
+                  "DepartureAirportTimeZoneOffset=\"0\" ArrivalAirportTimeZoneOffset=\"0\""))
+            .first();
     show(f);
     EXPECT_NEAR(state.flightPosition, 0.37, 1e-6);
 }
@@ -481,10 +510,10 @@ TEST_F(TabletDetailsTest, AMissingAirportFallsBackToTheFlightsOwn) {
     stale->Longitude = "151.2";
     state.sourceAirport = stale;
     state.destAirport = stale;
-    const auto f =
-        parse(todays(), "<Airport AirportCode=\"LAX\" Name=\"Los Angeles\" Latitude=\"33.94\" "
-                        "Longitude=\"-118.4\"/>")
-            .first();
+    const auto f = parse(todays(),
+                         "<Airport AirportCode=\"LAX\" Name=\"Los Angeles\" Latitude=\"33.94\" "
+                         "Longitude=\"-118.4\"/>")
+                       .first();
     show(f);
     ASSERT_TRUE(state.sourceAirport && state.destAirport);
     EXPECT_EQ(state.sourceAirport->AirportCode, "JFK");

@@ -22,7 +22,8 @@ protected:
             d.removeObject(QLatin1String(key));
     }
     void TearDown() override {
-        for (auto* p : jl::ui::PopoverController::visiblePopovers()) p->dismissPopoverAnimated(false);
+        for (auto* p : jl::ui::PopoverController::visiblePopovers())
+            p->dismissPopoverAnimated(false);
         details = nullptr;
         TabletTest::TearDown();
     }
@@ -45,7 +46,8 @@ protected:
         return DetailTest::flightXml(
             QByteArray("FlightHistoryId=\"") + id + "\" StatusCode=\"" + code +
                 "\" Status=\"Scheduled\" ScheduledGateDepartureDate=\"2011-06-15T16:00:00\" "
-                "ScheduledGateArrivalDate=\"2011-06-15T19:10:00\" " + attrs,
+                "ScheduledGateArrivalDate=\"2011-06-15T19:10:00\" " +
+                attrs,
             "JFK", "LAX", number);
     }
 

@@ -13,8 +13,8 @@
 #include "platform/ui/popover.h"
 #include "platform/ui/rotation.h"
 #include "platform/ui/transitions.h"
-#include "shell/mainviewcontroller.h"
 #include "services/services.h"
+#include "shell/mainviewcontroller.h"
 #include "shots.h"
 
 namespace {
@@ -46,20 +46,19 @@ QByteArray flight(const char* id, const char* number, const char* attrs) {
 // Two flights of the shots' day; the first one is shown.
 std::shared_ptr<FlightObject> answer(jl::shots::Env& env) {
     auto& state = env.state();
-    state.parseAnswer(
-        "<FlightHistoryGetRecordsResponse>" +
-        flight("4711", "117",
-               "StatusCode=\"A\" Status=\"En Route\" "
-               "ScheduledGateDepartureDate=\"2011-06-15T08:00:00\" "
-               "ScheduledGateArrivalDate=\"2011-06-15T11:10:00\" "
-               "EstimatedGateDepartureDate=\"2011-06-15T08:20:00\" "
-               "EstimatedGateArrivalDate=\"2011-06-15T11:25:00\" "
-               "ActualGateDepartureDate=\"2011-06-15T08:20:00\"") +
-        flight("4712", "33",
-               "StatusCode=\"S\" Status=\"Scheduled\" "
-               "ScheduledGateDepartureDate=\"2011-06-15T18:00:00\" "
-               "ScheduledGateArrivalDate=\"2011-06-15T21:10:00\"") +
-        "</FlightHistoryGetRecordsResponse>");
+    state.parseAnswer("<FlightHistoryGetRecordsResponse>" +
+                      flight("4711", "117",
+                             "StatusCode=\"A\" Status=\"En Route\" "
+                             "ScheduledGateDepartureDate=\"2011-06-15T08:00:00\" "
+                             "ScheduledGateArrivalDate=\"2011-06-15T11:10:00\" "
+                             "EstimatedGateDepartureDate=\"2011-06-15T08:20:00\" "
+                             "EstimatedGateArrivalDate=\"2011-06-15T11:25:00\" "
+                             "ActualGateDepartureDate=\"2011-06-15T08:20:00\"") +
+                      flight("4712", "33",
+                             "StatusCode=\"S\" Status=\"Scheduled\" "
+                             "ScheduledGateDepartureDate=\"2011-06-15T18:00:00\" "
+                             "ScheduledGateArrivalDate=\"2011-06-15T21:10:00\"") +
+                      "</FlightHistoryGetRecordsResponse>");
     state.parsingState = 0;
     state.StatusQuery = 0;
     return state.JetloreObjects->isEmpty() ? nullptr : state.JetloreObjects->first();
@@ -176,8 +175,8 @@ JL_SHOT("tablet-JetloreDetails-tripit", 4.2) {
     r->booking_site_phone = QStringLiteral("1-800-555-0142");
     air->reserveObject = r;
     QList<std::shared_ptr<jl::Traveler>> travellers;
-    for (auto [first, last, ticket] : {std::tuple{"Grace", "Hopper", "0012345678901"},
-                                       std::tuple{"Alan", "Turing", ""}}) {
+    for (auto [first, last, ticket] :
+         {std::tuple{"Grace", "Hopper", "0012345678901"}, std::tuple{"Alan", "Turing", ""}}) {
         auto t = std::make_shared<jl::Traveler>();
         t->first_name = QLatin1String(first);
         t->last_name = QLatin1String(last);
