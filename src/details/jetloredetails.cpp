@@ -171,8 +171,19 @@ void JetloreDetails::layBottomImage() {
 
 // ---------------------------------------------------------------- tool bar
 
+namespace {
+// A view replaced by a rebuild goes once the event that asked for the rebuild is
+// over: one of its buttons may be the sender.
+void retire(QWidget* w) {
+    if (!w) return;
+    w->hide();
+    w->setObjectName(QString());
+    w->deleteLater();
+}
+}  // namespace
+
 void JetloreDetails::addToolBarWithTitle() {
-    delete toolBar_.data();
+    retire(toolBar_);
     const int width = isVertical_ ? 726 : 655;
     toolBar_ = new ui::Toolbar(QRect(0, 0, width, kToolbarHeight), view());
     ui::setTag(toolBar_, kToolbarTag);
@@ -278,7 +289,7 @@ void JetloreDetails::returnToMap() {
 // ---------------------------------------------------------------- top bar
 
 void JetloreDetails::createTopBar() {
-    delete topBar_.data();
+    retire(topBar_);
     const QSize size = isVertical_ ? QSize(726, 910) : QSize(664, 652);
     topBar_ = new ui::ImageView(QRect(QPoint(0, kToolbarHeight), size),
                                 QStringLiteral("leftbg.png"), view());
@@ -336,7 +347,7 @@ void JetloreDetails::createTopBar() {
 
 void JetloreDetails::createToolBar() {
     const QString text = lastUpdatedTime_ ? lastUpdatedTime_->text() : QString();
-    delete toolBarView_.data();
+    retire(toolBarView_);
     const int width = isVertical_ ? 708 : 634;
     const int top = isVertical_ ? 135 + 761 : 135 + 505;
     toolBarView_ = new ui::View(QRect(20, top, width, kBottomBarHeight), view());

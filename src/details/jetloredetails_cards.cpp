@@ -11,7 +11,6 @@
 #include "details/pushnotificationcell.h"
 #include "details/tripcardvalues.h"
 #include "flightmaps/flightends.h"
-#include "flightmaps/markers.h"
 #include "flightmaps/routeviews.h"
 #include "flightmaps/showfullmapview.h"
 #include "platform/foundation/clock.h"
@@ -22,6 +21,7 @@
 #include "platform/ui/imageview.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
+#include "screenkit/markers.h"
 
 namespace jl {
 
@@ -100,7 +100,10 @@ void JetloreDetails::createScrollBar() {
         if (map_) map_->setParent(view());
         if (pushCellInfo_) pushCellInfo_->hide();
         if (map_) map_->hide();
-        delete scrollView_.data();
+        // The old column goes once the event that asked for the rebuild is over.
+        scrollView_->hide();
+        scrollView_->setObjectName(QString());
+        scrollView_->deleteLater();
     }
     const int width = isVertical_ ? 708 : 634, height = isVertical_ ? 761 : 505;
     const int contentWidth = isVertical_ ? 688 : 614;
