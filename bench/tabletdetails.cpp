@@ -120,7 +120,8 @@ struct Screen {
         QCoreApplication::processEvents();
     }
     ~Screen() {
-        for (auto* p : jl::ui::PopoverController::visiblePopovers()) p->dismissPopoverAnimated(false);
+        for (auto* p : jl::ui::PopoverController::visiblePopovers())
+            p->dismissPopoverAnimated(false);
         window.setRootViewController(nullptr);
         jl::AppDelegateState::setShared(nullptr);
         jl::LocalStore::setShared(nullptr);
