@@ -537,8 +537,8 @@ void JetloreDetails::showArrAirport() { openFullMap(2); }
 
 void JetloreDetails::openFullMap(int ticket) {
     if (!navigationController()) return;
-    const bool four =
-        fullMapClassName(DeviceProfile::current().systemVersion) == QLatin1String("ShowFullMapView_4");
+    const bool four = fullMapClassName(DeviceProfile::current().systemVersion) ==
+                      QLatin1String("ShowFullMapView_4");
     ShowFullMapView* screen =
         four ? new ShowFullMapView_4(services_) : new ShowFullMapView(services_);
     screen->setQzObj(qzObj_);
