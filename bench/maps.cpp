@@ -14,9 +14,9 @@
 
 #include "core/appstate.h"
 #include "core/routegeometry.h"
-#include "flightmaps/overlaybuilders.h"
-#include "flightmaps/routeviews.h"
 #include "platform/mapview/mapview.h"
+#include "screenkit/overlaybuilders.h"
+#include "screenkit/routeviews.h"
 
 namespace {
 

@@ -19,8 +19,6 @@
 #include "core/localstore.h"
 #include "figures.h"
 #include "flightdata.h"
-#include "flightmaps/overlaybuilders.h"
-#include "flightmaps/tripsmapview.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/userdefaults.h"
@@ -30,8 +28,10 @@
 #include "platform/ui/transitions.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
+#include "screenkit/overlaybuilders.h"
 #include "search/qzlistflights.h"
 #include "services/services.h"
+#include "trips/tripsmapview.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include <QIcon>
 
-#include "airport/placeslistpane.h"
 #include "core/answerrecords.h"
 #include "core/appstate.h"
 #include "core/flightobject.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/transitions.h"
 #include "platform/ui/view.h"
+#include "screenkit/placeslistpane.h"
 #include "services/places/placessearch.h"
 #include "services/services.h"
 

@@ -2,11 +2,11 @@
 #include <QPointer>
 #include <memory>
 
-#include "airport/airportmaphost.h"
-#include "airport/placeslistpane.h"
+#include "airport/airportscreens.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/view.h"
 #include "platform/ui/viewcontroller.h"
+#include "screenkit/placeslistpane.h"
 #include "services/airports/favouriteairports.h"
 
 namespace jl {

@@ -1,6 +1,5 @@
-#include "airport/airportmaphost.h"
-
 #include "airport/airportscreens.h"
+
 #include "core/answerrecords.h"
 #include "core/appstate.h"
 #include "core/flightobject.h"

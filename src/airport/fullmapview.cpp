@@ -7,10 +7,8 @@
 #include "core/answerrecords.h"
 #include "core/appstate.h"
 #include "core/flightcard.h"
+#include "core/flightends.h"
 #include "core/flightobject.h"
-#include "flightmaps/flightends.h"
-#include "flightmaps/overlaybuilders.h"
-#include "flightmaps/routeviews.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/runloop.h"
@@ -19,6 +17,8 @@
 #include "platform/ui/imageview.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/view.h"
+#include "screenkit/overlaybuilders.h"
+#include "screenkit/routeviews.h"
 #include "screenkit/screenstate.h"
 
 namespace jl {

@@ -10,11 +10,11 @@
 #include <optional>
 
 #include "airport/categorybar.h"
-#include "airport/placemark.h"
 #include "platform/mapview/mapview.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "screenkit/markers.h"
+#include "screenkit/placemark.h"
 #include "services/places/placessearch.h"
 
 namespace jl {

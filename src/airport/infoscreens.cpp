@@ -1,6 +1,5 @@
 #include "airport/infoscreens.h"
 
-#include "airport/infochrome.h"
 #include "airport/showwebpage.h"
 #include "core/answerrecords.h"
 #include "core/codelookups.h"
@@ -9,6 +8,7 @@
 #include "platform/ui/activityindicator.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/navigationcontroller.h"
+#include "screenkit/infochrome.h"
 
 namespace jl {
 

@@ -3,7 +3,6 @@
 #include <QLocale>
 #include <cmath>
 
-#include "airport/infochrome.h"
 #include "core/appstate.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/strings.h"
@@ -14,6 +13,7 @@
 #include "platform/ui/editmenu.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/navigationcontroller.h"
+#include "screenkit/infochrome.h"
 #include "screenkit/screenstate.h"
 #include "services/location/positionservice.h"
 #include "services/places/placessearch.h"

@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QLocale>
 
-#include "airport/infochrome.h"
 #include "airport/showwebpage.h"
 #include "core/answerrecords.h"
 #include "platform/foundation/strings.h"
@@ -11,6 +10,7 @@
 #include "platform/ui/alertview.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/navigationcontroller.h"
+#include "screenkit/infochrome.h"
 #include "services/services.h"
 #include "services/weather/weatherfeed.h"
 

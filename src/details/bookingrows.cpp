@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "airport/infochrome.h"
 #include "core/flightobject.h"
 #include "core/tripitrecords.h"
 #include "core/tripmodel.h"
 #include "platform/foundation/strings.h"
+#include "screenkit/infochrome.h"
 #include "services/trips/tripsservice.h"
 
 namespace jl::details {

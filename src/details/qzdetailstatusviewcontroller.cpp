@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "airport/airportdetails.h"
-#include "airport/placeslistpane.h"
 #include "core/flightcard.h"
 #include "core/flightobject.h"
 #include "core/notificationnames.h"
@@ -28,11 +27,12 @@
 #include "platform/ui/transitions.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
+#include "screenkit/addtripspanel.h"
+#include "screenkit/placeslistpane.h"
 #include "search/noteseditors.h"
 #include "services/mapimage/mapimageclient.h"
 #include "services/services.h"
 #include "services/trips/tripsservice.h"
-#include "trips/addtripspanel.h"
 
 namespace jl {
 namespace {

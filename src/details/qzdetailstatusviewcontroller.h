@@ -10,8 +10,7 @@
 #include "details/bookingrows.h"
 #include "details/flightsharesheet.h"
 
-#include "airport/airportmaphost.h"
-#include "airport/placeslistpane.h"
+#include "airport/airportscreens.h"
 #include "core/statusquery.h"
 #include "details/alerts/alertswitch.h"
 #include "details/detailrefresh.h"
@@ -21,7 +20,8 @@
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/tableview.h"
 #include "platform/ui/viewcontroller.h"
-#include "trips/addtripspanel.h"
+#include "screenkit/addtripspanel.h"
+#include "screenkit/placeslistpane.h"
 
 namespace jl {
 

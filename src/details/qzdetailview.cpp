@@ -10,9 +10,9 @@
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/transitions.h"
 #include "platform/ui/view.h"
+#include "screenkit/addtripspanel.h"
 #include "services/services.h"
 #include "services/trips/tripsservice.h"
-#include "trips/addtripspanel.h"
 
 namespace jl {
 

@@ -8,7 +8,7 @@
 #include "platform/ui/popover.h"
 #include "platform/ui/tableview.h"
 #include "platform/ui/viewcontroller.h"
-#include "trips/addtripspanel.h"
+#include "screenkit/addtripspanel.h"
 
 namespace jl {
 

@@ -3,7 +3,7 @@
 #include <QRect>
 #include <memory>
 
-#include "airport/airportmaphost.h"
+#include "airport/airportscreens.h"
 #include "platform/ui/popover.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/viewcontroller.h"

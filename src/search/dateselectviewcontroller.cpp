@@ -5,8 +5,8 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/strings.h"
 #include "platform/ui/navigationcontroller.h"
+#include "screenkit/searchsupport.h"
 #include "search/pickerchrome.h"
-#include "search/searchsupport.h"
 
 namespace jl {
 

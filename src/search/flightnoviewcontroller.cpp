@@ -7,7 +7,7 @@
 #include "platform/ui/imageview.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
-#include "search/searchsupport.h"
+#include "screenkit/searchsupport.h"
 
 namespace jl {
 

@@ -4,7 +4,7 @@
 #include "core/codelookups.h"
 #include "core/tripmodel.h"
 #include "platform/foundation/strings.h"
-#include "search/searchsupport.h"
+#include "screenkit/searchsupport.h"
 
 namespace jl {
 

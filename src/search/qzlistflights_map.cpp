@@ -2,14 +2,10 @@
 // 4.0 and the overlay builders of QZListFlights_4.
 #include <QPointer>
 
+#include "core/flightends.h"
 #include "core/historyobj.h"
 #include "core/mapstyle.h"
 #include "details/qzdetailstatusviewcontroller.h"
-#include "flightmaps/bannerview.h"
-#include "flightmaps/flightends.h"
-#include "flightmaps/overlaybuilders.h"
-#include "flightmaps/routeviews.h"
-#include "flightmaps/searchmapdrawing.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/runloop.h"
@@ -17,8 +13,12 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
+#include "screenkit/bannerview.h"
 #include "screenkit/markers.h"
+#include "screenkit/overlaybuilders.h"
+#include "screenkit/routeviews.h"
 #include "screenkit/screenstate.h"
+#include "screenkit/searchmapdrawing.h"
 #include "search/qzlistflights.h"
 #include "services/services.h"
 

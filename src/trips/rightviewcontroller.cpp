@@ -5,7 +5,6 @@
 #include "core/appstate.h"
 #include "core/flightobject.h"
 #include "flightmaps/tabletmapscreens.h"
-#include "flightmaps/tripsmapview.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/runloop.h"
@@ -25,6 +24,7 @@
 #include "trips/plenkosetview.h"
 #include "trips/tripslistlogic.h"
 #include "trips/tripsmapside.h"
+#include "trips/tripsmapview.h"
 
 namespace jl {
 

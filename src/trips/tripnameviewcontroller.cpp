@@ -9,9 +9,9 @@
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/view.h"
+#include "screenkit/addtripspanel.h"
 #include "services/services.h"
 #include "services/trips/tripsservice.h"
-#include "trips/addtripspanel.h"
 
 namespace jl {
 

@@ -1,9 +1,9 @@
 #include "tripsmapside.h"
 
-#include "flightmaps/routeviews.h"
 #include "platform/foundation/device.h"
 #include "platform/ui/transitions.h"
 #include "platform/ui/view.h"
+#include "screenkit/routeviews.h"
 
 namespace jl {
 

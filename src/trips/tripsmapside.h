@@ -2,7 +2,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "flightmaps/tripsmapview.h"
+#include "trips/tripsmapview.h"
 
 namespace jl {
 

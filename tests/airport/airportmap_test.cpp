@@ -7,18 +7,18 @@
 #include "airport/fullmapview.h"
 #include "airport/infoscreens.h"
 #include "airport/placedetails.h"
-#include "airport/placeslistpane.h"
 #include "airport/weatherscreens.h"
 #include "core/answerrecords.h"
 #include "core/recents.h"
 #include "details/detailfixture.h"
 #include "details/neighbourscreens.h"
-#include "flightmaps/overlaybuilders.h"
 #include "placesservice.h"
 #include "platform/mapview/mapview.h"
 #include "platform/sqlite/statement.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/transitions.h"
+#include "screenkit/overlaybuilders.h"
+#include "screenkit/placeslistpane.h"
 
 using namespace jl;
 

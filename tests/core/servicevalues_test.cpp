@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "core/servicevalues.h"
-#include "search/searchsupport.h"
+#include "screenkit/searchsupport.h"
 
 namespace {
 

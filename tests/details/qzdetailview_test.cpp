@@ -12,8 +12,8 @@
 #include "platform/ui/textfield.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/transitions.h"
+#include "screenkit/addtripspanel.h"
 #include "services/trips/triphooks.h"
-#include "trips/addtripspanel.h"
 
 using namespace jl;
 

@@ -5,11 +5,11 @@
 #include "../tablet/tabletfixture.h"
 #include "core/historyobj.h"
 #include "core/mapstyle.h"
-#include "flightmaps/overlaybuilders.h"
-#include "flightmaps/routeviews.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/mapview/mapview.h"
 #include "screenkit/markers.h"
+#include "screenkit/overlaybuilders.h"
+#include "screenkit/routeviews.h"
 
 // The tablet shell with a result map pushed on its right pane the way the search
 // pane pushes it, on flights between airports of the reference table; maps change

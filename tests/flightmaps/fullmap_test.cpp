@@ -1,13 +1,13 @@
 // The tablet's one-flight map: the variant by system, the airport it opens on,
 // the toolbar, favourites, popovers, and its category bar with the place search.
 #include "airport/categorybar.h"
-#include "airport/placemark.h"
 #include "core/recents.h"
 #include "flightmaps/showfullmapview.h"
 #include "flightmapsfixture.h"
 #include "placesservice.h"
 #include "platform/foundation/device.h"
 #include "platform/ui/segmentedcontrol.h"
+#include "screenkit/placemark.h"
 #include "services/airports/favouriteairports.h"
 
 using namespace jl;

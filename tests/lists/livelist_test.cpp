@@ -3,8 +3,8 @@
 #include "core/queryformat.h"
 #include "details/qzdetailstatusviewcontroller.h"
 #include "listfixture.h"
+#include "screenkit/searchsupport.h"
 #include "search/searchflightviewcontroller.h"
-#include "search/searchsupport.h"
 
 using namespace jl;
 

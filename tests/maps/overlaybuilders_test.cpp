@@ -1,4 +1,4 @@
-#include "flightmaps/overlaybuilders.h"
+#include "screenkit/overlaybuilders.h"
 
 #include "mapsfixture.h"
 

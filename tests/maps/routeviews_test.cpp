@@ -1,4 +1,4 @@
-#include "flightmaps/routeviews.h"
+#include "screenkit/routeviews.h"
 
 #include <optional>
 

@@ -5,11 +5,11 @@
 #include "../lists/listfixture.h"
 #include "core/mapstyle.h"
 #include "details/qzdetailstatusviewcontroller.h"
-#include "flightmaps/overlaybuilders.h"
-#include "flightmaps/routeviews.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/mapview/mapview.h"
 #include "screenkit/markers.h"
+#include "screenkit/overlaybuilders.h"
+#include "screenkit/routeviews.h"
 #include "search/mapselectview.h"
 
 // The result list flipped to its map, on flights between airports of the

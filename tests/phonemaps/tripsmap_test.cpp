@@ -3,16 +3,16 @@
 #include <QPainter>
 
 #include "core/appstate.h"
-#include "flightmaps/bannerview.h"
-#include "flightmaps/overlaybuilders.h"
-#include "flightmaps/routeviews.h"
-#include "flightmaps/tripsmapview.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/transitions.h"
+#include "screenkit/bannerview.h"
 #include "screenkit/markers.h"
+#include "screenkit/overlaybuilders.h"
+#include "screenkit/routeviews.h"
 #include "support/appfixture.h"
 #include "trips/tripsmapside.h"
+#include "trips/tripsmapview.h"
 
 using namespace jl;
 

@@ -1,9 +1,9 @@
 // The phone trips screen's Trips/Map control and the lookup a tapped bubble starts.
 #include "../tripscreens/tripscreenfixture.h"
-#include "flightmaps/tripsmapview.h"
 #include "platform/mapview/mapview.h"
 #include "platform/ui/transitions.h"
 #include "screenkit/markers.h"
+#include "trips/tripsmapview.h"
 
 using namespace jl;
 

@@ -7,11 +7,11 @@
 #include "platform/ui/searchbar.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/textfield.h"
+#include "screenkit/searchsupport.h"
 #include "search/airportsearchviewcontroller.h"
 #include "search/dateselectviewcontroller.h"
 #include "search/flightnoviewcontroller.h"
 #include "search/flightsearchviewcontroller.h"
-#include "search/searchsupport.h"
 #include "search/timeselectviewcontroller.h"
 #include "searchfixture.h"
 

@@ -6,8 +6,8 @@
 #include "core/queryformat.h"
 #include "platform/foundation/notifications.h"
 #include "platform/ui/pendingtransition.h"
+#include "screenkit/searchsupport.h"
 #include "search/dateselectviewcontroller.h"
-#include "search/searchsupport.h"
 
 using namespace jl;
 using ui::InterfaceOrientation;

@@ -1,16 +1,16 @@
 // The tablet's trips pane in the shell: its layout and size modes, its toolbar,
 // its rows, the status lookup of a trip flight and deleting one.
 #include "core/tripstore.h"
-#include "flightmaps/overlaybuilders.h"
-#include "flightmaps/tripsmapview.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/activityindicator.h"
 #include "platform/ui/imageview.h"
+#include "screenkit/overlaybuilders.h"
 #include "services/oauth/tqoauthapi.h"
 #include "services/tripit/tripitclient.h"
 #include "services/trips/triphooks.h"
 #include "services/trips/tripsservice.h"
 #include "tabletfixture.h"
+#include "trips/tripsmapview.h"
 
 using namespace jl;
 using Mode = RightViewController::SizeMode;

@@ -1,8 +1,8 @@
 #include <QApplication>
 
+#include "screenkit/addtripspanel.h"
 #include "services/trips/tripfiling.h"
 #include "services/trips/tripsservice.h"
-#include "trips/addtripspanel.h"
 #include "trips/addtripspopover.h"
 #include "tripscreenfixture.h"
 

@@ -3,7 +3,6 @@
 
 #include "airport/airportdetails.h"
 #include "airport/fullmapview.h"
-#include "airport/placeslistpane.h"
 #include "core/answerrecords.h"
 #include "core/flightobject.h"
 #include "details/qzdetailstatusviewcontroller.h"
@@ -12,6 +11,7 @@
 #include "platform/mapview/mapview.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/transitions.h"
+#include "screenkit/placeslistpane.h"
 #include "shots.h"
 
 namespace {

@@ -5,11 +5,11 @@
 
 #include "core/appstate.h"
 #include "core/routegeometry.h"
-#include "flightmaps/overlaybuilders.h"
-#include "flightmaps/routeviews.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/mapview/mapview.h"
 #include "screenkit/markers.h"
+#include "screenkit/overlaybuilders.h"
+#include "screenkit/routeviews.h"
 #include "shots.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include "core/flightobject.h"
 #include "core/tripstore.h"
 #include "details/qzdetailview.h"
-#include "flightmaps/tripsmapview.h"
 #include "platform/mapview/mapview.h"
 #include "platform/ui/popover.h"
 #include "platform/ui/rotation.h"
@@ -16,6 +15,7 @@
 #include "shell/mainviewcontroller.h"
 #include "shots.h"
 #include "trips/rightviewcontroller.h"
+#include "trips/tripsmapview.h"
 
 namespace {
 

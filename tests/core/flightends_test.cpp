@@ -1,4 +1,4 @@
-#include "flightmaps/flightends.h"
+#include "core/flightends.h"
 
 #include <gtest/gtest.h>
 

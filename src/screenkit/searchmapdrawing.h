@@ -6,12 +6,12 @@
 #include <memory>
 #include <optional>
 
+#include "core/flightends.h"
 #include "core/flightobject.h"
 #include "core/flightpathobject.h"
 #include "core/statusquery.h"
-#include "flightmaps/bannerview.h"
-#include "flightmaps/flightends.h"
 #include "platform/mapview/mapview.h"
+#include "screenkit/bannerview.h"
 #include "screenkit/markers.h"
 
 // The drawing of a result list's flights on a map, shared by the phone list's

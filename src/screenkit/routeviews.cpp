@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "core/appstate.h"
-#include "flightmaps/overlaybuilders.h"
 #include "platform/ui/image.h"
 #include "platform/ui/view.h"
+#include "screenkit/overlaybuilders.h"
 #include "screenkit/screenstate.h"
 
 namespace jl {

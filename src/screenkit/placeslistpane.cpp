@@ -1,4 +1,4 @@
-#include "airport/placeslistpane.h"
+#include "screenkit/placeslistpane.h"
 
 #include "platform/foundation/strings.h"
 #include "platform/ui/imageview.h"

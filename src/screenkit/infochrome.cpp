@@ -1,4 +1,4 @@
-#include "airport/infochrome.h"
+#include "screenkit/infochrome.h"
 
 #include "platform/foundation/strings.h"
 #include "platform/ui/imageview.h"

@@ -2,11 +2,11 @@
 
 #include "core/appstate.h"
 #include "core/codelookups.h"
-#include "flightmaps/bannerview.h"
-#include "flightmaps/flightends.h"
-#include "flightmaps/overlaybuilders.h"
-#include "flightmaps/routeviews.h"
+#include "core/flightends.h"
 #include "platform/foundation/clock.h"
+#include "screenkit/bannerview.h"
+#include "screenkit/overlaybuilders.h"
+#include "screenkit/routeviews.h"
 #include "screenkit/screenstate.h"
 
 namespace jl {
