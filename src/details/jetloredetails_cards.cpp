@@ -5,13 +5,12 @@
 
 #include "core/appstate.h"
 #include "core/flightcard.h"
+#include "core/flightends.h"
 #include "core/flightobject.h"
 #include "core/tripmodel.h"
 #include "details/jetloredetails.h"
 #include "details/pushnotificationcell.h"
 #include "details/tripcardvalues.h"
-#include "flightmaps/flightends.h"
-#include "flightmaps/routeviews.h"
 #include "flightmaps/showfullmapview.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
@@ -22,6 +21,7 @@
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
 #include "screenkit/markers.h"
+#include "screenkit/routeviews.h"
 
 namespace jl {
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/ui/viewcontroller.h"
-#include "trips/addtripspanel.h"
+#include "screenkit/addtripspanel.h"
 
 namespace jl {
 
