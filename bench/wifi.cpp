@@ -47,8 +47,8 @@ const QByteArray& frameBytes() {
     return b;
 }
 
-const QString kQuestion = QStringLiteral(
-    "wants to share flight information with you. Do you want to save this flight?");
+const QString kQuestion =
+    QStringLiteral("wants to share flight information with you. Do you want to save this flight?");
 
 // The receiving side's work for one frame: the reader, the decoder, the prompt
 // shown and painted.
@@ -87,8 +87,7 @@ int reportFigures() {
     QCoreApplication::processEvents();
     const bench::Pair prompt = bench::interleaved(
         51, [&] { receiveAndPrompt(window); }, [&] { plainPrompt(window); });
-    fig.timeBelow("Wi-Fi: a received frame read, decoded and prompted", prompt.measured / 1e6,
-                  5.0,
+    fig.timeBelow("Wi-Fi: a received frame read, decoded and prompted", prompt.measured / 1e6, 5.0,
                   "plain alert box " + std::to_string(prompt.baseline / 1e6) + " ms (" +
                       std::to_string(prompt.ratio()) + "x)");
 
@@ -100,8 +99,9 @@ int reportFigures() {
     a.setupWifi();
     runMainLoopUntil([&] { return noDaemon || !a.wifiOwnName().isEmpty(); }, 5);
     if (noDaemon || a.wifiOwnName().isEmpty()) {
-        std::printf("FIGURE\tWi-Fi: a new peer listed after its start\tn/a\t< 2000 ms\t"
-                    "skipped (no Avahi daemon; scripts/private-mdns gives one)\n");
+        std::printf(
+            "FIGURE\tWi-Fi: a new peer listed after its start\tn/a\t< 2000 ms\t"
+            "skipped (no Avahi daemon; scripts/private-mdns gives one)\n");
         return fig.status();
     }
     a.startBrowser();
@@ -113,7 +113,8 @@ int reportFigures() {
     const bool listed = runMainLoopUntil(
         [&] { return !b.wifiOwnName().isEmpty() && a.peers().contains(b.wifiOwnName()); }, 10);
     const double ms = double(t.nsecsElapsed()) / 1e6;
-    std::printf("b=%s a=%s peers=%s\n", qPrintable(b.wifiOwnName()), qPrintable(a.wifiOwnName()), qPrintable(a.peers().join(",")));
+    std::printf("b=%s a=%s peers=%s\n", qPrintable(b.wifiOwnName()), qPrintable(a.wifiOwnName()),
+                qPrintable(a.peers().join(",")));
     fig.timeBelow("Wi-Fi: a new peer listed after its start", listed ? ms : 1e9, 2000.0,
                   listed ? "published and browsed through the Avahi daemon" : "NOT LISTED");
     return fig.status();
