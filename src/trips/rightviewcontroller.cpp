@@ -488,23 +488,19 @@ void RightViewController::backToStatus() {
 // ---------------------------------------------------------------- table
 
 std::shared_ptr<TripObject> RightViewController::tripAt(int section) const {
-    const auto& trips = trips_.trips();
-    return section >= 0 && section < trips.size() ? trips[section] : nullptr;
+    return tripslist::tripAt(trips_.trips(), section);
 }
 
 std::shared_ptr<TripFlight> RightViewController::flightAt(const ui::IndexPath& p) const {
-    auto trip = tripAt(p.section);
-    if (!trip || p.row < 0 || p.row >= trip->tripFlights.size()) return nullptr;
-    return trip->tripFlights[p.row];
+    return tripslist::flightAt(trips_.trips(), p.section, p.row);
 }
 
 int RightViewController::numberOfSectionsInTableView(ui::TableView*) {
-    return std::max<int>(1, int(trips_.trips().size()));
+    return tripslist::sectionCount(trips_.trips());
 }
 
 int RightViewController::numberOfRowsInSection(ui::TableView*, int section) {
-    auto trip = tripAt(section);
-    return trip ? int(trip->tripFlights.size()) : 0;
+    return tripslist::rowCount(trips_.trips(), section);
 }
 
 double RightViewController::heightForHeaderInSection(ui::TableView*, int section) {

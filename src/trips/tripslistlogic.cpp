@@ -1,6 +1,7 @@
 #include "trips/tripslistlogic.h"
 
 #include <QLocale>
+#include <algorithm>
 
 #include "core/appstate.h"
 #include "core/dateformatters.h"
@@ -22,6 +23,23 @@ QString alertsQuestion() {
         "This will disable notifications for this flight. Do you want to continue?"));
 }
 }  // namespace
+
+std::shared_ptr<TripObject> tripAt(const TripList& trips, int section) {
+    return section >= 0 && section < trips.size() ? trips[section] : nullptr;
+}
+
+std::shared_ptr<TripFlight> flightAt(const TripList& trips, int section, int row) {
+    auto trip = tripAt(trips, section);
+    if (!trip || row < 0 || row >= trip->tripFlights.size()) return nullptr;
+    return trip->tripFlights[row];
+}
+
+int sectionCount(const TripList& trips) { return std::max<int>(1, int(trips.size())); }
+
+int rowCount(const TripList& trips, int section) {
+    auto trip = tripAt(trips, section);
+    return trip ? int(trip->tripFlights.size()) : 0;
+}
 
 QString dayText(const QDate& day) {
     const QDate now = Clock::now().date();
