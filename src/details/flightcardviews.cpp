@@ -15,16 +15,6 @@ const QColor kBaggageBlue(37, 87, 182);
 
 bool known(const QString& s) { return !s.isEmpty(); }
 
-ui::Label* label(QWidget* parent, const QRect& frame, double size, bool bold, const QColor& colour,
-                 const QString& text, ui::TextAlignment align = ui::TextAlignment::Left) {
-    auto* l = new ui::Label(frame, parent);
-    l->setFontSize(size, bold);
-    l->setTextColor(colour);
-    l->setTextAlignment(align);
-    l->setText(text);
-    return l;
-}
-
 int measured(const QString& text, double size, bool bold, int maxWidth) {
     return std::min(maxWidth, ui::sizeWithFont(text, ui::systemFont(size, bold)).width());
 }
@@ -63,6 +53,16 @@ T* tagged(T* view, int tag) {
 }
 
 }  // namespace
+
+ui::Label* label(QWidget* parent, const QRect& frame, double size, bool bold, const QColor& colour,
+                 const QString& text, ui::TextAlignment align) {
+    auto* l = new ui::Label(frame, parent);
+    l->setFontSize(size, bold);
+    l->setTextColor(colour);
+    l->setTextAlignment(align);
+    l->setText(text);
+    return l;
+}
 
 // The views of a card row, made once per row kind; fillCard shows a flight in them.
 void makeCardRow(QWidget* v) {

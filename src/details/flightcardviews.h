@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "core/flightcard.h"
+#include "platform/ui/view.h"
 
 namespace jl {
 class FlightObject;
@@ -12,6 +13,10 @@ class FlightObject;
 // the tablet map popover): the strip at the top and the 320 x 145 row of each side.
 // The values come from core/flightcard.h; these only make and fill the views.
 namespace jl::details {
+
+// A label of the detail screens' cards: its font, colour, alignment and text.
+ui::Label* label(QWidget* parent, const QRect& frame, double size, bool bold, const QColor& colour,
+                 const QString& text, ui::TextAlignment align = ui::TextAlignment::Left);
 
 inline constexpr int kCardStripTag = 111;
 inline constexpr int kStripRouteTag = 200, kStripFlightTag = 201, kStripDelayWordTag = 202,

@@ -10,6 +10,7 @@
 #include "core/notificationnames.h"
 #include "core/tripmodel.h"
 #include "details/bookingrows.h"
+#include "details/flightcardviews.h"
 #include "details/infopopover.h"
 #include "details/popovershareviewcontroller.h"
 #include "details/pushnotificationcell.h"
@@ -43,15 +44,7 @@ const QColor kFlightLine = QColor::fromRgbF(0.192f, 0.173f, 0.173f);
 
 bool known(const QString& s) { return !s.isEmpty(); }
 
-ui::Label* label(QWidget* parent, const QRect& frame, double size, bool bold, const QColor& colour,
-                 const QString& text, ui::TextAlignment align = ui::TextAlignment::Left) {
-    auto* l = new ui::Label(frame, parent);
-    l->setFontSize(size, bold);
-    l->setTextColor(colour);
-    l->setTextAlignment(align);
-    l->setText(text);
-    return l;
-}
+using details::label;
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "core/flightends.h"
 #include "core/flightobject.h"
 #include "core/tripmodel.h"
+#include "details/flightcardviews.h"
 #include "details/jetloredetails.h"
 #include "details/pushnotificationcell.h"
 #include "details/tripcardvalues.h"
@@ -34,15 +35,7 @@ const QColor kNotesGreen(52, 141, 0);
 
 bool known(const QString& s) { return !s.isEmpty(); }
 
-ui::Label* label(QWidget* parent, const QRect& frame, double size, bool bold, const QColor& colour,
-                 const QString& text, ui::TextAlignment align = ui::TextAlignment::Left) {
-    auto* l = new ui::Label(frame, parent);
-    l->setFontSize(size, bold);
-    l->setTextColor(colour);
-    l->setTextAlignment(align);
-    l->setText(text);
-    return l;
-}
+using details::label;
 
 // A grey caption over a big figure, centred in a column.
 void column(QWidget* parent, int x, int y, int width, const QString& caption, const QString& value,

@@ -44,15 +44,7 @@ const QColor kTableBackground(84, 99, 124);
 
 bool known(const QString& s) { return !s.isEmpty(); }
 
-ui::Label* label(QWidget* parent, const QRect& frame, double size, bool bold, const QColor& colour,
-                 const QString& text, ui::TextAlignment align = ui::TextAlignment::Left) {
-    auto* l = new ui::Label(frame, parent);
-    l->setFontSize(size, bold);
-    l->setTextColor(colour);
-    l->setTextAlignment(align);
-    l->setText(text);
-    return l;
-}
+using details::label;
 
 }  // namespace
 
