@@ -10,6 +10,9 @@
 #           session bus when one runs, else over the socket in the runtime folder).
 # handover-bus: the same on a private session bus (dbus-run-session).
 # handover-socket: the same without a bus, the socket in a private runtime folder.
+# exports:  the executable exports no symbol of its own (the module needs none; what
+#           nm lists besides the linker's own are template instances the shared
+#           libraries share, weak or unique), and the module refers to none of ours.
 set -u
 case_=$1
 app=$2
@@ -52,6 +55,16 @@ broken)
         fail "did not run on: $(cat "$work/err")"
     grep -q "cannot load the network module" "$work/err" ||
         fail "the failed load was not reported: $(cat "$work/err")"
+    ;;
+exports)
+    command -v nm >/dev/null || fail "nm is missing (package binutils)"
+    nm -D --defined-only "$app" >"$work/exported" || fail "nm failed"
+    own=$(awk '$2 ~ /^[TtDdBbRrGgSs]$/ && $3 !~ /@/ && $3 !~ /^(__bss_start|_edata|_end|_IO_stdin_used)$/' "$work/exported"
+        grep -E ' (_ZN[K]?2jl|jetlore|jl_)' "$work/exported")
+    [ -z "$own" ] || fail "the executable exports: $own"
+    module=$(dirname "$app")/jetlore-net.so
+    ours=$(nm -D --undefined-only "$module" | grep -E '_ZN[K]?2jl|jetlore')
+    [ -z "$ours" ] || fail "the module needs symbols of the executable: $ours"
     ;;
 late)
     for family in phone tablet; do

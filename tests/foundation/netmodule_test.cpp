@@ -4,9 +4,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <future>
 
+#include "platform/foundation/deployment.h"
 #include "platform/foundation/runloop.h"
 #include "platform/services/netmodule.h"
 
@@ -33,6 +35,10 @@ TEST(NetModule, AFileThatIsNoModuleIsRefusedWithTheReason) {
     const QString qtCore =
         loadedLibraryOf(reinterpret_cast<const void*>(&QCoreApplication::applicationDirPath));
     ASSERT_FALSE(qtCore.isEmpty());
+    // A Qt plugin of another kind: refused by its metadata, without loading it.
+    const QString otherPlugin =
+        QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/libqminimal.so");
+    ASSERT_TRUE(QFileInfo::exists(otherPlugin)) << qPrintable(otherPlugin);
 
     struct Case {
         QString path;
@@ -41,48 +47,85 @@ TEST(NetModule, AFileThatIsNoModuleIsRefusedWithTheReason) {
         {dir.filePath(QStringLiteral("absent.so")), "cannot load the network module"},
         {text, "cannot load the network module"},
         {qtCore, "not a network module"},
+        {otherPlugin, "not a network module"},
     };
     for (const Case& c : cases) {
         QString error;
-        EXPECT_EQ(loadNetModuleFrom(c.path, &error), nullptr) << qPrintable(c.path);
+        NetConcerns module;
+        EXPECT_FALSE(loadNetModuleFrom(c.path, &module, &error)) << qPrintable(c.path);
+        EXPECT_EQ(module.transfers, nullptr);
         EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << qPrintable(error);
         EXPECT_TRUE(error.contains(QFileInfo(c.path).fileName())) << qPrintable(error);
     }
+    EXPECT_EQ(dlopen(QFile::encodeName(otherPlugin).constData(), RTLD_NOW | RTLD_NOLOAD), nullptr)
+        << "loaded to be refused";
+}
+
+// The module the application loads: it takes the host's functions and needs no
+// symbol of the program that loads it (this one exports none either).
+TEST(NetModule, TheSharedModuleLoadsAndCallsTheHostThroughItsTable) {
+    const QString path = QStringLiteral(JETLORE_BUILD_MODULE_DIR "/jetlore-net.so");
+    QString error;
+    NetConcerns module;
+    ASSERT_TRUE(loadNetModuleFrom(path, &module, &error)) << qPrintable(error);
+    ASSERT_NE(module.transfers, nullptr);
+    EXPECT_NE(module.transfers, &netTransfers()) << "the linked-in copy, not the file's";
+    EXPECT_TRUE(module.push && module.handOff && module.information && module.localPeers);
+    EXPECT_TRUE(module.transfers->isLoopbackAddress(QStringLiteral("::1")));
+
+    // The deployment's plain-http rule is the host's, read through the table.
+    const QUrl plain(QStringLiteral("http://flights.example/status"));
+    const QString key = QStringLiteral("network/plain_http_hosts");
+    Deployment::shared().set(key, QString());
+    const QString refused = module.transfers->checkFetchableUrl(plain, {});
+    Deployment::shared().set(key, QStringLiteral("flights.example"));
+    const QString allowed = module.transfers->checkFetchableUrl(plain, {});
+    Deployment::shared().reset();
+    EXPECT_TRUE(refused.contains(QLatin1String("plain http"))) << qPrintable(refused);
+    EXPECT_EQ(allowed, QString());
 }
 
 TEST(NetModule, ALinkedInModuleIsTheOneEveryThreadGets) {
     QString why;
     EXPECT_TRUE(netModuleAvailable(&why)) << qPrintable(why);
-    auto other = std::async(std::launch::async, [] { return &netModule(); });
-    NetModule* here = &netModule();
+    auto other = std::async(std::launch::async, [] { return &netTransfers(); });
+    NetTransfers* here = &netTransfers();
     EXPECT_EQ(other.get(), here);
-    EXPECT_EQ(&netModule(), here);
+    EXPECT_EQ(&netTransfers(), here);
     EXPECT_TRUE(netModuleLoaded());
     EXPECT_TRUE(netModuleError().isEmpty());
     // It works: a loopback address is told from a name.
     EXPECT_TRUE(here->isLoopbackAddress(QStringLiteral("127.0.0.1")));
     EXPECT_TRUE(here->isLoopbackAddress(QStringLiteral("::1")));
     EXPECT_FALSE(here->isLoopbackAddress(QStringLiteral("localhost.example")));
+    // One object answers every concern, and it belongs to the main thread.
+    auto* plugin = dynamic_cast<QObject*>(here);
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(qobject_cast<NetPush*>(plugin), &netPush());
+    EXPECT_EQ(qobject_cast<NetHandOff*>(plugin), &netHandOff());
+    EXPECT_EQ(qobject_cast<NetInformation*>(plugin), &netInformation());
+    EXPECT_EQ(qobject_cast<NetLocalPeers*>(plugin), &netLocalPeers());
+    EXPECT_EQ(plugin->thread(), QCoreApplication::instance()->thread());
 }
 
 TEST(NetModule, WithoutTheModuleEveryTransferFailsWithTheReasonAndNothingListens) {
     const QString why = QStringLiteral("cannot load the network module: no such file");
-    std::unique_ptr<NetModule> none = unavailableNetModule(why);
+    const NetConcerns none = unavailableNetModule(why);
     HttpRequest request;
     request.url = QUrl(QStringLiteral("https://flights.example/status"));
 
-    const HttpResponse blocking = none->fetchBlocking(request);
+    const HttpResponse blocking = none.transfers->fetchBlocking(request);
     EXPECT_FALSE(blocking.ok);
     EXPECT_EQ(blocking.error, why);
-    EXPECT_EQ(none->checkFetchableUrl(request.url, {}), why) << "no URL passes";
+    EXPECT_EQ(none.transfers->checkFetchableUrl(request.url, {}), why) << "no URL passes";
 
     // Asynchronous answers come later, from the loop, once; a cancelled one never.
     QList<HttpResponse> answers;
     int cancelledCalls = 0;
-    none->fetchAsync(request, [&](const HttpResponse& r) { answers << r; });
+    none.transfers->fetchAsync(request, [&](const HttpResponse& r) { answers << r; });
     const quint64 cancelled =
-        none->fetchAsync(request, [&](const HttpResponse&) { ++cancelledCalls; });
-    none->cancelFetch(cancelled);
+        none.transfers->fetchAsync(request, [&](const HttpResponse&) { ++cancelledCalls; });
+    none.transfers->cancelFetch(cancelled);
     EXPECT_TRUE(answers.isEmpty()) << "answered before the caller returned";
     ASSERT_TRUE(runMainLoopUntil([&] { return !answers.isEmpty(); }, 5));
     runMainLoopUntil([] { return false; }, 0.05);
@@ -95,15 +138,15 @@ TEST(NetModule, WithoutTheModuleEveryTransferFailsWithTheReasonAndNothingListens
     PushService::Handlers push;
     push.didRegister = [&](const QByteArray&) { failed = QStringLiteral("registered"); };
     push.didFail = [&](const QString& e) { failed = e; };
-    none->pushRegister(QUrl(QStringLiteral("https://push.example/connect")), push);
+    none.push->open(QUrl(QStringLiteral("https://push.example/connect")), push);
     ASSERT_TRUE(runMainLoopUntil([&] { return !failed.isEmpty(); }, 5));
     EXPECT_EQ(failed, why);
-    EXPECT_FALSE(none->pushConnected());
+    EXPECT_FALSE(none.push->isOpen());
 
     QObject owner;
-    EXPECT_EQ(none->listenLocal(QStringLiteral("jetlore-test-channel"), &owner, {}), nullptr);
-    EXPECT_FALSE(none->sendLocal(QStringLiteral("jetlore-test-channel"), "jetlore://x"));
-    EXPECT_EQ(none->localNetworkStatus(), 0);
+    EXPECT_EQ(none.handOff->listen(QStringLiteral("jetlore-test-channel"), &owner, {}), nullptr);
+    EXPECT_FALSE(none.handOff->send(QStringLiteral("jetlore-test-channel"), "jetlore://x"));
+    EXPECT_EQ(none.information->localNetworkStatus(), 0);
 }
 
 }  // namespace

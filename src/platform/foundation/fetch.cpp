@@ -13,24 +13,24 @@ QByteArray HttpResponse::header(const QByteArray& name) const {
 // The transfers live in the network module, loaded by the first of them.
 
 QString checkFetchableUrl(const QUrl& url, const HttpHeaders& headers) {
-    return netModule().checkFetchableUrl(url, headers);
+    return netTransfers().checkFetchableUrl(url, headers);
 }
 
 QString checkRedirect(const QUrl& from, const QUrl& to, const HttpHeaders& headers) {
-    return netModule().checkRedirect(from, to, headers);
+    return netTransfers().checkRedirect(from, to, headers);
 }
 
 HttpResponse fetchBlocking(const HttpRequest& request) {
-    return netModule().fetchBlocking(request);
+    return netTransfers().fetchBlocking(request);
 }
 
 quint64 fetchAsync(const HttpRequest& request, FetchCallback done) {
-    return netModule().fetchAsync(request, std::move(done));
+    return netTransfers().fetchAsync(request, std::move(done));
 }
 
 void cancelFetch(quint64 id) {
     // Nothing can run before the module is there.
-    if (netModuleLoaded()) netModule().cancelFetch(id);
+    if (netModuleLoaded()) netTransfers().cancelFetch(id);
 }
 
 }  // namespace jl

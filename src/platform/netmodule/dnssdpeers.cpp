@@ -11,7 +11,6 @@
 #include <deque>
 
 #include "localpeers.h"
-#include "platform/foundation/runloop.h"
 
 namespace jl::net {
 

@@ -1,5 +1,5 @@
-// The network module's entry: Qt's network library behind the NetModule
-// interface.
+// The network module's plugin: Qt's network library behind one interface a
+// concern.
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include <QNetworkInterface>
 #include <QTimer>
 
+#include "host.h"
 #include "localpeers.h"
 #include "platform/services/netmodule.h"
 #include "pushconnection.h"
@@ -57,8 +58,23 @@ bool anyLocalInterface() {
     return false;
 }
 
-class Module : public NetModule {
+}  // namespace
+
+class NetPlugin : public QObject,
+                  public NetModule,
+                  public NetTransfers,
+                  public NetPush,
+                  public NetHandOff,
+                  public NetInformation,
+                  public NetLocalPeers {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.jetlore.NetModule/1")
+    Q_INTERFACES(jl::NetModule jl::NetTransfers jl::NetPush jl::NetHandOff jl::NetInformation
+                     jl::NetLocalPeers)
+
 public:
+    void attach(const NetHost& table) override { setHost(table); }
+
     QString checkFetchableUrl(const QUrl& url, const HttpHeaders& headers) override {
         return net::checkFetchableUrl(url, headers);
     }
@@ -74,17 +90,17 @@ public:
     void cancelFetch(quint64 id) override { net::cancelFetch(id); }
     bool isLoopbackAddress(const QString& host) override { return net::isLoopbackAddress(host); }
 
-    void pushRegister(const QUrl& url, PushService::Handlers handlers) override {
+    void open(const QUrl& url, PushService::Handlers handlers) override {
         if (!push_) push_ = new PushConnection;
         push_->open(url, std::move(handlers));
     }
-    void pushUnregister() override {
+    void close() override {
         if (push_) push_->close();
     }
-    bool pushConnected() override { return push_ && push_->isOpen(); }
+    bool isOpen() override { return push_ && push_->isOpen(); }
 
-    QObject* listenLocal(const QString& path, QObject* parent,
-                         std::function<void(const QByteArray&)> received) override {
+    QObject* listen(const QString& path, QObject* parent,
+                    std::function<void(const QByteArray&)> received) override {
         QLocalSocket probe;
         probe.connectToServer(path);
         if (probe.waitForConnected(200)) return nullptr;  // someone listens already
@@ -126,7 +142,7 @@ public:
         });
         return server;
     }
-    bool sendLocal(const QString& path, const QByteArray& line) override {
+    bool send(const QString& path, const QByteArray& line) override {
         QLocalSocket s;
         s.connectToServer(path);
         if (!s.waitForConnected(1000)) return false;
@@ -157,8 +173,7 @@ public:
         }
         return anyLocalInterface() ? 1 : 0;
     }
-    QMetaObject::Connection watchNetwork(QObject* receiver,
-                                         std::function<void()> changed) override {
+    QMetaObject::Connection watch(QObject* receiver, std::function<void()> changed) override {
         if (QNetworkInformation* info = informationBackend())
             return QObject::connect(info, &QNetworkInformation::reachabilityChanged, receiver,
                                     [changed = std::move(changed)] { changed(); });
@@ -194,11 +209,6 @@ private:
     PushConnection* push_ = nullptr;
 };
 
-}  // namespace
-
 }  // namespace jl::net
 
-extern "C" __attribute__((visibility("default"))) jl::NetModule* jetlore_net_module() {
-    static jl::net::Module module;
-    return &module;
-}
+#include "module.moc"

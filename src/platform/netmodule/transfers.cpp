@@ -15,9 +15,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/foundation/deployment.h"
-#include "platform/foundation/logging.h"
-#include "platform/foundation/runloop.h"
+#include "host.h"
 
 namespace jl::net {
 
@@ -72,7 +70,7 @@ QString checkFetchableUrl(const QUrl& url, const HttpHeaders& headers) {
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("https")) return {};
     if (scheme == QLatin1String("http")) {
-        if (!Deployment::shared().plainHttpAllowed(url.host()))
+        if (!host().plainHttpAllowed(url.host()))
             return QStringLiteral("plain http is not allowed for this host");
         if (carriesLogin(url, headers) && !isLoopbackName(url.host()))
             return QStringLiteral("plain http may not carry a login");
@@ -94,7 +92,7 @@ double requestDeadline(const HttpRequest& req) {
     if (req.deadline > 0) return req.deadline;
     bool ok = false;
     const double configured =
-        Deployment::shared().value(QStringLiteral("network/fetch_deadline")).toDouble(&ok);
+        host().setting(QStringLiteral("network/fetch_deadline")).toDouble(&ok);
     return ok && configured > 0 ? configured : 60.0;
 }
 
@@ -203,8 +201,8 @@ QNetworkReply* startTransfer(QNetworkAccessManager* nam, const HttpRequest& req,
             }
             r.ok = r.error.isEmpty();
             if (!r.ok)
-                qCWarning(lcNet).noquote()
-                    << "fetch failed:" << r.error << "from" << safeForLog(reply->url());
+                qCWarning(host().log).noquote()
+                    << "fetch failed:" << r.error << "from" << host().safeForLog(reply->url());
             reply->deleteLater();
             done(std::move(r));
         });
@@ -243,7 +241,7 @@ private:
 };
 
 HttpResponse refused(const QString& why) {
-    qCWarning(lcNet).noquote() << "fetch refused:" << why;
+    qCWarning(host().log).noquote() << "fetch refused:" << why;
     HttpResponse r;
     r.error = why;
     return r;
@@ -285,7 +283,7 @@ quint64 fetchAsync(const HttpRequest& request, FetchCallback done) {
     const quint64 id = nextId.fetch_add(1);
     if (QString why = checkFetchableUrl(request.url, request.headers); !why.isEmpty()) {
         asyncReplies()[id] = nullptr;
-        callOnMain([id, why, done] {
+        host().callOnMain([id, why, done] {
             if (asyncReplies().erase(id)) done(refused(why));
         });
         return id;
@@ -296,12 +294,12 @@ quint64 fetchAsync(const HttpRequest& request, FetchCallback done) {
         });
         asyncReplies()[id] = reply;
     };
-    callOnMainAndWait(run);
+    host().callOnMainAndWait(run);
     return id;
 }
 
 void cancelFetch(quint64 id) {
-    callOnMainAndWait([id] {
+    host().callOnMainAndWait([id] {
         auto it = asyncReplies().find(id);
         if (it == asyncReplies().end()) return;
         QPointer<QNetworkReply> reply = it->second;

@@ -1,7 +1,7 @@
 #pragma once
 // Talking to devices on the local network: TCP connections driven from the main
 // loop, a TCP listener, and DNS-SD (publishing a service, browsing for services,
-// resolving one). The network module implements them (netModule().listenTcp,
+// resolving one). The network module implements them (netLocalPeers().listenTcp,
 // connectTcp, dnssdRegister, dnssdBrowse, dnssdResolve); tests put their own
 // streams in through the same interfaces.
 //

@@ -1,13 +1,18 @@
 #include "netmodule.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
+#include <QPluginLoader>
+#include <QThread>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <set>
 
+#include "platform/foundation/deployment.h"
 #include "platform/foundation/logging.h"
 #include "platform/foundation/runloop.h"
 
@@ -15,17 +20,21 @@ namespace jl {
 
 namespace {
 
-std::atomic<NetModuleEntry> linkedEntry{nullptr};
 std::once_flag loadOnce;
 std::atomic<bool> loadTried{false};
-NetModule* loaded = nullptr;
+NetConcerns loaded;
 QString loadError;
 
 // Stands in when the module cannot be loaded: every transfer fails with the
 // reason, nothing listens.
-class MissingNetModule : public NetModule {
+class MissingNetModule : public NetTransfers,
+                         public NetPush,
+                         public NetHandOff,
+                         public NetInformation,
+                         public NetLocalPeers {
 public:
     explicit MissingNetModule(QString why) : why_(std::move(why)) {}
+
     QString checkFetchableUrl(const QUrl&, const HttpHeaders&) override { return why_; }
     QString checkRedirect(const QUrl&, const QUrl&, const HttpHeaders&) override { return why_; }
     HttpResponse fetchBlocking(const HttpRequest&) override { return failed(); }
@@ -50,18 +59,21 @@ public:
         pending_.erase(id);
     }
     bool isLoopbackAddress(const QString&) override { return false; }
-    void pushRegister(const QUrl&, PushService::Handlers handlers) override {
+
+    void open(const QUrl&, PushService::Handlers handlers) override {
         if (handlers.didFail) callOnMain([h = std::move(handlers.didFail), w = why_] { h(w); });
     }
-    void pushUnregister() override {}
-    bool pushConnected() override { return false; }
-    QObject* listenLocal(const QString&, QObject*,
-                         std::function<void(const QByteArray&)>) override {
+    void close() override {}
+    bool isOpen() override { return false; }
+
+    QObject* listen(const QString&, QObject*, std::function<void(const QByteArray&)>) override {
         return nullptr;
     }
-    bool sendLocal(const QString&, const QByteArray&) override { return false; }
+    bool send(const QString&, const QByteArray&) override { return false; }
+
     int localNetworkStatus() override { return 0; }
-    QMetaObject::Connection watchNetwork(QObject*, std::function<void()>) override { return {}; }
+    QMetaObject::Connection watch(QObject*, std::function<void()>) override { return {}; }
+
     std::unique_ptr<TcpListener> listenTcp(const QString&, quint16, AcceptHandler,
                                            QString* error) override {
         if (error) *error = why_;
@@ -122,6 +134,48 @@ private:
     std::set<quint64> pending_;
 };
 
+// The host functions handed to the module.
+const NetHost& host() {
+    static const NetHost table{
+        [](const QString& key) { return Deployment::shared().value(key); },
+        [](const QString& h) { return Deployment::shared().plainHttpAllowed(h); },
+        &callOnMain,
+        &callOnMainAndWait,
+        &safeForLog,
+        &lcNet,
+    };
+    return table;
+}
+
+// The plugin's concerns, with the host attached; false when it lacks one.
+bool concernsOf(QObject* plugin, NetConcerns* out) {
+    auto* module = qobject_cast<NetModule*>(plugin);
+    NetConcerns c;
+    c.transfers = qobject_cast<NetTransfers*>(plugin);
+    c.push = qobject_cast<NetPush*>(plugin);
+    c.handOff = qobject_cast<NetHandOff*>(plugin);
+    c.information = qobject_cast<NetInformation*>(plugin);
+    c.localPeers = qobject_cast<NetLocalPeers*>(plugin);
+    if (!module || !c.transfers || !c.push || !c.handOff || !c.information || !c.localPeers)
+        return false;
+    // Its objects belong to the main thread, whichever thread loaded it.
+    if (QCoreApplication* app = QCoreApplication::instance();
+        app && plugin->thread() != app->thread())
+        plugin->moveToThread(app->thread());
+    module->attach(host());
+    *out = c;
+    return true;
+}
+
+// The plugin linked into this program, if any (its instance function).
+QtPluginInstanceFunction linkedPlugin() {
+    const auto plugins = QPluginLoader::staticPlugins();
+    for (const QStaticPlugin& p : plugins)
+        if (p.metaData().value(QLatin1String("IID")).toString() == QLatin1String(kNetModuleIid))
+            return p.instance;
+    return nullptr;
+}
+
 QString executableFolder() {
     char buf[4096];
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -130,59 +184,84 @@ QString executableFolder() {
 }
 
 void load() {
-    if (NetModuleEntry entry = linkedEntry.load()) {
-        loaded = entry();
+    if (QtPluginInstanceFunction linked = linkedPlugin()) {
+        if (!concernsOf(linked(), &loaded)) loadError = QStringLiteral("not a network module");
     } else {
-        loaded = loadNetModuleFrom(netModulePath(), &loadError);
-        if (!loaded) {
-            std::fprintf(stderr, "jetlore: %s\n", qPrintable(loadError));
-            loaded = unavailableNetModule(loadError).release();
-        }
+        loadNetModuleFrom(netModulePath(), &loaded, &loadError);
+    }
+    if (!loadError.isEmpty()) {
+        std::fprintf(stderr, "jetlore: %s\n", qPrintable(loadError));
+        loaded = unavailableNetModule(loadError);
     }
     loadTried.store(true);
 }
 
+const NetConcerns& module() {
+    std::call_once(loadOnce, load);
+    return loaded;
+}
+
+// Whether the file starts as a shared library does.
+bool looksLikeLibrary(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(4) == QByteArray(
+                                                           "\x7f"
+                                                           "ELF");
+}
+
 }  // namespace
 
-void provideLinkedNetModule(NetModuleEntry entry) { linkedEntry.store(entry); }
-
-std::unique_ptr<NetModule> unavailableNetModule(const QString& why) {
-    return std::make_unique<MissingNetModule>(why);
+NetConcerns unavailableNetModule(const QString& why) {
+    auto standIn = std::make_shared<MissingNetModule>(why);
+    NetConcerns c;
+    c.transfers = standIn.get();
+    c.push = standIn.get();
+    c.handOff = standIn.get();
+    c.information = standIn.get();
+    c.localPeers = standIn.get();
+    c.owner = standIn;
+    return c;
 }
 
 QString netModulePath() { return executableFolder() + QStringLiteral("/jetlore-net.so"); }
 
 bool netModuleAvailable(QString* why) {
-    if (linkedEntry.load()) return true;
+    if (linkedPlugin()) return true;
     const QString path = netModulePath();
     if (QFileInfo(path).isReadable()) return true;
     if (why) *why = QStringLiteral("the network module is missing: ") + path;
     return false;
 }
 
-NetModule* loadNetModuleFrom(const QString& path, QString* error) {
-    // Loaded for the life of the process; its symbols stay its own.
-    void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        if (error)
-            *error = QStringLiteral("cannot load the network module: ") +
-                     QString::fromLocal8Bit(::dlerror());
-        return nullptr;
+bool loadNetModuleFrom(const QString& path, NetConcerns* module, QString* error) {
+    // Loaded for the life of the process (the loader is never destroyed, so the
+    // library is never unloaded); its symbols stay its own. The plugin's metadata
+    // is read from the file before anything is loaded.
+    auto* loader = new QPluginLoader(path);
+    const QString iid = loader->metaData().value(QLatin1String("IID")).toString();
+    QString why;
+    if (iid.isEmpty() && !looksLikeLibrary(path)) {
+        why = QStringLiteral("cannot load the network module: ") + path + QStringLiteral(": ") +
+              loader->errorString();
+    } else if (iid != QLatin1String(kNetModuleIid)) {
+        why = QStringLiteral("not a network module: ") + path;
+    } else if (QObject* plugin = loader->instance(); !plugin) {
+        why = QStringLiteral("cannot load the network module: ") + loader->errorString();
+    } else if (!concernsOf(plugin, module)) {
+        why = QStringLiteral("not a network module: ") + path;
     }
-    auto entry = reinterpret_cast<NetModuleEntry>(::dlsym(handle, kNetModuleEntry));
-    NetModule* module = entry ? entry() : nullptr;
-    if (!module) {
-        if (error) *error = QStringLiteral("not a network module: ") + path;
-        ::dlclose(handle);
-        return nullptr;
-    }
-    return module;
+    if (why.isEmpty()) return true;
+    if (error) *error = why;
+    if (loader->isLoaded()) loader->unload();
+    delete loader;
+    return false;
 }
 
-NetModule& netModule() {
-    std::call_once(loadOnce, load);
-    return *loaded;
-}
+NetTransfers& netTransfers() { return *module().transfers; }
+NetPush& netPush() { return *module().push; }
+NetHandOff& netHandOff() { return *module().handOff; }
+NetInformation& netInformation() { return *module().information; }
+NetLocalPeers& netLocalPeers() { return *module().localPeers; }
 
 bool netModuleLoaded() { return loadTried.load(); }
 

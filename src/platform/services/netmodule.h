@@ -1,18 +1,26 @@
 #pragma once
-// The network module: everything that needs Qt's network library (the
-// transfers, the push connection, the local URL channel, the network
-// information). The application loads it as a shared module next to its
-// executable when something first needs it, so that the library is not loaded
-// before the first window is painted. Programs that
-// link the module's code in (tests, tools, benchmarks) use that copy.
+// The network module: everything that needs Qt's network library, as a Qt plugin
+// (jetlore-net.so beside the executable) that the application loads when
+// something first needs it, so that the library is not loaded before the first
+// window is painted. Programs that link the module's code in (tests, tools,
+// benchmarks) get the same plugin linked in statically.
 //
-// The callers do not use this interface themselves: fetch.h, push.h,
-// urlreceiver.h and reachability.h go through it.
+// The plugin answers one interface a concern: the transfers (NetTransfers), the
+// push connection (NetPush), the local URL channel a second start hands its URL
+// over (NetHandOff), the network information (NetInformation) and the devices on
+// the local network (NetLocalPeers). It resolves nothing from the executable: the
+// few host functions it calls come in a table (NetHost), handed to it once
+// right after loading (NetModule::attach).
+//
+// The callers do not use these interfaces themselves: fetch.h, push.h,
+// urlreceiver.h, reachability.h and the Wi-Fi exchange (localpeers.h) go through
+// them.
+#include <QLoggingCategory>
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
 #include <QUrl>
-#include <cstddef>
+#include <QtPlugin>
 #include <functional>
 #include <memory>
 
@@ -22,11 +30,34 @@
 
 namespace jl {
 
+// What the module may call of the host; every entry is set.
+struct NetHost {
+    // The deployment's setting `key` (empty when unset).
+    QString (*setting)(const QString& key);
+    // Whether the deployment allows plain http to `host`.
+    bool (*plainHttpAllowed)(const QString& host);
+    // Hands fn to the main loop; returns at once.
+    void (*callOnMain)(std::function<void()> fn);
+    // Runs fn on the main thread and waits for it (a direct call there).
+    void (*callOnMainAndWait)(const std::function<void()>& fn);
+    // A URL as it may be logged (no query).
+    QString (*safeForLog)(const QUrl& url);
+    // The jetlore.net logging category.
+    const QLoggingCategory& (*log)();
+};
+
+// The module itself: takes the host's functions once, right after loading and
+// before any other call.
 class NetModule {
 public:
     virtual ~NetModule() = default;
+    virtual void attach(const NetHost& host) = 0;
+};
 
-    // The transfers (see fetch.h).
+// The transfers (see fetch.h).
+class NetTransfers {
+public:
+    virtual ~NetTransfers() = default;
     virtual QString checkFetchableUrl(const QUrl& url, const HttpHeaders& headers) = 0;
     virtual QString checkRedirect(const QUrl& from, const QUrl& to, const HttpHeaders& headers) = 0;
     virtual HttpResponse fetchBlocking(const HttpRequest& request) = 0;
@@ -34,35 +65,52 @@ public:
     virtual void cancelFetch(quint64 id) = 0;
     // Whether `host` is written as a loopback address (127.0.0.0/8, ::1).
     virtual bool isLoopbackAddress(const QString& host) = 0;
+};
 
-    // The push connection (see PushService).
-    virtual void pushRegister(const QUrl& url, PushService::Handlers handlers) = 0;
-    virtual void pushUnregister() = 0;
-    virtual bool pushConnected() = 0;
+// The push connection (see PushService).
+class NetPush {
+public:
+    virtual ~NetPush() = default;
+    virtual void open(const QUrl& url, PushService::Handlers handlers) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() = 0;
+};
 
-    // The local socket a second start hands its URL over where no session bus
-    // runs (see URLReceiver), at `path`. Both ends take only a peer of this
-    // user; the server takes a few connections at once, closes an idle one and
-    // hands on each connection's first line (up to a cap). listenLocal answers
-    // the listening server (a child of `parent`), or null when another process
+// The local socket a second start hands its URL over where no session bus runs
+// (see URLReceiver), at `path`. Both ends take only a peer of this user; the
+// server takes a few connections at once, closes an idle one and hands on each
+// connection's first line (up to a cap).
+class NetHandOff {
+public:
+    virtual ~NetHandOff() = default;
+    // The listening server (a child of `parent`), or null when another process
     // listens already or the socket cannot be made.
-    virtual QObject* listenLocal(const QString& path, QObject* parent,
-                                 std::function<void(const QByteArray& line)> received) = 0;
-    virtual bool sendLocal(const QString& path, const QByteArray& line) = 0;
+    virtual QObject* listen(const QString& path, QObject* parent,
+                            std::function<void(const QByteArray& line)> received) = 0;
+    virtual bool send(const QString& path, const QByteArray& line) = 0;
+};
 
-    // The network information (see Reachability): 0 not reachable, 1 a local
-    // network. watchNetwork calls `changed` on the receiver's thread whenever the
-    // system reports a change, when it can.
+// The network information (see Reachability).
+class NetInformation {
+public:
+    virtual ~NetInformation() = default;
+    // 0 not reachable, 1 a local network.
     virtual int localNetworkStatus() = 0;
-    virtual QMetaObject::Connection watchNetwork(QObject* receiver,
-                                                 std::function<void()> changed) = 0;
+    // Calls `changed` on the receiver's thread whenever the system reports a
+    // change, when it can.
+    virtual QMetaObject::Connection watch(QObject* receiver, std::function<void()> changed) = 0;
+};
 
-    // Devices on the local network (see localpeers.h). listenTcp listens on
-    // `address` (empty: every interface) and `port` (0: a free one); null and
-    // `error` set when it cannot. connectTcp starts connecting at once; the
-    // stream's opened or failed handler tells how it went.
+// Devices on the local network (see localpeers.h).
+class NetLocalPeers {
+public:
+    virtual ~NetLocalPeers() = default;
+    // Listens on `address` (empty: every interface) and `port` (0: a free one);
+    // null and `error` set when it cannot.
     virtual std::unique_ptr<TcpListener> listenTcp(const QString& address, quint16 port,
                                                    AcceptHandler accepted, QString* error) = 0;
+    // Starts connecting at once; the stream's opened or failed handler tells how
+    // it went.
     virtual std::unique_ptr<TcpStream> connectTcp(const QString& host, quint16 port) = 0;
     // DNS-SD through the system's daemon. Null and `error` set when the operation
     // cannot start (no daemon runs, for one).
@@ -80,33 +128,53 @@ public:
                                                          QString* error) = 0;
 };
 
-// The module, loaded on first use from any thread (once). When it cannot be
-// loaded, an instance whose every call fails, naming the reason.
-NetModule& netModule();
+// One module's concerns: a loaded module's, or the stand-in's that answers when
+// none can be loaded. `owner` keeps a stand-in alive.
+struct NetConcerns {
+    NetTransfers* transfers = nullptr;
+    NetPush* push = nullptr;
+    NetHandOff* handOff = nullptr;
+    NetInformation* information = nullptr;
+    NetLocalPeers* localPeers = nullptr;
+    std::shared_ptr<void> owner;
+};
+
+// The module's concerns, loaded on first use from any thread (once). When it
+// cannot be loaded, the stand-in's, every call failing with the reason.
+NetTransfers& netTransfers();
+NetPush& netPush();
+NetHandOff& netHandOff();
+NetInformation& netInformation();
+NetLocalPeers& netLocalPeers();
 // Whether the module has been loaded (or attempted); nothing is loaded by asking.
 bool netModuleLoaded();
 // Why the module could not be loaded; empty when it was (or was not tried yet).
 QString netModuleError();
 // Where the application looks for the module: beside its executable.
 QString netModulePath();
-// A quick check at start: whether the module is linked in or its file is there;
-// `why` tells what is missing.
+// A quick check at start, without reading the file: whether the module is linked
+// in or its file is there; `why` tells what is missing.
 bool netModuleAvailable(QString* why);
 
-// What netModule() answers when the module cannot be loaded: every transfer fails
-// with `why` (an asynchronous one from the main loop, unless cancelled), the push
+// What answers when the module cannot be loaded: every transfer fails with `why`
+// (an asynchronous one from the main loop, unless cancelled), the push
 // registration fails with it, nothing listens or is sent, the network is not
 // reachable.
-std::unique_ptr<NetModule> unavailableNetModule(const QString& why);
+NetConcerns unavailableNetModule(const QString& why);
 
-// Loads the module from `path` (tests; netModule() uses netModulePath()). Answers
-// null and sets `error` when the file cannot be loaded or is no network module.
-NetModule* loadNetModuleFrom(const QString& path, QString* error);
+// Loads the module from `path` and attaches the host (tests; the accessors use
+// netModulePath()). False with `error` set when the file cannot be loaded or is
+// no network module.
+bool loadNetModuleFrom(const QString& path, NetConcerns* module, QString* error);
 
-// The entry point a module exports, and the hook by which a program that links
-// the module's code in provides it.
-using NetModuleEntry = NetModule* (*)();
-inline constexpr const char* kNetModuleEntry = "jetlore_net_module";
-void provideLinkedNetModule(NetModuleEntry entry);
+// The plugin's interface name, as its metadata carries it.
+inline constexpr const char* kNetModuleIid = "org.jetlore.NetModule/1";
 
 }  // namespace jl
+
+Q_DECLARE_INTERFACE(jl::NetModule, "org.jetlore.NetModule/1")
+Q_DECLARE_INTERFACE(jl::NetTransfers, "org.jetlore.NetTransfers/1")
+Q_DECLARE_INTERFACE(jl::NetPush, "org.jetlore.NetPush/1")
+Q_DECLARE_INTERFACE(jl::NetHandOff, "org.jetlore.NetHandOff/1")
+Q_DECLARE_INTERFACE(jl::NetInformation, "org.jetlore.NetInformation/1")
+Q_DECLARE_INTERFACE(jl::NetLocalPeers, "org.jetlore.NetLocalPeers/1")

@@ -21,15 +21,15 @@ QUrl PushService::serviceURL() {
 }
 
 void PushService::registerForRemoteNotifications(Handlers handlers) {
-    netModule().pushRegister(serviceURL(), std::move(handlers));
+    netPush().open(serviceURL(), std::move(handlers));
 }
 
 void PushService::unregister() {
     // Nothing is connected before the module is there.
-    if (netModuleLoaded()) netModule().pushUnregister();
+    if (netModuleLoaded()) netPush().close();
 }
 
-bool PushService::isConnected() const { return netModuleLoaded() && netModule().pushConnected(); }
+bool PushService::isConnected() const { return netModuleLoaded() && netPush().isOpen(); }
 
 bool showDesktopNotification(const QString& title, const QString& body) {
     QDBusConnection bus = QDBusConnection::sessionBus();

@@ -6,7 +6,7 @@
 namespace jl {
 
 Reachability::Status Reachability::localNetworkStatus() {
-    return netModule().localNetworkStatus() ? Status::ReachableViaWiFi : Status::NotReachable;
+    return netInformation().localNetworkStatus() ? Status::ReachableViaWiFi : Status::NotReachable;
 }
 
 Reachability* Reachability::reachabilityForLocalWiFi(QObject* parent) {
@@ -26,7 +26,7 @@ bool Reachability::startNotifier() {
     notifying_ = true;
     last_ = currentReachabilityStatus();
     timer_.start();
-    backendConnection_ = netModule().watchNetwork(this, [this] { poll(); });
+    backendConnection_ = netInformation().watch(this, [this] { poll(); });
     return true;
 }
 

@@ -139,7 +139,7 @@ bool URLReceiver::listen() {
     }
     const QString path = socketPath();
     if (path.isEmpty()) return false;
-    server_ = netModule().listenLocal(path, this, [this](const QByteArray& message) {
+    server_ = netHandOff().listen(path, this, [this](const QByteArray& message) {
         if (const auto url = handOffURL(message)) received(*url);
     });
     return server_ != nullptr;
@@ -163,7 +163,7 @@ bool URLReceiver::forward(const QUrl& url) const {
         return reply.type() == QDBusMessage::ReplyMessage;
     }
     const QString path = socketPath();
-    return !path.isEmpty() && netModule().sendLocal(path, encoded);
+    return !path.isEmpty() && netHandOff().send(path, encoded);
 }
 
 }  // namespace jl

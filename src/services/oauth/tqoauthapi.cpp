@@ -67,7 +67,7 @@ QString plistString(plist_t node) {
 
 bool isLoopback(const QString& host) {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-    return netModule().isLoopbackAddress(host);
+    return netTransfers().isLoopbackAddress(host);
 }
 
 }  // namespace

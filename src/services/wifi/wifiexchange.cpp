@@ -41,7 +41,7 @@ bool BrowserViewController::searchForServicesOfType(const QString& type, const Q
     };
     h.failed = [](const QString& why) { qCInfo(lcNet) << "peer search ended:" << why; };
     QString error;
-    browse_ = netModule().dnssdBrowse(type, domain, std::move(h), &error);
+    browse_ = netLocalPeers().dnssdBrowse(type, domain, std::move(h), &error);
     if (!browse_) qCInfo(lcNet) << "no peer search:" << error;
     return bool(browse_);
 }
@@ -100,8 +100,8 @@ void BrowserViewController::selectServiceAtIndex(const QString& name) {
         resolveFailed();
     };
     QString error;
-    resolve_ = netModule().dnssdResolve(name, WifiExchange::serviceType(),
-                                        WifiExchange::serviceDomain(), std::move(h), &error);
+    resolve_ = netLocalPeers().dnssdResolve(name, WifiExchange::serviceType(),
+                                            WifiExchange::serviceDomain(), std::move(h), &error);
     if (!resolve_) {
         qCInfo(lcNet) << "peer not resolved:" << error;
         // Ends as an unanswered resolve does, from the loop.
@@ -166,7 +166,7 @@ void WifiExchange::reset() {
 }
 
 bool WifiExchange::listen(const QString& address, quint16 port, QString* error) {
-    listener_ = netModule().listenTcp(
+    listener_ = netLocalPeers().listenTcp(
         address, port, [this](std::unique_ptr<TcpStream> s) { acceptConnection(std::move(s)); },
         error);
     return bool(listener_);
@@ -191,8 +191,8 @@ void WifiExchange::setupWifi() {
     DnsSdRegisterHandlers h;
     h.registered = [this](const QString& name) { setWifiOwnName(name); };
     h.failed = [](const QString& why) { qCInfo(lcNet) << "publication ended:" << why; };
-    publication_ = netModule().dnssdRegister(serviceType(), serviceDomain(), QString(), port(),
-                                             std::move(h), &error);
+    publication_ = netLocalPeers().dnssdRegister(serviceType(), serviceDomain(), QString(), port(),
+                                                 std::move(h), &error);
     if (!publication_) {
         qCWarning(lcNet) << "Wi-Fi publication:" << error;
         alertOnce(QStringLiteral("Failed enabling Bonjour server"));
@@ -376,7 +376,7 @@ void WifiExchange::didResolveInstance(const QString& host, quint16 port) {
         return;
     }
     flight->wifiSenderName = bvc_ ? bvc_->ownName() : wifiOwnName_;
-    sendOver(netModule().connectTcp(host, port), archiveFlight(*flight));
+    sendOver(netLocalPeers().connectTcp(host, port), archiveFlight(*flight));
 }
 
 void WifiExchange::sendOver(std::unique_ptr<TcpStream> stream, const QByteArray& payload) {

@@ -1,9 +1,6 @@
-// Programs that link the network module's code in (tests, tools, benchmarks)
-// provide it from here instead of loading the shared module.
-#include "platform/services/netmodule.h"
+// Programs that link the network module's code in (tests, tools, benchmarks) get
+// its plugin as a static one, found by the same lookup instead of loading the
+// shared module.
+#include <QtPlugin>
 
-extern "C" jl::NetModule* jetlore_net_module();
-
-namespace {
-const bool provided = (jl::provideLinkedNetModule(&jetlore_net_module), true);
-}
+Q_IMPORT_PLUGIN(NetPlugin)
