@@ -24,6 +24,7 @@
 #include "platform/ui/window.h"
 #include "services/alerts/alertservices.h"
 #include "services/calendar/flightcalendar.h"
+#include "shell/alertopener.h"
 #include "shell/appdelegate.h"
 #include "shell/mainviewcontroller.h"
 #include "shell/wifiprompt.h"
@@ -239,23 +240,16 @@ int main(int argc, char** argv) {
     });
     delegate->setTripServices(tripServices);
     // Push alerts: the window's activation is the application's; an alert's trip
-    // flight is opened from the trips screen, brought forward first.
+    // flight is opened from the trips screen (the tablet's trips pane), brought
+    // forward first.
     auto detailServices = std::make_shared<jl::AppDetailServices>();
     detailServices->setIsActive([&window] { return window.isActiveWindow(); });
     // An alert while the application is active is offered; the delegate hears
     // the box's buttons ("View" opens the flight).
     QObject::connect(detailServices.get(), &jl::AppDetailServices::alertArrived,
                      [&delegate](const QString& text) { delegate->offerAlert(text); });
-    detailServices->setTripFlightOpener([&window, screens](
-                                            const std::shared_ptr<jl::TripObject>&,
-                                            const std::shared_ptr<jl::TripFlight>& flight) {
-        if (auto* nav = qobject_cast<jl::ui::NavigationController*>(window.rootViewController()))
-            nav->popToRootViewControllerAnimated(false);
-        if (jl::JetloreViewController* trips = screens->trips) {
-            if (trips->modalViewController()) trips->dismissModalViewControllerAnimated(false);
-            trips->getJetloreForTrips(flight);
-        }
-    });
+    detailServices->setTripFlightOpener(
+        jl::alertTripFlightOpener([&window] { return window.rootViewController(); }));
     delegate->setDetailServices(detailServices);
     // The Wi-Fi exchange: its peers in the share screens, its prompt and failures
     // as alerts; a received flight is filed from the screen the window shows.

@@ -25,7 +25,8 @@ TabletPanes* TabletPanes::current() { return running().object ? running().panes 
 void TabletPanes::becomeCurrent(QObject* self) { running() = {self, this}; }
 
 void TabletPanes::dismissPopoversOf(ui::ViewController* screen) {
-    if (screen) QMetaObject::invokeMethod(screen, "dismissAllPopOvers", Qt::DirectConnection);
+    if (screen && screen->metaObject()->indexOfMethod("dismissAllPopOvers()") >= 0)
+        QMetaObject::invokeMethod(screen, "dismissAllPopOvers", Qt::DirectConnection);
 }
 
 }  // namespace jl
