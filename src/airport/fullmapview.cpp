@@ -288,6 +288,41 @@ void FullMapView::selectSegment(int index) {
         comapareAirport();
         showDestAirprot();
     }
+    if (m_.keepsSearchCentre && index != 1) keepAirportCentre(index);
+}
+
+void FullMapView::keepCentre(const map::Coordinate& c) {
+    latitude_ = places::coordinateText(c.latitude);
+    longitude_ = places::coordinateText(c.longitude);
+}
+
+void FullMapView::keepAirportCentre(int segment) {
+    // The airport's record, else the flight's own coordinates of that airport; an
+    // airport known to neither leaves the centre where it was, never at 0,0.
+    const auto record = segment == 0 ? sAirport_ : dAirport_;
+    QString lat = record ? record->Latitude : QString();
+    QString lon = record ? record->Longitude : QString();
+    bool latOk = false, lonOk = false;
+    lat.toDouble(&latOk);
+    lon.toDouble(&lonOk);
+    if ((!latOk || !lonOk) && qzObj_) {
+        lat = segment == 0 ? qzObj_->Latitude : qzObj_->DLatitude;
+        lon = segment == 0 ? qzObj_->Longitude : qzObj_->DLongitude;
+        lat.toDouble(&latOk);
+        lon.toDouble(&lonOk);
+    }
+    if (!latOk || !lonOk) return;
+    latitude_ = lat;
+    longitude_ = lon;
+}
+
+void FullMapView::showMarkedAirport(int segment) {
+    selectedSegment_ = segment;
+    comapareAirport();
+    showAirport(segment == 0);
+    // The next search is near the airport now shown, not the one left.
+    if (m_.keepsSearchCentre) keepAirportCentre(segment);
+    if (target_) target_->updateToolbar(segment);
 }
 
 void FullMapView::showSourceAirport() { showAirport(true); }
@@ -427,7 +462,12 @@ void FullMapView::removePathOnTap() {
 void FullMapView::clearEverything() { removeAllAnnotations(); }
 
 void FullMapView::airportMarkerTapped(int segment, map::AnnotationView* view) {
-    if (segment_) segment_->setSelectedSegmentIndex(segment);
+    if (!segment_) {
+        showMarkedAirport(segment);
+        if (view) view->setRightCalloutAccessory(false);
+        return;
+    }
+    segment_->setSelectedSegmentIndex(segment);
     selectedSegment_ = segment;
     airportsegmentAction();
     if (view) view->setRightCalloutAccessory(false);
@@ -440,6 +480,10 @@ std::shared_ptr<AggregatedAirport> FullMapView::segmentAirport() const {
 }
 
 void FullMapView::backToAirports(const CategoryObject& category, double x) {
+    if (m_.keepsSearchCentre && !isFirsttime_) {
+        if (map_) keepCentre(map_->centerCoordinate());
+        isFirsttime_ = true;
+    }
     if (isParse_) return;
     isParse_ = true;
     if (selectItemChanged_ || !queryChosen_) clearBeforeTap();
@@ -485,17 +529,20 @@ void FullMapView::backToAirports(const CategoryObject& category, double x) {
     } else {
         indicator(true);
         QPointer<FullMapView> self(this);
-        performAfterDelay(this, m_.tapSearchDelay, [self, q] {
-            if (self) self->parseMyJSON(q);
+        const bool kept = m_.keepsSearchCentre;
+        performAfterDelay(this, m_.tapSearchDelay, [self, q, kept] {
+            if (!self) return;
+            if (kept)
+                self->parseJSON(q);
+            else
+                self->parseMyJSON(q);
         });
     }
 }
 
 void FullMapView::parseMyJSON(const QString& query) {
     if (!map_) return;
-    const map::Coordinate c = map_->centerCoordinate();
-    latitude_ = places::coordinateText(c.latitude);
-    longitude_ = places::coordinateText(c.longitude);
+    keepCentre(map_->centerCoordinate());
     parseJSON(query);
 }
 
@@ -573,9 +620,7 @@ void FullMapView::regionDidChange(map::MapView& map, bool) {
         regionChanged_ = true;
         if (listOfPlaces_ &&
             places::panNeedsSearch(*listOfPlaces_, map.centerCoordinate().latitude)) {
-            const map::Coordinate c = map.centerCoordinate();
-            latitude_ = places::coordinateText(c.latitude);
-            longitude_ = places::coordinateText(c.longitude);
+            keepCentre(map.centerCoordinate());
             indicator(true);
             if (m_.panSearchDelay < 0) {
                 parseJSON(query_);
@@ -689,7 +734,11 @@ void FullMapView_4::clearEverything() {
 }
 
 void FullMapView_4::airportMarkerTapped(int segment, map::AnnotationView*) {
-    if (segment_) segment_->setSelectedSegmentIndex(segment);
+    if (!segment_) {
+        showMarkedAirport(segment);
+        return;
+    }
+    segment_->setSelectedSegmentIndex(segment);
     selectedSegment_ = segment;
     airportsegmentAction();
 }

@@ -67,6 +67,10 @@ struct FullMapMetrics {
     bool airlineOnSelect = false;   // selecting the aircraft (4.0) opens the airline
     QMargins fitMargins;            // room kept at the map's edges when it fits the path
     bool pathUnderAirport = false;  // opened on an airport, the path is drawn under it
+    // A category searches around the kept centre instead of the map's centre: the
+    // region's centre at the screen's first tap, the airport's after a segment
+    // change, the region's after a pan; a tap on an airport pin keeps it.
+    bool keepsSearchCentre = false;
 };
 
 // The airport map: a 320 x 416 view that shows one flight's departure airport
@@ -132,6 +136,8 @@ public:
     bool isParse() const { return isParse_; }
     bool regionChanged() const { return regionChanged_; }
     bool selectItemChanged() const { return selectItemChanged_; }
+    // The first category tap of this view has happened.
+    bool isFirsttime() const { return isFirsttime_; }
 
     map::MapView* map() const { return map_; }
     ui::SegmentedControl* segmentedControl() const { return segment_; }
@@ -196,6 +202,9 @@ protected:
     virtual bool clearsOnSettingRegion() const { return true; }
     virtual void airportMarkerTapped(int segment, map::AnnotationView* view);
     virtual void restack() {}
+    // A pin's callout where the host has the segments: the airport close up, the
+    // places and the search centre kept.
+    void showMarkedAirport(int segment);
 
     map::Coordinate departure() const;
     map::Coordinate arrival() const;
@@ -210,6 +219,7 @@ protected:
     QString category_, query_, selectedImageName_, latitude_, longitude_;
     bool isParse_ = false, regionChanged_ = false, selectItemChanged_ = false;
     bool queryChosen_ = false;
+    bool isFirsttime_ = false;
 
     QPointer<QWidget> topBar_;
     QPointer<ui::SegmentedControl> segment_;
@@ -230,6 +240,8 @@ protected:
     bool rowBuilt_ = false;
 
 private:
+    void keepCentre(const map::Coordinate& c);
+    void keepAirportCentre(int segment);
     void buildButtons(const QList<places::PlaceCategory>& table);
     std::shared_ptr<AggregatedAirport> segmentAirport() const;
 };

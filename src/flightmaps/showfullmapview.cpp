@@ -58,6 +58,7 @@ FullMapMetrics tabletMetrics(bool portrait) {
     // The airport pins and the aircraft stay whole at the edges.
     m.fitMargins = QMargins(40, 50, 40, 30);
     m.pathUnderAirport = true;
+    m.keepsSearchCentre = true;
     return m;
 }
 

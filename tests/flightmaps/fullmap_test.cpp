@@ -1,5 +1,7 @@
 // The tablet's one-flight map: the variant by system, the airport it opens on,
 // the toolbar, favourites, popovers, and its category bar with the place search.
+#include <QUrlQuery>
+
 #include "airport/categorybar.h"
 #include "core/recents.h"
 #include "flightmaps/showfullmapview.h"
@@ -78,6 +80,18 @@ protected:
         b->clickEvent();
         FullMapView* m = screen->fullMap();
         ASSERT_TRUE(runMainLoopUntil([&] { return !m->isParse() && !m->runningSearches(); }, 10));
+    }
+    // Where the last place search was centred ("lat,lon" as sent).
+    QString lastSearchCentre() const {
+        QString centre;
+        for (const auto& r : server->requests())
+            if (r.path == "/uds/GlocalSearch")
+                centre = QUrlQuery(QString::fromStdString(r.query))
+                             .queryItemValue("sll", QUrl::FullyDecoded);
+        return centre;
+    }
+    static QString centreText(const map::Coordinate& c) {
+        return places::coordinateText(c.latitude) + "," + places::coordinateText(c.longitude);
     }
     int pins() const {
         int n = 0;
@@ -237,6 +251,55 @@ TEST_F(FullMap, PlacesAddUpWeatherAsksNothingAndAPanSearchesAfterOneSecond) {
     EXPECT_EQ(screen->cursorPos(), QRect(50, 620, 10, 10));
     EXPECT_FALSE(titles().contains("List"));
     EXPECT_FALSE(screen->badge()->isVisible());
+}
+
+TEST_F(FullMap, SearchesGoToTheRegionAtTheFirstTapThenTheAirportOrThePannedCentre) {
+    startStandin();
+    open(1);
+    map::MapView* map = screen->fullMap()->map();
+    // The first tap: the region's centre, wherever the user moved it.
+    const map::Coordinate moved{40.65, -73.76};
+    map->setCenterCoordinate(moved);
+    tap("hotel");
+    EXPECT_EQ(lastSearchCentre(), centreText(map->centerCoordinate()));
+    const QString first = lastSearchCentre();
+
+    // A small move searches nothing, and the next tap keeps the centre.
+    const double lat = places::placeLatitude(screen->fullMap()->ListOfPlaces()->last());
+    map->setCenterCoordinate({lat + 0.01, moved.longitude + 0.02});
+    runMainLoopFor(1.2);
+    EXPECT_EQ(placeRequests(), 1);
+    tap("coffee");
+    EXPECT_EQ(placeRequests(), 2);
+    EXPECT_EQ(lastSearchCentre(), first);
+
+    // After a segment change: the airport's own coordinates.
+    choose(2);
+    tap("hotel");
+    EXPECT_EQ(lastSearchCentre(), "51.4706,-0.461941");
+
+    // A pan far enough searches 1.0 s later around the new centre.
+    const double last = places::placeLatitude(screen->fullMap()->ListOfPlaces()->last());
+    map->setCenterCoordinate({last + 0.04, -0.45});
+    const int before = placeRequests();
+    ASSERT_TRUE(runMainLoopUntil([&] { return placeRequests() == before + 1; }, 5));
+    EXPECT_EQ(lastSearchCentre(), centreText(map->centerCoordinate()));
+
+    // The departure pin's callout shows that airport with its star, and the next
+    // search is near it.
+    auto pin = std::make_shared<Circle>(map::Coordinate{40.63980103, -73.77890015});
+    pin->isSource = true;
+    map->addAnnotation(pin);
+    map::AnnotationView* v = map->viewForAnnotation(pin);
+    ASSERT_NE(v, nullptr);
+    screen->fullMap()->calloutAccessoryControlTapped(*map, v);
+    settle();
+    EXPECT_EQ(screen->selectedSegment(), 0);
+    EXPECT_EQ(screen->segment()->selectedSegmentIndex(), 0);
+    EXPECT_NE(star(), nullptr);
+    EXPECT_NEAR(map->centerCoordinate().latitude, 40.6398, 1e-3);
+    tap("coffee");
+    EXPECT_EQ(lastSearchCentre(), "40.63980103,-73.77890015");
 }
 
 TEST_F(FullMap, AnEmptyAnswerAlertsOnceAndKeepsThePlaces) {
