@@ -1,5 +1,7 @@
 #include "flightmaps/showfullmapview.h"
 
+#include <algorithm>
+
 #include "airport/airportscreens.h"
 #include "core/airportcompletion.h"
 #include "core/appstate.h"
@@ -16,6 +18,7 @@
 #include "screenkit/placemark.h"
 #include "screenkit/routeviews.h"
 #include "screenkit/searchmapdrawing.h"
+#include "screenkit/tabletpanes.h"
 #include "search/mapselectview.h"
 #include "services/airports/favouriteairports.h"
 #include "services/services.h"
@@ -26,17 +29,41 @@ namespace {
 
 // Frames by orientation (P portrait, L landscape).
 struct Layout {
+    QRect viewMade, view;
     int toolbarWidth, shadowWidth;
     QRect containerMade, container;
     int routeHeight, barShown, barParked, styleX, badgeX, infoY, infoX;
 };
-const Layout kPortrait{728, 728, {0, 44, 728, 909}, {0, 44, 728, 918}, 912, 802, 969, 640, 540,
-                       870, 610};
-const Layout kLandscape{655, 680, {0, 44, 680, 664}, {0, 44, 680, 662}, 666, 548, 724, 565, 475,
-                        620, 630};
+const Layout kPortrait{{0, 0, 728, 942},
+                       {0, 0, 728, 953},
+                       728,
+                       728,
+                       {0, 44, 728, 909},
+                       {0, 44, 728, 918},
+                       912,
+                       802,
+                       969,
+                       640,
+                       540,
+                       870,
+                       610};
+const Layout kLandscape{{0, 0, 680, 686},
+                        {0, 0, 680, 697},
+                        655,
+                        680,
+                        {0, 44, 680, 664},
+                        {0, 44, 680, 662},
+                        666,
+                        548,
+                        724,
+                        565,
+                        475,
+                        620,
+                        630};
 const Layout& layoutFor(bool portrait) { return portrait ? kPortrait : kLandscape; }
 
-FullMapMetrics tabletMetrics(bool portrait) {
+// `hidden`: how much of the map's width lies beyond the pane's right edge.
+FullMapMetrics tabletMetrics(bool portrait, int hidden) {
     const Layout& l = layoutFor(portrait);
     FullMapMetrics m;
     m.width = l.container.width();
@@ -55,8 +82,8 @@ FullMapMetrics tabletMetrics(bool portrait) {
     m.airportZoomDelay = 0.75;
     m.hidesParkedBar = true;
     m.airlineOnSelect = true;
-    // The airport pins and the aircraft stay whole at the edges.
-    m.fitMargins = QMargins(40, 50, 40, 30);
+    // The airport pins and the aircraft stay whole at the edges the pane shows.
+    m.fitMargins = QMargins(40, 50, 40 + hidden, 30);
     m.pathUnderAirport = true;
     m.keepsSearchCentre = true;
     return m;
@@ -98,10 +125,11 @@ void ShowFullMapView::viewDidLoad() {
     isAirportSelected_ = false;
     QWidget* v = view();
     const Layout& l = layoutFor(isVertical_);
-    // The pane gives the view its size; the map fills it below the toolbar.
+    viewFrame_ = l.viewMade;
     ui::setBackgroundColor(v, Qt::gray);
     normaliseMapStyle(true);
     loadMapView();
+    applyViewFrame();
     shadow_ =
         new ui::ImageView(QRect(0, 44, l.shadowWidth, 15), QStringLiteral("shadowtrips.png"), v);
     ui::setTag(shadow_, kShadowTag);
@@ -117,7 +145,7 @@ void ShowFullMapView::viewDidLoad() {
 void ShowFullMapView::loadMapView() {
     const Layout& l = layoutFor(isVertical_);
     mapView_ = new ui::View(l.containerMade, view());
-    const FullMapMetrics m = tabletMetrics(isVertical_);
+    const FullMapMetrics m = tabletMetrics(isVertical_, hiddenWidth());
     fullMap_ = fourOh_ ? new FullMapView_4(QRect(0, 0, m.width, m.height), m, mapView_)
                        : new FullMapView(QRect(0, 0, m.width, m.height), m, mapView_);
     fullMap_->setTarget(this);
@@ -153,11 +181,32 @@ bool ShowFullMapView::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrient
     return true;
 }
 
+int ShowFullMapView::hiddenWidth() {
+    // The pane is narrower than the map in landscape; the part beyond it is cut.
+    // While the view loads it is not in the pane yet: the shell's right pane.
+    const QWidget* pane = isViewLoaded() ? view()->parentWidget() : nullptr;
+    if (!pane && TabletPanes::current() && TabletPanes::current()->rightNavbar())
+        pane = TabletPanes::current()->rightNavbar()->view();
+    const int width = layoutFor(isVertical_).container.width();
+    return pane && pane->width() > 0 ? std::max(0, width - pane->width()) : 0;
+}
+
+void ShowFullMapView::applyViewFrame() {
+    // The map container reaches 9 points below the screen's frame, down to the
+    // pane's lower edge: the view holds it whole, so that the map shows there and
+    // not the pane behind.
+    QRect covered = viewFrame_;
+    if (mapView_) covered |= mapView_->geometry();
+    ui::setFrame(view(), covered);
+}
+
 void ShowFullMapView::layOut() {
     const Layout& l = layoutFor(isVertical_);
+    viewFrame_ = l.view;
     if (shadow_) ui::setFrame(shadow_, QRect(0, 44, l.shadowWidth, 15));
     if (mapView_) ui::setFrame(mapView_, l.container);
-    if (fullMap_) fullMap_->setMetrics(tabletMetrics(isVertical_));
+    applyViewFrame();
+    if (fullMap_) fullMap_->setMetrics(tabletMetrics(isVertical_, hiddenWidth()));
     if (bar_) ui::setFrame(bar_, QRect(0, 0, l.toolbarWidth, 44));
 }
 

@@ -73,6 +73,10 @@ public:
     int flag() const { return flag_; }
     ui::Toolbar* bar() const { return bar_; }
     QWidget* mapContainer() const { return mapView_; }
+    // The screen's frame: 728 x 942 (portrait) or 680 x 686 when loaded, 728 x 953
+    // or 680 x 697 after every orientation change. Its map container reaches
+    // below it to the pane's lower edge, and the view holds both.
+    QRect viewFrame() const { return viewFrame_; }
     FullMapView* fullMap() const { return fullMap_; }
     ui::SegmentedControl* segment() const { return segment_; }
     ui::ImageView* badge() const { return badge_; }
@@ -104,6 +108,8 @@ protected:
 private:
     void loadMapView();
     void layOut();
+    void applyViewFrame();
+    int hiddenWidth();
     void refreshFlag();
     QString shownCode() const;
     void presentInformation(ui::ViewController* screen, Shown kind);
@@ -118,6 +124,7 @@ private:
     std::shared_ptr<FlightObject> qzObj_;
     int isTickectSelected_ = 0;
     bool isVertical_ = false;
+    QRect viewFrame_;
     int selectedSegment_ = 1;
     bool isAirportSelected_ = false;
     int flag_ = 0;

@@ -143,6 +143,48 @@ TEST_F(FullMap, OpenedOnTheArrivalAirportShowsItCloseUpWithItsStarAndTheBar) {
     EXPECT_EQ(screen->fullMap()->map()->size(), QSize(728, 918));
 }
 
+// Rows at the pane's lower edge that show the pane's own white instead of the screen.
+int whiteRowsAtTheBottom(QWidget* pane) {
+    const QImage image = pane->grab().toImage();
+    int rows = 0;
+    for (int y = image.height() - 1; y >= 0; --y, ++rows) {
+        bool white = true;
+        for (int x = 0; x < image.width() && white; ++x)
+            white = image.pixel(x, y) == qRgb(255, 255, 255);
+        if (!white) break;
+    }
+    return rows;
+}
+
+TEST_F(FullMap, TheScreenHasItsFrameAndItsMapReachesThePanesLowerEdge) {
+    struct Case {
+        bool portrait;
+        int ticket;
+        QRect frame, container;
+    };
+    const Case cases[] = {{true, 0, {0, 0, 728, 953}, {0, 44, 728, 918}},
+                          {true, 2, {0, 0, 728, 953}, {0, 44, 728, 918}},
+                          {false, 0, {0, 0, 680, 697}, {0, 44, 680, 662}},
+                          {false, 1, {0, 0, 680, 697}, {0, 44, 680, 662}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "portrait " << c.portrait << " ticket " << c.ticket);
+        if (!shell) openShell(c.portrait);
+        turn(c.portrait ? O::Portrait : O::LandscapeLeft);
+        screen = openFullMapView(right(), services(), usToGb(), c.ticket);
+        // Loaded, before the first orientation report: the frame for landscape.
+        EXPECT_EQ(screen->viewFrame(), QRect(0, 0, 680, 686));
+        screen->shouldAutorotateToInterfaceOrientation(c.portrait ? O::Portrait : O::LandscapeLeft);
+        settle();
+        EXPECT_EQ(screen->viewFrame(), c.frame);
+        EXPECT_EQ(screen->mapContainer()->geometry(), c.container);
+        QWidget* pane = screen->view()->parentWidget();
+        EXPECT_EQ(c.container.bottom() + 1, pane->height());
+        EXPECT_EQ(whiteRowsAtTheBottom(pane), 0);
+        screen->donebutAction();
+        settle();
+    }
+}
+
 TEST_F(FullMap, TheStarAddsAndRemovesTheShownAirport) {
     open(1);
     auto& favourites = services().favouriteAirports();

@@ -181,6 +181,7 @@ QWidget* fullMapShot(jl::shots::Env& env, int ticket, bool portrait, const char*
 JL_SHOT("tablet-ShowFullMapView", 4.0) { return fullMapShot(env, 0, false, nullptr); }
 JL_SHOT("tablet-ShowFullMapView_4", 4.2) { return fullMapShot(env, 0, false, nullptr); }
 JL_SHOT("tablet-ShowFullMapView_4-airport", 4.2) { return fullMapShot(env, 2, false, nullptr); }
+JL_SHOT("tablet-ShowFullMapView_4-portrait", 4.2) { return fullMapShot(env, 0, true, nullptr); }
 JL_SHOT("tablet-ShowFullMapView_4-hotels", 4.2) { return fullMapShot(env, 1, true, "hotel"); }
 
 JL_SHOT("tablet-byAirportMapView", 4.2) { return airportMapShot(env, false); }
