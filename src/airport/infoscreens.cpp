@@ -3,6 +3,7 @@
 #include "airport/showwebpage.h"
 #include "core/answerrecords.h"
 #include "core/codelookups.h"
+#include "core/contactlinks.h"
 #include "platform/foundation/strings.h"
 #include "platform/services/openurl.h"
 #include "platform/ui/activityindicator.h"
@@ -238,14 +239,14 @@ void AirlineInfo::didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexP
     const QString t = pt->Type.toLower();
     if (t == QLatin1String("url")) {
         // The shared record keeps its value; only http and https open.
-        const auto url = webURL(pt->Value);
+        const auto url = links::webURL(pt->Value);
         if (!url) return;
         auto* page = new ShowWebPage;
         page->setShowURL(*url);
         page->setAirlineName(airline_ ? airline_->Name : QString());
         if (navigationController()) navigationController()->pushViewController(page, true);
     } else if (t == QLatin1String("phone")) {
-        if (const auto url = telephoneURL(pt->Value)) openURL(*url);
+        if (const auto url = links::telephoneURL(pt->Value)) openURL(*url);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/appstate.h"
+#include "core/contactlinks.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/strings.h"
 #include "platform/foundation/urlencode.h"
@@ -392,7 +393,7 @@ void DisplayViewController::didSelectRowAtIndexPath(ui::TableView* table, const 
 void DisplayViewController::ConnectTocall(const QString& type) {
     const QStringList numbers = numbersOfType(dict_, type);
     if (numbers.size() == 1) {
-        if (const auto url = telephoneURL(numbers.front())) openURL(*url);
+        if (const auto url = links::telephoneURL(numbers.front())) openURL(*url);
         return;
     }
     auto* sheet = new ui::ActionSheet(QString(), this);
@@ -402,7 +403,7 @@ void DisplayViewController::ConnectTocall(const QString& type) {
     sheet->setCallback([s](int index, bool) {
         if (!s) return;
         if (index != s->cancelButtonIndex()) {
-            if (const auto url = telephoneURL(s->buttonTitleAtIndex(index))) openURL(*url);
+            if (const auto url = links::telephoneURL(s->buttonTitleAtIndex(index))) openURL(*url);
         }
         s->deleteLater();
     });

@@ -21,6 +21,23 @@ std::optional<QUrl> telephoneURL(const QString& number) {
     return url;
 }
 
+std::optional<QUrl> dialDigitsURL(const QString& number) {
+    QString dial;
+    bool digit = false;
+    for (const QChar c : number) {
+        const char16_t u = c.unicode();
+        if (u >= '0' && u <= '9') digit = true;
+        if ((u >= '0' && u <= '9') || u == '+' || u == '*' || u == '#' || u == ',') dial += c;
+    }
+    if (!digit) return std::nullopt;
+    const QUrl url(QStringLiteral("tel://") + dial, QUrl::StrictMode);
+    if (url.isValid() && url.host() == dial) return url;
+    QUrl tel;
+    tel.setScheme(QStringLiteral("tel"));
+    tel.setPath(dial, QUrl::DecodedMode);
+    return tel;
+}
+
 std::optional<QUrl> webURL(const QString& value) {
     const QString v = value.trimmed();
     if (v.isEmpty()) return std::nullopt;

@@ -14,6 +14,11 @@ namespace jl::links {
 // everything else dropped. None when no digit is left.
 std::optional<QUrl> telephoneURL(const QString& number);
 
+// The dialler's address of a booking's number: the dial characters digits,
+// + * # and , alone; "tel://" with digits only, the "tel:" form when more than
+// digits are left (such a number is no host name). None when no digit is left.
+std::optional<QUrl> dialDigitsURL(const QString& number);
+
 // The web address of a value: the value itself when it names http or https,
 // "http://" in front of a value without a scheme; none for any other scheme
 // (file:, javascript: ...) or an empty value.

@@ -1,12 +1,10 @@
 #include "details/bookingrows.h"
 
-#include <algorithm>
-
+#include "core/contactlinks.h"
 #include "core/flightobject.h"
 #include "core/tripitrecords.h"
 #include "core/tripmodel.h"
 #include "platform/foundation/strings.h"
-#include "screenkit/infochrome.h"
 #include "services/trips/tripsservice.h"
 
 namespace jl::details {
@@ -41,11 +39,11 @@ std::optional<BookingInfo::Sheet> BookingInfo::sheet() const {
     s.title = siteName.isNull() ? tr_(QStringLiteral("Additional Information")) : siteName;
     if (!phone.isNull()) {
         s.buttons << phone;
-        s.targets << telephoneURL(phone);
+        s.targets << links::dialDigitsURL(phone).value_or(QUrl());
     }
     if (!url.isNull()) {
         s.buttons << url;
-        s.targets << webURL(url);
+        s.targets << links::webURL(url).value_or(QUrl());
     }
     s.buttons << tr_(QStringLiteral("Cancel"));
     s.targets << QUrl();
@@ -87,29 +85,6 @@ BookingInfo bookingInfo(const TripFlight* flight) {
             info.passengers << p.value(QStringLiteral("passenger_name")).toString();
     }
     return info;
-}
-
-QUrl telephoneURL(const QString& number) {
-    QString dial;
-    for (const QChar c : number) {
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+') ||
-            c == QLatin1Char('*') || c == QLatin1Char('#') || c == QLatin1Char(','))
-            dial += c;
-    }
-    if (!std::any_of(dial.begin(), dial.end(), [](QChar c) { return c.isDigit(); })) return {};
-    // Digits alone make the "tel://" address; a number with "+", "*", "#" or ","
-    // is no host name and takes the "tel:" form.
-    const QUrl url(QStringLiteral("tel://") + dial, QUrl::StrictMode);
-    if (url.isValid() && url.host() == dial) return url;
-    QUrl tel;
-    tel.setScheme(QStringLiteral("tel"));
-    tel.setPath(dial, QUrl::DecodedMode);
-    return tel;
-}
-
-QUrl webURL(const QString& address) {
-    // The same rule as the airline contacts' web rows.
-    return airport::webURL(address).value_or(QUrl());
 }
 
 NoteChoice chooseNote(const std::optional<QString>& tripItNote, const TripFlight* flight,

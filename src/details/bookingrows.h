@@ -48,13 +48,6 @@ struct BookingInfo {
 // The booking data of `flight` (none: an empty record).
 BookingInfo bookingInfo(const TripFlight* flight);
 
-// "tel://" with the number's dial characters only (digits, "+", "*", "#", ","; the
-// "tel:" form when more than digits are left); an invalid URL without a digit.
-QUrl telephoneURL(const QString& number);
-// A booking site's web address as it is opened: "http://" put in front of an
-// address without a scheme; only http and https pass (an invalid URL otherwise).
-QUrl webURL(const QString& address);
-
 // ---- the note of a flight
 
 // The note a detail screen shows and edits, in this order: the TripIt note (when

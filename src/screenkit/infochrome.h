@@ -3,7 +3,6 @@
 #include <QUrl>
 #include <optional>
 
-#include "core/contactlinks.h"
 #include "platform/ui/view.h"
 
 // The look the information and weather screens share: a 320 x 55 header bar over
@@ -26,9 +25,5 @@ ui::Label* addNoInfoLabel(QWidget* parent);
 // Height a text takes in the system font of `size`, wrapped by words within
 // `width`, at most `maxHeight`.
 int textHeight(const QString& text, double size, int width, int maxHeight);
-
-// The addresses the rows open (shared with the other screens).
-using links::telephoneURL;
-using links::webURL;
 
 }  // namespace jl::airport

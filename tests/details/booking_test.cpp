@@ -1,5 +1,6 @@
 // The booking, passenger, confirmation and notes rows of the detail screen, and
 // the row contents the detail screens share.
+#include "core/contactlinks.h"
 #include "core/customnotes.h"
 #include "core/tripstore.h"
 #include "detailfixture.h"
@@ -83,7 +84,7 @@ TEST(BookingURLs, TelephoneKeepsOnlyDialCharacters) {
         {"", ""},
     };
     for (const auto& c : cases) {
-        const QUrl url = details::telephoneURL(QString::fromUtf8(c.number));
+        const QUrl url = links::dialDigitsURL(QString::fromUtf8(c.number)).value_or(QUrl());
         EXPECT_EQ(url.isValid() ? url.toString(QUrl::FullyEncoded) : QString(),
                   QString::fromUtf8(c.url))
             << c.number;
@@ -107,7 +108,7 @@ TEST(BookingURLs, WebAddressIsPrefixedOnlyWithoutASchemeAndOpensOnlyOverHttp) {
         {"", ""},
     };
     for (const auto& c : cases) {
-        const QUrl url = details::webURL(QString::fromUtf8(c.address));
+        const QUrl url = links::webURL(QString::fromUtf8(c.address)).value_or(QUrl());
         EXPECT_EQ(url.isValid() ? url.toString() : QString(), QString::fromUtf8(c.url))
             << c.address;
     }
