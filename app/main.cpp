@@ -27,6 +27,7 @@
 #include "shell/alertopener.h"
 #include "shell/appdelegate.h"
 #include "shell/mainviewcontroller.h"
+#include "shell/signupoffer.h"
 #include "shell/wifiprompt.h"
 #include "trips/jetloreviewcontroller.h"
 #include "trips/tripservices.h"
@@ -229,15 +230,8 @@ int main(int argc, char** argv) {
     auto screens = std::make_shared<PhoneScreens>();
     delegate->setRootScreens(screens);
     auto tripServices = std::make_shared<jl::AppTripServices>(delegate->services());
-    // The sign-up offer's account screen: from the trips screen, which first
-    // closes what it presents.
-    tripServices->setPresenter([&window, screens]() -> jl::ui::ViewController* {
-        if (jl::JetloreViewController* trips = screens->trips) {
-            if (trips->modalViewController()) trips->dismissModalViewControllerAnimated(false);
-            return trips;
-        }
-        return window.rootViewController();
-    });
+    // The sign-up offer is answered by the trips screen of the family.
+    jl::connectSignUpOffer(*delegate, *tripServices);
     delegate->setTripServices(tripServices);
     // Push alerts: the window's activation is the application's; an alert's trip
     // flight is opened from the trips screen (the tablet's trips pane), brought

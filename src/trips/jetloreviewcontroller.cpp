@@ -30,6 +30,7 @@
 #include "search/searchflightviewcontroller.h"
 #include "services/services.h"
 #include "services/trips/tripsservice.h"
+#include "trips/plenkosetview.h"
 #include "trips/tripslistlogic.h"
 
 namespace jl {
@@ -392,6 +393,15 @@ void JetloreViewController::showSearchScreen() {
     presentModalViewController(nav, true);
 }
 
+void JetloreViewController::showPlenkoSetView() {
+    if (modalViewController()) dismissModalViewControllerAnimated(false);
+    auto* account = new PlenkoSetView(services_);
+    account->setIsBackButton(true);
+    auto* nav = new ui::NavigationController(account);
+    nav->setBarTint(ui::barTint());
+    presentModalViewController(nav, true);
+}
+
 void JetloreViewController::infoAction() {
     if (navigationController())
         navigationController()->pushViewController(new Settings(services_), true);
@@ -452,6 +462,7 @@ void JetloreViewController::deleteTripItFlight(const ui::IndexPath& p) {
 
 void JetloreViewController::alertViewClickedButtonAtIndex(ui::AlertView* alert, int index) {
     if (!alert || index != 0 || alert->buttonTitleAtIndex(0) != tr_(QStringLiteral("Yes"))) return;
+    if (tripslist::isSignUpOffer(alert)) return showPlenkoSetView();
     if (!itemTobedeleted_) return;
     const ui::IndexPath p = *itemTobedeleted_;
     itemTobedeleted_.reset();

@@ -110,6 +110,8 @@ public:
     void updateTripsTableFooter();
     void syncTripsData();
     void showSearchScreen();
+    // The trip-sync account screen with a Close button, over whatever was presented.
+    void showPlenkoSetView();
     void infoAction();
     void scorlltoCurrentTrip();
     void deselectSelectedRow();

@@ -675,6 +675,7 @@ void RightViewController::deleteRow(const ui::IndexPath& p, bool tripIt) {
 
 void RightViewController::alertViewClickedButtonAtIndex(ui::AlertView* alert, int index) {
     if (!alert || index != 0 || alert->buttonTitleAtIndex(0) != tr_(QStringLiteral("Yes"))) return;
+    if (tripslist::isSignUpOffer(alert)) return showPlenkoSetView();
     if (!itemTobedeleted_) return;
     const ui::IndexPath p = *itemTobedeleted_;
     itemTobedeleted_.reset();

@@ -1,7 +1,5 @@
 #include "tripservices.h"
 
-#include <QPointer>
-
 #include "core/appstate.h"
 #include "core/notificationnames.h"
 #include "platform/foundation/device.h"
@@ -9,13 +7,10 @@
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/strings.h"
 #include "platform/ui/alertview.h"
-#include "platform/ui/navigationcontroller.h"
-#include "platform/ui/view.h"
 #include "services/services.h"
 #include "services/tripit/tripitclient.h"
 #include "services/trips/plenkoobject.h"
 #include "services/trips/tripsservice.h"
-#include "trips/plenkosetview.h"
 
 namespace jl {
 
@@ -104,17 +99,11 @@ void AppTripServices::showPlenkoRegDialog() {
     auto* alert = new ui::AlertView(QString(), tr_(QStringLiteral("PlenkoRegOffer")),
                                     tr_(QStringLiteral("Yes")), {tr_(QStringLiteral("Later"))});
     alert->setEscapeButtonIndex(1);  // Escape declines: "Later"
-    auto presenter = presenter_;
-    Services* services = &services_;
-    alert->setCallback([presenter, services](ui::AlertView*, int index, const QString&) {
-        if (index != 0 || !presenter) return;
-        ui::ViewController* from = presenter();
-        if (!from) return;
-        auto* account = new PlenkoSetView(*services);
-        account->setIsBackButton(true);
-        auto* nav = new ui::NavigationController(account);
-        nav->setBarTint(ui::barTint());
-        from->presentModalViewController(nav, true);
+    auto answerer = offerAnswerer_;
+    alert->setCallback([answerer](ui::AlertView* box, int index, const QString&) {
+        if (!answerer) return;
+        if (ui::AlertViewDelegate* screen = answerer())
+            screen->alertViewClickedButtonAtIndex(box, index);
     });
     alert->show();
 }

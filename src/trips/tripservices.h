@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "core/neighbourservices.h"
-#include "platform/ui/viewcontroller.h"
+#include "platform/ui/alertview.h"
 #include "services/oauth/tqoauthapi.h"
 
 namespace jl {
@@ -21,9 +21,11 @@ public:
     explicit AppTripServices(Services& services);
     ~AppTripServices() override;
 
-    // The screen the sign-up offer's account screen is presented from.
-    void setPresenter(std::function<ui::ViewController*()> presenter) {
-        presenter_ = std::move(presenter);
+    // Who answers the sign-up offer's buttons: the trips screen of the moment
+    // (the phone's trips screen, the tablet's trips pane), asked when a button is
+    // pressed. None: the offer's buttons do nothing.
+    void setOfferAnswerer(std::function<ui::AlertViewDelegate*()> answerer) {
+        offerAnswerer_ = std::move(answerer);
     }
 
     // TripIt (the browser sign-in, back through the application's own callback
@@ -46,7 +48,8 @@ public:
     const void* oauthClient() const override;
 
     bool checkLoginStatus_plenko() override;
-    // The sign-up offer: "Yes" opens the account screen with a Close button.
+    // The sign-up offer, "Yes" and "Later" ("Later" on Escape), answered by the
+    // trips screen ("Yes" opens the account screen).
     void showPlenkoRegDialog() override;
     void syncPlenkoData() override;
     bool isPlenkoLoading() override;
@@ -57,7 +60,7 @@ private:
     void importStateChanged();
 
     Services& services_;
-    std::function<ui::ViewController*()> presenter_;
+    std::function<ui::AlertViewDelegate*()> offerAnswerer_;
     QList<QMetaObject::Connection> connections_;
 };
 

@@ -139,6 +139,10 @@ bool asksAboutTripIt(const ui::AlertView* alert) {
     return alert && alert->message() == tripItQuestion();
 }
 
+bool isSignUpOffer(const ui::AlertView* alert) {
+    return alert && alert->message() == tr_(QStringLiteral("PlenkoRegOffer"));
+}
+
 bool deleteLocalFlight(TripsService& trips, const std::shared_ptr<TripObject>& trip, int row) {
     if (!trip || row < 0 || row >= trip->tripFlights.size()) return false;
     const auto flight = trip->tripFlights[row];

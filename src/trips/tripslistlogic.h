@@ -66,6 +66,8 @@ DeleteConfirmation confirmationFor(TripsService& trips, const TripObject& trip, 
 ui::AlertView* askToDelete(DeleteConfirmation kind, ui::AlertViewDelegate* delegate);
 // Whether the box asked about a TripIt flight.
 bool asksAboutTripIt(const ui::AlertView* alert);
+// Whether the box is the trip-sync sign-up offer ("Yes" opens the account screen).
+bool isSignUpOffer(const ui::AlertView* alert);
 
 // Removes the local trip's flight at `row` from the trip, the store and the
 // calendar, and the trip itself when it was its last flight (then it also leaves

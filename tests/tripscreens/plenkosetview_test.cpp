@@ -19,6 +19,7 @@
 #include "services/trips/plenkoobject.h"
 #include "standin.h"
 #include "support/appfixture.h"
+#include "trips/jetloreviewcontroller.h"
 #include "trips/plenkosetview.h"
 #include "trips/tripservices.h"
 #include "tripsyncservice.h"
@@ -254,11 +255,13 @@ TEST_F(AccountScreen, AWrongPasswordStopsTheSpinnerWithTheServicesWord) {
 }
 
 TEST_F(AccountScreen, TheOfferOpensTheAccountScreenWithAClose) {
-    auto root = new ui::ViewController;
+    // The phone's trips screen answers the offer (over the search form it
+    // opens by itself when no flight is current).
+    auto* root = new JetloreViewController(services());
     window->setRootViewController(root);
     window->makeKeyAndVisible();
     AppTripServices tripServices(services());
-    tripServices.setPresenter([root] { return root; });
+    tripServices.setOfferAnswerer([root]() -> ui::AlertViewDelegate* { return root; });
     useKeys();
     tripServices.showPlenkoRegDialog();
     ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);

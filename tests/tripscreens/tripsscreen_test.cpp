@@ -296,7 +296,7 @@ TEST_F(Trips, EscapeDeclinesTheYesQuestions) {
     EXPECT_TRUE(deRegistered.isEmpty());
 
     AppTripServices tripServices(services());
-    tripServices.setPresenter([this]() -> ui::ViewController* { return trips; });
+    tripServices.setOfferAnswerer([this]() -> ui::AlertViewDelegate* { return trips; });
     tripServices.showPlenkoRegDialog();
     ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
     EXPECT_EQ(ui::AlertView::visibleAlerts().first()->buttonTitles(),

@@ -1,0 +1,111 @@
+// The trip-sync sign-up offer as the application wires it: the first activation
+// offers it, and the family's trips screen answers its buttons.
+#include <gtest/gtest.h>
+
+#include "platform/foundation/device.h"
+#include "platform/foundation/runloop.h"
+#include "platform/foundation/userdefaults.h"
+#include "platform/ui/alertview.h"
+#include "platform/ui/navigationcontroller.h"
+#include "platform/ui/popover.h"
+#include "platform/ui/window.h"
+#include "shell/appdelegate.h"
+#include "shell/mainviewcontroller.h"
+#include "shell/signupoffer.h"
+#include "support/appfixture.h"
+#include "trips/jetloreviewcontroller.h"
+#include "trips/plenkosetview.h"
+#include "trips/rightviewcontroller.h"
+#include "trips/tripservices.h"
+
+using namespace jl;
+
+namespace {
+
+struct RealScreens : RootScreens {
+    ui::ViewController* makeTripsScreen(Services& services) override {
+        return new JetloreViewController(services);
+    }
+    ui::ViewController* makeMainView(Services& services) override {
+        return new MainViewController(services);
+    }
+};
+
+class SignUpOffer : public jltest::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        useKeys();
+        UserDefaults::setStandardPath(dir.filePath("defaults.ini"));
+    }
+    void TearDown() override {
+        ui::AlertView::dismissAll();
+        DeviceProfile::current().family = DeviceFamily::Phone;
+        UserDefaults::setStandardPath({});
+        AppTest::TearDown();
+    }
+
+    static ui::AlertView* offer() {
+        for (auto* a : ui::AlertView::visibleAlerts())
+            if (a->message() == "PlenkoRegOffer") return a;
+        return nullptr;
+    }
+};
+
+// The account screen the family shows after "Yes": the phone's over its trips
+// screen with a Close button, the tablet's as the trips pane's settings popover.
+PlenkoSetView* shownAccountScreen(AppDelegate& delegate) {
+    if (auto* phone = dynamic_cast<AppDelegate_iPhone*>(&delegate)) {
+        auto* trips = qobject_cast<JetloreViewController*>(phone->viewController.data());
+        auto* nav =
+            trips ? qobject_cast<ui::NavigationController*>(trips->modalViewController()) : nullptr;
+        auto* account = nav ? qobject_cast<PlenkoSetView*>(nav->topViewController()) : nullptr;
+        if (account) {
+            EXPECT_TRUE(account->navigationItem().leftItem &&
+                        account->navigationItem().leftItem->title() == "Close");
+        }
+        return account;
+    }
+    auto& tablet = dynamic_cast<AppDelegate_iPad&>(delegate);
+    auto* shell = qobject_cast<MainViewController*>(tablet.mainView.data());
+    RightViewController* pane = shell ? shell->rview() : nullptr;
+    if (!pane || !pane->settingsPop() || !pane->settingsPop()->isPopoverVisible()) return nullptr;
+    return qobject_cast<PlenkoSetView*>(pane->settingsNav()->topViewController());
+}
+
+TEST_F(SignUpOffer, YesOpensTheAccountScreenOnBothFamiliesAndLaterNothing) {
+    for (const bool tablet : {false, true}) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        DeviceProfile::current().family = tablet ? DeviceFamily::Tablet : DeviceFamily::Phone;
+        UserDefaults::standard().setInteger(QStringLiteral("isPlenkoRegCount"), 0);
+        ui::Window window(tablet ? ui::Window::tabletSize(false) : ui::Window::phoneSize());
+        std::unique_ptr<AppDelegate> delegate;
+        if (tablet)
+            delegate = std::make_unique<AppDelegate_iPad>();
+        else
+            delegate = std::make_unique<AppDelegate_iPhone>();
+        delegate->setWindow(&window);
+        delegate->setRootScreens(std::make_shared<RealScreens>());
+        auto trips = std::make_shared<AppTripServices>(delegate->services());
+        delegate->setTripServices(trips);
+        connectSignUpOffer(*delegate, *trips);
+        ASSERT_TRUE(delegate->didFinishLaunchingWithOptions({}));
+        runMainLoopUntil([&] { return window.hasPainted(); }, 5);
+
+        // The first activation offers it (0.3 s later), signed out as we are.
+        delegate->applicationDidBecomeActive();
+        ASSERT_TRUE(runMainLoopUntil([] { return offer() != nullptr; }, 5));
+        offer()->press("Later");
+        runMainLoopFor(0.1);
+        EXPECT_EQ(shownAccountScreen(*delegate), nullptr) << "Later opens nothing";
+
+        trips->showPlenkoRegDialog();
+        ASSERT_NE(offer(), nullptr);
+        offer()->press("Yes");
+        runMainLoopFor(0.1);
+        EXPECT_NE(shownAccountScreen(*delegate), nullptr) << "Yes opens the account screen";
+        ui::AlertView::dismissAll();
+    }
+}
+
+}  // namespace
