@@ -16,7 +16,8 @@
 //    toolbar's texts, icons and colours at their rectangles with their fonts,
 //    and what a view paints of itself (the toolbar's bar, a row's background
 //    and chevron, a button) as one image each. Nothing is built, laid out or
-//    looked up: no implementation of this pane can go below it.
+//    looked up: only the drawing of the pixels is left, which the pane cannot
+//    skip (the markers are drawn by the same code, the paths by the same fills).
 //
 // The three run in alternating rounds in one process; the medians are compared.
 // "rebuilt / floor" is the pane's own cost beyond drawing its pixels: the goal
