@@ -101,11 +101,4 @@ bool usesServiceWeather(const AggregatedAirport* airport) {
            !airport->WeatherDayForecast->isEmpty();
 }
 
-std::shared_ptr<AggregatedAirport> answerAirport(const QString& code) {
-    if (code.isEmpty()) return nullptr;
-    for (const auto& a : *appDelegate().AggregatedAirportObjects)
-        if (a && a->AirportCode == code) return a;
-    return nullptr;
-}
-
 }  // namespace jl::airport

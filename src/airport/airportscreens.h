@@ -49,9 +49,6 @@ std::shared_ptr<AirlineDetail> airlineForDetails(const FlightObject& flight);
 // in "US" with forecast days, else the feed's for the map's current airport.
 bool usesServiceWeather(const AggregatedAirport* airport);
 
-// The first airport of the current answer with that code; none for an empty code.
-std::shared_ptr<AggregatedAirport> answerAirport(const QString& code);
-
 }  // namespace airport
 
 // What both screens that host an airport map (the airport screen and the flight

@@ -3,7 +3,6 @@
 #include <QVariantAnimation>
 #include <cmath>
 
-#include "airport/airportscreens.h"
 #include "core/answerrecords.h"
 #include "core/appstate.h"
 #include "core/flightcard.h"
@@ -135,8 +134,9 @@ map::Coordinate FullMapView::arrival() const {
 // ---------------------------------------------------------------- building
 
 void FullMapView::creatMap() {
-    sAirport_ = qzObj_ ? airport::answerAirport(qzObj_->AirportCode) : nullptr;
-    dAirport_ = qzObj_ ? airport::answerAirport(qzObj_->DAirportCode) : nullptr;
+    const AirportList& airports = *appDelegate().AggregatedAirportObjects;
+    sAirport_ = qzObj_ ? answerAirport(airports, qzObj_->AirportCode) : nullptr;
+    dAirport_ = qzObj_ ? answerAirport(airports, qzObj_->DAirportCode) : nullptr;
     map_ = new map::MapView(QRect(0, m_.topHeight, m_.width, m_.height - m_.topHeight), this);
     map_->lower();
     map_->setDelegate(this);

@@ -39,6 +39,10 @@ class TripStore;
 // answer with updateJetloreNotification. Screens send queries through a
 // StatusQueryClient, never by calling pareseXML themselves.
 class AppDelegateState : public AnswerParserDelegate {
+    // First, so that the names below that hand their values on find them made.
+    QueryDispatch dispatch_{*this};
+    HistoryCache cache_{*this};
+
 public:
     AppDelegateState();
     ~AppDelegateState() override;
@@ -49,33 +53,30 @@ public:
     static AppDelegateState& shared();
     static void setShared(AppDelegateState* state);
 
-    // ---- current query and answer
-    std::shared_ptr<HistoryObj> history = std::make_shared<HistoryObj>();
-    int StatusQuery = 0;  // 0 by flight, 1 by route, 2 by airport
-    bool isAboveTheeDays = false;
-    // A ParsingState value: Idle (armed), Started, Reading, Ready.
-    int parsingState = ParsingState::Idle;
-    QString XMLResult;
-    // The query text of the running or last query, logins included: it stays in
-    // memory only (the history table keys on the text without them).
-    QString requestedURL;
-    // The answer lists keep their identity while a query replaces their contents.
-    std::shared_ptr<FlightList> JetloreObjects = std::make_shared<FlightList>();
-    std::shared_ptr<AirportList> AggregatedAirportObjects = std::make_shared<AirportList>();
-    std::shared_ptr<AirlineList> AirlineDetailObjects = std::make_shared<AirlineList>();
+    // ---- current query and answer: the dispatch's (QueryState), under their own names
+    QueryState& query() { return dispatch_.query(); }
+    const QueryState& query() const { return dispatch_.query(); }
+    std::shared_ptr<HistoryObj>& history = query().history;
+    int& StatusQuery = query().StatusQuery;
+    bool& isAboveTheeDays = query().isAboveTheeDays;
+    int& parsingState = query().parsingState;
+    QString& XMLResult = query().XMLResult;
+    QString& requestedURL = query().requestedURL;
+    std::shared_ptr<FlightList>& JetloreObjects = query().JetloreObjects;
+    std::shared_ptr<AirportList>& AggregatedAirportObjects = query().AggregatedAirportObjects;
+    std::shared_ptr<AirlineList>& AirlineDetailObjects = query().AirlineDetailObjects;
+    QDateTime& answerFetchedAt = query().answerFetchedAt;
+    bool& updateWithOutCache = query().updateWithOutCache;
+
+    // ---- selections handed between screens
     int listViewType = 0;
     bool isFromTrips = false;
     QString city, country;
-
-    // ---- selection handed between screens
     std::shared_ptr<FlightObject> selectedFlightObject;
     std::shared_ptr<TripObject> selTrip;
     std::shared_ptr<TripFlight> selectedTripFlight;
     bool isFlightSelected = false;
     QString LUTime;
-    // When the current answer left the service: now for a fetched answer, the
-    // stored time for one served from the history cache.
-    QDateTime answerFetchedAt;
     QString viewTrackingId;
     QString flightobjectid;
 
@@ -84,7 +85,6 @@ public:
     QList<RecentAirlines> recentAirlines;
     QList<RecentAirports> favsAirports;
     QList<std::shared_ptr<TripObject>> TripList;
-    QVariantList queryList;
 
     // ---- map state (the map screens give these their meaning)
     QList<std::shared_ptr<FlightPathObject>> allFlightPositions;
@@ -98,14 +98,12 @@ public:
     std::optional<GeoLocation> currLocation;
 
     // ---- screens and services: plain flags and numbers
-    QByteArray responseData;
     bool isVertical = false;
     bool isMoreOptionsButtonClicked = false;
     bool isTripitSyncing = false;
     bool isTripsLoading = false;
     bool isTripAdded = false;
     bool IsNetWork = false;
-    int PlenkoRegCount = 0;
 
     // The platform's network activity indicator (on while a fetch runs).
     bool networkActivityIndicatorVisible = false;
@@ -148,10 +146,6 @@ public:
     QueryDispatch& dispatch() { return dispatch_; }
 
     // ---- the history cache (HistoryCache)
-    static constexpr double kFreshSeconds = HistoryCache::kFreshSeconds;
-    static constexpr qint64 kPurgeSeconds = HistoryCache::kPurgeSeconds;
-    // The next lookup ignores a fresh row (push navigation sets it).
-    bool updateWithOutCache = false;
     bool getHistoryData();
     // Saves the current answer and purges the old rows (clearOldHistory's work).
     void saveHistory() { cache_.save(); }
@@ -160,31 +154,10 @@ public:
     void loadHistoryData() { cache_.restoreNewest(); }
     void loadHistory() { loadHistoryData(); }
 
-    // Sorts: flights by departure or arrival time, airlines by name without regard
-    // to case. Each answers <0, 0 or >0.
-    static int deptDateSort(FlightObject& a, FlightObject& b) {
-        return QueryDispatch::deptDateSort(a, b);
-    }
-    static int arrDateSort(FlightObject& a, FlightObject& b) {
-        return QueryDispatch::arrDateSort(a, b);
-    }
-    static int airlineNameSort(const AirlineDetail& a, const AirlineDetail& b) {
-        return QueryDispatch::airlineNameSort(a, b);
-    }
-    // The tablet's names for the same sorts.
-    static int deptDateSortIPad(FlightObject& a, FlightObject& b) { return deptDateSort(a, b); }
-    static int arrDateSortIPad(FlightObject& a, FlightObject& b) { return arrDateSort(a, b); }
-    static int airlineNameSortIPad(const AirlineDetail& a, const AirlineDetail& b) {
-        return airlineNameSort(a, b);
-    }
     // Sorts an answer's flights as the dispatch does for the current query.
     void sortFlights(FlightList& flights) const { dispatch_.sortFlights(flights); }
-    static void sortAirlines(AirlineList& airlines) { QueryDispatch::sortAirlines(airlines); }
 
 private:
-    QueryDispatch dispatch_{*this};
-    HistoryCache cache_{*this};
-
     std::shared_ptr<TripStore> tripStore_;
 };
 

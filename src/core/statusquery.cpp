@@ -52,7 +52,7 @@ int QueryDispatch::airlineNameSort(const AirlineDetail& a, const AirlineDetail& 
 
 void QueryDispatch::sortFlights(FlightList& flights) const {
     const bool arrivals =
-        state_.StatusQuery == 2 && state_.history && state_.history->DepartureType != 0;
+        query_.StatusQuery == 2 && query_.history && query_.history->DepartureType != 0;
     // Each flight's key is read once (the derivation runs once per record anyway).
     std::vector<std::pair<std::optional<qint64>, std::shared_ptr<FlightObject>>> keyed;
     keyed.reserve(size_t(flights.size()));
@@ -68,12 +68,19 @@ void QueryDispatch::sortAirlines(AirlineList& airlines) {
                      [](const auto& a, const auto& b) { return airlineNameSort(*a, *b) < 0; });
 }
 
+std::shared_ptr<AggregatedAirport> answerAirport(const AirportList& airports, const QString& code) {
+    if (code.isEmpty()) return nullptr;
+    for (const auto& a : airports)
+        if (a && a->AirportCode == code) return a;
+    return nullptr;
+}
+
 // ---- running a query --------------------------------------------------------------------
 
 void QueryDispatch::run(const QString& url) {
-    state_.requestedURL = url;
-    if (state_.parsingState != ParsingState::Idle) return;
-    state_.parsingState = ParsingState::Started;
+    query_.requestedURL = url;
+    if (query_.parsingState != ParsingState::Idle) return;
+    query_.parsingState = ParsingState::Started;
     ++queriesRun_;
     if (state_.getHistoryData()) {
         // The tablet's lookup has scheduled the announcement itself.
@@ -117,7 +124,7 @@ void QueryDispatch::fetched(const std::optional<QByteArray>& body) {
 
 void QueryDispatch::runOnAnswer(const QByteArray& answer) {
     resetCollected();
-    state_.parsingState = ParsingState::Started;
+    query_.parsingState = ParsingState::Started;
     ++queriesRun_;
     runParser(&answer);
 }
@@ -138,7 +145,7 @@ void QueryDispatch::runParser(const QByteArray* answer) {
     doneForQuery_ = false;
     incomplete_ = false;
     std::unique_ptr<AnswerParser> parser;
-    if (state_.isAboveTheeDays)
+    if (query_.isAboveTheeDays)
         parser =
             std::make_unique<EMSFlightMonitorVerifyServiceParser>(state_, state_.staticdatabase());
     else
@@ -150,9 +157,9 @@ void QueryDispatch::runParser(const QByteArray* answer) {
 
 // ---- the parser's callbacks -------------------------------------------------------------
 
-void QueryDispatch::startedParsing() { state_.parsingState = ParsingState::Reading; }
+void QueryDispatch::startedParsing() { query_.parsingState = ParsingState::Reading; }
 
-void QueryDispatch::setXMLResult(const QString& result) { state_.XMLResult = result; }
+void QueryDispatch::setXMLResult(const QString& result) { query_.XMLResult = result; }
 
 void QueryDispatch::addToFlightObjectList(std::shared_ptr<FlightObject> flight) {
     collectedFlights_.append(std::move(flight));
@@ -220,17 +227,17 @@ void QueryDispatch::doneParsingJetlore() {
         // before the break is dropped, as after a failed transfer, and never shown
         // or cached as if it were whole.
         resetCollected();
-        state_.XMLResult = QStringLiteral("NO");
+        query_.XMLResult = QStringLiteral("NO");
     }
     // The lists keep their identity: a screen that holds one sees the new answer.
-    *state_.JetloreObjects = collectedFlights_;
-    sortFlights(*state_.JetloreObjects);
-    *state_.AggregatedAirportObjects = collectedAirports_;
-    *state_.AirlineDetailObjects = collectedAirlines_;
-    sortAirlines(*state_.AirlineDetailObjects);
-    if (!state_.JetloreObjects->isEmpty()) state_.saveHistory();  // saves, then purges
-    state_.answerFetchedAt = Clock::now();
-    state_.parsingState = ParsingState::Ready;
+    *query_.JetloreObjects = collectedFlights_;
+    sortFlights(*query_.JetloreObjects);
+    *query_.AggregatedAirportObjects = collectedAirports_;
+    *query_.AirlineDetailObjects = collectedAirlines_;
+    sortAirlines(*query_.AirlineDetailObjects);
+    if (!query_.JetloreObjects->isEmpty()) state_.saveHistory();  // saves, then purges
+    query_.answerFetchedAt = Clock::now();
+    query_.parsingState = ParsingState::Ready;
     announce();
 }
 

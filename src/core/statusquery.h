@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -11,6 +12,7 @@
 
 #include "core/answerrecords.h"
 #include "core/flightobject.h"
+#include "core/historyobj.h"
 
 namespace jl {
 
@@ -20,7 +22,7 @@ using FlightList = QList<std::shared_ptr<FlightObject>>;
 using AirportList = QList<std::shared_ptr<AggregatedAirport>>;
 using AirlineList = QList<std::shared_ptr<AirlineDetail>>;
 
-// The values of AppDelegateState::parsingState.
+// The values of QueryState::parsingState.
 struct ParsingState {
     enum : int {
         Idle = 0,     // idle and armed: a screen may send a query
@@ -29,6 +31,35 @@ struct ParsingState {
         Ready = 3,    // the answer is ready (also a failed or empty one)
     };
 };
+
+// The current status query and its answer: what the search forms and pickers
+// edit, what the dispatch and the history cache write, what the screens that show
+// an answer read. The dispatch owns the one instance; the application's shared
+// state hands each value on under its own name.
+struct QueryState {
+    // The current query; its fields are edited in place by the forms and pickers.
+    std::shared_ptr<HistoryObj> history = std::make_shared<HistoryObj>();
+    int StatusQuery = 0;  // 0 by flight, 1 by route, 2 by airport
+    bool isAboveTheeDays = false;
+    // A ParsingState value: Idle (armed), Started, Reading, Ready.
+    int parsingState = ParsingState::Idle;
+    QString XMLResult;
+    // The query text of the running or last query, logins included: it stays in
+    // memory only (the history table keys on the text without them).
+    QString requestedURL;
+    // The answer lists keep their identity while a query replaces their contents.
+    std::shared_ptr<FlightList> JetloreObjects = std::make_shared<FlightList>();
+    std::shared_ptr<AirportList> AggregatedAirportObjects = std::make_shared<AirportList>();
+    std::shared_ptr<AirlineList> AirlineDetailObjects = std::make_shared<AirlineList>();
+    // When the current answer left the service: now for a fetched answer, the
+    // stored time for one served from the history cache.
+    QDateTime answerFetchedAt;
+    // The next lookup ignores a fresh row (push navigation sets it).
+    bool updateWithOutCache = false;
+};
+
+// The first airport of an answer with that code; none for an empty code.
+std::shared_ptr<AggregatedAirport> answerAirport(const AirportList& airports, const QString& code);
 
 // The dispatch of one status query: the history cache, else the fetch and one of
 // the two answer parsers; the records the parser hands over are collected, the
@@ -76,6 +107,10 @@ public:
     void sortFlights(FlightList& flights) const;
     static void sortAirlines(AirlineList& airlines);
 
+    // The query and its answer.
+    QueryState& query() { return query_; }
+    const QueryState& query() const { return query_; }
+
 private:
     void runParser(const QByteArray* answer);
     // The fetch runs on a worker thread; its answer is read on the main thread.
@@ -83,6 +118,7 @@ private:
     void fetched(const std::optional<QByteArray>& body);
 
     AppDelegateState& state_;
+    QueryState query_;
     FlightList collectedFlights_;
     AirportList collectedAirports_;
     AirlineList collectedAirlines_;

@@ -440,8 +440,7 @@ namespace {
 // (never a record left behind by an earlier flight).
 std::shared_ptr<AggregatedAirport> airportOf(const FlightObject& f, bool departure) {
     const QString code = departure ? f.AirportCode : f.DAirportCode;
-    for (const auto& a : *appDelegate().AggregatedAirportObjects)
-        if (a && !code.isEmpty() && a->AirportCode == code) return a;
+    if (auto a = answerAirport(*appDelegate().AggregatedAirportObjects, code)) return a;
     auto own = std::make_shared<AggregatedAirport>();
     own->AirportCode = code;
     own->Name = departure ? f.AirportName : f.DAirportName;

@@ -554,14 +554,9 @@ void QZDetailStatusViewController::didSelectRowAtIndexPath(ui::TableView* table,
 }
 
 void QZDetailStatusViewController::openAirport(const QString& code, int segment) {
-    std::shared_ptr<AggregatedAirport> airport;
-    for (const auto& a : *appDelegate().AggregatedAirportObjects) {
-        if (a && a->AirportCode == code) {
-            airport = a;
-            break;
-        }
-    }
-    if (!airport || code.isEmpty() || !navigationController()) return;
+    const std::shared_ptr<AggregatedAirport> airport =
+        answerAirport(*appDelegate().AggregatedAirportObjects, code);
+    if (!airport || !navigationController()) return;
     auto* screen = new AirportDetails(services_);
     screen->setRecent(airport);
     screen->setQzObject(qzObj_);

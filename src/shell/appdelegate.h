@@ -136,6 +136,9 @@ public:
     // Start-up's DefaultNotification, and on the phone the answer of the
     // trip-table reshape (read by the trip store).
     bool updatedTripMigration = false;
+    // The sign-up offer counter: the offer comes on the first activation and
+    // then on every tenth.
+    int PlenkoRegCount = 0;
 
 protected:
     explicit AppDelegate();

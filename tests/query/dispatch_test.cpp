@@ -238,6 +238,35 @@ TEST_F(Dispatch, SortsAndCompletes) {
     EXPECT_TRUE(byNumber("4")->City.isNull());
 }
 
+// The answer's airport for a code is the first of that code, read from the
+// dispatch's own answer that the shared state's names hand on.
+TEST_F(Dispatch, AnswerAirportIsTheFirstOfItsCode) {
+    state.parseAnswer(
+        answer(flight("1", "JFK", "LAX", "2011-06-15T08:00:00", "2011-06-15T15:00:00") +
+               "<AggregatedAirport AirportCode=\"JFK\" City=\"New York\"/>"
+               "<AggregatedAirport AirportCode=\"LAX\" City=\"Los Angeles\"/>"
+               "<AggregatedAirport AirportCode=\"JFK\" City=\"Second\"/>"));
+    ASSERT_EQ(state.AggregatedAirportObjects.get(), state.query().AggregatedAirportObjects.get());
+    const AirportList& airports = *state.query().AggregatedAirportObjects;
+    const struct {
+        const char* code;
+        const char* city;  // none: no airport
+    } cases[] = {{"JFK", "New York"}, {"LAX", "Los Angeles"}, {"SFO", nullptr}, {"", nullptr}};
+    for (const auto& c : cases) {
+        const auto a = answerAirport(airports, c.code);
+        if (!c.city) {
+            EXPECT_FALSE(a) << c.code;
+            continue;
+        }
+        ASSERT_TRUE(a) << c.code;
+        EXPECT_EQ(a->City, c.city);
+    }
+    AirportList withGaps{nullptr, std::make_shared<AggregatedAirport>()};
+    EXPECT_FALSE(answerAirport(withGaps, "")) << "an empty code matches no record without one";
+    withGaps.back()->AirportCode = "BOS";
+    EXPECT_EQ(answerAirport(withGaps, "BOS"), withGaps.back());
+}
+
 TEST_F(Dispatch, ListsKeepTheirIdentity) {
     serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
     ask(url);
