@@ -122,11 +122,6 @@ void BrowserViewController::stopCurrentResolve() {
     currentResolve_.clear();
 }
 
-void BrowserViewController::cancelAction() {
-    stopCurrentResolve();
-    exchange_.setupWifi();
-}
-
 // ---- the exchange ---------------------------------------------------------------
 
 WifiExchange::WifiExchange(AppDelegateState& state, QObject* parent)

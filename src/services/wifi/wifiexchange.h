@@ -22,7 +22,8 @@ class WifiExchange;
 // this device's own, sorted by name without case. One lives while a share
 // screen wants peers (created by the share screens, dropped by their Cancel, a
 // sharer chosen, the end of an outgoing connection, or the application
-// resigning active).
+// resigning active). It has no cancel of its own: a share screen's Cancel ends
+// the choice by dropping it.
 class BrowserViewController : public QObject {
     Q_OBJECT
 public:
@@ -47,8 +48,6 @@ public:
     void selectServiceAtIndex(const QString& name);
     void stopCurrentResolve();
     QString currentDevice() const { return currentResolve_; }
-    // Ends the choice without a peer.
-    void cancelAction();
 
     // What the search reports (the DNS-SD browse; tests call them directly).
     void serviceFound(const QString& name, bool moreComing);
