@@ -1,18 +1,31 @@
-// The tablet's maps:
+// The tablet's maps, each against the tightest floor for the same work, measured
+// in interleaved rounds (the times are medians of the rounds, the ratio the
+// median of the rounds' ratios, with its spread from the 10th to the 90th
+// percentile):
 //  - BM_AirportMap: a busy airport's 300 departures (the stand-in's scenario,
 //    read by the answer reader) on the 4.0 result map of the right pane: the
-//    screen made and laid out, the path overlays, circles and aircraft built, the
-//    window painted once. Goal: median under 50 ms.
-//  - BM_PanFrame: one frame of a pan of that map (the centre moved by a few
-//    points, the zoom sizes of every circle and aircraft, one paint). Goal: median
-//    under 16 ms.
+//    screen made, pushed and laid out, the path overlays, circles and aircraft
+//    built, its view painted once into an image. Floor: a repaint of the same
+//    built screen into the same image (the land's tiles for that zoom drawn by
+//    then): painting what was built at all. (QPainter stroking the same 300
+//    paths on an image of the map's size takes longer than the screen's own
+//    drawing, and so does replaying the screen's recorded drawing: neither is a
+//    floor.) Goal: median under 50 ms.
+//  - BM_PanFrame: one frame of a pan of that map (the centre moved by 6 points,
+//    the paths projected again, one paint into an image). Floor: a bare repaint
+//    of the same map widget into the same image. Goal: median under 16 ms.
 //  - BM_FullMapSegment: the one-flight map switched between an airport and the
 //    path (the segment change with its toolbar, without animation time, one
-//    paint). Goal: median under 16 ms.
+//    paint of the screen into an image). Floor: the map alone set to the same
+//    region and the screen painted (the land's tiles for the new zoom drawn as
+//    well): what moving the map costs without the screen's work. Goal: median
+//    under 16 ms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <vector>
@@ -99,34 +112,69 @@ struct Pane {
     }
 };
 
-void report(benchmark::State& state, std::vector<double>& ms) {
-    std::sort(ms.begin(), ms.end());
-    state.counters["median_ms"] = ms.empty() ? 0 : ms[ms.size() / 2];
-    state.counters["max_ms"] = ms.empty() ? 0 : ms.back();
+// Measured and floor times of interleaved rounds (milliseconds).
+struct Rounds {
+    std::vector<double> measured, floor;
+    void add(double measuredNs, double floorNs) {
+        measured.push_back(measuredNs / 1e6);
+        floor.push_back(floorNs / 1e6);
+    }
+    // The ratio of each round, sorted.
+    std::vector<double> ratios() const {
+        std::vector<double> r;
+        for (size_t i = 0; i < measured.size(); ++i)
+            if (floor[i] > 0) r.push_back(measured[i] / floor[i]);
+        std::sort(r.begin(), r.end());
+        return r;
+    }
+    // The ratio row and the time row of one figure.
+    void figures(benchmark::State& state, const std::string& name, const std::string& floorName,
+                 double ratioGoal, double msGoal) {
+        const std::vector<double> r = ratios();
+        const double ratio = r.empty() ? 0 : r[r.size() / 2];
+        const size_t lo = r.size() / 10, hi = r.empty() ? 0 : r.size() - 1 - r.size() / 10;
+        char detail[256];
+        std::snprintf(detail, sizeof detail,
+                      "%s: median %.3f ms, %s: median %.3f ms; round ratios p10-p90 %.2f-%.2fx",
+                      name.c_str(), bench::median(measured), floorName.c_str(),
+                      bench::median(floor), r.empty() ? 0 : r[lo], r.empty() ? 0 : r[hi]);
+        ::figures.ratio(name + " / " + floorName + " (median of rounds)", ratio, ratioGoal, detail);
+        ::figures.timeBelow(name + " (median)", bench::median(measured), msGoal);
+        state.counters["median_ms"] = bench::median(measured);
+        state.counters["floor_ms"] = bench::median(floor);
+        state.counters["ratio"] = ratio;
+    }
+};
+
+// Paints `w` and its children into `image` (the widget's size).
+void paintInto(QWidget* w, QImage& image) {
+    if (image.size() != w->size()) image = QImage(w->size(), QImage::Format_ARGB32_Premultiplied);
+    w->render(&image);
 }
 
 void BM_AirportMap(benchmark::State& state) {
     Pane p;
     p.airportAnswer();
-    std::vector<double> ms;
+    Rounds rounds;
+    QImage image;
     int annotations = 0;
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        jl::byAirportMapView* map = p.pushAirportMap();
-        p.window.repaint();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        jl::byAirportMapView* map = nullptr;
+        const double built = bench::nanos([&] {
+            map = p.pushAirportMap();
+            paintInto(map->view(), image);
+        });
         state.PauseTiming();
+        rounds.add(built, bench::nanos([&] { paintInto(map->view(), image); }));
         annotations = map->FMap() ? int(map->FMap()->annotations().size()) : 0;
         p.nav->popViewControllerAnimated(false);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
-    report(state, ms);
     state.counters["flights"] = double(p.state.JetloreObjects->size());
     state.counters["annotations"] = annotations;
-    figures.timeBelow("tablet by-airport map of 300 flights built and painted (median)",
-                      bench::median(ms), 50);
+    rounds.figures(state, "tablet by-airport map of 300 flights built and painted",
+                   "a repaint of the same built screen", 4, 50);
 }
 BENCHMARK(BM_AirportMap)->Unit(benchmark::kMillisecond)->Iterations(30);
 
@@ -136,19 +184,20 @@ void BM_PanFrame(benchmark::State& state) {
     jl::byAirportMapView* screen = p.pushAirportMap();
     jl::map::MapView* map = screen->FMap();
     p.window.repaint();
-    std::vector<double> ms;
+    Rounds rounds;
+    QImage image;
+    paintInto(map, image);
     int step = 0;
     for (auto _ : state) {
         const QPointF centre(map->width() / 2.0 + ((step++ % 2) ? 6 : -6), map->height() / 2.0);
-        QElapsedTimer t;
-        t.start();
-        map->setCenterCoordinate(map->convertPoint(centre));
-        map->repaint();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        const double pan = bench::nanos([&] {
+            map->setCenterCoordinate(map->convertPoint(centre));
+            paintInto(map, image);
+        });
+        rounds.add(pan, bench::nanos([&] { paintInto(map, image); }));
     }
-    report(state, ms);
-    figures.timeBelow("tablet by-airport map of 300 flights, one pan frame (median)",
-                      bench::median(ms), 16);
+    rounds.figures(state, "tablet by-airport map of 300 flights, one pan frame",
+                   "a bare repaint of the same map", 1.5, 16);
 }
 BENCHMARK(BM_PanFrame)->Unit(benchmark::kMillisecond)->Iterations(100);
 
@@ -169,20 +218,35 @@ void BM_FullMapSegment(benchmark::State& state) {
     jl::ShowFullMapView* screen = jl::openFullMapView(p.nav, p.services, f, 0);
     screen->shouldAutorotateToInterfaceOrientation(jl::ui::InterfaceOrientation::LandscapeLeft);
     p.window.repaint();
-    std::vector<double> ms;
+    // Where each segment leaves the map.
+    jl::map::MapView* map = screen->fullMap()->map();
+    jl::map::CoordinateRegion regions[2];
+    for (int segment : {0, 1}) {
+        screen->airportsegmentAction(segment);
+        regions[segment] = map->region();
+    }
+    Rounds rounds;
+    QImage image;
+    paintInto(screen->view(), image);
     int step = 0;
     for (auto _ : state) {
         const int segment = (step++ % 2) ? 1 : 0;
-        QElapsedTimer t;
-        t.start();
-        screen->airportsegmentAction(segment);
-        p.window.repaint();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        const double change = bench::nanos([&] {
+            screen->airportsegmentAction(segment);
+            paintInto(screen->view(), image);
+        });
+        // The map alone moved back and then to the same region again, painted.
+        map->setRegion(regions[1 - segment]);
+        paintInto(screen->view(), image);
+        rounds.add(change, bench::nanos([&] {
+                       map->setRegion(regions[segment]);
+                       paintInto(screen->view(), image);
+                   }));
     }
-    report(state, ms);
-    figures.timeBelow("tablet one-flight map, segment change without animation (median)",
-                      bench::median(ms), 16);
+    rounds.figures(state, "tablet one-flight map, segment change without animation",
+                   "the map alone moved to the same region and painted", 2, 16);
 }
+
 BENCHMARK(BM_FullMapSegment)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 }  // namespace

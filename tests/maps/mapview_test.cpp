@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "platform/mapview/mapview.h"
+#include "platform/mapview/overlay.h"
 
 using namespace jl::map;
 
@@ -270,4 +271,55 @@ TEST(MapProjection, MapPointsRoundTripAndDistancesUseTheMeanEarthRadius) {
     EXPECT_DOUBLE_EQ(mapPointForCoordinate({0, 0}).x, kWorldSize / 2);
     // A quarter of the equator.
     EXPECT_NEAR(distanceMeters({0, 0}, {0, 90}), 6371000.0 * 3.14159265358979323846 / 2, 1e-3);
+}
+
+namespace {
+
+// The segments that lie wholly inside `r`, in order.
+std::vector<QLineF> inside(const std::vector<QLineF>& lines, const QRectF& r) {
+    std::vector<QLineF> out;
+    for (const QLineF& l : lines)
+        if (r.contains(l.p1()) && r.contains(l.p2())) out.push_back(l);
+    return out;
+}
+
+}  // namespace
+
+TEST(PolylineSegments, OnlyWhatTheMapShowsIsCutAndTheDashesStayInPlace) {
+    // Close up, a long path runs far beyond both edges of the map; it bends
+    // off the map and on it.
+    const QPolygonF line{{-90000, 40}, {-3000, 90}, {-10.5, 20}, {150.25, 70},
+                         {260, 10},    {3100, 95},  {87000, 30}};
+    const QRectF map(0, 0, 400, 100);
+    const QRectF everything(-1e6, -1e6, 2e6, 2e6);
+    const QRectF middle = map.adjusted(20, 20, -20, -20);
+    const QList<QList<double>> patterns{{8, 8}, {5, 3, 2.5, 3}};
+    for (const QList<double>& pattern : patterns) {
+        SCOPED_TRACE(pattern.size());
+        const std::vector<QLineF> whole = lineSegments(line, pattern, everything);
+        const std::vector<QLineF> shown = lineSegments(line, pattern, map);
+        const std::vector<QLineF> a = inside(whole, middle), b = inside(shown, middle);
+        ASSERT_FALSE(a.empty());
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_NEAR(a[i].x1(), b[i].x1(), 1e-6) << i;
+            EXPECT_NEAR(a[i].y1(), b[i].y1(), 1e-6) << i;
+            EXPECT_NEAR(a[i].x2(), b[i].x2(), 1e-6) << i;
+            EXPECT_NEAR(a[i].y2(), b[i].y2(), 1e-6) << i;
+        }
+        for (const QLineF& l : shown) {
+            EXPECT_TRUE(map.contains(l.p1()) && map.contains(l.p2()))
+                << l.x1() << "," << l.y1() << " " << l.x2() << "," << l.y2();
+        }
+        EXPECT_LT(shown.size() * 100, whole.size());
+    }
+    // A whole line: the three pieces that cross the map, cut at its edges.
+    const std::vector<QLineF> solid = lineSegments(line, {}, map);
+    ASSERT_EQ(solid.size(), 3u);
+    for (const QLineF& l : solid) EXPECT_TRUE(map.contains(l.p1()) && map.contains(l.p2()));
+    EXPECT_EQ(solid[0].x1(), 0);
+    EXPECT_EQ(solid[0].p2(), QPointF(150.25, 70));
+    EXPECT_EQ(solid[1], QLineF(150.25, 70, 260, 10));
+    EXPECT_EQ(solid[2].p1(), QPointF(260, 10));
+    EXPECT_EQ(solid[2].x2(), 400);
 }

@@ -11,35 +11,109 @@ namespace jl::map {
 
 namespace {
 
-// The line as separate segments, cut into dashes when a pattern is given. Drawn
-// as segments the stroke needs no joins, which keeps hundreds of lines cheap.
-void appendSegments(const QPolygonF& poly, const QList<double>& pattern, std::vector<QLineF>& out) {
-    if (pattern.isEmpty()) {
-        for (qsizetype i = 1; i < poly.size(); ++i) out.emplace_back(poly[i - 1], poly[i]);
+// Where a dash pattern stands: its entry, what is left of it, whether it draws.
+struct DashState {
+    qsizetype k = 0;
+    double left = 0;
+    bool on = true;
+};
+
+void nextDash(DashState& s, const QList<double>& pattern) {
+    s.k = (s.k + 1) % pattern.size();
+    s.left = std::max(pattern[s.k], 0.01);
+    s.on = (s.k % 2) == 0;
+}
+
+// Moves the pattern on by `d` points without drawing (a part of the line that
+// lies off the map), in whole periods at once.
+void skipDashes(DashState& s, const QList<double>& pattern, double period, double d) {
+    if (d < s.left) {
+        s.left -= d;
         return;
     }
-    qsizetype k = 0;
-    double left = std::max(pattern[0], 0.01);  // what is left of the current dash or gap
-    bool on = true;
+    d -= s.left;
+    nextDash(s, pattern);
+    d = std::fmod(d, period);
+    while (d >= s.left) {
+        d -= s.left;
+        nextDash(s, pattern);
+    }
+    s.left -= d;
+}
+
+// The part [t0, t1] of the segment a-b inside `r` (Liang-Barsky), if any.
+bool clipSegment(const QPointF& a, const QPointF& b, const QRectF& r, double& t0, double& t1) {
+    t0 = 0, t1 = 1;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+// The line as separate segments, cut into dashes when a pattern is given. Drawn
+// as segments the stroke needs no joins, which keeps hundreds of lines cheap.
+// Only what lies in `clip` is made: close up, a long dashed path would otherwise
+// be cut into dashes along its whole length off the map; the pattern still moves
+// on over the parts left out, so the dashes stay where they were.
+void appendSegments(const QPolygonF& poly, const QList<double>& pattern, const QRectF& clip,
+                    std::vector<QLineF>& out) {
+    double period = 0;
+    for (double d : pattern) period += std::max(d, 0.01);
+    DashState s;
+    if (!pattern.isEmpty()) s.left = std::max(pattern[0], 0.01);
     for (qsizetype i = 1; i < poly.size(); ++i) {
-        QPointF a = poly[i - 1];
-        const QPointF b = poly[i];
-        double len = std::hypot(b.x() - a.x(), b.y() - a.y());
+        const QPointF a0 = poly[i - 1], b = poly[i];
+        const double whole = std::hypot(b.x() - a0.x(), b.y() - a0.y());
+        if (whole <= 0) continue;
+        double t0 = 0, t1 = 1;
+        if (!clipSegment(a0, b, clip, t0, t1)) {
+            if (!pattern.isEmpty()) skipDashes(s, pattern, period, whole);
+            continue;
+        }
+        const QPointF from = a0 + (b - a0) * t0, to = a0 + (b - a0) * t1;
+        if (pattern.isEmpty()) {
+            out.emplace_back(from, to);
+            continue;
+        }
+        if (t0 > 0) skipDashes(s, pattern, period, whole * t0);
+        QPointF a = from;
+        double len = whole * (t1 - t0);
         while (len > 0) {
-            const double step = std::min(len, left);
-            const QPointF c = a + (b - a) * (step / len);
-            if (on) out.emplace_back(a, c);
+            const double step = std::min(len, s.left);
+            const QPointF c = a + (to - a) * (step / len);
+            if (s.on) out.emplace_back(a, c);
             a = c;
             len -= step;
-            left -= step;
-            if (left <= 1e-9) {
-                k = (k + 1) % pattern.size();
-                left = std::max(pattern[k], 0.01);
-                on = (k % 2) == 0;
-            }
+            s.left -= step;
+            if (s.left <= 1e-9) nextDash(s, pattern);
         }
+        if (t1 < 1) skipDashes(s, pattern, period, whole * (1 - t1));
     }
 }
+
+}  // namespace
+
+std::vector<QLineF> lineSegments(const QPolygonF& line, const QList<double>& pattern,
+                                 const QRectF& clip) {
+    std::vector<QLineF> out;
+    out.reserve(size_t(line.size()) * 2);
+    appendSegments(line, pattern, clip, out);
+    return out;
+}
+
+namespace {
 
 // Drops points that lie within `tolerance` points of the line through their
 // neighbours (Douglas-Peucker): a smooth curve keeps a handful of its points.
@@ -88,7 +162,10 @@ void PolylineView::draw(QPainter& painter, const MapView& map) {
     if (pattern.size() % 2) pattern.append(pattern.last());
     std::vector<QLineF> segments;
     segments.reserve(pts.size() * 2);
-    appendSegments(simplified(poly, 0.25), pattern, segments);
+    const double reach = lineWidth + 2;
+    const QRectF clip =
+        QRectF(0, 0, map.width(), map.height()).adjusted(-reach, -reach, reach, reach);
+    appendSegments(simplified(poly, 0.25), pattern, clip, segments);
     // Each segment a quad of the line's width, all filled at once: cheaper than
     // stroking, and a translucent line does not darken where segments meet.
     QPainterPath area;

@@ -1,7 +1,9 @@
 #pragma once
 #include <QColor>
+#include <QLineF>
 #include <QList>
 #include <QPointF>
+#include <QPolygonF>
 #include <QRectF>
 #include <memory>
 #include <vector>
@@ -36,6 +38,12 @@ public:
 private:
     std::vector<MapPoint> points_;
 };
+
+// A line as the segments a polyline view fills: cut into dashes by `pattern`
+// (lengths on and off in turn; none: whole), only the parts inside `clip`, the
+// dashes where they would be if the whole line were cut.
+std::vector<QLineF> lineSegments(const QPolygonF& line, const QList<double>& pattern,
+                                 const QRectF& clip);
 
 // How an overlay looks. The map asks its delegate for one view per overlay when
 // the overlay is added and keeps it while the overlay stays.
