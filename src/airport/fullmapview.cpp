@@ -518,8 +518,10 @@ void FullMapView::backToAirports(const CategoryObject& category, double x) {
         if (target_) target_->airportInfoButtonAction(segmentAirport());
     } else if (q == QLatin1String("Tweets")) {
         isParse_ = false;
+        // Near the last search's centre (before any, the airport's); where the
+        // centre is kept for searches, always near the airport shown.
         QString lat = latitude_, lon = longitude_;
-        if (lat.isEmpty() || lon.isEmpty()) {
+        if (lat.isEmpty() || lon.isEmpty() || m_.keepsSearchCentre) {
             lat =
                 qzObj_ ? (selectedSegment_ == 0 ? qzObj_->Latitude : qzObj_->DLatitude) : QString();
             lon = qzObj_ ? (selectedSegment_ == 0 ? qzObj_->Longitude : qzObj_->DLongitude)

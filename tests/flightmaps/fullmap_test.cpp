@@ -3,6 +3,7 @@
 #include <QUrlQuery>
 
 #include "airport/categorybar.h"
+#include "airport/tweetlistviewcontroller.h"
 #include "core/recents.h"
 #include "flightmaps/showfullmapview.h"
 #include "flightmapsfixture.h"
@@ -342,6 +343,43 @@ TEST_F(FullMap, SearchesGoToTheRegionAtTheFirstTapThenTheAirportOrThePannedCentr
     EXPECT_NEAR(map->centerCoordinate().latitude, 40.6398, 1e-3);
     tap("coffee");
     EXPECT_EQ(lastSearchCentre(), "40.63980103,-73.77890015");
+}
+
+TEST_F(FullMap, InformationPopoversPointDownAtTheirButtonsInBothOrientations) {
+    startStandin();
+    struct Case {
+        const char* query;
+        QRect portrait, landscape;
+    };
+    const Case cases[] = {{"weather", {50, 870, 10, 10}, {50, 620, 10, 10}},
+                          {"delay", {150, 870, 10, 10}, {150, 620, 10, 10}},
+                          {"info", {610, 870, 10, 10}, {630, 620, 10, 10}},
+                          {"Tweets", {495, 870, 10, 10}, {495, 620, 10, 10}}};
+    for (bool portrait : {true, false}) {
+        if (shell) turn(portrait ? O::Portrait : O::LandscapeLeft);
+        open(1, portrait);
+        // The map moved away first: posts are still those near the airport.
+        map::MapView* map = screen->fullMap()->map();
+        map->setCenterCoordinate({40.70, -73.70});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.query << " portrait " << portrait);
+            tap(c.query);
+            ASSERT_NE(screen->arrivalPop(), nullptr);
+            EXPECT_EQ(screen->arrivalPop()->arrowDirection(), ui::PopoverArrowDirectionDown);
+            EXPECT_EQ(screen->arrivalPop()->popoverContentSize(), QSize(320, 416));
+            EXPECT_EQ(screen->cursorPos(), portrait ? c.portrait : c.landscape);
+            EXPECT_EQ(placeRequests(), 0);
+        }
+        auto* nav =
+            qobject_cast<ui::NavigationController*>(screen->arrivalPop()->contentViewController());
+        ASSERT_NE(nav, nullptr);
+        auto* posts = qobject_cast<TweetListViewController*>(nav->topViewController());
+        ASSERT_NE(posts, nullptr);
+        EXPECT_DOUBLE_EQ(posts->latitude(), 40.63980103);
+        EXPECT_DOUBLE_EQ(posts->longitude(), -73.77890015);
+        screen->donebutAction();
+        settle();
+    }
 }
 
 TEST_F(FullMap, AnEmptyAnswerAlertsOnceAndKeepsThePlaces) {
