@@ -51,6 +51,7 @@
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "screenkit/overlaybuilders.h"
+#include "screenkit/screenstate.h"
 #include "services/services.h"
 #include "services/trips/tripsservice.h"
 #include "shell/mainviewcontroller.h"
@@ -152,7 +153,7 @@ struct Pane {
         jl::LocalStore::setShared(&store);
         state.store = &store;
         jl::AppDelegateState::setShared(&state);
-        state.IsNetWork = true;  // the pane has its map only when the network was there
+        jl::screenState().IsNetWork = true;  // the pane has its map only when the network was there
         state.tripStore().tripsTableMigration();
         fill();
         shell = new jl::MainViewController(services, &window);

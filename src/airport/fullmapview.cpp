@@ -156,11 +156,12 @@ void FullMapView::creatMap() {
 void FullMapView::prepareMap() {
     // The route view reads the flight's drawing state from the shared state.
     auto& app = appDelegate();
+    ScreenState& screens = screenState();
     app.isFlightSelected = true;
     if (qzObj_) {
-        app.timeStamp = getTimeStampFromOffsets(*qzObj_);
-        app.flightPosition = flightPositionOf(*qzObj_);
-        app.airLineName = qzObj_->AirlineName + QLatin1Char(' ') + qzObj_->FlightNumber;
+        screens.timeStamp = getTimeStampFromOffsets(*qzObj_);
+        screens.flightPosition = flightPositionOf(*qzObj_);
+        screens.airLineName = qzObj_->AirlineName + QLatin1Char(' ') + qzObj_->FlightNumber;
     }
 }
 
@@ -398,8 +399,8 @@ void FullMapView::removeAllAnnotations() {
 
 void FullMapView::drawRoute(bool animatedRegion) {
     if (!map_ || !qzObj_) return;
-    auto& app = appDelegate();
-    app.isAsded = false;
+    ScreenState& screens = screenState();
+    screens.isAsded = false;
     if (route_) map_->removeLayer(route_);
     const map::Coordinate dep = departure(), arr = arrival();
     route_ = std::make_shared<FMapRoute>(GeoLocation(dep.latitude, dep.longitude),
@@ -420,7 +421,7 @@ void FullMapView::drawRoute(bool animatedRegion) {
     map_->addAnnotations({sPin_, destPin_});
     map_->setFitMargins(m_.fitMargins);
     map_->setRegion(route_->region(), animatedRegion);
-    app.FirsttimeLoaded = false;
+    screens.FirsttimeLoaded = false;
 }
 
 void FullMapView::showPathAtCreation() {

@@ -449,7 +449,7 @@ geocode::Placemark DisplayViewController::placemarkOf(const map::Placemark& p) {
 void DisplayViewController::FindCoreLocation() {
     PositionService& position = services_.position();
     // The run's position, once a screen has found it and its address.
-    const auto& location = appDelegate().currLocation;
+    const auto& location = screenState().currLocation;
     const auto& placemark = screenState().currPlacemark;
     if (location && placemark) {
         currentLocationll_ = coordinatesText({location->latitude, location->longitude, {}});
@@ -476,7 +476,7 @@ void DisplayViewController::dropLookup() {
 void DisplayViewController::fixFound(const PositionFix& fix) {
     if (!locationManager_) return;
     dropLookup();
-    appDelegate().currLocation = GeoLocation(fix.latitude, fix.longitude);
+    screenState().currLocation = GeoLocation(fix.latitude, fix.longitude);
     currentLocationll_ = coordinatesText(fix);
     QPointer<DisplayViewController> self(this);
     myGeocoder_ = services_.position().geocoder().start(
@@ -494,7 +494,7 @@ void DisplayViewController::placemarkFound(const std::optional<geocode::Placemar
     myGeocoder_ = 0;
     if (!p) return;
     currentLocation_ = placemarkText(*p);
-    const GeoLocation at = appDelegate().currLocation.value_or(GeoLocation());
+    const GeoLocation at = screenState().currLocation.value_or(GeoLocation());
     screenState().currPlacemark = std::make_shared<map::Placemark>(
         map::Coordinate{at.latitude, at.longitude},
         QVariantMap{{QStringLiteral("Thoroughfare"), p->thoroughfare},

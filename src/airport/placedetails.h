@@ -39,8 +39,8 @@ struct PlaceDetailsMetrics {
 // calls (or, on the tablet, offers Copy), the address offers Copy, Directions
 // opens the maps web site with a route from the device's position. The screen
 // finds the device's position once per run (position, then its address) and
-// keeps it for every later place screen: the fix in the application delegate's
-// currLocation, its address in the screens' currPlacemark.
+// keeps it for every later place screen: the fix in the screens' currLocation,
+// its address in their currPlacemark.
 class DisplayViewController : public ui::ViewController,
                               public ui::TableViewDataSource,
                               public ui::TableViewDelegate {

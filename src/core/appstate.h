@@ -86,25 +86,6 @@ public:
     QList<RecentAirports> favsAirports;
     QList<std::shared_ptr<TripObject>> TripList;
 
-    // ---- map state (the map screens give these their meaning)
-    QList<std::shared_ptr<FlightPathObject>> allFlightPositions;
-    double flightPosition = 0;
-    std::shared_ptr<AggregatedAirport> sourceAirport, destAirport;
-    bool showSource = false, timeStamp = false, FirsttimeLoaded = false, isAsded = false;
-    int deparatureType = 0;
-    QString airLineName;
-
-    // ---- location: the device's last fix (the place screens)
-    std::optional<GeoLocation> currLocation;
-
-    // ---- screens and services: plain flags and numbers
-    bool isVertical = false;
-    bool isMoreOptionsButtonClicked = false;
-    bool isTripitSyncing = false;
-    bool isTripsLoading = false;
-    bool isTripAdded = false;
-    bool IsNetWork = false;
-
     // The platform's network activity indicator (on while a fetch runs).
     bool networkActivityIndicatorVisible = false;
 

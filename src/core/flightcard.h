@@ -91,7 +91,7 @@ bool isOvernight(FlightObject& flight);
 // without a departure time is not older.
 bool isOlderFlight(FlightObject& flight, const QDateTime& now);
 
-// What the card sets the delegate's showSource to: false for an arrived or an
+// What the card sets the screens' showSource to: false for an arrived or an
 // airborne flight, true for a scheduled one, nothing otherwise.
 std::optional<bool> showSourceFor(FlightObject& flight);
 

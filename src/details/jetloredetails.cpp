@@ -26,6 +26,7 @@
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/view.h"
+#include "screenkit/screenstate.h"
 #include "screenkit/tabletpanes.h"
 #include "search/noteseditors.h"
 #include "search/settings.h"
@@ -54,7 +55,7 @@ JetloreDetails::JetloreDetails(Services& services, QObject* parent)
       trips_(services.trips()),
       refresh_(trips_,
                {.shown = [this] { return qzObj_; },
-                .deferred = [] { return appDelegate().isTripitSyncing; },
+                .deferred = [] { return screenState().isTripitSyncing; },
                 .relinked = [this] { selectedTF_ = appDelegate().selectedTripFlight; },
                 .stopped =
                     [this] {
@@ -107,9 +108,10 @@ bool JetloreDetails::isFromTrips() const { return appDelegate().isFromTrips; }
 
 void JetloreDetails::viewDidLoad() {
     AppDelegateState& state = appDelegate();
+    ScreenState& screens = screenState();
     depMessage_ = details::localisedMessages(details::departureMessageKeys());
     arrMessage_ = details::localisedMessages(details::arrivalMessageKeys());
-    isVertical_ = state.isVertical;
+    isVertical_ = screens.isVertical;
     qzObj_ = state.selectedFlightObject;
     if (qzObj_ && qzObj_->trackingId().isEmpty()) qzObj_->createTrackingID();
     computeIsExists();
@@ -322,7 +324,7 @@ void JetloreDetails::createTopBar() {
                          strip.statusText.toUpper(), ui::TextAlignment::Center);
     status->setAdjustsFontSizeToFitWidth(true, 10);
     status->setObjectName(QStringLiteral("status"));
-    if (const auto show = details::showSourceFor(f)) appDelegate().showSource = *show;
+    if (const auto show = details::showSourceFor(f)) screenState().showSource = *show;
     const QString delay = known(strip.delayTime)
                               ? strip.delayTime + QLatin1Char(' ') + strip.delayWord
                               : strip.delayWord;
@@ -409,7 +411,7 @@ void JetloreDetails::viewWillDisappear(bool) {
 
 bool JetloreDetails::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) {
     isVertical_ = ui::isPortrait(o);
-    appDelegate().isVertical = isVertical_;
+    screenState().isVertical = isVertical_;
     if (!isViewLoaded()) return true;  // the first build reads the orientation
     updateLayout(isVertical_);
     cancelPerforms(this);

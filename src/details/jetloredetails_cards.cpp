@@ -23,6 +23,7 @@
 #include "platform/ui/view.h"
 #include "screenkit/markers.h"
 #include "screenkit/routeviews.h"
+#include "screenkit/screenstate.h"
 
 namespace jl {
 
@@ -427,11 +428,12 @@ void JetloreDetails::createMapView() {
 
 void JetloreDetails::getMapDetailView() {
     AppDelegateState& state = appDelegate();
+    ScreenState& screens = screenState();
     state.isFlightSelected = true;
     if (!qzObj_) return;
-    state.timeStamp = getTimeStampFromOffsets(*qzObj_);
-    state.flightPosition = flightPositionOf(*qzObj_);
-    state.airLineName = qzObj_->AirlineName + QLatin1Char(' ') + qzObj_->FlightNumber;
+    screens.timeStamp = getTimeStampFromOffsets(*qzObj_);
+    screens.flightPosition = flightPositionOf(*qzObj_);
+    screens.airLineName = qzObj_->AirlineName + QLatin1Char(' ') + qzObj_->FlightNumber;
 }
 
 namespace {
@@ -455,32 +457,32 @@ std::shared_ptr<AggregatedAirport> airportOf(const FlightObject& f, bool departu
 
 void JetloreDetails::showMapDirection() {
     if (!map_ || !qzObj_) return;
-    AppDelegateState& state = appDelegate();
-    state.sourceAirport = airportOf(*qzObj_, true);
-    state.destAirport = airportOf(*qzObj_, false);
-    state.isAsded = false;
+    ScreenState& screens = screenState();
+    screens.sourceAirport = airportOf(*qzObj_, true);
+    screens.destAirport = airportOf(*qzObj_, false);
+    screens.isAsded = false;
 
     for (const auto& layer : {route_}) {
         if (layer) map_->removeLayer(layer);
     }
     if (!map_->annotations().isEmpty()) map_->removeAnnotations(map_->annotations());
-    const map::Coordinate dep{number(state.sourceAirport->Latitude),
-                              number(state.sourceAirport->Longitude)};
-    const map::Coordinate arr{number(state.destAirport->Latitude),
-                              number(state.destAirport->Longitude)};
+    const map::Coordinate dep{number(screens.sourceAirport->Latitude),
+                              number(screens.sourceAirport->Longitude)};
+    const map::Coordinate arr{number(screens.destAirport->Latitude),
+                              number(screens.destAirport->Longitude)};
     points_ = {dep, arr};
     route_ = std::make_shared<FMapRoute>(GeoLocation(dep.latitude, dep.longitude),
                                          GeoLocation(arr.latitude, arr.longitude),
                                          QRectF(0, 0, 500, 280));
     map_->addLayer(route_);
     auto source = std::make_shared<SourcePin>(dep);
-    source->airportName = state.sourceAirport->Name;
+    source->airportName = screens.sourceAirport->Name;
     auto dest = std::make_shared<DestPin>(arr);
-    dest->airportName = state.destAirport->Name;
+    dest->airportName = screens.destAirport->Name;
     map_->addAnnotations({source, dest});
     map_->setFitMargins(QMargins(30, 30, 30, 30));  // the pins stay whole
     map_->setRegion(route_->region());
-    state.FirsttimeLoaded = false;
+    screens.FirsttimeLoaded = false;
 }
 
 void JetloreDetails::upadateMap() {

@@ -1,6 +1,7 @@
 #include "details/qzdetailstatusviewcontroller.h"
 
 #include "details/flightsharesheet.h"
+#include "screenkit/screenstate.h"
 #include "services/sharing/flightshare.h"
 #include "services/sharing/peerlist.h"
 
@@ -54,7 +55,7 @@ QZDetailStatusViewController::QZDetailStatusViewController(Services& services, Q
       trips_(services.trips()),
       refresh_(trips_,
                {.shown = [this] { return qzObj_; },
-                .deferred = [] { return appDelegate().isTripsLoading; },
+                .deferred = [] { return screenState().isTripsLoading; },
                 .relinked = [this] { selectedTripFlight_ = appDelegate().selectedTripFlight; },
                 .stopped = [this] { stopPolling(); },
                 .failed = [this] { alertMe(QStringLiteral("NetworkUnavailable")); },
@@ -122,6 +123,7 @@ void QZDetailStatusViewController::layoutDetailView() {
 
 void QZDetailStatusViewController::buildDetailView() {
     AppDelegateState& state = appDelegate();
+    ScreenState& screens = screenState();
     selectedTripFlight_ = state.selectedTripFlight;
     loadTripItNote();
     depMessage_ = details::localisedMessages(details::departureMessageKeys());
@@ -148,7 +150,7 @@ void QZDetailStatusViewController::buildDetailView() {
     table_->reloadData();
 
     if (qzObj_) {
-        if (const auto show = details::showSourceFor(*qzObj_)) state.showSource = *show;
+        if (const auto show = details::showSourceFor(*qzObj_)) screens.showSource = *show;
     }
     if (!isFromTripIt_ && !isExists_) showAddTripButton();
 }
@@ -642,10 +644,10 @@ void QZDetailStatusViewController::viewDidAppear(bool) {
 
 void QZDetailStatusViewController::sendEMail() {
     if (!qzObj_) return;
-    appDelegate().isMoreOptionsButtonClicked = true;
+    screenState().isMoreOptionsButtonClicked = true;
     const share::ShareItem item = sharing::flightShareItem(*qzObj_, false);
     auto* sheet = FlightShareSheet::actionSheetForItem(item, services_.peers());
-    sheet->onClosed = [] { appDelegate().isMoreOptionsButtonClicked = false; };
+    sheet->onClosed = [] { screenState().isMoreOptionsButtonClicked = false; };
     shareSheet_ = sheet;
     sheet->showInView(view());
 }

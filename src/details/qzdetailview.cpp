@@ -11,6 +11,7 @@
 #include "platform/ui/transitions.h"
 #include "platform/ui/view.h"
 #include "screenkit/addtripspanel.h"
+#include "screenkit/screenstate.h"
 #include "services/services.h"
 #include "services/trips/tripsservice.h"
 
@@ -67,6 +68,7 @@ QWidget* QZDetailView::strip() const {
 QWidget* QZDetailView::getFlightDetailView() {
     if (detailView_) return detailView_;
     AppDelegateState& state = appDelegate();
+    ScreenState& screens = screenState();
     selectedTripFlight_ = state.selectedTripFlight;
     depMessage_ = details::localisedMessages(details::departureMessageKeys());
     arrMessage_ = details::localisedMessages(details::arrivalMessageKeys());
@@ -96,7 +98,7 @@ QWidget* QZDetailView::getFlightDetailView() {
     table_->reloadData();
 
     if (qzObj_) {
-        if (const auto show = details::showSourceFor(*qzObj_)) state.showSource = *show;
+        if (const auto show = details::showSourceFor(*qzObj_)) screens.showSource = *show;
     }
     if (!isFromTripIt_) {
         addTripShown_ = true;

@@ -70,8 +70,9 @@ QString TabletMapScreen::titleText() const {
             return trf(QStringLiteral("%@ to %@"), f.AirportName, f.DAirportName);
         default: {
             const auto& state = appDelegate();
+            ScreenState& screens = screenState();
             const int type = overlays_ ? (state.history ? state.history->DepartureType : 0)
-                                       : state.deparatureType;
+                                       : screens.deparatureType;
             if (type == 0) return trf(QStringLiteral("Departing flights from %@"), f.AirportName);
             return trf(QStringLiteral("Arriving flights to %@"), f.DAirportName);
         }
@@ -85,8 +86,8 @@ void TabletMapScreen::viewDidLoad() {
     ui::setBackgroundColor(v, Qt::gray);
     if (!overlays_) {
         normaliseMapStyle();
-        appDelegate().isAsded = false;
-        appDelegate().FirsttimeLoaded = false;
+        screenState().isAsded = false;
+        screenState().FirsttimeLoaded = false;
     }
     const Frame& f = frameFor(isVertical_);
     bar_ = new ui::Toolbar(QRect(0, 0, f.W, 44), v);
@@ -223,6 +224,7 @@ void TabletMapScreen::updateToolBar() {
 void TabletMapScreen::showFlightPath() {
     if (!FMap_) return;
     auto& app = appDelegate();
+    ScreenState& screens = screenState();
     const Frame& f = frameFor(isVertical_);
     const QRectF routeFrame(0, 0, f.W, f.H);
     if (!overlays_) {
@@ -231,8 +233,8 @@ void TabletMapScreen::showFlightPath() {
         annotations_.clear();
         switch (kind_) {
             case ByAirport: {
-                screenState().allFlightAnnotations.clear();
-                Drawing d = airportBoard(flights_, app.deparatureType == 0, nullptr);
+                screens.allFlightAnnotations.clear();
+                Drawing d = airportBoard(flights_, screens.deparatureType == 0, nullptr);
                 annotations_ = d.markers;
                 auto route = std::make_shared<FMapRoute>(d.paths, routeFrame);
                 QPointer<TabletMapScreen> self(this);
@@ -243,20 +245,20 @@ void TabletMapScreen::showFlightPath() {
                 break;
             }
             case ByFlight: {
-                app.isAsded = false;
-                app.allFlightPositions.clear();
+                screens.isAsded = false;
+                screens.allFlightPositions.clear();
                 Drawing d = flightLegs(flights_);
                 annotations_ = d.markers;
                 route_ = std::make_shared<ByFlightMapRoute>(d.paths, routeFrame);
                 break;
             }
             case ByRoute: {
-                app.isAsded = false;
-                app.allFlightPositions.clear();
+                screens.isAsded = false;
+                screens.allFlightPositions.clear();
                 RouteDrawing d = routeFlights(flights_);
                 if (!d.route) return;
-                app.timeStamp = d.timeStamp;
-                app.allFlightPositions = d.paths;
+                screens.timeStamp = d.timeStamp;
+                screens.allFlightPositions = d.paths;
                 annotations_ = d.markers;
                 route_ = std::make_shared<FlightMapRoute>(d.route->departure, d.route->arrival,
                                                           routeFrame);
@@ -305,10 +307,10 @@ void TabletMapScreen::showFlightPath() {
 void TabletMapScreen::showFlightPathForFilter() {
     ++filterRedraws_;
     if (!FMap_) return;
-    auto& app = appDelegate();
+    ScreenState& screens = screenState();
     if (!overlays_) {
-        app.isAsded = false;
-        screenState().allFlightAnnotations.clear();
+        screens.isAsded = false;
+        screens.allFlightAnnotations.clear();
         const map::CoordinateRegion region = route_ ? route_->region() : FMap_->region();
         FMap_->removeAnnotations(FMap_->annotations());
         FMap_->setRegion(region);

@@ -118,8 +118,8 @@ void networkIndicatorOff() { AppDelegateState::shared().networkActivityIndicator
 void RouteView::setHidden(bool hidden) { hidden_ = hidden; }
 
 void RouteView::mapRegionChanged(map::MapView& map) {
-    auto& app = AppDelegateState::shared();
-    if (!app.FirsttimeLoaded) app.FirsttimeLoaded = true;
+    ScreenState& screens = screenState();
+    if (!screens.FirsttimeLoaded) screens.FirsttimeLoaded = true;
     lineFrame_ = QRectF(0, 0, map.width(), map.height());
     map.update();
 }
@@ -170,11 +170,12 @@ FMapRoute::FMapRoute(const QList<std::shared_ptr<FlightPathObject>>& flights, co
 
 void FMapRoute::fitRegion() {
     auto& app = AppDelegateState::shared();
+    ScreenState& screens = screenState();
     if (app.StatusQuery == 2 && !app.isFlightSelected) {
         // Centred on the queried airport of the answer's first flight.
         // The first flight that knows the airport's place gives it; a flight
         // without coordinates is passed over rather than read as 0, 0.
-        const bool arrivals = app.deparatureType != 0;
+        const bool arrivals = screens.deparatureType != 0;
         for (const auto& f : *app.JetloreObjects) {
             if (!f) continue;
             bool latOk = false, lonOk = false;
@@ -193,16 +194,17 @@ void FMapRoute::fitRegion() {
         if (f && f->sLocation) coords.append(coordinateOf(*f->sLocation));
         if (f && f->eLocation) coords.append(coordinateOf(*f->eLocation));
     }
-    region_ = app.timeStamp ? routes::fitRegionAcrossDateLine(coords, app.showSource)
-                            : routes::fitRegion(coords);
+    region_ = screens.timeStamp ? routes::fitRegionAcrossDateLine(coords, screens.showSource)
+                                : routes::fitRegion(coords);
 }
 
 void FMapRoute::drawRect(GraphicsContext& ctx, map::MapView& map) {
     auto& app = AppDelegateState::shared();
+    ScreenState& screens = screenState();
     const QColor color = getLineColor();
     if (app.StatusQuery != 2 || app.isFlightSelected) {
         plotRoute(ctx, map, color, true);
-        if (app.timeStamp) plotRoute(ctx, map, color, false);
+        if (screens.timeStamp) plotRoute(ctx, map, color, false);
     } else {
         plotRouteFlightPath(ctx, map, color);
     }
@@ -221,12 +223,12 @@ void FMapRoute::plotRoute(GraphicsContext& ctx, map::MapView& map, const QColor&
     } else {
         return;
     }
-    auto& app = AppDelegateState::shared();
-    const Half half = app.timeStamp ? (withValue ? Half::First : Half::Second) : Half::None;
+    ScreenState& screens = screenState();
+    const Half half = screens.timeStamp ? (withValue ? Half::First : Half::Second) : Half::None;
     const routes::Curve path = curveFor(Variant::FMapRouteFlight, CurveKind::Path, map, s, e, half);
     const routes::Curve shadow =
         curveFor(Variant::FMapRouteFlight, CurveKind::Shadow, map, s, e, half);
-    const float p = float(app.flightPosition);
+    const float p = float(screens.flightPosition);
 
     // Airport dots: red on the standard style, white otherwise.
     ctx.setFillColor(selectMapStyle() == 1 ? kRed : kWhite);
@@ -243,17 +245,17 @@ void FMapRoute::plotRoute(GraphicsContext& ctx, map::MapView& map, const QColor&
     if (path.degenerate) return;
     const QPointF at = toPointF(routes::curvePoint(path.p0, path.control, path.p2, double(p)));
     drawIcon(ctx, at, 30, routes::headingDegrees(path.p0, path.p2));
-    if (!app.isAsded) {
+    if (!screens.isAsded) {
         auto a = annotationAt(map, at);
-        if (!app.airLineName.isEmpty()) a->airLineNmae = app.airLineName;
-        screenState().selectedFlightAnotation = a;
-        screenState().allFlightAnnotations.append(a);
-        app.isAsded = true;
+        if (!screens.airLineName.isEmpty()) a->airLineNmae = screens.airLineName;
+        screens.selectedFlightAnotation = a;
+        screens.allFlightAnnotations.append(a);
+        screens.isAsded = true;
     }
 }
 
 void FMapRoute::plotRouteFlightPath(GraphicsContext& ctx, map::MapView& map, const QColor& color) {
-    auto& app = AppDelegateState::shared();
+    ScreenState& screens = screenState();
     if (flights_.isEmpty()) {
         networkIndicatorOff();
         return;
@@ -266,7 +268,7 @@ void FMapRoute::plotRouteFlightPath(GraphicsContext& ctx, map::MapView& map, con
     bool first = true;
     for (const auto& f : flights_) {
         if (!f || !f->sLocation || !f->eLocation) continue;
-        const bool arrivals = app.deparatureType != 0;
+        const bool arrivals = screens.deparatureType != 0;
         const GeoLocation& queried = arrivals ? *f->eLocation : *f->sLocation;
         const GeoLocation& other = arrivals ? *f->sLocation : *f->eLocation;
         if (band) {
@@ -292,7 +294,7 @@ void FMapRoute::plotRouteFlightPath(GraphicsContext& ctx, map::MapView& map, con
                              f->airlineName, f->qzObj);
         }
     }
-    app.isAsded = true;
+    screens.isAsded = true;
     ctx.setLineDash(0, {});
     setDotColours(ctx, map);
     ctx.setStrokeColor(kRed);
@@ -306,7 +308,7 @@ void FMapRoute::drawStartingPath(GraphicsContext& ctx, const GeoLocation& start,
                                  const QColor& color, bool enRoute, float position,
                                  const QString& airlineName,
                                  const std::shared_ptr<FlightObject>& flight) {
-    auto& app = AppDelegateState::shared();
+    ScreenState& screens = screenState();
     const routes::Curve path = curveFor(Variant::FMapRouteAirport, CurveKind::Path, map, start, end,
                                         halfForMode(isStarting));
     const map::CoordinateRegion r = map.region();
@@ -319,13 +321,13 @@ void FMapRoute::drawStartingPath(GraphicsContext& ctx, const GeoLocation& start,
     const QPointF at =
         toPointF(routes::curvePoint(path.p0, path.control, path.p2, double(position)));
     drawIcon(ctx, at, sizes.aircraft, routes::headingDegrees(path.p0, path.p2));
-    if (!app.isAsded) {
+    if (!screens.isAsded) {
         auto a = annotationAt(map, at);
         a->flightObj = flight;
         if (!airlineName.isNull() && flight)
             a->airLineNmae = joinLabel(flight->AirlineName, flight->FlightNumber);
-        screenState().selectedFlightAnotation = a;
-        screenState().allFlightAnnotations.append(a);
+        screens.selectedFlightAnotation = a;
+        screens.allFlightAnnotations.append(a);
     }
 }
 
@@ -339,9 +341,9 @@ ByFlightMapRoute::ByFlightMapRoute(const QList<std::shared_ptr<FlightPathObject>
         if (f && f->sLocation) coords.append(coordinateOf(*f->sLocation));
         if (f && f->eLocation) coords.append(coordinateOf(*f->eLocation));
     }
-    auto& app = AppDelegateState::shared();
-    region_ = app.timeStamp ? routes::fitRegionAcrossDateLine(coords, app.showSource)
-                            : routes::fitRegion(coords);
+    ScreenState& screens = screenState();
+    region_ = screens.timeStamp ? routes::fitRegionAcrossDateLine(coords, screens.showSource)
+                                : routes::fitRegion(coords);
 }
 
 void ByFlightMapRoute::drawRect(GraphicsContext& ctx, map::MapView& map) {
@@ -351,7 +353,7 @@ void ByFlightMapRoute::drawRect(GraphicsContext& ctx, map::MapView& map) {
 
 void ByFlightMapRoute::plotRouteFlightPath(GraphicsContext& ctx, map::MapView& map,
                                            const QColor& color) {
-    auto& app = AppDelegateState::shared();
+    ScreenState& screens = screenState();
     if (!legs_.isEmpty()) {
         const map::CoordinateRegion r = map.region();
         const auto band =
@@ -384,7 +386,7 @@ void ByFlightMapRoute::plotRouteFlightPath(GraphicsContext& ctx, map::MapView& m
                                  f->qzObj);
             }
         }
-        app.isAsded = true;
+        screens.isAsded = true;
         ctx.setLineDash(0, {});
         setDotColours(ctx, map);
         ctx.setStrokeColor(kRed);
@@ -398,7 +400,7 @@ void ByFlightMapRoute::drawStartingPath(GraphicsContext& ctx, const GeoLocation&
                                         const GeoLocation& end, int isStarting, map::MapView& map,
                                         const QColor& color, const QString& airlineName,
                                         const std::shared_ptr<FlightObject>& flight) {
-    auto& app = AppDelegateState::shared();
+    ScreenState& screens = screenState();
     const Half half = halfForMode(isStarting);
     const routes::Curve path =
         curveFor(Variant::ByFlightMapRoute, CurveKind::Path, map, start, end, half);
@@ -412,7 +414,7 @@ void ByFlightMapRoute::drawStartingPath(GraphicsContext& ctx, const GeoLocation&
     strokeCurve(ctx, shadow, false, 0, false);
     ctx.setStrokeColor(color);
     strokeCurve(ctx, path, false, 0, false);
-    if (app.isAsded || path.degenerate) return;
+    if (screens.isAsded || path.degenerate) return;
     // The label at the middle of the path curve.
     auto a = annotationAt(map, toPointF(routes::curvePoint(path.p0, path.control, path.p2, 0.5)));
     a->flightObj = flight;
@@ -430,26 +432,27 @@ void ByFlightMapRoute::drawStartingPath(GraphicsContext& ctx, const GeoLocation&
 FlightMapRoute::FlightMapRoute(const GeoLocation& departure, const GeoLocation& arrival,
                                const QRectF& frame)
     : RouteView(frame), points_{departure, arrival} {
-    auto& app = AppDelegateState::shared();
+    ScreenState& screens = screenState();
     const QList<map::Coordinate> coords{coordinateOf(departure), coordinateOf(arrival)};
-    region_ = app.timeStamp ? routes::fitRegionAcrossDateLine(coords, app.showSource)
-                            : routes::fitRegion(coords);
+    region_ = screens.timeStamp ? routes::fitRegionAcrossDateLine(coords, screens.showSource)
+                                : routes::fitRegion(coords);
 }
 
 void FlightMapRoute::drawRect(GraphicsContext& ctx, map::MapView& map) {
     auto& app = AppDelegateState::shared();
+    ScreenState& screens = screenState();
     if (app.StatusQuery != 1) return;
     const QColor color = getLineColor();
     plotRoute(ctx, map, color, true);
-    if (app.timeStamp) plotRoute(ctx, map, color, false);
+    if (screens.timeStamp) plotRoute(ctx, map, color, false);
 }
 
 void FlightMapRoute::plotRoute(GraphicsContext& ctx, map::MapView& map, const QColor& color,
                                bool withValue) {
-    auto& app = AppDelegateState::shared();
-    app.flightPosition = 0.5;
+    ScreenState& screens = screenState();
+    screens.flightPosition = 0.5;
     if (points_.size() < 2) return;
-    const Half half = app.timeStamp ? (withValue ? Half::First : Half::Second) : Half::None;
+    const Half half = screens.timeStamp ? (withValue ? Half::First : Half::Second) : Half::None;
     const routes::Curve path =
         curveFor(Variant::FlightMapRoute, CurveKind::Path, map, points_[0], points_[1], half);
     const routes::Curve shadow =
@@ -467,14 +470,14 @@ void FlightMapRoute::plotRoute(GraphicsContext& ctx, map::MapView& map, const QC
     strokeCurve(ctx, path, false, 0, true);
 
     const float heading = routes::headingDegrees(path.p0, path.p2);
-    const auto entries = app.allFlightPositions;
+    const auto entries = screens.allFlightPositions;
     if (!path.degenerate) {
         for (const auto& entry : entries) {
             if (!entry) continue;
             const QPointF at =
                 toPointF(routes::curvePoint(path.p0, path.control, path.p2, entry->flightPosition));
             drawIcon(ctx, at, 30, heading);
-            if (app.isAsded) continue;
+            if (screens.isAsded) continue;
             auto a = annotationAt(map, at);
             a->flightObj = entry->qzObj;
             if (!entry->airlineName.isNull())
@@ -483,7 +486,7 @@ void FlightMapRoute::plotRoute(GraphicsContext& ctx, map::MapView& map, const QC
             map.addAnnotation(a);
         }
     }
-    if (!entries.isEmpty()) app.isAsded = true;
+    if (!entries.isEmpty()) screens.isAsded = true;
     networkIndicatorOff();
 }
 
@@ -500,19 +503,19 @@ void TripsMapRoute::setRegion(map::MapView& map, const TripsMapRoute& route) {
         if (f && f->eLocation) coords.append(coordinateOf(*f->eLocation));
     }
     if (coords.isEmpty()) return;
-    auto& app = AppDelegateState::shared();
-    region_ = app.timeStamp ? routes::fitRegionAcrossDateLine(coords, app.showSource)
-                            : routes::fitRegion(coords);
+    ScreenState& screens = screenState();
+    region_ = screens.timeStamp ? routes::fitRegionAcrossDateLine(coords, screens.showSource)
+                                : routes::fitRegion(coords);
     map.setRegion(region_, false);
 }
 
 void TripsMapRoute::mapRegionChanged(map::MapView& map) {
-    auto& app = AppDelegateState::shared();
-    if (app.FirsttimeLoaded) {
+    ScreenState& screens = screenState();
+    if (screens.FirsttimeLoaded) {
         lineFrame_ = QRectF(0, 0, map.width(), map.height());
     } else {
         // The first placement covers a fixed area whatever the map's size.
-        app.FirsttimeLoaded = true;
+        screens.FirsttimeLoaded = true;
         lineFrame_ = QRectF(0, 0, 726, 700);
     }
     map.update();
@@ -524,7 +527,7 @@ void TripsMapRoute::drawRect(GraphicsContext& ctx, map::MapView& map) {
 
 void TripsMapRoute::plotRouteFlightPath(GraphicsContext& ctx, map::MapView& map,
                                         const QColor& color) {
-    auto& app = AppDelegateState::shared();
+    ScreenState& screens = screenState();
     if (!flights_.isEmpty()) {
         const map::CoordinateRegion r = map.region();
         const auto band =
@@ -566,7 +569,7 @@ void TripsMapRoute::plotRouteFlightPath(GraphicsContext& ctx, map::MapView& map,
                 later.append(f);
         }
         for (const auto& f : later) drawLeg(*f);
-        app.isAsded = true;
+        screens.isAsded = true;
     }
     networkIndicatorOff();
 }
@@ -575,7 +578,7 @@ void TripsMapRoute::drawStartingPath(GraphicsContext& ctx, const GeoLocation& st
                                      const GeoLocation& end, int isStarting, map::MapView& map,
                                      const QColor& color, bool enRoute, float position,
                                      const QString& airlineName, const FlightPathObject& leg) {
-    auto& app = AppDelegateState::shared();
+    ScreenState& screens = screenState();
     const Half half = halfForMode(isStarting);
     const routes::Curve path =
         curveFor(Variant::TripsMapRoute, CurveKind::Path, map, start, end, half);
@@ -603,13 +606,13 @@ void TripsMapRoute::drawStartingPath(GraphicsContext& ctx, const GeoLocation& st
                  GraphicsContext::TextAlign::Center);
     ctx.drawText(QRectF(at.x() + 25.5, top, 45, 30), leg.dAirportName, font, kWhite,
                  GraphicsContext::TextAlign::Left);
-    if (app.isAsded) return;
+    if (screens.isAsded) return;
     auto a = annotationAt(map, at);
     a->airLineNmae = airlineName;
     a->sAirportCode = leg.sAirportName;
     a->dAirportCode = leg.dAirportName;
     a->tfObj = leg.tfObj;
-    screenState().allFlightAnnotations.append(a);
+    screens.allFlightAnnotations.append(a);
 }
 
 }  // namespace jl

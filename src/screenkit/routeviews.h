@@ -17,11 +17,11 @@ namespace jl {
 
 // The pre-4.0 maps' route views: painter layers of the map that stroke the
 // flights' curves themselves on every repaint, with the airport dots and the
-// aircraft, and collect the aircraft annotations once (while the application
-// delegate's isAsded is clear). They read the flight's shared map state from the
-// application delegate (StatusQuery, isFlightSelected, timeStamp, showSource,
-// flightPosition, airLineName, deparatureType, allFlightPositions) as the screens
-// left it before drawing.
+// aircraft, and collect the aircraft annotations once (while the screens'
+// isAsded is clear). They read the query and the selection from the application
+// delegate (StatusQuery, isFlightSelected) and the map state from the screens'
+// shared state (timeStamp, showSource, flightPosition, airLineName,
+// deparatureType, allFlightPositions) as the screens left them before drawing.
 //
 // Use: make the route view with its points and frame, add it to the map with
 // addLayer, show its region(), and call mapRegionChanged from the map delegate's
@@ -123,7 +123,7 @@ private:
 };
 
 // The flights of one route on one curve, each aircraft at its own progress
-// (the application delegate's allFlightPositions); draws for a by-route query only.
+// (the screens' allFlightPositions); draws for a by-route query only.
 class FlightMapRoute : public RouteView {
 public:
     FlightMapRoute(const GeoLocation& departure, const GeoLocation& arrival, const QRectF& frame);

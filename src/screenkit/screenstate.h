@@ -1,6 +1,11 @@
 #pragma once
 #include <QList>
+#include <QString>
 #include <memory>
+#include <optional>
+
+#include "core/answerrecords.h"
+#include "core/flightpathobject.h"
 
 namespace jl {
 
@@ -9,11 +14,12 @@ namespace map {
 class Placemark;
 }
 
-// The selections screens hand each other that are screen or map objects (the
-// core's AppDelegateState holds those that are records): the aircraft the route
-// views collected for tap matching, the one last placed, and the placemark of the
-// device's last fix. Every screen reaches the one instance through
-// ScreenState::shared() (screenState()); the shell clears it at launch.
+// What only the screens share: the map state of the map screens and the route
+// drawing, the aircraft the route views collected for tap matching, the device's
+// last fix and its placemark, and the flags one screen sets for another (the
+// core's AppDelegateState holds the selections that are records). Every screen
+// reaches the one instance through ScreenState::shared() (screenState()); the
+// shell clears the location and the aircraft at launch.
 //
 // Like the core's state: plain public values, used on the main thread only.
 class ScreenState {
@@ -26,13 +32,39 @@ public:
     static ScreenState& shared();
     static void setShared(ScreenState* state);
 
-    // ---- map state (the map screens give these their meaning)
+    // ---- map state (the map screens and the route drawing give these their meaning)
     // Aircraft annotations collected by the pre-4.0 route views for tap matching.
     QList<std::shared_ptr<FlightAnotation>> allFlightAnnotations;
     std::shared_ptr<FlightAnotation> selectedFlightAnotation;
+    // The shown flights' progress values; the selected flight's progress (0 to 1).
+    QList<std::shared_ptr<FlightPathObject>> allFlightPositions;
+    double flightPosition = 0;
+    // Origin and destination of the selected flight.
+    std::shared_ptr<AggregatedAirport> sourceAirport, destAirport;
+    bool showSource = false, timeStamp = false, FirsttimeLoaded = false;
+    // While set, drawing a route adds no aircraft annotation.
+    bool isAsded = false;
+    // The query's DepartureType as the search forms hand it to the map screens.
+    int deparatureType = 0;
+    // The airline name the route drawing shows.
+    QString airLineName;
 
-    // ---- location: the placemark of the device's last fix (the place screens)
+    // ---- location: the device's last fix and its placemark (the place screens)
+    std::optional<GeoLocation> currLocation;
     std::shared_ptr<map::Placemark> currPlacemark;
+
+    // ---- flags one screen sets for another
+    // Tablet: the detail screen is upright; the sharing forms lay out by it.
+    bool isVertical = false;
+    // Phone: the detail screen's share actions are open.
+    bool isMoreOptionsButtonClicked = false;
+    // A TripIt import runs (tablet) / trips are loading from TripIt (phone).
+    bool isTripitSyncing = false;
+    bool isTripsLoading = false;
+    // Tablet: the right pane added a trip.
+    bool isTripAdded = false;
+    // Tablet: the local Wi-Fi network is reachable (the shell's watch sets it).
+    bool IsNetWork = false;
 };
 
 // Shorthand for ScreenState::shared().

@@ -11,6 +11,7 @@
 #include "platform/ui/imageview.h"
 #include "platform/ui/pendingtransition.h"
 #include "platform/ui/view.h"
+#include "screenkit/screenstate.h"
 #include "screenkit/searchsupport.h"
 #include "screenkit/tabletpanes.h"
 #include "search/airportsearchviewcontroller.h"
@@ -350,6 +351,7 @@ void LeftViewController::jetloreReady(const QueryAnswer& answer) {
 
 void LeftViewController::showResults(const QueryAnswer& answer) {
     auto& state = appDelegate();
+    ScreenState& screens = screenState();
     auto* list = new QZListFlightsIPad(services_);
     list->setIsFromTrips(false);
     list->view()->setGeometry(listFrame());
@@ -370,7 +372,7 @@ void LeftViewController::showResults(const QueryAnswer& answer) {
                 map = v4 ? static_cast<TabletMapScreen*>(new ByRouteMapView_4) : new ByRouteMapView;
                 break;
             default:
-                state.deparatureType = history_ ? history_->DepartureType : 0;
+                screens.deparatureType = history_ ? history_->DepartureType : 0;
                 state.isFlightSelected = false;
                 map = v4 ? static_cast<TabletMapScreen*>(new byAirportMapView)
                          : new FlightMapDirectionIPad;

@@ -17,6 +17,7 @@
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/transitions.h"
 #include "platform/ui/view.h"
+#include "screenkit/screenstate.h"
 #include "search/mapselectview.h"
 #include "services/services.h"
 
@@ -133,8 +134,8 @@ bool QZListFlights::isOvernight(FlightObject& flight) {
 // ---- set-up -----------------------------------------------------------------------------
 
 void QZListFlights::viewDidLoad() {
-    auto& state = appDelegate();
-    state.isAsded = false;
+    ScreenState& screens = screenState();
+    screens.isAsded = false;
     isFilterFinished_ = true;
     storeDefaultMapStyleIfUnset(true);
 
@@ -659,7 +660,7 @@ void QZListFlights::filterAction() {
                    &QZListFlights::filterAction);
     if (isFilterFinished_) {
         // Just closed.
-        appDelegate().isAsded = false;
+        screenState().isAsded = false;
         if (appDelegate().StatusQuery == 2 && isPickerSelected_) {
             redrawAirportMapAfterFilter();
             // Drawn for this pick: a later close without a new pick leaves the map.

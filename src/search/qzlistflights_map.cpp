@@ -122,11 +122,12 @@ void QZListFlights::getMapViewByAirpport() {
 void QZListFlights::showFlightPathByAirport() {
     if (!FMap_) return;
     auto& app = appDelegate();
+    ScreenState& screens = screenState();
     app.isFlightSelected = false;
     if (!isMapSelected_ && !flightObjects_.isEmpty()) {
-        screenState().allFlightAnnotations.clear();
+        screens.allFlightAnnotations.clear();
         // Only flights still to reach their other end mark it.
-        const bool departures = app.deparatureType == 0;
+        const bool departures = screens.deparatureType == 0;
         Drawing d = airportBoard(flightObjects_, departures, [departures](FlightObject& f) {
             if (departures)
                 return statusIs(f, "Scheduled") || statusIs(f, "En Route") ||
@@ -155,8 +156,8 @@ void QZListFlights::showFlightPathByAirport() {
 
 void QZListFlights::showFlightPathByFlight() {
     if (!FMap_) return;
-    auto& app = appDelegate();
-    app.isAsded = false;
+    ScreenState& screens = screenState();
+    screens.isAsded = false;
     Drawing d = flightLegs(flightObjects_);
     _points = d.paths;
     annotations_ = d.markers;
@@ -169,15 +170,15 @@ void QZListFlights::showFlightPathByFlight() {
 
 void QZListFlights::showFlightPathByRoute() {
     if (!FMap_) return;
-    auto& app = appDelegate();
-    app.isAsded = false;
+    ScreenState& screens = screenState();
+    screens.isAsded = false;
     _points.clear();
     annotations_.clear();
-    app.allFlightPositions.clear();
+    screens.allFlightPositions.clear();
     RouteDrawing d = routeFlights(flightObjects_);
     if (!d.route) return;
-    app.timeStamp = d.timeStamp;
-    app.allFlightPositions = d.paths;
+    screens.timeStamp = d.timeStamp;
+    screens.allFlightPositions = d.paths;
     annotations_ = d.markers;
     const FlightEnds ends = *d.route;
     if (_routeByroute) FMap_->removeLayer(_routeByroute);
@@ -190,9 +191,10 @@ void QZListFlights::showFlightPathByRoute() {
 void QZListFlights::redrawAirportMapAfterFilter() {
     if (!FMap_) return;
     auto& app = appDelegate();
+    ScreenState& screens = screenState();
     isMapSelected_ = false;
     FMap_->removeAnnotations(FMap_->annotations());
-    screenState().allFlightAnnotations.clear();
+    screens.allFlightAnnotations.clear();
     app.networkActivityIndicatorVisible = true;
     showFlightPathByAirport();
 }
@@ -213,7 +215,7 @@ void QZListFlights::backToRoot() {
 }
 
 void QZListFlights::updateMapStyle() {
-    auto& app = appDelegate();
+    ScreenState& screens = screenState();
     isMapSelected_ = true;
     if (FMap_) {
         // The route view makes its aircraft again in the new style: the ones it
@@ -222,9 +224,9 @@ void QZListFlights::updateMapStyle() {
         for (const auto& a : FMap_->annotations())
             if (std::dynamic_pointer_cast<FlightAnotation>(a)) aircraft.append(a);
         FMap_->removeAnnotations(aircraft);
-        screenState().allFlightAnnotations.clear();
+        screens.allFlightAnnotations.clear();
     }
-    app.isAsded = false;
+    screens.isAsded = false;
     const int style = selectMapStyle();
     if (FMap_ && style >= 1 && style <= 3) FMap_->setMapType(mapTypeForStyle(style));
     if (FMap_) {

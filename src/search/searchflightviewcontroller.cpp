@@ -13,6 +13,7 @@
 #include "platform/ui/imageview.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
+#include "screenkit/screenstate.h"
 #include "screenkit/searchsupport.h"
 #include "search/airportsearchviewcontroller.h"
 #include "search/dateselectviewcontroller.h"
@@ -219,6 +220,7 @@ QColor SearchFlightViewController::placeholderColor() const { return kGrey; }
 
 void SearchFlightViewController::jetloreReady(const QueryAnswer& answer) {
     auto& state = appDelegate();
+    ScreenState& screens = screenState();
     if (navigationItem().rightItem) {
         navigationItem().rightItem->deleteLater();
         navigationItem().rightItem = nullptr;
@@ -242,7 +244,7 @@ void SearchFlightViewController::jetloreReady(const QueryAnswer& answer) {
             break;
         }
         case QueryOutcome::SeveralFlights: {
-            state.deparatureType = history_ ? history_->DepartureType : 0;
+            screens.deparatureType = history_ ? history_->DepartureType : 0;
             QZListFlights* list = DeviceProfile::current().systemVersion >= 4.0
                                       ? new QZListFlights_4(services_)
                                       : new QZListFlights(services_);

@@ -104,7 +104,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
     // 2. Shared state.
     willRunStep("resetSharedState");
     details_->resetWifiState();
-    currLocation.reset();
+    screenState().currLocation.reset();
     screenState().currPlacemark.reset();
     TripList.clear();
     setIsDBinuse(false);
@@ -269,7 +269,8 @@ void AppDelegate::reachabilityChanged(Reachability* monitor) { updateNetworkStat
 
 void AppDelegate::updateNetworkStatus(Reachability* monitor) {
     if (!monitor) return;
-    IsNetWork = monitor->currentReachabilityStatus() != Reachability::Status::NotReachable;
+    screenState().IsNetWork =
+        monitor->currentReachabilityStatus() != Reachability::Status::NotReachable;
 }
 
 // ---- becoming active and inactive -------------------------------------------------------
@@ -492,10 +493,10 @@ void AppDelegate_iPhone::dismissModalBeforeWifiScreen() {
 
 // ---- the tablet -----------------------------------------------------------------------
 
-void AppDelegate_iPad::resetFamilyState() { isTripitSyncing = false; }
+void AppDelegate_iPad::resetFamilyState() { screenState().isTripitSyncing = false; }
 
 void AppDelegate_iPad::tripItLaunchExtras() {
-    isTripitSyncing = true;
+    screenState().isTripitSyncing = true;
     auto trips = trips_;
     schedule("syncWithTripIt", 9.0, [trips] { trips->syncWithTripIt(); });
 }

@@ -7,6 +7,7 @@
 #include "platform/ui/imageview.h"
 #include "platform/ui/popover.h"
 #include "platform/ui/view.h"
+#include "screenkit/screenstate.h"
 #include "search/leftviewcontroller.h"
 #include "services/services.h"
 #include "trips/rightviewcontroller.h"
@@ -60,7 +61,7 @@ void MainViewController::viewDidLoad() {
     background->lower();
 
     // The first frames, until the first orientation report.
-    const bool portrait = appDelegate().isVertical;
+    const bool portrait = screenState().isVertical;
     lview_ = new LeftViewController(services_, this);
     leftNavbar_ = new MyUINavigationController(lview_, this);
     leftNavbar_->setBarTint(ui::rgb(39, 92, 176, 1.0));
@@ -88,7 +89,7 @@ void MainViewController::viewDidLoad() {
 
 bool MainViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) {
     isVertical_ = ui::isPortrait(o);
-    appDelegate().isVertical = isVertical_;
+    screenState().isVertical = isVertical_;
     updateOrientation(o);
     return true;
 }

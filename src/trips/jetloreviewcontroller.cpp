@@ -1,5 +1,6 @@
 #include "jetloreviewcontroller.h"
 
+#include "screenkit/screenstate.h"
 #include "search/settings.h"
 
 #include <QEvent>
@@ -352,7 +353,7 @@ void JetloreViewController::reloadTripsData() {
 
 void JetloreViewController::updateToolBar() {
     if (!toolbar_) return;
-    const bool loading = appDelegate().isTripsLoading || trips_.isSyncing();
+    const bool loading = screenState().isTripsLoading || trips_.isSyncing();
     // The items only change with the loading state.
     if (toolbarShowsLoading_ == loading && !toolbar_->items().isEmpty()) return;
     toolbarShowsLoading_ = loading;

@@ -14,6 +14,7 @@
 #include "platform/ui/imageview.h"
 #include "platform/ui/pendingtransition.h"
 #include "platform/ui/transitions.h"
+#include "screenkit/screenstate.h"
 #include "screenkit/tabletpanes.h"
 #include "search/qzlistflightsipad.h"
 #include "search/settings.h"
@@ -148,7 +149,7 @@ bool RightViewController::isOlderFlight(const TripFlight& flight) {
 
 void RightViewController::viewDidLoad() {
     isCheckingStatus_ = false;
-    isVertical_ = appDelegate().isVertical;
+    isVertical_ = screenState().isVertical;
     // A sync pass's start and end show in the toolbar; every new list (the end of
     // a pass, a filed or edited flight) redraws the table and the map.
     connect(&trips_, &TripsService::syncStateChanged, this, [this] { updateToolBar(); });
@@ -158,11 +159,11 @@ void RightViewController::viewDidLoad() {
 
     QWidget* v = view();
     ui::setBackgroundColor(v, Qt::transparent);
-    const PaneFrames f = framesFor(isVertical_, sizeMode(), appDelegate().IsNetWork);
+    const PaneFrames f = framesFor(isVertical_, sizeMode(), screenState().IsNetWork);
     BgView_ = new ui::View(QRect(QPoint(0, 0), f.bg), v);
     ui::setBackgroundColor(BgView_, Qt::white);
 
-    if (appDelegate().IsNetWork) {
+    if (screenState().IsNetWork) {
         auto* strip = new ui::ImageView(f.strip, QStringLiteral("Tripsshadow.png"), BgView_);
         ui::setTag(strip, kStripTag);
         map_ = std::make_unique<TripsMapSide>(
@@ -254,9 +255,9 @@ void RightViewController::updateOrientation() {
     if (toolbar_) toolbar_->raise();
     updateTripsTableFooter();
     if (myTableView_) myTableView_->reloadData();
-    AppDelegateState& state = appDelegate();
-    if (state.isTripAdded) {
-        state.isTripAdded = false;
+    ScreenState& screens = screenState();
+    if (screens.isTripAdded) {
+        screens.isTripAdded = false;
         if (tMapView()) tMapView()->showFlightPath(true);
     }
     if (settingsPop_) performAfterDelay(this, 0.2, [this] { updateSettingsPop(); });
@@ -300,7 +301,7 @@ void RightViewController::updateMapHeight() {
 void RightViewController::updateToolBar() {
     if (!toolbar_) return;
     toolbar_->setGeometry(0, 0, BgView_ ? BgView_->width() : view()->width(), 44);
-    const bool running = appDelegate().isTripitSyncing || trips_.isSyncing();
+    const bool running = screenState().isTripitSyncing || trips_.isSyncing();
     const bool signedIn = services_.tripIt().checkLoginStatus() || trips_.isSignedIn();
     // The spinner of syncs and lookups, on the bar only while it turns.
     const bool spinning = running || isCheckingStatus_;
@@ -468,7 +469,7 @@ void RightViewController::navigationControllerWillShowViewController(ui::Navigat
 }
 
 void RightViewController::deselectTableData() {
-    if (!appDelegate().IsNetWork) return;  // without the network nothing is refreshed
+    if (!screenState().IsNetWork) return;  // without the network nothing is refreshed
     if (myTableView_) {
         const ui::IndexPath p = myTableView_->indexPathForSelectedRow();
         if (p.isValid()) {

@@ -7,6 +7,7 @@
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/strings.h"
 #include "platform/ui/alertview.h"
+#include "screenkit/screenstate.h"
 #include "services/services.h"
 #include "services/tripit/tripitclient.h"
 #include "services/trips/plenkoobject.h"
@@ -36,7 +37,7 @@ AppTripServices::AppTripServices(Services& services) : services_(services) {
         if (!isTablet()) postTripsSyncing();
     });
     connections_ << QObject::connect(c, &TripItClient::deleteAnswered, [c] {
-        if (isTablet()) AppDelegateState::shared().isTripitSyncing = c->isImporting();
+        if (isTablet()) screenState().isTripitSyncing = c->isImporting();
     });
     connections_ << QObject::connect(c, &TripItClient::activityChanged, [](bool on) {
         AppDelegateState::shared().networkActivityIndicatorVisible = on;
@@ -53,12 +54,12 @@ TQOAuthAPI* AppTripServices::oauthAPI() { return tripIt().oauthAPI(); }
 const void* AppTripServices::oauthClient() const { return services_.tripIt().oauthAPI(); }
 
 void AppTripServices::importStateChanged() {
-    AppDelegateState& state = AppDelegateState::shared();
+    ScreenState& screens = screenState();
     const bool running = tripIt().isImporting();
     if (isTablet())
-        state.isTripitSyncing = running;
+        screens.isTripitSyncing = running;
     else
-        state.isTripsLoading = running;
+        screens.isTripsLoading = running;
     postTripsSyncing();
 }
 

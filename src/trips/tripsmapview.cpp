@@ -133,11 +133,12 @@ TripsMapView::~TripsMapView() = default;
 
 void TripsMapView::showFlightPath(bool redraw) {
     auto& app = appDelegate();
+    ScreenState& screens = screenState();
     map::MapView& map = *TripsMap_;
     _points.clear();
-    screenState().allFlightAnnotations.clear();
+    screens.allFlightAnnotations.clear();
     if (redraw) {
-        app.isAsded = false;
+        screens.isAsded = false;
         QList<std::shared_ptr<map::Annotation>> gone;
         for (const auto& a : map.annotations())
             if (std::dynamic_pointer_cast<FlightAnotation>(a)) gone.append(a);
@@ -148,7 +149,7 @@ void TripsMapView::showFlightPath(bool redraw) {
             redraw = false;
         } else if (app.TripList.isEmpty()) {
             // No trips left: the route stays, empty.
-            app.FirsttimeLoaded = true;
+            screens.FirsttimeLoaded = true;
             _Tripsroute->setPoints(_points);
             _Tripsroute->setRegion(map, *_Tripsroute);
             _Tripsroute->mapRegionChanged(map);
@@ -166,12 +167,12 @@ void TripsMapView::showFlightPath(bool redraw) {
         annotations_ << from << to;
     }
     if (redraw) {
-        app.FirsttimeLoaded = true;
+        screens.FirsttimeLoaded = true;
         _Tripsroute->setPoints(_points);
         _Tripsroute->setRegion(map, *_Tripsroute);
         _Tripsroute->mapRegionChanged(map);
     } else {
-        app.FirsttimeLoaded = false;
+        screens.FirsttimeLoaded = false;
         _Tripsroute = std::make_shared<TripsMapRoute>(_points, kRouteFrame);
         QPointer<TripsMapView> self(this);
         _Tripsroute->setTarget([self](const QPointF& p) {

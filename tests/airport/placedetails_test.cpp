@@ -101,7 +101,7 @@ protected:
         return s;
     }
     void knownPosition() {
-        state.currLocation = GeoLocation(33.64, -84.43);
+        screens.currLocation = GeoLocation(33.64, -84.43);
         screens.currPlacemark = std::make_shared<map::Placemark>(
             map::Coordinate{33.64, -84.43},
             QVariantMap{{"Thoroughfare", "1 Runway Rd"}, {"City", "Atlanta"}, {"State", "GA"}});
@@ -271,8 +271,8 @@ TEST_F(PlaceDetailsTest, PositionFoundOnceAndReused) {
                     .query(QUrl::FullyEncoded)
                     .contains(QStringLiteral("saddr=Airport%20Blvd,Atlanta,GA@33.6407,-84.4277")));
 
-    ASSERT_TRUE(state.currLocation && screens.currPlacemark);
-    EXPECT_EQ(*state.currLocation, GeoLocation(33.6407, -84.4277));
+    ASSERT_TRUE(screens.currLocation && screens.currPlacemark);
+    EXPECT_EQ(*screens.currLocation, GeoLocation(33.6407, -84.4277));
     EXPECT_EQ(screens.currPlacemark->addressDictionary().value("City"), "Atlanta");
     const QString location = first->currentLocation();
     auto* second = open(place({}));

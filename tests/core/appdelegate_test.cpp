@@ -257,10 +257,10 @@ TEST_F(DelegateTest, TabletLaunchRunsItsStepsInOrder) {
     EXPECT_EQ(window.rootViewController(), d.mainView.data());
     // The Wi-Fi watch and the push connection (the network module's) start once
     // the first screen shows.
-    EXPECT_FALSE(d.IsNetWork);
+    EXPECT_FALSE(jl::screenState().IsNetWork);
     ASSERT_TRUE(runMainLoopUntil([&] { return d.log.contains("startWifiWatch"); }, 5));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(d.IsNetWork);
+    EXPECT_TRUE(jl::screenState().IsNetWork);
     EXPECT_EQ(d.log.count("details.registerForRemoteNotificationTypes 6"), 1);
 }
 
@@ -332,7 +332,7 @@ TEST_F(DelegateTest, LaunchOptionsDecideTheTripItSteps) {
             launch(*d, options);
             calls = d->calls().filter(
                 QRegularExpression("createOAuthAPI|authenticate|checkLoginStatus$|TripIt"));
-            EXPECT_EQ(d->isTripitSyncing, c.tripItSyncing);
+            EXPECT_EQ(jl::screenState().isTripitSyncing, c.tripItSyncing);
             owner = std::move(d);
         } else {
             auto d = std::make_unique<Phone>();
@@ -625,20 +625,20 @@ TEST_F(DelegateTest, TabletWifiWatchFollowsTheLocalNetwork) {
     Reachability* m = monitor.get();
     d.setWifiMonitor(std::move(monitor));
     d.startWifiWatch();
-    EXPECT_FALSE(d.IsNetWork);
+    EXPECT_FALSE(jl::screenState().IsNetWork);
     EXPECT_TRUE(m->isNotifying());
     for (auto [s, expected] : {std::pair{Reachability::Status::ReachableViaWiFi, true},
                                std::pair{Reachability::Status::NotReachable, false},
                                std::pair{Reachability::Status::ReachableViaWWAN, true}}) {
         *status = s;
         m->poll();  // what the watch's timer or the system's signal does
-        EXPECT_EQ(d.IsNetWork, expected);
+        EXPECT_EQ(jl::screenState().IsNetWork, expected);
     }
     // A notification from another monitor changes nothing.
     Reachability other([] { return Reachability::Status::NotReachable; });
     NotificationCenter::defaultCenter().post(Reachability::kReachabilityChangedNotification,
                                              &other);
-    EXPECT_TRUE(d.IsNetWork);
+    EXPECT_TRUE(jl::screenState().IsNetWork);
 }
 
 TEST(DateArithmetic, MovesByPlainSeconds) {

@@ -284,12 +284,12 @@ TEST_F(Card, MapSourceFlagFollowsTheStatusText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
         EXPECT_EQ(details::showSourceFor(*byNumber.at(QLatin1String(c.number))), c.flag);
-        state.showSource = true;
+        screens.showSource = true;
         auto* screen = new QZDetailStatusViewController(services());
         screen->setQzObj(byNumber.at(QLatin1String(c.number)));
         screen->view();
-        EXPECT_EQ(state.showSource, c.flag.value_or(true));
-        state.showSource = false;
+        EXPECT_EQ(screens.showSource, c.flag.value_or(true));
+        screens.showSource = false;
         screen->setQzObj(byNumber.at(QLatin1String(c.number)));
         delete screen;
     }

@@ -7,6 +7,7 @@
 #include "details/popovershareviewcontroller.h"
 #include "platform/services/mailoutbox.h"
 #include "platform/ui/actionsheet.h"
+#include "screenkit/screenstate.h"
 #include "services/services.h"
 #include "services/sharing/flightshare.h"
 #include "services/sharing/peerlist.h"
@@ -108,10 +109,10 @@ TEST_F(ShareTest, ThePhoneDetailScreenRebuildsAnOpenSheetWhenPeersChange) {
     auto* detail = open(parseOne(answerXml(todaysFlight())));
     detail->sendEMail();
     ASSERT_TRUE(detail->shareSheet());
-    EXPECT_TRUE(jl::appDelegate().isMoreOptionsButtonClicked);
+    EXPECT_TRUE(jl::screenState().isMoreOptionsButtonClicked);
     EXPECT_EQ(detail->shareSheet()->buttonTitles(), (kSharers + QStringList{"Cancel"}));
     detail->shareSheet()->dismissWithClickedButtonIndex(3, true);
-    EXPECT_FALSE(jl::appDelegate().isMoreOptionsButtonClicked);
+    EXPECT_FALSE(jl::screenState().isMoreOptionsButtonClicked);
 }
 
 TEST_F(ShareTest, ThePopoverSizesItsColumnByTheCountRule) {

@@ -111,7 +111,7 @@ TEST_F(TabletDetailsTest, TurningToLandscapeClosesTheFlightListAndDropsItsButton
     EXPECT_FALSE(details->flightsPopView());
     EXPECT_TRUE(ui::PopoverController::visiblePopovers().isEmpty());
     EXPECT_FALSE(details->toolbarItemNames().contains("Flights"));
-    EXPECT_TRUE(details->isVertical() == false && state.isVertical == false);
+    EXPECT_TRUE(details->isVertical() == false && screens.isVertical == false);
 }
 
 // ---------------------------------------------------------------- cards
@@ -476,12 +476,12 @@ TEST_F(TabletDetailsTest, MapStateDateLineAndProgress) {
                                     QByteArray("DepartureAirportTimeZoneOffset=\"") + c.dep +
                                         "\" ArrivalAirportTimeZoneOffset=\"" + c.arr + "\""))
                            .first();
-        state.timeStamp = !c.timeStamp;
+        screens.timeStamp = !c.timeStamp;
         show(f);
-        EXPECT_EQ(state.timeStamp, c.timeStamp);
+        EXPECT_EQ(screens.timeStamp, c.timeStamp);
         EXPECT_TRUE(state.isFlightSelected);
-        EXPECT_FALSE(state.isAsded);
-        EXPECT_EQ(state.airLineName, f->AirlineName + " 100");
+        EXPECT_FALSE(screens.isAsded);
+        EXPECT_EQ(screens.airLineName, f->AirlineName + " 100");
         ASSERT_NE(details->map(), nullptr);
         EXPECT_EQ(details->map()->size(), QSize(500, 280));
     }
@@ -499,7 +499,7 @@ TEST_F(TabletDetailsTest, MapProgressIsThePercentCompletedInHundredths) {
                   "DepartureAirportTimeZoneOffset=\"0\" ArrivalAirportTimeZoneOffset=\"0\""))
             .first();
     show(f);
-    EXPECT_NEAR(state.flightPosition, 0.37, 1e-6);
+    EXPECT_NEAR(screens.flightPosition, 0.37, 1e-6);
 }
 
 TEST_F(TabletDetailsTest, AMissingAirportFallsBackToTheFlightsOwn) {
@@ -508,18 +508,18 @@ TEST_F(TabletDetailsTest, AMissingAirportFallsBackToTheFlightsOwn) {
     stale->AirportCode = "SYD";
     stale->Latitude = "-33.9";
     stale->Longitude = "151.2";
-    state.sourceAirport = stale;
-    state.destAirport = stale;
+    screens.sourceAirport = stale;
+    screens.destAirport = stale;
     const auto f = parse(todays(),
                          "<Airport AirportCode=\"LAX\" Name=\"Los Angeles\" Latitude=\"33.94\" "
                          "Longitude=\"-118.4\"/>")
                        .first();
     show(f);
-    ASSERT_TRUE(state.sourceAirport && state.destAirport);
-    EXPECT_EQ(state.sourceAirport->AirportCode, "JFK");
-    EXPECT_NE(state.sourceAirport->Latitude, "-33.9");
-    EXPECT_EQ(state.sourceAirport->Latitude, f->Latitude) << "the flight's completed place";
-    EXPECT_EQ(state.destAirport->AirportCode, "LAX");
+    ASSERT_TRUE(screens.sourceAirport && screens.destAirport);
+    EXPECT_EQ(screens.sourceAirport->AirportCode, "JFK");
+    EXPECT_NE(screens.sourceAirport->Latitude, "-33.9");
+    EXPECT_EQ(screens.sourceAirport->Latitude, f->Latitude) << "the flight's completed place";
+    EXPECT_EQ(screens.destAirport->AirportCode, "LAX");
 }
 
 TEST_F(TabletDetailsTest, FullMapVariantAndTheAirportItOpensOn) {

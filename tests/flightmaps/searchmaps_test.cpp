@@ -52,7 +52,7 @@ TEST_F(SearchMaps, TitlesNameTheAnswer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         state.history->DepartureType = c.departureType;
-        state.deparatureType = c.departureType;
+        screens.deparatureType = c.departureType;
         const FlightList flights{flight({}), flight({.number = "2"})};
         TabletMapScreen* screen =
             c.kind == 0 ? static_cast<TabletMapScreen*>(openMap<ByFlightMapView_4>(flights, 0))
@@ -162,7 +162,7 @@ TEST_F(SearchMaps, TheStatusCardComesBackAtItsAircraftAfterARotation) {
 
 TEST_F(SearchMaps, AnAirportBoardDrawsOnePathPerFlightWithItsProgress) {
     state.history->DepartureType = 0;
-    state.deparatureType = 0;
+    screens.deparatureType = 0;
     const FlightList flights{flight(airborne("1")), flight({.number = "2", .to = "ORD"}),
                              flight({.number = "3", .to = "SFO"})};
     auto* four = openMap<byAirportMapView>(flights, 2);
@@ -206,7 +206,7 @@ TEST_F(SearchMaps, TheFilterRedrawsTheBoardInBothGenerations) {
 }
 
 TEST_F(SearchMaps, ALineTouchBeforeFourOhOpensAnAircraftWithinTwentyPoints) {
-    state.deparatureType = 0;
+    screens.deparatureType = 0;
     auto* screen = openMap<FlightMapDirectionIPad>(
         {flight(airborne("1")), flight({.number = "2", .to = "ORD"})}, 2);
     paint(screen->FMap());
@@ -259,7 +259,7 @@ TEST_F(SearchMaps, ARouteOfFiveFlightsTwoAirborneHasOnePathAndTwoAircraft) {
     EXPECT_EQ(four->overlay_map()->EnrouteFlights.size(), 2);
     EXPECT_EQ(four->overlay_map()->EnrouteFlights[1]->flightObj, five[2]);
     auto* old = openMap<ByRouteMapView>(five, 1);
-    EXPECT_EQ(state.allFlightPositions.size(), 2);
+    EXPECT_EQ(screens.allFlightPositions.size(), 2);
     paint(old->FMap());
     EXPECT_EQ(annotationsOf<FlightAnotation>(old->FMap()).size(), 2);
 }
@@ -279,7 +279,7 @@ TEST_F(SearchMaps, ADateLineRouteIsDrawnInTwoHalves) {
 
 TEST_F(SearchMaps, AFlightWithAnUnknownAirportStaysOffTheMap) {
     state.history->DepartureType = 0;
-    state.deparatureType = 0;
+    screens.deparatureType = 0;
     auto lost = flight({.number = "9", .to = "QQX"});
     const FlightList flights{flight({}), lost};
     auto* four = openMap<byAirportMapView>(flights, 2);

@@ -23,8 +23,8 @@ protected:
 }  // namespace
 
 TEST_F(RouteViewTest, OneFlightIsSolidToThePositionAndDashedAfter) {
-    state.flightPosition = 0.5;
-    state.airLineName = "Skyway 100";
+    screens.flightPosition = 0.5;
+    screens.airLineName = "Skyway 100";
     jl::FMapRoute route(kLHR, kJFK, QRectF(0, 0, 500, 280));
     RecordingContext ctx;
     route.drawRect(ctx, map);
@@ -57,7 +57,7 @@ TEST_F(RouteViewTest, OneFlightIsSolidToThePositionAndDashedAfter) {
     ASSERT_EQ(screens.allFlightAnnotations.size(), 1);
     EXPECT_EQ(screens.selectedFlightAnotation, screens.allFlightAnnotations.first());
     EXPECT_EQ(screens.allFlightAnnotations.first()->airLineNmae, "Skyway 100");
-    EXPECT_TRUE(state.isAsded);
+    EXPECT_TRUE(screens.isAsded);
     const QPointF at = map.convertCoordinate(screens.allFlightAnnotations.first()->coordinate());
     EXPECT_NEAR(at.x(), images[0].rect.center().x(), 0.01);
     EXPECT_NEAR(at.y(), images[0].rect.center().y(), 0.01);
@@ -69,7 +69,7 @@ TEST_F(RouteViewTest, OneFlightIsSolidToThePositionAndDashedAfter) {
 TEST_F(RouteViewTest, PositionsThatMatchNoSampleStrokeOneStyle) {
     for (const auto& [p, dashed] :
          {std::pair{0.0, true}, std::pair{1.0, false}, std::pair{1.2, false}}) {
-        state.flightPosition = p;
+        screens.flightPosition = p;
         jl::FMapRoute route(kLHR, kJFK, QRectF(0, 0, 500, 280));
         RecordingContext ctx;
         route.drawRect(ctx, map);
@@ -79,9 +79,9 @@ TEST_F(RouteViewTest, PositionsThatMatchNoSampleStrokeOneStyle) {
 }
 
 TEST_F(RouteViewTest, DateLineFlightDrawsBothHalvesAndCentresOnTheChosenCorner) {
-    state.timeStamp = true;
-    state.showSource = true;
-    state.flightPosition = 0.4;
+    screens.timeStamp = true;
+    screens.showSource = true;
+    screens.flightPosition = 0.4;
     jl::FMapRoute route(kNRT, kSFO, QRectF(0, 0, 500, 280));
     EXPECT_EQ(route.region().center, (jl::map::Coordinate{kNRT.latitude, kSFO.longitude}));
     map.setRegion(route.region());
@@ -95,7 +95,7 @@ TEST_F(RouteViewTest, DateLineFlightDrawsBothHalvesAndCentresOnTheChosenCorner) 
 
 TEST_F(RouteViewTest, StyleChoosesDotAndLineColours) {
     setStyle(2);
-    state.flightPosition = 0.5;
+    screens.flightPosition = 0.5;
     jl::FMapRoute one(kLHR, kJFK, QRectF());
     RecordingContext ctx;
     one.drawRect(ctx, map);
@@ -124,7 +124,7 @@ TEST_F(RouteViewTest, StyleChoosesDotAndLineColours) {
 
 TEST_F(RouteViewTest, AirportQueryWithoutSelectionCentresOnTheQueriedAirport) {
     state.StatusQuery = 2;
-    state.deparatureType = 1;
+    screens.deparatureType = 1;
     auto f = std::make_shared<jl::FlightObject>();
     f->Latitude = "51.47";
     f->Longitude = "-0.45";
@@ -149,7 +149,7 @@ TEST_F(RouteViewTest, AirportQueryWithoutSelectionCentresOnTheQueriedAirport) {
 // answer in which none does fits the drawn flights instead of centring on 0, 0.
 TEST_F(RouteViewTest, AirportQueryCentresOnTheFirstFlightThatKnowsTheAirport) {
     state.StatusQuery = 2;
-    state.deparatureType = 0;
+    screens.deparatureType = 0;
     struct Case {
         const char* name;
         QList<QStringList> answer;  // latitude, longitude of each flight's departure
@@ -180,7 +180,7 @@ TEST_F(RouteViewTest, AirportQueryCentresOnTheFirstFlightThatKnowsTheAirport) {
 }
 
 TEST_F(RouteViewTest, SameAirportTwiceDrawsDotsButNoAircraft) {
-    state.flightPosition = 0.5;
+    screens.flightPosition = 0.5;
     jl::FMapRoute route(kLHR, kLHR, QRectF());
     RecordingContext ctx;
     route.drawRect(ctx, map);
@@ -192,14 +192,14 @@ TEST_F(RouteViewTest, SameAirportTwiceDrawsDotsButNoAircraft) {
 
 TEST_F(RouteViewTest, ByRouteViewPutsEveryAircraftOnOneCurveTurnedAlike) {
     state.StatusQuery = 1;
-    state.flightPosition = 0.9;
-    for (double p : {0.2, 0.5, 0.9}) state.allFlightPositions.append(flight(kLHR, kJFK, p));
+    screens.flightPosition = 0.9;
+    for (double p : {0.2, 0.5, 0.9}) screens.allFlightPositions.append(flight(kLHR, kJFK, p));
     jl::FlightMapRoute route(kLHR, kJFK, QRectF(0, 0, 320, 416));
     RecordingContext ctx;
     route.drawRect(ctx, map);
     EXPECT_EQ(ctx.of(Op::Image).size(), 3);
     EXPECT_EQ(map.annotations().size(), 3);
-    EXPECT_DOUBLE_EQ(state.flightPosition, 0.5);
+    EXPECT_DOUBLE_EQ(screens.flightPosition, 0.5);
     for (const auto& s : ctx.of(Op::Stroke)) {
         EXPECT_EQ(s.width, 4);
         EXPECT_TRUE(s.dash.isEmpty());

@@ -18,13 +18,13 @@ TEST(MapStartState, LaunchClearsLocationAndAircraftAnnotations) {
     jl::ui::Window window(jl::ui::Window::phoneSize());
     {
         jl::AppDelegate_iPhone d;
-        d.currLocation = jl::GeoLocation(52.5, 13.4);
+        jl::screenState().currLocation = jl::GeoLocation(52.5, 13.4);
         jl::screenState().currPlacemark =
             std::make_shared<jl::map::Placemark>(jl::map::Coordinate{52.5, 13.4}, QVariantMap{});
         jl::screenState().allFlightAnnotations.append(std::make_shared<jl::FlightAnotation>());
         d.setWindow(&window);
         EXPECT_TRUE(d.didFinishLaunchingWithOptions({}));
-        EXPECT_FALSE(d.currLocation.has_value());
+        EXPECT_FALSE(jl::screenState().currLocation.has_value());
         EXPECT_EQ(jl::screenState().currPlacemark, nullptr);
         EXPECT_TRUE(jl::screenState().allFlightAnnotations.isEmpty());
     }

@@ -43,7 +43,7 @@ TEST_F(ListMap, DestinationPinsFollowTheBoard) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.board);
-        state.deparatureType = c.board;
+        screens.deparatureType = c.board;
         auto arrived = named({.number = "2", .statusCode = "L", .status = "Landed", .to = "ORD"});
         arrived->ActualGateArrivalDate = "2011-06-15 11:50:00";
         const FlightList flights{
@@ -70,7 +70,7 @@ TEST_F(ListMap, DestinationPinsFollowTheBoard) {
 }
 
 TEST_F(ListMap, ALineTouchOpensTheFirstAircraftWithinTwentyPoints) {
-    state.deparatureType = 0;
+    screens.deparatureType = 0;
     map::MapView* map =
         openMap({named({.statusCode = "A", .status = "Active"}),
                  named({.number = "2", .statusCode = "A", .status = "Active", .to = "ORD"})},
@@ -127,7 +127,7 @@ TEST_F(ListMap, ARouteMapPutsOneAircraftOnTheRoutePerAirborneFlight) {
         openMap({named({.statusCode = "A", .status = "Active"}), named({.number = "2"}),
                  named({.number = "3", .statusCode = "A", .status = "Active"})},
                 1, false);
-    EXPECT_EQ(state.allFlightPositions.size(), 2);
+    EXPECT_EQ(screens.allFlightPositions.size(), 2);
     paint(map);
     EXPECT_EQ(annotationsOf<FlightAnotation>(map).size(), 2);
     // A style change makes them again in the new look, never twice.
@@ -169,7 +169,7 @@ TEST_F(ListMap, LaterSystemsPresentThePicker) {
 }
 
 TEST_F(ListMap, TheFilterMakesANewRouteViewOfTheShownFlights) {
-    state.deparatureType = 0;
+    screens.deparatureType = 0;
     map::MapView* map =
         openMap({named({.airlineName = "American"}),
                  named({.airlineCode = "UA", .airlineName = "United", .number = "2", .to = "ORD"})},
@@ -186,7 +186,7 @@ TEST_F(ListMap, TheFilterMakesANewRouteViewOfTheShownFlights) {
 }
 
 TEST_F(ListMap, AClosedFilterWithoutANewPickDrawsNothingAgain) {
-    state.deparatureType = 0;
+    screens.deparatureType = 0;
     openMap({named({.airlineName = "American"}),
              named({.airlineCode = "UA", .airlineName = "United", .number = "2", .to = "ORD"})},
             2, false, {makeAirline("American"), makeAirline("United")});

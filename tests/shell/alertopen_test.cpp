@@ -57,7 +57,7 @@ protected:
     void SetUp() override {
         AlertOpens::SetUp();
         ASSERT_TRUE(state.tripStore().tripsTableMigration());
-        state.IsNetWork = true;  // the pane with its map
+        screens.IsNetWork = true;  // the pane with its map
         auto f = std::make_shared<TripFlight>();
         f->AirlineCode = "AA";
         f->AirlineName = "American Airlines";

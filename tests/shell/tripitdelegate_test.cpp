@@ -98,7 +98,7 @@ TEST_F(TripItDelegate, SigningInImportsTheTripsIntoTheList) {
         });
     NotificationCenter::defaultCenter().addObserver(
         this, QString::fromLatin1(kUpdateTripsSyncingNotification), [&](const Notification&) {
-            seen << (AppDelegateState::shared().isTripsLoading ? "loading" : "loaded");
+            seen << (screenState().isTripsLoading ? "loading" : "loaded");
         });
     runMainLoopFor(0.2);  // what the launch started
     seen.clear();

@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         TabletTest::SetUp();
         ASSERT_TRUE(state.tripStore().tripsTableMigration());
-        state.IsNetWork = true;
+        screens.IsNetWork = true;
         auto& alerts = trips::AlertHooks::shared();
         savedAlerts_ = alerts;
         alerts.isTracking = [this](const QString& id) { return tracked.contains(id); };
@@ -163,13 +163,13 @@ TEST_F(TripsPane, HandleSwitchesTheThreeSizeModesInBothOrientations) {
 
 // Without the local network at load there is no map and no handle, for good.
 TEST_F(TripsPane, WithoutTheNetworkAtLoadTheTableFillsThePane) {
-    state.IsNetWork = false;
+    screens.IsNetWork = false;
     storeTrip("West", {tripFlight("1", day(0))});
     openShell();
     EXPECT_EQ(pane()->tripsMap(), nullptr);
     EXPECT_EQ(pane()->handle(), nullptr);
     EXPECT_EQ(frameOf(pane()->TableBg()), QRect(25, 44, 604, 651));
-    state.IsNetWork = true;
+    screens.IsNetWork = true;
     turn(ui::InterfaceOrientation::Portrait);
     EXPECT_EQ(pane()->tripsMap(), nullptr);
     EXPECT_EQ(frameOf(pane()->TableBg()), QRect(25, 44, 676, 907));
@@ -189,7 +189,7 @@ TEST_F(TripsPane, ToolbarFollowsOrientationSignInAndSyncs) {
     turn(ui::InterfaceOrientation::LandscapeLeft);
     EXPECT_FALSE(pane()->leftPopover()->isPopoverVisible());
 
-    state.isTripitSyncing = true;
+    screens.isTripitSyncing = true;
     pane()->updateToolBar();
     EXPECT_EQ(toolbarTitles(), QStringList{"spinner"});
     // Signed in to TripIt: the refresh button, unless a sync runs.
@@ -200,7 +200,7 @@ TEST_F(TripsPane, ToolbarFollowsOrientationSignInAndSyncs) {
         tripIt.oauthAPI()->addToKeychainUsingName(QLatin1String(n), QStringLiteral("x"));
     pane()->updateToolBar();
     EXPECT_EQ(toolbarTitles(), QStringList{"spinner"});
-    state.isTripitSyncing = false;
+    screens.isTripitSyncing = false;
     pane()->updateToolBar();
     EXPECT_EQ(toolbarTitles(), QStringList{"refresh"});
     tripIt.oauthAPI()->discardServerCredentials();

@@ -192,13 +192,13 @@ TEST_F(Trips, TheToolbarShowsASpinnerWhileTripsLoad) {
     auto firstKind = [&] { return trips->toolbar()->items().value(0)->kind(); };
     ASSERT_FALSE(trips->toolbar()->items().isEmpty());
     EXPECT_EQ(firstKind(), ui::BarButtonItem::Kind::Title);
-    state.isTripsLoading = true;
+    screens.isTripsLoading = true;
     trips->updateToolBar();
     EXPECT_EQ(firstKind(), ui::BarButtonItem::Kind::Custom);
     EXPECT_TRUE(qobject_cast<ui::ActivityIndicator*>(trips->toolbar()->items()[0]->customView()));
     trips->viewWillAppear(false);
     EXPECT_EQ(firstKind(), ui::BarButtonItem::Kind::Custom);
-    state.isTripsLoading = false;
+    screens.isTripsLoading = false;
     trips->updateToolBar();
     EXPECT_EQ(firstKind(), ui::BarButtonItem::Kind::Title);
     EXPECT_EQ(trips->toolbar()->items().size(), 3);

@@ -41,6 +41,7 @@ Env::Env(const QString& family, double systemVersion) : tablet_(family == QLatin
     LocalStore::setShared(&store_);
     state_.store = &store_;
     AppDelegateState::setShared(&state_);
+    ScreenState::setShared(&screens_);
     ui::AlertView::dismissAll();
 }
 
@@ -56,6 +57,7 @@ Env::~Env() {
     services_.reset();
     if (server_) server_->stop();
     Deployment::shared().reset();
+    ScreenState::setShared(nullptr);
     AppDelegateState::setShared(nullptr);
     LocalStore::setShared(nullptr);
     store_.close();

@@ -15,6 +15,7 @@
 #include "core/localstore.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/window.h"
+#include "screenkit/screenstate.h"
 
 namespace jl {
 class Services;
@@ -61,6 +62,8 @@ private:
     QString savedDocuments_;
     LocalStore store_;
     AppDelegateState state_;
+    // The screens' shared state, fresh for each shot like the application state.
+    ScreenState screens_;
     std::unique_ptr<Services> services_;
     std::unique_ptr<jl::standin::Server> server_;
     std::unique_ptr<ui::Window> window_;

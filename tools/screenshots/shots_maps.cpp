@@ -10,6 +10,7 @@
 #include "screenkit/markers.h"
 #include "screenkit/overlaybuilders.h"
 #include "screenkit/routeviews.h"
+#include "screenkit/screenstate.h"
 #include "shots.h"
 
 namespace {
@@ -144,11 +145,12 @@ QWidget* generation3(jl::shots::Env& env, int style) {
     jl::map::MapView* map = demoMap(env, style);
     map->setRegion({{25, -20}, {120, 360}});
     auto& app = env.state();
+    jl::ScreenState& screens = jl::screenState();
     app.StatusQuery = 2;
     app.isFlightSelected = false;
-    app.deparatureType = 0;
-    app.isAsded = false;
-    app.FirsttimeLoaded = false;
+    screens.deparatureType = 0;
+    screens.isAsded = false;
+    screens.FirsttimeLoaded = false;
     auto route = std::make_shared<jl::FMapRoute>(demoFlights(), QRectF(0, 0, 1024, 748));
     map->addLayer(route);
     route->mapRegionChanged(*map);

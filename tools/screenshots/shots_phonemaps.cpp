@@ -12,6 +12,7 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/mapview/mapview.h"
 #include "platform/ui/transitions.h"
+#include "screenkit/screenstate.h"
 #include "search/qzlistflights.h"
 #include "search/searchflightviewcontroller.h"
 #include "services.h"
@@ -43,6 +44,7 @@ jl::QZListFlights* airportList(jl::shots::Env& env) {
     const QString airport = scenario->busiestAirport();
     const int index = scenario->airportIndex(airport);
     auto& state = env.state();
+    jl::ScreenState& screens = jl::screenState();
     state.StatusQuery = 2;
     auto* form = new jl::SearchFlightViewController(env.services());
     auto* nav = env.showInNavigation(form);
@@ -51,7 +53,7 @@ jl::QZListFlights* airportList(jl::shots::Env& env) {
         index >= 0 ? scenario->airports()[size_t(index)].name : airport;
     state.history->QueryTimePeriod = 6;
     state.history->DepartureType = 0;
-    state.deparatureType = 0;
+    screens.deparatureType = 0;
     form->getJetlore();
     jl::runMainLoopUntil([&] { return nav->topViewController() != form; }, 10);
     env.settle(100);

@@ -45,7 +45,7 @@ QVariantMap hotel() {
 // The run's position is known already, so the screen shows Directions at once
 // and looks nothing up.
 void knownPosition(shots::Env& env) {
-    env.state().currLocation = GeoLocation(33.6407, -84.4277);
+    screenState().currLocation = GeoLocation(33.6407, -84.4277);
     screenState().currPlacemark = std::make_shared<map::Placemark>(
         map::Coordinate{33.6407, -84.4277},
         QVariantMap{{QStringLiteral("Thoroughfare"), QStringLiteral("Airport Blvd")},

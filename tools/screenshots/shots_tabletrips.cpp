@@ -11,6 +11,7 @@
 #include "platform/ui/popover.h"
 #include "platform/ui/rotation.h"
 #include "platform/ui/transitions.h"
+#include "screenkit/screenstate.h"
 #include "services/services.h"
 #include "shell/mainviewcontroller.h"
 #include "shots.h"
@@ -79,7 +80,7 @@ void someTrips(jl::shots::Env& env) {
 }
 
 jl::MainViewController* shell(jl::shots::Env& env, bool portrait) {
-    env.state().IsNetWork = true;  // the pane's map needs the network at load
+    jl::screenState().IsNetWork = true;  // the pane's map needs the network at load
     auto* main = new jl::MainViewController(env.services());
     jl::ui::Window* w = env.show(main, portrait);
     jl::ui::installRotateCommand(w);
