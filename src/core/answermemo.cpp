@@ -19,7 +19,7 @@ std::optional<QList<std::shared_ptr<T>>> copyList(
 template <class T>
 qint64 recordBytes(const T& r) {
     qint64 n = qint64(sizeof(T));
-    for (const auto& field : detail::textFields<T>()) n += 32 + 2 * (r.*(field.second)).capacity();
+    for (const auto& field : detail::textFields<T>()) n += 32 + 2 * (r.*(field.second)).size();
     return n;
 }
 

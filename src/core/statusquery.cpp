@@ -17,11 +17,32 @@
 namespace jl {
 namespace {
 
-// Seconds of the departure (or arrival) text on the service's clock, computing the
-// flight's derived values first; absent when the flight has no readable time.
+const QString& firstPresent(std::initializer_list<const QString*> texts) {
+    static const QString none;
+    for (const QString* t : texts)
+        if (!t->isNull()) return *t;
+    return none;
+}
+
+// The scheduled departure (arrival) text: what the derivation keeps as
+// getDepatureDate1 (getArrivalDate1), read from the same fields in the same order
+// without deriving the rest.
+QString scheduledText(const FlightObject& f, bool arrival) {
+    if (f.updatedData()) return arrival ? f.getArrivalDate1() : f.getDepatureDate1();
+    if (arrival)
+        return firstPresent({&f.ScheduledGateArrivalDate, &f.PublishedArrivalDate,
+                             &f.EstimatedGateArrivalDate, &f.ArrivalDate});
+    return firstPresent({&f.ScheduledGateDepartureDate, &f.PublishedDepartureDate,
+                         &f.EstimatedGateDepartureDate, &f.DepartureDate});
+}
+
+// Seconds of the scheduled departure (or arrival) text on the service's clock;
+// absent when the flight has no readable time. A flight not derived yet gets its
+// dates and tracking id (unless it has them), which lists and stores read as they
+// stand; the rest of its derived values wait until it is first shown.
 std::optional<qint64> sortKey(FlightObject& f, bool arrival) {
-    f.updateData();
-    return service::wallClockSecs(arrival ? f.getArrivalDate1() : f.getDepatureDate1());
+    if (!f.updatedData() && !f.depDate().isValid()) f.createTrackingID();
+    return service::wallClockSecs(scheduledText(f, arrival));
 }
 
 int compareKeys(const std::optional<qint64>& a, const std::optional<qint64>& b) {
@@ -39,10 +60,14 @@ void announce() {
 // ---- sorts ----------------------------------------------------------------------------
 
 int QueryDispatch::deptDateSort(FlightObject& a, FlightObject& b) {
+    a.updateData();
+    b.updateData();
     return compareKeys(sortKey(a, false), sortKey(b, false));
 }
 
 int QueryDispatch::arrDateSort(FlightObject& a, FlightObject& b) {
+    a.updateData();
+    b.updateData();
     return compareKeys(sortKey(a, true), sortKey(b, true));
 }
 
@@ -53,7 +78,7 @@ int QueryDispatch::airlineNameSort(const AirlineDetail& a, const AirlineDetail& 
 void QueryDispatch::sortFlights(FlightList& flights) const {
     const bool arrivals =
         query_.StatusQuery == 2 && query_.history && query_.history->DepartureType != 0;
-    // Each flight's key is read once (the derivation runs once per record anyway).
+    // Each flight's key is read once.
     std::vector<std::pair<std::optional<qint64>, std::shared_ptr<FlightObject>>> keyed;
     keyed.reserve(size_t(flights.size()));
     for (auto& f : flights) keyed.emplace_back(f ? sortKey(*f, arrivals) : std::nullopt, f);

@@ -411,6 +411,106 @@ TEST(KeyedArchive, KeyWithNulInsideComparesUpToIt) {
     EXPECT_EQ(seen, (std::vector<qint64>{1, 7, 0, 7}));
 }
 
+namespace {
+
+// A record of four numbers whose reader takes them in the order the record itself
+// names ('x': a key that is not there), then its text.
+class Row : public jl::Archivable {
+public:
+    static constexpr const char* kClassName = "Row";
+    static constexpr const char* kKeys[] = {"a", "b", "c", "d"};
+    QString archiveClassName() const override { return kClassName; }
+    void encodeWithCoder(jl::KeyedEncoder& c) const override {
+        c.encodeString("order", order);
+        for (int i = 0; i < 4; ++i) c.encodeInt(kKeys[i], values[i]);
+        c.encodeString("text", text);
+    }
+    static std::shared_ptr<Row> fromCoder(jl::KeyedDecoder& d) {
+        auto r = std::make_shared<Row>();
+        r->order = d.decodeString("order");
+        for (QChar k : r->order)
+            r->read.push_back(k == u'x' ? d.decodeInt("absent")
+                                        : d.decodeInt(kKeys[k.unicode() - 'a']));
+        r->text = d.decodeString("text");
+        return r;
+    }
+    QString order, text;
+    qint64 values[4] = {};
+    std::vector<qint64> read;
+};
+
+}  // namespace
+
+// Records of one class share their key objects; whatever order each one is read
+// in (the one before it, another, with repeats and missing keys), every read
+// answers that record's own value.
+TEST(KeyedArchive, RecordsOfOneShapeReadInAnyOrder) {
+    const char* orders[] = {"abcd", "abcd", "dcba", "abxcd", "aabb",
+                            "d",    "",     "abcd", "cdab",  "cdab"};
+    std::vector<ArchiveValue> items;
+    std::vector<std::vector<qint64>> expected;
+    for (int n = 0; n < int(std::size(orders)); ++n) {
+        auto r = std::make_shared<Row>();
+        r->order = QString::fromLatin1(orders[n]);
+        for (int i = 0; i < 4; ++i) r->values[i] = 10 * n + i + 1;
+        std::vector<qint64> want;
+        for (const char* k = orders[n]; *k; ++k)
+            want.push_back(*k == 'x' ? 0 : r->values[*k - 'a']);
+        expected.push_back(want);
+        items.push_back(ArchiveValue::object(r));
+    }
+    auto result = KeyedUnarchiver::unarchive(
+        KeyedArchiver::archivedData(ArchiveValue::array(items)), ArchiveClassSet().add<Row>());
+    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    ASSERT_EQ(result.root.size(), qsizetype(std::size(orders)));
+    for (size_t n = 0; n < std::size(orders); ++n) {
+        auto row = result.root.items()[n].toObject<Row>();
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->read, expected[n]) << "record " << n << " read as " << orders[n];
+    }
+}
+
+// Decoded texts are strings of their own, whatever they share underneath: each
+// ends in a NUL, a change to one never shows in another, and one left alone
+// outlives the decode and grows.
+TEST(KeyedArchive, DecodedTextsAreStringsOfTheirOwn) {
+    const QStringList texts = {
+        QStringLiteral("first"),     QStringLiteral("second"),       QString(600, u'x'),
+        QStringLiteral("caf\u00e9"), QStringLiteral("\u65e5\u672c"), QStringLiteral(""),
+        QStringLiteral("second")};
+    std::vector<ArchiveValue> items;
+    for (const QString& t : texts) {
+        auto n = std::make_shared<Node>();
+        n->name = t;
+        items.push_back(ArchiveValue::object(n));
+    }
+    QStringList names;
+    {
+        auto result = KeyedUnarchiver::unarchive(
+            KeyedArchiver::archivedData(ArchiveValue::array(items)), nodes());
+        ASSERT_TRUE(result.ok()) << result.error.toStdString();
+        for (const ArchiveValue& v : result.root.items()) names << v.toObject<Node>()->name;
+    }
+    ASSERT_EQ(names, texts);
+    for (const QString& n : names) {
+        EXPECT_FALSE(n.isNull());
+        EXPECT_EQ(n.utf16()[n.size()], 0) << n.toStdString();
+    }
+    QString first = names[0], second = names[1];
+    names.clear();
+    first.append(u'!');
+    first[0] = u'F';
+    EXPECT_EQ(first, "First!");
+    EXPECT_EQ(second, "second");
+    first = QString();
+    second.append(QStringLiteral(" and more"));
+    second.replace(0, 1, u'S');
+    EXPECT_EQ(second, "Second and more");
+    EXPECT_EQ(second.utf16()[second.size()], 0);
+    second.squeeze();
+    EXPECT_EQ(second, "Second and more");
+}
+
 TEST(KeyedArchive, RefusesBadInputWithAnError) {
     Node n;
     n.child = std::make_shared<Node>();

@@ -353,6 +353,56 @@ TEST_F(Dispatch, StartUpRestoresTheNewestSave) {
     ASSERT_EQ(fresh.JetloreObjects->size(), 1);
 }
 
+// The sort reads each flight's scheduled departure without deriving its texts: the
+// sorted flights have their dates and tracking id (which lists read as they stand),
+// the rest is derived when first asked for, and keeps the time the sort read.
+TEST_F(Dispatch, SortReadsScheduledTimesAndLeavesTheRestUnderived) {
+    using F = FlightObject;
+    // The departure fields in the order the derivation reads them; each flight has
+    // its time in one of them, and a later one holds a time that would sort it last.
+    const std::pair<QString F::*, const char*> cases[] = {
+        {&F::DepartureDate, "2011-06-15 09:00:00"},
+        {&F::EstimatedGateDepartureDate, "2011-06-15 08:00:00"},
+        {&F::PublishedDepartureDate, "2011-06-15 07:00:00"},
+        {&F::ScheduledGateDepartureDate, "2011-06-15 06:00:00"},
+    };
+    QString F::*const order[] = {&F::ScheduledGateDepartureDate, &F::PublishedDepartureDate,
+                                 &F::EstimatedGateDepartureDate, &F::DepartureDate};
+    FlightList flights;
+    int number = 0;
+    for (const auto& [field, time] : cases) {
+        auto f = std::make_shared<F>();
+        f->FlightNumber = QString::number(++number);
+        f->AirlineCode = "AA";
+        f->AirportCode = "JFK";
+        f->DAirportCode = "LAX";
+        f->ScheduledGateArrivalDate = "2011-06-15 23:00:00";
+        bool later = false;
+        for (QString F::*o : order) {
+            if (later) (*f).*o = "2011-06-15 22:00:00";
+            later = later || o == field;
+        }
+        (*f).*field = time;
+        flights << f;
+    }
+    const qint64 derivedBefore = F::derivationCount();
+    state.StatusQuery = 1;
+    state.sortFlights(flights);
+    QStringList numbers;
+    for (const auto& f : flights) numbers << f->FlightNumber;
+    EXPECT_EQ(numbers.join(','), "4,3,2,1");
+    EXPECT_EQ(F::derivationCount(), derivedBefore) << "the sort derived texts";
+    for (const auto& f : flights) {
+        SCOPED_TRACE(f->FlightNumber.toStdString());
+        EXPECT_FALSE(f->updatedData());
+        EXPECT_TRUE(f->depDate().isValid());
+        EXPECT_TRUE(f->arrDate().isValid());
+        EXPECT_TRUE(f->trackingId().startsWith("AA," + f->FlightNumber + ",2011-06-15T"));
+        f->updateData();
+        EXPECT_EQ(f->getDepatureDate1(), cases[f->FlightNumber.toInt() - 1].second);
+    }
+}
+
 // The whole road against the live stand-in: a busy airport's departures come back
 // sorted, with every flight's airports completed from the answer's airport records.
 TEST_F(Dispatch, EndToEndBusyAirport) {
@@ -375,6 +425,7 @@ TEST_F(Dispatch, EndToEndBusyAirport) {
         EXPECT_FALSE(f->Latitude.isEmpty());
         EXPECT_FALSE(f->DLatitude.isEmpty()) << f->DAirportCode.toStdString();
         EXPECT_FALSE(f->City.isEmpty());
+        f->updateData();
         const QString dep = f->getDepatureDate1();
         EXPECT_TRUE(dep >= previous) << dep.toStdString() << " after " << previous.toStdString();
         EXPECT_TRUE(dep.startsWith("2011-06-15 1"));
@@ -443,6 +494,7 @@ TEST_F(Dispatch, AnswerReadAgainComesFromMemoryAsCopies) {
     EXPECT_EQ(second->FlightNumber, "100");
     EXPECT_TRUE(second->notes.isNull());
     EXPECT_EQ(second->trackingId(), "AA,100,2011-06-15T10:30,JFK,LAX,2011-06-15T13:45");
+    second->updateData();
     EXPECT_EQ(second->getDepatureDate1(), "2011-06-15 10:30:00");
 
     // Every hit from memory hands out records of its own.

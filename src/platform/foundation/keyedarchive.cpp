@@ -1125,16 +1125,26 @@ private:
 // follow the order its keys were written in, so each read first tries the keys not
 // yet found, in dictionary order, and a key once found is remembered by name. The
 // answer is the first key equal to the name (compared up to a NUL), or none.
+//
+// Records of one class are written with the same key objects in the same order, and
+// read with the same names in the same order. The answer to a name depends only on
+// the dictionary's key objects, so while they stay those of the record before (at
+// this nesting level), each read is first checked against the read at the same step
+// of that record: the same name has the same answer, without a search.
 struct KeyedDecoder::KeyIndex {
     struct Entry {
         uint32_t key, value;  // objects of the property list
         int32_t next;         // the next entry not found yet, in dictionary order; -1 at the end
     };
-    struct Name {  // a name found, with the value of its first key
+    struct Name {  // a name found, with the entry of its first key
         size_t hash;
         const char* text;  // in the archive's bytes, or (when null) at offset in names
         uint32_t offset, length;
-        uint32_t value;
+        int32_t entry;
+    };
+    struct Step {  // one read of the record before: its name and answer (an entry or -1)
+        std::string name;
+        int32_t entry;
     };
     const BinaryPlist* plist = nullptr;
     KeyTexts* keyTexts = nullptr;
@@ -1145,6 +1155,8 @@ struct KeyedDecoder::KeyIndex {
     std::vector<int32_t> table;  // open addressing into found; -1 is empty
     size_t mask = 0;
     std::string scratch;
+    std::vector<Step> steps;  // the reads of the records with these key objects, so far
+    size_t step = 0;          // the next read of this record
 
     static size_t hashOf(std::string_view name) {  // FNV-1a: keys are short
         uint64_t h = 14695981039346656037ull;
@@ -1158,18 +1170,28 @@ struct KeyedDecoder::KeyIndex {
 
     // False when a reference of the dictionary points past the objects.
     bool build(const BinaryPlist& p, KeyTexts& texts, const BinaryPlist::Object& dict) {
+        const bool samePlist = plist == &p;
         plist = &p;
         keyTexts = &texts;
-        entries.clear();
-        names.clear();
-        found.clear();
+        bool sameKeys = samePlist && entries.size() == dict.count;
+        entries.resize(size_t(dict.count));
         for (uint64_t i = 0; i < dict.count; ++i) {
             const uint32_t k = p.ref(dict, i), v = p.ref(dict, i, true);
-            if (k == BinaryPlist::kNone || v == BinaryPlist::kNone) return false;
-            entries.push_back({k, v, int32_t(i) + 1});
+            if (k == BinaryPlist::kNone || v == BinaryPlist::kNone) {
+                entries.clear();
+                steps.clear();
+                return false;
+            }
+            Entry& e = entries[size_t(i)];
+            sameKeys = sameKeys && e.key == k;
+            e = {k, v, int32_t(i) + 1};
         }
         if (!entries.empty()) entries.back().next = -1;
         firstUnfound = entries.empty() ? -1 : 0;
+        names.clear();
+        found.clear();
+        if (!sameKeys) steps.clear();
+        step = 0;
         size_t capacity = 16;
         while (capacity < entries.size() * 2) capacity <<= 1;
         table.assign(capacity, -1);
@@ -1179,11 +1201,27 @@ struct KeyedDecoder::KeyIndex {
 
     // name: UTF-8 without a NUL. Answers the value's object, or kNone.
     uint32_t find(std::string_view name) {
+        if (step < steps.size()) {
+            const Step& s = steps[step];
+            if (s.name == name) {
+                ++step;
+                return s.entry < 0 ? BinaryPlist::kNone : entries[size_t(s.entry)].value;
+            }
+            steps.resize(step);  // this record reads otherwise: learn its reads from here
+        }
+        const int32_t entry = search(name);
+        steps.push_back({std::string(name), entry});
+        ++step;
+        return entry < 0 ? BinaryPlist::kNone : entries[size_t(entry)].value;
+    }
+
+    // The entry of the first key equal to name, or -1.
+    int32_t search(std::string_view name) {
         const size_t hash = hashOf(name);
         size_t slot = hash & mask;
         for (; table[slot] >= 0; slot = (slot + 1) & mask) {
             const Name& n = found[size_t(table[slot])];
-            if (n.hash == hash && nameOf(n) == name) return n.value;
+            if (n.hash == hash && nameOf(n) == name) return n.entry;
         }
         // Not found before. A key found under another name differs from this one, so
         // the first equal key, if any, is the first equal one among those not found.
@@ -1196,15 +1234,14 @@ struct KeyedDecoder::KeyIndex {
             (previous < 0 ? firstUnfound : entries[size_t(previous)].next) = e.next;
             table[slot] = int32_t(found.size());
             if (inBytes) {
-                found.push_back({hash, text->data(), 0, uint32_t(name.size()), e.value});
+                found.push_back({hash, text->data(), 0, uint32_t(name.size()), i});
             } else {
-                found.push_back(
-                    {hash, nullptr, uint32_t(names.size()), uint32_t(name.size()), e.value});
+                found.push_back({hash, nullptr, uint32_t(names.size()), uint32_t(name.size()), i});
                 names.append(name);
             }
-            return e.value;
+            return i;
         }
-        return BinaryPlist::kNone;
+        return -1;
     }
 };
 
@@ -1378,10 +1415,54 @@ struct KeyedDecoder::State {
     const QString* textOf(uint32_t uid, const BinaryPlist::Object& o) {
         QString& text = texts[uid];
         if (text.isNull()) {
-            text = stringOf(o, Subject::object(uid));  // never null when it succeeds
+            text = blockText(o);
+            if (text.isNull()) text = stringOf(o, Subject::object(uid));  // never null on success
             if (!error.isEmpty()) return nullptr;
         }
         return &text;
+    }
+
+    // Short ASCII texts (nearly all of a record's) are laid out one after another,
+    // each followed by a NUL, in shared blocks of UTF-16: each QString points into
+    // its block and holds a reference to it, so an archive's thousands of texts
+    // take a few allocations instead of one each. A block is freed with its last
+    // text; a QString left alone in its block owns it and may grow in place.
+    static constexpr qsizetype kBlockChars = 4096;
+    static constexpr qsizetype kMaxBlockText = 512;
+    QTypedArrayData<char16_t>* block = nullptr;
+    char16_t* blockFree = nullptr;
+    qsizetype blockLeft = 0;
+
+    void releaseBlock() {
+        if (block && !block->deref()) QTypedArrayData<char16_t>::deallocate(block);
+        block = nullptr;
+        blockLeft = 0;
+    }
+    ~State() { releaseBlock(); }
+
+    // The text of an ASCII text object in a block; null for any other object.
+    QString blockText(const BinaryPlist::Object& o) {
+        const qsizetype n = qsizetype(o.count);
+        if (o.kind != PlistKind::Ascii || n == 0 || n > kMaxBlockText) return {};
+        const uint8_t* in = o.body;
+        uint8_t high = 0;
+        for (qsizetype i = 0; i < n; ++i) high |= in[i];
+        if (high & 0x80) return {};  // read as UTF-8 by stringOf
+        if (blockLeft < n + 1) {
+            releaseBlock();
+            auto [header, data] = QTypedArrayData<char16_t>::allocate(kBlockChars);
+            if (!header) return {};
+            block = header;
+            blockFree = data;
+            blockLeft = kBlockChars;
+        }
+        char16_t* out = blockFree;
+        for (qsizetype i = 0; i < n; ++i) out[i] = char16_t(in[i]);
+        out[n] = u'\0';
+        blockFree += n + 1;
+        blockLeft -= n + 1;
+        block->ref();
+        return QString(QStringPrivate(block, out, n));
     }
 
     ArchiveValue dataOf(const BinaryPlist::Object& o, uint32_t uid) {
