@@ -19,8 +19,9 @@ namespace {
 double loadOnce(const char* how) {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral(JETLORE_NETLOAD),
-            {QString::fromLatin1(how), QStringLiteral(JETLORE_NET_MODULE)});
+    const QString here = QCoreApplication::applicationDirPath() + u'/';
+    p.start(here + QStringLiteral(JETLORE_NETLOAD),
+            {QString::fromLatin1(how), here + QStringLiteral(JETLORE_NET_MODULE)});
     if (!p.waitForFinished(20000) || p.exitCode() != 0) return -1;
     bool ok = false;
     const double ns = p.readAllStandardOutput().trimmed().toDouble(&ok);

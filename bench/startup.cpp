@@ -118,7 +118,9 @@ int main(int argc, char** argv) {
 
     const QString data = dir.filePath(QStringLiteral("documents"));
     const QString firstPaint = QStringLiteral("--exit-after-first-paint");
-    const QString jetlore = QStringLiteral(JETLORE_APP), bare = QStringLiteral(JETLORE_BARE_WINDOW);
+    const QString here = QCoreApplication::applicationDirPath() + u'/';
+    const QString jetlore = here + QStringLiteral(JETLORE_APP),
+                  bare = here + QStringLiteral(JETLORE_BARE_WINDOW);
     bench::Figures fig;
     if (!measure(fig, "phone", {jetlore, {QStringLiteral("--data-dir"), data, firstPaint}},
                  {bare, {}}, env))

@@ -9,6 +9,7 @@
 #include "platform/ui/editmenu.h"
 #include "screenkit/screenstate.h"
 #include "services/location/positionservice.h"
+#include "support/testsupport.h"
 
 using namespace jl;
 
@@ -439,7 +440,7 @@ TEST_F(PlaceDetailsTest, PositionFromTheLogAndTheStandin) {
     services().position().setGeocoder(nullptr);
     Deployment::shared().set(
         QStringLiteral("position/nmea"),
-        QStringLiteral(JETLORE_TEST_DATA "/../../resources/position/demo-atl.nmea"));
+        jltest::dataPath(QStringLiteral("../../resources/position/demo-atl.nmea")));
     auto* s = open(place({}));
     ASSERT_TRUE(s->lookingUp());
     runMainLoopUntil([&] { return !s->currentLocation().isEmpty(); }, 10);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "platform/foundation/paths.h"
 #include "platform/foundation/strings.h"
 #include "platform/foundation/urlencode.h"
 #include "platform/foundation/userdefaults.h"
@@ -96,7 +97,7 @@ TEST(StringTable, LookupMissingKeyFormatsAndKeysMode) {
     EXPECT_EQ(table.text("NoFlightsFound"), "NoFlightsFound");
     EXPECT_EQ(trf("DelayedFormat1", 1, 15), "DelayedFormat1 1 15");
     table.setKeysMode(keys);
-    table.load(QStringLiteral(JETLORE_DEFAULT_BUNDLE_DIR) + "/en.strings");
+    table.load(jl::Paths::inBundle(QStringLiteral("en.strings")));
 }
 
 TEST(UrlEncoding, ValuesEncodeOnTheirOwnAndCodesStayTheSame) {

@@ -10,6 +10,7 @@
 
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/runloop.h"
+#include "platform/services/lazymodule.h"
 #include "platform/services/netmodule.h"
 
 using namespace jl;
@@ -64,7 +65,7 @@ TEST(NetModule, AFileThatIsNoModuleIsRefusedWithTheReason) {
 // The module the application loads: it takes the host's functions and needs no
 // symbol of the program that loads it (this one exports none either).
 TEST(NetModule, TheSharedModuleLoadsAndCallsTheHostThroughItsTable) {
-    const QString path = QStringLiteral(JETLORE_BUILD_MODULE_DIR "/jetlore-net.so");
+    const QString path = jl::lazyModulePath(QStringLiteral("jetlore-net.so"));
     QString error;
     NetConcerns module;
     ASSERT_TRUE(loadNetModuleFrom(path, &module, &error)) << qPrintable(error);

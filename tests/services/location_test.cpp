@@ -13,6 +13,7 @@
 #include "services/location/reversegeocoder.h"
 #include "standin.h"
 #include "support/appfixture.h"
+#include "support/testsupport.h"
 
 using namespace jl;
 
@@ -167,7 +168,7 @@ TEST_F(LocationTest, NmeaLogThroughTheModule) {
 
     Deployment::shared().set(
         QStringLiteral("position/nmea"),
-        QStringLiteral(JETLORE_TEST_DATA "/../../resources/position/demo-atl.nmea"));
+        jltest::dataPath(QStringLiteral("../../resources/position/demo-atl.nmea")));
     auto lookup = position.startLookup(handlers);
     EXPECT_TRUE(positionModuleLoaded());
     runMainLoopUntil([&] { return fix.has_value(); }, 10);

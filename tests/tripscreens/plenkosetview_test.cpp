@@ -19,6 +19,7 @@
 #include "services/trips/plenkoobject.h"
 #include "standin.h"
 #include "support/appfixture.h"
+#include "support/testsupport.h"
 #include "trips/jetloreviewcontroller.h"
 #include "trips/plenkosetview.h"
 #include "trips/tripservices.h"
@@ -198,7 +199,7 @@ TEST_F(AccountScreen, SignInRemovesServiceTripsThenSyncsASecondLater) {
 // The account the README offers signs in through the screen against the
 // stand-in as `scripts/run` starts it: typed into the fields, Return pressed.
 TEST_F(AccountScreen, TheReadmesDemoAccountSignsIn) {
-    QFile readme(QStringLiteral(JETLORE_TEST_DATA "/../../README.md"));
+    QFile readme(jltest::dataPath(QStringLiteral("../../README.md")));
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(readme.readAll());
     static const QRegularExpression account(

@@ -31,15 +31,15 @@ QString resourcePath(const QString& name) {
 // A drawing rendered at a size is kept in the caches folder as its pixels, so
 // that a later start shows it without reading the drawing again (or loading
 // Qt's SVG support, which the image reader brings in only for a drawing it has
-// to render). The file: a header (the tag, the drawing's size and time in the
-// build, the pixel size, the number of bytes that follow), then the rows of
-// premultiplied ARGB pixels. A file whose header does not match is rendered
-// anew and written again.
+// to render). The file: a header (the tag, the drawing's size and a hash of its
+// bytes (resources carry no file times), the pixel size, the number of bytes that follow), then the
+// rows of premultiplied ARGB pixels. A file whose header does not match is rendered anew and
+// written again.
 constexpr char kTag[8] = {'J', 'L', 'I', 'C', 'O', 'N', '1', '\n'};
 struct Header {
     char tag[8];
     qint64 drawingBytes;
-    qint64 drawingTime;
+    qint64 drawingHash;
     qint32 width;
     qint32 height;
     qint64 pixelBytes;
@@ -50,7 +50,7 @@ Header headerFor(const QString& path, const QSize& size) {
     Header h{};
     std::memcpy(h.tag, kTag, sizeof kTag);
     h.drawingBytes = drawing.size();
-    h.drawingTime = drawing.lastModified().toMSecsSinceEpoch();
+    h.drawingHash = qint64(qHash(QByteArrayView(drawing.uncompressedData())));
     h.width = size.width();
     h.height = size.height();
     h.pixelBytes = qint64(size.width()) * size.height() * 4;

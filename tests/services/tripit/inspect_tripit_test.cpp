@@ -11,6 +11,7 @@
 #include "platform/foundation/paths.h"
 #include "support/appfixture.h"
 #include "support/golden.h"
+#include "support/testsupport.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ protected:
         return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
     }
     static QString data(const char* name) {
-        return QStringLiteral(JETLORE_TEST_DATA "/tripit/") + QLatin1String(name);
+        return jltest::dataPath(QStringLiteral("tripit/") + QLatin1String(name));
     }
 
     QString tool;
@@ -43,8 +44,7 @@ TEST_F(InspectTripIt, PrintsWhatTheReaderTookFromEachAnswer) {
     for (const QString& input : inputs) {
         SCOPED_TRACE(input.toStdString());
         int rc = -1;
-        const QJsonObject out =
-            run({QStringLiteral("tripit"), QStringLiteral(JETLORE_TEST_DATA "/") + input}, &rc);
+        const QJsonObject out = run({QStringLiteral("tripit"), jltest::dataPath(input)}, &rc);
         EXPECT_EQ(rc, 0);
         EXPECT_TRUE(jltest::matchesGolden(input, out));
     }
