@@ -2,6 +2,7 @@
 
 #include <QEvent>
 
+#include "airport/showwebpage.h"
 #include "details/alerts/notificationsettings.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/strings.h"
@@ -423,9 +424,17 @@ void Settings::openWebsite() {
         if (opensSafely(site, true)) openURL(site);
     };
     if (!isTablet()) {
-        open();
-        if (myTable_ && myTable_->indexPathForSelectedRow().isValid())
+        // The site opens in the application's own web page, under the maker's name;
+        // the row is deselected when this screen shows again.
+        ui::NavigationController* nav = navigationController();
+        if (nav && opensSafely(site, true)) {
+            auto* page = new ShowWebPage;
+            page->setShowURL(site);
+            page->setAirlineName(sharing::setting(QStringLiteral("website_name")));
+            nav->pushViewController(page, true);
+        } else if (myTable_ && myTable_->indexPathForSelectedRow().isValid()) {
             myTable_->deselectRowAtIndexPath(myTable_->indexPathForSelectedRow(), true);
+        }
         return;
     }
     auto* alert = new ui::AlertView(

@@ -1,4 +1,5 @@
 #include "search/settings.h"
+#include "airport/showwebpage.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/services/openurl.h"
 #include "platform/services/sharekit.h"
@@ -141,6 +142,23 @@ TEST_F(SettingsTest, TheTripItAndCalendarRowsOpenTheirScreensAndStoreLinksNeedHt
     clickCell(settings->myTable(), {7, 0});
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].startsWith("https://"));
+}
+
+// The Website row opens the maker's site in the application's own web page, not
+// in the desktop's browser; back on the list the row is no longer selected.
+TEST_F(SettingsTest, TheWebsiteRowPushesTheInApplicationPage) {
+    open();
+    const jl::ui::IndexPath website{4, 0};
+    clickCell(settings->myTable(), website);
+    auto* page = qobject_cast<jl::ShowWebPage*>(nav->topViewController());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->showURL(), QUrl("https://jetlore.example/"));
+    EXPECT_EQ(page->airlineName(), "Jetlore");
+    EXPECT_EQ(nav->navigationBar()->titleText(), "Jetlore");
+    EXPECT_TRUE(opened.isEmpty());
+    nav->popViewControllerAnimated(false);
+    EXPECT_EQ(nav->topViewController(), settings);
+    EXPECT_FALSE(settings->myTable()->indexPathForSelectedRow().isValid());
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <optional>
 
 #include "platform/foundation/device.h"
+#include "platform/foundation/runloop.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/navigationcontroller.h"
+#include "platform/ui/transitions.h"
 #include "platform/ui/window.h"
 
 using namespace jl::ui;
@@ -220,4 +223,114 @@ TEST(UiSmoke, RenderedDrawingsAreKeptOnDiskAndCheckedOnReading) {
     EXPECT_EQ(drawingAt("clock.svg", QSize(24, 24)), freshlyRendered(path, QSize(24, 24)));
     jl::Paths::setCaches(caches);
     EXPECT_TRUE(drawingAt("no-such-drawing.svg").isNull());
+}
+
+namespace {
+
+// Turns the slides on for a test under the offscreen platform.
+struct SlidesOn {
+    SlidesOn() { setAnimationsEnabled(true); }
+    ~SlidesOn() { setAnimationsEnabled(false); }
+};
+
+QList<SlideOverlay*> liveSlides(QWidget* parent) {
+    QList<SlideOverlay*> live;
+    for (auto* s : parent->findChildren<SlideOverlay*>())
+        if (s->isVisible()) live << s;
+    return live;
+}
+
+QImage pixels(const QPixmap& p) { return p.toImage().convertToFormat(QImage::Format_RGB32); }
+
+// What `w` shows beneath a slide drawn over it.
+QImage lookBeneath(QWidget* w, SlideOverlay* slide, const QRect& area) {
+    slide->hide();
+    QImage look = pixels(w->grab(area));
+    slide->show();
+    return look;
+}
+
+}  // namespace
+
+// An animated push, pop, presentation and dismissal change the screens at once,
+// exactly as without the slide; the slide's pictures start at the old look, end
+// at the new one, and go when it is over.
+TEST(UiSmoke, SlidesLeaveTheStackAndLifeCycleAsTheyAre) {
+    std::vector<std::vector<QString>> logs;
+    for (bool slides : {false, true}) {
+        SCOPED_TRACE(slides ? "slides" : "immediate");
+        std::optional<SlidesOn> on;
+        if (slides) on.emplace();
+        std::vector<QString> log;
+        Window window(Window::phoneSize());
+        auto* root = new RecordingScreen("Root", &log);
+        auto* nav = new NavigationController(root, &window);
+        window.setRootViewController(nav);
+        window.makeKeyAndVisible();
+        QWidget* navView = nav->view();
+        const QRect content = window.contentRect();
+        log.clear();
+
+        // Each step: what it does, and where its slide is drawn.
+        struct Step {
+            const char* name;
+            std::function<void()> run;
+            QWidget* over;
+            QRect area;
+        };
+        auto* detail = new RecordingScreen("Detail", &log);
+        auto* sheet = new RecordingScreen("Sheet", &log);
+        const std::vector<Step> steps{
+            {"push", [&] { nav->pushViewController(detail, true); }, navView, navView->rect()},
+            {"present", [&] { detail->presentModalViewController(sheet, true); }, &window, content},
+            {"dismiss", [&] { sheet->dismissModalViewControllerAnimated(true); }, &window, content},
+            {"pop", [&] { nav->popViewControllerAnimated(true); }, navView, navView->rect()},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            log.push_back(step.name);
+            const QImage before = pixels(step.over->grab(step.area));
+            step.run();
+            const QList<SlideOverlay*> live = liveSlides(step.over);
+            if (!slides) {
+                EXPECT_TRUE(live.isEmpty());
+                continue;
+            }
+            ASSERT_EQ(live.size(), 1);
+            SlideOverlay* slide = live.first();
+            slide->setProgress(0);
+            EXPECT_EQ(pixels(slide->grab()), before) << "starts at the old look";
+            slide->setProgress(1);
+            EXPECT_EQ(pixels(slide->grab()), lookBeneath(step.over, slide, step.area))
+                << "ends at the new look";
+            QPointer<SlideOverlay> guard(slide);
+            EXPECT_TRUE(jl::runMainLoopUntil([&] { return guard.isNull(); }, 3));
+        }
+        EXPECT_EQ(nav->viewControllers(), QList<ViewController*>{root});
+        logs.push_back(log);
+    }
+    EXPECT_EQ(logs[0], logs[1]);
+    EXPECT_EQ(logs[0].size(), 18u) << "the four steps and the calls they make";
+}
+
+// A push during a slide ends that slide: one slide plays, and none is left.
+TEST(UiSmoke, APushDuringASlideEndsIt) {
+    SlidesOn on;
+    Window window(Window::phoneSize());
+    auto* nav = new NavigationController(new ViewController, &window);
+    window.setRootViewController(nav);
+    window.makeKeyAndVisible();
+    nav->pushViewController(new ViewController, true);
+    QPointer<SlideOverlay> first = liveSlides(nav->view()).value(0);
+    ASSERT_FALSE(first.isNull());
+    auto* last = new ViewController;
+    last->setTitle("Last");
+    nav->pushViewController(last, true);
+    EXPECT_EQ(liveSlides(nav->view()).size(), 1);
+    EXPECT_FALSE(first && first->isVisible());
+    EXPECT_EQ(nav->topViewController(), last);
+    EXPECT_EQ(nav->navigationBar()->titleText(), "Last");
+    EXPECT_TRUE(jl::runMainLoopUntil([&] { return liveSlides(nav->view()).isEmpty(); }, 3));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(nav->view()->findChildren<SlideOverlay*>().isEmpty()) << "no slide is left";
 }

@@ -5,7 +5,9 @@
 #include <QPainterPath>
 
 #include "barstyle.h"
+#include "pendingtransition.h"
 #include "toolbar.h"
+#include "transitions.h"
 
 namespace jl::ui {
 
@@ -244,13 +246,25 @@ void NavigationController::updateBar() {
 }
 
 void NavigationController::transition(ViewController* from, ViewController* to, bool animated,
-                                      const QList<ViewController*>& removed) {
-    view();
+                                      const QList<ViewController*>& removed, bool forward) {
+    QWidget* v = view();
     if (from == to) {
         updateBar();
         return;
     }
     if (delegate_ && to) delegate_->navigationControllerWillShowViewController(this, to, animated);
+    // The slide is drawn over the screens with pictures of the old and new looks;
+    // the screens themselves change at once. A transition the delegate began
+    // shows the change instead.
+    SlideOverlay::finishAll(v);
+    const bool slide = animated && from && to && from->isViewLoaded() && animationsEnabled() &&
+                       v->isVisible() && !transitionPending(v);
+    const bool barWasHidden = barHidden_;
+    QPixmap barBefore, contentBefore;
+    if (slide) {
+        barBefore = barWasHidden ? QPixmap() : v->grab(bar_->geometry());
+        contentBefore = v->grab(barWasHidden ? v->rect() : content_->geometry());
+    }
     if (from) from->viewWillDisappear(animated);
     if (to) {
         QWidget* tv = to->view();
@@ -267,6 +281,25 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
         if (vc->isViewLoaded()) vc->view()->hide();
         if (vc->parent() == this) vc->deleteLater();
     }
+    if (slide && v->isVisible()) {
+        // With the bar shown before and after, its items cross-fade and the
+        // screens below it slide; otherwise the whole view slides.
+        const bool fadeBar = !barWasHidden && !barHidden_;
+        const QRect sliding = fadeBar ? content_->geometry() : v->rect();
+        const QPixmap contentAfter = v->grab(sliding);
+        const int w = v->width();
+        const QPoint origin = sliding.topLeft();
+        const QPoint step(forward ? w : -w, 0);
+        QList<SlideLayer> layers{{contentBefore, origin, origin - step},
+                                 {contentAfter, origin + step, origin}};
+        if (fadeBar) {
+            const QPixmap barAfter = v->grab(bar_->geometry());
+            layers.append({barBefore, QPoint(0, 0), QPoint(0, 0), 1, 0});
+            layers.append({barAfter, QPoint(0, 0), QPoint(0, 0), 0, 1});
+        }
+        auto* overlay = new SlideOverlay(v, v->rect(), layers, Qt::white);
+        overlay->play(kSlideSeconds);
+    }
 }
 
 void NavigationController::pushViewController(ViewController* vc, bool animated) {
@@ -275,7 +308,7 @@ void NavigationController::pushViewController(ViewController* vc, bool animated)
     vc->setNavigationControllerRef(this);
     if (!vc->parent()) vc->setParent(this);
     stack_.append(vc);
-    transition(from, vc, animated, {});
+    transition(from, vc, animated, {}, true);
 }
 
 ViewController* NavigationController::popViewControllerAnimated(bool animated) {
@@ -283,7 +316,7 @@ ViewController* NavigationController::popViewControllerAnimated(bool animated) {
     if (list.size() < 2) return nullptr;
     ViewController* from = list.last();
     stack_.removeAll(from);
-    transition(from, topViewController(), animated, {from});
+    transition(from, topViewController(), animated, {from}, false);
     return from;
 }
 
@@ -293,14 +326,15 @@ void NavigationController::popToRootViewControllerAnimated(bool animated) {
     ViewController* from = list.last();
     QList<ViewController*> removed = list.mid(1);
     stack_ = {list.first()};
-    transition(from, list.first(), animated, removed);
+    transition(from, list.first(), animated, removed, false);
 }
 
 void NavigationController::setViewControllers(const QList<ViewController*>& newStack,
                                               bool animated) {
     ViewController* from = topViewController();
+    const QList<ViewController*> oldStack = viewControllers();
     QList<ViewController*> removed;
-    for (ViewController* old : viewControllers())
+    for (ViewController* old : oldStack)
         if (!newStack.contains(old)) removed.append(old);
     stack_.clear();
     for (ViewController* vc : newStack) {
@@ -308,7 +342,9 @@ void NavigationController::setViewControllers(const QList<ViewController*>& newS
         if (!vc->parent()) vc->setParent(this);
         stack_.append(vc);
     }
-    transition(from, topViewController(), animated, removed);
+    // A screen that was below comes back from the left; a new one comes in as pushed.
+    ViewController* to = topViewController();
+    transition(from, to, animated, removed, !oldStack.contains(to));
 }
 
 bool NavigationController::handleEscapeKey() {

@@ -91,8 +91,9 @@ protected:
 
 private:
     void layoutContent();
+    // `forward`: the new screen comes in from the right (a push), else from the left.
     void transition(ViewController* from, ViewController* to, bool animated,
-                    const QList<ViewController*>& removed);
+                    const QList<ViewController*>& removed, bool forward);
 
     QList<QPointer<ViewController>> stack_;
     NavigationBar* bar_ = nullptr;

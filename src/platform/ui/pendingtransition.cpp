@@ -8,6 +8,15 @@ namespace jl::ui {
 
 namespace {
 const char* const kGeneration = "jl_pendingTransition";
+const char* const kCover = "jl_pendingTransitionCover";
+}  // namespace
+
+bool transitionPending(QWidget* w) {
+    for (; w; w = w->parentWidget())
+        for (auto* cover :
+             w->findChildren<QLabel*>(QLatin1String(kCover), Qt::FindDirectChildrenOnly))
+            if (!cover->isHidden()) return true;
+    return false;
 }
 
 void beginTransition(QWidget* container, double seconds, ViewAnimationTransition transition,
@@ -27,6 +36,7 @@ void beginTransition(QWidget* container, double seconds, ViewAnimationTransition
     const QPixmap before = container->grab();
     // The old look stays on top while the changes of this turn are made.
     auto* cover = new QLabel(container);
+    cover->setObjectName(QLatin1String(kCover));
     cover->setPixmap(before);
     cover->setGeometry(container->rect());
     cover->show();

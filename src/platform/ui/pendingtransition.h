@@ -14,4 +14,7 @@ namespace jl::ui {
 void beginTransition(QWidget* container, double seconds, ViewAnimationTransition transition,
                      std::function<void()> completion = {});
 
+// Whether a transition begun this turn covers `w` or a view around it.
+bool transitionPending(QWidget* w);
+
 }  // namespace jl::ui

@@ -1,6 +1,7 @@
 #include "transitions.h"
 
 #include <QEasingCurve>
+#include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
 #include <QPointer>
@@ -8,6 +9,7 @@
 #include <QTransform>
 #include <QVariantAnimation>
 #include <cmath>
+#include <optional>
 
 namespace jl::ui {
 
@@ -20,6 +22,9 @@ bool zeroDuration() { return zero; }
 }  // namespace animations
 
 namespace {
+
+std::optional<bool> animationsSetting;
+int changesDepth = 0;  // inside the changes of a transition
 
 // Runs the completion after the current turn of the main loop.
 void completeLater(std::function<void()> completion) {
@@ -182,10 +187,71 @@ void transitionWithView(QWidget* container, double seconds, ViewAnimationTransit
     for (auto* old : container->findChildren<TransitionOverlay*>(Qt::FindDirectChildrenOnly))
         old->finish();
     const QPixmap before = container->grab();
+    ++changesDepth;
     if (changes) changes();
+    --changesDepth;
     const QPixmap after = container->grab();
     auto* overlay = new TransitionOverlay(container, before, after, transition);
     overlay->play(durationMs(seconds), std::move(completion));
+}
+
+void setAnimationsEnabled(bool on) { animationsSetting = on; }
+
+bool animationsEnabled() {
+    if (animations::zeroDuration() || changesDepth > 0) return false;
+    if (animationsSetting) return *animationsSetting;
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+SlideOverlay::SlideOverlay(QWidget* parent, const QRect& geometry, QList<SlideLayer> layers,
+                           const QColor& background)
+    : QWidget(parent), layers_(std::move(layers)), background_(background) {
+    setGeometry(geometry);
+}
+
+void SlideOverlay::play(double seconds) {
+    show();
+    raise();
+    anim_ = new QVariantAnimation(this);
+    anim_->setDuration(durationMs(seconds));
+    anim_->setStartValue(0.0);
+    anim_->setEndValue(1.0);
+    anim_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(anim_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { setProgress(v.toDouble()); });
+    connect(anim_, &QVariantAnimation::finished, this, [this] { finish(); });
+    anim_->start();
+}
+
+void SlideOverlay::finish() {
+    if (finished_) return;
+    finished_ = true;
+    if (anim_) anim_->stop();
+    hide();
+    deleteLater();
+}
+
+void SlideOverlay::setProgress(double p) {
+    progress_ = p;
+    update();
+}
+
+void SlideOverlay::finishAll(QWidget* parent) {
+    if (!parent) return;
+    for (auto* old : parent->findChildren<SlideOverlay*>(Qt::FindDirectChildrenOnly)) old->finish();
+}
+
+void SlideOverlay::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (background_.isValid()) p.fillRect(rect(), background_);
+    const double t = progress_;
+    for (const SlideLayer& layer : layers_) {
+        const QPoint at(int(std::lround(layer.from.x() + (layer.to.x() - layer.from.x()) * t)),
+                        int(std::lround(layer.from.y() + (layer.to.y() - layer.from.y()) * t)));
+        p.setOpacity(layer.opacityFrom + (layer.opacityTo - layer.opacityFrom) * t);
+        p.drawPixmap(at, layer.pixmap);
+    }
 }
 
 }  // namespace jl::ui

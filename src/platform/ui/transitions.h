@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QPixmap>
 #include <QWidget>
 #include <functional>
@@ -79,6 +80,49 @@ private:
     bool finished_ = false;
     QVariantAnimation* anim_ = nullptr;
     std::function<void()> completion_;
+};
+
+// Screens slide in and out as they are pushed, popped, presented and dismissed
+// with animation. On by default where a window is seen; off on the offscreen
+// platform (tests, the screenshot tool, headless runs) unless turned on here.
+// Zero-duration mode and the changes of a transition above never slide.
+void setAnimationsEnabled(bool on);
+bool animationsEnabled();
+
+constexpr double kSlideSeconds = 0.3;
+
+// One picture of a slide: drawn from `from` to `to` (in the overlay's
+// coordinates) while its opacity goes from `opacityFrom` to `opacityTo`.
+struct SlideLayer {
+    QPixmap pixmap;
+    QPoint from, to;
+    double opacityFrom = 1, opacityTo = 1;
+};
+
+// Pictures of the old and new looks of a screen drawn over it while it slides;
+// the screens below are already in their new state. It takes the taps made
+// while it plays (keys go to the new screen) and removes itself at the end.
+class SlideOverlay : public QWidget {
+    Q_OBJECT
+public:
+    SlideOverlay(QWidget* parent, const QRect& geometry, QList<SlideLayer> layers,
+                 const QColor& background);
+    void play(double seconds);
+    // Ends the slide at once (a new slide over the same parent does this).
+    void finish();
+    void setProgress(double p);
+    // Ends every slide playing over `parent`.
+    static void finishAll(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QList<SlideLayer> layers_;
+    QColor background_;
+    double progress_ = 0;
+    bool finished_ = false;
+    QVariantAnimation* anim_ = nullptr;
 };
 
 }  // namespace jl::ui

@@ -6,6 +6,7 @@
 #include "alertview.h"
 #include "keyboardpanel.h"
 #include "navigationcontroller.h"
+#include "transitions.h"
 #include "view.h"
 #include "window.h"
 
@@ -123,18 +124,42 @@ protected:
     void paintEvent(QPaintEvent*) override {
         if (!formSheet_) return;
         QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, 128));
+        p.fillRect(rect(), dimColor());
     }
+
+public:
+    bool dims() const { return formSheet_; }
+    static QColor dimColor() { return QColor(0, 0, 0, 128); }
 
 private:
     bool formSheet_;
 };
+
+// The layers of a presented screen sliding between its place and below the
+// window's content: `under` stays, the dimming of a form sheet fades, the screen
+// moves. `in`: it comes up, else it goes down.
+void slideModal(QWidget* window, ModalHost* host, const QPixmap& under, const QPixmap& screen,
+                const QRect& screenFrame, bool in) {
+    SlideOverlay::finishAll(window);
+    QList<SlideLayer> layers{{under, QPoint(0, 0), QPoint(0, 0)}};
+    if (host->dims()) {
+        QPixmap dim(host->size());
+        dim.fill(ModalHost::dimColor());
+        layers.append({dim, QPoint(0, 0), QPoint(0, 0), in ? 0.0 : 1.0, in ? 1.0 : 0.0});
+    }
+    const QPoint below(screenFrame.x(), host->height());
+    layers.append({screen, in ? below : screenFrame.topLeft(), in ? screenFrame.topLeft() : below});
+    auto* overlay = new SlideOverlay(window, host->geometry(), layers, QColor());
+    overlay->play(kSlideSeconds);
+}
 
 }  // namespace
 
 void ViewController::presentModalViewController(ViewController* vc, bool animated) {
     if (!vc || modal_) return;
     QWidget* window = view()->window();
+    SlideOverlay::finishAll(window);
+    const bool slide = animated && animationsEnabled() && window->isVisible();
     const bool formSheet =
         modalStyle_ == ModalStyle::FormSheet || vc->modalStyle_ == ModalStyle::FormSheet;
     auto* host = new ModalHost(window, formSheet && window->width() > 540);
@@ -148,6 +173,7 @@ void ViewController::presentModalViewController(ViewController* vc, bool animate
     } else {
         content->setGeometry(host->rect());
     }
+    const QPixmap under = slide ? window->grab(host->geometry()) : QPixmap();
     modal_ = vc;
     vc->presenter_ = this;
     vc->modalHost_ = host;
@@ -156,6 +182,7 @@ void ViewController::presentModalViewController(ViewController* vc, bool animate
     host->show();
     host->raise();
     content->show();
+    if (slide) slideModal(window, host, under, content->grab(), content->geometry(), true);
     // A keyboard already up (a field of the new screen took it while being made)
     // stays above the screen, and a box already on screen (a start-up notice)
     // above both.
@@ -174,6 +201,17 @@ void ViewController::dismissModalViewControllerAnimated(bool animated) {
         presenter = presenter_;
     }
     if (!presented) return;
+    // The slide down is drawn over the window once the screen under it shows.
+    QPointer<ModalHost> slideHost;
+    QPixmap screen;
+    QRect screenFrame;
+    QPointer<QWidget> window = presented->modalHost_ ? presented->modalHost_->window() : nullptr;
+    if (window) SlideOverlay::finishAll(window);
+    if (animated && window && window->isVisible() && presented->view_ && animationsEnabled()) {
+        slideHost = dynamic_cast<ModalHost*>(presented->modalHost_.data());
+        screen = presented->view_->grab();
+        screenFrame = presented->view_->geometry();
+    }
     presented->viewWillDisappear(animated);
     if (presented->modalHost_) presented->modalHost_->hide();
     presented->viewDidDisappear(animated);
@@ -197,6 +235,9 @@ void ViewController::dismissModalViewControllerAnimated(bool animated) {
         shown->viewWillAppear(animated);
         shown->viewDidAppear(animated);
     }
+    if (slideHost && window)
+        slideModal(window, slideHost, window->grab(slideHost->geometry()), screen, screenFrame,
+                   false);
 }
 
 }  // namespace jl::ui
