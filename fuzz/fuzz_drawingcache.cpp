@@ -14,11 +14,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const QString file = jl::Paths::caches() + QStringLiteral("/fuzz.argb");
+    static const QString file = jl::Paths::caches() + QStringLiteral("/fuzz.pixels");
     if (!jl::files::writeAtomically(file, jlfuzz::bytes(data, size))) return 0;
     const QSize want(8, 8);
     const QImage image =
-        jl::ui::readCachedDrawing(file, QStringLiteral(":/images/clock.svg"), want);
+        jl::ui::readCachedDrawing(file, QStringLiteral(":/images/clock.svg"), want, 1);
     if (!image.isNull() && image.size() != want) jlfuzz::broken("a drawing of another size");
     return 0;
 }

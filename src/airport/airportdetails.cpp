@@ -65,7 +65,7 @@ void AirportDetails::updateToolbar(int segment) {
         star_->setFixedSize(30, 30);
         const QString image =
             flag_ == 1 ? QStringLiteral("star1.png") : QStringLiteral("whitestar.png");
-        star_->setIcon(QIcon(ui::imageNamed(image, QSize(24, 24))));
+        star_->setIcon(QIcon(ui::imageNamed(image, QSize(24, 24), star_->devicePixelRatioF())));
         star_->setIconSize(QSize(24, 24));
         star_->setFlat(true);
         star_->setStyleSheet(QStringLiteral("background: transparent; border: none;"));

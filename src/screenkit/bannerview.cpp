@@ -23,7 +23,8 @@ void FlightBannerView::setTexts(const QString& departure, const QString& flight,
 }
 
 void FlightBannerView::drawRect(QPainter& p, const QRectF&) {
-    static const QPixmap bubble = ui::imageNamed(QStringLiteral("img.png"), QSize(100, 30));
+    const QPixmap bubble = ui::imageNamed(QStringLiteral("img.png"), QSize(100, 30),
+                                          p.device() ? p.device()->devicePixelRatioF() : 1.0);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     p.drawPixmap(QRectF(0, -10, 100, 30), bubble, QRectF(bubble.rect()));
     // Each text shrinks to its box's width, down to 7 points, as the labels do.

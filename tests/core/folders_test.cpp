@@ -81,7 +81,7 @@ TEST_F(Folders, UnderAWideUmaskEveryFolderAndFileIsTheOwnersAlone) {
         {data + "/secrets.json", 0600},
         {caches, 0700},
         {caches + "/images", 0700},
-        {caches + "/images/clock-20x20.argb", 0600},
+        {caches + "/images/clock-20x20@1x.pixels", 0600},
     };
     for (const auto& c : cases)
         EXPECT_EQ(modeOf(c.path), c.mode)
@@ -92,7 +92,7 @@ TEST_F(Folders, UnderAWideUmaskEveryFolderAndFileIsTheOwnersAlone) {
 TEST_F(Folders, ALinkOrAFifoAtAFilesNameIsNeverFollowedNorWaitedFor) {
     // Each: what is planted where, then the step that reads or writes that name.
     // A FIFO would block a plain open for good; a link would be written through.
-    const QString argb = caches + "/images/clock-20x20.argb";
+    const QString pixels = caches + "/images/clock-20x20@1x.pixels";
     ASSERT_TRUE(files::ensurePrivateFolder(caches + "/images"));
     ASSERT_TRUE(files::ensurePrivateFolder(data));
     auto fifo = [](const QString& p) {
@@ -121,9 +121,9 @@ TEST_F(Folders, ALinkOrAFifoAtAFilesNameIsNeverFollowedNorWaitedFor) {
         std::function<void(const QString&)> plant;
         std::function<void()> step;
     } cases[] = {
-        {"fifo cache file", argb, fifo, render},
-        {"linked cache file", argb, link, render},
-        {"linked temporary cache file", argb + ".part", link, render},
+        {"fifo cache file", pixels, fifo, render},
+        {"linked cache file", pixels, link, render},
+        {"linked temporary cache file", pixels + ".part", link, render},
         {"fifo reference copy", data + "/staticdb.sql", fifo, startStore},
         {"linked reference copy", data + "/staticdb.sql", link, startStore},
         {"linked user database", data + "/fh.sql", link, startStore},
@@ -135,7 +135,7 @@ TEST_F(Folders, ALinkOrAFifoAtAFilesNameIsNeverFollowedNorWaitedFor) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(c.path);
-        QFile::remove(argb);
+        QFile::remove(pixels);
         c.plant(c.path);
         c.step();
         EXPECT_EQ(bytesOf(victim), "someone else's file");

@@ -173,19 +173,26 @@ TEST(UiSmoke, DrawingsAtSeveralSizesAreNotMixedUp) {
     EXPECT_NE(other.toImage(), imageNamed("clock.svg", QSize(16, 16)).toImage());
 }
 
-// A drawing rendered once is read back from the caches folder; a file that is
-// cut short, made for another version of the drawing or unreadable is rendered
-// anew and written again, and a folder that cannot be written changes nothing.
-TEST(UiSmoke, RenderedDrawingsAreKeptOnDiskAndCheckedOnReading) {
+// A drawing drawn once is read back from the caches folder; a file that is cut
+// short, made from another version of the drawing or for another pixel ratio, or
+// unreadable is drawn anew and written again, and a folder that cannot be written
+// changes nothing.
+TEST(UiSmoke, DrawnDrawingsAreKeptOnDiskAndCheckedOnReading) {
     const QString path = QStringLiteral(":/images/clock.svg");
     const QSize size(20, 20);
     const QImage fresh = freshlyRendered(path, size);
-    const QString file = jl::Paths::caches() + "/images/clock-20x20.argb";
+    const QString file = jl::Paths::caches() + "/images/clock-20x20@1x.pixels";
     QFile::remove(file);
     EXPECT_EQ(drawingAt("clock.svg", size), fresh);
     ASSERT_TRUE(QFile::exists(file));
+    // The header: tag 4, version 2, the drawing's SHA-1 4 + 20, width 4, height 4,
+    // ratio 8, format 4, byte order 4; then the rows.
+    constexpr int kHeader = 54, kDigest = 10, kRatio = 38;
     const qint64 full = QFileInfo(file).size();
-    EXPECT_EQ(full, 40 + 20 * 20 * 4);
+    EXPECT_EQ(full, kHeader + 20 * 20 * 4);
+    EXPECT_EQ(readCachedDrawing(file, path, size, 1), fresh);
+    EXPECT_TRUE(readCachedDrawing(file, path, size, 2).isNull()) << "kept for another ratio";
+    EXPECT_TRUE(readCachedDrawing(file, path, QSize(20, 21), 1).isNull()) << "another size";
 
     auto rewrite = [&](const std::function<void(QByteArray&)>& change) {
         QFile f(file);
@@ -196,8 +203,8 @@ TEST(UiSmoke, RenderedDrawingsAreKeptOnDiskAndCheckedOnReading) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
     };
-    // Read back, not rendered: a pixel changed in the file shows.
-    rewrite([](QByteArray& b) { b[40 + 4 * 21] = char(0x7f); });
+    // Read back, not drawn: a pixel changed in the file shows.
+    rewrite([](QByteArray& b) { b[kHeader + 4 * 21] = char(0x7f); });
     EXPECT_NE(drawingAt("clock.svg", size), fresh);
     struct Case {
         const char* name;
@@ -205,7 +212,10 @@ TEST(UiSmoke, RenderedDrawingsAreKeptOnDiskAndCheckedOnReading) {
     };
     const Case cases[] = {
         {"cut short", [](QByteArray& b) { b.chop(7); }},
-        {"another version of the drawing", [](QByteArray& b) { b[9] = char(b[9] ^ 1); }},
+        {"longer", [](QByteArray& b) { b.append("\0\0\0\0", 4); }},
+        {"another version of the drawing",
+         [](QByteArray& b) { b[kDigest] = char(b[kDigest] ^ 1); }},
+        {"another pixel ratio", [](QByteArray& b) { b[kRatio] = char(b[kRatio] ^ 1); }},
         {"another tag", [](QByteArray& b) { b[0] = 'X'; }},
         {"empty", [](QByteArray& b) { b.clear(); }}};
     for (const Case& c : cases) {

@@ -26,7 +26,8 @@ void ImageView::setImage(const QPixmap& image) {
 void ImageView::setImageNamed(const QString& name) {
     // A view with a frame draws the drawing at the frame's size: rendering it at
     // its own size as well would only be thrown away.
-    image_ = size().isEmpty() ? imageNamed(name) : imageNamed(name, size());
+    image_ = size().isEmpty() ? imageNamed(name, QSize(), devicePixelRatioF())
+                              : imageNamed(name, size(), devicePixelRatioF());
     name_ = name;
     update();
 }
@@ -34,7 +35,8 @@ void ImageView::setImageNamed(const QString& name) {
 void ImageView::paintEvent(QPaintEvent*) {
     if (image_.isNull()) return;
     // Named drawings render at the view's size rather than being stretched.
-    const QPixmap pixmap = name_.isEmpty() ? image_ : imageNamed(name_, size());
+    const QPixmap pixmap =
+        name_.isEmpty() ? image_ : imageNamed(name_, size(), devicePixelRatioF());
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawPixmap(rect(), pixmap);

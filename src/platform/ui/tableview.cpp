@@ -373,7 +373,8 @@ void TableViewCell::paintEvent(QPaintEvent*) {
         }
     } else {
         const QString& image = lit ? selectedBackgroundImage_ : backgroundImage_;
-        const QPixmap drawn = image.isEmpty() ? QPixmap() : imageNamed(image, size());
+        const QPixmap drawn =
+            image.isEmpty() ? QPixmap() : imageNamed(image, size(), devicePixelRatioF());
         if (!drawn.isNull())
             p.drawPixmap(rect(), drawn);
         else

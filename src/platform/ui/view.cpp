@@ -196,7 +196,7 @@ void Button::paintEvent(QPaintEvent* e) {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QString name =
         isDown() && !backgroundHighlighted_.isEmpty() ? backgroundHighlighted_ : backgroundNormal_;
-    const QPixmap bg = imageNamed(name, size());
+    const QPixmap bg = imageNamed(name, size(), devicePixelRatioF());
     if (!bg.isNull()) p.drawPixmap(rect(), bg);
     p.setFont(font());
     p.setPen(palette().color(QPalette::ButtonText));

@@ -1,0 +1,152 @@
+// The drawings the tablet's first window shows (its full-window background, the
+// left pane's background, bars and buttons), in the forms a start gets them from:
+//  - kept pixels: what a later start reads, the drawings kept in the caches folder
+//    (ui::drawingAt once they were drawn), made pixmaps;
+//  - compiled in: what a first start reads, the PNGs the build rendered at their
+//    screen sizes, decoded from the executable's resources, made pixmaps;
+//  - rendered: the drawings rendered from SVG now (Qt's SVG library loaded), as a
+//    size the build did not render is;
+//  - baseline, a raw read: the same pixels read from files with nothing to check
+//    or decode. No cache on disk can cost less.
+// Figures, at 1x and at 2x (a scaled screen): kept pixels / a raw read (goal
+// 1.5x: checking the header and the drawing's digest costs little), and kept
+// pixels / compiled in (goal 0.5x: the cache stays only while it pays for itself;
+// decoding costs more than 5 ms over it). Rounds alternate; medians compared.
+#include <QApplication>
+#include <QFile>
+#include <QImageReader>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <vector>
+
+#include "figures.h"
+#include "platform/foundation/paths.h"
+#include "platform/ui/image.h"
+#include "platform/ui/view.h"
+
+namespace {
+
+struct Drawing {
+    const char* name;
+    QSize size;
+};
+// What the tablet's first window asks for, in its order.
+const Drawing kFirstWindow[] = {
+    {"hbg", {1024, 748}},      {"leftbg", {320, 652}},       {"pages", {320, 11}},
+    {"shadowtrips", {680, 8}}, {"rightpages680", {320, 11}}, {"hnotrips", {475, 99}},
+    {"fbg", {50, 30}},         {"date", {32, 32}},           {"statusbutton", {300, 44}},
+    {"addtotrip", {300, 44}},  {"rightpages680", {654, 11}}, {"settings", {30, 30}},
+};
+
+QString fileOf(const QTemporaryDir& dir, int i) { return dir.filePath(QString::number(i)); }
+
+// Each drawing's premultiplied rows in a file of its own, as a raw cache keeps them.
+bool writeRaw(const QTemporaryDir& dir, qreal dpr) {
+    int i = 0;
+    for (const Drawing& d : kFirstWindow) {
+        const QImage image = jl::ui::drawingAt(QString::fromLatin1(d.name), d.size, dpr)
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QFile f(fileOf(dir, i++));
+        if (image.isNull() || !f.open(QIODevice::WriteOnly) ||
+            f.write(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()) !=
+                image.sizeInBytes())
+            return false;
+    }
+    return true;
+}
+
+std::vector<QPixmap> readRaw(const QTemporaryDir& dir, qreal dpr) {
+    std::vector<QPixmap> out;
+    int i = 0;
+    for (const Drawing& d : kFirstWindow) {
+        QFile f(fileOf(dir, i++));
+        QImage image((QSizeF(d.size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        if (f.open(QIODevice::ReadOnly))
+            f.read(reinterpret_cast<char*>(image.bits()), image.sizeInBytes());
+        image.setDevicePixelRatio(dpr);
+        out.push_back(QPixmap::fromImage(std::move(image)));
+    }
+    return out;
+}
+
+std::vector<QPixmap> kept(qreal dpr) {
+    std::vector<QPixmap> out;
+    for (const Drawing& d : kFirstWindow)
+        out.push_back(
+            QPixmap::fromImage(jl::ui::drawingAt(QString::fromLatin1(d.name), d.size, dpr)));
+    return out;
+}
+
+// Read as the lookup reads them: Qt's PNG reader, no format detection.
+std::vector<QPixmap> compiledIn(qreal dpr) {
+    std::vector<QPixmap> out;
+    for (const Drawing& d : kFirstWindow) {
+        QImageReader reader(QStringLiteral(":/drawings/%1-%2x%3%4.png")
+                                .arg(QLatin1String(d.name))
+                                .arg(d.size.width())
+                                .arg(d.size.height())
+                                .arg(dpr == 2 ? QStringLiteral("@2x") : QString()),
+                            "png");
+        reader.setAutoDetectImageFormat(false);
+        QImage image = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        out.push_back(QPixmap::fromImage(std::move(image)));
+    }
+    return out;
+}
+
+std::vector<QPixmap> rendered(qreal dpr) {
+    std::vector<QPixmap> out;
+    for (const Drawing& d : kFirstWindow) {
+        QImageReader reader(QStringLiteral(":/images/%1.svg").arg(QLatin1String(d.name)), "svg");
+        reader.setScaledSize((QSizeF(d.size) * dpr).toSize());
+        out.push_back(QPixmap::fromImage(reader.read()));
+    }
+    return out;
+}
+
+double ms(double nanos) { return nanos / 1e6; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    jl::ui::useSystemFont();
+    QTemporaryDir caches;
+    jl::Paths::setCaches(caches.path());
+    bench::Figures fig;
+    for (const qreal dpr : {1.0, 2.0}) {
+        for (const Drawing& d : kFirstWindow) {
+            if (!jl::ui::isPrerendered(QString::fromLatin1(d.name), d.size, dpr)) {
+                std::fprintf(stderr, "drawings: %s at %dx%d is not compiled in at %gx\n", d.name,
+                             d.size.width(), d.size.height(), dpr);
+                return 1;
+            }
+        }
+        QTemporaryDir dir;
+        if (!writeRaw(dir, dpr) || compiledIn(dpr).front().isNull() || kept(dpr).front().isNull())
+            return 1;
+        const bench::Pair raw = bench::interleaved(
+            41, [dpr] { kept(dpr); }, [&dir, dpr] { readRaw(dir, dpr); });
+        const bench::Pair decoded = bench::interleaved(
+            21, [dpr] { kept(dpr); }, [dpr] { compiledIn(dpr); });
+        const bench::Pair render = bench::interleaved(
+            15, [dpr] { compiledIn(dpr); }, [dpr] { rendered(dpr); });
+        const std::string scale = dpr == 1 ? "1x" : "2x";
+        char detail[200];
+        std::snprintf(detail, sizeof detail, "kept pixels %.2f ms, raw read %.2f ms",
+                      ms(raw.measured), ms(raw.baseline));
+        fig.ratio(
+            "tablet first-window drawings at " + scale + ", later start: kept pixels / raw read",
+            raw.ratio(), 1.5, detail);
+        std::snprintf(detail, sizeof detail,
+                      "kept pixels %.2f ms, compiled-in PNGs %.2f ms (rendered from SVG, its "
+                      "library loaded: %.2f ms)",
+                      ms(decoded.measured), ms(decoded.baseline), ms(render.baseline));
+        fig.ratio("tablet first-window drawings at " + scale + ": kept pixels / compiled-in PNGs",
+                  decoded.ratio(), 0.5, detail);
+    }
+    return fig.status();
+}
