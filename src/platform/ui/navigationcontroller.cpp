@@ -294,7 +294,8 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
                                  {contentAfter, origin + step, origin}};
         if (fadeBar) {
             const QPixmap barAfter = v->grab(bar_->geometry());
-            layers.append({barBefore, QPoint(0, 0), QPoint(0, 0), 1, 0});
+            // The new bar fades in over the old one, so the bar never looks paler.
+            layers.append({barBefore, QPoint(0, 0), QPoint(0, 0)});
             layers.append({barAfter, QPoint(0, 0), QPoint(0, 0), 0, 1});
         }
         auto* overlay = new SlideOverlay(v, v->rect(), layers, Qt::white);
