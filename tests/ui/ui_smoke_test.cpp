@@ -310,6 +310,11 @@ TEST(UiSmoke, SlidesLeaveTheStackAndLifeCycleAsTheyAre) {
             SlideOverlay* slide = live.first();
             slide->setProgress(0);
             EXPECT_EQ(pixels(slide->grab()), before) << "starts at the old look";
+            if (step.over == navView) {
+                // Half way, the bar's edge (the same in both bars) keeps its tint.
+                slide->setProgress(0.5);
+                EXPECT_EQ(pixels(slide->grab()).pixelColor(1, 22), before.pixelColor(1, 22));
+            }
             slide->setProgress(1);
             EXPECT_EQ(pixels(slide->grab()), lookBeneath(step.over, slide, step.area))
                 << "ends at the new look";
