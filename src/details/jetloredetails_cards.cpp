@@ -105,7 +105,11 @@ void JetloreDetails::createScrollBar() {
     scrollView_->setObjectName(QStringLiteral("cards"));
     scrollView_->setFrameShape(QFrame::NoFrame);
     scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scrollView_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // No style sheet here: one on the column makes every label of its cards go
+    // through the style-sheet style when the column is rebuilt on a turn. The
+    // frameless area paints no background of its own; its viewport and content
+    // are kept from filling theirs below.
+    scrollView_->setAutoFillBackground(false);
     ui::setFrame(scrollView_, QRect(20, 135, width, height));
     auto* content = new QWidget;
     content->setAttribute(Qt::WA_TranslucentBackground);

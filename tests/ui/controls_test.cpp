@@ -323,3 +323,42 @@ TEST(DatePicker, StaysWithinItsBoundsAndKeepsTheTimeOfDay) {
     QTest::mouseClick(picker, Qt::LeftButton, {}, picker->rowRect(1, 1).center());
     EXPECT_EQ(picker->date(), QDateTime(QDate(2026, 6, 11), QTime(14, 30)));
 }
+
+// A label's shadow is its text again in the shadow colour at the offset, under the
+// text; without a shadow nothing of that colour is drawn.
+TEST(Label, ShadowIsTheTextAgainAtTheOffset) {
+    struct Case {
+        bool wrap;
+        QPoint offset;
+    };
+    for (const Case c : {Case{false, {0, 2}}, Case{false, {2, -2}}, Case{true, {0, 2}}}) {
+        Label label(QRect(0, 0, 160, 40));
+        label.setFontSize(24, true);
+        label.setTextColor(Qt::black);
+        label.setNumberOfLines(c.wrap ? 0 : 1);
+        label.setTextAlignment(TextAlignment::Center);
+        label.setText("IIII");
+        auto count = [&label](auto&& wanted) {
+            const QImage shot = label.grab().toImage();
+            int n = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) n += wanted(shot.pixelColor(x, y));
+            return n;
+        };
+        auto red = [](const QColor& px) {
+            return px.red() > 200 && px.green() < 60 && px.blue() < 60 && px.alpha() > 200;
+        };
+        auto black = [](const QColor& px) {
+            return px.red() < 60 && px.green() < 60 && px.blue() < 60 && px.alpha() > 200;
+        };
+        const int text = count(black);
+        ASSERT_GT(text, 100);
+        EXPECT_EQ(count(red), 0) << "no shadow yet";
+        label.setShadow(Qt::red, c.offset);
+        // Bold vertical strokes moved by the offset: a band of the shadow colour
+        // shows beside each stroke.
+        EXPECT_GT(count(red), 20) << c.wrap << " " << c.offset.x() << "," << c.offset.y();
+        // The text lies over its shadow: all of it still shows.
+        EXPECT_GE(count(black), text * 95 / 100) << c.wrap;
+    }
+}

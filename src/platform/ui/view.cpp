@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <QGraphicsDropShadowEffect>
 #include <QIcon>
 #include <QPainter>
 #include <QPalette>
@@ -112,11 +111,9 @@ void Label::setFontSize(double points, bool bold) {
 }
 
 void Label::setShadow(const QColor& color, const QPoint& offset) {
-    auto* effect = new QGraphicsDropShadowEffect(this);
-    effect->setColor(color);
-    effect->setOffset(offset);
-    effect->setBlurRadius(0);
-    setGraphicsEffect(effect);
+    shadowColor_ = color;
+    shadowOffset_ = offset;
+    update();
 }
 
 void Label::setNumberOfLines(int n) { setWordWrap(n != 1); }
@@ -147,16 +144,26 @@ QString Label::displayedText() const {
 }
 
 void Label::paintEvent(QPaintEvent* e) {
+    const QString t = text();
+    const bool plain = !(textFormat() != Qt::PlainText && Qt::mightBeRichText(t));
     const QString shown = displayedText();
-    if (shown == text()) {
+    if ((shown == t && !shadowColor_.isValid()) || !plain || t.isEmpty()) {
         QLabel::paintEvent(e);
         return;
     }
+    // The shadow is the text once more in its colour under the text, drawn here:
+    // a graphics effect would render the label offscreen on every paint.
     QPainter p(this);
     p.setFont(font());
+    const QRect r = contentsRect();
+    const int flags = int(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+    if (shadowColor_.isValid()) {
+        p.setPen(shadowColor_);
+        p.drawText(r.translated(shadowOffset_), flags, shown);
+    }
     p.setPen(
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
-    p.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shown);
+    p.drawText(r, flags, shown);
 }
 
 void Label::fitFont() {

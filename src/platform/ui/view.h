@@ -84,6 +84,8 @@ private:
     double minimumSize_ = 8;
     double baseSize_ = 17;
     bool bold_ = false;
+    QColor shadowColor_;  // none while invalid
+    QPoint shadowOffset_;
 };
 
 // Size that text takes in a font, wrapped at maxWidth when maxWidth > 0.
