@@ -1,13 +1,15 @@
 // The calendar export on a user database in a temporary documents folder:
 //  - switching export on for 200 trip flights (50 trips of 4): one event file
 //    each, every flight and trip stored; goal: under 500 ms median;
-//  - baseline: writing 200 files of the same size with QSaveFile, nothing else.
+//  - baseline: writing 200 files of the same size with QSaveFile, nothing else,
+//    in rounds interleaved with the export's.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "core/appstate.h"
 #include "core/localstore.h"
@@ -67,47 +69,56 @@ struct Fixture {
     ~Fixture() { jl::AppDelegateState::setShared(nullptr); }
 };
 
+// Plain writes of `count` files of `body` into `folder`, each replaced whole.
+void plainWrites(const QString& folder, const QByteArray& body, int count) {
+    for (int i = 0; i < count; ++i) {
+        QSaveFile f(folder + QStringLiteral("/%1.ics").arg(i));
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write(body);
+            f.commit();
+        }
+    }
+}
+
 void BM_SwitchOn(benchmark::State& st) {
     Fixture fx;
     jl::calendar::FlightCalendar exporter;
     exporter.store().ensureCalendar();
-    std::vector<double> ms;
+    // One export first, to learn the size of an event file for the baseline.
+    exporter.exportAll(fx.state);
+    const auto cal = exporter.store().calendars().first();
     qint64 bytes = 0;
+    auto files = QDir(cal.path).entryInfoList({QStringLiteral("*.ics")});
+    for (const auto& f : files) bytes += f.size();
+    const QByteArray body(files.isEmpty() ? 1024 : int(bytes / files.size()), 'x');
+    const QString folder = fx.dir.filePath(QStringLiteral("plain"));
+    QDir().mkpath(folder);
+
+    // Rounds of the export and of the baseline interleaved, so that both see the
+    // same load of the machine (the disk is shared: its syncs dominate both).
+    std::vector<double> ms, base;
     for (auto _ : st) {
         st.PauseTiming();
         exporter.removeAll(fx.state);
         st.ResumeTiming();
         ms.push_back(bench::nanos([&] { exporter.exportAll(fx.state); }) / 1e6);
+        st.PauseTiming();
+        base.push_back(bench::nanos([&] { plainWrites(folder, body, kTrips * kFlights); }) / 1e6);
+        st.ResumeTiming();
     }
-    const auto cal = exporter.store().calendars().first();
-    const auto files = QDir(cal.path).entryInfoList({QStringLiteral("*.ics")});
-    for (const auto& f : files) bytes += f.size();
+    if (ms.empty()) return;
+    files = QDir(cal.path).entryInfoList({QStringLiteral("*.ics")});
     st.counters["events"] = double(files.size());
-    st.counters["bytes_per_event"] = files.isEmpty() ? 0 : double(bytes) / files.size();
-
-    // The baseline: the same number of files of that size, written and renamed.
-    std::vector<double> base;
-    const QByteArray body(files.isEmpty() ? 1024 : int(bytes / files.size()), 'x');
-    const QString folder = fx.dir.filePath(QStringLiteral("plain"));
-    QDir().mkpath(folder);
-    for (int r = 0; r < 10; ++r)
-        base.push_back(bench::nanos([&] {
-                           for (int i = 0; i < kTrips * kFlights; ++i) {
-                               QSaveFile f(folder + QStringLiteral("/%1.ics").arg(i));
-                               if (f.open(QIODevice::WriteOnly)) {
-                                   f.write(body);
-                                   f.commit();
-                               }
-                           }
-                       }) /
-                       1e6);
-    const double median = bench::median(ms);
+    st.counters["bytes_per_event"] = double(body.size());
+    const double median = bench::median(ms), baseMedian = bench::median(base);
+    const auto [lo, hi] = std::minmax_element(ms.begin(), ms.end());
     figures.timeBelow("calendar export switched on for 200 trip flights (median)", median, 500,
-                      "baseline: 200 plain file writes " + std::to_string(bench::median(base)) +
-                          " ms, ratio " +
-                          std::to_string(median / std::max(0.001, bench::median(base))) + "x");
+                      "baseline: 200 plain file writes " + std::to_string(baseMedian) +
+                          " ms, ratio " + std::to_string(median / std::max(0.001, baseMedian)) +
+                          "x; export rounds " + std::to_string(*lo) + " to " + std::to_string(*hi) +
+                          " ms");
 }
-BENCHMARK(BM_SwitchOn)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SwitchOn)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
 
