@@ -258,7 +258,9 @@ TEST_F(AccountScreen, AWrongPasswordStopsTheSpinnerWithTheServicesWord) {
 TEST_F(AccountScreen, TheOfferOpensTheAccountScreenWithAClose) {
     // The phone's trips screen answers the offer (over the search form it
     // opens by itself when no flight is current).
+    // The window owns it: its timers must not outlive this test.
     auto* root = new JetloreViewController(services());
+    root->setParent(window.get());
     window->setRootViewController(root);
     window->makeKeyAndVisible();
     AppTripServices tripServices(services());
@@ -270,7 +272,13 @@ TEST_F(AccountScreen, TheOfferOpensTheAccountScreenWithAClose) {
     EXPECT_EQ(offer->message(), "PlenkoRegOffer");
     EXPECT_EQ(offer->buttonTitles(), (QStringList{"Yes", "Later"}));
     offer->press("Yes");
-    runMainLoopFor(0.05);
+    // The search form closes first, then the account screen comes up.
+    ASSERT_TRUE(runMainLoopUntil(
+        [root] {
+            auto* nav = qobject_cast<ui::NavigationController*>(root->modalViewController());
+            return nav && qobject_cast<PlenkoSetView*>(nav->topViewController());
+        },
+        5));
     auto* modal = qobject_cast<ui::NavigationController*>(root->modalViewController());
     ASSERT_NE(modal, nullptr);
     auto* account = qobject_cast<PlenkoSetView*>(modal->topViewController());
@@ -278,8 +286,7 @@ TEST_F(AccountScreen, TheOfferOpensTheAccountScreenWithAClose) {
     ASSERT_TRUE(account->navigationItem().leftItem);
     EXPECT_EQ(account->navigationItem().leftItem->title(), "Close");
     account->navigationItem().leftItem->trigger();
-    runMainLoopFor(0.05);
-    EXPECT_EQ(root->modalViewController(), nullptr);
+    EXPECT_TRUE(runMainLoopUntil([root] { return root->modalViewController() == nullptr; }, 5));
 }
 
 }  // namespace
