@@ -570,13 +570,22 @@ protected:
         ASSERT_TRUE(details->refreshBut()->isVisible());
         QTest::mouseClick(details->refreshBut(), Qt::LeftButton);
         EXPECT_FALSE(details->refreshBut()->isVisible());
-        auto* spinner = ui::viewWithTag<ui::ActivityIndicator>(details->toolBarView(),
-                                                               JetloreDetails::kSpinnerTag);
-        ASSERT_NE(spinner, nullptr);
+        QPointer<ui::ActivityIndicator> spinner = ui::viewWithTag<ui::ActivityIndicator>(
+            details->toolBarView(), JetloreDetails::kSpinnerTag);
+        ASSERT_FALSE(spinner.isNull());
         EXPECT_EQ(spinner->geometry(),
                   QRect(details->refreshBut()->pos() + QPoint(10, 10), QSize(20, 20)));
         ASSERT_TRUE(runMainLoopUntil([&] { return details->refreshBut()->isVisible(); }, 10));
-        EXPECT_FALSE(spinner->isAnimating());
+        // An answer lays the screen out again: the old bottom bar, spinner and all, is
+        // deleted later, so it may already be gone here. Let it go now, and check the
+        // spinner that is left, whichever bar it is in.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (spinner) {
+            EXPECT_FALSE(spinner->isAnimating());
+        }
+        const auto* now = ui::viewWithTag<ui::ActivityIndicator>(details->toolBarView(),
+                                                                 JetloreDetails::kSpinnerTag);
+        EXPECT_FALSE(now && now->isAnimating());
     }
 };
 
