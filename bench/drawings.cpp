@@ -2,16 +2,14 @@
 // left pane's background, bars and buttons), in the forms a start gets them from:
 //  - kept pixels: what a later start reads, the drawings kept in the caches folder
 //    (ui::drawingAt once they were drawn), made pixmaps;
-//  - compiled in: what a first start reads, the PNGs the build rendered at their
-//    screen sizes, decoded from the executable's resources, made pixmaps;
-//  - rendered: the drawings rendered from SVG now (Qt's SVG library loaded), as a
-//    size the build did not render is;
+//  - rendered: what a first start does, the drawings rendered from SVG (Qt's SVG
+//    library already loaded, which a first start also pays for, about 1 ms);
 //  - baseline, a raw read: the same pixels read from files with nothing to check
 //    or decode. No cache on disk can cost less.
 // Figures, at 1x and at 2x (a scaled screen): kept pixels / a raw read (goal
 // 1.5x: checking the header and the drawing's digest costs little), and kept
-// pixels / compiled in (goal 0.5x: the cache stays only while it pays for itself;
-// decoding costs more than 5 ms over it). Rounds alternate; medians compared.
+// pixels / rendered (goal 1x: the cache stays only while reading it is cheaper
+// than drawing anew). Rounds alternate; medians compared.
 #include <QApplication>
 #include <QFile>
 #include <QImageReader>
@@ -78,24 +76,6 @@ std::vector<QPixmap> kept(qreal dpr) {
     return out;
 }
 
-// Read as the lookup reads them: Qt's PNG reader, no format detection.
-std::vector<QPixmap> compiledIn(qreal dpr) {
-    std::vector<QPixmap> out;
-    for (const Drawing& d : kFirstWindow) {
-        QImageReader reader(QStringLiteral(":/drawings/%1-%2x%3%4.png")
-                                .arg(QLatin1String(d.name))
-                                .arg(d.size.width())
-                                .arg(d.size.height())
-                                .arg(dpr == 2 ? QStringLiteral("@2x") : QString()),
-                            "png");
-        reader.setAutoDetectImageFormat(false);
-        QImage image = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(dpr);
-        out.push_back(QPixmap::fromImage(std::move(image)));
-    }
-    return out;
-}
-
 std::vector<QPixmap> rendered(qreal dpr) {
     std::vector<QPixmap> out;
     for (const Drawing& d : kFirstWindow) {
@@ -118,22 +98,13 @@ int main(int argc, char** argv) {
     jl::Paths::setCaches(caches.path());
     bench::Figures fig;
     for (const qreal dpr : {1.0, 2.0}) {
-        for (const Drawing& d : kFirstWindow) {
-            if (!jl::ui::isPrerendered(QString::fromLatin1(d.name), d.size, dpr)) {
-                std::fprintf(stderr, "drawings: %s at %dx%d is not compiled in at %gx\n", d.name,
-                             d.size.width(), d.size.height(), dpr);
-                return 1;
-            }
-        }
         QTemporaryDir dir;
-        if (!writeRaw(dir, dpr) || compiledIn(dpr).front().isNull() || kept(dpr).front().isNull())
+        if (!writeRaw(dir, dpr) || rendered(dpr).front().isNull() || kept(dpr).front().isNull())
             return 1;
         const bench::Pair raw = bench::interleaved(
             41, [dpr] { kept(dpr); }, [&dir, dpr] { readRaw(dir, dpr); });
-        const bench::Pair decoded = bench::interleaved(
-            21, [dpr] { kept(dpr); }, [dpr] { compiledIn(dpr); });
         const bench::Pair render = bench::interleaved(
-            15, [dpr] { compiledIn(dpr); }, [dpr] { rendered(dpr); });
+            21, [dpr] { kept(dpr); }, [dpr] { rendered(dpr); });
         const std::string scale = dpr == 1 ? "1x" : "2x";
         char detail[200];
         std::snprintf(detail, sizeof detail, "kept pixels %.2f ms, raw read %.2f ms",
@@ -141,12 +112,10 @@ int main(int argc, char** argv) {
         fig.ratio(
             "tablet first-window drawings at " + scale + ", later start: kept pixels / raw read",
             raw.ratio(), 1.5, detail);
-        std::snprintf(detail, sizeof detail,
-                      "kept pixels %.2f ms, compiled-in PNGs %.2f ms (rendered from SVG, its "
-                      "library loaded: %.2f ms)",
-                      ms(decoded.measured), ms(decoded.baseline), ms(render.baseline));
-        fig.ratio("tablet first-window drawings at " + scale + ": kept pixels / compiled-in PNGs",
-                  decoded.ratio(), 0.5, detail);
+        std::snprintf(detail, sizeof detail, "kept pixels %.2f ms, rendered from SVG %.2f ms",
+                      ms(render.measured), ms(render.baseline));
+        fig.ratio("tablet first-window drawings at " + scale + ": kept pixels / rendered",
+                  render.ratio(), 1.0, detail);
     }
     return fig.status();
 }

@@ -32,38 +32,11 @@ QString sizeText(const QSize& size) {
     return QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height());
 }
 
-// The build renders the listed sizes at these two ratios only; a screen of
-// another ratio (1.25, 1.5, 3) has its drawings rendered at its own.
-int prerenderedScale(qreal dpr) {
-    if (qFuzzyCompare(dpr, 1.0)) return 1;
-    if (qFuzzyCompare(dpr, 2.0)) return 2;
-    return 0;
-}
-
-// ":/drawings/<name>-<w>x<h>[@2x].png", or "<name>[@2x].png" for its own size.
-QString prerenderedPath(const QString& name, const QSize& size, int scale) {
-    QString path = QStringLiteral(":/drawings/") + QFileInfo(name).completeBaseName();
-    if (size.isValid()) path += QLatin1Char('-') + sizeText(size);
-    return path + (scale == 2 ? QStringLiteral("@2x.png") : QStringLiteral(".png"));
-}
-
-QImage prerendered(const QString& name, const QSize& size, qreal dpr) {
-    const int scale = prerenderedScale(dpr);
-    if (!scale) return {};
-    const QString path = prerenderedPath(name, size, scale);
-    if (!QFile::exists(path)) return {};
-    // Read by Qt's own PNG reader: a reader left to find the format itself would
-    // first load every image plugin (Qt's SVG library among them) to ask each.
-    QImageReader reader(path, "png");
-    reader.setAutoDetectImageFormat(false);
-    return reader.read();
-}
-
 QSize pixelsFor(const QSize& size, qreal dpr) { return (QSizeF(size) * dpr).toSize(); }
 
 QImage renderDrawing(const QString& path, const QSize& size, qreal dpr) {
     // The reader loads the SVG plugin (and with it Qt's SVG library) only once it
-    // is asked something: a start that shows prerendered drawings loads neither.
+    // is asked something: a start whose drawings are all kept loads neither.
     QImageReader reader(path, "svg");
     const QSize pixels = pixelsFor(size.isValid() ? size : reader.size(), dpr);
     if (pixels.isEmpty()) return {};
@@ -183,11 +156,6 @@ QImage readCachedDrawing(const QString& file, const QString& drawing, const QSiz
 
 bool hasImage(const QString& name) { return !resourcePath(name).isEmpty(); }
 
-bool isPrerendered(const QString& name, const QSize& size, qreal dpr) {
-    const int scale = prerenderedScale(dpr);
-    return scale && QFile::exists(prerenderedPath(name, size, scale));
-}
-
 QImage drawingAt(const QString& name, const QSize& size, qreal dpr) {
     const QString path = resourcePath(name);
     if (!path.endsWith(QLatin1String(".svg")) || !(dpr > 0)) return {};
@@ -195,8 +163,7 @@ QImage drawingAt(const QString& name, const QSize& size, qreal dpr) {
     const CacheKey key = keyFor(path, size, dpr);
     QImage image = readCached(file, key);
     if (image.isNull()) {
-        image = prerendered(name, size, dpr);
-        if (image.isNull()) image = renderDrawing(path, size, dpr);
+        image = renderDrawing(path, size, dpr);
         if (image.isNull()) return {};
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         writeCached(file, key, image);
@@ -215,11 +182,18 @@ QPixmap imageNamed(const QString& name, const QSize& size, qreal dpr) {
     QPixmap pixmap;
     if (path.endsWith(QLatin1String(".svg"))) {
         pixmap = QPixmap::fromImage(drawingAt(name, size, dpr));
-    } else if (!path.isEmpty() && pixmap.load(path)) {
-        const QSize pixels = pixelsFor(size.isValid() ? size : pixmap.size(), dpr);
-        if (pixels != pixmap.size())
-            pixmap = pixmap.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        pixmap.setDevicePixelRatio(dpr);
+    } else if (!path.isEmpty()) {
+        // Read by Qt's own PNG reader: a reader left to find the format itself would
+        // first load every image plugin (Qt's SVG library among them) to ask each.
+        QImageReader reader(path, "png");
+        reader.setAutoDetectImageFormat(false);
+        pixmap = QPixmap::fromImage(reader.read());
+        if (!pixmap.isNull()) {
+            const QSize pixels = pixelsFor(size.isValid() ? size : pixmap.size(), dpr);
+            if (pixels != pixmap.size())
+                pixmap = pixmap.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            pixmap.setDevicePixelRatio(dpr);
+        }
     }
     kept.insert(key, pixmap);
     return pixmap;
