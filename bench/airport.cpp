@@ -12,6 +12,7 @@
 
 #include "airport/airportdetails.h"
 #include "airport/fullmapview.h"
+#include "benchmain.h"
 #include "core/answerrecords.h"
 #include "core/appstate.h"
 #include "core/flightobject.h"
@@ -207,11 +208,6 @@ BENCHMARK(BM_DecodeAndShowRouteImage)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    jl::ui::useSystemFont();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runInWidgetApp(argc, argv);
     return figures.status();
 }

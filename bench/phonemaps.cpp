@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "benchmain.h"
 #include "core/appstate.h"
 #include "core/historyobj.h"
 #include "core/localstore.h"
@@ -168,11 +169,6 @@ BENCHMARK(BM_TripsMap)->Unit(benchmark::kMillisecond)->Iterations(60);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    jl::ui::useSystemFont();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runInWidgetApp(argc, argv);
     return figures.status();
 }

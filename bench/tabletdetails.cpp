@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <vector>
 
+#include "benchmain.h"
 #include "core/appstate.h"
 #include "core/localstore.h"
 #include "core/tripmodel.h"
@@ -187,11 +188,6 @@ BENCHMARK(BM_TurnWithPopovers)->Unit(benchmark::kMillisecond)->Iterations(40);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    jl::ui::useSystemFont();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runInWidgetApp(argc, argv);
     return figures.status();
 }

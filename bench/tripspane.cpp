@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "benchmain.h"
 #include "core/appstate.h"
 #include "core/localstore.h"
 #include "core/tripmodel.h"
@@ -355,11 +356,6 @@ BENCHMARK(BM_TripsPane)->Unit(benchmark::kMillisecond)->Iterations(40);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    jl::ui::useSystemFont();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runInWidgetApp(argc, argv);
     return figures.status();
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "airport/tweetlistviewcontroller.h"
+#include "benchmain.h"
 #include "core/appstate.h"
 #include "figures.h"
 #include "microblog.h"
@@ -215,11 +216,6 @@ BENCHMARK(BM_ScrollWithPictures)->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    jl::ui::useSystemFont();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bench::runInWidgetApp(argc, argv);
     return figures.status();
 }

@@ -46,6 +46,22 @@ QRect interpolate(const QRect& a, const QRect& b, double t) {
                  mix(a.height(), b.height()));
 }
 
+// An eased 0 to 1 animation owned by `owner`: `step` gets each value, `done`
+// runs at its end. Started at once.
+QVariantAnimation* startProgress(QObject* owner, int ms, std::function<void(double)> step,
+                                 std::function<void()> done) {
+    auto* anim = new QVariantAnimation(owner);
+    anim->setDuration(ms);
+    anim->setStartValue(0.0);
+    anim->setEndValue(1.0);
+    anim->setEasingCurve(QEasingCurve::InOutQuad);
+    QObject::connect(anim, &QVariantAnimation::valueChanged, owner,
+                     [step = std::move(step)](const QVariant& v) { step(v.toDouble()); });
+    QObject::connect(anim, &QVariantAnimation::finished, owner, std::move(done));
+    anim->start();
+    return anim;
+}
+
 }  // namespace
 
 void animateWithDuration(QWidget* scope, double seconds, const std::function<void()>& changes,
@@ -104,15 +120,8 @@ void TransitionOverlay::play(int ms, std::function<void()> completion) {
     completion_ = std::move(completion);
     show();
     raise();
-    anim_ = new QVariantAnimation(this);
-    anim_->setDuration(ms);
-    anim_->setStartValue(0.0);
-    anim_->setEndValue(1.0);
-    anim_->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(anim_, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& v) { setProgress(v.toDouble()); });
-    connect(anim_, &QVariantAnimation::finished, this, [this] { finish(); });
-    anim_->start();
+    anim_ = startProgress(
+        this, ms, [this](double p) { setProgress(p); }, [this] { finish(); });
 }
 
 void TransitionOverlay::finish() {
@@ -213,15 +222,8 @@ SlideOverlay::SlideOverlay(QWidget* parent, const QRect& geometry, QList<SlideLa
 void SlideOverlay::play(double seconds) {
     show();
     raise();
-    anim_ = new QVariantAnimation(this);
-    anim_->setDuration(durationMs(seconds));
-    anim_->setStartValue(0.0);
-    anim_->setEndValue(1.0);
-    anim_->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(anim_, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& v) { setProgress(v.toDouble()); });
-    connect(anim_, &QVariantAnimation::finished, this, [this] { finish(); });
-    anim_->start();
+    anim_ = startProgress(
+        this, durationMs(seconds), [this](double p) { setProgress(p); }, [this] { finish(); });
 }
 
 void SlideOverlay::finish() {
