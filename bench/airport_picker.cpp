@@ -24,6 +24,7 @@
 #include "platform/ui/searchbar.h"
 #include "platform/ui/window.h"
 #include "search/airportsearchviewcontroller.h"
+#include "services/services.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ struct Picker {
     QTemporaryDir dir;
     jl::LocalStore store;
     jl::AppDelegateState state;
+    jl::Services services{state};
     jl::ui::Window window{jl::ui::Window::phoneSize()};
     jl::AirportSearchViewController* picker = nullptr;
 
@@ -45,7 +47,7 @@ struct Picker {
         auto* nav = new jl::ui::NavigationController(base, &window);
         window.setRootViewController(nav);
         window.show();
-        picker = new jl::AirportSearchViewController;
+        picker = new jl::AirportSearchViewController(services);
         nav->pushViewController(picker, false);
         window.repaint();
     }

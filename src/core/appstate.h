@@ -14,7 +14,6 @@
 #include "core/historycache.h"
 #include "core/historyobj.h"
 #include "core/notificationnames.h"
-#include "core/recents.h"
 #include "core/statusquery.h"
 #include "core/tripmodel.h"
 
@@ -81,9 +80,6 @@ public:
     QString flightobjectid;
 
     // ---- lists loaded from the stores
-    QList<RecentAirports> recentAirports;
-    QList<RecentAirlines> recentAirlines;
-    QList<RecentAirports> favsAirports;
     QList<std::shared_ptr<TripObject>> TripList;
 
     // The platform's network activity indicator (on while a fetch runs).

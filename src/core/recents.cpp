@@ -68,14 +68,6 @@ bool RecentAirports::operator==(const RecentAirports& o) const {
 
 RecentLists::RecentLists(LocalStore& store) : store_(store) {}
 
-namespace {
-RecentLists* g_sharedRecents = nullptr;
-}
-
-RecentLists* RecentLists::shared() { return g_sharedRecents; }
-
-void RecentLists::setShared(RecentLists* lists) { g_sharedRecents = lists; }
-
 void RecentLists::saveRecentAirport(const QString& name, const QString& code, const QString& city,
                                     const QString& country) {
     sql::BusyGuard guard(store_.busyFlag());

@@ -40,16 +40,14 @@ struct RecentAirlines {
 // The recent airports and airlines and the favourite airports, kept in the user
 // database. The recent lists are rebuilt lazily after a change; the favourites
 // are read once at start. Recent-list writers and builders take the busy flag;
-// the deletions and the favourites do not.
+// the deletions and the favourites do not. The running application has one
+// instance, the shell's, handed to the screens through their services: the
+// lists here are the only copy in memory.
 class RecentLists {
 public:
     static constexpr int kListLimit = 30;
 
     explicit RecentLists(LocalStore& store);
-
-    // The lists of the running application (its delegate registers them), or none.
-    static RecentLists* shared();
-    static void setShared(RecentLists* lists);
 
     // Record that an airport / airline was used: a new row, or a newer time of use
     // for a code that is already there (its stored texts stay).

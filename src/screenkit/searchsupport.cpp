@@ -7,8 +7,6 @@
 #include "core/appstate.h"
 #include "core/codelookups.h"
 #include "core/historyobj.h"
-#include "core/localstore.h"
-#include "core/recents.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/strings.h"
@@ -91,63 +89,6 @@ std::unique_ptr<AirportCodes> makeAirportCodes() {
 std::unique_ptr<FlightCodes> makeFlightCodes() {
     sqlite3* db = appDelegate().staticdatabase();
     return db ? std::make_unique<FlightCodes>(db) : std::make_unique<FlightCodes>();
-}
-
-// ---- recent lists ---------------------------------------------------------------------
-
-namespace {
-// Runs f on the application delegate's recent lists, or on lists of the shared
-// store made for the call when no delegate runs.
-template <class F>
-void withRecentLists(F f) {
-    if (RecentLists* shared = RecentLists::shared()) {
-        f(*shared);
-        return;
-    }
-    if (LocalStore* store = appDelegate().store) {
-        RecentLists lists(*store);
-        f(lists);
-    }
-}
-}  // namespace
-
-void loadRecentAirports() {
-    appDelegate().recentAirports.clear();
-    withRecentLists([](RecentLists& r) {
-        r.loadRecentAirports();
-        appDelegate().recentAirports = r.recentAirports();
-    });
-}
-
-void loadRecentAirlines() {
-    appDelegate().recentAirlines.clear();
-    withRecentLists([](RecentLists& r) {
-        r.loadRecentAirlines();
-        appDelegate().recentAirlines = r.recentAirlines();
-    });
-}
-
-void deleteRecentAirPort(const QString& code) {
-    withRecentLists([&](RecentLists& r) {
-        r.deleteRecentAirPort(code);
-        r.recentAirports().removeIf([&](const RecentAirports& a) { return a.AirportCode == code; });
-    });
-}
-
-void deleteRecentAirlines(const QString& code) {
-    withRecentLists([&](RecentLists& r) {
-        r.deleteRecentAirlines(code);
-        r.recentAirlines().removeIf([&](const RecentAirlines& a) { return a.AirlineCode == code; });
-    });
-}
-
-void saveRecentAirport(const QString& name, const QString& code, const QString& city,
-                       const QString& country) {
-    withRecentLists([&](RecentLists& r) { r.saveRecentAirport(name, code, city, country); });
-}
-
-void saveRecentAirline(const QString& name, const QString& code) {
-    withRecentLists([&](RecentLists& r) { r.saveRecentAirline(name, code); });
 }
 
 // ---- alerts ---------------------------------------------------------------------------

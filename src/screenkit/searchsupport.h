@@ -60,18 +60,6 @@ QString airportTimeZone(const QString& airportCode);
 std::unique_ptr<AirportCodes> makeAirportCodes();
 std::unique_ptr<FlightCodes> makeFlightCodes();
 
-// ---- recent lists -------------------------------------------------------------------
-// The recent lists of the application delegate (or, without one, of the shared
-// store). Reloads appDelegate().recentAirports / recentAirlines from the store.
-void loadRecentAirports();
-void loadRecentAirlines();
-// Removes a code from the store (the callers remove it from the loaded list).
-void deleteRecentAirPort(const QString& code);
-void deleteRecentAirlines(const QString& code);
-void saveRecentAirport(const QString& name, const QString& code, const QString& city,
-                       const QString& country);
-void saveRecentAirline(const QString& name, const QString& code);
-
 // ---- numbers -------------------------------------------------------------------------
 // The integer value of a text: the one whole-number reading of the application
 // (service::intValue, core/servicevalues.h).

@@ -2,14 +2,16 @@
 
 #include "core/appstate.h"
 #include "core/codelookups.h"
+#include "core/recents.h"
 #include "core/tripmodel.h"
 #include "platform/foundation/strings.h"
 #include "screenkit/searchsupport.h"
 
 namespace jl {
 
-AirportSearchViewController::AirportSearchViewController(Family family, QObject* parent)
-    : CodePickerViewController(family, parent) {}
+AirportSearchViewController::AirportSearchViewController(Services& services, Family family,
+                                                         QObject* parent)
+    : CodePickerViewController(services, family, parent) {}
 
 AirportSearchViewController::~AirportSearchViewController() = default;
 
@@ -18,10 +20,10 @@ CodePickerViewController::Words AirportSearchViewController::words() const {
             QStringLiteral("searchAirport"), QStringLiteral("You don't have any recent airports")};
 }
 
-void AirportSearchViewController::loadRecents() { search::loadRecentAirports(); }
+void AirportSearchViewController::loadRecents() { recents().loadRecentAirports(); }
 
 int AirportSearchViewController::recentCount() const {
-    return int(appDelegate().recentAirports.size());
+    return int(recents().recentAirports().size());
 }
 
 void AirportSearchViewController::makeCodes() { codes_ = search::makeAirportCodes(); }
@@ -48,7 +50,7 @@ void AirportSearchViewController::buildCell(ui::TableViewCell* cell) {
 void AirportSearchViewController::fillCell(ui::TableViewCell* cell, int row) {
     QString code, name, city, country;
     if (recentView()) {
-        const auto& list = appDelegate().recentAirports;
+        const auto& list = recents().recentAirports();
         if (row < 0 || row >= list.size()) return;
         const RecentAirports& a = list.at(row);
         code = a.AirportCode, name = a.AirportName, city = a.City, country = a.Country;
@@ -66,8 +68,9 @@ void AirportSearchViewController::pickRow(int row) {
     auto& state = appDelegate();
     QString code, name, city, country;
     if (recentView()) {
-        if (row < 0 || row >= state.recentAirports.size()) return;
-        const RecentAirports& a = state.recentAirports.at(row);
+        const auto& list = recents().recentAirports();
+        if (row < 0 || row >= list.size()) return;
+        const RecentAirports& a = list.at(row);
         code = a.AirportCode, name = a.AirportName, city = a.City, country = a.Country;
     } else {
         if (!codes_->getCurrentCell(row)) return;
@@ -108,9 +111,10 @@ void AirportSearchViewController::pickRow(int row) {
 }
 
 void AirportSearchViewController::deleteRecentRow(int row) {
-    auto& list = appDelegate().recentAirports;
+    RecentLists& lists = recents();
+    auto& list = lists.recentAirports();
     if (row < 0 || row >= list.size()) return;
-    search::deleteRecentAirPort(list.at(row).AirportCode);
+    lists.deleteRecentAirPort(list.at(row).AirportCode);
     list.removeAt(row);
 }
 

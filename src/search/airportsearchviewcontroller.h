@@ -16,8 +16,8 @@ class TripFlight;
 class AirportSearchViewController : public CodePickerViewController {
     Q_OBJECT
 public:
-    explicit AirportSearchViewController(QObject* parent = nullptr)
-        : AirportSearchViewController(Family::Phone, parent) {}
+    explicit AirportSearchViewController(Services& services, QObject* parent = nullptr)
+        : AirportSearchViewController(services, Family::Phone, parent) {}
     ~AirportSearchViewController() override;
 
     void setAirportType(int t) { airportType_ = t; }
@@ -27,7 +27,7 @@ public:
     AirportCodes* codes() const { return codes_.get(); }
 
 protected:
-    AirportSearchViewController(Family family, QObject* parent);
+    AirportSearchViewController(Services& services, Family family, QObject* parent);
 
     Words words() const override;
     void loadRecents() override;
@@ -56,8 +56,8 @@ private:
 class AirportSearchViewIPad : public AirportSearchViewController {
     Q_OBJECT
 public:
-    explicit AirportSearchViewIPad(QObject* parent = nullptr)
-        : AirportSearchViewController(Family::Tablet, parent) {}
+    explicit AirportSearchViewIPad(Services& services, QObject* parent = nullptr)
+        : AirportSearchViewController(services, Family::Tablet, parent) {}
 };
 
 }  // namespace jl

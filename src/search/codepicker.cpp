@@ -4,6 +4,7 @@
 #include "platform/foundation/strings.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/navigationcontroller.h"
+#include "services/services.h"
 
 namespace jl {
 
@@ -11,8 +12,11 @@ namespace {
 const QString kCellIdent = QStringLiteral("ImageCodeAndText");
 }
 
-CodePickerViewController::CodePickerViewController(Family family, QObject* parent)
-    : ui::ViewController(parent), family_(family) {}
+CodePickerViewController::CodePickerViewController(Services& services, Family family,
+                                                   QObject* parent)
+    : ui::ViewController(parent), services_(services), family_(family) {}
+
+RecentLists& CodePickerViewController::recents() const { return services_.recents(); }
 
 CodePickerViewController::~CodePickerViewController() {
     if (myTableView_) {

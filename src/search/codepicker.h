@@ -13,7 +13,9 @@
 
 namespace jl {
 class CodeSearchCursor;
-}
+class RecentLists;
+class Services;
+}  // namespace jl
 
 namespace jl {
 
@@ -25,8 +27,9 @@ namespace jl {
 // twin lives under its opener's navigation bar; the tablet twin draws its own
 // toolbar and lays its list out by orientation.
 //
-// Subclasses supply what is particular to their table: the recent list, the
-// cursor over the reference table, the cells, what a pick writes.
+// Subclasses supply what is particular to their table: the recent list (of the
+// services' recent lists), the cursor over the reference table, the cells, what
+// a pick writes.
 class CodePickerViewController : public ui::ViewController,
                                  public ui::TableViewDataSource,
                                  public ui::TableViewDelegate,
@@ -88,7 +91,10 @@ public:
     void searchBarTextDidEndEditing(ui::SearchBar*) override;
 
 protected:
-    CodePickerViewController(Family family, QObject* parent);
+    CodePickerViewController(Services& services, Family family, QObject* parent);
+
+    // The application's recent and favourite lists (the services').
+    RecentLists& recents() const;
 
     struct Words {
         QString recentTitle, allTitle, placeholder, emptyList;
@@ -130,6 +136,7 @@ private:
     void showSearchBar(bool shown);
     void popAfterPick();
 
+    Services& services_;
     Family family_;
     QPointer<ui::TableView> myTableView_;
     QPointer<ui::SearchBar> mySearchBar_;

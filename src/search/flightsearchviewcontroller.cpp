@@ -2,14 +2,16 @@
 
 #include "core/appstate.h"
 #include "core/codelookups.h"
+#include "core/recents.h"
 #include "core/tripmodel.h"
 #include "platform/foundation/strings.h"
 #include "screenkit/searchsupport.h"
 
 namespace jl {
 
-FlightSearchViewController::FlightSearchViewController(Family family, QObject* parent)
-    : CodePickerViewController(family, parent) {}
+FlightSearchViewController::FlightSearchViewController(Services& services, Family family,
+                                                       QObject* parent)
+    : CodePickerViewController(services, family, parent) {}
 
 FlightSearchViewController::~FlightSearchViewController() = default;
 
@@ -24,10 +26,10 @@ CodePickerViewController::Words FlightSearchViewController::words() const {
             QStringLiteral("searchariline"), QStringLiteral("You don't have any recent airlines")};
 }
 
-void FlightSearchViewController::loadRecents() { search::loadRecentAirlines(); }
+void FlightSearchViewController::loadRecents() { recents().loadRecentAirlines(); }
 
 int FlightSearchViewController::recentCount() const {
-    return int(appDelegate().recentAirlines.size());
+    return int(recents().recentAirlines().size());
 }
 
 void FlightSearchViewController::makeCodes() { codes_ = search::makeFlightCodes(); }
@@ -50,7 +52,7 @@ void FlightSearchViewController::buildCell(ui::TableViewCell* cell) {
 void FlightSearchViewController::fillCell(ui::TableViewCell* cell, int row) {
     QString code, name;
     if (recentView()) {
-        const auto& list = appDelegate().recentAirlines;
+        const auto& list = recents().recentAirlines();
         if (row < 0 || row >= list.size()) return;
         code = list.at(row).AirlineCode, name = list.at(row).AirlineName;
     } else {
@@ -65,9 +67,9 @@ void FlightSearchViewController::pickRow(int row) {
     auto& state = appDelegate();
     QString code, name;
     if (recentView()) {
-        if (row < 0 || row >= state.recentAirlines.size()) return;
-        code = state.recentAirlines.at(row).AirlineCode,
-        name = state.recentAirlines.at(row).AirlineName;
+        const auto& list = recents().recentAirlines();
+        if (row < 0 || row >= list.size()) return;
+        code = list.at(row).AirlineCode, name = list.at(row).AirlineName;
     } else {
         if (!codes_->getCurrentCell(row)) return;
         code = codes_->code(), name = codes_->desc();
@@ -84,9 +86,10 @@ void FlightSearchViewController::pickRow(int row) {
 }
 
 void FlightSearchViewController::deleteRecentRow(int row) {
-    auto& list = appDelegate().recentAirlines;
+    RecentLists& lists = recents();
+    auto& list = lists.recentAirlines();
     if (row < 0 || row >= list.size()) return;
-    search::deleteRecentAirlines(list.at(row).AirlineCode);
+    lists.deleteRecentAirlines(list.at(row).AirlineCode);
     list.removeAt(row);
 }
 

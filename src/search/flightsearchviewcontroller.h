@@ -13,8 +13,8 @@ class TripFlight;
 class FlightSearchViewController : public CodePickerViewController {
     Q_OBJECT
 public:
-    explicit FlightSearchViewController(QObject* parent = nullptr)
-        : FlightSearchViewController(Family::Phone, parent) {}
+    explicit FlightSearchViewController(Services& services, QObject* parent = nullptr)
+        : FlightSearchViewController(services, Family::Phone, parent) {}
     ~FlightSearchViewController() override;
 
     void setCobj(std::shared_ptr<TripFlight> f) { cobj_ = std::move(f); }
@@ -24,7 +24,7 @@ public:
     void viewWillAppear(bool animated) override;
 
 protected:
-    FlightSearchViewController(Family family, QObject* parent);
+    FlightSearchViewController(Services& services, Family family, QObject* parent);
 
     Words words() const override;
     void loadRecents() override;
@@ -51,8 +51,8 @@ private:
 class FlightSearchViewIPad : public FlightSearchViewController {
     Q_OBJECT
 public:
-    explicit FlightSearchViewIPad(QObject* parent = nullptr)
-        : FlightSearchViewController(Family::Tablet, parent) {}
+    explicit FlightSearchViewIPad(Services& services, QObject* parent = nullptr)
+        : FlightSearchViewController(services, Family::Tablet, parent) {}
 };
 
 }  // namespace jl

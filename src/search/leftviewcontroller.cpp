@@ -237,7 +237,7 @@ ui::ViewController* LeftViewController::makePicker(Row row) {
     const int kind = appDelegate().StatusQuery;
     switch (row) {
         case Row::Airline:
-            return new FlightSearchViewIPad;
+            return new FlightSearchViewIPad(services_);
         case Row::Day: {
             auto* picker = new DateSelectViewControllerIPad;
             picker->setIsShowMoreDates(kind == 0);
@@ -245,13 +245,13 @@ ui::ViewController* LeftViewController::makePicker(Row row) {
         }
         case Row::DepartureAirport:
         case Row::Airport: {
-            auto* picker = new AirportSearchViewIPad;
+            auto* picker = new AirportSearchViewIPad(services_);
             picker->setAirportType(0);
             picker->view()->setGeometry(listFrame());
             return picker;
         }
         case Row::ArrivalAirport: {
-            auto* picker = new AirportSearchViewIPad;
+            auto* picker = new AirportSearchViewIPad(services_);
             picker->setAirportType(1);
             picker->view()->setGeometry(listFrame());
             return picker;

@@ -4,6 +4,7 @@
 #include "core/historyobj.h"
 #include "core/notificationnames.h"
 #include "core/queryformat.h"
+#include "core/recents.h"
 #include "core/servicevalues.h"
 #include "details/qzdetailstatusviewcontroller.h"
 #include "platform/foundation/clock.h"
@@ -188,9 +189,10 @@ void SearchFlightViewController::getJetlore() {
             }
             url = query::urlForQuery(h, 1, today);
             state.listViewType = 1;
-            search::saveRecentAirport(h.DepartureCodeDesc, h.DepartureCode, state.city,
-                                      state.country);
-            search::saveRecentAirport(h.ArrivalCodeDesc, h.ArrivalCode, state.city, state.country);
+            services_.recents().saveRecentAirport(h.DepartureCodeDesc, h.DepartureCode, state.city,
+                                                  state.country);
+            services_.recents().saveRecentAirport(h.ArrivalCodeDesc, h.ArrivalCode, state.city,
+                                                  state.country);
             break;
         default:
             if (missing(h.DepartureCode)) {
@@ -199,14 +201,15 @@ void SearchFlightViewController::getJetlore() {
             }
             url = query::urlForQuery(h, 2, today);
             state.listViewType = 2;
-            search::saveRecentAirport(h.DepartureCodeDesc, h.DepartureCode, state.city,
-                                      state.country);
+            services_.recents().saveRecentAirport(h.DepartureCodeDesc, h.DepartureCode, state.city,
+                                                  state.country);
             break;
     }
 
     willSendQuery();
     query_.send(url, above);
-    if (state.StatusQuery == 0) search::saveRecentAirline(h.AirlineCodeDesc, h.AirlineCode);
+    if (state.StatusQuery == 0)
+        services_.recents().saveRecentAirline(h.AirlineCodeDesc, h.AirlineCode);
     didSendQuery();
 }
 
@@ -538,7 +541,7 @@ ui::ViewController* SearchFlightViewController::makePicker(Row row) {
     const int kind = appDelegate().StatusQuery;
     switch (row) {
         case Row::Airline:
-            return new FlightSearchViewController;
+            return new FlightSearchViewController(services_);
         case Row::FlightNo:
             return new FlightNoViewController;
         case Row::Day: {
@@ -548,12 +551,12 @@ ui::ViewController* SearchFlightViewController::makePicker(Row row) {
         }
         case Row::DepartureAirport:
         case Row::Airport: {
-            auto* picker = new AirportSearchViewController;
+            auto* picker = new AirportSearchViewController(services_);
             picker->setAirportType(0);
             return picker;
         }
         case Row::ArrivalAirport: {
-            auto* picker = new AirportSearchViewController;
+            auto* picker = new AirportSearchViewController(services_);
             picker->setAirportType(1);
             return picker;
         }

@@ -1,5 +1,8 @@
 #include "services.h"
 
+#include "core/appstate.h"
+#include "core/localstore.h"
+#include "core/recents.h"
 #include "services/airports/favouriteairports.h"
 #include "services/calendar/flightcalendar.h"
 #include "services/location/positionservice.h"
@@ -16,14 +19,14 @@
 
 namespace jl {
 
-Services::Services(AppDelegateState& state, WeatherRelay* weatherRelay)
+Services::Services(AppDelegateState& state, WeatherRelay* weatherRelay, RecentLists* recents)
     : state_(state),
+      recents_(recents),
       trips_(std::make_unique<TripsService>(state)),
       searchFeed_(std::make_unique<SearchFeed>()),
       pictureCache_(std::make_shared<Utilities>()),
       places_(std::make_unique<places::PlacesSearch>()),
       mapImages_(std::make_unique<mapimage::MapImageClient>()),
-      favouriteAirports_(std::make_unique<FavouriteAirports>()),
       calendar_(std::make_unique<calendar::FlightCalendar>()),
       peers_(std::make_unique<sharing::PeerList>()),
       tripIt_(std::make_unique<TripItClient>(state)) {
@@ -39,6 +42,25 @@ Services::Services(AppDelegateState& state, WeatherRelay* weatherRelay)
     weather_ = std::make_unique<WeatherFeed>(*weatherRelay);
     position_ = std::make_unique<PositionService>();
     wifi_ = std::make_unique<wifi::WifiExchange>(state);
+}
+
+RecentLists& Services::recents() {
+    if (!recents_) {
+        LocalStore* store = state_.store ? state_.store : LocalStore::shared();
+        if (!store) {
+            // No store open yet: lists that read and keep nothing.
+            ownStore_ = std::make_unique<LocalStore>();
+            store = ownStore_.get();
+        }
+        ownRecents_ = std::make_unique<RecentLists>(*store);
+        recents_ = ownRecents_.get();
+    }
+    return *recents_;
+}
+
+FavouriteAirports& Services::favouriteAirports() {
+    if (!favouriteAirports_) favouriteAirports_ = std::make_unique<FavouriteAirports>(recents());
+    return *favouriteAirports_;
 }
 
 void Services::setPeers(std::unique_ptr<sharing::PeerList> peers) {

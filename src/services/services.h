@@ -5,6 +5,8 @@ namespace jl {
 
 class AppDelegateState;
 class FavouriteAirports;
+class LocalStore;
+class RecentLists;
 class SearchFeed;
 class TripItClient;
 class TripsService;
@@ -39,8 +41,11 @@ class PositionService;
 class Services {
 public:
     // The weather feed fetches through `weatherRelay` (the application delegate's
-    // tempObjects), or through a relay of its own when none is given.
-    explicit Services(AppDelegateState& state, WeatherRelay* weatherRelay = nullptr);
+    // tempObjects), or through a relay of its own when none is given. `recents`
+    // are the shell's recent and favourite lists; without them the services keep
+    // lists of their own on the state's store.
+    explicit Services(AppDelegateState& state, WeatherRelay* weatherRelay = nullptr,
+                      RecentLists* recents = nullptr);
     ~Services();
     Services(const Services&) = delete;
     Services& operator=(const Services&) = delete;
@@ -57,8 +62,12 @@ public:
     places::PlacesSearch& places() { return *places_; }
     // The route image of the detail screen's image map.
     mapimage::MapImageClient& mapImages() { return *mapImages_; }
-    // The favourite airports of the airport screen's star.
-    FavouriteAirports& favouriteAirports() { return *favouriteAirports_; }
+    // The recent airports and airlines of the pickers and the favourite airports
+    // (core/recents.h); the only copy of those lists. Lists of the services' own
+    // are made at the first call, on the state's store (else the shared one).
+    RecentLists& recents();
+    // The favourite airports of the airport screen's star (on recents()).
+    FavouriteAirports& favouriteAirports();
     // The calendar export: the calendar folders and the settings screen's runs.
     calendar::FlightCalendar& calendar() { return *calendar_; }
     // The nearby peers the share screens list (none until the Wi-Fi exchange sets
@@ -79,11 +88,14 @@ public:
 
 private:
     AppDelegateState& state_;
+    RecentLists* recents_;
     std::unique_ptr<TripsService> trips_;
     std::unique_ptr<SearchFeed> searchFeed_;
     std::shared_ptr<Utilities> pictureCache_;
     std::unique_ptr<places::PlacesSearch> places_;
     std::unique_ptr<mapimage::MapImageClient> mapImages_;
+    std::unique_ptr<LocalStore> ownStore_;
+    std::unique_ptr<RecentLists> ownRecents_;
     std::unique_ptr<FavouriteAirports> favouriteAirports_;
     std::unique_ptr<calendar::FlightCalendar> calendar_;
     std::unique_ptr<sharing::PeerList> peers_;

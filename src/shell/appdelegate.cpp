@@ -48,8 +48,7 @@ AppDelegate::AppDelegate() : recents_(store_) {
     store = &store_;
     LocalStore::setShared(&store_);
     AppDelegateState::setShared(this);
-    RecentLists::setShared(&recents_);
-    services_ = std::make_unique<Services>(*this, &weather_);
+    services_ = std::make_unique<Services>(*this, &weather_, &recents_);
     weather_.setActivityIndicator([this](bool on) { networkActivityIndicatorVisible = on; });
     // The trips service asks the TripIt side through the delegate's trip services.
     auto& tripIt = trips::TripItHooks::shared();
@@ -72,7 +71,6 @@ AppDelegate::~AppDelegate() {
     store_.close();
     if (LocalStore::shared() == &store_) LocalStore::setShared(nullptr);
     if (&AppDelegateState::shared() == this) AppDelegateState::setShared(nullptr);
-    if (RecentLists::shared() == &recents_) RecentLists::setShared(nullptr);
     store = nullptr;
 }
 
@@ -196,7 +194,6 @@ void AppDelegate::migrationforAddingPushNotifications() {
 void AppDelegate::loadFavsAirport() {
     willRunStep("loadFavsAirport");
     recents_.loadFavsAirport();
-    favsAirports = recents_.favsAirports();
 }
 
 void AppDelegate::subscribeToOAuthNotifications() {

@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include "core/appstate.h"
+#include "core/recents.h"
 #include "core/servicevalues.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
@@ -299,8 +300,9 @@ void AddTripViewController::didSelectRowAtIndexPath(ui::TableView*, const ui::In
             break;
         }
         case kAirlineSection: {
-            FlightSearchViewController* picker =
-                tablet_ ? new FlightSearchViewIPad : new FlightSearchViewController;
+            FlightSearchViewController* picker = tablet_
+                                                     ? new FlightSearchViewIPad(services_)
+                                                     : new FlightSearchViewController(services_);
             picker->setCobj(tFlight_);
             if (tablet_) picker->setIsFromAddTrip(true);
             push(picker);
@@ -323,8 +325,9 @@ void AddTripViewController::didSelectRowAtIndexPath(ui::TableView*, const ui::In
         }
         case kDepAirportSection:
         case kArrAirportSection: {
-            AirportSearchViewController* picker =
-                tablet_ ? new AirportSearchViewIPad : new AirportSearchViewController;
+            AirportSearchViewController* picker = tablet_
+                                                      ? new AirportSearchViewIPad(services_)
+                                                      : new AirportSearchViewController(services_);
             picker->setCurrFlight(tFlight_);
             picker->setAirportType(p.section == kDepAirportSection ? 1 : 0);
             if (tablet_) picker->setIsFromAddTrip(true);
@@ -426,9 +429,9 @@ QString AddTripViewController::save() {
         if (!tablet_) dismissEditor(true);
         return QStringLiteral("Alreadyaddedtrip");
     }
-    search::saveRecentAirline(f.AirlineName, f.AirlineCode);
-    search::saveRecentAirport(f.AirportName, f.AirportCode, f.City, f.CountryCode);
-    search::saveRecentAirport(f.DAirportName, f.DAirportCode, f.DCity, f.DCountryCode);
+    services_.recents().saveRecentAirline(f.AirlineName, f.AirlineCode);
+    services_.recents().saveRecentAirport(f.AirportName, f.AirportCode, f.City, f.CountryCode);
+    services_.recents().saveRecentAirport(f.DAirportName, f.DAirportCode, f.DCity, f.DCountryCode);
 
     const bool rowChanged = trips::addFlightSorted(trip, tFlight_);
     f.CalenadrIdentifier = trips.addToCalendar(f);

@@ -316,7 +316,13 @@ TEST_F(AirportMapTest, TheModernPathIsDrawnOnceAfterAirportAndCategoryVisits) {
 // ---------------------------------------------------------------- the airport screen
 
 TEST_F(AirportMapTest, TheStarSavesAtTheNextRowOrderAndRemovesAgain) {
-    state.favsAirports = {RecentAirports(), RecentAirports()};
+    // Two favourites read at start: the star saves at row order 3.
+    for (const char* code : {"SFO", "OAK"}) {
+        RecentAirports fav;
+        fav.AirportCode = code;
+        recents.saveFavesAirport(fav, 1);
+    }
+    recents.loadFavsAirport();
     auto* screen = new AirportDetails(services());
     screen->setRecent(std::make_shared<AggregatedAirport>());
     screen->setQzObject(flight());
@@ -327,9 +333,9 @@ TEST_F(AirportMapTest, TheStarSavesAtTheNextRowOrderAndRemovesAgain) {
     QTest::mouseClick(screen->starButton(), Qt::LeftButton);
     EXPECT_EQ(screen->flag(), 1);
     EXPECT_EQ(screen->starButton()->objectName(), "star1.png");
-    sql::Statement s(store.database(), "select airportcode, roworder from favsairports");
+    sql::Statement s(store.database(),
+                     "select airportcode, roworder from favsairports where airportcode='LHR'");
     ASSERT_TRUE(s.next());
-    EXPECT_EQ(s.text(0), "LHR");
     EXPECT_EQ(s.integer(1), 3);
     QTest::mouseClick(screen->starButton(), Qt::LeftButton);
     EXPECT_EQ(screen->flag(), 0);

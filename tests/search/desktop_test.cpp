@@ -59,8 +59,8 @@ TEST_F(Desktop, PickersTakeTypingAtOnceAndEscapeGoesBack) {
         std::function<CodePickerViewController*()> make;
     };
     const Case cases[] = {
-        {"airports", [] { return new AirportSearchViewController; }},
-        {"airlines", [] { return new FlightSearchViewController; }},
+        {"airports", [this] { return new AirportSearchViewController(services()); }},
+        {"airlines", [this] { return new FlightSearchViewController(services()); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,7 +92,7 @@ TEST_F(Desktop, PickersTakeTypingAtOnceAndEscapeGoesBack) {
 }
 
 TEST_F(Desktop, PickerReturnIsTheSearchButtonAndNoMatchSaysSo) {
-    auto* picker = push(new AirportSearchViewController);
+    auto* picker = push(new AirportSearchViewController(services()));
     keys("qqqzzz");
     EXPECT_EQ(picker->myTableView()->numberOfRowsInSection(0), 0);
     EXPECT_TRUE(noResultsShown(picker->myTableView()));
@@ -137,8 +137,8 @@ TEST_F(Desktop, TabletPickersGoBackOnEscapeThroughTheirToolbar) {
         std::function<ui::ViewController*()> make;
     };
     const Case cases[] = {
-        {"airports", [] { return new AirportSearchViewIPad; }},
-        {"airlines", [] { return new FlightSearchViewIPad; }},
+        {"airports", [this] { return new AirportSearchViewIPad(services()); }},
+        {"airlines", [this] { return new FlightSearchViewIPad(services()); }},
         {"date", [] { return new DateSelectViewControllerIPad; }},
         {"time", [] { return new TimeSelectViewControllerIPad; }},
     };

@@ -59,9 +59,8 @@ protected:
         return s.next() ? s.integer(0) : -1;
     }
     void recentAirports(const QStringList& codes) {
-        RecentLists lists(store);
         for (const QString& c : codes) {
-            lists.saveRecentAirport(c + " name", c, "city", "country");
+            recents.saveRecentAirport(c + " name", c, "city", "country");
             Clock::advance(1);
         }
     }
@@ -80,7 +79,7 @@ protected:
 }  // namespace
 
 TEST_F(Pickers, AirportPickerWithoutRecentsSearchesEveryAirport) {
-    auto* picker = push(new AirportSearchViewController);
+    auto* picker = push(new AirportSearchViewController(services()));
     EXPECT_EQ(picker->segmentedControl(), nullptr);
     EXPECT_EQ(picker->title(), "AllAirports");
     EXPECT_FALSE(picker->recentView());
@@ -127,7 +126,7 @@ TEST_F(Pickers, AirportPickerWithoutRecentsSearchesEveryAirport) {
 
 TEST_F(Pickers, AirportPickerOpensOnRecentsAndDeletesThem) {
     recentAirports({"JFK", "LHR"});
-    auto* picker = push(new AirportSearchViewController);
+    auto* picker = push(new AirportSearchViewController(services()));
     ASSERT_NE(picker->segmentedControl(), nullptr);
     EXPECT_EQ(picker->segmentedControl()->selectedSegmentIndex(), 0);
     EXPECT_EQ(picker->segmentedControl()->tintColor(), QColor(39, 92, 176));
@@ -161,13 +160,13 @@ TEST_F(Pickers, AirportPickerOpensOnRecentsAndDeletesThem) {
     EXPECT_EQ(label->geometry(), QRect(0, 150, 320, 25));
     EXPECT_EQ(picker->segmentedControl()->selectedSegmentIndex(), 0);
     EXPECT_TRUE(picker->recentView());
-    search::loadRecentAirports();
-    EXPECT_TRUE(state.recentAirports.isEmpty()) << "a reload does not bring them back";
+    recents.loadRecentAirports();
+    EXPECT_TRUE(recents.recentAirports().isEmpty()) << "a reload does not bring them back";
 }
 
 TEST_F(Pickers, AirportPickerModesAndPhoneFrames) {
     recentAirports({"JFK"});
-    auto* picker = push(new AirportSearchViewController);
+    auto* picker = push(new AirportSearchViewController(services()));
     auto* table = picker->myTableView();
     EXPECT_EQ(table->geometry(), QRect(0, 0, 320, 416));
     auto* seg = picker->segmentedControl();
@@ -198,7 +197,7 @@ TEST_F(Pickers, AirportPickWritesTheQueryAndTheWindowFromTheDepartureAirport) {
     const QByteArray zoneBefore = QTimeZone::systemTimeZoneId();
     query().DepartureCode = "JFK";
     query().QueryTimePeriod = 1;
-    auto* picker = new AirportSearchViewController;
+    auto* picker = new AirportSearchViewController(services());
     picker->setAirportType(1);
     push(picker);
     pickCode(picker, "LHR");
@@ -214,7 +213,7 @@ TEST_F(Pickers, AirportPickWritesTheQueryAndTheWindowFromTheDepartureAirport) {
     // Without a departure airport the window stays.
     query().DepartureCode = QString();
     query().QueryTimePeriod = 2;
-    picker = new AirportSearchViewController;
+    picker = new AirportSearchViewController(services());
     picker->setAirportType(1);
     push(picker);
     pickCode(picker, "SYD");
@@ -222,7 +221,7 @@ TEST_F(Pickers, AirportPickWritesTheQueryAndTheWindowFromTheDepartureAirport) {
     EXPECT_EQ(query().QueryTimePeriod, 2);
 
     // Type 0 fills the departure.
-    picker = push(new AirportSearchViewController);
+    picker = push(new AirportSearchViewController(services()));
     pickCode(picker, "SYD");
     EXPECT_EQ(query().DepartureCode, "SYD");
     EXPECT_EQ(query().QueryTimePeriod, 2) << "04:00 in Sydney";
@@ -237,7 +236,7 @@ TEST_F(Pickers, AirportPickIntoATripFlight) {
     };
     for (const Case c : {Case{1, true}, Case{0, false}}) {
         auto trip = std::make_shared<TripFlight>();
-        auto* picker = new AirportSearchViewController;
+        auto* picker = new AirportSearchViewController(services());
         picker->setAirportType(c.type);
         picker->setCurrFlight(trip);
         push(picker);
@@ -260,7 +259,7 @@ TEST_F(Pickers, AirportPickIntoATripFlight) {
 }
 
 TEST_F(Pickers, AirlinePickerSearchesAndWritesOnlyTheAirline) {
-    auto* picker = push(new FlightSearchViewController);
+    auto* picker = push(new FlightSearchViewController(services()));
     EXPECT_EQ(picker->title(), "AllAirlines");
     EXPECT_EQ(picker->mySearchBar()->placeholder(), "searchariline");
     auto* table = picker->myTableView();
@@ -288,7 +287,7 @@ TEST_F(Pickers, AirlinePickerSearchesAndWritesOnlyTheAirline) {
 
     // For a trip flight: its airline, not the query's.
     auto trip = std::make_shared<TripFlight>();
-    picker = new FlightSearchViewController;
+    picker = new FlightSearchViewController(services());
     picker->setCobj(trip);
     push(picker);
     type(picker->mySearchBar(), "aa");
@@ -301,9 +300,8 @@ TEST_F(Pickers, AirlinePickerSearchesAndWritesOnlyTheAirline) {
 }
 
 TEST_F(Pickers, AirlinePickerRecentsAndDelete) {
-    RecentLists lists(store);
-    lists.saveRecentAirline("British Airways", "BA");
-    auto* picker = push(new FlightSearchViewController);
+    recents.saveRecentAirline("British Airways", "BA");
+    auto* picker = push(new FlightSearchViewController(services()));
     EXPECT_EQ(picker->title(), "RecentAirlines");
     ASSERT_NE(picker->segmentedControl(), nullptr);
     EXPECT_FALSE(picker->segmentedControl()->tintColor().isValid() &&
@@ -318,12 +316,12 @@ TEST_F(Pickers, AirlinePickerRecentsAndDelete) {
     QTest::keyClick(table, Qt::Key_Delete);
     EXPECT_EQ(ui::viewWithTag<ui::Label>(table->tableFooterView(), 1)->text(),
               "You don't have any recent airlines");
-    search::loadRecentAirlines();
-    EXPECT_TRUE(state.recentAirlines.isEmpty());
+    recents.loadRecentAirlines();
+    EXPECT_TRUE(recents.recentAirlines().isEmpty());
 }
 
 TEST_F(Pickers, TabletAirportPickerFrameRule) {
-    auto* picker = new AirportSearchViewIPad;
+    auto* picker = new AirportSearchViewIPad(services());
     picker->view()->resize(320, 652);
     push(picker);
     ASSERT_NE(picker->toolbarView(), nullptr);

@@ -294,9 +294,9 @@ TEST_F(SearchScreen, LiveScenarioAnswersAnAirportSearchWithAList) {
     EXPECT_GT(list->flights().size(), 1);
     for (const auto& f : list->flights()) EXPECT_EQ(f->AirportCode, busiest);
     // The airport went to the recent airports.
-    search::loadRecentAirports();
-    ASSERT_FALSE(state.recentAirports.isEmpty());
-    EXPECT_EQ(state.recentAirports.first().AirportCode, busiest);
+    recents.loadRecentAirports();
+    ASSERT_FALSE(recents.recentAirports().isEmpty());
+    EXPECT_EQ(recents.recentAirports().first().AirportCode, busiest);
     window->grab().save(QCoreApplication::applicationDirPath() + "/search-live-list.png");
 }
 
@@ -334,14 +334,14 @@ TEST_F(SearchScreen, RecentsSavedOnSend) {
     screen->segmentAction();
     byFlight("BA", "117");
     search();
-    search::loadRecentAirports();
-    search::loadRecentAirlines();
+    recents.loadRecentAirports();
+    recents.loadRecentAirlines();
     QStringList airports;
-    for (const auto& a : state.recentAirports) airports << a.AirportCode;
+    for (const auto& a : recents.recentAirports()) airports << a.AirportCode;
     EXPECT_EQ(airports.size(), 2);
     EXPECT_TRUE(airports.contains("JFK") && airports.contains("LAX"));
-    ASSERT_EQ(state.recentAirlines.size(), 1);
-    EXPECT_EQ(state.recentAirlines.first().AirlineCode, "BA");
+    ASSERT_EQ(recents.recentAirlines().size(), 1);
+    EXPECT_EQ(recents.recentAirlines().first().AirlineCode, "BA");
 }
 
 TEST_F(SearchScreen, FormsHaveTheirSectionsAndRows) {

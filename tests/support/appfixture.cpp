@@ -81,7 +81,7 @@ void AppTest::TearDown() {
 }
 
 jl::Services& AppTest::services() {
-    if (!services_) services_ = std::make_unique<jl::Services>(state);
+    if (!services_) services_ = std::make_unique<jl::Services>(state, nullptr, &recents);
     return *services_;
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/appstate.h"
 #include "core/localstore.h"
+#include "core/recents.h"
 #include "screenkit/screenstate.h"
 #include "services/services.h"
 #include "support/testsupport.h"
@@ -47,6 +48,8 @@ protected:
 
     QTemporaryDir dir;
     jl::LocalStore store;
+    // The recent and favourite lists on `store`, handed to the services.
+    jl::RecentLists recents{store};
     jl::AppDelegateState state;
     jl::ScreenState screens;
     std::unique_ptr<jl::Services> services_;

@@ -13,7 +13,7 @@
 
 JL_SHOT("phone-AirportSearchViewController-nomatch", 4.2) {
     auto* nav = env.showInNavigation(new jl::SearchFlightViewController(env.services()));
-    auto* picker = new jl::AirportSearchViewController;
+    auto* picker = new jl::AirportSearchViewController(env.services());
     nav->pushViewController(picker, false);
     env.settle(100);
     for (QChar c : QStringLiteral("qqqzzz")) {

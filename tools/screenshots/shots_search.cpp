@@ -27,11 +27,11 @@ JL_SHOT("phone-SearchFlightViewController", 4.2) {
 }
 
 JL_SHOT("phone-AirportSearchViewController", 4.2) {
-    return overSearchForm(env, new jl::AirportSearchViewController);
+    return overSearchForm(env, new jl::AirportSearchViewController(env.services()));
 }
 
 JL_SHOT("phone-FlightSearchViewController", 4.2) {
-    return overSearchForm(env, new jl::FlightSearchViewController);
+    return overSearchForm(env, new jl::FlightSearchViewController(env.services()));
 }
 
 JL_SHOT("phone-DateSelectViewController", 4.2) {

@@ -3,15 +3,15 @@
 
 namespace jl {
 
-class LocalStore;
 class RecentAirports;
+class RecentLists;
 
 // The user's favourite airports as the airport screen's star uses them: whether
 // a code is a favourite, saving one at a row order, removing one. Kept in the
-// user database (the shared store unless another is given).
+// user database by the application's recent and favourite lists.
 class FavouriteAirports {
 public:
-    explicit FavouriteAirports(LocalStore* store = nullptr) : store_(store) {}
+    explicit FavouriteAirports(RecentLists& lists) : lists_(lists) {}
     virtual ~FavouriteAirports() = default;
     virtual bool checkFavsAirport(const QString& code);
     virtual void saveFavesAirport(const RecentAirports& airport, qint64 roworder);
@@ -20,8 +20,7 @@ public:
     virtual int favouriteCount() const;
 
 private:
-    LocalStore* store() const;
-    LocalStore* store_;
+    RecentLists& lists_;
 };
 
 }  // namespace jl
