@@ -4,18 +4,26 @@
 //    (ui::drawingAt once they were drawn), made pixmaps;
 //  - rendered: what a first start does, the drawings rendered from SVG (Qt's SVG
 //    library already loaded, which a first start also pays for, about 1 ms);
-//  - baseline, a raw read: the same pixels read from files with nothing to check
-//    or decode. No cache on disk can cost less.
+//  - baseline, a raw read: the same pixels mapped from files of nothing but the
+//    rows, with nothing to check or decode. No cache on disk can cost less.
+// Every form is then drawn once into a window-sized image, as the first paint
+// draws them: a mapped file's pages are read there.
 // Figures, at 1x and at 2x (a scaled screen): kept pixels / a raw read (goal
 // 1.5x: checking the header and the drawing's digest costs little), and kept
 // pixels / rendered (goal 1x: the cache stays only while reading it is cheaper
 // than drawing anew). Rounds alternate; medians compared.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QImageReader>
+#include <QPainter>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "figures.h"
@@ -39,12 +47,12 @@ const Drawing kFirstWindow[] = {
 
 QString fileOf(const QTemporaryDir& dir, int i) { return dir.filePath(QString::number(i)); }
 
-// Each drawing's premultiplied rows in a file of its own, as a raw cache keeps them.
+// Each drawing's rows in a file of its own, as a raw cache keeps them (in the
+// format the kept drawing has: opaque ones as RGB32).
 bool writeRaw(const QTemporaryDir& dir, qreal dpr) {
     int i = 0;
     for (const Drawing& d : kFirstWindow) {
-        const QImage image = jl::ui::drawingAt(QString::fromLatin1(d.name), d.size, dpr)
-                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage image = jl::ui::drawingAt(QString::fromLatin1(d.name), d.size, dpr);
         QFile f(fileOf(dir, i++));
         if (image.isNull() || !f.open(QIODevice::WriteOnly) ||
             f.write(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()) !=
@@ -54,25 +62,47 @@ bool writeRaw(const QTemporaryDir& dir, qreal dpr) {
     return true;
 }
 
-std::vector<QPixmap> readRaw(const QTemporaryDir& dir, qreal dpr) {
+void unmap(void* info) {
+    const auto* m = static_cast<std::pair<void*, size_t>*>(info);
+    ::munmap(m->first, m->second);
+    delete m;
+}
+
+std::vector<QPixmap> readRaw(const QTemporaryDir& dir, qreal dpr,
+                             const std::vector<QImage::Format>& formats) {
     std::vector<QPixmap> out;
     int i = 0;
     for (const Drawing& d : kFirstWindow) {
-        QFile f(fileOf(dir, i++));
-        QImage image((QSizeF(d.size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-        if (f.open(QIODevice::ReadOnly))
-            f.read(reinterpret_cast<char*>(image.bits()), image.sizeInBytes());
+        const QSize pixels = (QSizeF(d.size) * dpr).toSize();
+        const size_t length = size_t(pixels.width()) * size_t(pixels.height()) * 4;
+        const QImage::Format format = formats[size_t(i)];
+        const int fd = ::open(QFile::encodeName(fileOf(dir, i++)).constData(), O_RDONLY);
+        void* rows = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
+        ::close(fd);
+        QImage image(static_cast<const uchar*>(rows), pixels.width(), pixels.height(),
+                     pixels.width() * 4, format, unmap, new std::pair<void*, size_t>(rows, length));
         image.setDevicePixelRatio(dpr);
-        out.push_back(QPixmap::fromImage(std::move(image)));
+        out.push_back(QPixmap::fromImage(std::move(image), Qt::NoOpaqueDetection));
     }
     return out;
+}
+
+// The first paint's part: each pixmap drawn once into a window-sized image.
+void drawOnce(const std::vector<QPixmap>& pixmaps, qreal dpr) {
+    static QImage window;
+    if (window.isNull() || window.devicePixelRatio() != dpr) {
+        window = QImage((QSizeF(1024, 768) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        window.setDevicePixelRatio(dpr);
+    }
+    QPainter p(&window);
+    for (const QPixmap& pixmap : pixmaps) p.drawPixmap(0, 0, pixmap);
 }
 
 std::vector<QPixmap> kept(qreal dpr) {
     std::vector<QPixmap> out;
     for (const Drawing& d : kFirstWindow)
-        out.push_back(
-            QPixmap::fromImage(jl::ui::drawingAt(QString::fromLatin1(d.name), d.size, dpr)));
+        out.push_back(QPixmap::fromImage(
+            jl::ui::drawingAt(QString::fromLatin1(d.name), d.size, dpr), Qt::NoOpaqueDetection));
     return out;
 }
 
@@ -101,10 +131,14 @@ int main(int argc, char** argv) {
         QTemporaryDir dir;
         if (!writeRaw(dir, dpr) || rendered(dpr).front().isNull() || kept(dpr).front().isNull())
             return 1;
+        std::vector<QImage::Format> formats;
+        for (const Drawing& d : kFirstWindow)
+            formats.push_back(jl::ui::drawingAt(QString::fromLatin1(d.name), d.size, dpr).format());
         const bench::Pair raw = bench::interleaved(
-            41, [dpr] { kept(dpr); }, [&dir, dpr] { readRaw(dir, dpr); });
+            41, [dpr] { drawOnce(kept(dpr), dpr); },
+            [&dir, dpr, &formats] { drawOnce(readRaw(dir, dpr, formats), dpr); });
         const bench::Pair render = bench::interleaved(
-            21, [dpr] { kept(dpr); }, [dpr] { rendered(dpr); });
+            21, [dpr] { drawOnce(kept(dpr), dpr); }, [dpr] { drawOnce(rendered(dpr), dpr); });
         const std::string scale = dpr == 1 ? "1x" : "2x";
         char detail[200];
         std::snprintf(detail, sizeof detail, "kept pixels %.2f ms, raw read %.2f ms",

@@ -186,11 +186,13 @@ TEST(UiSmoke, DrawnDrawingsAreKeptOnDiskAndCheckedOnReading) {
     EXPECT_EQ(drawingAt("clock.svg", size), fresh);
     ASSERT_TRUE(QFile::exists(file));
     // The header: tag 4, version 2, the drawing's SHA-1 4 + 20, width 4, height 4,
-    // ratio 8, format 4, byte order 4; then the rows.
-    constexpr int kHeader = 54, kDigest = 10, kRatio = 38;
+    // ratio 8, format 4, byte order 4, padded to 64; then the rows.
+    constexpr int kHeader = 64, kDigest = 10, kRatio = 38;
     const qint64 full = QFileInfo(file).size();
     EXPECT_EQ(full, kHeader + 20 * 20 * 4);
-    EXPECT_EQ(readCachedDrawing(file, path, size, 1), fresh);
+    const QImage kept = readCachedDrawing(file, path, size, 1);
+    EXPECT_EQ(kept, fresh);
+    EXPECT_EQ(kept.format(), QImage::Format_ARGB32_Premultiplied) << "a transparent drawing";
     EXPECT_TRUE(readCachedDrawing(file, path, size, 2).isNull()) << "kept for another ratio";
     EXPECT_TRUE(readCachedDrawing(file, path, QSize(20, 21), 1).isNull()) << "another size";
 
@@ -233,6 +235,39 @@ TEST(UiSmoke, DrawnDrawingsAreKeptOnDiskAndCheckedOnReading) {
     EXPECT_EQ(drawingAt("clock.svg", QSize(24, 24)), freshlyRendered(path, QSize(24, 24)));
     jl::Paths::setCaches(caches);
     EXPECT_TRUE(drawingAt("no-such-drawing.svg").isNull());
+}
+
+// A drawing without a transparent pixel is kept and read back as RGB32 (drawn
+// without blending), with the same pixels; a transparent one keeps its alpha.
+TEST(UiSmoke, KeptDrawingsSayWhetherTheyAreOpaque) {
+    const auto opaque = [](const QImage& image) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).alpha() != 255) return false;
+        return true;
+    };
+    struct Case {
+        const char* name;
+        QSize size;
+        bool opaque;
+    };
+    for (const Case& c : {Case{"leftbg", {64, 48}, true}, Case{"clock", {20, 20}, false}}) {
+        SCOPED_TRACE(c.name);
+        const QString drawing = QString::fromLatin1(c.name) + ".svg";
+        QFile::remove(jl::Paths::caches() + "/images/" + c.name + "-" +
+                      QString::number(c.size.width()) + "x" + QString::number(c.size.height()) +
+                      "@1x.pixels");
+        const QImage fresh = freshlyRendered(":/images/" + drawing, c.size)
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_EQ(opaque(fresh), c.opaque);
+        for (int round = 0; round < 2; ++round) {  // drawn and kept, then read back
+            SCOPED_TRACE(round);
+            const QImage image = drawingAt(drawing, c.size);
+            EXPECT_EQ(image.format(),
+                      c.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+            EXPECT_EQ(image.convertToFormat(QImage::Format_ARGB32_Premultiplied), fresh);
+        }
+    }
 }
 
 namespace {

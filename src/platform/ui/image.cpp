@@ -1,5 +1,7 @@
 #include "image.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -8,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <cstdio>
 #include <mutex>
@@ -60,13 +63,20 @@ QImage renderDrawing(const QString& path, const QSize& size, qreal dpr) {
 // its pixels: images/<name>-<w>x<h>@<ratio>x.pixels ("<name>@<ratio>x.pixels"
 // at its own size). The file, written with QDataStream: a header (the tag, the
 // form's version, the SHA-1 of the drawing it was made from, the pixel width and
-// height, the pixel ratio, the image format and this machine's byte order), then
-// the rows of premultiplied ARGB32 pixels. A file whose header or length does not
+// height, the pixel ratio, the image format and this machine's byte order),
+// padded to kRowsOffset bytes, then the rows: premultiplied ARGB32, or RGB32 for
+// a drawing without a transparent pixel. A file whose header or length does not
 // match is drawn anew and written again.
+//
+// A kept file is mapped, not read: the image's rows are the file's pages, which
+// the first paint copies once into the window (no buffer to fill and copy again,
+// no scan for transparency; bench_drawings). Files are only ever replaced by a
+// rename, never written in place, so a mapping stays whole while in use.
 constexpr quint32 kTag = 0x4a4c4457;  // "JLDW"
-constexpr quint16 kVersion = 1;
+constexpr quint16 kVersion = 2;
 constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_6_0;
 constexpr int kMaxSide = 16384;
+constexpr qint64 kRowsOffset = 64;
 
 struct CacheKey {
     QByteArray drawing;  // SHA-1 of the drawing's bytes
@@ -88,14 +98,35 @@ QString cacheFile(const QString& name, const QSize& size, qreal dpr) {
     return file + QLatin1Char('@') + QString::number(dpr) + QStringLiteral("x.pixels");
 }
 
-QByteArray headerFor(const CacheKey& key, const QSize& pixels) {
+QByteArray headerFor(const CacheKey& key, const QImage& image) {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(kStreamVersion);
-    out << kTag << kVersion << key.drawing << qint32(pixels.width()) << qint32(pixels.height())
-        << double(key.dpr) << qint32(QImage::Format_ARGB32_Premultiplied)
-        << qint32(QSysInfo::ByteOrder);
+    out << kTag << kVersion << key.drawing << qint32(image.width()) << qint32(image.height())
+        << double(key.dpr) << qint32(image.format()) << qint32(QSysInfo::ByteOrder);
+    if (bytes.size() > kRowsOffset) return {};
+    bytes.resize(kRowsOffset, '\0');
     return bytes;
+}
+
+bool isOpaque(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(row[x]) != 255) return false;
+    }
+    return true;
+}
+
+struct Mapping {
+    void* address;
+    size_t length;
+};
+
+void unmapRows(void* info) {
+    auto* m = static_cast<Mapping*>(info);
+    ::munmap(m->address, m->length);
+    delete m;
 }
 
 QImage readCached(const QString& file, const CacheKey& key) {
@@ -103,12 +134,16 @@ QImage readCached(const QString& file, const CacheKey& key) {
     // the start up.
     const int fd = files::openRegularFile(file);
     if (fd < 0) return {};
-    QFile f;
-    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return {};
-    }
-    QDataStream in(&f);
+    struct stat st {};
+    const bool sized = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kRowsOffset;
+    void* address =
+        sized ? ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+    ::close(fd);
+    if (address == MAP_FAILED) return {};
+    const size_t length = size_t(st.st_size);
+    auto unmap = qScopeGuard([&] { ::munmap(address, length); });
+
+    QDataStream in(QByteArray::fromRawData(static_cast<const char*>(address), kRowsOffset));
     in.setVersion(kStreamVersion);
     quint32 tag = 0;
     quint16 version = 0;
@@ -119,30 +154,37 @@ QImage readCached(const QString& file, const CacheKey& key) {
     double dpr = 0;
     in >> drawing >> width >> height >> dpr >> format >> byteOrder;
     if (in.status() != QDataStream::Ok || drawing != key.drawing || dpr != key.dpr ||
-        format != QImage::Format_ARGB32_Premultiplied || byteOrder != QSysInfo::ByteOrder ||
-        width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+        (format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB32) ||
+        byteOrder != QSysInfo::ByteOrder || width <= 0 || height <= 0 || width > kMaxSide ||
+        height > kMaxSide)
         return {};
     const QSize pixels(width, height);
     if (key.pixels.isValid() && pixels != key.pixels) return {};
-    const qint64 bytes = qint64(width) * height * 4;
-    if (f.size() - f.pos() != bytes) return {};
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull() || image.sizeInBytes() != bytes ||
-        in.readRawData(reinterpret_cast<char*>(image.bits()), int(bytes)) != bytes)
+    if (qint64(length) - kRowsOffset != qint64(width) * height * 4) return {};
+    auto* mapping = new Mapping{address, length};
+    QImage image(static_cast<const uchar*>(address) + kRowsOffset, width, height, width * 4,
+                 QImage::Format(format), unmapRows, mapping);
+    if (image.isNull()) {
+        delete mapping;
         return {};
+    }
+    unmap.dismiss();  // the image unmaps its rows when its last copy goes
     return image;
 }
 
 void writeCached(const QString& file, const CacheKey& key, const QImage& image) {
-    if (image.format() != QImage::Format_ARGB32_Premultiplied ||
+    if ((image.format() != QImage::Format_ARGB32_Premultiplied &&
+         image.format() != QImage::Format_RGB32) ||
         image.bytesPerLine() != image.width() * 4)
         return;
-    if (!files::ensurePrivateFolder(QFileInfo(file).path())) return;
+    const QByteArray header = headerFor(key, image);
+    if (header.isEmpty() || !files::ensurePrivateFolder(QFileInfo(file).path())) return;
     // Written to a new file beside it and renamed over: a reader never sees half
-    // a file, and nothing lying at the name (a link) is written through.
+    // a file, a mapping of the old one keeps its pages, and nothing lying at the
+    // name (a link) is written through.
     files::AtomicFile out(file);
     if (!out.open()) return;
-    if (out.write(headerFor(key, image.size())) &&
+    if (out.write(header) &&
         out.write(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()))
         out.commit();
 }
@@ -166,6 +208,8 @@ QImage drawingAt(const QString& name, const QSize& size, qreal dpr) {
         image = renderDrawing(path, size, dpr);
         if (image.isNull()) return {};
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // Opaque rows are the same bytes as RGB32, which draws without blending.
+        if (isOpaque(image)) image.reinterpretAsFormat(QImage::Format_RGB32);
         writeCached(file, key, image);
     }
     image.setDevicePixelRatio(dpr);
@@ -181,7 +225,8 @@ QPixmap imageNamed(const QString& name, const QSize& size, qreal dpr) {
     const QString path = resourcePath(name);
     QPixmap pixmap;
     if (path.endsWith(QLatin1String(".svg"))) {
-        pixmap = QPixmap::fromImage(drawingAt(name, size, dpr));
+        // The format already says whether the drawing is transparent: no scan.
+        pixmap = QPixmap::fromImage(drawingAt(name, size, dpr), Qt::NoOpaqueDetection);
     } else if (!path.isEmpty()) {
         // Read by Qt's own PNG reader: a reader left to find the format itself would
         // first load every image plugin (Qt's SVG library among them) to ask each.
