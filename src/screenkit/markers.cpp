@@ -7,6 +7,7 @@
 
 #include "core/routegeometry.h"
 #include "platform/foundation/userdefaults.h"
+#include "platform/mapview/graphicscontext.h"
 #include "platform/ui/image.h"
 
 namespace jl {
@@ -33,22 +34,40 @@ map::MapType mapTypeForStyle(int style) {
 
 bool isDarkMapStyle(int style) { return style == 2 || style == 3; }
 
-QImage getFlightImage() {
-    static const QImage standard =
-        ui::imageNamed(QStringLiteral("standardflight_icon.png")).toImage();
-    static const QImage satellite =
-        ui::imageNamed(QStringLiteral("sateliteflight_icon.png")).toImage();
-    return isDarkMapStyle(selectMapStyle()) ? satellite : standard;
+QImage mapImageNamed(const QString& name, const QSize& size, qreal dpr) {
+    if (!(dpr > 0)) dpr = 1;
+    // The maps ask for these for every aircraft and bubble on every paint.
+    struct Kept {
+        QString name;
+        QSize size;
+        qreal dpr;
+        QImage image;
+    };
+    static QList<Kept> kept;
+    for (const Kept& k : std::as_const(kept))
+        if (k.dpr == dpr && k.size == size && k.name == name) return k.image;
+    QImage image = ui::imageNamed(name, size, dpr).toImage();
+    kept.append({name, size, dpr, image});
+    return image;
+}
+
+QImage getFlightImage(qreal dpr) {
+    static const QString standard = QStringLiteral("standardflight_icon.png");
+    static const QString satellite = QStringLiteral("sateliteflight_icon.png");
+    return mapImageNamed(isDarkMapStyle(selectMapStyle()) ? satellite : standard, QSize(), dpr);
 }
 
 QImage CGImageRotatedByAngle(const QImage& image, float degrees) {
     if (image.isNull()) return {};
     const float radians = float(double(degrees) * 0.017453292519943295);
-    const double w = image.width(), h = image.height();
+    const QSizeF points = image.deviceIndependentSize();
+    const double w = points.width(), h = points.height();
     const QRectF box = QTransform().rotateRadians(radians).mapRect(QRectF(0, 0, w, h));
     const int bw = int(box.width()), bh = int(box.height());
     if (bw <= 0 || bh <= 0) return {};
-    QImage out(bw, bh, QImage::Format_ARGB32_Premultiplied);
+    const qreal dpr = image.devicePixelRatio();
+    QImage out((QSizeF(bw, bh) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(dpr);
     out.fill(Qt::transparent);
     QPainter p(&out);
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -116,7 +135,7 @@ void FlightAnotationView::setAnnotation(std::shared_ptr<map::Annotation> annotat
 
 void FlightAnotationView::drawRect(QPainter& p, const QRectF& rect) {
     // The turned icon is kept while the heading and the style's icon stay.
-    const QImage icon = getFlightImage();
+    const QImage icon = getFlightImage(map::devicePixelRatioOf(p));
     const float angle = fAn ? fAn->rotate : 0.0f;
     if (turned_.isNull() || turnedAngle_ != angle || turnedFrom_ != icon.cacheKey()) {
         turned_ = CGImageRotatedByAngle(icon, angle);

@@ -1,6 +1,7 @@
 #pragma once
 #include <QImage>
 #include <QPointF>
+#include <QSize>
 #include <QString>
 #include <memory>
 
@@ -24,10 +25,15 @@ void normaliseMapStyle(bool replaceFour = false);
 map::MapType mapTypeForStyle(int style);
 bool isDarkMapStyle(int style);  // 2 or 3
 
-// The aircraft icon of the current style, pointing along heading 0.
-QImage getFlightImage();
+// The aircraft icon of the current style, pointing along heading 0: 30 points
+// square, with `dpr` pixels a point (the ratio of the device it is drawn on).
+QImage getFlightImage(qreal dpr = 1);
+// The image `name` as the maps draw it: ui::imageNamed() at `size` points for
+// ratio `dpr`, kept as a QImage per name, size and ratio.
+QImage mapImageNamed(const QString& name, const QSize& size, qreal dpr);
 // A copy of `image` turned by `degrees` about the source's centre, on a canvas
-// the size of the turned rectangle's bounding box (truncated to whole pixels).
+// the size of the turned rectangle's bounding box (truncated to whole points).
+// The copy keeps the source's pixel ratio: it is turned in points.
 QImage CGImageRotatedByAngle(const QImage& image, float degrees);
 
 // ---- sizes of the 4.0 maps' annotation views at the map's current zoom

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "core/appstate.h"
-#include "platform/ui/image.h"
 #include "platform/ui/view.h"
 #include "screenkit/overlaybuilders.h"
 #include "screenkit/screenstate.h"
@@ -97,8 +96,20 @@ void setDotColours(GraphicsContext& ctx, const map::MapView& map) {
 }
 
 void drawIcon(GraphicsContext& ctx, const QPointF& at, float size, float heading) {
-    const QImage icon = CGImageRotatedByAngle(getFlightImage(), heading);
+    const QImage icon = CGImageRotatedByAngle(getFlightImage(ctx.devicePixelRatio()), heading);
     ctx.drawImage(QRectF(at.x() - size / 2, at.y() - size / 2, size, size), icon);
+}
+
+// The trips maps' label bubble (drawn upside down) turned the right way up, for
+// ratio `dpr`; kept per ratio, as every flight in the air draws one.
+QImage turnedBubble(qreal dpr) {
+    static QList<std::pair<qreal, QImage>> kept;
+    for (const auto& [ratio, image] : std::as_const(kept))
+        if (ratio == dpr) return image;
+    const QImage turned =
+        CGImageRotatedByAngle(mapImageNamed(QStringLiteral("img.png"), QSize(100, 30), dpr), 180);
+    kept.append({dpr, turned});
+    return turned;
 }
 
 std::shared_ptr<FlightAnotation> annotationAt(const map::MapView& map, const QPointF& p) {
@@ -595,8 +606,7 @@ void TripsMapRoute::drawStartingPath(GraphicsContext& ctx, const GeoLocation& st
 
     const QPointF at =
         toPointF(routes::curvePoint(path.p0, path.control, path.p2, double(position)));
-    static const QImage bubble = ui::imageNamed(QStringLiteral("img.png")).toImage();
-    ctx.drawImage(QRectF(at.x() - 50, at.y() - 30, 100, 30), CGImageRotatedByAngle(bubble, 180));
+    ctx.drawImage(QRectF(at.x() - 50, at.y() - 30, 100, 30), turnedBubble(ctx.devicePixelRatio()));
     // Bold 10 throughout: a longer text wraps by words within its box.
     const double top = at.y() - 27;
     const QFont font = ui::systemFont(10, true);

@@ -5,6 +5,11 @@
 
 namespace jl::map {
 
+qreal devicePixelRatioOf(const QPainter& painter) {
+    const QPaintDevice* device = painter.device();
+    return device ? device->devicePixelRatioF() : 1;
+}
+
 PainterContext::PainterContext(QPainter& painter) : p_(painter) {}
 
 QPen PainterContext::pen() const {
@@ -56,6 +61,8 @@ void PainterContext::strokeEllipse(const QRectF& r) {
 void PainterContext::drawImage(const QRectF& r, const QImage& image) {
     if (!image.isNull()) p_.drawImage(r, image);
 }
+
+qreal PainterContext::devicePixelRatio() const { return devicePixelRatioOf(p_); }
 
 void PainterContext::drawText(const QRectF& box, const QString& text, const QFont& font,
                               const QColor& color, TextAlign align) {

@@ -32,10 +32,17 @@ public:
     virtual void fillEllipse(const QRectF& r) = 0;
     virtual void strokeEllipse(const QRectF& r) = 0;
     virtual void drawImage(const QRectF& r, const QImage& image) = 0;
+    // The device pixel ratio of what the context draws on: an image taken at
+    // this ratio (ui::imageNamed) is drawn sharp.
+    virtual qreal devicePixelRatio() const { return 1; }
     // Plain text, wrapped at word boundaries inside the box.
     virtual void drawText(const QRectF& box, const QString& text, const QFont& font,
                           const QColor& color, TextAlign align) = 0;
 };
+
+// The device pixel ratio of the device `painter` draws on (the map widget's, or
+// an image's when the map is rendered into one); 1 when it draws on none.
+qreal devicePixelRatioOf(const QPainter& painter);
 
 // The context over a QPainter.
 class PainterContext : public GraphicsContext {
@@ -52,6 +59,7 @@ public:
     void fillEllipse(const QRectF& r) override;
     void strokeEllipse(const QRectF& r) override;
     void drawImage(const QRectF& r, const QImage& image) override;
+    qreal devicePixelRatio() const override;
     void drawText(const QRectF& box, const QString& text, const QFont& font, const QColor& color,
                   TextAlign align) override;
 

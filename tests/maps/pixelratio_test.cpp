@@ -1,0 +1,92 @@
+// The maps' aircraft and label bubbles on a device of pixel ratio 2 (a scaled
+// desktop): the same points at the same places, twice the pixels.
+#include <QPainter>
+
+#include "mapsfixture.h"
+#include "platform/ui/image.h"
+#include "screenkit/markers.h"
+#include "screenkit/routeviews.h"
+
+using namespace mapstest;
+using jl::FlightAnotation;
+
+namespace {
+
+struct Drawn {
+    QRectF rect;
+    QSize pixels;
+    QSizeF points;
+};
+
+// A painter's context that notes every image drawn through it.
+class NotingContext : public jl::map::PainterContext {
+public:
+    using PainterContext::PainterContext;
+    QList<Drawn> drawn;
+    void drawImage(const QRectF& r, const QImage& image) override {
+        drawn.append({r, image.size(), image.deviceIndependentSize()});
+        PainterContext::drawImage(r, image);
+    }
+};
+
+QImage canvas(const QSizeF& points, qreal dpr) {
+    QImage image((points * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::white);
+    return image;
+}
+
+class PixelRatioTest : public MapsTest {
+protected:
+    void SetUp() override {
+        MapsTest::SetUp();
+        map.setRegion({{46, -36}, {20, 80}});
+    }
+    QList<Drawn> drawnAt(jl::RouteView& route, qreal dpr) {
+        QImage image = canvas(map.size(), dpr);
+        QPainter painter(&image);
+        NotingContext ctx(painter);
+        route.drawRect(ctx, map);
+        return ctx.drawn;
+    }
+};
+
+}  // namespace
+
+TEST_F(PixelRatioTest, AircraftAndBubblesHaveTwiceThePixelsAtTheSamePlaces) {
+    screens.flightPosition = 0.5;
+    jl::FMapRoute aircraft(kLHR, kJFK, QRectF(0, 0, 500, 280));
+    auto leg = flight(kLHR, kJFK, 0.5);
+    leg->sAirportName = "LHR";
+    leg->dAirportName = "JFK";
+    jl::TripsMapRoute bubbles({leg}, QRectF(0, 0, 800, 500));
+    for (jl::RouteView* route : std::initializer_list<jl::RouteView*>{&aircraft, &bubbles}) {
+        const QList<Drawn> one = drawnAt(*route, 1), two = drawnAt(*route, 2);
+        ASSERT_EQ(one.size(), 1);
+        ASSERT_EQ(two.size(), 1);
+        EXPECT_EQ(two[0].rect, one[0].rect);
+        EXPECT_EQ(two[0].points, QSizeF(one[0].pixels));
+        EXPECT_EQ(two[0].pixels, one[0].pixels * 2);
+    }
+}
+
+TEST_F(PixelRatioTest, AircraftViewDrawsTheIconsOwnPixelsForTheDevice) {
+    for (int style : {1, 2}) {
+        setStyle(style);
+        const QString name = style == 1 ? QStringLiteral("standardflight_icon.png")
+                                        : QStringLiteral("sateliteflight_icon.png");
+        // Heading 0: the icon as it is, drawn where the view lies.
+        jl::FlightAnotationView view(std::make_shared<FlightAnotation>(),
+                                     jl::kFlightViewIdentifier);
+        const QRectF rect(0, 0, 30, 30);
+        QImage drawn = canvas(rect.size(), 2);
+        QPainter p(&drawn);
+        view.drawRect(p, rect);
+        p.end();
+        QImage expected = canvas(rect.size(), 2);
+        QPainter q(&expected);
+        q.drawPixmap(rect, jl::ui::imageNamed(name, QSize(), 2), QRectF(0, 0, 60, 60));
+        q.end();
+        EXPECT_EQ(drawn, expected) << style;
+    }
+}
