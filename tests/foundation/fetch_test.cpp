@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -286,6 +287,10 @@ TEST_F(FetchTest, TransportFailuresAfterTheStatusLineAreFailures) {
                 do {
                     if (!RawServer::send(fd, c.body)) return;
                     sent += c.body.size();
+                    // At the pace of a fast network, not of a thread beside the
+                    // client flooding loopback: on a starved core such a flood keeps
+                    // Qt's HTTP thread reading long after the transfer was aborted.
+                    if (c.endless) std::this_thread::sleep_for(std::chrono::microseconds(100));
                 } while (c.endless && sent < (qint64(1) << 30));
             });
             HttpRequest r;
