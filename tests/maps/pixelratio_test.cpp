@@ -90,3 +90,26 @@ TEST_F(PixelRatioTest, AircraftViewDrawsTheIconsOwnPixelsForTheDevice) {
         EXPECT_EQ(drawn, expected) << style;
     }
 }
+
+// The land drawn for a device of ratio 2 has twice the detail, not 1x pixels
+// doubled: its coasts run through pixel pairs that a doubled drawing keeps equal.
+TEST_F(PixelRatioTest, TheLandIsDrawnAtTheDevicesRatio) {
+    map.setRegion({{51, -2}, {12, 16}});  // the coasts around the North Sea
+    const auto brokenPairs = [this](qreal dpr) {
+        QImage image = canvas(map.size(), dpr);
+        {
+            QPainter painter(&image);
+            map.render(painter);
+        }
+        int broken = 0;
+        for (int y = 0; y + 1 < image.height(); y += 2)
+            for (int x = 0; x + 1 < image.width(); x += 2)
+                if (image.pixel(x, y) != image.pixel(x + 1, y) ||
+                    image.pixel(x, y) != image.pixel(x, y + 1))
+                    ++broken;
+        return broken;
+    };
+    const int oneX = brokenPairs(1), twoX = brokenPairs(2);
+    EXPECT_GT(oneX, 100) << "the region has coasts";
+    EXPECT_GT(twoX, oneX / 2) << "coast pixels of their own at ratio 2";
+}

@@ -1,5 +1,7 @@
 #include "mapview.h"
 
+#include "graphicscontext.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -441,16 +443,18 @@ QList<MapView::Entry*> MapView::paintOrder() const {
     return order;
 }
 
-// The land is drawn in tiles of the current zoom, kept while the zoom and the map
-// type stay, so that a pan only draws the tiles that come into view.
+// The land is drawn in tiles of the current zoom, kept while the zoom, the map
+// type and the screen's pixel ratio stay, so that a pan only draws the tiles that
+// come into view. A tile has kTile points a side, kTile * ratio pixels.
 namespace {
 constexpr int kTile = 256;
 constexpr size_t kMaxTiles = 600;
 }  // namespace
 
-QImage MapView::renderTiles(qint64 tx, qint64 ty, int nx, int ny) const {
+QImage MapView::renderTiles(qint64 tx, qint64 ty, int nx, int ny, qreal dpr) const {
     const Palette pal = paletteFor(type_);
-    QImage img(kTile * nx, kTile * ny, QImage::Format_ARGB32_Premultiplied);
+    QImage img(QSize(kTile * nx, kTile * ny) * dpr, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
     img.fill(pal.water);
     const double s = cam_.scale;
     const LandData::Level& level = LandData::shared().levelFor(s);
@@ -500,11 +504,15 @@ QImage MapView::renderTiles(qint64 tx, qint64 ty, int nx, int ny) const {
 
 void MapView::paintLand(QPainter& p) const {
     p.fillRect(QRectF(0, 0, width(), height()), paletteFor(type_).water);
-    if (tileScale_ != cam_.scale || tileType_ != type_ || tiles_.size() > kMaxTiles) {
+    const qreal dpr = devicePixelRatioOf(p);
+    if (tileScale_ != cam_.scale || tileType_ != type_ || tileRatio_ != dpr ||
+        tiles_.size() > kMaxTiles) {
         tiles_.clear();
         tileScale_ = cam_.scale;
         tileType_ = type_;
+        tileRatio_ = dpr;
     }
+    const int tilePixels = int(std::lround(kTile * dpr));
     // World pixel (0, 0) on the screen.
     const double ox = std::round(width() / 2.0 - cam_.cx * cam_.scale);
     const double oy = std::round(height() / 2.0 - cam_.cy * cam_.scale);
@@ -525,23 +533,23 @@ void MapView::paintLand(QPainter& p) const {
             }
     if (mx0 <= mx1) {
         const int nx = int(mx1 - mx0 + 1), ny = int(my1 - my0 + 1);
-        const QImage block = renderTiles(mx0, my0, nx, ny);
+        const QImage block = renderTiles(mx0, my0, nx, ny, dpr);
         for (int y = 0; y < ny; ++y)
             for (int x = 0; x < nx; ++x)
                 tiles_.emplace(std::make_pair(mx0 + x, my0 + y),
-                               block.copy(x * kTile, y * kTile, kTile, kTile));
+                               block.copy(x * tilePixels, y * tilePixels, tilePixels, tilePixels));
     }
     for (qint64 ty = ty0; ty <= ty1; ++ty)
         for (qint64 tx = tx0; tx <= tx1; ++tx) {
             const auto key = std::make_pair(tx, ty);
             auto it = tiles_.find(key);
-            if (it == tiles_.end()) it = tiles_.emplace(key, renderTiles(tx, ty, 1, 1)).first;
+            if (it == tiles_.end()) it = tiles_.emplace(key, renderTiles(tx, ty, 1, 1, dpr)).first;
             const double top = oy + ty * double(kTile);
             // The last row of tiles stops at the world's south edge.
             const double h = std::min<double>(kTile, oy + worldH - top);
             if (h <= 0) continue;
             p.drawImage(QRectF(ox + tx * double(kTile), top, kTile, h), it->second,
-                        QRectF(0, 0, kTile, h));
+                        QRectF(0, 0, kTile * dpr, h * dpr));
         }
 }
 

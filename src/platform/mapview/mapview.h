@@ -178,7 +178,7 @@ private:
     QList<Entry*> paintOrder() const;
     void paintLand(QPainter& p) const;
     // Land tiles tx..tx+nx-1, ty..ty+ny-1 of the current zoom, as one image.
-    QImage renderTiles(qint64 tx, qint64 ty, int nx, int ny) const;
+    QImage renderTiles(qint64 tx, qint64 ty, int nx, int ny, qreal dpr) const;
     void paintCallout(QPainter& p, const Entry& e) const;
     QRectF calloutRect(const Entry& e) const;
     QRectF calloutAccessoryRect(const Entry& e) const;
@@ -204,6 +204,7 @@ private:
     mutable std::map<std::pair<qint64, qint64>, QImage> tiles_;
     mutable double tileScale_ = 0;
     mutable MapType tileType_ = MapType::Standard;
+    mutable qreal tileRatio_ = 1;
     // Dragging
     bool pressed_ = false, panning_ = false;
     QPointF pressPos_, lastPos_;
