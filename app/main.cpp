@@ -24,6 +24,7 @@
 #include "platform/ui/window.h"
 #include "services/alerts/alertservices.h"
 #include "services/calendar/flightcalendar.h"
+#include "services/services.h"
 #include "shell/alertopener.h"
 #include "shell/appdelegate.h"
 #include "shell/mainviewcontroller.h"
@@ -242,6 +243,7 @@ int main(int argc, char** argv) {
     // the box's buttons ("View" opens the flight).
     QObject::connect(detailServices.get(), &jl::AppDetailServices::alertArrived,
                      [&delegate](const QString& text) { delegate->offerAlert(text); });
+    detailServices->setTrips(&delegate->services().trips());
     detailServices->setTripFlightOpener(
         jl::alertTripFlightOpener([&window] { return window.rootViewController(); }));
     delegate->setDetailServices(detailServices);

@@ -20,6 +20,7 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/sqlite/statement.h"
 #include "services/calendar/flightcalendar.h"
+#include "services/trips/tripsservice.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ struct Fixture {
     QTemporaryDir dir;
     jl::LocalStore store;
     jl::AppDelegateState state;
+    jl::TripsService trips{state};
 
     Fixture() {
         jl::Paths::setDocuments(dir.filePath(QStringLiteral("documents")));
@@ -42,11 +44,11 @@ struct Fixture {
         store.migrationforAddingPushNotifications();
         state.store = &store;
         jl::AppDelegateState::setShared(&state);
-        state.tripStore().tripsTableMigration();
+        trips.store().tripsTableMigration();
         for (int t = 0; t < kTrips; ++t) {
             auto trip = std::make_shared<jl::TripObject>();
             trip->tripName = QStringLiteral("Trip %1").arg(t);
-            state.tripStore().SaveTrip(trip);
+            trips.store().SaveTrip(trip);
             for (int i = 0; i < kFlights; ++i) {
                 auto f = std::make_shared<jl::TripFlight>();
                 f->AirlineCode = QStringLiteral("JL");
@@ -60,10 +62,10 @@ struct Fixture {
                     QStringLiteral("2011-07-%1 09:30:00").arg(1 + (t % 28), 2, 10, QChar('0')));
                 f->ArrivalDate = f->DepartureDate.addSecs(3600 * 5);
                 f->updateTrackingId();
-                state.tripStore().saveMyFlight(*f, trip);
+                trips.store().saveMyFlight(*f, trip);
                 trip->tripFlights << f;
             }
-            state.TripList << trip;
+            trips.store().TripList << trip;
         }
     }
     ~Fixture() { jl::AppDelegateState::setShared(nullptr); }
@@ -85,7 +87,7 @@ void BM_SwitchOn(benchmark::State& st) {
     jl::calendar::FlightCalendar exporter;
     exporter.store().ensureCalendar();
     // One export first, to learn the size of an event file for the baseline.
-    exporter.exportAll(fx.state);
+    exporter.exportAll(fx.trips);
     const auto cal = exporter.store().calendars().first();
     qint64 bytes = 0;
     auto files = QDir(cal.path).entryInfoList({QStringLiteral("*.ics")});
@@ -99,9 +101,9 @@ void BM_SwitchOn(benchmark::State& st) {
     std::vector<double> ms, base;
     for (auto _ : st) {
         st.PauseTiming();
-        exporter.removeAll(fx.state);
+        exporter.removeAll(fx.trips);
         st.ResumeTiming();
-        ms.push_back(bench::nanos([&] { exporter.exportAll(fx.state); }) / 1e6);
+        ms.push_back(bench::nanos([&] { exporter.exportAll(fx.trips); }) / 1e6);
         st.PauseTiming();
         base.push_back(bench::nanos([&] { plainWrites(folder, body, kTrips * kFlights); }) / 1e6);
         st.ResumeTiming();

@@ -32,6 +32,7 @@
 #include "screenkit/overlaybuilders.h"
 #include "search/qzlistflights.h"
 #include "services/services.h"
+#include "services/trips/tripsservice.h"
 #include "trips/tripsmapview.h"
 
 namespace {
@@ -91,7 +92,7 @@ struct Screen {
     // 200 trip flights in 20 trips, between the scenario's airports.
     void trips() {
         const auto& airports = scenario->airports();
-        state.TripList.clear();
+        services.trips().store().TripList.clear();
         int n = 0;
         for (int t = 0; t < 20; ++t) {
             auto trip = std::make_shared<jl::TripObject>();
@@ -105,7 +106,7 @@ struct Screen {
                 f->DepartureDate = QDateTime(kDay.addDays(n % 9 - 4), QTime(9, 0), Qt::UTC);
                 trip->tripFlights.append(f);
             }
-            state.TripList.append(trip);
+            services.trips().store().TripList.append(trip);
         }
     }
 };
@@ -150,7 +151,8 @@ BENCHMARK(BM_ListToMap)->Unit(benchmark::kMillisecond)->Iterations(40);
 void BM_TripsMap(benchmark::State& state) {
     Screen s;
     s.trips();
-    jl::TripsMapView_4 view(QRect(0, 0, 320, 372), QRect(0, 0, 320, 372), &s.window);
+    jl::TripsMapView_4 view(s.services.trips(), QRect(0, 0, 320, 372), QRect(0, 0, 320, 372),
+                            &s.window);
     view.show();
     std::vector<double> ms;
     for (auto _ : state) {

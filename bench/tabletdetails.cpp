@@ -29,6 +29,7 @@
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "services/services.h"
+#include "services/trips/tripsservice.h"
 #include "shell/mainviewcontroller.h"
 
 namespace {
@@ -108,7 +109,7 @@ struct Screen {
         auto trip = std::make_shared<jl::TripObject>();
         trip->tripName = QStringLiteral("West coast");
         trip->tripFlights << tf;
-        state.TripList << trip;
+        services.trips().store().TripList << trip;
         state.selectedTripFlight = tf;
         state.selTrip = trip;
         state.isFromTrips = true;

@@ -157,7 +157,7 @@ int reportFigures() {
         // changed nothing reuses them, as the trips screen's reload does.
         firsts.push_back(bench::nanos([&] { store.trips.populateTripList(); }));
         lists.push_back(bench::nanos([&] { store.trips.populateTripList(); }));
-        if (store.state.TripList.size() != 50) ok = false;
+        if (store.trips.TripList.size() != 50) ok = false;
     }
     fig.timeBelow("TripIt import of 50 trips and 200 air objects", bench::median(imports) / 1e6,
                   200, ok ? std::string() : "IMPORT OR LIST INCOMPLETE");

@@ -18,6 +18,7 @@
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/window.h"
 #include "services/services.h"
+#include "services/trips/tripsservice.h"
 #include "trips/jetloreviewcontroller.h"
 
 using namespace jl;
@@ -40,7 +41,7 @@ struct Env {
         LocalStore::setShared(&store);
         state.store = &store;
         AppDelegateState::setShared(&state);
-        state.tripStore().tripsTableMigration();
+        services.trips().store().tripsTableMigration();
         fill();
         screen = new JetloreViewController(services);
         auto* nav = new ui::NavigationController(screen, &window);
@@ -80,10 +81,10 @@ struct Env {
                 trip->tripFlights << f;
             }
             trip->startdate = trip->tripFlights.first()->DepartureDate;
-            state.tripStore().SaveTrip(trip);
-            for (const auto& f : trip->tripFlights) state.tripStore().saveMyFlight(*f, trip);
+            services.trips().store().SaveTrip(trip);
+            for (const auto& f : trip->tripFlights) services.trips().store().saveMyFlight(*f, trip);
         }
-        state.tripStore().populateTripList();
+        services.trips().store().populateTripList();
     }
     void settle() {
         QCoreApplication::processEvents();

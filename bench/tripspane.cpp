@@ -155,7 +155,7 @@ struct Pane {
         state.store = &store;
         jl::AppDelegateState::setShared(&state);
         jl::screenState().IsNetWork = true;  // the pane has its map only when the network was there
-        state.tripStore().tripsTableMigration();
+        services.trips().store().tripsTableMigration();
         fill();
         shell = new jl::MainViewController(services, &window);
         window.setRootViewController(shell);
@@ -205,8 +205,8 @@ struct Pane {
             }
             jl::TripStore::sortFlights(trip->tripFlights);
             trip->startdate = trip->tripFlights.first()->DepartureDate;
-            state.tripStore().SaveTrip(trip);
-            for (const auto& f : trip->tripFlights) state.tripStore().saveMyFlight(*f, trip);
+            services.trips().store().SaveTrip(trip);
+            for (const auto& f : trip->tripFlights) services.trips().store().saveMyFlight(*f, trip);
         }
     }
 

@@ -29,6 +29,7 @@ struct World {
     QTemporaryDir dir;
     jl::LocalStore store;
     jl::AppDelegateState state;
+    jl::TripStore trips{state};
     jl::standin::Server server;
     jl::standin::TripSyncService service{"k", "s"};
     bool ready = false;
@@ -42,7 +43,8 @@ struct World {
         state.store = &store;
         jl::AppDelegateState::setShared(&state);
         jl::LocalStore::setShared(&store);
-        state.tripStore().tripsTableMigration();
+        trips.tripsTableMigration();
+        jl::PlenkoObject::sharedPlenkoObject().setTripStore(&trips);
         service.oauth().addAccount("bench@example.com", "pw");
         service.installOn(server);
         if (server.start(0, "127.0.0.3") < 0) return;
@@ -52,7 +54,6 @@ struct World {
         d.set("tripsync/consumer_secret", "s");
 
         // 25 trips of 4 flights.
-        jl::TripStore& trips = state.tripStore();
         for (int t = 0; t < 25; ++t) {
             auto trip = std::make_shared<jl::TripObject>();
             trip->tripName = QStringLiteral("Trip %1").arg(t);

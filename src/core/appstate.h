@@ -20,12 +20,13 @@
 namespace jl {
 
 class LocalStore;
-class TripStore;
 
 // The state that more than one screen needs, held by the application delegate:
 // the current query and its answer, the selections handed from screen to screen
 // that are records (the screens keep those that are views or map objects), the
-// lists loaded from the stores, the database handles. Every screen reaches the
+// database handles. The lists loaded from the stores are their owners' (the
+// recent lists, the trips service), handed to the screens through their
+// services. Every screen reaches the
 // one instance through AppDelegateState::shared(); the application delegate owns it
 // (or derives from it) and registers it with setShared() for the life of the process.
 //
@@ -79,9 +80,6 @@ public:
     QString viewTrackingId;
     QString flightobjectid;
 
-    // ---- lists loaded from the stores
-    QList<std::shared_ptr<TripObject>> TripList;
-
     // The platform's network activity indicator (on while a fetch runs).
     bool networkActivityIndicatorVisible = false;
 
@@ -94,9 +92,6 @@ public:
     void setIsDBinuse(bool inUse);
     // A reference database to use instead of the store's (tools).
     sqlite3* staticdatabaseOverride = nullptr;
-    // The trip tables of the user database and the TripList built from them
-    // (core/tripstore.h); made on first use.
-    TripStore& tripStore();
 
     // ---- the status query (QueryDispatch)
     // Runs one query (see the class comment) for a screen's StatusQueryClient.
@@ -133,9 +128,6 @@ public:
 
     // Sorts an answer's flights as the dispatch does for the current query.
     void sortFlights(FlightList& flights) const { dispatch_.sortFlights(flights); }
-
-private:
-    std::shared_ptr<TripStore> tripStore_;
 };
 
 // Shorthand for AppDelegateState::shared().

@@ -1,6 +1,5 @@
 #include "neighbourservices.h"
 
-#include "core/appstate.h"
 #include "core/tripstore.h"
 #include "platform/foundation/userdefaults.h"
 
@@ -15,12 +14,20 @@ bool DetailServices::isAllOFF() {
     return true;
 }
 
-void TripServices::migrationv55() { appDelegate().tripStore().migrationv55(); }
-bool TripServices::updateTripMigration() { return appDelegate().tripStore().updateTripMigration(); }
-void TripServices::tripsTableMigration() { appDelegate().tripStore().tripsTableMigration(); }
-void TripServices::populateTripList() { appDelegate().tripStore().populateTripList(); }
+void TripServices::migrationv55() {
+    if (tripStore_) tripStore_->migrationv55();
+}
+bool TripServices::updateTripMigration() {
+    return tripStore_ ? tripStore_->updateTripMigration() : true;
+}
+void TripServices::tripsTableMigration() {
+    if (tripStore_) tripStore_->tripsTableMigration();
+}
+void TripServices::populateTripList() {
+    if (tripStore_) tripStore_->populateTripList();
+}
 void TripServices::deleteSegmentFlights(qint64 rowId) {
-    appDelegate().tripStore().deleteSegmentFlights(rowId);
+    if (tripStore_) tripStore_->deleteSegmentFlights(rowId);
 }
 
 }  // namespace jl

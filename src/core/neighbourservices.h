@@ -7,6 +7,8 @@
 
 namespace jl {
 
+class TripStore;
+
 // What the application delegate asks of the flight details, push-alert and
 // Wi-Fi exchange side of the application. The base class does nothing (the
 // delegate works without that side); the details subsystem supplies the real one.
@@ -64,11 +66,14 @@ public:
     virtual void accessTokenReceived() {}
 
     // Trip tables (the phone's reshapes run after the earlier-version import).
-    // By default the shared state's trip store does these (core/tripstore.h).
+    // By default the trip store handed in does these (core/tripstore.h; the
+    // shell hands the trips service's); without one they do nothing.
+    void setTripStore(TripStore* store) { tripStore_ = store; }
+    TripStore* tripStore() const { return tripStore_; }
     virtual void migrationv55();
     virtual bool updateTripMigration();
     virtual void tripsTableMigration();
-    // Rebuilds the delegate's TripList from the trip tables.
+    // Rebuilds the store's TripList from the trip tables.
     virtual void populateTripList();
     // Deletes one synchronised trip flight's row (TripList is not rebuilt).
     virtual void deleteSegmentFlights(qint64 rowId);
@@ -84,6 +89,7 @@ public:
 
 private:
     std::unique_ptr<RepeatingTimer> plenkoTimer_;
+    TripStore* tripStore_ = nullptr;
 };
 
 }  // namespace jl

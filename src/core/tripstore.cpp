@@ -17,11 +17,6 @@
 
 namespace jl {
 
-TripStore& AppDelegateState::tripStore() {
-    if (!tripStore_) tripStore_ = std::make_shared<TripStore>(*this);
-    return *tripStore_;
-}
-
 namespace {
 
 // Archives of plain containers only (Tripdata, Objectdata).
@@ -189,7 +184,7 @@ sql::BusyFlag& TripStore::busy() { return state_.store ? state_.store->busyFlag(
 bool TripStore::tablet() const {
     return tabletOverride_ ? *tabletOverride_ : DeviceProfile::current().isTablet();
 }
-TripObjectList& TripStore::tripList() { return state_.TripList; }
+TripObjectList& TripStore::tripList() { return TripList; }
 
 QDateTime TripStore::dayFromText(const QString& text) {
     if (text.size() < 8 || text.size() > 10) return {};

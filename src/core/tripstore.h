@@ -31,7 +31,8 @@ enum TripRowStatus : int {
 };
 
 // The user's own trips in the user database, and the trip list built from them
-// and from the TripIt tables.
+// and from the TripIt tables (TripList, held here). The trips service owns the
+// application's store (services/trips/tripsservice.h).
 //
 //   PLENKOTRIPS(TRIPID, PLENKOTRIPID, Lastupdated, Status, Tripdata)
 //   PLENKOOBJECTS(Objectid, Localtripid, PLENKOTRIPID, PLENKOOBJECTID, Lastupdated,
@@ -54,7 +55,7 @@ enum TripRowStatus : int {
 // writes and reads them as "yyyy-MM-dd" and "HH:mm:ss" texts of that reading.
 class TripStore {
 public:
-    // Works on the state's user and reference databases, busy flag and TripList.
+    // Works on the state's user and reference databases and busy flag.
     explicit TripStore(AppDelegateState& state);
     ~TripStore();
     TripStore(const TripStore&) = delete;
@@ -63,13 +64,17 @@ public:
     // Another user database than the state's (tools that open a data folder
     // themselves); the reference database comes from the state as always.
     void setDatabase(sqlite3* db) { dbOverride_ = db; }
+    // The user database the store works on.
+    sqlite3* userDatabase() const { return db(); }
     // The tablet's variant of the writers (empty texts left out of Tripdata and
     // time-zone keys, a new trip inserted with its service id). By default the
     // device profile decides.
     void setTabletVariant(std::optional<bool> tablet) { tabletOverride_ = tablet; }
 
     // ---- the trip list
-    // Rebuilds the state's TripList: local trips (without deleted trips and
+    // The trips as last built (or as the start-up migration read them).
+    TripObjectList TripList;
+    // Rebuilds TripList: local trips (without deleted trips and
     // flights) and TripIt trips, flights sorted by departure, trips without
     // flights left out, trips sorted by start date. The trip and flight objects
     // are new at every build; the status answers and TripIt bookings of rows

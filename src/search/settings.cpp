@@ -350,7 +350,8 @@ void Settings::didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath
         else if (p.row == 1)
             nav->pushViewController(new TripitSettingView(services_), true);
         else
-            nav->pushViewController(new CalendarSettingView(&services_.calendar()), true);
+            nav->pushViewController(
+                new CalendarSettingView(services_.trips(), &services_.calendar()), true);
         return;
     }
     if (id == QLatin1String("1")) {

@@ -19,6 +19,7 @@
 #include "screenkit/screenstate.h"
 #include "services/services.h"
 #include "services/trips/triphooks.h"
+#include "services/trips/tripsservice.h"
 
 namespace jl {
 
@@ -49,6 +50,8 @@ AppDelegate::AppDelegate() : recents_(store_) {
     LocalStore::setShared(&store_);
     AppDelegateState::setShared(this);
     services_ = std::make_unique<Services>(*this, &weather_, &recents_);
+    // The trip tables' start-up steps run on the trips service's store.
+    trips_->setTripStore(&services_->trips().store());
     weather_.setActivityIndicator([this](bool on) { networkActivityIndicatorVisible = on; });
     // The trips service asks the TripIt side through the delegate's trip services.
     auto& tripIt = trips::TripItHooks::shared();
@@ -61,6 +64,7 @@ AppDelegate::~AppDelegate() {
     auto& tripIt = trips::TripItHooks::shared();
     tripIt.signedIn = nullptr;
     tripIt.sync = nullptr;
+    trips_->setTripStore(nullptr);
     services_.reset();
     cancelPerforms(this);
     NotificationCenter::defaultCenter().removeObserver(this);
@@ -81,6 +85,11 @@ AppDelegate* AppDelegate::current() {
 void AppDelegate::schedule(const char* selector, double seconds, std::function<void()> fn) {
     (void)selector;
     performAfterDelay(this, seconds, std::move(fn));
+}
+
+void AppDelegate::setTripServices(std::shared_ptr<TripServices> s) {
+    trips_ = std::move(s);
+    trips_->setTripStore(&services_->trips().store());
 }
 
 void AppDelegate::handleOpenURL(const QUrl& url) {
@@ -104,7 +113,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
     details_->resetWifiState();
     screenState().currLocation.reset();
     screenState().currPlacemark.reset();
-    TripList.clear();
+    services_->trips().store().TripList.clear();
     setIsDBinuse(false);
     screenState().allFlightAnnotations.clear();
     resetFamilyState();
@@ -307,7 +316,7 @@ void AppDelegate::applicationDidBecomeActive() {
 void AppDelegate::removeLocalTwinsOfSynchronisedFlights() {
     willRunStep("removeLocalTwins");
     TripFlightList all, local;
-    for (const auto& trip : TripList) {
+    for (const auto& trip : services_->trips().trips()) {
         if (!trip) continue;
         for (const auto& f : trip->tripFlights) {
             if (!f) continue;

@@ -117,7 +117,8 @@ public:
 
     // ---- neighbours
     void setDetailServices(std::shared_ptr<DetailServices> s) { details_ = std::move(s); }
-    void setTripServices(std::shared_ptr<TripServices> s) { trips_ = std::move(s); }
+    // The trip services; their trip-table steps run on the trips service's store.
+    void setTripServices(std::shared_ptr<TripServices> s);
     void setRootScreens(std::shared_ptr<RootScreens> s) { screens_ = std::move(s); }
     DetailServices& details() { return *details_; }
     TripServices& trips() { return *trips_; }

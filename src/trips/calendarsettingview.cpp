@@ -19,8 +19,9 @@ const QString kChooseCalendar = QStringLiteral("ChooseCalendar");
 UserDefaults& defaults() { return UserDefaults::standard(); }
 }  // namespace
 
-CalendarSettingView::CalendarSettingView(calendar::FlightCalendar* exporter, QObject* parent)
-    : ui::ViewController(parent), exporter_(exporter) {}
+CalendarSettingView::CalendarSettingView(TripsService& trips, calendar::FlightCalendar* exporter,
+                                         QObject* parent)
+    : ui::ViewController(parent), trips_(trips), exporter_(exporter) {}
 
 CalendarSettingView::~CalendarSettingView() {
     if (calTable_) {
@@ -115,9 +116,9 @@ void CalendarSettingView::calendarAction(bool on) {
     isCalendarOn_ = on;
     if (calTable_) calTable_->reloadData();
     if (on)
-        exporter().exportAll(appDelegate());
+        exporter().exportAll(trips_);
     else
-        exporter().removeAll(appDelegate());
+        exporter().removeAll(trips_);
 }
 
 void CalendarSettingView::didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& p) {
@@ -125,8 +126,8 @@ void CalendarSettingView::didSelectRowAtIndexPath(ui::TableView* table, const ui
     if (table) table->deselectRowAtIndexPath(p, true);
     defaults().setString(kChooseCalendar, Caltitles_[p.row - 1]);
     defaults().synchronize();
-    exporter().removeAll(appDelegate());
-    exporter().exportAll(appDelegate());
+    exporter().removeAll(trips_);
+    exporter().exportAll(trips_);
     if (calTable_) calTable_->reloadData();
 }
 

@@ -7,6 +7,7 @@
 
 namespace jl {
 
+class TripsService;
 namespace calendar {
 class FlightCalendar;
 }
@@ -16,7 +17,8 @@ class Switch;
 
 // The calendar export settings: the switch that exports every flight of the
 // user's own trips (or removes their events), and the writable calendars to
-// choose from. The export it is handed does the work.
+// choose from. The export it is handed does the work, over the trips of the
+// trips service.
 class CalendarSettingView : public ui::ViewController,
                             public ui::TableViewDataSource,
                             public ui::TableViewDelegate {
@@ -24,7 +26,7 @@ class CalendarSettingView : public ui::ViewController,
 public:
     static constexpr int kLabelTag = 1, kSwitchTag = 2;
 
-    explicit CalendarSettingView(calendar::FlightCalendar* exporter = nullptr,
+    explicit CalendarSettingView(TripsService& trips, calendar::FlightCalendar* exporter = nullptr,
                                  QObject* parent = nullptr);
     ~CalendarSettingView() override;
 
@@ -55,6 +57,7 @@ protected:
 private:
     calendar::FlightCalendar& exporter() const;
 
+    TripsService& trips_;
     calendar::FlightCalendar* exporter_;
     QPointer<ui::TableView> calTable_;
     QStringList Caltitles_;

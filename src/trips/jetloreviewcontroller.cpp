@@ -125,7 +125,8 @@ void JetloreViewController::viewDidLoad() {
     navigationItemChanged();
     // The map side: a tapped flight starts its status lookup.
     tripsMap_ = std::make_unique<TripsMapSide>(
-        view(), [this](const std::shared_ptr<TripFlight>& f) { getJetloreForTrips(f); });
+        services_.trips(), view(),
+        [this](const std::shared_ptr<TripFlight>& f) { getJetloreForTrips(f); });
     tripsMap_->setMapHeight(kTableHeight);
 
     view()->installEventFilter(this);

@@ -167,7 +167,8 @@ void RightViewController::viewDidLoad() {
         auto* strip = new ui::ImageView(f.strip, QStringLiteral("Tripsshadow.png"), BgView_);
         ui::setTag(strip, kStripTag);
         map_ = std::make_unique<TripsMapSide>(
-            BgView_, [this](const std::shared_ptr<TripFlight>& t) { getJetloreForTrips(t); });
+            services_.trips(), BgView_,
+            [this](const std::shared_ptr<TripFlight>& t) { getJetloreForTrips(t); });
         map_->setMapFrame(f.map);
         if (TripsMapBase* m = map_->creatMapForSystem()) {
             ui::setBackgroundColor(m, Qt::white);

@@ -7,8 +7,8 @@
 
 namespace jl {
 
-TripsMapSide::TripsMapSide(QWidget* screenView, TripFlightTarget target)
-    : screen_(screenView), target_(std::move(target)) {}
+TripsMapSide::TripsMapSide(const TripsService& trips, QWidget* screenView, TripFlightTarget target)
+    : trips_(trips), screen_(screenView), target_(std::move(target)) {}
 
 TripsMapSide::~TripsMapSide() = default;
 
@@ -41,14 +41,14 @@ void TripsMapSide::tripSegAction(int index, QWidget* table) {
 
 void TripsMapSide::creatMapView() {
     if (mapView_ || !screen_) return;
-    mapView_ = new TripsMapView(frame_, QRect(QPoint(0, 0), frame_.size()), screen_);
+    mapView_ = new TripsMapView(trips_, frame_, QRect(QPoint(0, 0), frame_.size()), screen_);
     mapView_->setTarget(target_);
     mapView_->show();
 }
 
 void TripsMapSide::creatMapView_4() {
     if (mapView_4_ || !screen_) return;
-    mapView_4_ = new TripsMapView_4(frame_, QRect(QPoint(0, 0), frame_.size()), screen_);
+    mapView_4_ = new TripsMapView_4(trips_, frame_, QRect(QPoint(0, 0), frame_.size()), screen_);
     mapView_4_->setTarget(target_);
     mapView_4_->show();
     mapView_4_->showFlightPath();

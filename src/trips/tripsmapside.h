@@ -19,7 +19,7 @@ class TripsMapSide {
 public:
     static constexpr int kToolbarTag = 121;
 
-    TripsMapSide(QWidget* screenView, TripFlightTarget target);
+    TripsMapSide(const TripsService& trips, QWidget* screenView, TripFlightTarget target);
     ~TripsMapSide();
     TripsMapSide(const TripsMapSide&) = delete;
     TripsMapSide& operator=(const TripsMapSide&) = delete;
@@ -52,6 +52,7 @@ public:
     map::MapView* TripsMap_4() const { return mapView_4_ ? mapView_4_->TripsMap() : nullptr; }
 
 private:
+    const TripsService& trips_;
     QPointer<QWidget> screen_;
     TripFlightTarget target_;
     QPointer<TripsMapView> mapView_;

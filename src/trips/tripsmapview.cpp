@@ -8,6 +8,7 @@
 #include "screenkit/overlaybuilders.h"
 #include "screenkit/routeviews.h"
 #include "screenkit/screenstate.h"
+#include "services/trips/tripsservice.h"
 
 namespace jl {
 namespace {
@@ -51,10 +52,11 @@ void setStackFor(map::AnnotationView* view) {
 
 // ---- common -------------------------------------------------------------------------------
 
-TripsMapBase::TripsMapBase(const QRect& frame, const QRect& mapFrame, QWidget* parent)
-    : ui::View(frame, parent) {
+TripsMapBase::TripsMapBase(const TripsService& trips, const QRect& frame, const QRect& mapFrame,
+                           QWidget* parent)
+    : ui::View(frame, parent), trips_(trips) {
     ui::setBackgroundColor(this, Qt::transparent);
-    flightObjects_ = appDelegate().TripList;
+    flightObjects_ = trips_.trips();
     TripsMap_ = new map::MapView(mapFrame, this);
     // A leg's label bubble (100 x 30, above its middle) stays whole at the edges.
     TripsMap_->setFitMargins(kLabelRoom);
@@ -72,7 +74,7 @@ bool TripsMapBase::isOlderFlight(const TripFlight& flight) {
     return flight.DepartureDate.date() < Clock::now().date().addDays(-1);
 }
 
-QList<std::shared_ptr<FlightPathObject>> TripsMapBase::tripPaths(bool enRoute) {
+QList<std::shared_ptr<FlightPathObject>> TripsMapBase::tripPaths(bool enRoute) const {
     QList<std::shared_ptr<FlightPathObject>> out;
     // Each airport looked up once (trips share their airports), through one lookup
     // whose statement stays prepared: an unknown one leaves the flight off.
@@ -83,7 +85,7 @@ QList<std::shared_ptr<FlightPathObject>> TripsMapBase::tripPaths(bool enRoute) {
         if (it == places.constEnd()) it = places.insert(code, airportLocation(code, lookup));
         return *it;
     };
-    for (const auto& trip : appDelegate().TripList) {
+    for (const auto& trip : trips_.trips()) {
         if (!trip) continue;
         for (const auto& tf : trip->tripFlights) {
             if (!tf || !present(tf->AirportCode) || !present(tf->DAirportCode)) continue;
@@ -113,7 +115,7 @@ void TripsMapBase::openTripFlight(const std::shared_ptr<TripFlight>& flight) {
     app.selectedTripFlight = flight;
     // The flight's own trip, so that its answer is saved with it (a TripIt flight
     // never goes into a local trip).
-    for (const auto& trip : app.TripList) {
+    for (const auto& trip : trips_.trips()) {
         if (trip && trip->tripFlights.contains(flight)) {
             app.selTrip = trip;
             break;
@@ -124,15 +126,15 @@ void TripsMapBase::openTripFlight(const std::shared_ptr<TripFlight>& flight) {
 
 // ---- before 4.0 -----------------------------------------------------------------------------
 
-TripsMapView::TripsMapView(const QRect& frame, const QRect& mapFrame, QWidget* parent)
-    : TripsMapBase(frame, mapFrame, parent) {
-    if (!appDelegate().TripList.isEmpty()) showFlightPath(false);
+TripsMapView::TripsMapView(const TripsService& trips, const QRect& frame, const QRect& mapFrame,
+                           QWidget* parent)
+    : TripsMapBase(trips, frame, mapFrame, parent) {
+    if (!trips_.isEmpty()) showFlightPath(false);
 }
 
 TripsMapView::~TripsMapView() = default;
 
 void TripsMapView::showFlightPath(bool redraw) {
-    auto& app = appDelegate();
     ScreenState& screens = screenState();
     map::MapView& map = *TripsMap_;
     _points.clear();
@@ -147,7 +149,7 @@ void TripsMapView::showFlightPath(bool redraw) {
         annotations_.clear();
         if (!_Tripsroute) {
             redraw = false;
-        } else if (app.TripList.isEmpty()) {
+        } else if (trips_.isEmpty()) {
             // No trips left: the route stays, empty.
             screens.FirsttimeLoaded = true;
             _Tripsroute->setPoints(_points);
@@ -157,7 +159,7 @@ void TripsMapView::showFlightPath(bool redraw) {
             return;
         }
     }
-    if (app.TripList.isEmpty()) return;
+    if (trips_.isEmpty()) return;
     _points = tripPaths(true);
     for (const auto& p : _points) {
         auto from = std::make_shared<SourcePin>(coordinateOf(*p->sLocation));
@@ -234,8 +236,9 @@ void TripsMapView::didSelectAnnotationView(map::MapView&, map::AnnotationView* v
 
 // ---- from 4.0 -------------------------------------------------------------------------------
 
-TripsMapView_4::TripsMapView_4(const QRect& frame, const QRect& mapFrame, QWidget* parent)
-    : TripsMapBase(frame, mapFrame, parent) {
+TripsMapView_4::TripsMapView_4(const TripsService& trips, const QRect& frame, const QRect& mapFrame,
+                               QWidget* parent)
+    : TripsMapBase(trips, frame, mapFrame, parent) {
     if (!overlay_map_) {
         overlay_map_ = std::make_unique<ByTripsMapOverlay>();
         overlay_map_->set_map(TripsMap_);
@@ -251,7 +254,7 @@ void TripsMapView_4::showFlightPath() {
     if (!map.overlays().isEmpty()) map.removeOverlays(map.overlays());
     overlay_map_->_points.clear();
     overlay_map_->EnrouteFlights.clear();
-    if (appDelegate().TripList.isEmpty()) return;
+    if (trips_.isEmpty()) return;
     for (const auto& p : tripPaths(false)) {
         auto from = std::make_shared<Circle>(coordinateOf(*p->sLocation));
         from->airportName = p->tfObj->AirportName;

@@ -16,6 +16,7 @@ namespace jl {
 
 class ByTripsMapOverlay;
 class TripsMapRoute;
+class TripsService;
 
 // What a trips map tells its host when a trip flight is tapped: the host looks
 // the flight's status up. By then the application delegate's selectedTripFlight
@@ -24,8 +25,8 @@ using TripFlightTarget = std::function<void(const std::shared_ptr<TripFlight>&)>
 
 // The trips map: every flight of the user's trips on one map, a curved path
 // between its two airports, markers at both and a label bubble halfway along.
-// A plain view that a trips screen embeds; it reads the application delegate's
-// TripList each time it draws and reports taps to its target.
+// A plain view that a trips screen embeds; it reads the trips service's list
+// each time it draws and reports taps to its target.
 //
 // A trip flight is drawn only when both its airport codes are present and the
 // airport table knows both places; any other stays off the map.
@@ -50,14 +51,16 @@ public:
     static bool isOlderFlight(const TripFlight& flight);
 
     // One path record per drawable trip flight of the trip list, in trip order.
-    static QList<std::shared_ptr<FlightPathObject>> tripPaths(bool enRoute);
+    QList<std::shared_ptr<FlightPathObject>> tripPaths(bool enRoute) const;
 
 protected:
     // The map is made at `mapFrame` whatever the view's own frame.
-    TripsMapBase(const QRect& frame, const QRect& mapFrame, QWidget* parent);
+    TripsMapBase(const TripsService& trips, const QRect& frame, const QRect& mapFrame,
+                 QWidget* parent);
     // Makes the trip flight the selected one, with its own trip, and tells the target.
     void openTripFlight(const std::shared_ptr<TripFlight>& flight);
 
+    const TripsService& trips_;
     QPointer<map::MapView> TripsMap_;
     QList<std::shared_ptr<TripObject>> flightObjects_;
     TripFlightTarget target_;
@@ -69,10 +72,11 @@ protected:
 class TripsMapView : public TripsMapBase {
     Q_OBJECT
 public:
-    explicit TripsMapView(const QRect& frame, QWidget* parent = nullptr)
-        : TripsMapView(frame, QRect(0, 0, 726, 449), parent) {}
+    TripsMapView(const TripsService& trips, const QRect& frame, QWidget* parent = nullptr)
+        : TripsMapView(trips, frame, QRect(0, 0, 726, 449), parent) {}
     // Draws at once when there are trips.
-    TripsMapView(const QRect& frame, const QRect& mapFrame, QWidget* parent = nullptr);
+    TripsMapView(const TripsService& trips, const QRect& frame, const QRect& mapFrame,
+                 QWidget* parent = nullptr);
     ~TripsMapView() override;
 
     // false: the first build; true: a redraw after the trips changed.
@@ -101,9 +105,10 @@ private:
 class TripsMapView_4 : public TripsMapBase {
     Q_OBJECT
 public:
-    explicit TripsMapView_4(const QRect& frame, QWidget* parent = nullptr)
-        : TripsMapView_4(frame, QRect(0, 0, 726, 449), parent) {}
-    TripsMapView_4(const QRect& frame, const QRect& mapFrame, QWidget* parent = nullptr);
+    TripsMapView_4(const TripsService& trips, const QRect& frame, QWidget* parent = nullptr)
+        : TripsMapView_4(trips, frame, QRect(0, 0, 726, 449), parent) {}
+    TripsMapView_4(const TripsService& trips, const QRect& frame, const QRect& mapFrame,
+                   QWidget* parent = nullptr);
     ~TripsMapView_4() override;
 
     // Rebuilds everything from the trip list.

@@ -16,6 +16,8 @@
 #include "platform/ui/alertview.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/window.h"
+#include "services/services.h"
+#include "services/trips/tripsservice.h"
 #include "shell/appdelegate.h"
 #include "support/appfixture.h"
 #include "support/testsupport.h"
@@ -424,12 +426,13 @@ TEST_F(DelegateTest, ActivationRemovesLocalCopiesOfSynchronisedFlights) {
     auto trip2 = std::make_shared<TripObject>();
     trip2->tripFlights = {tripFlight(6, "X", "p-1"), tripFlight(7, "Y", {}), tripFlight(8, "Y", {}),
                           tripFlight(11, {}, "p-2"), tripFlight(12, "Z", "")};
-    d.TripList = {trip1, trip2};
+    TripObjectList& listed = d.services().trips().store().TripList;
+    listed = {trip1, trip2};
     d.applicationDidBecomeActive();
     // Only the local twin of the synchronised X goes; the two local Y twins, the
     // flights without a tracking id and Z (no synchronised twin) stay.
     EXPECT_EQ(d.trips->deleted, (QList<qint64>{5}));
-    EXPECT_EQ(d.TripList.size(), 2);
+    EXPECT_EQ(listed.size(), 2);
     EXPECT_EQ(trip1->tripFlights.size(), 3);
 }
 

@@ -193,7 +193,7 @@ TEST_F(AlertRow, AFlightFromASearchGoesThroughTheAddToTripPanelAndShowsOff) {
 // does it; once the server has it, the switch reads on: the screen now shows
 // that trip's flight.
 TEST_F(AlertRow, ASearchedFlightFiledFromTheSwitchReadsOnOnceRegistered) {
-    ASSERT_TRUE(state.tripStore().tripsTableMigration());
+    ASSERT_TRUE(tripStore().tripsTableMigration());
     auto flight = parseOne(answerXml(todaysFlight()));
     open(flight);
     clickSwitch();

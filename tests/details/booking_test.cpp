@@ -307,13 +307,13 @@ TEST_F(BookingRows, FirstTripItNoteIsStoredOnceAndEditsGoToTheNotesStore) {
 }
 
 TEST_F(BookingRows, LocalNoteIsSavedWithTheFlightsOwnTripNotTheSelectedOne) {
-    ASSERT_TRUE(state.tripStore().tripsTableMigration());
+    ASSERT_TRUE(tripStore().tripsTableMigration());
     auto flight = parseOne(answerXml(todaysFlight()));
     auto tf = tripFlightFor(flight);
-    const auto own = state.TripList.last();
+    const auto own = tripStore().TripList.last();
     auto other = std::make_shared<TripObject>();
     other->tripName = QStringLiteral("Other");
-    state.TripList << other;
+    tripStore().TripList << other;
     state.selectedTripFlight = tf;
     open(flight, true);
     state.selTrip = other;  // another screen picked another trip meanwhile
@@ -328,7 +328,7 @@ TEST_F(BookingRows, LocalNoteIsSavedWithTheFlightsOwnTripNotTheSelectedOne) {
     EXPECT_EQ(other->tripid, 0);
 
     // A trip flight no trip of the list holds keeps its note without a trip write.
-    state.TripList.clear();
+    tripStore().TripList.clear();
     detail->saveNotesAction(QStringLiteral("Seat 2A"));
     EXPECT_EQ(tf->ConfNumber, "Seat 2A");
     EXPECT_EQ(flight->notes, "Seat 2A");

@@ -97,7 +97,7 @@ protected:
         auto trip = std::make_shared<jl::TripObject>();
         trip->tripName = QStringLiteral("Trip");
         trip->tripFlights << tf;
-        state.TripList << trip;
+        tripStore().TripList << trip;
         return tf;
     }
 

@@ -23,7 +23,7 @@ class MapPopover : public DetailTest {
 protected:
     void SetUp() override {
         DetailTest::SetUp();
-        ASSERT_TRUE(state.tripStore().tripsTableMigration());
+        ASSERT_TRUE(tripStore().tripsTableMigration());
         DeviceProfile::current().family = DeviceFamily::Tablet;
         window = std::make_unique<ui::Window>(ui::Window::tabletSize());
         root = new ui::ViewController(window.get());
@@ -145,10 +145,10 @@ TEST_F(MapPopover, AddToTripFilesTheFlightAndClosesThePanel) {
     EXPECT_FALSE(panel->tripView()->isVisible());
     EXPECT_FALSE(card->hasAddTripButton());
     EXPECT_EQ(registered, QStringList{"100"});
-    ASSERT_EQ(state.TripList.size(), 1);
-    ASSERT_EQ(state.TripList.first()->tripFlights.size(), 1);
-    EXPECT_EQ(state.TripList.first()->tripName, "Holiday");
-    EXPECT_EQ(state.TripList.first()->tripFlights.first()->qzobj, nullptr);
+    ASSERT_EQ(tripStore().TripList.size(), 1);
+    ASSERT_EQ(tripStore().TripList.first()->tripFlights.size(), 1);
+    EXPECT_EQ(tripStore().TripList.first()->tripName, "Holiday");
+    EXPECT_EQ(tripStore().TripList.first()->tripFlights.first()->qzobj, nullptr);
     delete popover.data();
 
     // The same flight again, into the same trip: refused, then the same ending.
@@ -164,7 +164,7 @@ TEST_F(MapPopover, AddToTripFilesTheFlightAndClosesThePanel) {
     EXPECT_FALSE(panel->tripView()->isVisible());
     EXPECT_FALSE(card->hasAddTripButton());
     EXPECT_EQ(registered, QStringList{"100"});
-    EXPECT_EQ(state.TripList.first()->tripFlights.size(), 1);
+    EXPECT_EQ(tripStore().TripList.first()->tripFlights.size(), 1);
 }
 
 }  // namespace

@@ -174,7 +174,7 @@ TEST_F(Refresh, TheFlightLeavingItsTripBringsBackAddToTrip) {
     open(shown);
     EXPECT_TRUE(detail->isExists());
     EXPECT_FALSE(detail->navigationItem().rightItem);
-    state.TripList.clear();
+    tripStore().TripList.clear();
     serviceAnswers(landed());
     Clock::advance(200);  // past the history cache
     refresh();

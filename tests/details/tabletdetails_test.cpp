@@ -74,7 +74,7 @@ TEST_F(TabletDetailsTest, ToolBarOrders) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        state.TripList.clear();
+        tripStore().TripList.clear();
         state.selectedTripFlight = nullptr;
         state.isFromTrips = false;
         const FlightList flights =
@@ -132,7 +132,7 @@ TEST_F(TabletDetailsTest, RunningPositionsOfTheNotesAndTheAlertRow) {
         SCOPED_TRACE(c.name);
         jl::UserDefaults::standard().removeObject(QStringLiteral("DefaultNotification"));
         if (c.alerts) alertsOn();
-        state.TripList.clear();
+        tripStore().TripList.clear();
         state.selectedTripFlight = nullptr;
         state.isFromTrips = false;
         const auto f = parse(todays()).first();
@@ -158,7 +158,7 @@ TEST_F(TabletDetailsTest, AlertRowOnlyForFlightsThatCanStillChange) {
                           {"A", nullptr, true}, {"S", "L", false},     {"S", "C", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.shown) + "/" + (c.tripAnswer ? c.tripAnswer : "-"));
-        state.TripList.clear();
+        tripStore().TripList.clear();
         state.selectedTripFlight = nullptr;
         state.isFromTrips = false;
         const FlightList flights = parse(todays("501", c.shown) + todays("502", "S", {}, "200"));
@@ -185,7 +185,7 @@ TEST_F(TabletDetailsTest, ConfirmationCardHeightsAndTheRunningPosition) {
         {"AA7Q2K", "", 54, 1019}, {"", "B-1", 51, 1009}, {"AA7Q2K", "B-1", 93, 1063}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.supplier) + "/" + c.booking);
-        state.TripList.clear();
+        tripStore().TripList.clear();
         const auto f = parse(todays()).first();
         auto tf = fromTrips(f);
         tf->airObj = std::make_shared<AirObject>();
@@ -308,7 +308,7 @@ TEST_F(TabletDetailsTest, SavedToTripsSaysSoAndReturnsToTheTrips) {
 // ---------------------------------------------------------------- notes
 
 TEST_F(TabletDetailsTest, ANoteOfATripFlightIsSavedUnderItsOwnTrip) {
-    state.tripStore().tripsTableMigration();
+    tripStore().tripsTableMigration();
     TripsService& trips = services().trips();
     const auto f = parse(todays()).first();
     auto tf = trips.tripFlightFromFlight(f);
@@ -401,7 +401,7 @@ TEST_F(InfoPopOverTest, RowsWebFirstAndTheTripItValueWins) {
     EXPECT_EQ(info->phoneButton()->geometry(), QRect(0, 45, 320, 45));
 
     // An empty TripIt address: no web button, whatever the device entry says.
-    state.TripList.clear();
+    tripStore().TripList.clear();
     info = openInfo([&](TripFlight& tf) {
         tf.reservations = dict("a.com", nullptr);
         tf.airObj = std::make_shared<AirObject>();
@@ -592,7 +592,7 @@ protected:
 TEST_F(TabletRefresh, AnAnswerRebuildsTheScreenAndAFailureSaysSo) {
     const auto f = parse(todays()).first();
     fromTrips(f);
-    state.TripList.clear();  // the flight left the trips meanwhile
+    tripStore().TripList.clear();  // the flight left the trips meanwhile
     show(f, true);
     QScrollArea* column = details->scrollView();
     flightData().setFixture(DetailTest::answerXml(todays("400", "L") + todays("501", "L")));

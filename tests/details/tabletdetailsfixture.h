@@ -68,7 +68,7 @@ protected:
         auto trip = std::make_shared<jl::TripObject>();
         trip->tripName = QStringLiteral("Trip");
         trip->tripFlights << tf;
-        state.TripList << trip;
+        tripStore().TripList << trip;
         state.selectedTripFlight = tf;
         state.selTrip = trip;
         state.isFromTrips = true;

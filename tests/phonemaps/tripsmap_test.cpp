@@ -10,6 +10,7 @@
 #include "screenkit/markers.h"
 #include "screenkit/overlaybuilders.h"
 #include "screenkit/routeviews.h"
+#include "services/trips/tripsservice.h"
 #include "support/appfixture.h"
 #include "trips/tripsmapside.h"
 #include "trips/tripsmapview.h"
@@ -47,10 +48,10 @@ protected:
     }
     std::shared_ptr<TripObject> addTrip(const TripFlightList& flights, bool tripit = false) {
         auto t = std::make_shared<TripObject>();
-        t->tripName = QStringLiteral("Trip %1").arg(state.TripList.size() + 1);
+        t->tripName = QStringLiteral("Trip %1").arg(tripStore().TripList.size() + 1);
         t->tripFlights = flights;
         t->isTripit = tripit;
-        state.TripList.append(t);
+        tripStore().TripList.append(t);
         return t;
     }
     template <typename T>
@@ -75,7 +76,7 @@ TEST_F(TripsMap, OnlyFlightsWithBothAirportsKnownAreDrawn) {
     auto ok2 = tripFlight("LAX", "SFO");
     addTrip({ok1, tripFlight("", "ORD"), ok2});
     addTrip({tripFlight("QQX", "ORD"), tripFlight("ORD", " ")});
-    TripsMapView_4 fourOh(QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
+    TripsMapView_4 fourOh(services().trips(), QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
     fourOh.showFlightPath();
     map::MapView* map = fourOh.TripsMap();
     EXPECT_EQ(annotationsOf<Circle>(map).size(), 4);
@@ -87,7 +88,7 @@ TEST_F(TripsMap, OnlyFlightsWithBothAirportsKnownAreDrawn) {
         EXPECT_FALSE(a->coordinate().latitude == 0 && a->coordinate().longitude == 0)
             << "nothing at 0, 0";
 
-    TripsMapView older(QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
+    TripsMapView older(services().trips(), QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
     ASSERT_NE(older.route(), nullptr) << "drawn at once: there are trips";
     ASSERT_EQ(older.points().size(), 2);
     EXPECT_EQ(older.points()[0]->tfObj, ok1);
@@ -116,7 +117,7 @@ TEST_F(TripsMap, AFlightOlderThanYesterdayIsOlder) {
 TEST_F(TripsMap, ABubbleNamesTheAirportsAndTheFlight) {
     auto noNumber = tripFlight("LAX", "SFO", "");
     addTrip({tripFlight("JFK", "LAX"), noNumber});
-    TripsMapView_4 view(QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
+    TripsMapView_4 view(services().trips(), QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
     view.showFlightPath();
     QStringList texts;
     for (const auto& b : annotationsOf<FlightAnotation>(view.TripsMap())) {
@@ -133,7 +134,7 @@ TEST_F(TripsMap, ABubbleNamesTheAirportsAndTheFlight) {
 TEST_F(TripsMap, EveryBubbleStaysInsideTheMap) {
     addTrip({tripFlight("LAX", "SEA", "1"), tripFlight("SEA", "ORD", "2")});
     addTrip({tripFlight("JFK", "LHR", "3"), tripFlight("LHR", "CDG", "4")});
-    TripsMapView_4 view(QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
+    TripsMapView_4 view(services().trips(), QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
     view.showFlightPath();
     map::MapView* map = view.TripsMap();
     const auto bubbles = annotationsOf<FlightAnotation>(map);
@@ -153,7 +154,7 @@ TEST_F(TripsMap, EveryBubbleStaysInsideTheMap) {
 TEST_F(TripsMap, ATapWithinTwentyPointsOfABubbleStartsTheLookup) {
     auto first = tripFlight("JFK", "LAX");
     addTrip({first, tripFlight("LHR", "CDG")});
-    TripsMapView view(QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
+    TripsMapView view(services().trips(), QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
     view.setTarget(target);
     paint(view.TripsMap());
     ASSERT_EQ(screens.allFlightAnnotations.size(), 2) << "the route view made the bubbles";
@@ -181,7 +182,7 @@ TEST_F(TripsMap, ATappedFlightIsSelectedWithItsOwnTrip) {
     auto tripitFlight = tripFlight("ORD", "DEN", "200");
     auto tripit = addTrip({tripitFlight}, true);
     state.selTrip = local;  // the trip a row tap chose earlier
-    TripsMapView_4 view(QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
+    TripsMapView_4 view(services().trips(), QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
     view.setTarget([&](const std::shared_ptr<TripFlight>& f) {
         // By the time the lookup starts both are set.
         EXPECT_EQ(state.selectedTripFlight, f);
@@ -200,14 +201,14 @@ TEST_F(TripsMap, ATappedFlightIsSelectedWithItsOwnTrip) {
 
 TEST_F(TripsMap, AnEmptyTripListClearsTheMap) {
     addTrip({tripFlight("JFK", "LAX"), tripFlight("LAX", "SFO")});
-    TripsMapView_4 fourOh(QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
+    TripsMapView_4 fourOh(services().trips(), QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
     fourOh.showFlightPath();
     EXPECT_FALSE(fourOh.TripsMap()->overlays().isEmpty());
-    TripsMapView older(QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
+    TripsMapView older(services().trips(), QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
     paint(older.TripsMap());
     ASSERT_FALSE(screens.allFlightAnnotations.isEmpty());
 
-    state.TripList.clear();
+    tripStore().TripList.clear();
     fourOh.showFlightPath();
     EXPECT_TRUE(fourOh.TripsMap()->overlays().isEmpty());
     EXPECT_TRUE(fourOh.TripsMap()->annotations().isEmpty());
@@ -229,7 +230,7 @@ protected:
         toolbar = new ui::View(QRect(0, 372, 320, 44), screen.get());
         ui::setTag(toolbar, TripsMapSide::kToolbarTag);
         screen->show();
-        side = std::make_unique<TripsMapSide>(screen.get(), target);
+        side = std::make_unique<TripsMapSide>(services().trips(), screen.get(), target);
     }
     void TearDown() override {
         side.reset();
@@ -260,7 +261,7 @@ TEST_F(TripsMapFlip, MapFlipsInTheVariantOfTheSystemAndIsMadeOnce) {
     for (const Case c : {Case{4.0, true}, Case{3.1, false}}) {
         SCOPED_TRACE(c.version);
         DeviceProfile::current().systemVersion = c.version;
-        side = std::make_unique<TripsMapSide>(screen.get(), target);
+        side = std::make_unique<TripsMapSide>(services().trips(), screen.get(), target);
         side->tripSegAction(1, table);
         QWidget* map = c.fourOh ? static_cast<QWidget*>(side->mapView_4()) : side->mapView();
         ASSERT_NE(map, nullptr);

@@ -7,6 +7,7 @@
 #include "platform/foundation/userdefaults.h"
 #include "services/calendar/calendarstore.h"
 #include "services/calendar/flightcalendar.h"
+#include "services/trips/tripsservice.h"
 #include "trips/tripfixture.h"
 
 using jl::calendar::CalendarStore;
@@ -170,9 +171,16 @@ protected:
         TripStoreTest::SetUp();
         useKeys();
         jl::AppDelegateState::setShared(&state);  // the zones come from its reference database
-        state.TripList.clear();
+        service = std::make_unique<jl::TripsService>(state);
         exporter = std::make_unique<FlightCalendar>(dir.filePath(QStringLiteral("cal")));
     }
+    void TearDown() override {
+        exporter.reset();
+        service.reset();
+        TripStoreTest::TearDown();
+    }
+    // The trip list the export runs over: the trips service's.
+    jl::TripObjectList& tripList() { return service->store().TripList; }
     QString calendarPath(const QString& folder) const {
         return dir.filePath(QStringLiteral("cal/") + folder);
     }
@@ -184,9 +192,10 @@ protected:
             trips->saveMyFlight(*f, t);
             t->tripFlights << f;
         }
-        state.TripList << t;
+        tripList() << t;
         return t;
     }
+    std::unique_ptr<jl::TripsService> service;
     std::unique_ptr<FlightCalendar> exporter;
 };
 
@@ -205,7 +214,7 @@ TEST_F(FlightExport, SwitchingOnWritesOneEventPerFlightAndOffRemovesThem) {
         addTrip(QStringLiteral("Imported"), true,
                 {flight("LH", "400", "FRA", "JFK", "2026-12-23 10:00:00", "2026-12-23 13:00:00")});
 
-    exporter->exportAll(state);
+    exporter->exportAll(*service);
     EXPECT_TRUE(icsFiles(calendarPath(QStringLiteral("a"))).isEmpty());
     EXPECT_EQ(icsFiles(calendarPath(QStringLiteral("b"))).size(), 3);
     EXPECT_TRUE(imported->tripFlights[0]->CalenadrIdentifier.isEmpty());
@@ -220,19 +229,19 @@ TEST_F(FlightExport, SwitchingOnWritesOneEventPerFlightAndOffRemovesThem) {
     EXPECT_EQ(event->startZone, QStringLiteral("Asia/Calcutta"));
     EXPECT_EQ(event->start, wallUtc(2026, 12, 15, 9, 30));
     // On again (without off): the same events, not a second set.
-    exporter->exportAll(state);
+    exporter->exportAll(*service);
     EXPECT_EQ(icsFiles(calendarPath(QStringLiteral("b"))).size(), 3);
     EXPECT_FALSE(first->CalenadrIdentifier.isEmpty()) << "identifiers are kept";
 
     // The list rebuilt from the store (which keeps no identifier) finds every event.
     const auto tripitTrip = imported;
-    trips->populateTripList();
-    state.TripList << tripitTrip;
-    exporter->exportAll(state);
+    service->reload();
+    tripList() << tripitTrip;
+    exporter->exportAll(*service);
     EXPECT_EQ(icsFiles(calendarPath(QStringLiteral("b"))).size(), 3);
-    exporter->removeAll(state);
+    exporter->removeAll(*service);
     EXPECT_TRUE(icsFiles(calendarPath(QStringLiteral("b"))).isEmpty());
-    exporter->removeAll(state);  // the events are gone: no error
+    exporter->removeAll(*service);  // the events are gone: no error
     (void)work;
 }
 

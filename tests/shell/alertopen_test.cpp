@@ -27,20 +27,21 @@ protected:
     void SetUp() override {
         Fixture::SetUp();
         alerts.setIsActive([] { return false; });
+        alerts.setTrips(&this->services().trips());
         alerts.setTripFlightOpener(alertTripFlightOpener([this]() -> ui::ViewController* {
             return this->window ? this->window->rootViewController() : nullptr;
         }));
     }
     // The tracking id of the first trip's first flight, as the alert server knows it.
     QString firstTrackingId() {
-        auto f = this->state.TripList.value(0)->tripFlights.value(0);
+        auto f = this->tripStore().TripList.value(0)->tripFlights.value(0);
         f->updateTrackingId();
         return f->trackingId;
     }
     // What the trips hold: "trip: number ..." for each trip.
-    QStringList tripsShown() const {
+    QStringList tripsShown() {
         QStringList out;
-        for (const auto& t : this->state.TripList) {
+        for (const auto& t : this->tripStore().TripList) {
             QStringList numbers;
             for (const auto& f : t->tripFlights) numbers << f->FlightNumber;
             out << t->tripName + ": " + numbers.join(' ');
@@ -56,7 +57,7 @@ class TabletAlert : public AlertOpens<TabletTest> {
 protected:
     void SetUp() override {
         AlertOpens::SetUp();
-        ASSERT_TRUE(state.tripStore().tripsTableMigration());
+        ASSERT_TRUE(tripStore().tripsTableMigration());
         screens.IsNetWork = true;  // the pane with its map
         auto f = std::make_shared<TripFlight>();
         f->AirlineCode = "AA";
@@ -73,9 +74,9 @@ protected:
         trip->Status = kTripStatusAdded;
         trip->tripFlights << f;
         trip->startdate = f->DepartureDate;
-        state.tripStore().SaveTrip(trip);
-        state.tripStore().saveMyFlight(*f, trip);
-        state.tripStore().populateTripList();
+        tripStore().SaveTrip(trip);
+        tripStore().saveMyFlight(*f, trip);
+        tripStore().populateTripList();
         if (!server) startStandin();
         flightData().setMode(standin::FlightDataService::Mode::Fixture);
         flightData().setFixture(DetailTest::answerXml(DetailTest::todaysFlight()));
@@ -130,7 +131,7 @@ TEST_F(TabletAlert, OpensTheFlightsDetailOnTheRightPaneFromWhereverItStands) {
     EXPECT_EQ(stack(right()), (QStringList{"RightViewController", "JetloreDetails"}));
     EXPECT_TRUE(state.viewTrackingId.isEmpty());
     EXPECT_EQ(tripsShown(), trips);
-    state.tripStore().populateTripList();
+    tripStore().populateTripList();
     EXPECT_EQ(tripsShown(), trips) << "the stored trips too";
 }
 

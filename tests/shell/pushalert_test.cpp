@@ -11,6 +11,8 @@
 #include "platform/ui/viewcontroller.h"
 #include "platform/ui/window.h"
 #include "services/alerts/alertservices.h"
+#include "services/services.h"
+#include "services/trips/tripsservice.h"
 #include "shell/appdelegate.h"
 #include "support/appfixture.h"
 
@@ -51,6 +53,7 @@ protected:
             opened << trip->tripName + ":" + f->FlightNumber;
         });
         delegate->setDetailServices(services);
+        services->setTrips(&delegate->services().trips());
         auto trip = std::make_shared<TripObject>();
         trip->tripName = "Spring";
         for (const char* n : {"100", "200", "100"}) {
@@ -64,7 +67,7 @@ protected:
             f->flightPlenkoid = QString("O-%1").arg(trip->tripFlights.size());
             trip->tripFlights << f;
         }
-        delegate->TripList << trip;
+        delegate->services().trips().store().TripList << trip;
     }
     void TearDown() override {
         ui::AlertView::dismissAll();
@@ -99,7 +102,8 @@ TEST_F(IncomingAlert, ActiveOffersTheFlightAndViewOpensByObjectThenTrackingId) {
     EXPECT_TRUE(delegate->viewTrackingId.isEmpty());
     EXPECT_TRUE(delegate->flightobjectid.isEmpty());
     EXPECT_TRUE(delegate->updateWithOutCache);
-    EXPECT_EQ(delegate->selectedTripFlight, delegate->TripList[0]->tripFlights[0]);
+    EXPECT_EQ(delegate->selectedTripFlight,
+              delegate->services().trips().trips()[0]->tripFlights[0]);
 }
 
 TEST_F(IncomingAlert, InactiveOpensAtOnceAndUnknownOrMissingIdsOpenNothing) {

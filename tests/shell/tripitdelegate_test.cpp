@@ -70,7 +70,7 @@ protected:
     }
     QStringList tripItTrips() {
         QStringList out;
-        for (const auto& t : AppDelegateState::shared().TripList)
+        for (const auto& t : delegate->services().trips().trips())
             if (t->isTripit) out << t->tripName;
         return out;
     }
@@ -130,7 +130,7 @@ TEST_F(TripItDelegate, SigningInImportsTheTripsIntoTheList) {
 TEST_F(TripItDelegate, DeletingATripItFlightDeletesItAtTripIt) {
     signIn();
     ASSERT_TRUE(runMainLoopUntil([&] { return tripItTrips().size() == 2; }, 10));
-    const auto list = AppDelegateState::shared().TripList;
+    const auto list = delegate->services().trips().trips();
     std::shared_ptr<TripObject> boston, denver;
     for (const auto& t : list) (t->tripName == "Boston Conference" ? boston : denver) = t;
     ASSERT_TRUE(boston && denver);
@@ -151,12 +151,12 @@ TEST_F(TripItDelegate, DeletingATripItFlightDeletesItAtTripIt) {
     std::sort(deletes.begin(), deletes.end());
     EXPECT_EQ(deletes, (std::vector<std::string>{"air/8201", "segment/9304"}));
 
-    AppDelegateState::shared().tripStore().populateTripList();
+    delegate->services().trips().store().populateTripList();
     EXPECT_TRUE(tripItTrips().isEmpty()) << tripItTrips().join(", ").toStdString();
     trips->syncWithTripIt();
     ASSERT_TRUE(runMainLoopUntil([&] { return !trips->tripIt().isImporting(); }, 10));
     ASSERT_EQ(tripItTrips(), QStringList({"Family in Denver"}));
-    EXPECT_EQ(AppDelegateState::shared().TripList.last()->tripFlights.size(), 2);
+    EXPECT_EQ(delegate->services().trips().trips().last()->tripFlights.size(), 2);
 }
 
 }  // namespace

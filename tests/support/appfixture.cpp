@@ -9,6 +9,7 @@
 #include "platform/foundation/paths.h"
 #include "platform/foundation/strings.h"
 #include "platform/ui/alertview.h"
+#include "services/trips/tripsservice.h"
 
 namespace jltest {
 
@@ -79,6 +80,8 @@ void AppTest::TearDown() {
         qunsetenv("TZ");
     tzset();
 }
+
+jl::TripStore& AppTest::tripStore() { return services().trips().store(); }
 
 jl::Services& AppTest::services() {
     if (!services_) services_ = std::make_unique<jl::Services>(state, nullptr, &recents);

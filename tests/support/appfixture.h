@@ -10,6 +10,7 @@
 #include "core/appstate.h"
 #include "core/localstore.h"
 #include "core/recents.h"
+#include "core/tripstore.h"
 #include "screenkit/screenstate.h"
 #include "services/services.h"
 #include "support/testsupport.h"
@@ -45,6 +46,8 @@ protected:
     // The services over `state` that the test's screens are handed (made on
     // first use, as the shell makes them).
     jl::Services& services();
+    // The trips service's store, which holds the trip list (TripList).
+    jl::TripStore& tripStore();
 
     QTemporaryDir dir;
     jl::LocalStore store;

@@ -21,7 +21,7 @@ class TripsPane : public TabletTest {
 protected:
     void SetUp() override {
         TabletTest::SetUp();
-        ASSERT_TRUE(state.tripStore().tripsTableMigration());
+        ASSERT_TRUE(tripStore().tripsTableMigration());
         screens.IsNetWork = true;
         auto& alerts = trips::AlertHooks::shared();
         savedAlerts_ = alerts;
@@ -62,9 +62,9 @@ protected:
         trip->tripFlights = flights;
         TripStore::sortFlights(trip->tripFlights);
         trip->startdate = trip->tripFlights.first()->DepartureDate;
-        state.tripStore().SaveTrip(trip);
-        for (const auto& f : flights) state.tripStore().saveMyFlight(*f, trip);
-        state.tripStore().populateTripList();
+        tripStore().SaveTrip(trip);
+        for (const auto& f : flights) tripStore().saveMyFlight(*f, trip);
+        tripStore().populateTripList();
         return trip;
     }
 
@@ -294,7 +294,7 @@ TEST_F(TripsPane, LookupOpensTheDetailOrTheLegsAndIgnoresOtherAnswers) {
     EXPECT_EQ(pane()->loadingView(), nullptr);
     EXPECT_FALSE(pane()->selectedIndexPath().has_value());
     // The answer was written into the trip flight.
-    EXPECT_NE(state.TripList.first()->tripFlights.first()->qzobj, nullptr);
+    EXPECT_NE(tripStore().TripList.first()->tripFlights.first()->qzobj, nullptr);
     // Back on the pane: nothing selected, the pane no longer above a detail.
     right()->popToRootViewControllerAnimated(false);
     settle();
@@ -307,7 +307,7 @@ TEST_F(TripsPane, LookupOpensTheDetailOrTheLegsAndIgnoresOtherAnswers) {
     tapAndWait(0, 0);
     EXPECT_EQ(stack(right()), (QStringList{"RightViewController", "ByFlightMapView_4"}));
     EXPECT_EQ(screenClassName(left()->topViewController()), "QZListFlightsIPad");
-    auto t = state.TripList.first()->tripFlights.first();
+    auto t = tripStore().TripList.first()->tripFlights.first();
     EXPECT_EQ(t->AirportCode, "BOS");
     EXPECT_EQ(t->DAirportCode, "SFO");
 }
@@ -338,10 +338,10 @@ TEST_F(TripsPane, SwipeDeleteAsksForTrackedFlightsAndRedrawsTheMap) {
     pane()->commitEditingStyle(table, ui::EditingStyle::Delete, {0, 0});
     settle();
     EXPECT_TRUE(alertMessages().isEmpty());
-    EXPECT_TRUE(state.TripList.isEmpty());
+    EXPECT_TRUE(tripStore().TripList.isEmpty());
     EXPECT_EQ(map->overlay_map()->_points.size(), 0);
-    state.tripStore().populateTripList();
-    EXPECT_TRUE(state.TripList.isEmpty()) << "the trip is gone from the store too";
+    tripStore().populateTripList();
+    EXPECT_TRUE(tripStore().TripList.isEmpty()) << "the trip is gone from the store too";
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/window.h"
+#include "services/services.h"
+#include "services/trips/tripsservice.h"
 #include "shell/appdelegate.h"
 #include "support/appfixture.h"
 
@@ -43,15 +45,17 @@ TEST_F(TripLaunch, BothFamiliesStartWithTheEarlierTripsMoved) {
             d = std::make_unique<AppDelegate_iPhone>();
         ASSERT_TRUE(d->didFinishLaunchingWithOptions(LaunchOptions()));
 
-        ASSERT_EQ(d->TripList.size(), 2) << "the trip without flights is not listed";
-        for (const auto& t : d->TripList) {
+        const auto& listed = d->services().trips().trips();
+        ASSERT_EQ(listed.size(), 2) << "the trip without flights is not listed";
+        for (const auto& t : listed) {
             EXPECT_EQ(t->Status, kTripStatusAdded);
             ASSERT_EQ(t->tripFlights.size(), 2);
             EXPECT_LT(t->tripFlights[0]->DepartureDate, t->tripFlights[1]->DepartureDate);
             EXPECT_GT(t->tripFlights[0]->rowId, 0);
         }
         EXPECT_FALSE(sql::hasTable(d->database(), "Trips"));
-        EXPECT_EQ(&d->tripStore(), &AppDelegateState::shared().tripStore());
+        EXPECT_EQ(d->trips().tripStore(), &d->services().trips().store())
+            << "the start-up steps ran on the trips service's store";
         d.reset();
     }
 }

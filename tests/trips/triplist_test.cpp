@@ -183,10 +183,10 @@ TEST_F(TripList, DeletedTripsAndFlightsAreLeftOut) {
     trips->saveMyFlight(*d, emptied);
 
     trips->populateTripList();
-    ASSERT_EQ(state.TripList.size(), 1);
-    EXPECT_EQ(state.TripList[0]->tripName, "kept");
-    ASSERT_EQ(state.TripList[0]->tripFlights.size(), 1);
-    EXPECT_EQ(state.TripList[0]->tripFlights[0]->FlightNumber, "1");
+    ASSERT_EQ(trips->TripList.size(), 1);
+    EXPECT_EQ(trips->TripList[0]->tripName, "kept");
+    ASSERT_EQ(trips->TripList[0]->tripFlights.size(), 1);
+    EXPECT_EQ(trips->TripList[0]->tripFlights[0]->FlightNumber, "1");
 
     // The pickers' list: the emptied trip goes from the store as well.
     const TripObjectList names = trips->loadTripNames();
@@ -210,7 +210,7 @@ TEST_F(TripList, ObjectRowsJoinByServiceOrLocalIdAndNullNeverJoins) {
     insertObject(999, "T-405", objectOf({basicFlight("13", "2011-05-04")}));  // matches nothing
 
     trips->populateTripList();
-    ASSERT_EQ(state.TripList.size(), 2);
+    ASSERT_EQ(trips->TripList.size(), 2);
     ASSERT_TRUE(listed("synced"));
     ASSERT_TRUE(listed("local"));
     ASSERT_EQ(listed("synced")->tripFlights.size(), 1);
@@ -227,9 +227,9 @@ TEST_F(TripList, TripWithoutServiceIdDoesNotCollectRowsWithoutOne) {
     trips->saveMyFlight(*f, other);
     insertObject(0, nullptr, objectOf({basicFlight("12", "2011-05-03")}));
     trips->populateTripList();
-    ASSERT_EQ(state.TripList.size(), 1);
-    EXPECT_EQ(state.TripList[0]->tripName, "other");
-    EXPECT_EQ(state.TripList[0]->tripFlights.size(), 1);
+    ASSERT_EQ(trips->TripList.size(), 1);
+    EXPECT_EQ(trips->TripList[0]->tripName, "other");
+    EXPECT_EQ(trips->TripList[0]->tripFlights.size(), 1);
     (void)local;
 }
 
@@ -327,11 +327,11 @@ TEST_F(TripList, TripsByStartDateAndFlightsByDeparture) {
     trips->saveMyFlight(*f2, late);
     trips->saveMyFlight(*f3, early);
     trips->populateTripList();
-    ASSERT_EQ(state.TripList.size(), 2);
-    EXPECT_EQ(state.TripList[0]->tripName, "early");
-    EXPECT_EQ(state.TripList[1]->tripName, "late");
-    EXPECT_EQ(state.TripList[1]->tripFlights[0]->FlightNumber, "2");
-    EXPECT_EQ(state.TripList[1]->startdate, f2->DepartureDate);
+    ASSERT_EQ(trips->TripList.size(), 2);
+    EXPECT_EQ(trips->TripList[0]->tripName, "early");
+    EXPECT_EQ(trips->TripList[1]->tripName, "late");
+    EXPECT_EQ(trips->TripList[1]->tripFlights[0]->FlightNumber, "2");
+    EXPECT_EQ(trips->TripList[1]->startdate, f2->DepartureDate);
 }
 
 // A rebuild shows what the rows hold now; unchanged rows give the same records.
@@ -344,7 +344,7 @@ TEST_F(TripList, RebuildReadsChangedRowsAgain) {
         trips->saveMyFlight(*f, trip);
     }
     trips->populateTripList();
-    const TripFlightList first = state.TripList.at(0)->tripFlights;
+    const TripFlightList first = trips->TripList.at(0)->tripFlights;
     ASSERT_EQ(first.size(), 2);
 
     // An edit made in place on one list's record (as a screen may) is not stored.
@@ -354,7 +354,7 @@ TEST_F(TripList, RebuildReadsChangedRowsAgain) {
     first[1]->qzobj->DepartureGate = QStringLiteral("44");
     trips->saveMyFlight(*first[1], trip);
     trips->populateTripList();
-    const TripFlightList second = state.TripList.at(0)->tripFlights;
+    const TripFlightList second = trips->TripList.at(0)->tripFlights;
     ASSERT_EQ(second.size(), 2);
     EXPECT_NE(second[0], first[0]) << "flights are new objects at each build";
     ASSERT_TRUE(second[0]->qzobj);
@@ -380,15 +380,15 @@ TEST_F(TripList, KeptReadsSeeNewRowsFinishAndFollowTheDatabase) {
     trips->saveMyFlight(
         *flight("JL", "1", "NRT", "SFO", "2011-03-02 09:00:00", "2011-03-02 19:00:00"), trip);
     trips->populateTripList();
-    ASSERT_EQ(state.TripList.size(), 1);
+    ASSERT_EQ(trips->TripList.size(), 1);
     EXPECT_EQ(busyStatements(db()), 0);
 
     trips->saveMyFlight(
         *flight("JL", "2", "NRT", "SFO", "2011-03-03 09:00:00", "2011-03-03 19:00:00"),
         newTrip("two"));
     trips->populateTripList();
-    ASSERT_EQ(state.TripList.size(), 2);
-    EXPECT_EQ(state.TripList.at(0)->tripFlights.size() + state.TripList.at(1)->tripFlights.size(),
+    ASSERT_EQ(trips->TripList.size(), 2);
+    EXPECT_EQ(trips->TripList.at(0)->tripFlights.size() + trips->TripList.at(1)->tripFlights.size(),
               2);
     EXPECT_EQ(busyStatements(db()), 0);
 
@@ -396,24 +396,24 @@ TEST_F(TripList, KeptReadsSeeNewRowsFinishAndFollowTheDatabase) {
     trips->setDatabase(other.handle());
     ASSERT_TRUE(trips->tripsTableMigration());
     trips->populateTripList();
-    EXPECT_TRUE(state.TripList.isEmpty()) << "the former database was read";
+    EXPECT_TRUE(trips->TripList.isEmpty()) << "the former database was read";
     trips->setDatabase(nullptr);
 }
 
-// The launch steps of the delegate's trip services reach the shared state's store.
-TEST_F(TripList, TripServicesHandTheLaunchStepsToTheSharedStore) {
+// The launch steps of the delegate's trip services reach the store handed to
+// them; without one they touch nothing.
+TEST_F(TripList, TripServicesHandTheLaunchStepsToTheirStore) {
     auto trip = newTrip("t");
     auto a = flight("JL", "1", "NRT", "SFO", "2011-03-02 09:00:00", "2011-03-02 19:00:00");
     trips->saveMyFlight(*a, trip);
-    AppDelegateState* previous = &AppDelegateState::shared();
-    AppDelegateState::setShared(&state);
     TripServices services;
+    services.deleteSegmentFlights(a->rowId);
+    services.setTripStore(trips.get());
     services.populateTripList();
-    EXPECT_EQ(state.TripList.size(), 1);
+    EXPECT_EQ(trips->TripList.size(), 1) << "the row stayed while no store was handed";
     services.deleteSegmentFlights(a->rowId);
     services.populateTripList();
-    EXPECT_TRUE(state.TripList.isEmpty());
-    AppDelegateState::setShared(previous);
+    EXPECT_TRUE(trips->TripList.isEmpty());
 }
 
 TEST_F(TripList, MissingTripTablesKeepTheListAsItWas) {
@@ -422,10 +422,10 @@ TEST_F(TripList, MissingTripTablesKeepTheListAsItWas) {
     t->tripName = QStringLiteral("in memory");
     t->tripFlights.append(
         flight("JL", "1", "NRT", "SFO", "2011-03-02 09:00:00", "2011-03-02 19:00:00"));
-    state.TripList = {t};
+    trips->TripList = {t};
     trips->populateTripList();
-    ASSERT_EQ(state.TripList.size(), 1);
-    EXPECT_EQ(state.TripList[0], t);
+    ASSERT_EQ(trips->TripList.size(), 1);
+    EXPECT_EQ(trips->TripList[0], t);
 }
 
 // ---- TripIt trips ------------------------------------------------------------------------
@@ -543,7 +543,7 @@ TEST_F(TripList, UnreadableArchivesGiveNoFlights) {
     s2.bindInt(1, trip->tripid).bindBlob(2, KeyedArchiver::archivedData(object));
     ASSERT_EQ(s2.step(), SQLITE_DONE);
     trips->populateTripList();
-    EXPECT_TRUE(state.TripList.isEmpty());
+    EXPECT_TRUE(trips->TripList.isEmpty());
 }
 
 }  // namespace

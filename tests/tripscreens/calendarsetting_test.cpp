@@ -42,7 +42,7 @@ protected:
     }
 
     jl::CalendarSettingView* open() {
-        screen = new jl::CalendarSettingView(exporter.get());
+        screen = new jl::CalendarSettingView(services().trips(), exporter.get());
         show(screen);
         QCoreApplication::processEvents();
         return screen;
@@ -84,7 +84,7 @@ TEST_F(CalendarSettingTest, TheSwitchExportsOwnTripsToTheChosenCalendarAndRemove
     EXPECT_EQ(events("a-readonly"), 0);
     // The store keeps no identifier with a flight: a rebuilt list still finds
     // every event.
-    state.tripStore().populateTripList();
+    tripStore().populateTripList();
     auto* home = table->cellForRowAtIndexPath({0, 1});
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->accessoryType(), jl::ui::TableViewCell::AccessoryType::Checkmark);
@@ -134,7 +134,7 @@ TEST_F(CalendarSettingTest, FilingAFlightMakesItsEventAndTheIdentifierIsKept) {
     auto saved = std::make_unique<FlightCalendar>();
     jl::trips::CalendarExport::setShared(std::move(saved));
     auto flight = tripFlight("20", "2011-06-20 09:00:00", "2011-06-20 12:00:00");
-    EXPECT_EQ(jl::trips::fileIntoNewTrip(state, "Trip", flight, nullptr),
+    EXPECT_EQ(jl::trips::fileIntoNewTrip(tripStore(), "Trip", flight, nullptr),
               jl::trips::FileResult::Saved);
     jl::trips::CalendarExport::setShared(nullptr);
     ASSERT_FALSE(flight->CalenadrIdentifier.isEmpty());

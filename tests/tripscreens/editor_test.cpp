@@ -111,8 +111,8 @@ TEST_F(Editor, SavingIntoANewTripStoresItAndClosesTheEditor) {
     EXPECT_EQ(editor->save(), "");
     EXPECT_EQ(toldOpener, 1);
     EXPECT_EQ(opener->modalViewController(), nullptr);
-    ASSERT_EQ(state.TripList.size(), 1);
-    const auto trip = state.TripList.first();
+    ASSERT_EQ(tripStore().TripList.size(), 1);
+    const auto trip = tripStore().TripList.first();
     EXPECT_EQ(trip->tripName, "Rome");
     EXPECT_EQ(status("PLENKOTRIPS", "TRIPID", trip->tripid), kTripStatusAdded);
     EXPECT_EQ(status("PLENKOOBJECTS", "Objectid", trip->tripFlights.first()->rowId),
@@ -127,19 +127,19 @@ TEST_F(Editor, TheSameNumberOnAnotherDayIsAcceptedAndASyncedTripStaysInStep) {
                   kTripStatusInStep);
     openEditor();
     fillAll("100", "2011-06-27 08:00:00");
-    editor->DisplaynameInTable(QString(), state.tripStore().loadTripNames().first());
+    editor->DisplaynameInTable(QString(), tripStore().loadTripNames().first());
     EXPECT_TRUE(editor->isFromExist());
     EXPECT_EQ(editor->save(), "");
     EXPECT_EQ(status("PLENKOTRIPS", "TRIPID", trip->tripid), kTripStatusInStep);
-    state.tripStore().populateTripList();
-    EXPECT_EQ(state.TripList.first()->tripFlights.size(), 2);
+    tripStore().populateTripList();
+    EXPECT_EQ(tripStore().TripList.first()->tripFlights.size(), 2);
 }
 
 TEST_F(Editor, TheSameFlightAgainIsRefusedAndClosesThePhoneEditor) {
     storeTrip("Work", {tripFlight("100", "2011-06-20 08:00:00", "2011-06-20 11:00:00")});
     openEditor();
     fillAll("100", "2011-06-20 08:00:00");
-    editor->DisplaynameInTable(QString(), state.tripStore().loadTripNames().first());
+    editor->DisplaynameInTable(QString(), tripStore().loadTripNames().first());
     EXPECT_EQ(editor->save(), "Alreadyaddedtrip");
     EXPECT_EQ(objectRows(), 1);
     EXPECT_EQ(opener->modalViewController(), nullptr);

@@ -66,10 +66,10 @@ TEST_F(EndToEnd, FindFileListTapAndDelete) {
     // Deleted.
     nav->popToRootViewControllerAnimated(false);
     trips->commitEditingStyle(trips->tripsTableView(), ui::EditingStyle::Delete, {0, 0});
-    EXPECT_TRUE(state.TripList.isEmpty());
+    EXPECT_TRUE(tripStore().TripList.isEmpty());
     EXPECT_EQ(objectRows(), 0);
-    state.tripStore().populateTripList();
-    EXPECT_TRUE(state.TripList.isEmpty());
+    tripStore().populateTripList();
+    EXPECT_TRUE(tripStore().TripList.isEmpty());
 }
 
 namespace {

@@ -52,14 +52,14 @@ TEST_F(Lookup, EachDepartureDayGoesOutInItsForm) {
         auto f = tripFlight("100", c.departs, c.departs);
         f->AirlineCode = "A&B";
         f->FlightHistoryId = c.historyId;
-        state.TripList.clear();
+        tripStore().TripList.clear();
         auto trip = std::make_shared<TripObject>();
         trip->tripName = "T";
         trip->tripFlights << f;
-        state.TripList << trip;
+        tripStore().TripList << trip;
         if (!trips) openTrips();
         if (trips->modalViewController()) trips->dismissModalViewControllerAnimated(false);
-        state.TripList = {trip};  // the list as the screen shows it, history id included
+        tripStore().TripList = {trip};  // the list as the screen shows it, history id included
         trips->reloadTripsData();
         ui::AlertView::dismissAll();
         state.updateWithOutCache = true;
@@ -87,7 +87,7 @@ TEST_F(Lookup, AnOldFlightWithAStoredAnswerOpensItWithoutAQuery) {
     storeTrip("Old", {f});
     openTrips();
     trips->dismissModalViewControllerAnimated(false);
-    state.TripList.first()->tripFlights.first()->qzobj = answer;
+    tripStore().TripList.first()->tripFlights.first()->qzobj = answer;
     tapAndWait(0, 0);
     EXPECT_EQ(alertMessages(), QStringList{"Statusolderflights"});
     auto* detail = qobject_cast<QZDetailStatusViewController*>(nav->topViewController());
@@ -148,7 +148,7 @@ TEST_F(Lookup, AnswersAreRoutedByWhatTheyHold) {
         storeTrip(c.name, {tripFlight("100", "2011-06-15 16:00:00", "2011-06-15 19:10:00")});
         openTrips();
         trips->dismissModalViewControllerAnimated(false);
-        auto listed = state.TripList.first()->tripFlights.first();
+        auto listed = tripStore().TripList.first()->tripFlights.first();
         tapAndWait(0, 0);
         EXPECT_EQ(alertMessages(), c.alert ? QStringList{c.alert} : QStringList{});
         EXPECT_EQ(qobject_cast<QZDetailStatusViewController*>(nav->topViewController()) != nullptr,
@@ -171,7 +171,7 @@ TEST_F(Lookup, ANumberlessSingleAnswerChangesNothing) {
     storeTrip("T", {f});
     openTrips();
     trips->dismissModalViewControllerAnimated(false);
-    auto listed = state.TripList.first()->tripFlights.first();
+    auto listed = tripStore().TripList.first()->tripFlights.first();
     const QDateTime dep = listed->DepartureDate;
     tapAndWait(0, 0);
     EXPECT_EQ(alertMessages(), QStringList{"NoFlightsFound"});
@@ -182,8 +182,9 @@ TEST_F(Lookup, ANumberlessSingleAnswerChangesNothing) {
     EXPECT_TRUE(listed->isFirstTimeUpdated.isEmpty());
     EXPECT_FALSE(UserDefaults::standard().hasKey("isDatabaseQuery") &&
                  UserDefaults::standard().stringForKey("isDatabaseQuery") != "yes");
-    state.tripStore().populateTripList();
-    EXPECT_EQ(state.TripList.first()->tripFlights.first()->DAirportCode, "LAX") << "nothing stored";
+    tripStore().populateTripList();
+    EXPECT_EQ(tripStore().TripList.first()->tripFlights.first()->DAirportCode, "LAX")
+        << "nothing stored";
 }
 
 TEST_F(Lookup, TheFirstAnswerIsStoredOnceAsAChange) {
@@ -196,10 +197,10 @@ TEST_F(Lookup, TheFirstAnswerIsStoredOnceAsAChange) {
         sql::Statement s(state.database(), "update PLENKOOBJECTS set Status=0");
         s.step();
     }
-    state.tripStore().populateTripList();
+    tripStore().populateTripList();
     openTrips();
     trips->dismissModalViewControllerAnimated(false);
-    auto listed = state.TripList.first()->tripFlights.first();
+    auto listed = tripStore().TripList.first()->tripFlights.first();
     ASSERT_EQ(listed->Status, kTripStatusInStep);
     UserDefaults::standard().removeObject("isDatabaseQuery");
     tapAndWait(0, 0);
@@ -243,7 +244,7 @@ TEST_F(Lookup, AFlightNotYetSentStaysAdded) {
     storeTrip("T", {tripFlight("100", "2011-06-15 16:00:00", "2011-06-15 19:10:00")});
     openTrips();
     trips->dismissModalViewControllerAnimated(false);
-    auto listed = state.TripList.first()->tripFlights.first();
+    auto listed = tripStore().TripList.first()->tripFlights.first();
     ASSERT_EQ(listed->Status, kTripStatusAdded);
     tapAndWait(0, 0);
     EXPECT_EQ(listed->isFirstTimeUpdated, "YES");

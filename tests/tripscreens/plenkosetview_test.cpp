@@ -62,7 +62,7 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         openStore();
-        ASSERT_TRUE(state.tripStore().tripsTableMigration());
+        ASSERT_TRUE(tripStore().tripsTableMigration());
         UserDefaults::setStandardPath(dir.filePath("defaults.ini"));
         SecretStore::shared().setBackend(SecretStore::Backend::File);
         service.oauth().addAccount("ann@example.com", "pw");
@@ -157,7 +157,7 @@ TEST_F(AccountScreen, LocalChecksComeInTheirOrder) {
 
 TEST_F(AccountScreen, SignInRemovesServiceTripsThenSyncsASecondLater) {
     // A trip the service had sent before, and one made on this device only.
-    TripStore& trips = state.tripStore();
+    TripStore& trips = tripStore();
     auto local = std::make_shared<TripObject>();
     local->tripName = "Mine";
     local->Status = kTripStatusAdded;

@@ -26,7 +26,7 @@ protected:
         // locale the suite runs under (scripts/test runs it again under a German one).
         savedLocale_ = QLocale();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        ASSERT_TRUE(state.tripStore().tripsTableMigration());
+        ASSERT_TRUE(tripStore().tripsTableMigration());
         jl::UserDefaults::standard().removeObject(QStringLiteral("isDatabaseQuery"));
         auto& alerts = jl::trips::AlertHooks::shared();
         savedAlerts_ = alerts;
@@ -81,9 +81,9 @@ protected:
         for (const auto& f : flights) trip->tripFlights << f;
         jl::TripStore::sortFlights(trip->tripFlights);
         if (!flights.isEmpty()) trip->startdate = trip->tripFlights.first()->DepartureDate;
-        state.tripStore().SaveTrip(trip);
-        for (const auto& f : flights) state.tripStore().saveMyFlight(*f, trip);
-        state.tripStore().populateTripList();
+        tripStore().SaveTrip(trip);
+        for (const auto& f : flights) tripStore().saveMyFlight(*f, trip);
+        tripStore().populateTripList();
         return trip;
     }
 
@@ -94,7 +94,7 @@ protected:
         trip->tripName = name;
         trip->isTripit = true;
         trip->tripFlights = flights;
-        state.TripList << trip;
+        tripStore().TripList << trip;
         return trip;
     }
 

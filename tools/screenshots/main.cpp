@@ -18,6 +18,7 @@
 #include "platform/ui/view.h"
 #include "services.h"
 #include "services/services.h"
+#include "services/trips/tripsservice.h"
 #include "shots.h"
 #include "standin.h"
 
@@ -49,6 +50,8 @@ Services& Env::services() {
     if (!services_) services_ = std::make_unique<Services>(state_);
     return *services_;
 }
+
+TripStore& Env::tripStore() { return services().trips().store(); }
 
 Env::~Env() {
     ui::AlertView::dismissAll();

@@ -19,7 +19,8 @@
 
 namespace jl {
 class Services;
-}
+class TripStore;
+}  // namespace jl
 
 namespace jl::standin {
 class Server;
@@ -55,6 +56,8 @@ public:
     AppDelegateState& state() { return state_; }
     // The services the shot's screens are handed (made on first use).
     Services& services();
+    // The trips service's store and its TripList.
+    TripStore& tripStore();
     bool isTablet() const { return tablet_; }
 
 private:

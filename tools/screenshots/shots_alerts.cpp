@@ -5,6 +5,7 @@
 
 #include "core/flightobject.h"
 #include "core/tripmodel.h"
+#include "core/tripstore.h"
 #include "details/alerts/notificationsettings.h"
 #include "details/qzdetailstatusviewcontroller.h"
 #include "platform/foundation/deployment.h"
@@ -60,7 +61,7 @@ jl::QZDetailStatusViewController* tripFlightScreen(jl::shots::Env& env, bool tra
     auto trip = std::make_shared<jl::TripObject>();
     trip->tripName = QStringLiteral("West coast");
     trip->tripFlights << tf;
-    state.TripList << trip;
+    env.tripStore().TripList << trip;
     state.selectedTripFlight = tf;
     state.selTrip = trip;
     state.isFromTrips = true;

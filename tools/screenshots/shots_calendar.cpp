@@ -4,6 +4,7 @@
 
 #include "platform/foundation/paths.h"
 #include "platform/foundation/userdefaults.h"
+#include "services/services.h"
 #include "shots.h"
 #include "trips/calendarsettingview.h"
 
@@ -25,13 +26,13 @@ JL_SHOT("phone-CalendarSettingView", 4.2) {
     jl::UserDefaults::standard().setBool(QStringLiteral("CalendarSync"), true);
     jl::UserDefaults::standard().setString(QStringLiteral("ChooseCalendar"),
                                            QStringLiteral("Travel"));
-    env.showInNavigation(new jl::CalendarSettingView);
+    env.showInNavigation(new jl::CalendarSettingView(env.services().trips()));
     env.settle(200);
     return env.window();
 }
 
 JL_SHOT("phone-CalendarSettingView-off", 4.2) {
-    env.showInNavigation(new jl::CalendarSettingView);
+    env.showInNavigation(new jl::CalendarSettingView(env.services().trips()));
     env.settle(200);
     return env.window();
 }

@@ -4,6 +4,7 @@
 #include "core/flightobject.h"
 #include "core/queryformat.h"
 #include "core/tripmodel.h"
+#include "core/tripstore.h"
 #include "details/qzdetailstatusviewcontroller.h"
 #include "flightdata.h"
 #include "platform/foundation/userdefaults.h"
@@ -154,7 +155,7 @@ JL_SHOT("phone-QZDetailStatusViewController-trip", 4.2) {
     auto trip = std::make_shared<jl::TripObject>();
     trip->tripName = QStringLiteral("West coast");
     trip->tripFlights << tf;
-    env.state().TripList << trip;
+    env.tripStore().TripList << trip;
     env.state().selectedTripFlight = tf;
     env.state().selTrip = trip;
     auto* screen = new jl::QZDetailStatusViewController(env.services());

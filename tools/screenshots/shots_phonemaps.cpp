@@ -93,7 +93,7 @@ std::shared_ptr<jl::TripFlight> tripFlight(const char* airline, const char* numb
 
 void storeTrip(jl::shots::Env& env, const QString& name,
                const QList<std::shared_ptr<jl::TripFlight>>& flights) {
-    auto& store = env.state().tripStore();
+    auto& store = env.tripStore();
     auto trip = std::make_shared<jl::TripObject>();
     trip->tripName = name;
     trip->Status = jl::kTripStatusAdded;
@@ -106,7 +106,7 @@ void storeTrip(jl::shots::Env& env, const QString& name,
 
 // The trips of the shots: one through the US, one to Europe.
 void someTrips(jl::shots::Env& env) {
-    env.state().tripStore().tripsTableMigration();
+    env.tripStore().tripsTableMigration();
     storeTrip(
         env, QStringLiteral("West Coast"),
         {tripFlight("AA", "1", "JFK", "John F Kennedy Intl", "LAX", "Los Angeles Intl", -3),
@@ -115,7 +115,7 @@ void someTrips(jl::shots::Env& env) {
     storeTrip(env, QStringLiteral("Europe"),
               {tripFlight("BA", "178", "JFK", "John F Kennedy Intl", "LHR", "Heathrow", 5),
                tripFlight("AF", "1081", "LHR", "Heathrow", "CDG", "Charles de Gaulle", 8)});
-    env.state().tripStore().populateTripList();
+    env.tripStore().populateTripList();
 }
 
 // The phone's trips screen flipped to its map.

@@ -7,6 +7,7 @@
 #include "core/flightobject.h"
 #include "core/tripitrecords.h"
 #include "core/tripmodel.h"
+#include "core/tripstore.h"
 #include "details/infopopover.h"
 #include "details/jetloredetails.h"
 #include "platform/foundation/userdefaults.h"
@@ -97,7 +98,7 @@ std::shared_ptr<jl::TripFlight> tripFlight(jl::shots::Env& env,
     auto trip = std::make_shared<jl::TripObject>();
     trip->tripName = QStringLiteral("West coast");
     trip->tripFlights << tf;
-    env.state().TripList << trip;
+    env.tripStore().TripList << trip;
     env.state().selectedTripFlight = tf;
     env.state().selTrip = trip;
     env.state().isFromTrips = true;

@@ -53,7 +53,7 @@ std::shared_ptr<jl::TripFlight> tripFlight(const char* airline, const char* airl
 
 void storeTrip(jl::shots::Env& env, const QString& name,
                const QList<std::shared_ptr<jl::TripFlight>>& flights) {
-    auto& store = env.state().tripStore();
+    auto& store = env.tripStore();
     auto trip = std::make_shared<jl::TripObject>();
     trip->tripName = name;
     trip->Status = jl::kTripStatusAdded;
@@ -66,7 +66,7 @@ void storeTrip(jl::shots::Env& env, const QString& name,
 
 // Two trips: one across the US (its first flight already flown), one to Europe.
 void someTrips(jl::shots::Env& env) {
-    env.state().tripStore().tripsTableMigration();
+    env.tripStore().tripsTableMigration();
     storeTrip(
         env, QStringLiteral("West Coast"),
         {tripFlight("AA", "American Airlines", "1", "JFK", "New York", "LAX", "Los Angeles", -3, 8),
@@ -76,7 +76,7 @@ void someTrips(jl::shots::Env& env) {
         env, QStringLiteral("Europe"),
         {tripFlight("BA", "British Airways", "178", "JFK", "New York", "LHR", "London", 5, 19),
          tripFlight("AF", "Air France", "1081", "LHR", "London", "CDG", "Paris", 8, 11)});
-    env.state().tripStore().populateTripList();
+    env.tripStore().populateTripList();
 }
 
 jl::MainViewController* shell(jl::shots::Env& env, bool portrait) {

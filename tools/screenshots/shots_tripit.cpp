@@ -3,6 +3,7 @@
 #include "core/localstore.h"
 #include "core/tripitrecords.h"
 #include "core/tripmodel.h"
+#include "core/tripstore.h"
 #include "details/qzdetailstatusviewcontroller.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/services/secretstore.h"
@@ -104,7 +105,7 @@ jl::QZDetailStatusViewController* tripItFlightScreen(jl::shots::Env& env, bool t
     auto trip = std::make_shared<jl::TripObject>();
     trip->tripName = QStringLiteral("Boston weekend");
     trip->tripFlights << tf;
-    state.TripList << trip;
+    env.tripStore().TripList << trip;
     state.selectedTripFlight = tf;
     state.selTrip = trip;
     state.isFromTrips = true;

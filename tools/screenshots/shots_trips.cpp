@@ -41,7 +41,7 @@ std::shared_ptr<TripFlight> flight(const char* airline, const char* airlineName,
 
 void storeTrip(jl::shots::Env& env, const QString& name,
                const QList<std::shared_ptr<TripFlight>>& flights) {
-    auto& store = env.state().tripStore();
+    auto& store = env.tripStore();
     auto trip = std::make_shared<jl::TripObject>();
     trip->tripName = name;
     trip->Status = jl::kTripStatusAdded;
@@ -54,7 +54,7 @@ void storeTrip(jl::shots::Env& env, const QString& name,
 
 // Two trips: one of last week (grey rows), one under way.
 void someTrips(jl::shots::Env& env) {
-    env.state().tripStore().tripsTableMigration();
+    env.tripStore().tripsTableMigration();
     storeTrip(env, QStringLiteral("Boston weekend"),
               {flight("B6", "JetBlue Airways", "417", "JFK", "New York", "BOS", "Boston",
                       "2011-06-10 07:15:00", "2011-06-10 08:32:00"),
@@ -65,7 +65,7 @@ void someTrips(jl::shots::Env& env) {
                       "2011-06-15 16:00:00", "2011-06-15 19:10:00"),
                flight("UA", "United Airlines", "863", "SFO", "San Francisco", "SYD", "Sydney",
                       "2011-06-18 23:25:00", "2011-06-20 07:55:00")});
-    env.state().tripStore().populateTripList();
+    env.tripStore().populateTripList();
 }
 
 jl::JetloreViewController* tripsScreen(jl::shots::Env& env) {
@@ -91,7 +91,7 @@ JL_SHOT("phone-JetloreViewController", 4.2) {
 }
 
 JL_SHOT("phone-JetloreViewController-empty", 4.2) {
-    env.state().tripStore().tripsTableMigration();
+    env.tripStore().tripsTableMigration();
     auto* screen = tripsScreen(env);
     // The search form opens by itself over an empty list; this shot is of the list.
     screen->dismissModalViewControllerAnimated(false);
@@ -100,13 +100,13 @@ JL_SHOT("phone-JetloreViewController-empty", 4.2) {
 }
 
 JL_SHOT("phone-JetloreViewController-search", 4.2) {
-    env.state().tripStore().tripsTableMigration();
+    env.tripStore().tripsTableMigration();
     tripsScreen(env);
     return env.window();
 }
 
 JL_SHOT("phone-AddTripViewController", 4.2) {
-    env.state().tripStore().tripsTableMigration();
+    env.tripStore().tripsTableMigration();
     auto& h = *env.state().history;
     h.AirlineCode = QStringLiteral("BA");
     h.AirlineCodeDesc = QStringLiteral("British Airways");
@@ -123,7 +123,7 @@ JL_SHOT("phone-AddTripViewController", 4.2) {
 }
 
 JL_SHOT("phone-AddTripViewController-empty", 4.2) {
-    env.state().tripStore().tripsTableMigration();
+    env.tripStore().tripsTableMigration();
     env.state().history->FlightNumber.clear();
     editor(env);
     return env.window();
@@ -138,7 +138,7 @@ JL_SHOT("phone-TripNameViewController", 4.2) {
 }
 
 JL_SHOT("phone-TripNameViewController-new", 4.2) {
-    env.state().tripStore().tripsTableMigration();
+    env.tripStore().tripsTableMigration();
     auto* chooser = new jl::TripNameViewController(env.services());
     env.showInNavigation(chooser);
     jl::shots::Env::settle(700);
@@ -160,7 +160,7 @@ QWidget* panelShot(jl::shots::Env& env, bool withTrips) {
     if (withTrips)
         someTrips(env);
     else
-        env.state().tripStore().tripsTableMigration();
+        env.tripStore().tripsTableMigration();
     auto& state = env.state();
     state.parseAnswer(
         "<FlightHistoryGetRecordsResponse><FlightHistory FlightHistoryId=\"4711\" "

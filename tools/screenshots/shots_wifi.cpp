@@ -34,7 +34,7 @@ std::shared_ptr<jl::FlightObject> receivedFlight(jl::shots::Env& env) {
 }
 
 void twoTrips(jl::shots::Env& env) {
-    auto& store = env.state().tripStore();
+    auto& store = env.tripStore();
     store.tripsTableMigration();
     const struct {
         const char* name;

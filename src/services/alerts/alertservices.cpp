@@ -10,6 +10,7 @@
 #include "platform/services/push.h"
 #include "services/alerts/apnsclients.h"
 #include "services/trips/plenkoobject.h"
+#include "services/trips/tripsservice.h"
 #include "services/wifi/wifiexchange.h"
 
 namespace jl {
@@ -87,10 +88,14 @@ void AppDetailServices::open(const std::shared_ptr<TripObject>& trip,
     if (opener_) opener_(trip, flight);
 }
 
+QList<std::shared_ptr<TripObject>> AppDetailServices::tripList() const {
+    return trips_ ? trips_->trips() : QList<std::shared_ptr<TripObject>>();
+}
+
 void AppDetailServices::pushToStatusView() {
     AppDelegateState& s = appDelegate();
     const QString wanted = s.viewTrackingId;
-    for (const auto& trip : s.TripList) {
+    for (const auto& trip : tripList()) {
         if (!trip) continue;
         for (const auto& f : trip->tripFlights) {
             if (!f) continue;
@@ -108,7 +113,7 @@ void AppDetailServices::pushToStatusView() {
 void AppDetailServices::showStatusScreen() {
     AppDelegateState& s = appDelegate();
     const QString wanted = s.flightobjectid;
-    for (const auto& trip : s.TripList) {
+    for (const auto& trip : tripList()) {
         if (!trip) continue;
         for (const auto& f : trip->tripFlights) {
             if (f && !wanted.isEmpty() && f->flightPlenkoid == wanted) {

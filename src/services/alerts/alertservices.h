@@ -8,6 +8,7 @@
 
 namespace jl {
 
+class TripsService;
 namespace wifi {
 class WifiExchange;
 }
@@ -29,6 +30,9 @@ public:
     using TripFlightOpener =
         std::function<void(const std::shared_ptr<TripObject>&, const std::shared_ptr<TripFlight>&)>;
     void setTripFlightOpener(TripFlightOpener f) { opener_ = std::move(f); }
+    // The trips an alert's flight is looked up in (the services' trips service);
+    // without them no alert opens a flight.
+    void setTrips(const TripsService* trips) { trips_ = trips; }
 
     void registerForRemoteNotificationTypes(int mask) override;
     void pushToStatusView() override;
@@ -55,9 +59,11 @@ signals:
     void alertArrived(const QString& text);
 
 private:
+    QList<std::shared_ptr<TripObject>> tripList() const;
     void open(const std::shared_ptr<TripObject>& trip, const std::shared_ptr<TripFlight>& flight);
     std::function<bool()> isActive_;
     TripFlightOpener opener_;
+    const TripsService* trips_ = nullptr;
     wifi::WifiExchange* wifi_ = nullptr;
     std::function<void()> wifiOpener_;
 };

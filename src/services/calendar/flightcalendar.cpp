@@ -11,6 +11,7 @@
 #include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/sqlite/statement.h"
+#include "services/trips/tripsservice.h"
 
 namespace jl::calendar {
 
@@ -157,14 +158,14 @@ void FlightCalendar::removeEventFor(const TripFlight& flight, CalendarStore& s) 
         s.remove(flight.CalenadrIdentifier);
 }
 
-void FlightCalendar::exportAll(AppDelegateState& state) {
+void FlightCalendar::exportAll(TripsService& tripsService) {
     const auto calendar = chosenCalendar(false);
     if (!calendar) return;
     CalendarStore s = store();
-    const auto trips = state.TripList;
-    TripStore& tripStore = state.tripStore();
+    const auto trips = tripsService.trips();
+    TripStore& tripStore = tripsService.store();
     // One transaction for the run: the stores inside it are savepoints.
-    sql::Transaction tx(state.store ? state.store->database() : nullptr);
+    sql::Transaction tx(tripStore.userDatabase());
     for (const auto& trip : trips) {
         if (!trip || trip->isTripit) continue;
         for (const auto& flight : trip->tripFlights) {
@@ -177,9 +178,9 @@ void FlightCalendar::exportAll(AppDelegateState& state) {
     tx.commit();
 }
 
-void FlightCalendar::removeAll(AppDelegateState& state) {
+void FlightCalendar::removeAll(const TripsService& tripsService) {
     CalendarStore s = store();
-    for (const auto& trip : state.TripList) {
+    for (const auto& trip : tripsService.trips()) {
         if (!trip || trip->isTripit) continue;
         for (const auto& flight : trip->tripFlights)
             if (flight) removeEventFor(*flight, s);

@@ -10,6 +10,7 @@ namespace jl {
 class AppDelegateState;
 class FlightObject;
 class TripFlight;
+class TripsService;
 }  // namespace jl
 
 namespace jl::calendar {
@@ -61,8 +62,8 @@ public:
     // The settings screen's runs over the trip list (trips that did not come from
     // TripIt): every flight gets its event and is stored, then its trip; or
     // every flight's event is removed (identifiers kept).
-    void exportAll(AppDelegateState& state);
-    void removeAll(AppDelegateState& state);
+    void exportAll(TripsService& trips);
+    void removeAll(const TripsService& trips);
 
     static bool exportIsOn();
 

@@ -210,7 +210,7 @@ void PlenkoObject::registerUserResponse(const std::optional<QString>& answer) {
 // ---- the sync pass --------------------------------------------------------------------
 
 void PlenkoObject::getTripsForSync() {
-    AppDelegateState::shared().tripStore().readUnsynchronised(trips, segments);
+    if (tripStore_) tripStore_->readUnsynchronised(trips, segments);
 }
 
 std::optional<QJsonObject> PlenkoObject::getFlightData(const TripFlight& f) const {
@@ -375,7 +375,7 @@ void PlenkoObject::syncAnswered(const std::optional<QString>& answer) {
     else
         d.removeObject(QStringLiteral("last_modified_time"));
     applyAnswer(o);
-    AppDelegateState::shared().tripStore().populateTripList();
+    if (tripStore_) tripStore_->populateTripList();
     isSync = isPlenkoLoading = false;
     post(kUpdateTripsSyncingNotification);
     d.setString(QStringLiteral("isDatabaseQuery"), QStringLiteral("no"));
@@ -384,7 +384,8 @@ void PlenkoObject::syncAnswered(const std::optional<QString>& answer) {
 }
 
 void PlenkoObject::applyAnswer(const QJsonObject& o) {
-    TripStore& store = AppDelegateState::shared().tripStore();
+    if (!tripStore_) return;
+    TripStore& store = *tripStore_;
     // The service deletes only a trip it holds: the local row must carry the
     // service id the entry names. A trip never synchronised has none.
     auto deleteTrip = [&](const QJsonObject& e) {

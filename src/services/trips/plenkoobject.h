@@ -33,6 +33,11 @@ public:
     // { email, password, username, deviceid, devicename }
     void registerUser(const TQURLRequestParameter::Dictionary& info);
 
+    // The trip store a pass reads and writes (the trips service's; it hands its
+    // own in while it lives). Without one a pass reads and writes nothing.
+    void setTripStore(TripStore* store) { tripStore_ = store; }
+    TripStore* tripStore() const { return tripStore_; }
+
     // One sync pass (also the timer's action).
     void syncPlenkoData();
     // Re-reads the unsynchronised trips and flights from the store.
@@ -91,6 +96,7 @@ private:
     void applyAnswer(const QJsonObject& answer);
 
     std::unique_ptr<TQOAuthAPI> oauthAPI_;
+    TripStore* tripStore_ = nullptr;
 };
 
 }  // namespace jl

@@ -3,7 +3,6 @@
 #include <QTimeZone>
 #include <algorithm>
 
-#include "core/appstate.h"
 #include "core/codelookups.h"
 #include "core/flightobject.h"
 #include "core/servicevalues.h"
@@ -119,10 +118,10 @@ bool addFlightSorted(TripObject& trip, const TripFlightPtr& flight) {
     return trip.startdate.date() != before.date() || trip.startdate.isValid() != before.isValid();
 }
 
-FileResult fileIntoNewTrip(AppDelegateState& state, const QString& name,
-                           const TripFlightPtr& flight, TripPtr* made) {
+FileResult fileIntoNewTrip(TripStore& store, const QString& name, const TripFlightPtr& flight,
+                           TripPtr* made) {
     if (name.isEmpty()) return FileResult::NoName;
-    if (isNameTaken(name, state.TripList)) return FileResult::NameTaken;
+    if (isNameTaken(name, store.TripList)) return FileResult::NameTaken;
     auto trip = std::make_shared<TripObject>();
     trip->tripName = name;
     flight->CalenadrIdentifier = CalendarExport::shared().addToCalendar(*flight);
@@ -131,13 +130,13 @@ FileResult fileIntoNewTrip(AppDelegateState& state, const QString& name,
     trip->startdate = flight->DepartureDate;
     trip->Status = kTripStatusAdded;
     flight->Status = kTripStatusAdded;
-    state.tripStore().SaveTrip(trip);
-    state.tripStore().saveMyFlight(*flight, trip);
+    store.SaveTrip(trip);
+    store.saveMyFlight(*flight, trip);
     if (made) *made = trip;
     return FileResult::Saved;
 }
 
-FileResult fileIntoExistingTrip(AppDelegateState& state, const TripPtr& trip,
+FileResult fileIntoExistingTrip(TripStore& store, const TripPtr& trip,
                                 const TripFlightPtr& flight) {
     if (!trip) return FileResult::NoTrip;
     if (flight->trackingId.isEmpty()) flight->updateTrackingId();
@@ -147,8 +146,8 @@ FileResult fileIntoExistingTrip(AppDelegateState& state, const TripPtr& trip,
     trip->Status = statusAfterAddingFlight(trip->Status, rowChanged);
     if (!trip->plenkoid.isEmpty()) flight->PlenkoTripId = trip->plenkoid;
     flight->Status = kTripStatusAdded;
-    state.tripStore().SaveTrip(trip);
-    state.tripStore().saveMyFlight(*flight, trip);
+    store.SaveTrip(trip);
+    store.saveMyFlight(*flight, trip);
     return FileResult::Saved;
 }
 

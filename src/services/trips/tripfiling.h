@@ -7,7 +7,7 @@
 #include "core/tripmodel.h"
 
 namespace jl {
-class AppDelegateState;
+class TripStore;
 }
 
 // Filing a flight into a trip: the steps every screen that files a flight shares
@@ -50,15 +50,14 @@ int statusAfterAddingFlight(int status, bool rowChanged);
 bool addFlightSorted(TripObject& trip, const TripFlightPtr& flight);
 
 // Files `flight` (Status 1) into a new trip called `name` (Status 1): refuses an
-// empty name or one that any trip of the state's TripList carries. The calendar
+// empty name or one that any trip of the store's TripList carries. The calendar
 // event is made and both rows are written; the trip list is not rebuilt (the
 // trips service marks the change and starts the sync pass after it). `made` receives the new trip.
-FileResult fileIntoNewTrip(AppDelegateState& state, const QString& name,
-                           const TripFlightPtr& flight, TripPtr* made = nullptr);
+FileResult fileIntoNewTrip(TripStore& store, const QString& name, const TripFlightPtr& flight,
+                           TripPtr* made = nullptr);
 
 // Files `flight` into `trip` unless it is already there (then nothing is
 // written). The flight takes the trip's service id when it has one.
-FileResult fileIntoExistingTrip(AppDelegateState& state, const TripPtr& trip,
-                                const TripFlightPtr& flight);
+FileResult fileIntoExistingTrip(TripStore& store, const TripPtr& trip, const TripFlightPtr& flight);
 
 }  // namespace jl::trips

@@ -19,8 +19,10 @@ constexpr double kSyncInterval = 300.0;
 }  // namespace
 
 TripsService::TripsService(AppDelegateState& state, QObject* parent)
-    : QObject(parent), state_(state) {
+    : QObject(parent), state_(state), store_(state) {
     PlenkoObject& client = PlenkoObject::sharedPlenkoObject();
+    // The sync pass reads and writes this store while the service lives.
+    client.setTripStore(&store_);
     connect(&client, &PlenkoObject::message, this, &TripsService::message);
     // The client announces every start and end of a pass; at the end it has
     // built the list again.
@@ -33,56 +35,54 @@ TripsService::TripsService(AppDelegateState& state, QObject* parent)
 }
 
 TripsService::~TripsService() {
+    PlenkoObject& client = PlenkoObject::sharedPlenkoObject();
+    if (client.tripStore() == &store_) client.setTripStore(nullptr);
     NotificationCenter::defaultCenter().removeObserver(static_cast<QObject*>(this));
 }
 
 // ---- reading
 
-const QList<std::shared_ptr<TripObject>>& TripsService::trips() const { return state_.TripList; }
-
 void TripsService::reload() {
-    state_.tripStore().populateTripList();
+    store_.populateTripList();
     emit tripsChanged();
 }
 
 void TripsService::loadIfEmpty() {
-    if (state_.TripList.isEmpty()) reload();
+    if (store_.TripList.isEmpty()) reload();
 }
 
 void TripsService::removeFromList(const std::shared_ptr<TripObject>& trip) {
-    state_.TripList.removeAll(trip);
+    store_.TripList.removeAll(trip);
 }
 
-TripObjectList TripsService::tripNames() { return state_.tripStore().loadTripNames(); }
+TripObjectList TripsService::tripNames() { return store_.loadTripNames(); }
 
 std::shared_ptr<TripObject> TripsService::tripOf(const std::shared_ptr<TripFlight>& flight) const {
     std::shared_ptr<TripObject> found;
-    for (const auto& candidate : state_.TripList)
+    for (const auto& candidate : store_.TripList)
         if (candidate && candidate->tripFlights.contains(flight)) found = candidate;
     return found;
 }
 
 // ---- writing
 
-void TripsService::saveTrip(const std::shared_ptr<TripObject>& trip) {
-    state_.tripStore().SaveTrip(trip);
-}
+void TripsService::saveTrip(const std::shared_ptr<TripObject>& trip) { store_.SaveTrip(trip); }
 
-void TripsService::saveTrip(TripObject* trip) { state_.tripStore().SaveTrip(trip); }
+void TripsService::saveTrip(TripObject* trip) { store_.SaveTrip(trip); }
 
 void TripsService::saveFlight(TripFlight& flight, const std::shared_ptr<TripObject>& trip) {
-    state_.tripStore().saveMyFlight(flight, trip);
+    store_.saveMyFlight(flight, trip);
 }
 
 void TripsService::saveFlight(TripFlight& flight, const TripObject* trip) {
-    state_.tripStore().saveMyFlight(flight, trip);
+    store_.saveMyFlight(flight, trip);
 }
 
-void TripsService::leaveBooking(TripFlight& flight) { state_.tripStore().updateSegment(flight); }
+void TripsService::leaveBooking(TripFlight& flight) { store_.updateSegment(flight); }
 
-void TripsService::deleteFlightRow(qint64 rowId) { state_.tripStore().deleteSegmentFlights(rowId); }
+void TripsService::deleteFlightRow(qint64 rowId) { store_.deleteSegmentFlights(rowId); }
 
-void TripsService::deleteAllTrips() { state_.tripStore().deleteAllTrips(); }
+void TripsService::deleteAllTrips() { store_.deleteAllTrips(); }
 
 void TripsService::markChangedAndSync() { markChanged(true); }
 
@@ -101,7 +101,7 @@ trips::TripFlightPtr TripsService::tripFlightFromFlight(const std::shared_ptr<Fl
 trips::FileResult TripsService::fileIntoNewTrip(const QString& name,
                                                 const trips::TripFlightPtr& flight,
                                                 trips::TripPtr* made, bool sync) {
-    const auto result = trips::fileIntoNewTrip(state_, name, flight, made);
+    const auto result = trips::fileIntoNewTrip(store_, name, flight, made);
     if (result == trips::FileResult::Saved) markChanged(sync);
     return result;
 }
@@ -109,13 +109,13 @@ trips::FileResult TripsService::fileIntoNewTrip(const QString& name,
 trips::FileResult TripsService::fileIntoExistingTrip(const trips::TripPtr& trip,
                                                      const trips::TripFlightPtr& flight,
                                                      bool sync) {
-    const auto result = trips::fileIntoExistingTrip(state_, trip, flight);
+    const auto result = trips::fileIntoExistingTrip(store_, trip, flight);
     if (result == trips::FileResult::Saved) markChanged(sync);
     return result;
 }
 
 bool TripsService::isNameTaken(const QString& name) const {
-    return trips::isNameTaken(name, state_.TripList);
+    return trips::isNameTaken(name, store_.TripList);
 }
 
 // ---- calendar, alerts, TripIt

@@ -14,7 +14,8 @@ class FlightObject;
 class PlenkoObject;
 class TripItClient;
 
-// The trips as the screens see them: the trip list, every write of a trip or a
+// The trips as the screens see them: the trip store (which holds the trip list)
+// is its own, made with it on the state's databases; every write of a trip or a
 // trip flight, filing a found flight, the one "mark changed and sync" step, the
 // trip-sync client, the calendar events of filed flights and their alert
 // registration. Screens read and write trips only through it; it shows nothing.
@@ -30,9 +31,13 @@ public:
     explicit TripsService(AppDelegateState& state, QObject* parent = nullptr);
     ~TripsService() override;
 
+    // The trip store and its TripList: for the shell's start-up steps, the other
+    // services and tools. Screens use the calls below.
+    TripStore& store() { return store_; }
+
     // ---- reading
     // The trip list (local trips with flights, then TripIt trips, by start date).
-    const QList<std::shared_ptr<TripObject>>& trips() const;
+    const QList<std::shared_ptr<TripObject>>& trips() const { return store_.TripList; }
     bool isEmpty() const { return trips().isEmpty(); }
     // Builds the list again from the store; tripsChanged.
     void reload();
@@ -112,6 +117,7 @@ signals:
 private:
     void markChanged(bool syncToo);
     AppDelegateState& state_;
+    TripStore store_;
     TripItClient* tripIt_ = nullptr;
 };
 

@@ -54,7 +54,7 @@ TEST_F(InspectTripIt, ImportsIntoADataFolder) {
     openStore();
     store.migrationforAddingTrips();
     store.migrationforAddingPushNotifications();
-    ASSERT_TRUE(state.tripStore().tripsTableMigration());
+    ASSERT_TRUE(tripStore().tripsTableMigration());
     const QString folder = jl::Paths::documents();
 
     EXPECT_EQ(run({"tripit-import", folder, data("upcoming.xml"), data("past.xml")}),

@@ -32,6 +32,8 @@ struct Device {
     QString documents;
     LocalStore store;
     AppDelegateState state;
+    TripStore trips{state};
+    TripStore& tripStore() { return trips; }
 };
 
 class PlenkoSync : public jltest::AppTest {
@@ -51,6 +53,7 @@ protected:
     }
     void TearDown() override {
         plenko().reset();
+        plenko().setTripStore(nullptr);
         server.stop();
         AppDelegateState::setShared(&state);
         LocalStore::setShared(nullptr);
@@ -72,13 +75,14 @@ protected:
             d.store.initializeDatabase();
             d.state.store = &d.store;
             AppDelegateState::setShared(&d.state);
-            ASSERT_TRUE(d.state.tripStore().tripsTableMigration());
+            ASSERT_TRUE(d.tripStore().tripsTableMigration());
         }
         LocalStore::setShared(&d.store);
         AppDelegateState::setShared(&d.state);
+        plenko().setTripStore(&d.tripStore());
         current = &d;
     }
-    TripStore& store() { return current->state.tripStore(); }
+    TripStore& store() { return current->tripStore(); }
 
     void signIn() {
         plenko().loginToTripIt_plenko();
@@ -130,7 +134,7 @@ protected:
     QStringList listed() {
         store().populateTripList();
         QStringList out;
-        for (const auto& t : current->state.TripList)
+        for (const auto& t : current->tripStore().TripList)
             for (const auto& f : t->tripFlights)
                 out << t->tripName + ":" + f->AirlineCode + f->FlightNumber;
         out.sort();
@@ -228,10 +232,10 @@ TEST_F(PlenkoSync, APassInFlightRefusesAnotherAndTheAnswerMovesTheTimer) {
     EXPECT_EQ(UserDefaults::standard().stringForKey("isDatabaseQuery"), "no");
     // The echo gave the rows their service ids and put them in step.
     store().populateTripList();
-    ASSERT_EQ(current->state.TripList.size(), 1);
-    EXPECT_FALSE(current->state.TripList[0]->plenkoid.isEmpty());
-    EXPECT_EQ(current->state.TripList[0]->tripFlights[0]->Status, kTripStatusInStep);
-    EXPECT_FALSE(current->state.TripList[0]->tripFlights[0]->flightPlenkoid.isEmpty());
+    ASSERT_EQ(current->tripStore().TripList.size(), 1);
+    EXPECT_FALSE(current->tripStore().TripList[0]->plenkoid.isEmpty());
+    EXPECT_EQ(current->tripStore().TripList[0]->tripFlights[0]->Status, kTripStatusInStep);
+    EXPECT_FALSE(current->tripStore().TripList[0]->tripFlights[0]->flightPlenkoid.isEmpty());
 }
 
 TEST_F(PlenkoSync, AnswersAsTheyAreApplied) {
@@ -255,9 +259,9 @@ TEST_F(PlenkoSync, AnswersAsTheyAreApplied) {
     fileFlight("Autumn", flight("300", "HND", "CTS", "2011-10-01 09:00:00", "2011-10-01 11:00:00"));
     syncAndWait();
     ASSERT_EQ(listed(), (QStringList{"Autumn:JL300", "Spring:JL100"}));
-    const QString springId = current->state.TripList.last()->tripName == "Spring"
-                                 ? current->state.TripList.last()->plenkoid
-                                 : current->state.TripList.first()->plenkoid;
+    const QString springId = current->tripStore().TripList.last()->tripName == "Spring"
+                                 ? current->tripStore().TripList.last()->plenkoid
+                                 : current->tripStore().TripList.first()->plenkoid;
     plenko().syncAnswered(QString(R"({"trips":[{"status":"bogus","tripid":")" + springId +
                                   R"("},{"status":"notrip","tripid":")" + springId +
                                   R"("}],"last_modified_time":"90"})"));
@@ -274,7 +278,7 @@ TEST_F(PlenkoSync, TheServiceDeletesOnlyWhatItHolds) {
     fileFlight("Local", flight("300", "HND", "CTS", "2011-10-01 09:00:00", "2011-10-01 11:00:00"));
     store().populateTripList();
     std::map<QString, std::shared_ptr<TripObject>> trips;
-    for (const auto& t : current->state.TripList) trips[t->tripName] = t;
+    for (const auto& t : current->tripStore().TripList) trips[t->tripName] = t;
     ASSERT_EQ(trips.size(), 3u);
     const auto synced = trips["Synced"], other = trips["Other"], local = trips["Local"];
     ASSERT_FALSE(synced->plenkoid.isEmpty());
@@ -322,13 +326,13 @@ TEST_F(PlenkoSync, AnEditSavedDuringAPassIsSentByTheNext) {
     fileFlight("Spring", f);
     syncAndWait();
     store().populateTripList();
-    auto listedFlight = current->state.TripList[0]->tripFlights[0];
+    auto listedFlight = current->tripStore().TripList[0]->tripFlights[0];
     ASSERT_EQ(listedFlight->Status, kTripStatusInStep);
 
     plenko().syncPlenkoData();             // a pass with nothing to send is on its way...
     listedFlight->ConfNumber = "seat 2A";  // ...when the user saves a note
     listedFlight->Status = kTripStatusChanged;
-    store().saveMyFlight(*listedFlight, current->state.TripList[0]);
+    store().saveMyFlight(*listedFlight, current->tripStore().TripList[0]);
     UserDefaults::standard().setString("isDatabaseQuery", "yes");
     ASSERT_TRUE(runMainLoopUntil([] { return !plenko().isSync; }, 5));
     syncAndWait();
@@ -348,7 +352,7 @@ TEST_F(PlenkoSync, TwoDevicesConvergeOnTheSameTrips) {
     EXPECT_EQ(listed(), (QStringList{"Autumn:JL300", "Spring:JL100", "Summer:JL500"}));
     // B deletes Autumn's flight.
     store().populateTripList();
-    for (const auto& t : current->state.TripList)
+    for (const auto& t : current->tripStore().TripList)
         if (t->tripName == "Autumn") {
             auto fl = t->tripFlights[0];
             store().updateSegment(*fl);

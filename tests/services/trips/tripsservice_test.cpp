@@ -7,6 +7,7 @@
 #include "core/notificationnames.h"
 #include "platform/foundation/notifications.h"
 #include "platform/foundation/userdefaults.h"
+#include "services/trips/plenkoobject.h"
 #include "services/trips/tripsservice.h"
 #include "trips/tripfixture.h"
 
@@ -19,7 +20,7 @@ protected:
     void SetUp() override {
         TripStoreTest::SetUp();
         UserDefaults::setStandardPath(dir.filePath("defaults.ini"));
-        state.tripStore().tripsTableMigration();
+        trips->tripsTableMigration();
         service = std::make_unique<TripsService>(state);
     }
     void TearDown() override {
@@ -70,6 +71,21 @@ TEST_F(TripsServiceTest, TellsTheListAndTheSyncState) {
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kUpdateTripsSyncingNotification));
     EXPECT_EQ(syncing.count(), 1);
     EXPECT_EQ(changed.count(), 2) << "no pass runs: the list was built again";
+}
+
+// The sync client reads and writes the service's own store, and only while the
+// service lives: its answers land in the list the screens show.
+TEST_F(TripsServiceTest, TheSyncClientWorksOnTheServicesStoreWhileItLives) {
+    PlenkoObject& client = PlenkoObject::sharedPlenkoObject();
+    EXPECT_EQ(client.tripStore(), &service->store());
+    auto f = flight("AA", "100", "JFK", "LAX", "2011-06-15 10:30:00", "2011-06-15 13:45:00");
+    ASSERT_EQ(service->fileIntoNewTrip("Spring", f, nullptr, false), trips::FileResult::Saved);
+    client.getTripsForSync();
+    ASSERT_EQ(client.trips.size(), 1);
+    EXPECT_EQ(client.trips[0]->tripName, "Spring");
+    client.reset();
+    service.reset();
+    EXPECT_EQ(client.tripStore(), nullptr);
 }
 
 }  // namespace
