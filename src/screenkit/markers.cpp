@@ -35,20 +35,8 @@ map::MapType mapTypeForStyle(int style) {
 bool isDarkMapStyle(int style) { return style == 2 || style == 3; }
 
 QImage mapImageNamed(const QString& name, const QSize& size, qreal dpr) {
-    if (!(dpr > 0)) dpr = 1;
-    // The maps ask for these for every aircraft and bubble on every paint.
-    struct Kept {
-        QString name;
-        QSize size;
-        qreal dpr;
-        QImage image;
-    };
-    static QList<Kept> kept;
-    for (const Kept& k : std::as_const(kept))
-        if (k.dpr == dpr && k.size == size && k.name == name) return k.image;
-    QImage image = ui::imageNamed(name, size, dpr).toImage();
-    kept.append({name, size, dpr, image});
-    return image;
+    // The pixmap imageNamed() keeps for the run: its image shares the pixels.
+    return ui::imageNamed(name, size, dpr > 0 ? dpr : 1).toImage();
 }
 
 QImage getFlightImage(qreal dpr) {

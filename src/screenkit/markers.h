@@ -29,7 +29,7 @@ bool isDarkMapStyle(int style);  // 2 or 3
 // square, with `dpr` pixels a point (the ratio of the device it is drawn on).
 QImage getFlightImage(qreal dpr = 1);
 // The image `name` as the maps draw it: ui::imageNamed() at `size` points for
-// ratio `dpr`, kept as a QImage per name, size and ratio.
+// ratio `dpr` (kept for the run there), as a QImage sharing its pixels.
 QImage mapImageNamed(const QString& name, const QSize& size, qreal dpr);
 // A copy of `image` turned by `degrees` about the source's centre, on a canvas
 // the size of the turned rectangle's bounding box (truncated to whole points).

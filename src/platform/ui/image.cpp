@@ -3,7 +3,6 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QFile>
@@ -198,8 +197,10 @@ QImage readCachedDrawing(const QString& file, const QString& drawing, const QSiz
 
 bool hasImage(const QString& name) { return !resourcePath(name).isEmpty(); }
 
-QImage drawingAt(const QString& name, const QSize& size, qreal dpr) {
-    const QString path = resourcePath(name);
+namespace {
+
+// The drawing at resource `path` (an SVG), through the caches folder.
+QImage drawingFrom(const QString& path, const QString& name, const QSize& size, qreal dpr) {
     if (!path.endsWith(QLatin1String(".svg")) || !(dpr > 0)) return {};
     const QString file = cacheFile(name, size, dpr);
     const CacheKey key = keyFor(path, size, dpr);
@@ -216,17 +217,35 @@ QImage drawingAt(const QString& name, const QSize& size, qreal dpr) {
     return image;
 }
 
+// What imageNamed() has answered in this run, by name, size and ratio.
+struct KeptKey {
+    QString name;
+    QSize size;
+    qreal dpr;
+    bool operator==(const KeptKey& o) const {
+        return dpr == o.dpr && size == o.size && name == o.name;
+    }
+};
+size_t qHash(const KeptKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.name, k.size.width(), k.size.height(), k.dpr);
+}
+
+}  // namespace
+
+QImage drawingAt(const QString& name, const QSize& size, qreal dpr) {
+    return drawingFrom(resourcePath(name), name, size, dpr);
+}
+
 QPixmap imageNamed(const QString& name, const QSize& size, qreal dpr) {
     if (!(dpr > 0)) dpr = 1;
-    static QHash<QString, QPixmap> kept;
-    const QString key = name + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x') +
-                        QString::number(size.height()) + QLatin1Char('*') + QString::number(dpr);
+    static QHash<KeptKey, QPixmap> kept;
+    const KeptKey key{name, size, dpr};
     if (auto it = kept.constFind(key); it != kept.constEnd()) return *it;
     const QString path = resourcePath(name);
     QPixmap pixmap;
     if (path.endsWith(QLatin1String(".svg"))) {
         // The format already says whether the drawing is transparent: no scan.
-        pixmap = QPixmap::fromImage(drawingAt(name, size, dpr), Qt::NoOpaqueDetection);
+        pixmap = QPixmap::fromImage(drawingFrom(path, name, size, dpr), Qt::NoOpaqueDetection);
     } else if (!path.isEmpty()) {
         // Read by Qt's own PNG reader: a reader left to find the format itself would
         // first load every image plugin (Qt's SVG library among them) to ask each.
