@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/logging.h"
@@ -250,7 +251,14 @@ bool loadNetModuleFrom(const QString& path, NetConcerns* module, QString* error)
     } else if (!concernsOf(plugin, module)) {
         why = QStringLiteral("not a network module: ") + path;
     }
-    if (why.isEmpty()) return true;
+    if (why.isEmpty()) {
+        // Held where leak checkers see it: it is kept on purpose.
+        static std::mutex keptLock;
+        static auto* const kept = new std::vector<QPluginLoader*>;
+        std::lock_guard lock(keptLock);
+        kept->push_back(loader);
+        return true;
+    }
     if (error) *error = why;
     if (loader->isLoaded()) loader->unload();
     delete loader;
