@@ -67,7 +67,9 @@ jl::QZListFlightsIPad* airportList(jl::shots::Env& env, jl::MainViewController* 
     form->segmentAction();
     form->getJetlore();
     jl::runMainLoopUntil([&] { return main->leftNavbar()->topViewController() != form; }, 10);
-    env.settle(100);
+    // Until the map's move to the answer's region (300 ms) and its pins' drop (350 ms)
+    // have ended: the shot shows where they end, never a frame of them.
+    env.settle(450);
     return qobject_cast<jl::QZListFlightsIPad*>(main->leftNavbar()->topViewController());
 }
 

@@ -81,7 +81,8 @@ jl::JetloreDetails* open(jl::shots::Env& env, const std::shared_ptr<FlightObject
     jl::ui::installRotateCommand(w);
     env.settle(50);
     main->loadFlightDetails();
-    env.settle(100);
+    // Until the card map's move (300 ms) and its pins' drop (350 ms) have ended.
+    env.settle(450);
     return qobject_cast<jl::JetloreDetails*>(main->rightNavbar()->topViewController());
 }
 
