@@ -49,6 +49,7 @@ JL_SHOT("phone-FlightShareSheet", 4.2) {
 JL_SHOT("tablet-PopoverShareViewController", 4.2) {
     auto f = sharedFlight(env);
     if (!f) return nullptr;
+    env.services();  // the application's sharers, as in every start
     static ShownPeers peers;
     auto* popover = new jl::PopoverShareViewController(peers);
     popover->setItem(jl::sharing::flightShareItem(*f, true));
