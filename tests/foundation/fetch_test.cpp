@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QHostInfo>
+#include <QNetworkInterface>
 #include <QTcpServer>
 #include <atomic>
 #include <chrono>
@@ -356,5 +358,53 @@ TEST_F(FetchTest, PlainHttpAndRedirectRules) {
     for (const auto& r : redirects)
         EXPECT_EQ(checkRedirect(QUrl(r.from), QUrl(r.to)).isEmpty(), r.allowed)
             << r.from << " -> " << r.to;
+    Deployment::shared().reset();
+}
+
+// A redirect to a name is decided by what the name resolves to: this machine's
+// own name, which resolves to its loopback or private addresses, is refused when
+// a server on one of its outward addresses sends the client there.
+TEST(FetchRedirectTest, ANameThatResolvesInsideIsRefused) {
+    QString outward;
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) {
+            outward = a.toString();
+            break;
+        }
+    const QString name = QHostInfo::localHostName();
+    const QHostInfo resolved = QHostInfo::fromName(name);
+    auto isInside = [](const QHostAddress& a) {
+        for (const char* range : {"10.0.0.0/8", "172.16.0.0/12", "192.168.0.0/16"})
+            if (a.isInSubnet(QHostAddress::parseSubnet(range))) return true;
+        return a.isLoopback() || a.isLinkLocal();
+    };
+    bool inside = !resolved.addresses().isEmpty();
+    for (const QHostAddress& a : resolved.addresses()) inside = inside && isInside(a);
+    if (outward.isEmpty() || name.isEmpty() || !inside)
+        GTEST_SKIP() << "needs an outward IPv4 address and a host name that resolves inside";
+
+    httplib::Server server;
+    server.set_keep_alive_max_count(1);  // no connection left open for stop() to wait on
+    const int port = server.bind_to_any_port(outward.toStdString());
+    ASSERT_GT(port, 0);
+    server.Get("/body", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<answer/>", "text/xml");
+    });
+    server.Get("/to-name", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(QString("http://%1:%2/body").arg(name).arg(port).toStdString());
+    });
+    std::thread serving([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Deployment::shared().set("network/plain_http_hosts", outward + "," + name);
+
+    const QString base = QString("http://%1:%2").arg(outward).arg(port);
+    const HttpResponse direct = fetchBlocking(QUrl(base + "/body"));
+    EXPECT_TRUE(direct.ok) << direct.error.toStdString();
+    const HttpResponse redirected = fetchBlocking(QUrl(base + "/to-name"));
+    EXPECT_FALSE(redirected.ok);
+    EXPECT_TRUE(redirected.error.contains("internal address")) << redirected.error.toStdString();
+
+    server.stop();
+    serving.join();
     Deployment::shared().reset();
 }

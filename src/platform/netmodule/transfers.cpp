@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -28,12 +29,9 @@ bool isLoopbackName(const QString& host) {
     return !a.isNull() && a.isLoopback();
 }
 
-// Loopback, private, shared, link-local and unspecified addresses, written as
-// such: what a server out there must not send a client to.
-bool isInternalAddress(const QString& host) {
-    if (isLoopbackName(host)) return true;
-    QHostAddress a(host);
-    if (a.isNull()) return false;
+// Loopback, private, shared, link-local and unspecified addresses: what a server
+// out there must not send a client to.
+bool isInternalAddress(QHostAddress a) {
     bool mapped = false;
     const quint32 v4 = a.toIPv4Address(&mapped);
     if (mapped) a = QHostAddress(v4);
@@ -44,6 +42,14 @@ bool isInternalAddress(const QString& host) {
     for (const char* r : ranges)
         if (a.isInSubnet(QHostAddress::parseSubnet(QLatin1String(r)))) return true;
     return false;
+}
+
+// The same for a host as written in a URL: a loopback name, or an internal
+// address written as such.
+bool isInternalAddress(const QString& host) {
+    if (isLoopbackName(host)) return true;
+    const QHostAddress a(host);
+    return !a.isNull() && isInternalAddress(a);
 }
 
 bool carriesLogin(const QUrl& url, const HttpHeaders& headers) {
@@ -87,6 +93,19 @@ QString checkRedirect(const QUrl& from, const QUrl& to, const HttpHeaders& heade
 }
 
 namespace {
+
+// Whether a redirect leads to a name whose addresses decide it.
+bool redirectNeedsLookup(const QUrl& from, const QUrl& to) {
+    return !isLoopbackName(from.host()) && QHostAddress(to.host()).isNull();
+}
+
+// Refuses the addresses a redirect's name resolved to when one is internal.
+QString checkRedirectAddresses(const QList<QHostAddress>& addresses) {
+    for (const QHostAddress& a : addresses)
+        if (isInternalAddress(a))
+            return QStringLiteral("a redirect may not lead to an internal address");
+    return {};
+}
 
 double requestDeadline(const HttpRequest& req) {
     if (req.deadline > 0) return req.deadline;
@@ -155,14 +174,30 @@ QNetworkReply* startTransfer(QNetworkAccessManager* nam, const HttpRequest& req,
     deadlineTimer->start(int(std::clamp(requestDeadline(req) * 1000, 1.0, 2.0e9)));
     QObject::connect(reply, &QNetworkReply::metaDataChanged, connectTimer, &QTimer::stop);
     const HttpHeaders headers = req.headers;
-    QObject::connect(reply, &QNetworkReply::redirected, reply,
-                     [reply, fail, headers](const QUrl& to) {
-                         const QString why = checkRedirect(reply->url(), to, headers);
-                         if (why.isEmpty())
-                             emit reply->redirectAllowed();
-                         else
-                             fail(QStringLiteral("redirect refused: ") + why);
-                     });
+    QObject::connect(
+        reply, &QNetworkReply::redirected, reply, [reply, fail, headers](const QUrl& to) {
+            const QString why = checkRedirect(reply->url(), to, headers);
+            if (!why.isEmpty()) {
+                fail(QStringLiteral("redirect refused: ") + why);
+                return;
+            }
+            if (!redirectNeedsLookup(reply->url(), to)) {
+                emit reply->redirectAllowed();
+                return;
+            }
+            // A name leads where it resolves to: the redirect waits for the lookup
+            // (Qt's lookup cache gives the connection that follows the same answer).
+            // A name that does not resolve is left to fail as the connection's own
+            // error.
+            QHostInfo::lookupHost(to.host(), reply, [reply, fail](const QHostInfo& info) {
+                if (reply->isFinished()) return;
+                const QString why = checkRedirectAddresses(info.addresses());
+                if (why.isEmpty())
+                    emit reply->redirectAllowed();
+                else
+                    fail(QStringLiteral("redirect refused: ") + why);
+            });
+        });
     const qint64 maxBytes = req.maxBytes;
     // Reads what has arrived, never more than one byte past the cap; passing the
     // cap ends the transfer.
