@@ -1,24 +1,22 @@
 // The drawings the tablet's first window shows (its full-window background, the
-// left pane's background, bars and buttons), in the forms a start gets them from:
-//  - kept pixels: what a later start reads, the drawings kept in the caches folder
-//    (ui::drawingAt once they were drawn), made pixmaps;
-//  - rendered: what a first start does, the drawings rendered from SVG (Qt's SVG
-//    library already loaded, which a first start also pays for, about 1 ms);
+// left pane's background, bars and buttons), as a later start gets them:
+//  - kept pixels: the drawings kept in the caches folder (ui::drawingAt once they
+//    were drawn), made pixmaps;
 //  - baseline, a raw read: the same pixels mapped from files of nothing but the
 //    rows, with nothing to check or decode. No cache on disk can cost less.
-// Every form is then drawn once into a window-sized image, as the first paint
-// draws them: a mapped file's pages are read there.
-// Figures, at 1x and at 2x (a scaled screen): kept pixels / a raw read (goal
-// 1.5x: checking the header and the drawing's digest costs little), and kept
-// pixels / rendered (goal 1x: the cache stays only while reading it is cheaper
-// than drawing anew). Rounds alternate; medians compared.
+// Both are then drawn once into a window-sized image, as the first paint draws
+// them: a mapped file's pages are read there.
+// Figure, at 1x and at 2x (a scaled screen): kept pixels / a raw read (goal 1.5x:
+// checking the header and the drawing's digest costs little). Rounds alternate;
+// medians compared. Whether keeping them pays against drawing them anew is
+// measured on whole starts (bench_startup): in one process, rounds that draw
+// anew get heap pages an earlier round already touched, which no start has.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QFile>
-#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -106,16 +104,6 @@ std::vector<QPixmap> kept(qreal dpr) {
     return out;
 }
 
-std::vector<QPixmap> rendered(qreal dpr) {
-    std::vector<QPixmap> out;
-    for (const Drawing& d : kFirstWindow) {
-        QImageReader reader(QStringLiteral(":/images/%1.svg").arg(QLatin1String(d.name)), "svg");
-        reader.setScaledSize((QSizeF(d.size) * dpr).toSize());
-        out.push_back(QPixmap::fromImage(reader.read()));
-    }
-    return out;
-}
-
 double ms(double nanos) { return nanos / 1e6; }
 
 }  // namespace
@@ -129,16 +117,13 @@ int main(int argc, char** argv) {
     bench::Figures fig;
     for (const qreal dpr : {1.0, 2.0}) {
         QTemporaryDir dir;
-        if (!writeRaw(dir, dpr) || rendered(dpr).front().isNull() || kept(dpr).front().isNull())
-            return 1;
+        if (!writeRaw(dir, dpr) || kept(dpr).front().isNull()) return 1;
         std::vector<QImage::Format> formats;
         for (const Drawing& d : kFirstWindow)
             formats.push_back(jl::ui::drawingAt(QString::fromLatin1(d.name), d.size, dpr).format());
         const bench::Pair raw = bench::interleaved(
             41, [dpr] { drawOnce(kept(dpr), dpr); },
             [&dir, dpr, &formats] { drawOnce(readRaw(dir, dpr, formats), dpr); });
-        const bench::Pair render = bench::interleaved(
-            21, [dpr] { drawOnce(kept(dpr), dpr); }, [dpr] { drawOnce(rendered(dpr), dpr); });
         const std::string scale = dpr == 1 ? "1x" : "2x";
         char detail[200];
         std::snprintf(detail, sizeof detail, "kept pixels %.2f ms, raw read %.2f ms",
@@ -146,10 +131,6 @@ int main(int argc, char** argv) {
         fig.ratio(
             "tablet first-window drawings at " + scale + ", later start: kept pixels / raw read",
             raw.ratio(), 1.5, detail);
-        std::snprintf(detail, sizeof detail, "kept pixels %.2f ms, rendered from SVG %.2f ms",
-                      ms(render.measured), ms(render.baseline));
-        fig.ratio("tablet first-window drawings at " + scale + ": kept pixels / rendered",
-                  render.ratio(), 1.0, detail);
     }
     return fig.status();
 }

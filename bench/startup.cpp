@@ -8,6 +8,13 @@
 // alternate between the two, the one that goes first changing every round;
 // medians compared, and the middle half of the rounds' own ratios shown as the
 // spread.
+//
+// The kept drawings: a later tablet start takes its drawings from the pixels an
+// earlier start kept in the caches folder. Against the same start whose caches
+// folder cannot keep anything (so it draws every drawing from its SVG, loading
+// Qt's SVG library, as it would without the cache), at 1x and at 2x (a scaled
+// screen): whole starts, because only a start sees memory as a start does (a
+// loop in one process hands the drawing side heap pages already touched).
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -58,45 +65,85 @@ Start timeToFirstPaint(const Launch& l, const QProcessEnvironment& env) {
     return s;
 }
 
-bool measure(bench::Figures& fig, const char* family, const Launch& app, const Launch& bare,
-             const QProcessEnvironment& env) {
-    // The first start makes the data folder; both programs' files are then cached.
-    const Start first = timeToFirstPaint(app, env);
-    if (first.ms < 0 || timeToFirstPaint(bare, env).ms < 0) return false;
+// Medians of alternated starts of two programs (each in its environment), the
+// one that goes first changing every round; the middle half of the rounds' own
+// ratios as the spread. Empty when a start failed.
+struct Rounds {
+    double a = 0, b = 0;          // median milliseconds
+    double peakA = 0, peakB = 0;  // median peak kB
+    double low = 0, high = 0;     // middle half of a/b
+    bool ok = false;
+};
+
+Rounds alternate(const Launch& app, const QProcessEnvironment& envA, const Launch& other,
+                 const QProcessEnvironment& envB) {
     std::vector<double> a, b, ma, mb, ratios;
     for (int round = 0; round < 21; ++round) {
         Start x, y;
         if (round % 2 == 0) {
-            x = timeToFirstPaint(app, env);
-            y = timeToFirstPaint(bare, env);
+            x = timeToFirstPaint(app, envA);
+            y = timeToFirstPaint(other, envB);
         } else {
-            y = timeToFirstPaint(bare, env);
-            x = timeToFirstPaint(app, env);
+            y = timeToFirstPaint(other, envB);
+            x = timeToFirstPaint(app, envA);
         }
-        if (x.ms < 0 || y.ms < 0) return false;
+        if (x.ms < 0 || y.ms < 0) return {};
         a.push_back(x.ms);
         b.push_back(y.ms);
         ma.push_back(x.peakKb);
         mb.push_back(y.peakKb);
         ratios.push_back(x.ms / y.ms);
     }
-    const double ta = bench::median(a), tb = bench::median(b);
-    const double pa = bench::median(ma), pb = bench::median(mb);
     std::sort(ratios.begin(), ratios.end());
-    const double low = ratios[ratios.size() / 4], high = ratios[ratios.size() * 3 / 4];
+    return {bench::median(a),
+            bench::median(b),
+            bench::median(ma),
+            bench::median(mb),
+            ratios[ratios.size() / 4],
+            ratios[ratios.size() * 3 / 4],
+            true};
+}
+
+bool measure(bench::Figures& fig, const char* family, const Launch& app, const Launch& bare,
+             const QProcessEnvironment& env) {
+    // The first start makes the data folder; both programs' files are then cached.
+    const Start first = timeToFirstPaint(app, env);
+    if (first.ms < 0 || timeToFirstPaint(bare, env).ms < 0) return false;
+    const Rounds r = alternate(app, env, bare, env);
+    if (!r.ok) return false;
     std::printf("%s: first start (data folder made): %.1f ms\n", family, first.ms);
     const std::string f = family;
     char detail[160];
     std::snprintf(detail, sizeof detail,
                   "application %.1f ms, bare window %.1f ms; middle half of the rounds "
                   "%.2fx-%.2fx",
-                  ta, tb, low, high);
-    fig.ratio("first painted " + f + " window / bare Qt window of its size, offscreen", ta / tb,
+                  r.a, r.b, r.low, r.high);
+    fig.ratio("first painted " + f + " window / bare Qt window of its size, offscreen", r.a / r.b,
               1.3, detail);
-    std::snprintf(detail, sizeof detail, "application %.1f MB, bare window %.1f MB", pa / 1024,
-                  pb / 1024);
-    fig.ratio("peak memory at the first paint, " + f + " / bare Qt window", pb > 0 ? pa / pb : 99,
-              1.5, detail);
+    std::snprintf(detail, sizeof detail, "application %.1f MB, bare window %.1f MB", r.peakA / 1024,
+                  r.peakB / 1024);
+    fig.ratio("peak memory at the first paint, " + f + " / bare Qt window",
+              r.peakB > 0 ? r.peakA / r.peakB : 99, 1.5, detail);
+    return true;
+}
+
+// A later tablet start with its drawings kept against one whose caches folder
+// cannot keep them: `noKeep` is a caches home whose jetlore/images is a file, so
+// no drawing is read or written there (whoever runs it, root included).
+bool measureKept(bench::Figures& fig, const Launch& tablet, QProcessEnvironment env,
+                 const QString& noKeep, const char* scale) {
+    QProcessEnvironment drawing = env;
+    drawing.insert(QStringLiteral("XDG_CACHE_HOME"), noKeep);
+    if (timeToFirstPaint(tablet, env).ms < 0) return false;  // keeps them at this scale
+    const Rounds r = alternate(tablet, env, tablet, drawing);
+    if (!r.ok) return false;
+    char detail[160];
+    std::snprintf(detail, sizeof detail,
+                  "kept %.1f ms, drawn anew %.1f ms; middle half of the rounds %.2fx-%.2fx", r.a,
+                  r.b, r.low, r.high);
+    fig.ratio(std::string("tablet later start at ") + scale +
+                  ": drawings kept / drawn anew (caches folder unusable), first paint",
+              r.a / r.b, 1.0, detail);
     return true;
 }
 
@@ -130,6 +177,21 @@ int main(int argc, char** argv) {
                   {QStringLiteral("--family"), QStringLiteral("tablet"),
                    QStringLiteral("--data-dir"), data + QStringLiteral("-tablet"), firstPaint}},
                  {bare, {QStringLiteral("--tablet")}}, env))
+        return 1;
+
+    const QString noKeep = dir.filePath(QStringLiteral("cache-unusable"));
+    QFile blocker(noKeep + QStringLiteral("/jetlore/images"));
+    if (!QDir().mkpath(noKeep + QStringLiteral("/jetlore")) || !blocker.open(QIODevice::WriteOnly))
+        return 1;
+    blocker.close();
+    const Launch tablet{
+        jetlore,
+        {QStringLiteral("--family"), QStringLiteral("tablet"), QStringLiteral("--data-dir"),
+         data + QStringLiteral("-tablet"), firstPaint}};
+    QProcessEnvironment scaled = env;
+    scaled.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    if (!measureKept(fig, tablet, env, noKeep, "1x") ||
+        !measureKept(fig, tablet, scaled, noKeep, "2x"))
         return 1;
     return fig.status();
 }
