@@ -25,5 +25,9 @@ int main(int argc, char** argv) {
     // with a message instead of hanging it.
     jl::setStrictThreadChecks(true);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Written now, while the folder is there: the settings left unsaved would
+    // otherwise be written at exit and bring the removed folder back.
+    jl::UserDefaults::standard().synchronize();
+    return result;
 }
