@@ -45,7 +45,10 @@ bool exists(const QString& path) {
     return ::lstat(encoded(path).constData(), &st) == 0;
 }
 
-int openRegularFile(const QString& path) {
+int openRegularFile(const QString& path, struct ::stat* status) {
+    // O_NONBLOCK keeps the open itself from waiting on a FIFO put at the name;
+    // on a regular file it changes nothing (reads and writes of regular files
+    // never return early), so it is left set.
     const int fd =
         ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
@@ -54,8 +57,7 @@ int openRegularFile(const QString& path) {
         ::close(fd);
         return -1;
     }
-    // Regular files never block; reads go on as usual.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (status) *status = st;
     return fd;
 }
 

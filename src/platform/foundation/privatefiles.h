@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+struct stat;
+
 namespace jl::files {
 
 // Makes `dir` (and the folders above it that are missing) and gives it to its
@@ -31,7 +33,9 @@ struct ReadResult {
 ReadResult readRegularFile(const QString& path, qint64 maxBytes);
 // Opens a regular file for reading, never through a link and never blocking;
 // the descriptor (close it, or hand it to a QFile with AutoCloseHandle), or -1.
-int openRegularFile(const QString& path);
+// `status`, when given, receives the file's status as read through the
+// descriptor.
+int openRegularFile(const QString& path, struct ::stat* status = nullptr);
 
 // Writes a file through a temporary file beside it (0600) and an atomic rename.
 class AtomicFile {

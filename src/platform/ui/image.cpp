@@ -131,10 +131,10 @@ void unmapRows(void* info) {
 QImage readCached(const QString& file, const CacheKey& key) {
     // Only a regular file, never through a link: a FIFO put there must not hold
     // the start up.
-    const int fd = files::openRegularFile(file);
-    if (fd < 0) return {};
     struct stat st {};
-    const bool sized = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kRowsOffset;
+    const int fd = files::openRegularFile(file, &st);
+    if (fd < 0) return {};
+    const bool sized = st.st_size > kRowsOffset;
     void* address =
         sized ? ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
     ::close(fd);
