@@ -28,7 +28,7 @@ namespace {
 
 const QColor kTitleColour = ui::rgb(75, 96, 139);
 
-void registerDefaults() {
+void registerPlaceDetailsDefaults() {
     static const bool once = [] {
         // The maps web site that draws the route; empty: the local stand-in.
         Deployment::registerDefaults({{QStringLiteral("maps/host"), QString()}});
@@ -38,7 +38,7 @@ void registerDefaults() {
 }
 
 QString mapsBase() {
-    registerDefaults();
+    registerPlaceDetailsDefaults();
     const Deployment& d = Deployment::shared();
     const QString host = d.value(QStringLiteral("maps/host"));
     QString base = host.isEmpty() ? d.standinBase() : QStringLiteral("http://") + host;

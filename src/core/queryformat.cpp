@@ -15,7 +15,7 @@ namespace {
 // The flight-data service's keys and their defaults: an empty host means the
 // stand-in; the logins are dummy values of the right shape, accepted by the
 // stand-in only.
-void registerDefaults() {
+void registerQueryDefaults() {
     static const bool once = [] {
         Deployment::registerDefaults({
             {QStringLiteral("flightdata/host"), QString()},
@@ -173,7 +173,7 @@ QString rewriteLogins(const QString& url, Fn fn) {
 }  // namespace
 
 QString serviceSetting(const char* name) {
-    registerDefaults();
+    registerQueryDefaults();
     return Deployment::shared().value(QStringLiteral("flightdata/") + QLatin1String(name));
 }
 

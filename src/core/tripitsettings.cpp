@@ -7,7 +7,7 @@
 namespace jl::tripit {
 namespace {
 
-void registerDefaults() {
+void registerTripItDefaults() {
     static const bool once = [] {
         Deployment::registerDefaults({
             {QStringLiteral("tripit/consumer_key"),
@@ -31,12 +31,12 @@ QUrl webRoot() {
 }
 
 QString consumerKey() {
-    registerDefaults();
+    registerTripItDefaults();
     return Deployment::shared().value(QStringLiteral("tripit/consumer_key"));
 }
 
 QString consumerSecret() {
-    registerDefaults();
+    registerTripItDefaults();
     return Deployment::shared().value(QStringLiteral("tripit/consumer_secret"));
 }
 
@@ -47,7 +47,7 @@ QUrl apiRoot() {
 }
 
 QString mailInAddress() {
-    registerDefaults();
+    registerTripItDefaults();
     return Deployment::shared().value(QStringLiteral("tripit/mailin"));
 }
 

@@ -7,7 +7,7 @@
 namespace jl::tripsync {
 namespace {
 
-void registerDefaults() {
+void registerTripSyncDefaults() {
     static const bool once = [] {
         Deployment::registerDefaults({
             {QStringLiteral("tripsync/consumer_key"),
@@ -30,12 +30,12 @@ QUrl apiRoot() {
 }
 
 QString consumerKey() {
-    registerDefaults();
+    registerTripSyncDefaults();
     return Deployment::shared().value(QStringLiteral("tripsync/consumer_key"));
 }
 
 QString consumerSecret() {
-    registerDefaults();
+    registerTripSyncDefaults();
     return Deployment::shared().value(QStringLiteral("tripsync/consumer_secret"));
 }
 

@@ -13,7 +13,7 @@ namespace {
 const QColor kStripText(49, 44, 44);
 const QColor kBaggageBlue(37, 87, 182);
 
-bool known(const QString& s) { return !s.isEmpty(); }
+using details::known;
 
 int measured(const QString& text, double size, bool bold, int maxWidth) {
     return std::min(maxWidth, ui::sizeWithFont(text, ui::systemFont(size, bold)).width());

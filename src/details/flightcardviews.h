@@ -14,6 +14,9 @@ class FlightObject;
 // The values come from core/flightcard.h; these only make and fill the views.
 namespace jl::details {
 
+// A text the record has (an empty one is unknown).
+inline bool known(const QString& s) { return !s.isEmpty(); }
+
 // A label of the detail screens' cards: its font, colour, alignment and text.
 ui::Label* label(QWidget* parent, const QRect& frame, double size, bool bold, const QColor& colour,
                  const QString& text, ui::TextAlignment align = ui::TextAlignment::Left);

@@ -43,7 +43,7 @@ namespace {
 const QColor kRouteBlue(38, 70, 103);
 const QColor kFlightLine = QColor::fromRgbF(0.192f, 0.173f, 0.173f);
 
-bool known(const QString& s) { return !s.isEmpty(); }
+using details::known;
 
 using details::label;
 

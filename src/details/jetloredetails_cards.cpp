@@ -34,7 +34,7 @@ constexpr int kTripCardWidth = 535, kNotesWidth = 525;
 const QColor kBaggageBlue = QColor::fromRgbF(0.147f, 0.341f, 0.714f);
 const QColor kNotesGreen(52, 141, 0);
 
-bool known(const QString& s) { return !s.isEmpty(); }
+using details::known;
 
 using details::label;
 

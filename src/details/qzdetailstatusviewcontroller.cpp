@@ -43,8 +43,6 @@ constexpr int kStripImageHeight = details::kCardStripImageHeight;
 constexpr int kToolbarHeight = 48;
 const QColor kTableBackground(84, 99, 124);
 
-bool known(const QString& s) { return !s.isEmpty(); }
-
 using details::label;
 
 }  // namespace
@@ -252,7 +250,8 @@ bool QZDetailStatusViewController::showsAlertRow() {
     if (!qzObj_) return false;
     const UserDefaults& d = UserDefaults::standard();
     return d.stringForKey(QStringLiteral("DefaultNotification")) == QLatin1String("YES") &&
-           !isOlderFlight(*qzObj_) && known(d.stringForKey(QStringLiteral("APNSDeviceToken"))) &&
+           !isOlderFlight(*qzObj_) &&
+           !d.stringForKey(QStringLiteral("APNSDeviceToken")).isEmpty() &&
            qzObj_->StatusCode != QLatin1String("L") && qzObj_->StatusCode != QLatin1String("C");
 }
 
@@ -395,7 +394,7 @@ ui::TableViewCell* QZDetailStatusViewController::bookingCell() {
                                                                 {&b.siteUrl, 14, Qt::darkGray},
                                                                 {&b.sitePhone, 14, Qt::darkGray}};
     for (const auto& [text, size, colour] : lines) {
-        if (!known(*text)) continue;
+        if (text->isEmpty()) continue;
         label(v, QRect(16, y, 288, 24), size, false, colour, *text)
             ->setAdjustsFontSizeToFitWidth(true, 10);
         y += 28;

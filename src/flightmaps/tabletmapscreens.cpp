@@ -30,14 +30,14 @@ namespace {
 struct Frame {
     int W, H, L;
 };
-constexpr Frame kPortrait{726, 918, 500}, kLandscape{654, 662, 400};
-const Frame& frameFor(bool portrait) { return portrait ? kPortrait : kLandscape; }
+constexpr Frame kPortraitFrame{726, 918, 500}, kLandscapeFrame{654, 662, 400};
+const Frame& frameFor(bool portrait) { return portrait ? kPortraitFrame : kLandscapeFrame; }
 
 constexpr int kShadowTag = 101;
 const QSize kStylePopoverSize(320, 220);
 const QSize kFlightsPopoverSize(320, 640);
 const QRect kFlightsAnchor(80, 20, 50, 20);
-const QSize kCardSize(320, 376);
+const QSize kDetailCardSize(320, 376);
 const QSize kNavigationCardSize(320, 410);
 
 int styleAnchorX(bool portrait) { return portrait ? 640 : 565; }
@@ -449,7 +449,7 @@ void TabletMapScreen::showJetloreInPopOver(const std::shared_ptr<FlightAnotation
     if (annotation->flightObj) card->setQzObj(annotation->flightObj);
     cardAnnotation_ = annotation;
     ui::ViewController* content = card;
-    QSize size = kCardSize;
+    QSize size = kDetailCardSize;
     if (navigationCard()) {
         byFlightNav_ = new ui::NavigationController(card);
         byFlightNav_->setBarTint(ui::rgb(39, 92, 176));

@@ -10,18 +10,6 @@ using routes::CurveKind;
 using routes::Half;
 using routes::ScreenPoint;
 
-namespace {
-
-map::Coordinate coordinateOf(const GeoLocation& g) { return {g.latitude, g.longitude}; }
-
-ScreenPoint toScreen(const QPointF& p) { return {float(p.x()), float(p.y())}; }
-
-double kilometres(const GeoLocation& s, const GeoLocation& e) {
-    return map::distanceMeters(coordinateOf(s), coordinateOf(e)) / 1000.0;
-}
-
-}  // namespace
-
 QString joinLabel(const QString& a, const QString& b) {
     if (a.isNull()) return b.isNull() ? QString() : b;
     if (b.isNull()) return a;

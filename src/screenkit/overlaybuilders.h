@@ -7,6 +7,7 @@
 #include "core/flightpathobject.h"
 #include "core/routegeometry.h"
 #include "platform/mapview/mapview.h"
+#include "screenkit/mapgeometry.h"
 #include "screenkit/markers.h"
 
 namespace jl {

@@ -19,13 +19,7 @@ using routes::Variant;
 
 namespace {
 
-map::Coordinate coordinateOf(const GeoLocation& g) { return {g.latitude, g.longitude}; }
-ScreenPoint toScreen(const QPointF& p) { return {float(p.x()), float(p.y())}; }
 QPointF toPointF(const ScreenPoint& p) { return {p.x, p.y}; }
-
-double kilometres(const GeoLocation& s, const GeoLocation& e) {
-    return map::distanceMeters(coordinateOf(s), coordinateOf(e)) / 1000.0;
-}
 
 const QColor kShadow(0, 0, 0, 128);
 const QColor kRed(255, 0, 0);

@@ -12,8 +12,6 @@ bool isOlderFlight(FlightObject& flight) {
     return dep.date() < Clock::now().date().addDays(-1);
 }
 
-map::Coordinate coordinateOf(const GeoLocation& g) { return {g.latitude, g.longitude}; }
-
 bool statusIs(FlightObject& f, const char* key) {
     const QString message = f.getStatusMessage();
     const QString k = QString::fromLatin1(key);

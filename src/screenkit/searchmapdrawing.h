@@ -12,6 +12,7 @@
 #include "core/statusquery.h"
 #include "platform/mapview/mapview.h"
 #include "screenkit/bannerview.h"
+#include "screenkit/mapgeometry.h"
 #include "screenkit/markers.h"
 
 // The drawing of a result list's flights on a map, shared by the phone list's
@@ -31,8 +32,6 @@ inline const QString kMiddlePinId = QStringLiteral("MiddleAirportIdentifier");
 inline const QString kDestDotId = QStringLiteral("destAirportIdentifier");
 inline const QString kDestPinId = QStringLiteral("destAirport");
 inline const QString kAircraftId = QStringLiteral("FlightAnnotationIdentifier");
-
-map::Coordinate coordinateOf(const GeoLocation& g);
 
 // The flight's status message against the text of a status key. An airborne
 // flight's message is the text of "EnRoute", whatever "En Route" reads as.

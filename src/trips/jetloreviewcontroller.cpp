@@ -47,19 +47,6 @@ const QColor kOlderGrey(140, 140, 140);
 
 QDate today() { return Clock::now().date(); }
 
-bool present(const QString& s) { return !s.isEmpty(); }
-
-ui::Label* rowLabel(QWidget* parent, int tag, const QRect& frame, double size, bool bold,
-                    const QColor& colour = Qt::black,
-                    ui::TextAlignment align = ui::TextAlignment::Left) {
-    auto* l = new ui::Label(frame, parent);
-    l->setFontSize(size, bold);
-    l->setTextColor(colour);
-    l->setTextAlignment(align);
-    ui::setTag(l, tag);
-    return l;
-}
-
 }  // namespace
 
 TripLookupPlan planTripLookup(const TripFlight& flight, const QDate& now) {
@@ -74,7 +61,7 @@ TripLookupPlan planTripLookup(const TripFlight& flight, const QDate& now) {
         plan.url = query::verifyURL(flight.AirlineCode, flight.FlightNumber, d);
     } else if (day < n.addSecs(-kDaysBack)) {
         plan.kind = TripLookupPlan::Kind::TooOld;
-    } else if (present(flight.FlightHistoryId)) {
+    } else if (!flight.FlightHistoryId.isEmpty()) {
         plan.url = query::recordsByIdURL(flight.FlightHistoryId);
     } else {
         plan.url = query::byFlightURL(flight.AirlineCode, flight.FlightNumber, d);
@@ -243,16 +230,17 @@ ui::TableViewCell* JetloreViewController::reuseTableViewCell(const QString& iden
     ui::setTag(icon, kIconTag);
     // The row's frames span the whole row; the table narrows what reaches past
     // the disclosure arrow.
-    rowLabel(c, kRouteTag, QRect(77, 5, 173, 20), 13, true, kRouteBlue)
+    tripslist::rowLabel(c, kRouteTag, QRect(77, 5, 173, 20), 13, true, kRouteBlue)
         ->setAdjustsFontSizeToFitWidth(true, 10);
-    rowLabel(c, kAirlineTag, QRect(77, 25, 225, 20), 13, false)
+    tripslist::rowLabel(c, kAirlineTag, QRect(77, 25, 225, 20), 13, false)
         ->setAdjustsFontSizeToFitWidth(true, 10);
-    rowLabel(c, kDepartsTag, QRect(77, 45, 60, 15), 11, false, kDarkGrey);
-    rowLabel(c, kDepTimeTag, QRect(77, 60, 130, 25), 14, true);
-    rowLabel(c, kDayTag, QRect(250, 8, 65, 15), 10, false, kDarkGrey, ui::TextAlignment::Right)
+    tripslist::rowLabel(c, kDepartsTag, QRect(77, 45, 60, 15), 11, false, kDarkGrey);
+    tripslist::rowLabel(c, kDepTimeTag, QRect(77, 60, 130, 25), 14, true);
+    tripslist::rowLabel(c, kDayTag, QRect(250, 8, 65, 15), 10, false, kDarkGrey,
+                        ui::TextAlignment::Right)
         ->setAdjustsFontSizeToFitWidth(true, 7);
-    rowLabel(c, kArrivesTag, QRect(230, 45, 60, 15), 11, false, kDarkGrey);
-    rowLabel(c, kArrTimeTag, QRect(230, 60, 80, 25), 14, true);
+    tripslist::rowLabel(c, kArrivesTag, QRect(230, 45, 60, 15), 11, false, kDarkGrey);
+    tripslist::rowLabel(c, kArrTimeTag, QRect(230, 60, 80, 25), 14, true);
     auto* overnight = new ui::ImageView(c);
     overnight->setGeometry(204, 63, 20, 20);
     ui::setTag(overnight, kOvernightTag);
@@ -284,14 +272,10 @@ void JetloreViewController::fillCell(ui::TableViewCell* cell, const TripObject& 
 
     auto* route = ui::viewWithTag<ui::Label>(c, kRouteTag);
     route->setTextColor(older ? kOlderGrey : kRouteBlue);
-    route->setText(present(f.City) && present(f.DCity)
-                       ? QStringLiteral("%1 %2 %3").arg(f.City, tr_(QStringLiteral("To")), f.DCity)
-                       : QString());
+    route->setText(tripslist::routeText(f));
     auto* airline = ui::viewWithTag<ui::Label>(c, kAirlineTag);
     airline->setTextColor(main);
-    airline->setText(present(f.AirlineName) && present(f.FlightNumber)
-                         ? QStringLiteral("%1 %2").arg(f.AirlineName, f.FlightNumber)
-                         : QString());
+    airline->setText(tripslist::flightText(f));
 
     ui::viewWithTag<ui::Label>(c, kDepartsTag)
         ->setText(f.isDepartureTime ? tr_(QStringLiteral("Departs")) : QString());
@@ -332,14 +316,16 @@ void JetloreViewController::updateTripsTableFooter() {
     auto* footer = new ui::View;
     if (!empty) {
         footer->resize(320, 256);
-        auto* l = rowLabel(footer, 0, QRect(0, 5, 300, 15), 11, false, kDarkGrey,
-                           ui::TextAlignment::Center);
+        auto* l = tripslist::rowLabel(footer, 0, QRect(0, 5, 300, 15), 11, false, kDarkGrey,
+                                      ui::TextAlignment::Center);
         l->setText(tr_(QStringLiteral("Swipe to delete")));
     } else {
         footer->resize(320, 50);
-        rowLabel(footer, 0, QRect(0, 5, 300, 20), 15, false, kDarkGrey, ui::TextAlignment::Center)
+        tripslist::rowLabel(footer, 0, QRect(0, 5, 300, 20), 15, false, kDarkGrey,
+                            ui::TextAlignment::Center)
             ->setText(tr_(QStringLiteral("No Flights")));
-        rowLabel(footer, 0, QRect(0, 25, 300, 20), 15, false, kDarkGrey, ui::TextAlignment::Center)
+        tripslist::rowLabel(footer, 0, QRect(0, 25, 300, 20), 15, false, kDarkGrey,
+                            ui::TextAlignment::Center)
             ->setText(tr_(QStringLiteral("Use the + option to add a flight")));
     }
     tripsTableView_->setTableFooterView(footer);

@@ -31,8 +31,8 @@ namespace jl {
 
 namespace {
 
-const QColor kRouteBlue = QColor::fromRgbF(0.147f, 0.341f, 0.714f);
-const QColor kOlderGrey(140, 140, 140);
+const QColor kPaneRouteBlue = QColor::fromRgbF(0.147f, 0.341f, 0.714f);
+const QColor kPaneOlderGrey(140, 140, 140);
 const QColor kRuleGrey(221, 221, 221);
 const QColor kHeaderRule(188, 10, 10);
 
@@ -78,19 +78,6 @@ PaneFrames framesFor(bool v, RightViewController::SizeMode mode, bool withMap) {
     }
     f.tableHeight = f.tableBg.height();
     return f;
-}
-
-bool present(const QString& s) { return !s.isEmpty(); }
-
-ui::Label* rowLabel(QWidget* parent, int tag, const QRect& frame, double size, bool bold,
-                    const QColor& colour = Qt::black,
-                    ui::TextAlignment align = ui::TextAlignment::Left) {
-    auto* l = new ui::Label(frame, parent);
-    l->setFontSize(size, bold);
-    l->setTextColor(colour);
-    l->setTextAlignment(align);
-    ui::setTag(l, tag);
-    return l;
 }
 
 ui::InterfaceOrientation orientationOf(bool vertical) {
@@ -538,8 +525,8 @@ void RightViewController::updateTripsTableFooter() {
         footer->resize(tw, 35);
         auto* rule = new ui::View(QRect(10, 2, tw - 20, 1), footer);
         ui::setBackgroundColor(rule, kRuleGrey);
-        rowLabel(footer, 0, QRect(0, 5, tw, 15), 13, false, Qt::lightGray,
-                 ui::TextAlignment::Center)
+        tripslist::rowLabel(footer, 0, QRect(0, 5, tw, 15), 13, false, Qt::lightGray,
+                            ui::TextAlignment::Center)
             ->setText(tr_(QStringLiteral("Swipe to delete")));
     } else {
         footer->resize(tw, 149);
@@ -558,14 +545,14 @@ ui::TableViewCell* RightViewController::makeCell() {
     auto* icon = new ui::ImageView(c);
     icon->setGeometry(30, 24, 32, 32);
     ui::setTag(icon, kIconTag);
-    rowLabel(c, kRouteTag, QRect(90, 15, 410, 20), 16, true, kRouteBlue)
+    tripslist::rowLabel(c, kRouteTag, QRect(90, 15, 410, 20), 16, true, kPaneRouteBlue)
         ->setAdjustsFontSizeToFitWidth(true, 11);
-    rowLabel(c, kAirlineTag, QRect(90, 42, 400, 20), 14, false);
-    rowLabel(c, kDayTag, QRect(500, 65, 120, 20), 13, false);
-    rowLabel(c, kDepartsTag, QRect(90, 65, 50, 20), 12, false, Qt::gray);
-    rowLabel(c, kDepTimeTag, QRect(150, 65, 120, 20), 15, true);
-    rowLabel(c, kArrivesTag, QRect(300, 65, 50, 20), 12, false, Qt::gray);
-    rowLabel(c, kArrTimeTag, QRect(360, 65, 120, 20), 15, true);
+    tripslist::rowLabel(c, kAirlineTag, QRect(90, 42, 400, 20), 14, false);
+    tripslist::rowLabel(c, kDayTag, QRect(500, 65, 120, 20), 13, false);
+    tripslist::rowLabel(c, kDepartsTag, QRect(90, 65, 50, 20), 12, false, Qt::gray);
+    tripslist::rowLabel(c, kDepTimeTag, QRect(150, 65, 120, 20), 15, true);
+    tripslist::rowLabel(c, kArrivesTag, QRect(300, 65, 50, 20), 12, false, Qt::gray);
+    tripslist::rowLabel(c, kArrTimeTag, QRect(360, 65, 120, 20), 15, true);
     auto* rule = new ui::View(QRect(10, 89, 658, 1), c);
     ui::setBackgroundColor(rule, kRuleGrey);
     ui::setTag(rule, kRuleTag);
@@ -600,18 +587,14 @@ void RightViewController::fillCell(ui::TableViewCell* cell, const TripObject& tr
     else
         icon->setImageNamed(older ? QStringLiteral("flighticongray.png")
                                   : QStringLiteral("flighticon.png"));
-    const QColor main = older ? kOlderGrey : QColor(Qt::black);
+    const QColor main = older ? kPaneOlderGrey : QColor(Qt::black);
 
     auto* route = ui::viewWithTag<ui::Label>(c, kRouteTag);
-    route->setTextColor(older ? kOlderGrey : kRouteBlue);
-    route->setText(present(f.City) && present(f.DCity)
-                       ? QStringLiteral("%1 %2 %3").arg(f.City, tr_(QStringLiteral("To")), f.DCity)
-                       : QString());
+    route->setTextColor(older ? kPaneOlderGrey : kPaneRouteBlue);
+    route->setText(tripslist::routeText(f));
     auto* airline = ui::viewWithTag<ui::Label>(c, kAirlineTag);
     airline->setTextColor(main);
-    airline->setText(present(f.AirlineName) && present(f.FlightNumber)
-                         ? QStringLiteral("%1 %2").arg(f.AirlineName, f.FlightNumber)
-                         : QString());
+    airline->setText(tripslist::flightText(f));
     auto* day = ui::viewWithTag<ui::Label>(c, kDayTag);
     day->setTextColor(main);
     day->setText(f.DepartureDate.isValid() ? tripslist::dayText(f.DepartureDate.date())

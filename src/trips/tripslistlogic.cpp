@@ -41,6 +41,26 @@ int rowCount(const TripList& trips, int section) {
     return trip ? int(trip->tripFlights.size()) : 0;
 }
 
+QString routeText(const TripFlight& f) {
+    if (f.City.isEmpty() || f.DCity.isEmpty()) return QString();
+    return QStringLiteral("%1 %2 %3").arg(f.City, tr_(QStringLiteral("To")), f.DCity);
+}
+
+QString flightText(const TripFlight& f) {
+    if (f.AirlineName.isEmpty() || f.FlightNumber.isEmpty()) return QString();
+    return QStringLiteral("%1 %2").arg(f.AirlineName, f.FlightNumber);
+}
+
+ui::Label* rowLabel(QWidget* parent, int tag, const QRect& frame, double size, bool bold,
+                    const QColor& colour, ui::TextAlignment align) {
+    auto* l = new ui::Label(frame, parent);
+    l->setFontSize(size, bold);
+    l->setTextColor(colour);
+    l->setTextAlignment(align);
+    ui::setTag(l, tag);
+    return l;
+}
+
 QString dayText(const QDate& day) {
     const QDate now = Clock::now().date();
     if (day == now) return tr_(QStringLiteral("Today"));

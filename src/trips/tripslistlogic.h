@@ -6,6 +6,7 @@
 
 #include "core/statusquery.h"
 #include "core/tripmodel.h"
+#include "platform/ui/view.h"
 
 namespace jl {
 
@@ -39,6 +40,15 @@ int rowCount(const TripList& trips, int section);
 QString dayText(const QDate& day);
 // The wall-clock time of a row in the device's short style.
 QString timeText(const QDateTime& wallClock);
+// The route of a row ("Boston To Denver") and its flight ("United 100"), each empty
+// unless both of its parts are known.
+QString routeText(const TripFlight& f);
+QString flightText(const TripFlight& f);
+
+// A label of a row's content view, found again by its tag.
+ui::Label* rowLabel(QWidget* parent, int tag, const QRect& frame, double size, bool bold,
+                    const QColor& colour = Qt::black,
+                    ui::TextAlignment align = ui::TextAlignment::Left);
 
 // ---- the lookup's answer
 

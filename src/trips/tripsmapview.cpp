@@ -18,8 +18,6 @@ const QString kBubbleId = QStringLiteral("FlightAnnotationIdentifier");
 const QRectF kRouteFrame(0, 0, 726, 918);
 constexpr double kBehind = -1, kInFront = 1;
 
-map::Coordinate coordinateOf(const GeoLocation& g) { return {g.latitude, g.longitude}; }
-
 template <typename View>
 View* reuse(map::MapView& map, const QString& identifier) {
     map::AnnotationView* v = map.dequeueReusableAnnotationView(identifier);
@@ -29,7 +27,7 @@ View* reuse(map::MapView& map, const QString& identifier) {
     return nullptr;
 }
 
-bool present(const QString& s) { return !s.trimmed().isEmpty(); }
+bool hasText(const QString& s) { return !s.trimmed().isEmpty(); }
 
 // The bubble's texts: both codes, the flight only when airline and number are there.
 void fillBubble(FlightBannerView& v, const TripFlight* f) {
@@ -37,7 +35,7 @@ void fillBubble(FlightBannerView& v, const TripFlight* f) {
         v.setTexts({}, {}, {});
         return;
     }
-    const QString flight = present(f->AirlineCode) && present(f->FlightNumber)
+    const QString flight = hasText(f->AirlineCode) && hasText(f->FlightNumber)
                                ? f->AirlineCode + QLatin1Char(' ') + f->FlightNumber
                                : QString();
     v.setTexts(f->AirportCode, flight, f->DAirportCode);
@@ -88,7 +86,7 @@ QList<std::shared_ptr<FlightPathObject>> TripsMapBase::tripPaths(bool enRoute) c
     for (const auto& trip : trips_.trips()) {
         if (!trip) continue;
         for (const auto& tf : trip->tripFlights) {
-            if (!tf || !present(tf->AirportCode) || !present(tf->DAirportCode)) continue;
+            if (!tf || !hasText(tf->AirportCode) || !hasText(tf->DAirportCode)) continue;
             const auto s = place(tf->AirportCode);
             const auto e = place(tf->DAirportCode);
             if (!s || !e) continue;

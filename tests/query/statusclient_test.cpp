@@ -23,7 +23,7 @@ QByteArray flight(const char* number, const char* status) {
            "<Origin AirportCode=\"JFK\"/><Destination AirportCode=\"LAX\"/></FlightHistory>";
 }
 
-QByteArray answer(const QByteArray& body) {
+QByteArray recordsAnswer(const QByteArray& body) {
     return "<FlightHistoryGetRecordsResponse>" + body + "</FlightHistoryGetRecordsResponse>";
 }
 
@@ -68,19 +68,20 @@ TEST_F(StatusClient, EachAnswerComesBackInItsClass) {
         const char* flight;  // the flight handed back, if any
     };
     const Case cases[] = {
-        {"no flight", answer(""), QueryOutcome::NoFlight, "NoFlightsFound", nullptr},
-        {"an empty record", answer("<FlightHistory StatusCode=\"S\"/>"), QueryOutcome::NoFlight,
-         "NoFlightsFound", nullptr},
-        {"not operating", answer(flight("100", "NO")), QueryOutcome::NotOperating, "notoperational",
+        {"no flight", recordsAnswer(""), QueryOutcome::NoFlight, "NoFlightsFound", nullptr},
+        {"an empty record", recordsAnswer("<FlightHistory StatusCode=\"S\"/>"),
+         QueryOutcome::NoFlight, "NoFlightsFound", nullptr},
+        {"not operating", recordsAnswer(flight("100", "NO")), QueryOutcome::NotOperating,
+         "notoperational", "100"},
+        {"DN", recordsAnswer(flight("100", "DN")), QueryOutcome::NotAvailable, "Noavbflight",
          "100"},
-        {"DN", answer(flight("100", "DN")), QueryOutcome::NotAvailable, "Noavbflight", "100"},
-        {"U", answer(flight("100", "U")), QueryOutcome::NotAvailable, "Noavbflight", "100"},
-        {"one flight", answer(flight("100", "A")), QueryOutcome::OneFlight, "", "100"},
-        {"several", answer(flight("100", "S") + flight("200", "L")), QueryOutcome::SeveralFlights,
-         "", nullptr},
+        {"U", recordsAnswer(flight("100", "U")), QueryOutcome::NotAvailable, "Noavbflight", "100"},
+        {"one flight", recordsAnswer(flight("100", "A")), QueryOutcome::OneFlight, "", "100"},
+        {"several", recordsAnswer(flight("100", "S") + flight("200", "L")),
+         QueryOutcome::SeveralFlights, "", nullptr},
         {"wrong root", "<Other>" + flight("100", "A") + "</Other>", QueryOutcome::NoAnswer,
          "NetworkUnavailable", nullptr},
-        {"cut after a flight", answer(flight("100", "A") + flight("200", "A")).left(300),
+        {"cut after a flight", recordsAnswer(flight("100", "A") + flight("200", "A")).left(300),
          QueryOutcome::NoAnswer, "NetworkUnavailable", nullptr},
         {"not XML", "<<<", QueryOutcome::NoAnswer, "NetworkUnavailable", nullptr},
     };
@@ -118,7 +119,7 @@ TEST_F(StatusClient, ARefusedConnectionIsNoAnswer) {
 }
 
 TEST_F(StatusClient, OnlyTheSenderIsToldAndOnlyOneQueryRuns) {
-    service().setFixture(answer(flight("100", "A")));
+    service().setFixture(recordsAnswer(flight("100", "A")));
     Pane left, right;
     ASSERT_TRUE(left.client.send(url(1)));
     EXPECT_TRUE(left.client.isWaiting());
@@ -151,7 +152,7 @@ TEST_F(StatusClient, OnlyTheSenderIsToldAndOnlyOneQueryRuns) {
 }
 
 TEST_F(StatusClient, TabletCacheHitComesLaterToTheSender) {
-    service().setFixture(answer(flight("100", "A")));
+    service().setFixture(recordsAnswer(flight("100", "A")));
     Pane pane;
     ASSERT_TRUE(pane.client.send(url(1)));
     ASSERT_TRUE(waitFor(pane));
@@ -165,7 +166,7 @@ TEST_F(StatusClient, TabletCacheHitComesLaterToTheSender) {
 }
 
 TEST_F(StatusClient, AClientGoneBeforeItsQueryRanSendsNothing) {
-    service().setFixture(answer(flight("100", "A")));
+    service().setFixture(recordsAnswer(flight("100", "A")));
     {
         Pane gone;
         ASSERT_TRUE(gone.client.send(url(1)));
@@ -179,7 +180,7 @@ TEST_F(StatusClient, AClientGoneBeforeItsQueryRanSendsNothing) {
 }
 
 TEST_F(StatusClient, AHandlerMayDestroyItsClient) {
-    service().setFixture(answer(flight("100", "A")));
+    service().setFixture(recordsAnswer(flight("100", "A")));
     int told = 0;
     StatusQueryClient* client = nullptr;
     client = new StatusQueryClient([&](const QueryAnswer&) {
@@ -199,7 +200,7 @@ TEST_F(StatusClient, AHandlerMayDestroyItsClient) {
 // A screen that looks several flights up one after the other sends the next
 // query from the answer of the one before.
 TEST_F(StatusClient, TheNextQueryMayGoOutFromTheAnswer) {
-    service().setFixture(answer(flight("100", "A")));
+    service().setFixture(recordsAnswer(flight("100", "A")));
     QList<QueryOutcome> outcomes;
     int left = 3;
     std::unique_ptr<StatusQueryClient> client;

@@ -72,7 +72,7 @@ TEST(Transitions, FramesEndWhereTheChangesPutThem) {
     EXPECT_EQ(container.findChild<TransitionOverlay*>(), nullptr);
 }
 
-class Rows : public PickerViewDelegate {
+class PickerRows : public PickerViewDelegate {
 public:
     int numberOfRowsInComponent(PickerView*, int) override { return count; }
     QString titleForRow(PickerView*, int row, int) override { return QString::number(row); }
@@ -82,7 +82,7 @@ public:
 };
 
 TEST(PickerView, TurnsByClicksAndKeysAndKeepsItsRowInRange) {
-    Rows rows;
+    PickerRows rows;
     PickerView picker;
     picker.setGeometry(0, 0, 320, 216);
     picker.setDelegate(&rows);

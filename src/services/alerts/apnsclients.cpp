@@ -25,7 +25,7 @@ const char* const kAlertFailNetwork = "FailNetowrk";
 
 namespace {
 
-void registerDefaults() {
+void registerApnsDefaults() {
     static const bool once = [] {
         Deployment::registerDefaults({
             {QStringLiteral("alerts/host"), QString()},
@@ -71,7 +71,7 @@ quint64 post(const char* path, const QJsonObject& body,
 }  // namespace
 
 QUrl alertServerURL(const char* path) {
-    registerDefaults();
+    registerApnsDefaults();
     const Deployment& d = Deployment::shared();
     const QString host = d.value(QStringLiteral("alerts/host"));
     if (host.isEmpty()) return QUrl(d.standinBase() + QLatin1String(path));

@@ -10,7 +10,7 @@ namespace jl {
 
 namespace {
 
-void registerDefaults() {
+void registerPositionDefaults() {
     static const bool once = [] {
         // Empty: the desktop's own source.
         Deployment::registerDefaults({{QStringLiteral("position/nmea"), QString()}});
@@ -60,7 +60,7 @@ void PositionService::setGeocoder(std::unique_ptr<geocode::ReverseGeocoder> geoc
 }
 
 QString PositionService::nmeaFile() {
-    registerDefaults();
+    registerPositionDefaults();
     return Deployment::shared().value(QStringLiteral("position/nmea"));
 }
 

@@ -14,7 +14,7 @@ namespace jl::geocode {
 
 namespace {
 
-void registerDefaults() {
+void registerGeocoderDefaults() {
     static const bool once = [] {
         Deployment::registerDefaults({
             {QStringLiteral("geocode/host"), QString()},
@@ -42,7 +42,7 @@ std::optional<QUrl> reverseURL(double latitude, double longitude) {
     if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::fabs(latitude) > 90 ||
         std::fabs(longitude) > 180)
         return std::nullopt;
-    registerDefaults();
+    registerGeocoderDefaults();
     QueryBuilder q;
     q.add(QStringLiteral("format"), QStringLiteral("jsonv2"))
         .add(QStringLiteral("lat"), number(latitude))

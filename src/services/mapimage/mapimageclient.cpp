@@ -12,7 +12,7 @@ namespace jl::mapimage {
 
 namespace {
 
-void registerDefaults() {
+void registerMapImageDefaults() {
     static const bool once = [] {
         Deployment::registerDefaults({
             {QStringLiteral("mapimage/host"), QString()},
@@ -40,7 +40,7 @@ bool usOrCanada(const QString& code) {
 }  // namespace
 
 std::optional<QUrl> imageURL(FlightObject& flight) {
-    registerDefaults();
+    registerMapImageDefaults();
     QueryBuilder q(",");
     q.add(QStringLiteral("qtype"), QStringLiteral("gif"));
     if (flight.StatusCode == QLatin1String("A") &&

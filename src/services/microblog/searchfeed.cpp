@@ -7,7 +7,7 @@
 namespace jl {
 
 namespace {
-void registerDefaults() {
+void registerSearchFeedDefaults() {
     static const bool once = [] {
         Deployment::registerDefaults({
             {QStringLiteral("microblog/host"), QString()},
@@ -24,7 +24,7 @@ QString SearchFeed::pointValue(double latitude, double longitude) {
 }
 
 QUrl SearchFeed::withQuery(const QString& query) const {
-    registerDefaults();
+    registerSearchFeedDefaults();
     const Deployment& d = Deployment::shared();
     const QString host = d.value(QStringLiteral("microblog/host"));
     QUrl url(host.isEmpty() ? d.standinBase() + QStringLiteral("/search.atom")

@@ -18,7 +18,7 @@ namespace {
 
 // The search key's stand-in value has the shape of a real one (86 letters, digits,
 // '-' and '_'); only the stand-in accepts it.
-void registerDefaults() {
+void registerPlacesSearchDefaults() {
     static const bool once = [] {
         Deployment::registerDefaults({
             {QStringLiteral("places/host"), QString()},
@@ -35,7 +35,7 @@ void registerDefaults() {
 constexpr qsizetype kMaxAnswerBytes = 4 * 1024 * 1024;
 
 QUrl buildURL(double latitude, double longitude, const QString& query, const QString& key) {
-    registerDefaults();
+    registerPlacesSearchDefaults();
     const Deployment& d = Deployment::shared();
     const QString host = d.value(QStringLiteral("places/host"));
     QUrl url(host.isEmpty() ? d.standinBase() : QString());
@@ -81,7 +81,7 @@ struct Collector : JSONparserDelegate {
 }  // namespace
 
 QString searchKey() {
-    registerDefaults();
+    registerPlacesSearchDefaults();
     return Deployment::shared().value(QStringLiteral("places/key"));
 }
 

@@ -14,7 +14,7 @@ namespace jl::sharing {
 
 namespace {
 
-void registerDefaults() {
+void registerAccountDefaults() {
     static const bool once = [] {
         Deployment::registerDefaults({
             {QStringLiteral("microblog/consumer_key"), QStringLiteral("mb-consumer-7f3a9c2e")},
@@ -68,7 +68,7 @@ QString failure(const HttpResponse& r) {
 }
 
 TQOAuthCredentialConcreteStore microblogCredentials(bool withToken) {
-    registerDefaults();
+    registerAccountDefaults();
     QVariantMap c{{kTQOAuthCredentialConsumerKey,
                    Deployment::shared().value(QStringLiteral("microblog/consumer_key"))},
                   {kTQOAuthCredentialConsumerSecret,

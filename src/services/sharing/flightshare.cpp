@@ -10,7 +10,7 @@ namespace jl::sharing {
 
 namespace {
 
-void registerDefaults() {
+void registerShareDefaults() {
     static const bool once = [] {
         Deployment::registerDefaults({
             {QStringLiteral("share/website"), QStringLiteral("https://jetlore.example/")},
@@ -50,7 +50,7 @@ QString link(const QString& address, const QString& text) {
 }  // namespace
 
 QString setting(const QString& name) {
-    registerDefaults();
+    registerShareDefaults();
     return Deployment::shared().value(QStringLiteral("share/") + name);
 }
 

@@ -24,8 +24,6 @@ Q_LOGGING_CATEGORY(lcSync, "jetlore.sync", QtWarningMsg)
 
 namespace {
 
-constexpr double kSyncInterval = 300.0;
-
 QString setting(const char* key, const QString& fallback) {
     const QString v = Deployment::shared().value(QLatin1String(key));
     return v.isEmpty() ? fallback : v;

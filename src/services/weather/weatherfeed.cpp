@@ -19,7 +19,7 @@ namespace {
 // A feed answer is a few kilobytes; nothing larger is read.
 constexpr qint64 kMaxAnswerBytes = 512 * 1024;
 
-void registerDefaults() {
+void registerWeatherDefaults() {
     static const bool once = [] {
         Deployment::registerDefaults({
             // Empty: the local stand-in.
@@ -35,7 +35,7 @@ void registerDefaults() {
 }
 
 QString base(const QString& key) {
-    registerDefaults();
+    registerWeatherDefaults();
     QString host = Deployment::shared().value(key);
     if (host.isEmpty()) host = Deployment::shared().standinBase();
     while (host.endsWith(QLatin1Char('/'))) host.chop(1);
@@ -75,7 +75,7 @@ std::optional<QUrl> weatherRequestURL(const QString& longitude, const QString& l
     const auto lon = coordinateFromText(longitude, 180);
     const auto lat = coordinateFromText(latitude, 90);
     if (!lon || !lat) return std::nullopt;
-    registerDefaults();
+    registerWeatherDefaults();
     const QString key = Deployment::shared().value(QStringLiteral("weather/key"));
     const QByteArray query = "lon=" + QUrl::toPercentEncoding(coordinateText(*lon)) +
                              "&lat=" + QUrl::toPercentEncoding(coordinateText(*lat)) +
@@ -86,7 +86,7 @@ std::optional<QUrl> weatherRequestURL(const QString& longitude, const QString& l
 }
 
 QUrl weatherSiteURL() {
-    registerDefaults();
+    registerWeatherDefaults();
     const QString site = Deployment::shared().value(QStringLiteral("weather/site"));
     if (!site.isEmpty()) return QUrl(site);
     return QUrl(Deployment::shared().standinBase() + QStringLiteral("/weather/m"));

@@ -15,10 +15,9 @@
 #include "platform/services/secretstore.h"
 #include "services/oauth/tqoauthapi.h"
 #include "standin.h"
+#include "support/testsupport.h"
 
 using namespace jl;
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -911,16 +911,16 @@ QByteArray FlightScenario::errorAnswer(const QString& code, const QString& messa
 // ---- the service ------------------------------------------------------------------------
 
 namespace {
-PerServer<FlightDataService> g_services;
+PerServer<FlightDataService> g_flightData;
 }  // namespace
 
 FlightDataService& FlightDataService::installOn(Server& server) {
-    FlightDataService& service = g_services.fresh(server);
+    FlightDataService& service = g_flightData.fresh(server);
     service.install(server);
     return service;
 }
 
-FlightDataService& FlightDataService::on(Server& server) { return g_services.get(server); }
+FlightDataService& FlightDataService::on(Server& server) { return g_flightData.get(server); }
 
 void FlightDataService::setMode(Mode mode) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -15,7 +15,7 @@ namespace jl::standin {
 
 namespace {
 
-PerServer<GeocodeService> g_services;
+PerServer<GeocodeService> g_geocoders;
 
 const char* const kStreets[] = {"Airport Blvd", "Main St",   "Station Rd", "Park Ave",
                                 "Harbour Way",  "Church St", "Ring Rd",    "Lake Dr"};
@@ -62,12 +62,12 @@ std::optional<double> param(const httplib::Request& req, const char* name, doubl
 }  // namespace
 
 GeocodeService& GeocodeService::installOn(Server& server) {
-    GeocodeService& service = g_services.fresh(server);
+    GeocodeService& service = g_geocoders.fresh(server);
     service.install(server);
     return service;
 }
 
-GeocodeService& GeocodeService::on(Server& server) { return g_services.get(server); }
+GeocodeService& GeocodeService::on(Server& server) { return g_geocoders.get(server); }
 
 void GeocodeService::setMode(Mode mode) {
     std::lock_guard<std::mutex> lock(mutex_);

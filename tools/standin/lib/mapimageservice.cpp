@@ -17,7 +17,7 @@ namespace jl::standin {
 
 namespace {
 
-PerServer<MapImageService> g_services;
+PerServer<MapImageService> g_mapImages;
 
 std::string param(const std::multimap<std::string, std::string>& params, const char* key) {
     auto it = params.find(key);
@@ -62,12 +62,12 @@ int writeToArray(GifFileType* gif, const GifByteType* data, int length) {
 }  // namespace
 
 MapImageService& MapImageService::installOn(Server& server) {
-    MapImageService& service = g_services.fresh(server);
+    MapImageService& service = g_mapImages.fresh(server);
     service.install(server);
     return service;
 }
 
-MapImageService& MapImageService::on(Server& server) { return g_services.get(server); }
+MapImageService& MapImageService::on(Server& server) { return g_mapImages.get(server); }
 
 void MapImageService::setMode(Mode mode) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -19,7 +19,7 @@ namespace jl::standin {
 
 namespace {
 
-PerServer<MicroblogService> g_services;
+PerServer<MicroblogService> g_microblogs;
 
 QString escaped(const QString& s) { return s.toHtmlEscaped(); }
 
@@ -177,12 +177,12 @@ QByteArray MicroblogService::picture(const QString& path) {
 }
 
 MicroblogService& MicroblogService::installOn(Server& server) {
-    MicroblogService& service = g_services.fresh(server);
+    MicroblogService& service = g_microblogs.fresh(server);
     service.install(server);
     return service;
 }
 
-MicroblogService& MicroblogService::on(Server& server) { return g_services.get(server); }
+MicroblogService& MicroblogService::on(Server& server) { return g_microblogs.get(server); }
 
 void MicroblogService::setFeedMode(Mode mode, int after) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -19,7 +19,7 @@ namespace jl::standin {
 
 namespace {
 
-PerServer<PlacesService> g_services;
+PerServer<PlacesService> g_places;
 
 // A small generator seeded from a text: the same text, the same places.
 struct Rng {
@@ -68,12 +68,12 @@ QString phone(Rng& rng) {
 }  // namespace
 
 PlacesService& PlacesService::installOn(Server& server) {
-    PlacesService& service = g_services.fresh(server);
+    PlacesService& service = g_places.fresh(server);
     service.install(server);
     return service;
 }
 
-PlacesService& PlacesService::on(Server& server) { return g_services.get(server); }
+PlacesService& PlacesService::on(Server& server) { return g_places.get(server); }
 
 void PlacesService::setMode(Mode mode) {
     std::lock_guard<std::mutex> lock(mutex_);

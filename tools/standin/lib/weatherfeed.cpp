@@ -16,7 +16,7 @@ namespace jl::standin {
 namespace {
 
 std::mutex g_mutex;
-std::map<Server*, std::unique_ptr<WeatherFeedService>> g_services;
+std::map<Server*, std::unique_ptr<WeatherFeedService>> g_weatherFeeds;
 
 const char* const kSymbols[] = {"d000", "d100", "d200", "d300", "d310", "d430"};
 
@@ -44,7 +44,7 @@ std::optional<double> param(const httplib::Request& req, const char* name, doubl
 
 WeatherFeedService& WeatherFeedService::on(Server& server) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    auto& p = g_services[&server];
+    auto& p = g_weatherFeeds[&server];
     if (!p) {
         p = std::make_unique<WeatherFeedService>();
         p->install(server);
