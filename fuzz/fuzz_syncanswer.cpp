@@ -27,7 +27,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     state.store = &store;
     jl::AppDelegateState::setShared(&state);
     jl::LocalStore::setShared(&store);
-    state.tripStore().tripsTableMigration();
+    static jl::TripStore trips(state);
+    trips.tripsTableMigration();
+    jl::PlenkoObject::sharedPlenkoObject().setTripStore(&trips);
     // A trip of the device's own that the service never held.
     jl::sql::execScript(store.database(),
                         "insert into PLENKOTRIPS(TRIPID,PLENKOTRIPID,Lastupdated,Status) "
