@@ -11,8 +11,16 @@
 # Names in a file's anonymous namespace are shared with the rest of its group: two
 # files of one target must not give a helper the same name (the compiler says so).
 #
-# Off with -DJETLORE_UNITY=OFF: each file compiles on its own.
-option(JETLORE_UNITY "Compile each target's files in groups" ON)
+# Off with -DJETLORE_UNITY=OFF: each file compiles on its own. Release builds, on
+# which bench/ measures, compile file by file: grouped, the compiler inlines
+# differently and the TripIt reader took 8 % longer against the same bare expat pass
+# (1.36-1.44x against 1.31-1.33x, three alternated runs each).
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  set(jetlore_unity_default OFF)
+else()
+  set(jetlore_unity_default ON)
+endif()
+option(JETLORE_UNITY "Compile each target's files in groups" ${jetlore_unity_default})
 set(JETLORE_UNITY_BATCH 8 CACHE STRING "Files per grouped compile")
 
 # jetlore_unity(<out> <name> <root> <source>...): <out> gets what to compile in
