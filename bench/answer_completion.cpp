@@ -75,9 +75,10 @@ void handFlights(jl::AppDelegateState& app, const Answer& a) {
 void BM_CompleteAndSort(benchmark::State& state) {
     const int n = int(state.range(0));
     jl::AppDelegateState app;
+    Answer a;
     for (auto _ : state) {
         state.PauseTiming();
-        const Answer a = makeAnswer(n);
+        a = makeAnswer(n);  // replaces the last round's records while the clock is stopped
         handFlights(app, a);
         state.ResumeTiming();
         benchmark::DoNotOptimize(complete(app, a));
