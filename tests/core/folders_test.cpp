@@ -4,6 +4,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -189,6 +190,31 @@ TEST_F(Folders, ReadingTakesOnlyRegularFilesWithinTheirCap) {
     for (const auto& c : cases)
         EXPECT_EQ(files::readRegularFile(data + "/" + c.name, c.cap).status, c.status) << c.name;
     EXPECT_FALSE(files::ensurePrivateFolder(data + "/link")) << "a link is no folder of ours";
+}
+
+// A file written in parts holds them in order, empty parts left out; nothing shows
+// at the name until the commit, and a cancelled one leaves nothing behind.
+TEST_F(Folders, AnAtomicFileWrittenInPartsHoldsThemInOrder) {
+    ASSERT_TRUE(files::ensurePrivateFolder(data));
+    const QString path = data + "/parts";
+    const QByteArray big(3 * 1024 * 1024 + 17, 'r');
+    {
+        files::AtomicFile out(path);
+        ASSERT_TRUE(out.open());
+        ASSERT_TRUE(out.write({QByteArrayView("head"), QByteArrayView(), QByteArrayView(big),
+                               QByteArrayView("tail")}));
+        EXPECT_FALSE(QFile::exists(path)) << "shown before the commit";
+        ASSERT_TRUE(out.commit());
+    }
+    EXPECT_EQ(bytesOf(path), "head" + big + "tail");
+    EXPECT_EQ(modeOf(path), 0600);
+    {
+        files::AtomicFile out(data + "/cancelled");
+        ASSERT_TRUE(out.open());
+        ASSERT_TRUE(out.write({QByteArrayView("x")}));
+    }
+    EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(',')), "parts")
+        << "a cancelled file leaves its temporary behind";
 }
 
 }  // namespace

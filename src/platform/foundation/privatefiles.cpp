@@ -2,13 +2,17 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 namespace jl::files {
 
@@ -140,6 +144,34 @@ bool AtomicFile::write(const char* data, qint64 size) {
         }
         data += n;
         size -= n;
+    }
+    return true;
+}
+
+bool AtomicFile::write(std::initializer_list<QByteArrayView> parts) {
+    if (fd_ < 0 || failed_) return false;
+    std::vector<iovec> left;
+    left.reserve(parts.size());
+    for (const QByteArrayView& p : parts)
+        if (!p.isEmpty())
+            left.push_back({const_cast<char*>(p.data()), size_t(p.size())});
+    size_t first = 0;
+    while (first < left.size()) {
+        const int count = int(std::min<size_t>(left.size() - first, IOV_MAX));
+        const ssize_t n = ::writev(fd_, left.data() + first, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error_ = why();
+            failed_ = true;
+            return false;
+        }
+        // A short write: skip what went out and go on with the rest.
+        size_t done = size_t(n);
+        while (first < left.size() && done >= left[first].iov_len) done -= left[first++].iov_len;
+        if (first < left.size()) {
+            left[first].iov_base = static_cast<char*>(left[first].iov_base) + done;
+            left[first].iov_len -= done;
+        }
     }
     return true;
 }

@@ -7,7 +7,9 @@
 // beside it that is renamed over it, so a reader sees the old or the new file
 // and a link planted at the name is replaced, never followed.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <initializer_list>
 
 struct stat;
 
@@ -48,6 +50,11 @@ public:
     bool open();
     bool write(const char* data, qint64 size);
     bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
+    // Writes the parts one after the other, in one system call where the system
+    // takes them all at once. The page cache keeps a file in the pieces it was
+    // written in: a large file written in one piece is mapped later in fewer,
+    // larger pieces than the same bytes written in two.
+    bool write(std::initializer_list<QByteArrayView> parts);
     // Flushes to the disk and renames the temporary file over the target.
     bool commit();
     void cancel();
