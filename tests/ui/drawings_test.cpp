@@ -2,6 +2,7 @@
 // many pixels and saying their ratio.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -58,4 +59,47 @@ TEST(Drawings, AnImageViewDrawsAtItsScreensRatio) {
     ImageView view(QRect(0, 0, 40, 40), QStringLiteral("arrival.png"));
     EXPECT_EQ(view.image().devicePixelRatio(), view.devicePixelRatioF());
     EXPECT_EQ(view.image().size(), (QSizeF(40, 40) * view.devicePixelRatioF()).toSize());
+}
+
+namespace {
+
+int threadsOfThisProcess() { return int(QDir(QStringLiteral("/proc/self/task")).count()) - 2; }
+
+}  // namespace
+
+// A drawing drawn at its own size lands pixel for pixel, without Qt starting
+// threads to blend it (with smoothing on it blends larger translucent pixmaps
+// through its general span filler, on threads it starts and waits for); one drawn
+// larger is smoothed. The painter's hint is left as it was.
+TEST(Drawings, DrawnAtTheirSizeTheyLandPixelForPixelAndStartNoThreads) {
+    QImage translucent(475, 99, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < translucent.height(); ++y)
+        for (int x = 0; x < translucent.width(); ++x)
+            translucent.setPixel(x, y, qPremultiply(qRgba(x % 256, y, 40, (x * 7 + y) % 256)));
+    const QPixmap pixmap = QPixmap::fromImage(translucent);
+
+    QImage canvas(500, 120, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    const int threadsBefore = threadsOfThisProcess();
+    {
+        QPainter p(&canvas);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        drawPixmapAt(p, QRect(0, 0, 475, 99), pixmap);
+        EXPECT_TRUE(p.testRenderHint(QPainter::SmoothPixmapTransform));
+    }
+    EXPECT_EQ(threadsOfThisProcess(), threadsBefore);
+    EXPECT_EQ(canvas.copy(0, 0, 475, 99), translucent);
+
+    // Two pixels drawn across four: the middle ones are blends of both.
+    QImage two(2, 1, QImage::Format_ARGB32_Premultiplied);
+    two.setPixel(0, 0, qRgb(0, 0, 0));
+    two.setPixel(1, 0, qRgb(255, 255, 255));
+    QImage wide(4, 1, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&wide);
+        drawPixmapAt(p, QRect(0, 0, 4, 1), QPixmap::fromImage(two));
+        EXPECT_FALSE(p.testRenderHint(QPainter::SmoothPixmapTransform));
+    }
+    EXPECT_GT(qRed(wide.pixel(1, 0)), 0);
+    EXPECT_LT(qRed(wide.pixel(2, 0)), 255);
 }

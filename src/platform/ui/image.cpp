@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
+#include <QPainter>
 #include <QScopeGuard>
 #include <QSysInfo>
 #include <cstdio>
@@ -197,6 +198,14 @@ void writeCached(const QString& file, const CacheKey& key, const QImage& image) 
 QImage readCachedDrawing(const QString& file, const QString& drawing, const QSize& size,
                          qreal dpr) {
     return readCached(file, keyFor(drawing, size, dpr));
+}
+
+void drawPixmapAt(QPainter& painter, const QRect& target, const QPixmap& pixmap) {
+    const bool scaled = pixmap.deviceIndependentSize() != QSizeF(target.size());
+    const bool was = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
+    painter.drawPixmap(target, pixmap);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, was);
 }
 
 bool hasImage(const QString& name) { return !resourcePath(name).isEmpty(); }

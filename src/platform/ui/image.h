@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QString>
 
+class QPainter;
+
 namespace jl::ui {
 
 // The application's images by name ("fbg.png"): the drawing (SVG) or picture of
@@ -17,6 +19,11 @@ namespace jl::ui {
 // it again; what this answers is kept for the run.
 QPixmap imageNamed(const QString& name, const QSize& size = QSize(), qreal dpr = 1);
 bool hasImage(const QString& name);
+// Draws `pixmap` over `target` (in the painter's points), smoothing only where its
+// pixels are scaled: with smoothing on, Qt blends even an unscaled pixmap with
+// transparency through its general span filler, which hands the rows of larger
+// ones to a pool of threads it starts and then waits for.
+void drawPixmapAt(QPainter& painter, const QRect& target, const QPixmap& pixmap);
 // The drawing `name` as imageNamed() draws it (through the caches folder), not
 // kept for the run; null when there is no such drawing.
 QImage drawingAt(const QString& name, const QSize& size = QSize(), qreal dpr = 1);

@@ -38,8 +38,7 @@ void ImageView::paintEvent(QPaintEvent*) {
     const QPixmap pixmap =
         name_.isEmpty() ? image_ : imageNamed(name_, size(), devicePixelRatioF());
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawPixmap(rect(), pixmap);
+    drawPixmapAt(p, rect(), pixmap);
 }
 
 }  // namespace jl::ui

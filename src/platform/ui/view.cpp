@@ -200,11 +200,10 @@ void Button::paintEvent(QPaintEvent* e) {
         return;
     }
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QString name =
         isDown() && !backgroundHighlighted_.isEmpty() ? backgroundHighlighted_ : backgroundNormal_;
     const QPixmap bg = imageNamed(name, size(), devicePixelRatioF());
-    if (!bg.isNull()) p.drawPixmap(rect(), bg);
+    if (!bg.isNull()) drawPixmapAt(p, rect(), bg);
     p.setFont(font());
     p.setPen(palette().color(QPalette::ButtonText));
     p.drawText(rect(), Qt::AlignCenter, text());
