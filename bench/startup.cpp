@@ -7,7 +7,9 @@
 // environment (a private runtime folder, as a desktop session has). Rounds
 // alternate between the two, the one that goes first changing every round;
 // medians compared, and the middle half of the rounds' own ratios shown as the
-// spread.
+// spread. Both programs' files are dropped from the page cache first: their first
+// start reads them from the disk, as an installed program's does, instead of
+// finding them as the linker just wrote them.
 //
 // The kept drawings: a later tablet start takes its drawings from the pixels an
 // earlier start kept in the caches folder. Against the same start whose caches
@@ -15,6 +17,9 @@
 // Qt's SVG library, as it would without the cache), at 1x and at 2x (a scaled
 // screen): whole starts, because only a start sees memory as a start does (a
 // loop in one process hands the drawing side heap pages already touched).
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -147,6 +152,21 @@ bool measureKept(bench::Figures& fig, const Launch& tablet, QProcessEnvironment 
     return true;
 }
 
+// A program just linked sits in the page cache in the small pieces the linker
+// wrote, and its pages are mapped in slower than those of a file read from the
+// disk: the tablet's start once measured 1.46x the bare window as linked, against
+// 1.29x for the same file rewritten in one piece (30 alternated starts). So each
+// program's file is written out and dropped from the cache first: the first start
+// reads it from the disk, as an installed program's first start after a reboot
+// does, whatever the build left behind.
+bool readFromDiskNext(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fdatasync(fd) == 0 && ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    ::close(fd);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,6 +188,10 @@ int main(int argc, char** argv) {
     const QString here = QCoreApplication::applicationDirPath() + u'/';
     const QString jetlore = here + QStringLiteral(JETLORE_APP),
                   bare = here + QStringLiteral(JETLORE_BARE_WINDOW);
+    if (!readFromDiskNext(jetlore) || !readFromDiskNext(bare)) {
+        std::fprintf(stderr, "startup: could not drop the programs from the page cache\n");
+        return 1;
+    }
     bench::Figures fig;
     if (!measure(fig, "phone", {jetlore, {QStringLiteral("--data-dir"), data, firstPaint}},
                  {bare, {}}, env))
