@@ -153,8 +153,7 @@ bool AtomicFile::write(std::initializer_list<QByteArrayView> parts) {
     std::vector<iovec> left;
     left.reserve(parts.size());
     for (const QByteArrayView& p : parts)
-        if (!p.isEmpty())
-            left.push_back({const_cast<char*>(p.data()), size_t(p.size())});
+        if (!p.isEmpty()) left.push_back({const_cast<char*>(p.data()), size_t(p.size())});
     size_t first = 0;
     while (first < left.size()) {
         const int count = int(std::min<size_t>(left.size() - first, IOV_MAX));
