@@ -133,19 +133,7 @@ bool AtomicFile::open() {
 }
 
 bool AtomicFile::write(const char* data, qint64 size) {
-    if (fd_ < 0 || failed_) return false;
-    while (size > 0) {
-        const ssize_t n = ::write(fd_, data, size_t(size));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error_ = why();
-            failed_ = true;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
+    return write({QByteArrayView(data, size)});
 }
 
 bool AtomicFile::write(std::initializer_list<QByteArrayView> parts) {
