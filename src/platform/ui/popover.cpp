@@ -16,7 +16,7 @@ namespace {
 constexpr int kBorder = 8;  // the frame around the content
 constexpr int kArrow = 14;  // how far the arrow reaches out of the frame
 constexpr int kMargin = 5;  // the panel keeps this far from the window's edges
-const QColor kFrame(22, 34, 58);
+const QColor kFrameColour(22, 34, 58);
 
 QList<QPointer<PopoverController>>& shown() {
     static QList<QPointer<PopoverController>> list;
@@ -93,9 +93,9 @@ protected:
         arrowPath.addPolygon(tip);
         path = path.united(arrowPath);
         QLinearGradient g(0, 0, 0, height());
-        g.setColorAt(0, kFrame.lighter(160));
-        g.setColorAt(0.12, kFrame);
-        g.setColorAt(1, kFrame.darker(120));
+        g.setColorAt(0, kFrameColour.lighter(160));
+        g.setColorAt(0.12, kFrameColour);
+        g.setColorAt(1, kFrameColour.darker(120));
         p.fillPath(path, g);
         p.setPen(QPen(QColor(0, 0, 0, 150), 1));
         p.drawPath(path);

@@ -252,9 +252,7 @@ bool ParseTrip::parseXMLFileAtURL(const QByteArray& data) {
     return reader.parse(data);
 }
 
-QString ParseTrip::text() const {
-    return QString::fromUtf8(buffer_.data(), qsizetype(buffer_.size()));
-}
+QString ParseTrip::text() { return texts_.text(buffer_); }
 
 void ParseTrip::characters(std::string_view text) { buffer_.append(text); }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/tripitrecords.h"
+#include "platform/foundation/textpool.h"
 #include "platform/foundation/xmlreader.h"
 
 namespace jl {
@@ -61,10 +62,11 @@ private:
     void characters(std::string_view text) override;
     void endElement(std::string_view name) override;
     void endDocument() override;
-    QString text() const;
+    QString text();
 
     ParseTripDelegate& delegate_;
     std::string buffer_;
+    TextPool texts_;
     QString timestamp_;
     std::shared_ptr<ErrorObj> error_;
     int kind_ = 0;  // 12 while a trip is read, 0 while an air object is read
