@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
     ensureRuntimeFolder();
     // The web engine, loaded with the first web page, shares the GL contexts.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    jl::ui::useOwnFontConfiguration(jl::Paths::inBundle(QStringLiteral("fonts.conf")));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("jetlore"));
     QApplication::setApplicationVersion(QStringLiteral(JETLORE_VERSION));

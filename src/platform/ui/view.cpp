@@ -2,7 +2,11 @@
 
 #include "image.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QPainter>
@@ -59,6 +63,23 @@ QFont systemFont(double points, bool bold) {
 }
 
 void useSystemFont() { QApplication::setFont(systemFont(kDefaultFontPixels)); }
+
+bool useOwnFontConfiguration(const QString& file) {
+    if (qEnvironmentVariableIsSet("FONTCONFIG_FILE") ||
+        qEnvironmentVariableIsSet("FONTCONFIG_PATH"))
+        return false;
+    if (!QFileInfo(file).isFile()) return false;
+    // Made the current configuration before anything asks fontconfig for one, so
+    // that its first use takes this one instead of loading the system's.
+    FcConfig* config = FcConfigCreate();
+    if (!config) return false;
+    const QByteArray path = QFile::encodeName(file);
+    const bool ok =
+        FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(path.constData()), FcTrue) &&
+        FcConfigBuildFonts(config) && FcConfigSetCurrent(config);
+    FcConfigDestroy(config);  // the current configuration holds a reference of its own
+    return ok;
+}
 
 QSize sizeWithFont(const QString& text, const QFont& font, int maxWidth) {
     QFontMetrics fm(font);

@@ -96,6 +96,13 @@ QFont systemFont(double points, bool bold = false);
 // sheets that set only a size or weight share the system font's faces and sizes.
 inline constexpr int kDefaultFontPixels = 12;
 void useSystemFont();
+// Called before the QApplication exists: fontconfig takes `file` as the process's
+// configuration in place of the system's, which names the same font folders but
+// takes milliseconds of the start to read (dozens of files of rules for other
+// programs' fonts, and every template the system ships). Programs the application
+// starts read the system's as always. Not when the user names a configuration
+// (FONTCONFIG_FILE or FONTCONFIG_PATH) or the file cannot be read. True when taken.
+bool useOwnFontConfiguration(const QString& file);
 
 // The striped grey-blue behind grouped tables and forms.
 inline QColor groupTableViewBackgroundColor() { return QColor(197, 204, 212); }
