@@ -23,7 +23,8 @@ QString matchedFile(const QString& configuration, const QString& pattern) {
     env.remove(QStringLiteral("FONTCONFIG_PATH"));
     env.insert(QStringLiteral("FONTCONFIG_FILE"), configuration);
     fc.setProcessEnvironment(env);
-    fc.start(QStringLiteral("fc-match"), {QStringLiteral("-f"), QStringLiteral("%{file}"), pattern});
+    fc.start(QStringLiteral("fc-match"),
+             {QStringLiteral("-f"), QStringLiteral("%{file}"), pattern});
     if (!fc.waitForFinished(20000) || fc.exitCode() != 0) return QString();
     return QString::fromUtf8(fc.readAllStandardOutput());
 }
