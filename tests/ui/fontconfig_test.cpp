@@ -4,11 +4,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <utility>
 
 #include "platform/foundation/paths.h"
