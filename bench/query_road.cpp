@@ -2,8 +2,9 @@
 // pass over the same 300-flight by-airport answer, a history-cache hit for it read
 // from the user database against libplist reading the same three archives and
 // against SQLite reading the same row without decoding it (the floor of any hit:
-// decoding must cost something on top), and the same hit again within the run. The figures come
-// after the benchmarks.
+// decoding must cost something on top; beside it, what making the hit's records
+// costs when no text needs decoding), and the same hit again within the run. The
+// figures come after the benchmarks.
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <plist/plist.h>
@@ -186,6 +187,20 @@ void BM_DecodeFlights(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeFlights)->Unit(benchmark::kMillisecond);
 
+// New records holding the same texts as `flights`, shared and not made again:
+// nothing derived, no codeshares, nothing decoded.
+jl::FlightList recordsOfTexts(const jl::FlightList& flights) {
+    static const auto fields = jl::detail::textFields<jl::FlightObject>();
+    jl::FlightList out;
+    out.reserve(flights.size());
+    for (const auto& f : flights) {
+        auto c = std::make_shared<jl::FlightObject>();
+        for (const auto& field : fields) (*c).*(field.second) = (*f).*(field.second);
+        out << std::move(c);
+    }
+    return out;
+}
+
 // Sorting a freshly read answer (the derivation of each flight's key included).
 // Each round sorts records that have not derived anything yet: copies of the
 // parsed answer's text fields (the untimed setup, a small part of the round).
@@ -194,16 +209,9 @@ void BM_SortFresh(benchmark::State& state) {
     app.StatusQuery = 2;
     app.parseAnswer(busyAirportAnswer());
     const jl::FlightList parsed = *app.JetloreObjects;
-    const auto fields = jl::detail::textFields<jl::FlightObject>();
     for (auto _ : state) {
         state.PauseTiming();
-        jl::FlightList fresh;
-        fresh.reserve(parsed.size());
-        for (const auto& f : parsed) {
-            auto c = std::make_shared<jl::FlightObject>();
-            for (const auto& field : fields) (*c).*(field.second) = (*f).*(field.second);
-            fresh << std::move(c);
-        }
+        jl::FlightList fresh = recordsOfTexts(parsed);
         state.ResumeTiming();
         app.sortFlights(fresh);
     }
@@ -257,10 +265,22 @@ int reportFigures() {
         },
         [&] { rowBytes = readRowUndecoded(c.store.database(), key); });
     allHits = allHits && rowBytes > 0;
-    fig.ratio(
-        "cache hit, 300 flights / SQLite reading the same row without decoding", row.ratio(), 3.0,
-        "hit " + std::to_string(row.measured / 1e6) + " ms, row read " +
-            std::to_string(row.baseline / 1e6) + " ms (" + std::to_string(rowBytes) + " bytes)");
+    // What handing out the answer's records costs before any decoding: the hit's
+    // 300 flights made again from texts that already exist (each field one shared
+    // string), the records they replace freed, against the same row read.
+    const jl::FlightList decoded = *c.app.JetloreObjects;
+    jl::FlightList made = recordsOfTexts(decoded);
+    const bench::Pair records = bench::interleaved(
+        31, [&] { made = recordsOfTexts(decoded); },
+        [&] { rowBytes = readRowUndecoded(c.store.database(), key); });
+    char detail[256];
+    std::snprintf(detail, sizeof detail,
+                  "hit %.3f ms, row read %.3f ms (%lld bytes); the 300 records alone, made "
+                  "from texts already made: %.3f ms, %.2fx the row read",
+                  row.measured / 1e6, row.baseline / 1e6, static_cast<long long>(rowBytes),
+                  records.measured / 1e6, records.ratio());
+    fig.ratio("cache hit, 300 flights / SQLite reading the same row without decoding", row.ratio(),
+              3.0, detail);
 
     c.hit();
     std::vector<double> again;
