@@ -7,6 +7,7 @@
 
 namespace jl {
 
+class FlightObject;
 class TripStore;
 
 // What the application delegate asks of the flight details, push-alert and
@@ -24,8 +25,9 @@ public:
     // Opens the trip flight named by viewTrackingId / flightobjectid.
     virtual void pushToStatusView() {}
     virtual void showStatusScreen() {}
-    // Presents the screen that files a flight received over Wi-Fi.
-    virtual void getWifiController() {}
+    // Presents the screen that files a flight received over Wi-Fi (the one the
+    // accepted prompt asked about; none: the last one received).
+    virtual void getWifiController(std::shared_ptr<FlightObject> flight) { (void)flight; }
     // The Wi-Fi listener published on the local network.
     virtual bool hasWifiServer() const { return false; }
     virtual void setupWifi() {}

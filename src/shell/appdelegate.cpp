@@ -242,9 +242,12 @@ void AppDelegate::showInWindow(ui::ViewController* root) {
     ui::setBackgroundColor(window, Qt::black);
     window->setRootViewController(root);
     shakeCommand_ = Accelerometer::shared().installShakeCommand(window);
-    activation_ = QObject::connect(window, &ui::Window::activationChanged, window,
+    // The application is active while its window is on screen: minimised or
+    // hidden it has been left; focus in another window is no leaving.
+    activation_ = QObject::connect(window, &ui::Window::onScreenChanged, window,
                                    [this](bool active) { windowActivationChanged(active); });
     window->makeKeyAndVisible();
+    if (window->isOnScreen()) windowActivationChanged(true);
 }
 
 void AppDelegate::reportDataFolderProblems() {
@@ -392,10 +395,12 @@ void AppDelegate::alertViewClickedButtonAtIndex(ui::AlertView* alert, int index)
     if (!alert) return;
     const QString title = alert->buttonTitleAtIndex(index);
     if (index == 0 && title == tr_(QStringLiteral("Accept"))) {
-        // A flight received over Wi-Fi is to be filed.
+        // A flight received over Wi-Fi is to be filed: the one this prompt asked about.
+        auto flight = alert == wifiPrompt_ ? wifiPromptFlight_ : nullptr;
         dismissModalBeforeWifiScreen();
         auto details = details_;
-        schedule("getWifiController", 0.5, [details] { details->getWifiController(); });
+        schedule("getWifiController", 0.5,
+                 [details, flight] { details->getWifiController(flight); });
     } else if (index == 1 && title == tr_(QStringLiteral("View"))) {
         // A push alert that arrived while the application was active.
         if (!flightobjectid.isEmpty()) details_->showStatusScreen();
@@ -418,13 +423,16 @@ ui::AlertView* AppDelegate::offerAlert(const QString& text) {
     return box;
 }
 
-ui::AlertView* AppDelegate::ShowWiFiAlertMessage(const QString& sender) {
+ui::AlertView* AppDelegate::ShowWiFiAlertMessage(const QString& sender,
+                                                 std::shared_ptr<FlightObject> flight) {
     const QString question = tr_(QStringLiteral(
         "wants to share flight information with you. Do you want to save this flight?"));
     auto* box = new ui::AlertView(QString(), QStringLiteral("%1 %2").arg(sender, question),
                                   tr_(QStringLiteral("Accept")), {tr_(QStringLiteral("Ignore"))});
     box->setEscapeButtonIndex(1);  // Escape ignores
     box->setDelegate(this);
+    wifiPrompt_ = box;
+    wifiPromptFlight_ = std::move(flight);
     box->show();
     return box;
 }

@@ -68,7 +68,7 @@ public:
     // The application was opened with a URL while it runs: only its own TripIt
     // callback resumes the TripIt authorisation.
     void handleOpenURL(const QUrl& url);
-    // Follows the window's activation (each change once).
+    // Follows the window's coming on screen and leaving it (each change once).
     void windowActivationChanged(bool active);
     // One accelerometer sample: the shake detector.
     void accelerometerDidAccelerate(const AccelerometerSample& sample);
@@ -81,8 +81,10 @@ public:
     // "Jetlore" with "Close" and "View" whose buttons the delegate hears.
     ui::AlertView* offerAlert(const QString& text);
     // A flight received over Wi-Fi: "%@ %@" with the sender and the question,
-    // "Accept" and "Ignore"; "Accept" opens the received-flight screen.
-    ui::AlertView* ShowWiFiAlertMessage(const QString& sender);
+    // "Accept" and "Ignore"; "Accept" opens the received-flight screen for that
+    // flight (whatever arrived since).
+    ui::AlertView* ShowWiFiAlertMessage(const QString& sender,
+                                        std::shared_ptr<FlightObject> flight);
     // The Wi-Fi listener's failures: the title, "Check your networking
     // configuration." and "OK", as they stand.
     ui::AlertView* _showAlert(const QString& title);
@@ -191,6 +193,9 @@ private:
     // An activation before the window's first frame: its work waits for that frame.
     bool activationPending_ = false;
     QMetaObject::Connection activation_;
+    // The open prompt for a flight received over Wi-Fi, and that flight.
+    QPointer<ui::AlertView> wifiPrompt_;
+    std::shared_ptr<FlightObject> wifiPromptFlight_;
     QPointer<QAction> shakeCommand_;
 };
 

@@ -1,7 +1,10 @@
 #include "wifiprompt.h"
 
+#include <QPointer>
+
 #include "details/wificontroller.h"
 #include "platform/foundation/strings.h"
+#include "platform/ui/alertview.h"
 #include "platform/ui/window.h"
 #include "services/alerts/alertservices.h"
 #include "services/services.h"
@@ -21,13 +24,20 @@ void connectWifiExchange(AppDelegate& delegate, AppDetailServices& details,
                      [d](const QString& title) { d->_showAlert(title); });
     QObject::connect(&exchange, &wifi::WifiExchange::sendFailed, &details,
                      [d] { d->alertMe(tr_(QStringLiteral("wifiFail"))); });
-    QObject::connect(&exchange, &wifi::WifiExchange::flightReceived, &details,
-                     [d, &exchange] { d->ShowWiFiAlertMessage(exchange.senderDescription()); });
-    details.setWifiScreenOpener([d, &exchange, presenter = std::move(presenter)] {
-        if (!presenter) return;
-        WiFiController::present(presenter(), d->services(), exchange.wifiFlightObject(),
-                                d->isTablet());
+    // One prompt at a time: until it goes, other senders are refused as busy.
+    QObject::connect(&exchange, &wifi::WifiExchange::flightReceived, &details, [d, &exchange] {
+        ui::AlertView* box =
+            d->ShowWiFiAlertMessage(exchange.senderDescription(), exchange.wifiFlightObject());
+        QPointer<wifi::WifiExchange> answered(&exchange);
+        box->setCallback([answered](ui::AlertView*, int, const QString&) {
+            if (answered) answered->promptAnswered();
+        });
     });
+    details.setWifiScreenOpener(
+        [d, presenter = std::move(presenter)](std::shared_ptr<FlightObject> flight) {
+            if (!presenter) return;
+            WiFiController::present(presenter(), d->services(), std::move(flight), d->isTablet());
+        });
 }
 
 }  // namespace jl

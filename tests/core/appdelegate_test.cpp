@@ -40,7 +40,9 @@ struct FakeDetails : DetailServices {
     }
     void pushToStatusView() override { *log << "details.pushToStatusView"; }
     void showStatusScreen() override { *log << "details.showStatusScreen"; }
-    void getWifiController() override { *log << "details.getWifiController"; }
+    void getWifiController(std::shared_ptr<FlightObject>) override {
+        *log << "details.getWifiController";
+    }
     bool hasWifiServer() const override { return wifiServer; }
     void setupWifi() override {
         *log << "details.setupWifi";
@@ -527,8 +529,9 @@ TEST_F(DelegateTest, AnActivationGoneBeforeTheFirstFrameStartsAndStopsNothing) {
     ASSERT_TRUE(runMainLoopUntil([&] { return window.hasPainted(); }, 5));
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    // Only the window's own activation, if the platform gave it one, is followed.
-    EXPECT_EQ(d.log.count("signUpOffer"), window.isActiveWindow() ? 1 : 0);
+    // The window's own showing came first and was taken back with it; the focus
+    // the platform gives the window is not followed.
+    EXPECT_EQ(d.log.count("signUpOffer"), 0);
     EXPECT_EQ(d.log.count("resignActive"), 0);
 }
 

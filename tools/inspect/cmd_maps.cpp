@@ -45,8 +45,10 @@ int fail(const char* message) {
 QJsonValue num(float f) {
     char buf[32];
     const auto r = std::to_chars(buf, buf + sizeof buf, f);
-    *r.ptr = 0;
-    return std::strtod(buf, nullptr);
+    // Read back the same way (std::strtod would follow the locale's decimal point).
+    double d = 0;
+    std::from_chars(buf, r.ptr, d);
+    return d;
 }
 
 QJsonArray point(const ScreenPoint& p) { return {num(p.x), num(p.y)}; }

@@ -85,6 +85,8 @@ int cmdWifiReceive(const QStringList& args) {
                                                                   : QJsonValue()},
                       {"flight", f ? wifi::describeFlight(*f) : QJsonObject()}};
         printLine(o);
+        // Ready for the next sender.
+        exchange.promptAnswered();
         counted();
     });
     QObject::connect(&exchange, &wifi::WifiExchange::connectionRefused,

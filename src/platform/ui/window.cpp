@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QShowEvent>
@@ -73,6 +74,18 @@ void Window::showEvent(QShowEvent* e) {
     // Watched from the first showing, so hasPainted() holds whether or not some
     // work waits for the frame.
     if (!painted_ && !waitedOut_ && !frameWatch_) frameWatch_ = new FrameWatch(this);
+    followOnScreen();
+}
+
+void Window::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    followOnScreen();
+}
+
+void Window::followOnScreen() {
+    if (isOnScreen() == onScreen_) return;
+    onScreen_ = isOnScreen();
+    emit onScreenChanged(onScreen_);
 }
 
 void Window::runFrameWaits(bool painted) {
@@ -206,7 +219,7 @@ void Window::resizeEvent(QResizeEvent* e) {
 
 void Window::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange) emit activationChanged(isActiveWindow());
+    if (e->type() == QEvent::WindowStateChange) followOnScreen();
 }
 
 }  // namespace jl::ui

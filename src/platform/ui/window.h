@@ -54,6 +54,9 @@ public:
 
     // Whether the window has shown its first frame (watched from its first showing).
     bool hasPainted() const { return painted_; }
+    // Shown and not minimised: the application is in use. Keyboard focus in
+    // another window (another application, a second instance) does not change it.
+    bool isOnScreen() const { return isVisible() && !isMinimized(); }
     // Runs fn once the window's first frame is on screen (at once, from the main
     // loop, when it already is); dropped when context goes first. Work the first
     // screen does not show waits here, so the user sees that screen sooner. A
@@ -71,19 +74,23 @@ public:
     void textFieldEditingChanged(TextField* field, bool editing);
 
 signals:
-    void activationChanged(bool active);
+    // isOnScreen() changed: the window was shown or restored (true), minimised
+    // or hidden (false).
+    void onScreenChanged(bool onScreen);
     void orientationChanged(bool portrait);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void layoutScreen();
     void hideKeyboard();
+    void followOnScreen();
 
     QPointer<ViewController> root_;
     QSize screenSize_;
@@ -98,6 +105,7 @@ private:
     };
     void runFrameWaits(bool painted);
     bool painted_ = false;
+    bool onScreen_ = false;
     bool waitedOut_ = false;
     FrameWatch* frameWatch_ = nullptr;
     std::vector<PendingCall> afterFirstFrame_;

@@ -128,8 +128,9 @@ void AppDetailServices::showStatusScreen() {
 
 // ---- the Wi-Fi exchange
 
-void AppDetailServices::getWifiController() {
-    if (wifiOpener_) wifiOpener_();
+void AppDetailServices::getWifiController(std::shared_ptr<FlightObject> flight) {
+    if (!flight && wifi_) flight = wifi_->wifiFlightObject();
+    if (wifiOpener_) wifiOpener_(std::move(flight));
 }
 
 bool AppDetailServices::hasWifiServer() const { return wifi_ && wifi_->hasServer(); }

@@ -41,8 +41,10 @@ public:
     // The Wi-Fi exchange the delegate starts and stops (the services' own), and
     // what opens the received-flight screen.
     void setWifi(wifi::WifiExchange* exchange) { wifi_ = exchange; }
-    void setWifiScreenOpener(std::function<void()> f) { wifiOpener_ = std::move(f); }
-    void getWifiController() override;
+    void setWifiScreenOpener(std::function<void(std::shared_ptr<FlightObject>)> f) {
+        wifiOpener_ = std::move(f);
+    }
+    void getWifiController(std::shared_ptr<FlightObject> flight) override;
     bool hasWifiServer() const override;
     void setupWifi() override;
     void stopWifiServer() override;
@@ -65,7 +67,7 @@ private:
     TripFlightOpener opener_;
     const TripsService* trips_ = nullptr;
     wifi::WifiExchange* wifi_ = nullptr;
-    std::function<void()> wifiOpener_;
+    std::function<void(std::shared_ptr<FlightObject>)> wifiOpener_;
 };
 
 }  // namespace jl

@@ -7,6 +7,7 @@
 #include "core/appstate.h"
 #include "core/flightobject.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/deployment.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/logging.h"
 #include "platform/foundation/runloop.h"
@@ -16,6 +17,106 @@ namespace jl::wifi {
 
 namespace {
 constexpr int kReadChunk = 64 * 1024;
+
+void registerWifiDefaults() {
+    static const bool once = [] {
+        Deployment::registerDefaults({{QStringLiteral("wifi/frame_deadline"),
+                                       QString::number(WifiExchange::kFrameDeadlineSeconds)}});
+        return true;
+    }();
+    (void)once;
+}
+
+// The address of "ADDRESS:PORT" or "[ADDRESS]:PORT", without the port.
+QString hostOf(const QString& peer) {
+    QString host = peer;
+    const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0 && !host.endsWith(QLatin1Char(']'))) host.truncate(colon);
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    return host;
+}
+
+// An address as written by the connection and the resolve: an IPv4 address
+// mapped into IPv6 is the IPv4 one.
+QString plainAddress(const QString& address) {
+    QString a = address.trimmed().toLower();
+    if (a.startsWith(QLatin1String("::ffff:")) && a.count(QLatin1Char('.')) == 3) a = a.mid(7);
+    return a;
+}
+
+bool sameAddress(const QString& a, const QString& b) {
+    return !a.isEmpty() && plainAddress(a) == plainAddress(b);
+}
+
+// A claimed name as the prompt shows it: brackets of any kind go, so that the
+// only bracketed text is the address the exchange saw.
+QString withoutBrackets(const QString& name) {
+    QString out;
+    for (const QChar c : name) {
+        const QChar::Category cat = c.category();
+        if (cat == QChar::Punctuation_Open || cat == QChar::Punctuation_Close)
+            out.append(QLatin1Char(' '));
+        else
+            out.append(c);
+    }
+    return out.simplified();
+}
+}  // namespace
+
+// ---- the peer directory ----------------------------------------------------------
+
+void PeerDirectory::start(const QString& type, const QString& domain) {
+    stop();
+    type_ = type;
+    domain_ = domain;
+    DnsSdBrowseHandlers h;
+    h.changed = [this](const QString& name, bool added, bool) {
+        if (added)
+            found(name);
+        else
+            removed(name);
+    };
+    h.failed = [](const QString& why) { qCInfo(lcNet) << "peer directory ended:" << why; };
+    QString error;
+    browse_ = netLocalPeers().dnssdBrowse(type, domain, std::move(h), &error);
+    if (!browse_) qCInfo(lcNet) << "no peer directory:" << error;
+}
+
+void PeerDirectory::stop() {
+    browse_.reset();
+    entries_.clear();
+    type_.clear();
+}
+
+void PeerDirectory::found(const QString& name) {
+    if (entries_.count(name) || int(entries_.size()) >= kMaxPeers) return;
+    Entry& e = entries_[name];
+    if (type_.isEmpty()) return;  // no browse: the caller tells the address
+    DnsSdResolveHandlers h;
+    h.resolved = [this, name](const QString& host, quint16) { resolved(name, host); };
+    h.failed = [this, name](const QString& why) {
+        qCInfo(lcNet) << "peer directory: not resolved:" << why;
+        auto it = entries_.find(name);
+        if (it != entries_.end()) it->second.resolve.reset();
+    };
+    e.resolve = netLocalPeers().dnssdResolve(name, type_, domain_, std::move(h), nullptr);
+}
+
+void PeerDirectory::removed(const QString& name) { entries_.erase(name); }
+
+void PeerDirectory::resolved(const QString& name, const QString& address) {
+    auto it = entries_.find(name);
+    if (it == entries_.end()) return;
+    it->second.address = address;
+    it->second.resolve.reset();
+}
+
+QStringList PeerDirectory::namesAt(const QString& address) const {
+    QStringList names;
+    for (const auto& [name, e] : entries_)
+        if (!e.address.isEmpty() && sameAddress(e.address, address)) names << name;
+    return names;
 }
 
 // ---- the browser ----------------------------------------------------------------
@@ -126,6 +227,7 @@ void BrowserViewController::stopCurrentResolve() {
 
 WifiExchange::WifiExchange(AppDelegateState& state, QObject* parent)
     : QObject(parent), state_(state) {
+    registerWifiDefaults();
     stallTimer_.setInterval(1000);
     connect(&stallTimer_, &QTimer::timeout, this, [this] { checkStalls(); });
 }
@@ -133,8 +235,20 @@ WifiExchange::WifiExchange(AppDelegateState& state, QObject* parent)
 WifiExchange::~WifiExchange() {
     cancelPerforms(this);
     bvc_.reset();
+    directory_.stop();
     publication_.reset();
     listener_.reset();
+    in_ = Connection{};
+    out_ = Connection{};
+    retired_.clear();
+}
+
+double WifiExchange::frameDeadline() {
+    registerWifiDefaults();
+    bool ok = false;
+    const double s =
+        Deployment::shared().value(QStringLiteral("wifi/frame_deadline")).toDouble(&ok);
+    return ok && s > 0 ? s : kFrameDeadlineSeconds;
 }
 
 QString WifiExchange::serviceType() {
@@ -158,6 +272,7 @@ void WifiExchange::reset() {
     stopServer();
     stopCurrentResolve();
     stopRecCurrentResolve();
+    awaitingAnswer_ = false;
 }
 
 bool WifiExchange::listen(const QString& address, quint16 port, QString* error) {
@@ -168,10 +283,9 @@ bool WifiExchange::listen(const QString& address, quint16 port, QString* error) 
 }
 
 void WifiExchange::setupWifi() {
-    publication_.reset();
-    listener_.reset();
+    stopServer();
     stopCurrentResolve();
-    // A failure is said once a session: the window's focus comes and goes often.
+    // A failure is said once a session: the window comes and goes often.
     auto alertOnce = [this](const QString& title) {
         if (shownAlerts_.contains(title)) return;
         shownAlerts_.append(title);
@@ -184,18 +298,29 @@ void WifiExchange::setupWifi() {
         return;
     }
     DnsSdRegisterHandlers h;
-    h.registered = [this](const QString& name) { setWifiOwnName(name); };
-    h.failed = [](const QString& why) { qCInfo(lcNet) << "publication ended:" << why; };
+    h.registered = [this](const QString& name) {
+        published_ = true;
+        setWifiOwnName(name);
+        if (!directory_.isRunning()) directory_.start(serviceType(), serviceDomain());
+    };
+    // The daemon went away: no peer can find the port any more.
+    h.failed = [this](const QString& why) {
+        qCInfo(lcNet) << "publication ended:" << why;
+        stopServer();
+    };
     publication_ = netLocalPeers().dnssdRegister(serviceType(), serviceDomain(), QString(), port(),
                                                  std::move(h), &error);
     if (!publication_) {
         qCWarning(lcNet) << "Wi-Fi publication:" << error;
+        stopServer();
         alertOnce(QStringLiteral("Failed enabling Bonjour server"));
     }
 }
 
 void WifiExchange::stopServer() {
+    directory_.stop();
     publication_.reset();
+    published_ = false;
     listener_.reset();
 }
 
@@ -218,28 +343,28 @@ void WifiExchange::dropBrowser() {
 
 QStringList WifiExchange::peers() const { return bvc_ ? bvc_->services() : QStringList(); }
 
-QString WifiExchange::senderDescription() const {
-    const QString name =
-        displayableName(wifiFlightObject_ ? wifiFlightObject_->wifiSenderName : QString());
-    QString address = wifiFlightPeer_;
-    const qsizetype colon = address.lastIndexOf(QLatin1Char(':'));
-    if (colon > 0) address.truncate(colon);
-    if (name.isEmpty()) return address;
-    if (address.isEmpty()) return name;
-    return QStringLiteral("%1 (%2)").arg(name, address);
+QString WifiExchange::describeSender(const QString& claimed, const QString& peer) const {
+    const QString address = hostOf(peer);
+    const QString name = displayableName(claimed);
+    QStringList listed;
+    for (const QString& n : directory_.namesAt(address))
+        if (n != wifiOwnName_) listed << displayableName(n);
+    // The address's own published name: the claimed one where it is among them.
+    if (!name.isEmpty() && listed.contains(name)) return name;
+    if (listed.size() == 1) return listed.first();
+    const QString plain = withoutBrackets(name);
+    if (plain.isEmpty()) return address;
+    if (address.isEmpty()) return plain;
+    return QStringLiteral("%1 (%2)").arg(plain, address);
 }
 
 // ---- connections
 
-namespace {
-// Streams closed by the exchange go on the next pass of the loop (one may be
-// the caller).
-void retire(std::unique_ptr<TcpStream> stream) {
+void WifiExchange::retire(std::unique_ptr<TcpStream> stream) {
     if (!stream) return;
-    std::shared_ptr<TcpStream> held(stream.release());
-    QTimer::singleShot(0, [held] {});
+    retired_.push_back(std::move(stream));
+    QTimer::singleShot(0, this, [this] { retired_.clear(); });
 }
-}  // namespace
 
 void WifiExchange::wire(Connection& c, bool incoming) {
     TcpStream* s = c.stream.get();
@@ -288,7 +413,7 @@ void WifiExchange::wire(Connection& c, bool incoming) {
             failSend("connection error");
         }
     };
-    c.lastProgressMs = nowMs();
+    c.startedMs = c.lastProgressMs = nowMs();
     c.stream->setHandlers(std::move(h));
     updateStallTimer();
 }
@@ -296,8 +421,9 @@ void WifiExchange::wire(Connection& c, bool incoming) {
 void WifiExchange::acceptConnection(std::unique_ptr<TcpStream> stream) {
     if (!stream) return;
     const QString peer = stream->peer();
-    if (in_.stream) {
-        // One incoming connection at a time.
+    if (in_.stream || awaitingAnswer_) {
+        // One incoming connection at a time, and none while a received flight
+        // waits for its answer: the sender's connection ends before its payload.
         retire(std::move(stream));
         emit connectionRefused(peer, QStringLiteral("busy"));
         return;
@@ -317,30 +443,36 @@ void WifiExchange::readFrom(Connection& c, bool incoming) {
         const qint64 n = c.stream->read(buffer, want);
         if (n <= 0) break;
         c.lastProgressMs = nowMs();
+        c.received += n;
         c.reader.feed(buffer, qsizetype(n));
     }
     if (c.reader.state() == FrameReader::State::Refused) {
         const QString why = c.reader.refusal();
+        qCInfo(lcNet) << "Wi-Fi frame refused:" << why;
         if (incoming)
             dropIncoming(why);
         else
-            stopCurrentResolve();
+            dropOutgoing("the peer sent no frame");
         return;
     }
     if (c.reader.state() != FrameReader::State::Complete) return;
     const QByteArray payload = c.reader.takePayload();
     QString error;
     auto flight = decodeFlight(payload, &error);
-    if (!flight) {
-        qCInfo(lcNet) << "Wi-Fi frame dropped:" << error;
+    if (!flight || awaitingAnswer_) {
+        if (!flight) qCInfo(lcNet) << "Wi-Fi frame dropped:" << error;
+        const QString why =
+            flight ? QStringLiteral("busy") : QStringLiteral("not a flight: ") + error;
         if (incoming)
-            dropIncoming(QStringLiteral("not a flight: ") + error);
+            dropIncoming(why);
         else
-            stopCurrentResolve();
+            dropOutgoing("the peer sent no flight");
         return;
     }
     wifiFlightObject_ = flight;
     wifiFlightPeer_ = c.peer;
+    senderDescription_ = describeSender(flight->wifiSenderName, c.peer);
+    awaitingAnswer_ = true;
     const double delay = incoming && !DeviceProfile::current().isTablet() ? 0.5 : 0.2;
     performAfterDelay(this, delay, [this] { emit flightReceived(); });
     // The connection closes on the loop's next pass.
@@ -389,10 +521,12 @@ void WifiExchange::sendOver(std::unique_ptr<TcpStream> stream, const QByteArray&
 }
 
 void WifiExchange::writeMore() {
-    if (!out_.stream || !out_.opened || out_.sent < 0) return;
-    if (out_.sent < out_.frame.size()) {
-        const qint64 n =
-            out_.stream->write(out_.frame.constData() + out_.sent, out_.frame.size() - out_.sent);
+    if (!out_.stream || !out_.opened || out_.sent < 0 || out_.finished) return;
+    // The header first; the payload once the pause after it is over.
+    const qint64 upTo =
+        out_.payloadDue ? out_.frame.size() : std::min<qint64>(kHeaderBytes, out_.frame.size());
+    if (out_.sent < upTo) {
+        const qint64 n = out_.stream->write(out_.frame.constData() + out_.sent, upTo - out_.sent);
         if (n < 0) {
             failSend("write error");
             return;
@@ -402,8 +536,12 @@ void WifiExchange::writeMore() {
             out_.lastProgressMs = nowMs();
         }
     }
+    if (!out_.payloadDue && out_.sent == upTo && out_.headerDoneMs == 0) {
+        out_.headerDoneMs = nowMs();
+        stallTimer_.start();  // its next tick ends the pause
+    }
     if (out_.sent == out_.frame.size() && out_.stream->bytesToWrite() == 0) {
-        out_.sent = out_.frame.size();
+        out_.finished = true;
         emit sendFinished();
     }
 }
@@ -416,9 +554,9 @@ void WifiExchange::failSend(const char* why) {
 }
 
 void WifiExchange::outgoingEnded() {
-    const bool allOut =
-        out_.sent == out_.frame.size() && out_.stream && out_.stream->bytesToWrite() == 0;
-    if (!allOut) {
+    // Ended before every byte was handed over: the receiver refused it (busy) or
+    // went away.
+    if (!out_.finished) {
         failSend("the connection ended");
         return;
     }
@@ -427,14 +565,23 @@ void WifiExchange::outgoingEnded() {
     dropBrowser();
 }
 
+void WifiExchange::dropOutgoing(const char* why) {
+    if (!out_.finished) {
+        failSend(why);
+        return;
+    }
+    stopCurrentResolve();
+    isStreamClosed_ = true;
+}
+
 void WifiExchange::stopCurrentResolve() {
     retire(std::move(out_.stream));
-    const QByteArray sentFrame = out_.frame;
-    const qint64 sent = out_.sent;
-    out_ = Connection{};
+    Connection last;
     // What was sent is still told by sendComplete().
-    out_.frame = sentFrame;
-    out_.sent = sent;
+    last.frame = out_.frame;
+    last.sent = out_.sent;
+    last.finished = out_.finished;
+    out_ = std::move(last);
     if (bvc_) bvc_->stopCurrentResolve();
     updateStallTimer();
 }
@@ -444,13 +591,20 @@ void WifiExchange::stopCurrentResolve() {
 void WifiExchange::checkStalls() {
     const qint64 now = nowMs();
     const qint64 limit = qint64(kStallSeconds * 1000);
+    if (in_.stream && now - in_.startedMs > qint64(frameDeadline() * 1000))
+        dropIncoming(QStringLiteral("frame deadline"));
     if (in_.stream && now - in_.lastProgressMs > limit) dropIncoming(QStringLiteral("idle"));
-    if (out_.stream && !sendComplete() && now - out_.lastProgressMs > limit) failSend("stalled");
+    if (out_.stream && !out_.finished && now - out_.lastProgressMs > limit) failSend("stalled");
+    if (out_.stream && !out_.payloadDue && out_.headerDoneMs > 0 &&
+        now - out_.headerDoneMs >= qint64(kHeaderPauseSeconds * 1000)) {
+        out_.payloadDue = true;
+        writeMore();
+    }
     updateStallTimer();
 }
 
 void WifiExchange::updateStallTimer() {
-    const bool needed = in_.stream || (out_.stream && !sendComplete());
+    const bool needed = in_.stream || (out_.stream && !out_.finished);
     if (needed && !stallTimer_.isActive())
         stallTimer_.start();
     else if (!needed)

@@ -3,7 +3,9 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/services/localpeers.h"
 #include "services/sharing/peerlist.h"
@@ -68,6 +70,41 @@ private:
     QTimer resolveTimer_;
 };
 
+// The devices that publish the exchange's service, each with the address it
+// resolves to, kept while this device's own service is published: an incoming
+// frame's sender is named after the address it connects from, not only after
+// the name its archive claims.
+class PeerDirectory {
+public:
+    // A network that announces more services than this has the rest unlisted.
+    static constexpr int kMaxPeers = 64;
+
+    PeerDirectory() = default;
+    PeerDirectory(const PeerDirectory&) = delete;
+    PeerDirectory& operator=(const PeerDirectory&) = delete;
+
+    // Browses for the service (nothing when no daemon answers); stop() forgets all.
+    void start(const QString& type, const QString& domain);
+    void stop();
+    bool isRunning() const { return bool(browse_); }
+    // The published names whose service resolved to `address`.
+    QStringList namesAt(const QString& address) const;
+
+    // What the browse and the resolves report (tests call them directly).
+    void found(const QString& name);
+    void removed(const QString& name);
+    void resolved(const QString& name, const QString& address);
+
+private:
+    struct Entry {
+        QString address;
+        std::unique_ptr<DnsSdOperation> resolve;
+    };
+    QString type_, domain_;
+    std::map<QString, Entry> entries_;
+    std::unique_ptr<DnsSdOperation> browse_;
+};
+
 // The Wi-Fi flight exchange: the listener and its published service, the
 // peer browser, sending the shown flight to a chosen peer, and receiving one
 // incoming connection at a time. It shows nothing; what the user is to see
@@ -78,16 +115,24 @@ private:
 //                        "Check your networking configuration.")
 //   sendFailed()         a send stalled, broke or lost its connection ("wifiFail")
 //   flightReceived()     a received flight waits in wifiFlightObject(): the
-//                        prompt is due
+//                        prompt is due; until promptAnswered() no other
+//                        frame is taken (senders are refused as busy)
 //   peersChanged()       the browser's list changed (refreshWifiPeers)
 //
-// Everything runs on the main loop. Stalls are measured with the application's
-// clock: a connection that moves no byte for more than 20 seconds is dropped
-// (an incoming one from the moment it was accepted).
+// The listener runs only while the service is published: a port no peer can
+// find is closed. Everything runs on the main loop. Times are the application's
+// clock: a connection that moves no byte for more than 20 seconds is dropped (an
+// incoming one from the moment it was accepted), and an incoming frame has 30
+// seconds in all (the setting "wifi/frame_deadline"), however its bytes trickle.
+// A frame goes out as its header, then, a second later, its payload: a receiver
+// that refuses the connection (busy) ends it before the payload, and the send
+// fails.
 class WifiExchange : public QObject {
     Q_OBJECT
 public:
     static constexpr double kStallSeconds = 20.0;
+    static constexpr double kFrameDeadlineSeconds = 30.0;
+    static constexpr double kHeaderPauseSeconds = 1.0;
 
     explicit WifiExchange(AppDelegateState& state, QObject* parent = nullptr);
     ~WifiExchange() override;
@@ -98,12 +143,15 @@ public:
 
     // ---- listening and publishing
     // (Re)starts the listener on a free port and publishes the service under
-    // the device's name; drops an outgoing connection.
+    // the device's name; drops an outgoing connection. Without a publication
+    // nothing listens.
     void setupWifi();
     // Listens on `address`:`port` without publishing (tools, tests).
     bool listen(const QString& address, quint16 port, QString* error = nullptr);
     void stopServer();
     bool hasServer() const { return bool(listener_); }
+    // The service is published (its name came back from the daemon).
+    bool isPublished() const { return bool(publication_) && published_; }
     quint16 port() const;
     // The name the service was published under.
     QString wifiOwnName() const { return wifiOwnName_; }
@@ -130,7 +178,7 @@ public:
     bool isSending() const { return bool(out_.stream); }
     bool isStreamClosed() const { return isStreamClosed_; }
     // All bytes of the last frame were handed to the system.
-    bool sendComplete() const { return out_.sent >= 0 && out_.sent == out_.frame.size(); }
+    bool sendComplete() const { return out_.finished; }
 
     // ---- receiving
     // An incoming connection (the listener's; tests hand in their own).
@@ -141,10 +189,25 @@ public:
     // address as "ADDRESS:PORT".
     std::shared_ptr<FlightObject> wifiFlightObject() const { return wifiFlightObject_; }
     QString wifiFlightPeer() const { return wifiFlightPeer_; }
-    // The prompt's first part: the sender's claimed name and its address.
-    QString senderDescription() const;
+    // The prompt's first part for that flight, fixed when it arrived: the
+    // published name of the address it came from, when the directory knows one;
+    // otherwise the claimed name without brackets, then the address in brackets.
+    QString senderDescription() const { return senderDescription_; }
+    // The sender named as above.
+    QString describeSender(const QString& claimed, const QString& peer) const;
+    // A received flight waits for the user's answer: other senders are refused.
+    bool isAwaitingAnswer() const { return awaitingAnswer_; }
+    // The prompt was answered (or went): the next frame is taken.
+    void promptAnswered() { awaitingAnswer_ = false; }
+    // Bytes taken from the current incoming connection (tools, tests).
+    qint64 receivedBytes() const { return in_.received; }
+    PeerDirectory& directory() { return directory_; }
 
-    // The stall rules (the 1 s check calls it; tests after moving the clock).
+    // The whole-frame deadline in seconds.
+    static double frameDeadline();
+
+    // The stall and deadline rules and the pause after a header (the 1 s check
+    // calls it; tests after moving the clock).
     void checkStalls();
 
 signals:
@@ -162,10 +225,17 @@ private:
         std::unique_ptr<TcpStream> stream;
         QString peer;
         FrameReader reader;
+        qint64 startedMs = 0;
         qint64 lastProgressMs = 0;
+        qint64 received = 0;
         bool opened = false;
-        QByteArray frame;  // outgoing only
+        // Outgoing only: the frame, how much of it was written, when its header
+        // went out, whether its payload may follow, whether it all went out.
+        QByteArray frame;
         qint64 sent = -1;
+        qint64 headerDoneMs = 0;
+        bool payloadDue = false;
+        bool finished = false;
     };
 
     void wire(Connection& c, bool incoming);
@@ -173,6 +243,8 @@ private:
     void writeMore();
     void failSend(const char* why);
     void outgoingEnded();
+    void dropOutgoing(const char* why);
+    void retire(std::unique_ptr<TcpStream> stream);
     void dropIncoming(const QString& reason);
     void updateStallTimer();
     static qint64 nowMs();
@@ -180,6 +252,8 @@ private:
     AppDelegateState& state_;
     std::unique_ptr<TcpListener> listener_;
     std::unique_ptr<DnsSdOperation> publication_;
+    bool published_ = false;
+    PeerDirectory directory_;
     QString wifiOwnName_;
     std::unique_ptr<BrowserViewController> bvc_;
     Connection out_;
@@ -187,8 +261,13 @@ private:
     bool isStreamClosed_ = true;
     std::shared_ptr<FlightObject> wifiFlightObject_;
     QString wifiFlightPeer_;
+    QString senderDescription_;
+    bool awaitingAnswer_ = false;
     QStringList shownAlerts_;
     QTimer stallTimer_;
+    // Streams closed by the exchange, deleted on the loop's next pass (one may be
+    // the caller) or with the exchange.
+    std::vector<std::unique_ptr<TcpStream>> retired_;
 };
 
 // The share screens' view of the browser.

@@ -48,10 +48,13 @@ qsizetype FrameReader::feed(const char* data, qsizetype size) {
                 }
                 length = length * 10 + (c - '0');
             }
-            if (!digits || length == 0) continue;  // the next ten bytes are a header
-            if (length > kMaxPayloadBytes) {
+            if (!digits || length == 0 || length > kMaxPayloadBytes) {
                 state_ = State::Refused;
-                refusal_ = QStringLiteral("length %1 above %2").arg(length).arg(kMaxPayloadBytes);
+                refusal_ =
+                    !digits ? QStringLiteral("a header that is not ten digits")
+                    : length == 0
+                        ? QStringLiteral("an empty frame")
+                        : QStringLiteral("length %1 above %2").arg(length).arg(kMaxPayloadBytes);
                 return taken;
             }
             length_ = length;

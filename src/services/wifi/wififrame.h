@@ -27,15 +27,16 @@ public:
     enum class State { Header, Payload, Complete, Refused };
 
     // Takes up to `size` bytes; answers how many were taken (0 once a frame is
-    // complete or refused). Ten header bytes that are not ten digits, or give 0,
-    // are dropped and the next ten are read as a header.
+    // complete or refused). A header that is not ten digits, announces nothing or
+    // more than the cap refuses the frame: the connection is to end.
     qsizetype feed(const char* data, qsizetype size);
     qsizetype feed(const QByteArray& bytes) { return feed(bytes.constData(), bytes.size()); }
     // How many bytes the current frame still needs.
     qsizetype wanted() const;
     State state() const { return state_; }
     qint64 announced() const { return length_; }
-    // Why a frame was refused (an announced length above the cap).
+    // Why a frame was refused (a header that is no length, an empty frame, a
+    // length above the cap).
     QString refusal() const { return refusal_; }
     // The complete payload; the reader starts on the next header.
     QByteArray takePayload();

@@ -49,6 +49,19 @@ TEST_F(WifiDnssd, TwoInstancesListEachOtherAndAChosenPeerGetsTheFlight) {
     ASSERT_TRUE(b.wifiFlightObject());
     EXPECT_EQ(b.wifiFlightObject()->FlightNumber, "100");
     EXPECT_EQ(b.wifiFlightObject()->wifiSenderName, a.wifiOwnName());
+    EXPECT_EQ(b.senderDescription(), a.wifiOwnName());
+
+    // A sender that claims another name is shown under the name its address
+    // published.
+    b.promptAnswered();
+    ASSERT_TRUE(jl::runMainLoopUntil([&] { return !a.hasBrowser(); }, 5));
+    a.startBrowser();
+    ASSERT_TRUE(jl::runMainLoopUntil([&] { return a.peers().contains(b.wifiOwnName()); }, 10));
+    a.browser()->setOwnName("Boss (192.168.1.20)");
+    a.browser()->selectServiceAtIndex(b.wifiOwnName());
+    ASSERT_TRUE(jl::runMainLoopUntil([&] { return prompts.size() == 2; }, 12));
+    EXPECT_EQ(b.wifiFlightObject()->wifiSenderName, "Boss (192.168.1.20)");
+    EXPECT_EQ(b.senderDescription(), a.wifiOwnName());
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTimeZone>
 
 #include "core/flightobject.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/deployment.h"
 #include "platform/foundation/runloop.h"
 #include "services/wifi/wifiexchange.h"
 #include "support/appfixture.h"
@@ -160,9 +162,9 @@ TEST_F(WifiExchangeTest, RefusedFramesAndSilentPeersAreDropped) {
     jl::Clock::advance(1);
     exchange.checkStalls();
     EXPECT_FALSE(exchange.isReceiving());
-    // Bytes that move keep a slow peer's connection.
+    // Bytes that move keep a slow peer's connection, within the frame's deadline.
     auto slow = accept();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 2; ++i) {
         jl::Clock::advance(15);
         slow->deliver("0");
         exchange.checkStalls();
@@ -184,7 +186,15 @@ TEST_F(WifiExchangeTest, SendingWritesOneFrameAndFailsOnStallsErrorsAndLostPeers
         EXPECT_TRUE(w->outbound.isEmpty());  // nothing before the connection opens
         w->h.opened();
         EXPECT_FALSE(exchange.isStreamClosed());
-        while (finished.isEmpty() && w->outbound.size() < expected.size()) w->h.written();
+        // The header, then a second's pause in which a busy receiver ends the
+        // connection, then the payload.
+        EXPECT_EQ(w->outbound, expected.left(10));
+        exchange.checkStalls();
+        w->h.written();
+        EXPECT_EQ(w->outbound, expected.left(10));
+        jl::Clock::advance(1);
+        exchange.checkStalls();
+        for (int i = 0; finished.isEmpty() && i < 100; ++i) w->h.written();
         EXPECT_EQ(w->outbound, expected);
         EXPECT_EQ(finished.count(), 1);
         jl::Clock::advance(60);
@@ -211,6 +221,8 @@ TEST_F(WifiExchangeTest, SendingWritesOneFrameAndFailsOnStallsErrorsAndLostPeers
         w->writeChunk = 10;
         exchange.sendOver(std::make_unique<FakeStream>(w), payload);
         w->h.opened();
+        jl::Clock::advance(1);  // past the header's pause
+        exchange.checkStalls();
         if (c.failsAt20) {
             jl::Clock::advance(20);
             exchange.checkStalls();
@@ -256,6 +268,16 @@ TEST_F(WifiExchangeTest, TheBrowserListsOthersByNameWithoutCaseAndNeverItself) {
     EXPECT_TRUE(exchange.peers().isEmpty());
 }
 
+// A port no peer can find is not left open.
+TEST_F(WifiExchangeTest, NothingListensWhenTheServiceCannotBePublished) {
+    QSignalSpy alerts(&exchange, &WifiExchange::serverAlert);
+    exchange.setupWifi();
+    if (alerts.isEmpty()) GTEST_SKIP() << "an Avahi daemon publishes the service here";
+    EXPECT_EQ(alerts.at(0).at(0).toString(), "Failed enabling Bonjour server");
+    EXPECT_FALSE(exchange.hasServer());
+    EXPECT_EQ(exchange.port(), 0);
+}
+
 // Two exchanges over loopback, the address given instead of resolved.
 TEST_F(WifiExchangeTest, TwoInstancesExchangeAFlightOverLoopback) {
     jl::AppDelegateState receiverState;
@@ -267,17 +289,195 @@ TEST_F(WifiExchangeTest, TwoInstancesExchangeAFlightOverLoopback) {
     state.selectedFlightObject = flight("100", QString());
     exchange.setWifiOwnName("Kim's phone");
     exchange.didResolveInstance("127.0.0.1", receiver.port());
+    ASSERT_TRUE(jl::runMainLoopUntil([&] { return receiver.receivedBytes() == 10; }, 5));
+    jl::Clock::advance(1);
+    exchange.checkStalls();
     ASSERT_TRUE(jl::runMainLoopUntil([&] { return !prompts.isEmpty(); }, 5));
     EXPECT_EQ(finished.count(), 1);
     auto got = receiver.wifiFlightObject();
     ASSERT_TRUE(got);
     EXPECT_EQ(got->FlightNumber, "100");
     EXPECT_EQ(got->wifiSenderName, "Kim's phone");
-    EXPECT_TRUE(receiver.senderDescription().startsWith("Kim's phone (127.0.0.1)"));
+    EXPECT_EQ(receiver.senderDescription(), "Kim's phone (127.0.0.1)");
     // The receiver closes; the sender's connection ends without a failure.
     QSignalSpy failed(&exchange, &WifiExchange::sendFailed);
     ASSERT_TRUE(jl::runMainLoopUntil([&] { return exchange.isStreamClosed(); }, 5));
     EXPECT_EQ(failed.count(), 0);
+}
+
+// Peers on loopback that mean harm, each against a receiver of its own: the
+// clock stands still unless a case moves it, so only the rule under test can
+// end a connection.
+class HostilePeers : public WifiExchangeTest {
+protected:
+    struct Run {
+        HostilePeers* t;
+        WifiExchange& receiver;
+        std::vector<std::unique_ptr<QTcpSocket>> raw;
+
+        // A peer that writes what it likes.
+        QTcpSocket& connectRaw() {
+            raw.push_back(std::make_unique<QTcpSocket>());
+            QTcpSocket& s = *raw.back();
+            s.connectToHost("127.0.0.1", receiver.port());
+            EXPECT_TRUE(s.waitForConnected(5000));
+            return s;
+        }
+        static void write(QTcpSocket& s, const QByteArray& bytes) {
+            s.write(bytes);
+            while (s.bytesToWrite() > 0 && s.waitForBytesWritten(1000)) {
+            }
+        }
+        static bool closedByReceiver(QTcpSocket& s) {
+            return jl::runMainLoopUntil(
+                [&] { return s.state() == QAbstractSocket::UnconnectedState; }, 5);
+        }
+        // Everything the receiver was to do at once is done (prompts shown).
+        void settle() {
+            jl::runMainLoopUntil([&] { return jl::pendingPerforms(&receiver) == 0; }, 5);
+        }
+        void answer() { receiver.promptAnswered(); }
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void(Run&)> play;
+        QStringList prompted;  // flight numbers, in the order their prompts came
+        QStringList refusals;  // the reasons connections were ended for
+    };
+
+    void runCase(const Case& c) {
+        SCOPED_TRACE(c.name);
+        jl::AppDelegateState receiverState;
+        WifiExchange receiver(receiverState);
+        ASSERT_TRUE(receiver.listen("127.0.0.1", 0));
+        QStringList prompted, refusals;
+        QObject::connect(&receiver, &WifiExchange::flightReceived,
+                         [&] { prompted << receiver.wifiFlightObject()->FlightNumber; });
+        QObject::connect(&receiver, &WifiExchange::connectionRefused,
+                         [&](const QString&, const QString& why) { refusals << why; });
+        Run run{this, receiver, {}};
+        c.play(run);
+        run.settle();
+        EXPECT_EQ(prompted, c.prompted);
+        EXPECT_EQ(refusals.size(), c.refusals.size()) << refusals.join(" | ").toStdString();
+        for (int i = 0; i < std::min(refusals.size(), c.refusals.size()); ++i)
+            EXPECT_TRUE(refusals[i].contains(c.refusals[i])) << refusals[i].toStdString();
+        for (auto& s : run.raw)
+            EXPECT_EQ(s->state(), QAbstractSocket::UnconnectedState)
+                << "a raw peer still connected";
+    }
+};
+
+TEST_F(HostilePeers, AreRefusedOrTimedOutAndNeverHoldTheReceiver) {
+    const Case cases[] = {
+        {"a stream of X where the header belongs",
+         [](Run& r) {
+             QTcpSocket& s = r.connectRaw();
+             Run::write(s, QByteArray(1 << 20, 'X'));
+             EXPECT_TRUE(Run::closedByReceiver(s));
+         },
+         {},
+         {"not ten digits"}},
+        {"one byte every 15 s, with the frame's deadline set to 25 s",
+         [](Run& r) {
+             jl::Deployment::shared().set("wifi/frame_deadline", "25");
+             QTcpSocket& s = r.connectRaw();
+             ASSERT_TRUE(jl::runMainLoopUntil([&] { return r.receiver.isReceiving(); }, 5));
+             for (int i = 1; i <= 2; ++i) {
+                 jl::Clock::advance(15);
+                 Run::write(s, "0");
+                 jl::runMainLoopUntil([&] { return r.receiver.receivedBytes() == i; }, 5);
+                 r.receiver.checkStalls();
+                 // Never idle for 20 s: only the deadline ends it, at 30 s.
+                 EXPECT_EQ(r.receiver.isReceiving(), i == 1) << i;
+             }
+             EXPECT_TRUE(Run::closedByReceiver(s));
+         },
+         {},
+         {"frame deadline"}},
+        {"two peers racing one prompt",
+         [](Run& r) {
+             QTcpSocket& first = r.connectRaw();
+             Run::write(first, frameOf(*flight("100", "First")));
+             EXPECT_TRUE(Run::closedByReceiver(first));
+             r.settle();
+             // The second sender, while the first's prompt waits: refused, and told.
+             jl::AppDelegateState senderState;
+             WifiExchange sender(senderState);
+             senderState.selectedFlightObject = flight("200", "Second");
+             QSignalSpy failed(&sender, &WifiExchange::sendFailed);
+             sender.didResolveInstance("127.0.0.1", r.receiver.port());
+             EXPECT_TRUE(jl::runMainLoopUntil([&] { return !failed.isEmpty(); }, 5));
+             EXPECT_EQ(r.receiver.wifiFlightObject()->FlightNumber, "100");
+             // Once the prompt is answered, the next sender gets through.
+             r.answer();
+             QSignalSpy finished(&sender, &WifiExchange::sendFinished);
+             senderState.selectedFlightObject = flight("300", "Third");
+             sender.didResolveInstance("127.0.0.1", r.receiver.port());
+             ASSERT_TRUE(jl::runMainLoopUntil([&] { return r.receiver.receivedBytes() == 10; }, 5));
+             jl::Clock::advance(1);
+             sender.checkStalls();
+             EXPECT_TRUE(jl::runMainLoopUntil([&] { return !finished.isEmpty(); }, 5));
+         },
+         {"100", "300"},
+         {"busy"}},
+        {"thirty frames, one after another",
+         [](Run& r) {
+             for (int i = 1; i <= 30; ++i) {
+                 QTcpSocket& s = r.connectRaw();
+                 Run::write(s, frameOf(*flight(QString::number(i))));
+                 EXPECT_TRUE(Run::closedByReceiver(s)) << i;
+             }
+         },
+         {"1"},
+         QStringList(29, "busy")},
+    };
+    for (const Case& c : cases) runCase(c);
+}
+
+TEST_F(WifiExchangeTest, TheSenderIsNamedByItsAddressBeforeItsClaim) {
+    const struct {
+        const char* name;
+        QStringList listedAt;  // published names whose service resolved to 10.0.0.7
+        QString claimed;
+        QString shown;
+    } cases[] = {
+        {"a claim with brackets, nobody listed",
+         {},
+         "Office phone (192.168.1.20)",
+         "Office phone 192.168.1.20 (10.0.0.7)"},
+        {"any kind of bracket", {}, "[a] {b} <c> \u300Cd\u300D", "a b <c> d (10.0.0.7)"},
+        {"no claim", {}, "", "10.0.0.7"},
+        {"brackets only", {}, "()", "10.0.0.7"},
+        {"the address's one peer, whatever is claimed",
+         {"Kim's phone"},
+         "Boss (10.0.0.1)",
+         "Kim's phone"},
+        {"the claim among the address's peers",
+         {"Kim's phone", "Kim's tablet"},
+         "Kim's tablet",
+         "Kim's tablet"},
+        {"a claim the address's peers do not confirm",
+         {"Kim's phone", "Kim's tablet"},
+         "Boss",
+         "Boss (10.0.0.7)"},
+        {"this device's own name is no peer", {"Kim's phone", "Me"}, "Boss", "Kim's phone"},
+    };
+    exchange.setWifiOwnName("Me");
+    for (const auto& c : cases) {
+        jl::wifi::PeerDirectory& d = exchange.directory();
+        d.stop();
+        d.found("Someone elsewhere");
+        d.resolved("Someone elsewhere", "10.0.0.99");
+        for (const QString& n : c.listedAt) {
+            d.found(n);
+            d.resolved(n, "10.0.0.7");
+        }
+        EXPECT_EQ(exchange.describeSender(c.claimed, "10.0.0.7:50123"), c.shown) << c.name;
+    }
+    // An IPv4 address that came in mapped into IPv6 is the same address.
+    EXPECT_EQ(exchange.describeSender("Boss", "[::ffff:10.0.0.7]:50123"), "Kim's phone");
 }
 
 }  // namespace

@@ -58,24 +58,33 @@ TEST(WifiFrame, PiecesInAnySplitAssembleAndNothingBeyondTheFrameIsTaken) {
     }
 }
 
-TEST(WifiFrame, LengthsAboveTheCapAreRefusedAndUnreadableHeadersSkipped) {
-    FrameReader big;
-    big.feed(jl::wifi::frameHeader(jl::wifi::kMaxPayloadBytes + 1));
-    EXPECT_EQ(big.state(), FrameReader::State::Refused);
-    EXPECT_FALSE(big.refusal().isEmpty());
-
+TEST(WifiFrame, HeadersThatAreNoLengthOrAboveTheCapRefuseTheFrame) {
     FrameReader atCap;
     atCap.feed(jl::wifi::frameHeader(jl::wifi::kMaxPayloadBytes));
     EXPECT_EQ(atCap.state(), FrameReader::State::Payload);
     EXPECT_EQ(atCap.wanted(), jl::wifi::kMaxPayloadBytes);
 
-    // Ten bytes that are no length (or a zero length) are dropped; the next ten
-    // are the header.
-    for (const char* junk : {"12345abcde", "0000000000", "-000000001"}) {
+    // The reader takes the ten header bytes and nothing after them: the
+    // connection is to end there.
+    const struct {
+        QByteArray header;
+        const char* why;
+    } cases[] = {
+        {jl::wifi::frameHeader(jl::wifi::kMaxPayloadBytes + 1), "above"},
+        {"12345abcde", "not ten digits"},
+        {"XXXXXXXXXX", "not ten digits"},
+        {"-000000001", "not ten digits"},
+        {"+000000002", "not ten digits"},
+        {"00000 0002", "not ten digits"},
+        {"0000000000", "empty"},
+    };
+    for (const auto& c : cases) {
         FrameReader r;
-        const QByteArray bytes = QByteArray(junk) + "0000000002ok";
-        EXPECT_EQ(r.feed(bytes), bytes.size()) << junk;
-        EXPECT_EQ(r.takePayload(), "ok") << junk;
+        const QByteArray bytes = c.header + "0000000002ok";
+        EXPECT_EQ(r.feed(bytes), 10) << c.header.constData();
+        EXPECT_EQ(r.state(), FrameReader::State::Refused) << c.header.constData();
+        EXPECT_TRUE(r.refusal().contains(c.why)) << r.refusal().toStdString();
+        EXPECT_EQ(r.feed(bytes.mid(10)), 0) << c.header.constData();
     }
 }
 
