@@ -46,12 +46,12 @@ exec 3<>"/dev/tcp/127.0.0.1/$port" || fail "cannot connect"
 printf 'XXXXXXXXXX' >&3
 lines 3
 exec 3>&-
-# A connection closed at once.
-exec 3<>"/dev/tcp/127.0.0.1/$port" || fail "cannot connect"
-exec 3>&-
-lines 4
 "$inspect" wifi-send --host 127.0.0.1 --port "$port" "$answer" --flight 0 --sender "Lee" ||
     fail "the second send failed"
+lines 4
+# Last, a connection closed at once: the receiver ends on its line.
+exec 3<>"/dev/tcp/127.0.0.1/$port" || fail "cannot connect"
+exec 3>&-
 lines 5
 for _ in $(seq 100); do
     kill -0 $receiver 2>/dev/null || break
