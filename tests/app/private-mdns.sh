@@ -14,10 +14,15 @@ fail() {
     exit 1
 }
 # The processes, outside, still in the network namespace named by its link text.
+# One stat reads every process's link (a readlink per process took 40 s on a
+# busy machine).
 left_in() {
-    local ns=$1 p
-    for p in /proc/[0-9]*; do
-        [[ $(readlink "$p/ns/net" 2>/dev/null) == "$ns" ]] && echo "${p#/proc/} $(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)"
+    local ns=$1 line p
+    stat -c '%N' /proc/[0-9]*/ns/net 2>/dev/null | while IFS= read -r line; do
+        [[ $line == *" -> '$ns'" ]] || continue
+        p=${line#\'/proc/}
+        p=${p%%/*}
+        echo "$p $(tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null)"
     done
 }
 wait_empty() {
