@@ -4,12 +4,21 @@
 #include "core/flightcard.h"
 #include "core/flightobject.h"
 #include "core/tripmodel.h"
+#include "platform/foundation/clock.h"
 #include "services/trips/tripsservice.h"
 
 namespace jl {
 
 DetailRefresh::DetailRefresh(TripsService& trips, Screen screen)
     : trips_(trips), screen_(std::move(screen)) {}
+
+QString DetailRefresh::stampLastUpdated() {
+    AppDelegateState& state = appDelegate();
+    const QDateTime fetched = state.answerFetchedAt;
+    const QDateTime now = Clock::now();
+    state.LUTime = details::lastUpdatedText(fetched.isValid() && fetched <= now ? fetched : now);
+    return state.LUTime;
+}
 
 bool DetailRefresh::start() {
     if (timer_) return false;

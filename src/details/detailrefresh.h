@@ -38,6 +38,12 @@ public:
 
     DetailRefresh(TripsService& trips, Screen screen);
 
+    // The last-updated text of the answer in the application's state, kept in its
+    // LUTime: when the answer left the service (one served again from the history
+    // cache keeps the time it was fetched), or now when that is unknown. Only an
+    // answer that holds the shown flight is news of it: the screens stamp that.
+    static QString stampLastUpdated();
+
     bool isRefreshing() const { return bool(timer_); }
     QString currentFlightHistoryId() const { return currentFlightHistoryId_; }
 

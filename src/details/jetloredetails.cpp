@@ -69,15 +69,15 @@ JetloreDetails::JetloreDetails(Services& services, QObject* parent)
                 .answered =
                     [this](std::shared_ptr<FlightObject> found) {
                         // Only the screen's flight changes; the trip flight keeps its
-                        // record until the trip syncs replace it.
+                        // record until the trip syncs replace it. An answer without
+                        // the flight is no news of it: the time stays.
+                        const QString text = found ? DetailRefresh::stampLastUpdated() : QString();
                         if (found) qzObj_ = found;
                         AppDelegateState& state = appDelegate();
-                        const QString text = details::lastUpdatedText(Clock::now());
-                        state.LUTime = text;
                         computeIsExists();
                         if (!isExists_) state.isFromTrips = false;
                         updateLayout(isVertical_);
-                        if (lastUpdatedTime_) lastUpdatedTime_->setText(text);
+                        if (lastUpdatedTime_ && found) lastUpdatedTime_->setText(text);
                     }}) {
     connect(&services_.peers(), &sharing::PeerList::peersChanged, this,
             &JetloreDetails::refreshData);

@@ -188,12 +188,7 @@ void QZDetailStatusViewController::buildToolbar() {
 }
 
 void QZDetailStatusViewController::setLastUpdated() {
-    // The time the shown answer left the service: an answer served again from the
-    // history cache keeps the time it was fetched.
-    const QDateTime fetched = appDelegate().answerFetchedAt;
-    const QString text = details::lastUpdatedText(
-        fetched.isValid() && fetched <= Clock::now() ? fetched : Clock::now());
-    appDelegate().LUTime = text;
+    const QString text = DetailRefresh::stampLastUpdated();
     if (lastUpdatedTime_) lastUpdatedTime_->setText(text);
 }
 

@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include "core/flightcard.h"
 #include "core/queryformat.h"
 #include "details/infopopover.h"
 #include "details/pushnotificationcell.h"
@@ -612,4 +613,43 @@ TEST_F(TabletRefresh, AnAnswerRebuildsTheScreenAndAFailureSaysSo) {
     refresh();
     EXPECT_EQ(alertMessages(), QStringList{"NetworkUnavailable"});
     EXPECT_EQ(details->qzObj()->FlightHistoryId, "501") << "the flight is kept";
+}
+
+// Only an answer that holds the shown flight is news of it: one without it leaves
+// the last-updated time as it was; one with it says when it left the service,
+// also when the history cache serves it again later.
+TEST_F(TabletRefresh, TheLastUpdateTimeMovesOnlyWithTheFlight) {
+    const auto f = parse(todays()).first();
+    show(f);
+    const QString shownAtFirst = details->lastUpdatedTime()->text();
+    const QString storedAtFirst = state.LUTime;
+    struct Case {
+        const char* answer;  // history id of the answer's one flight
+        int advance;         // seconds since the last refresh (180: the cache's freshness)
+        bool fetched;        // a new request reached the service
+        bool news;
+    };
+    const Case cases[] = {
+        {"999", 200, true, false},
+        {"501", 200, true, true},
+        {"501", 90, false, true},
+    };
+    QDateTime fetchedAt;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.answer << " after " << c.advance << " s");
+        flightData().setFixture(DetailTest::answerXml(todays(c.answer, "L")));
+        Clock::advance(c.advance);
+        const int sent = flightRequests();
+        refresh();
+        EXPECT_TRUE(alertMessages().isEmpty());
+        EXPECT_EQ(flightRequests(), sent + (c.fetched ? 1 : 0));
+        if (c.fetched) fetchedAt = Clock::now();
+        if (!c.news) {
+            EXPECT_EQ(details->lastUpdatedTime()->text(), shownAtFirst);
+            EXPECT_EQ(state.LUTime, storedAtFirst);
+            continue;
+        }
+        EXPECT_EQ(details->lastUpdatedTime()->text(), details::lastUpdatedText(fetchedAt));
+        EXPECT_EQ(state.LUTime, details->lastUpdatedTime()->text());
+    }
 }
