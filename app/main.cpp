@@ -5,10 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QTextStream>
 #include <QTimer>
-#include <memory>
 
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/device.h"
@@ -18,20 +16,10 @@
 #include "platform/services/launchoptions.h"
 #include "platform/services/netmodule.h"
 #include "platform/services/urlreceiver.h"
-#include "platform/ui/navigationcontroller.h"
-#include "platform/ui/rotation.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
-#include "services/alerts/alertservices.h"
-#include "services/calendar/flightcalendar.h"
-#include "services/services.h"
-#include "shell/alertopener.h"
 #include "shell/appdelegate.h"
-#include "shell/mainviewcontroller.h"
-#include "shell/signupoffer.h"
-#include "shell/wifiprompt.h"
-#include "trips/jetloreviewcontroller.h"
-#include "trips/tripservices.h"
+#include "shell/appstart.h"
 
 namespace {
 
@@ -57,20 +45,6 @@ int fail(const QString& message) {
     QTextStream(stderr) << "jetlore: " << message << Qt::endl;
     return 2;
 }
-
-// The phone opens on its trips screen, in the navigation controller the
-// delegate makes for its root screen; the tablet on its two-pane shell.
-class PhoneScreens : public jl::RootScreens {
-public:
-    jl::ui::ViewController* makeTripsScreen(jl::Services& services) override {
-        trips = new jl::JetloreViewController(services);
-        return trips;
-    }
-    jl::ui::ViewController* makeMainView(jl::Services& services) override {
-        return new jl::MainViewController(services);
-    }
-    QPointer<jl::JetloreViewController> trips;
-};
 
 // The process's peak resident memory so far, as "peak kB N" (start-up measurements).
 QString peakMemoryLine() {
@@ -218,42 +192,12 @@ int main(int argc, char** argv) {
     jl::ui::Window window(size);
     window.setWindowTitle(QStringLiteral("Jetlore"));
 
-    // Filed flights get their calendar events in the calendar folders.
-    jl::trips::CalendarExport::setShared(std::make_unique<jl::calendar::FlightCalendar>());
-
     // The delegate of the device's family starts the system and shows its root
     // screen in the window.
-    std::unique_ptr<jl::AppDelegate> delegate;
-    if (device.isTablet())
-        delegate = std::make_unique<jl::AppDelegate_iPad>();
-    else
-        delegate = std::make_unique<jl::AppDelegate_iPhone>();
-    delegate->setWindow(&window);
-    auto screens = std::make_shared<PhoneScreens>();
-    delegate->setRootScreens(screens);
-    auto tripServices = std::make_shared<jl::AppTripServices>(delegate->services());
-    // The sign-up offer is answered by the trips screen of the family.
-    jl::connectSignUpOffer(*delegate, *tripServices);
-    delegate->setTripServices(tripServices);
-    // Push alerts: the window's activation is the application's; an alert's trip
-    // flight is opened from the trips screen (the tablet's trips pane), brought
-    // forward first.
-    auto detailServices = std::make_shared<jl::AppDetailServices>();
-    detailServices->setIsActive([&window] { return window.isActiveWindow(); });
-    // An alert while the application is active is offered; the delegate hears
-    // the box's buttons ("View" opens the flight).
-    QObject::connect(detailServices.get(), &jl::AppDetailServices::alertArrived,
-                     [&delegate](const QString& text) { delegate->offerAlert(text); });
-    detailServices->setTrips(&delegate->services().trips());
-    detailServices->setTripFlightOpener(
-        jl::alertTripFlightOpener([&window] { return window.rootViewController(); }));
-    delegate->setDetailServices(detailServices);
-    // The Wi-Fi exchange: its peers in the share screens, its prompt and failures
-    // as alerts; a received flight is filed from the screen the window shows.
-    jl::connectWifiExchange(*delegate, *detailServices,
-                            [&window] { return window.rootViewController(); });
-    delegate->didFinishLaunchingWithOptions(launchOptions);
-    urls.setHandler([&delegate](const QUrl& url) { delegate->handleOpenURL(url); });
+    jl::AppStart start(window);
+    jl::AppDelegate& delegate = start.delegate();
+    start.launch(launchOptions);
+    urls.setHandler([&delegate](const QUrl& url) { delegate.handleOpenURL(url); });
     urls.setActivateHandler([&window] {
         window.raise();
         window.activateWindow();
@@ -261,8 +205,6 @@ int main(int argc, char** argv) {
     // URLs of later starts are taken once the first screen shows; the network
     // module that carries them loads then.
     window.afterFirstFrame(&urls, [&urls] { urls.listen(); });
-    // The tablet turns: the window's context menu and Ctrl+Alt+R.
-    if (device.isTablet()) jl::ui::installRotateCommand(&window);
 
     if (parser.isSet(shotOpt)) {
         const QString file = parser.value(shotOpt);
@@ -278,6 +220,6 @@ int main(int argc, char** argv) {
         });
     }
     const int result = app.exec();
-    if (device.isTablet()) delegate->applicationWillTerminate();
+    if (device.isTablet()) delegate.applicationWillTerminate();
     return result;
 }

@@ -104,8 +104,7 @@ struct Pane {
     }
 
     jl::byAirportMapView* pushAirportMap() {
-        auto* map = new jl::byAirportMapView;
-        map->setServices(&services);
+        auto* map = new jl::byAirportMapView(services);
         map->setFlightObjects(*state.JetloreObjects);
         nav->pushViewController(map, false);
         map->shouldAutorotateToInterfaceOrientation(jl::ui::InterfaceOrientation::LandscapeLeft);

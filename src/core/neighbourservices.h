@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 #include "platform/foundation/runloop.h"
@@ -57,6 +58,11 @@ public:
     virtual void loginToTripIt() {}
     virtual void logoutFromTripit() {}
     virtual void syncWithTripIt() {}
+    // A TripIt import runs.
+    virtual bool isTripItImporting() { return false; }
+    // Reads the stored sign-ins of TripIt and the trip-sync service without
+    // waiting for the secret store; `done` runs once both are in (at once here).
+    virtual void readSignIns(std::function<void()> done) { done(); }
     // The TripIt client that posts the token notifications the delegate takes
     // (their sender); null while there is none. Another client's tokens (the
     // trip-sync service's) are not TripIt's.

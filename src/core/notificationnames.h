@@ -62,6 +62,11 @@ inline constexpr const char* kPlenkoRegSuccessNotification = "kPlenkoRegSuccessN
 // (absent when the answer had none).
 inline constexpr const char* kPlenkoGotNotificationStatus = "kPlenkoGotNotificationStatus";
 
+// Posted by the tablet's application delegate each time its local Wi-Fi watch
+// looked at the network, once the screens' IsNetWork holds the answer (the first
+// time right after the first frame). No sender, no user info.
+inline constexpr const char* kLocalNetworkStatusNotification = "kLocalNetworkStatusNotification";
+
 // ---- platform
 // Posted by a Reachability monitor (platform/services/reachability.h) when the
 // local Wi-Fi's reachability changed; the monitor is the sender. Same text as

@@ -48,8 +48,8 @@ QString screenClassName(const QObject* screen) {
     return QString::fromLatin1(screen->metaObject()->className()).section(QStringLiteral("::"), -1);
 }
 
-TabletMapScreen::TabletMapScreen(Kind kind, bool overlays, QObject* parent)
-    : ui::ViewController(parent), kind_(kind), overlays_(overlays) {}
+TabletMapScreen::TabletMapScreen(Services& services, Kind kind, bool overlays, QObject* parent)
+    : ui::ViewController(parent), kind_(kind), overlays_(overlays), services_(services) {}
 
 TabletMapScreen::~TabletMapScreen() {
     cancelPerforms(this);
@@ -443,9 +443,8 @@ void TabletMapScreen::showJetloreInPopOver(const std::shared_ptr<FlightAnotation
                                            map::AnnotationView* view) {
     if (!annotation || !FMap_) return;
     if (airLinePop_ && airLinePop_->isPopoverVisible() && !navigationCard()) return;
-    if (!services_) return;
     dropPopover(airLinePop_);
-    auto* card = new QZDetailView(*services_);
+    auto* card = new QZDetailView(services_);
     if (annotation->flightObj) card->setQzObj(annotation->flightObj);
     cardAnnotation_ = annotation;
     ui::ViewController* content = card;

@@ -43,9 +43,6 @@ public:
 
     ~TabletMapScreen() override;
 
-    // The services the status card is given (the card opens only with them).
-    void setServices(Services* services) { services_ = services; }
-
     void setFlightObjects(const FlightList& flights);
     const FlightList& flightObjects() const { return flights_; }
 
@@ -114,7 +111,8 @@ public:
     void popoverControllerDidDismissPopover(ui::PopoverController* popover) override;
 
 protected:
-    TabletMapScreen(Kind kind, bool overlays, QObject* parent);
+    // The services the screen hands the status cards it opens.
+    TabletMapScreen(Services& services, Kind kind, bool overlays, QObject* parent);
 
 private:
     void createFMapView();
@@ -127,7 +125,7 @@ private:
 
     const Kind kind_;
     const bool overlays_;
-    Services* services_ = nullptr;
+    Services& services_;
     FlightList flights_;
     int filterRedraws_ = 0;
     bool isVertical_ = false;
@@ -152,39 +150,41 @@ private:
 class ByFlightMapView : public TabletMapScreen {
     Q_OBJECT
 public:
-    explicit ByFlightMapView(QObject* parent = nullptr)
-        : TabletMapScreen(ByFlight, false, parent) {}
+    explicit ByFlightMapView(Services& services, QObject* parent = nullptr)
+        : TabletMapScreen(services, ByFlight, false, parent) {}
 };
 class ByFlightMapView_4 : public TabletMapScreen {
     Q_OBJECT
 public:
-    explicit ByFlightMapView_4(QObject* parent = nullptr)
-        : TabletMapScreen(ByFlight, true, parent) {}
+    explicit ByFlightMapView_4(Services& services, QObject* parent = nullptr)
+        : TabletMapScreen(services, ByFlight, true, parent) {}
 };
 // By-route result map.
 class ByRouteMapView : public TabletMapScreen {
     Q_OBJECT
 public:
-    explicit ByRouteMapView(QObject* parent = nullptr) : TabletMapScreen(ByRoute, false, parent) {}
+    explicit ByRouteMapView(Services& services, QObject* parent = nullptr)
+        : TabletMapScreen(services, ByRoute, false, parent) {}
 };
 class ByRouteMapView_4 : public TabletMapScreen {
     Q_OBJECT
 public:
-    explicit ByRouteMapView_4(QObject* parent = nullptr) : TabletMapScreen(ByRoute, true, parent) {}
+    explicit ByRouteMapView_4(Services& services, QObject* parent = nullptr)
+        : TabletMapScreen(services, ByRoute, true, parent) {}
 };
 // By-airport result map: 4.0 and later.
 class byAirportMapView : public TabletMapScreen {
     Q_OBJECT
 public:
-    explicit byAirportMapView(QObject* parent = nullptr)
-        : TabletMapScreen(ByAirport, true, parent) {}
+    explicit byAirportMapView(Services& services, QObject* parent = nullptr)
+        : TabletMapScreen(services, ByAirport, true, parent) {}
 };
 // By-airport result map before 4.0.
 class FlightMapDirectionIPad : public TabletMapScreen {
     Q_OBJECT
 public:
-    explicit FlightMapDirectionIPad(QObject* parent = nullptr)
-        : TabletMapScreen(ByAirport, false, parent) {}
+    explicit FlightMapDirectionIPad(Services& services, QObject* parent = nullptr)
+        : TabletMapScreen(services, ByAirport, false, parent) {}
 };
 
 // The class name of a screen without its namespace ("ByRouteMapView_4").

@@ -65,6 +65,9 @@ public:
     bool isTripAdded = false;
     // Tablet: the local Wi-Fi network is reachable (the shell's watch sets it).
     bool IsNetWork = false;
+    // Tablet: the watch has looked at the network (it starts once the first frame
+    // is painted); until then IsNetWork tells nothing yet.
+    bool IsNetWorkKnown = false;
 };
 
 // Shorthand for ScreenState::shared().

@@ -365,21 +365,21 @@ void LeftViewController::showResults(const QueryAnswer& answer) {
         const bool v4 = fourOh();
         switch (state.StatusQuery) {
             case 0:
-                map =
-                    v4 ? static_cast<TabletMapScreen*>(new ByFlightMapView_4) : new ByFlightMapView;
+                map = v4 ? static_cast<TabletMapScreen*>(new ByFlightMapView_4(services_))
+                         : new ByFlightMapView(services_);
                 break;
             case 1:
-                map = v4 ? static_cast<TabletMapScreen*>(new ByRouteMapView_4) : new ByRouteMapView;
+                map = v4 ? static_cast<TabletMapScreen*>(new ByRouteMapView_4(services_))
+                         : new ByRouteMapView(services_);
                 break;
             default:
                 screens.deparatureType = history_ ? history_->DepartureType : 0;
                 state.isFlightSelected = false;
-                map = v4 ? static_cast<TabletMapScreen*>(new byAirportMapView)
-                         : new FlightMapDirectionIPad;
+                map = v4 ? static_cast<TabletMapScreen*>(new byAirportMapView(services_))
+                         : new FlightMapDirectionIPad(services_);
                 break;
         }
         shell->keepResultMap(state.StatusQuery, v4, map);
-        map->setServices(&services_);
         map->setFlightObjects(answer.flights ? *answer.flights : FlightList());
         right->pushViewController(map, false);
         map->shouldAutorotateToInterfaceOrientation(isVertical_

@@ -121,17 +121,10 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
     // 3. Phone: push registration.
     registerForPushAtStart();
 
-    // 4. TripIt. Only the application's own callback URL resumes the authorisation.
+    // 4. TripIt, once its sign-in is read: the secret store is asked nothing
+    // before the first frame, and never waited for.
     willRunStep("tripIt");
-    if (!options.isEmpty()) {
-        trips_->createOAuthAPI();
-        if (isTripItCallbackURL(options.url()) && trips_->acceptsCallbackURL(options.url()))
-            trips_->authenticate();
-        tripItLaunchExtras();
-    } else if (trips_->checkLoginStatus()) {
-        auto trips = trips_;
-        schedule("syncWithTripIt", 1.0, [trips] { trips->syncWithTripIt(); });
-    }
+    readSignInsAfterFirstFrame([this, options] { tripItStep(options); });
 
     // 5. The status bar (always shown on the desktop).
     willRunStep("setStatusBarHidden");
@@ -175,6 +168,42 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
     if (!viewTrackingId.isEmpty()) details_->pushToStatusView();
     pushLaunchExtras();
     return true;
+}
+
+void AppDelegate::tripItStep(const LaunchOptions& options) {
+    willRunStep("tripItSignInRead");
+    // Only the application's own callback URL resumes the authorisation.
+    if (!options.isEmpty()) {
+        trips_->createOAuthAPI();
+        if (isTripItCallbackURL(options.url()) && trips_->acceptsCallbackURL(options.url()))
+            trips_->authenticate();
+        tripItLaunchExtras();
+    } else if (trips_->checkLoginStatus()) {
+        auto trips = trips_;
+        schedule("syncWithTripIt", 1.0, [trips] { trips->syncWithTripIt(); });
+    }
+}
+
+void AppDelegate::readSignInsAfterFirstFrame(std::function<void()> then) {
+    waitingForSignIns_ = true;
+    auto read = [this, then = std::move(then)] {
+        trips_->readSignIns([this, then, alive = QPointer<QObject>(&frameWaits_)] {
+            if (!alive) return;
+            waitingForSignIns_ = false;
+            then();
+            // The trips screens draw their sign-in state again.
+            NotificationCenter::defaultCenter().post(
+                QString::fromLatin1(kUpdateTripsSyncingNotification));
+            if (activationPending_) {
+                activationPending_ = false;
+                applicationDidBecomeActive();
+            }
+        });
+    };
+    if (window)
+        window->afterFirstFrame(&frameWaits_, std::move(read));
+    else
+        read();
 }
 
 void AppDelegate::createEditableCopyOfDatabaseIfNeeded() {
@@ -278,8 +307,10 @@ void AppDelegate::reachabilityChanged(Reachability* monitor) { updateNetworkStat
 
 void AppDelegate::updateNetworkStatus(Reachability* monitor) {
     if (!monitor) return;
-    screenState().IsNetWork =
-        monitor->currentReachabilityStatus() != Reachability::Status::NotReachable;
+    ScreenState& screens = screenState();
+    screens.IsNetWork = monitor->currentReachabilityStatus() != Reachability::Status::NotReachable;
+    screens.IsNetWorkKnown = true;
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kLocalNetworkStatusNotification));
 }
 
 // ---- becoming active and inactive -------------------------------------------------------
@@ -296,15 +327,10 @@ void AppDelegate::windowActivationChanged(bool active) {
         return;
     }
     // At start the window is activated before it is painted; the activation's
-    // work (syncs, counters, the local Wi-Fi) waits until its first screen shows.
-    if (window && window->isVisible() && !window->hasPainted()) {
-        if (activationPending_) return;
+    // work (syncs, counters, the local Wi-Fi) waits until its first screen shows
+    // and the sign-ins it asks about are read.
+    if (waitingForSignIns_) {
         activationPending_ = true;
-        window->afterFirstFrame(&frameWaits_, [this] {
-            if (!activationPending_) return;
-            activationPending_ = false;
-            applicationDidBecomeActive();
-        });
         return;
     }
     applicationDidBecomeActive();
@@ -507,12 +533,27 @@ void AppDelegate_iPhone::dismissModalBeforeWifiScreen() {
 
 // ---- the tablet -----------------------------------------------------------------------
 
-void AppDelegate_iPad::resetFamilyState() { screenState().isTripitSyncing = false; }
+void AppDelegate_iPad::resetFamilyState() {
+    ScreenState& screens = screenState();
+    screens.isTripitSyncing = false;
+    // The local Wi-Fi watch has not looked yet.
+    screens.IsNetWork = screens.IsNetWorkKnown = false;
+}
 
 void AppDelegate_iPad::tripItLaunchExtras() {
     screenState().isTripitSyncing = true;
     auto trips = trips_;
-    schedule("syncWithTripIt", 9.0, [trips] { trips->syncWithTripIt(); });
+    schedule("syncWithTripIt", 9.0, [trips] {
+        // The launch's import is for a user who is signed in (by then through the
+        // launch's own callback URL, say): it never opens the sign-in by itself.
+        // Without an import running the busy mark goes, or the trips pane's spinner
+        // and the detail screen's refresh would wait for ever.
+        if (trips->checkLoginStatus()) trips->syncWithTripIt();
+        if (trips->isTripItImporting()) return;
+        screenState().isTripitSyncing = false;
+        NotificationCenter::defaultCenter().post(
+            QString::fromLatin1(kUpdateTripsSyncingNotification));
+    });
 }
 
 void AppDelegate_iPad::restoreHistory() {

@@ -180,6 +180,12 @@ protected:
     QObject frameWaits_;  // drops the delegate's waits for the window's first frame with it
 
 private:
+    // Start-up step 4, the TripIt side of the launch.
+    void tripItStep(const LaunchOptions& options);
+    // Once the window's first frame is painted, the trip services read the stored
+    // sign-ins without waiting; then `then` runs, and an activation that came
+    // meanwhile.
+    void readSignInsAfterFirstFrame(std::function<void()> then);
     void reportDataFolderProblems();
     void removeLocalTwinsOfSynchronisedFlights();
     void countSignUpOffer();
@@ -190,8 +196,10 @@ private:
     ShakeDetector shake_;
     std::unique_ptr<Reachability> wifiMonitor_;
     bool active_ = false;
-    // An activation before the window's first frame: its work waits for that frame.
+    // An activation before the sign-ins are read (after the window's first
+    // frame): its work waits for them.
     bool activationPending_ = false;
+    bool waitingForSignIns_ = false;
     QMetaObject::Connection activation_;
     // The open prompt for a flight received over Wi-Fi, and that flight.
     QPointer<ui::AlertView> wifiPrompt_;

@@ -4,9 +4,11 @@
 
 #include "core/appstate.h"
 #include "core/flightobject.h"
+#include "core/notificationnames.h"
 #include "flightmaps/tabletmapscreens.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
+#include "platform/foundation/notifications.h"
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
@@ -150,19 +152,14 @@ void RightViewController::viewDidLoad() {
     BgView_ = new ui::View(QRect(QPoint(0, 0), f.bg), v);
     ui::setBackgroundColor(BgView_, Qt::white);
 
-    if (screenState().IsNetWork) {
-        auto* strip = new ui::ImageView(f.strip, QStringLiteral("Tripsshadow.png"), BgView_);
-        ui::setTag(strip, kStripTag);
-        map_ = std::make_unique<TripsMapSide>(
-            services_.trips(), BgView_,
-            [this](const std::shared_ptr<TripFlight>& t) { getJetloreForTrips(t); });
-        map_->setMapFrame(f.map);
-        if (TripsMapBase* m = map_->creatMapForSystem()) {
-            ui::setBackgroundColor(m, Qt::white);
-            makeHandle(m);
-        }
-        strip->raise();
-    }
+    if (screenState().IsNetWork) makeMap();
+    // The shell's watch looks at the local network once the first frame is
+    // painted: its first answer is the one the pane goes by when it loaded
+    // before it.
+    if (!screenState().IsNetWorkKnown)
+        NotificationCenter::defaultCenter().addObserver(
+            this, QString::fromLatin1(kLocalNetworkStatusNotification),
+            [this](const Notification&) { localNetworkKnown(); });
 
     TableBg_ = new ui::View(f.tableBg, BgView_);
     ui::setBackgroundColor(TableBg_, Qt::white);
@@ -187,6 +184,40 @@ void RightViewController::viewDidLoad() {
 
     UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"), QStringLiteral("yes"));
     trips_.startSyncTimer();
+    updateOrientation();
+}
+
+void RightViewController::makeMap() {
+    if (map_) return;
+    const PaneFrames f = framesFor(isVertical_, sizeMode(), true);
+    auto* strip = new ui::ImageView(f.strip, QStringLiteral("Tripsshadow.png"), BgView_);
+    ui::setTag(strip, kStripTag);
+    map_ = std::make_unique<TripsMapSide>(
+        services_.trips(), BgView_,
+        [this](const std::shared_ptr<TripFlight>& t) { getJetloreForTrips(t); });
+    map_->setMapFrame(f.map);
+    TripsMapBase* m = map_->creatMapForSystem();
+    if (m) {
+        ui::setBackgroundColor(m, Qt::white);
+        makeHandle(m);
+    }
+    strip->raise();
+    // Made after the table: the map and its shadow go back beneath it.
+    if (TableBg_) {
+        strip->stackUnder(TableBg_);
+        if (m) m->stackUnder(strip);
+    }
+}
+
+void RightViewController::localNetworkKnown() {
+    NotificationCenter::defaultCenter().removeObserver(
+        this, QString::fromLatin1(kLocalNetworkStatusNotification));
+    if (!screenState().IsNetWork || map_ || !BgView_) return;
+    makeMap();
+    // Added to views already shown: they show only when told.
+    for (QWidget* w :
+         {static_cast<QWidget*>(map_->map()), ui::viewWithTag(BgView_, kStripTag), handle_.data()})
+        if (w) w->show();
     updateOrientation();
 }
 
@@ -290,7 +321,9 @@ void RightViewController::updateToolBar() {
     if (!toolbar_) return;
     toolbar_->setGeometry(0, 0, BgView_ ? BgView_->width() : view()->width(), 44);
     const bool running = screenState().isTripitSyncing || trips_.isSyncing();
-    const bool signedIn = services_.tripIt().checkLoginStatus() || trips_.isSignedIn();
+    // Drawn before the sign-ins are read (once the first frame is painted): the
+    // shell tells the syncs' observers when they are.
+    const bool signedIn = services_.tripIt().isSignedInNow() || trips_.isSignedInNow();
     // The spinner of syncs and lookups, on the bar only while it turns.
     const bool spinning = running || isCheckingStatus_;
 
@@ -773,8 +806,8 @@ void RightViewController::showAllFlights(const FlightList& flights) {
     right->popToRootViewControllerAnimated(false);
     isShowingMaps_ = false;
     const bool fourOh = DeviceProfile::current().systemVersion >= 4.0;
-    TabletMapScreen* map = fourOh ? static_cast<TabletMapScreen*>(new ByFlightMapView_4)
-                                  : static_cast<TabletMapScreen*>(new ByFlightMapView);
+    TabletMapScreen* map = fourOh ? static_cast<TabletMapScreen*>(new ByFlightMapView_4(services_))
+                                  : static_cast<TabletMapScreen*>(new ByFlightMapView(services_));
     map->setFlightObjects(flights);
     shell->keepResultMap(0, fourOh, map);
     right->pushViewController(map, false);

@@ -34,7 +34,8 @@ class TripsService;
 // a page curl; coming back redraws the list and the map.
 //
 // The map exists only when the local network was reachable when the pane
-// loaded; otherwise the table fills the pane for the rest of the run.
+// loaded (when it loads before the shell's watch has looked, the watch's first
+// answer counts); otherwise the table fills the pane for the rest of the run.
 class RightViewController : public ui::ViewController,
                             public ui::TableViewDataSource,
                             public ui::TableViewDelegate,
@@ -159,6 +160,10 @@ private:
     void showDetails(const std::shared_ptr<FlightObject>& flight);
     void showAllFlights(const FlightList& flights);
     void layoutFor(SizeMode mode);
+    // The shadow strip, the trips map of the system's variant and its handle.
+    void makeMap();
+    // The shell's watch answered for the first time.
+    void localNetworkKnown();
     void makeHandle(QWidget* map);
     ui::TableViewCell* makeCell();
     void fillCell(ui::TableViewCell* cell, const TripObject& trip, TripFlight& flight, bool last);

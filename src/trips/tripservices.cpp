@@ -72,6 +72,16 @@ bool AppTripServices::acceptsCallbackURL(const QUrl& url) {
 void AppTripServices::loginToTripIt() { tripIt().loginToTripIt(); }
 void AppTripServices::logoutFromTripit() { tripIt().logoutFromTripit(); }
 void AppTripServices::syncWithTripIt() { tripIt().syncWithTripIt(); }
+bool AppTripServices::isTripItImporting() { return tripIt().isImporting(); }
+
+void AppTripServices::readSignIns(std::function<void()> done) {
+    auto waiting = std::make_shared<int>(2);
+    auto one = [waiting, done = std::move(done)] {
+        if (--*waiting == 0 && done) done();
+    };
+    tripIt().readStoredTokens(one);
+    services_.trips().syncClient().readStoredTokens(one);
+}
 void AppTripServices::deleteFromTripit(qint64 objectId) { tripIt().deleteFromTripit(objectId); }
 void AppTripServices::deleteFromTripitSegment(const QString& segmentId) {
     tripIt().deleteFromTripitSegment(segmentId);

@@ -37,6 +37,8 @@ public:
     void loginToTripIt() override;
     void logoutFromTripit() override;
     void syncWithTripIt() override;
+    bool isTripItImporting() override;
+    void readSignIns(std::function<void()> done) override;
     void deleteFromTripit(qint64 objectId) override;
     void deleteFromTripitSegment(const QString& segmentId) override;
     // The import starts by itself (0.1 s later on the phone, at once on the

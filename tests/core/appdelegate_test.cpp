@@ -139,6 +139,15 @@ protected:
         d.setWindow(&window);
         EXPECT_TRUE(d.didFinishLaunchingWithOptions(options));
     }
+    // The launch and what waits for the window's first frame (the TripIt step
+    // among it).
+    template <class D>
+    void launchAndPaint(D& d, const LaunchOptions& options = {}) {
+        launch(d, options);
+        ASSERT_TRUE(runMainLoopUntil([&] { return window.hasPainted(); }, 5));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
     static LaunchOptions urlOptions(const char* url) {
         LaunchOptions o;
         QString error;
@@ -177,7 +186,6 @@ TEST_F(DelegateTest, PhoneLaunchRunsItsStepsInOrder) {
         "details.resetWifiState",
         "registerForRemoteNotificationTypes",
         "tripIt",
-        "trips.checkLoginStatus",
         "setStatusBarHidden",
         "newHistory",
         "createEditableCopyOfDatabaseIfNeeded",
@@ -205,11 +213,15 @@ TEST_F(DelegateTest, PhoneLaunchRunsItsStepsInOrder) {
         "pushLaunch",
     };
     EXPECT_EQ(d.log, expected);
-    // The push connection opens once the first screen shows.
+    // The push connection opens once the first screen shows, and the TripIt step
+    // runs once the sign-ins are read then.
     ASSERT_TRUE(runMainLoopUntil([&] { return window.hasPainted(); }, 5));
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(d.log.count("details.registerForRemoteNotificationTypes 6"), 1);
+    const qsizetype tripIt = d.log.indexOf("tripItSignInRead");
+    ASSERT_GE(tripIt, expected.size());
+    EXPECT_EQ(d.log.value(tripIt + 1), "trips.checkLoginStatus");
     // The root screen: the trips screen in a tinted navigation controller, in the window.
     ASSERT_TRUE(d.navigationController);
     EXPECT_EQ(window.rootViewController(), d.navigationController.data());
@@ -235,7 +247,6 @@ TEST_F(DelegateTest, TabletLaunchRunsItsStepsInOrder) {
         "resetSharedState",
         "details.resetWifiState",
         "tripIt",
-        "trips.checkLoginStatus",
         "setStatusBarHidden",
         "newHistory",
         "createEditableCopyOfDatabaseIfNeeded",
@@ -266,6 +277,9 @@ TEST_F(DelegateTest, TabletLaunchRunsItsStepsInOrder) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(jl::screenState().IsNetWork);
     EXPECT_EQ(d.log.count("details.registerForRemoteNotificationTypes 6"), 1);
+    const qsizetype tripIt = d.log.indexOf("tripItSignInRead");
+    ASSERT_GE(tripIt, expected.size());
+    EXPECT_EQ(d.log.value(tripIt + 1), "trips.checkLoginStatus");
 }
 
 TEST_F(DelegateTest, LaunchOptionsDecideTheTripItSteps) {
@@ -333,7 +347,7 @@ TEST_F(DelegateTest, LaunchOptionsDecideTheTripItSteps) {
             d->trips->tripItSignedIn = c.signedIn;
             d->setWifiMonitor(
                 std::make_unique<Reachability>([] { return Reachability::Status::NotReachable; }));
-            launch(*d, options);
+            launchAndPaint(*d, options);
             calls = d->calls().filter(
                 QRegularExpression("createOAuthAPI|authenticate|checkLoginStatus$|TripIt"));
             EXPECT_EQ(jl::screenState().isTripitSyncing, c.tripItSyncing);
@@ -341,7 +355,7 @@ TEST_F(DelegateTest, LaunchOptionsDecideTheTripItSteps) {
         } else {
             auto d = std::make_unique<Phone>();
             d->trips->tripItSignedIn = c.signedIn;
-            launch(*d, options);
+            launchAndPaint(*d, options);
             calls = d->calls().filter(
                 QRegularExpression("createOAuthAPI|authenticate|checkLoginStatus$|TripIt"));
             owner = std::move(d);

@@ -48,8 +48,7 @@ protected:
         *state.JetloreObjects = flights;
         state.StatusQuery = kind;
         if (!shell) openShell(portrait);
-        auto* screen = new Screen;
-        screen->setServices(&services());
+        auto* screen = new Screen(services());
         screen->setFlightObjects(flights);
         right()->pushViewController(screen, false);
         screen->shouldAutorotateToInterfaceOrientation(

@@ -63,7 +63,7 @@ TEST_F(SearchMaps, TitlesNameTheAnswer) {
 }
 
 TEST_F(SearchMaps, BeforeFourOhTheMapComesWithTheFirstOrientationReport) {
-    auto* screen = new ByRouteMapView;
+    auto* screen = new ByRouteMapView(services());
     screen->setFlightObjects({flight({}), flight({.number = "2"})});
     openShell();
     right()->pushViewController(screen, false);
@@ -74,7 +74,7 @@ TEST_F(SearchMaps, BeforeFourOhTheMapComesWithTheFirstOrientationReport) {
     EXPECT_NE(screen->route(), nullptr) << "drawn before it is shown";
     EXPECT_EQ(screen->FMap()->size(), QSize(654, 662));
     // From 4.0 the map is made as the view loads.
-    auto* four = new ByRouteMapView_4;
+    auto* four = new ByRouteMapView_4(services());
     four->setFlightObjects({flight({}), flight({.number = "2"})});
     four->view();
     EXPECT_NE(four->FMap(), nullptr);

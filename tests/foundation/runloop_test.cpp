@@ -24,6 +24,29 @@ TEST(RunLoop, DelayedCallsRunInDueOrderAndCancelledOnesNever) {
     EXPECT_EQ(pendingPerforms(&b), 0);
 }
 
+// Firing a target's calls runs them now, soonest first, each once; what they
+// cancel does not run, what they schedule waits, another target's calls wait.
+TEST(RunLoop, FiredCallsRunAtOnceSoonestFirstAndOnlyOnce) {
+    std::vector<int> order;
+    int a = 0, b = 0;
+    performAfterDelay(&a, 9.0, [&] { order.push_back(9); });
+    performAfterDelay(&a, 1.0, [&] { order.push_back(1); });
+    performAfterDelay(&a, 5.0, [&] {
+        order.push_back(5);
+        cancelPerforms(&a);  // the 9-second call with it
+        performAfterDelay(&a, 60.0, [&] { order.push_back(60); });
+    });
+    performAfterDelay(&b, 2.0, [&] { order.push_back(2); });
+    EXPECT_EQ(firePerforms(&a), 2);
+    EXPECT_EQ(order, (std::vector<int>{1, 5}));
+    EXPECT_EQ(pendingPerforms(&a), 1) << "the call scheduled while firing waits";
+    EXPECT_EQ(pendingPerforms(&b), 1);
+    runMainLoopFor(0.05);
+    EXPECT_EQ(order, (std::vector<int>{1, 5})) << "fired calls do not run again";
+    cancelPerforms(&a);
+    cancelPerforms(&b);
+}
+
 TEST(RunLoop, RepeatingTimerFiresUntilInvalidated) {
     int fired = 0;
     RepeatingTimer timer(0.01, [&] { ++fired; });

@@ -23,6 +23,7 @@
 #include "standin.h"
 #include "support/appfixture.h"
 #include "support/testsupport.h"
+#include "support/widgetclicks.h"
 
 // The application's state with its own documents folder (user database made from
 // the shipped template, the shipped reference database), registered as the shared
@@ -81,10 +82,7 @@ protected:
 
     static void clickCell(jl::ui::TableView* table, const jl::ui::IndexPath& p,
                           QPoint at = QPoint(150, 20)) {
-        table->scrollToRowAtIndexPath(p, jl::ui::TableView::ScrollPosition::Middle, false);
-        jl::ui::TableViewCell* cell = table->cellForRowAtIndexPath(p);
-        ASSERT_NE(cell, nullptr) << "row " << p.section << "/" << p.row;
-        QTest::mouseClick(cell, Qt::LeftButton, {}, at);
+        jltest::clickCell(table, p, at);
     }
 
     jl::HistoryObj& query() { return *state.history; }

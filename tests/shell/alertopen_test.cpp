@@ -58,7 +58,9 @@ protected:
     void SetUp() override {
         AlertOpens::SetUp();
         ASSERT_TRUE(tripStore().tripsTableMigration());
-        screens.IsNetWork = true;  // the pane with its map
+        // The pane with its map, as the shell's watch leaves it on a reachable network
+        // (TabletStart checks that through the real start).
+        screens.IsNetWork = screens.IsNetWorkKnown = true;
         auto f = std::make_shared<TripFlight>();
         f->AirlineCode = "AA";
         f->AirlineName = "American Airlines";

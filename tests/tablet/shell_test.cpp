@@ -176,7 +176,7 @@ TEST_F(Shell, StoredMapOfTheQueryKindLiesUnderTheDetailScreen) {
         QStringList expected;
     };
     // Only a by-route map (4.0 and later) is stored.
-    auto* routeMap = new ByRouteMapView_4;
+    auto* routeMap = new ByRouteMapView_4(services());
     shell->setRouteMap_4(routeMap);
     const Case cases[] = {
         {4.2, 1, {"RightViewController", "ByRouteMapView_4", "JetloreDetails"}},
@@ -218,7 +218,7 @@ TEST_F(Shell, ScreensReachTheRunningShellAndItKeepsTheirMapsByKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " 4.0 " << c.fourOh);
         DeviceProfile::current().systemVersion = c.version;
-        auto* map = new ByRouteMapView_4;
+        auto* map = new ByRouteMapView_4(services());
         panes->keepResultMap(c.kind, c.fourOh, map);
         EXPECT_EQ(shell->storedMap(c.kind), map);
         EXPECT_EQ(map->parent(), shell) << "the shell keeps it";

@@ -22,7 +22,9 @@ protected:
     void SetUp() override {
         TabletTest::SetUp();
         ASSERT_TRUE(tripStore().tripsTableMigration());
-        screens.IsNetWork = true;
+        // The pane with its map, as the shell's watch leaves it on a reachable network
+        // (TabletStart checks that through the real start).
+        screens.IsNetWork = screens.IsNetWorkKnown = true;
         auto& alerts = trips::AlertHooks::shared();
         savedAlerts_ = alerts;
         alerts.isTracking = [this](const QString& id) { return tracked.contains(id); };
@@ -198,6 +200,14 @@ TEST_F(TripsPane, ToolbarFollowsOrientationSignInAndSyncs) {
     for (const char* n : {"oauth_token_request", "oauth_token_request_secret", "oauth_token_access",
                           "oauth_token_access_secret"})
         tripIt.oauthAPI()->addToKeychainUsingName(QLatin1String(n), QStringLiteral("x"));
+    screens.isTripitSyncing = false;
+    pane()->updateToolBar();
+    EXPECT_EQ(toolbarTitles(), QStringList{}) << "the sign-in is not read yet";
+    // Read as the start reads it once the first frame is painted.
+    bool read = false;
+    tripIt.readStoredTokens([&] { read = true; });
+    ASSERT_TRUE(runMainLoopUntil([&] { return read; }, 5));
+    screens.isTripitSyncing = true;
     pane()->updateToolBar();
     EXPECT_EQ(toolbarTitles(), QStringList{"spinner"});
     screens.isTripitSyncing = false;

@@ -1,15 +1,29 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include "details/jetloredetails.h"
+#include "flightmaps/tabletmapscreens.h"
 #include "platform/foundation/deployment.h"
+#include "platform/foundation/strings.h"
+#include "platform/mapview/mapview.h"
 #include "platform/services/secretstore.h"
+#include "platform/ui/popover.h"
 #include "platform/ui/segmentedcontrol.h"
+#include "platform/ui/toolbar.h"
 #include "screenkit/addtripspanel.h"
+#include "screenkit/markers.h"
+#include "search/leftviewcontroller.h"
 #include "search/qzlistflights.h"
+#include "search/qzlistflightsipad.h"
 #include "search/searchflightviewcontroller.h"
 #include "search/settings.h"
+#include "shell/mainviewcontroller.h"
 #include "standin.h"
+#include "support/startedapp.h"
+#include "trips/addtripspopover.h"
 #include "trips/plenkosetview.h"
+#include "trips/rightviewcontroller.h"
+#include "trips/tripsmapview.h"
 #include "tripscreenfixture.h"
 #include "tripsyncservice.h"
 
@@ -241,4 +255,143 @@ TEST_F(EndToEnd, ANewcomersRoadThroughTheWidgets) {
         },
         10))
         << QJsonDocument(sync.snapshot(standin::kDemoEmail)).toJson().toStdString();
+}
+
+// The tablet started as `main` starts it (the real delegate, services and shell),
+// on the stand-ins' live timetable.
+using TabletEndToEnd = jltest::StartedAppTest;
+
+// A newcomer's road through the tablet's widgets, started as `main` starts it:
+// the trips pane with its map, an airport search with its list, its map and an
+// aircraft's status card, a flight filed into a new trip from its details, that
+// flight on the trips pane's map, opened from there, and one of its legs' status
+// card on the map of its legs.
+TEST_F(TabletEndToEnd, ANewcomersRoadThroughTheTabletShell) {
+    newcomer = true;
+    startApp(DeviceFamily::Tablet);
+    MainViewController* root = shell();
+    ASSERT_NE(root, nullptr);
+    RightViewController* pane = root->rview();
+    ASSERT_NE(pane, nullptr);
+    AppDelegateState& app = appDelegate();
+
+    // The trip-sync service offers its sign-up on the first activation: "Later".
+    ASSERT_TRUE(runMainLoopUntil([] { return !ui::AlertView::visibleAlerts().isEmpty(); }, 5));
+    ASSERT_EQ(alertMessages(), QStringList{tr_("PlenkoRegOffer")});
+    QAbstractButton* later = reachableButton(window.get(), tr_("Later"));
+    ASSERT_NE(later, nullptr);
+    QTest::mouseClick(later, Qt::LeftButton);
+    settle();
+
+    // The trips pane shows its map and the handle that resizes it.
+    EXPECT_NE(pane->tripsMap(), nullptr) << "the local network is reachable";
+    EXPECT_TRUE(pane->handle() && pane->handle()->isVisible());
+
+    // By airport: the busiest airport of the scenario, in the time window with
+    // the most of its departures in the air now.
+    LeftViewController* form = root->lview();
+    clickSegment(form->segmentedControl(), 2);
+    ASSERT_EQ(app.StatusQuery, 2);
+    const auto scenario = flightData().scenario();
+    const QString airport = scenario->busiestAirport();
+    int window3h = 0, airborne = 0;
+    for (int w = 1; w <= 8; ++w) {
+        const QDateTime from(QDate(2011, 6, 15), QTime(3 * (w - 1), 0));
+        int n = 0;
+        for (const auto& f :
+             scenario->departures(airport, from, from.addSecs(3 * 3600 - 1), Clock::now()))
+            if (f.actDep.isValid() && !f.actArr.isValid()) ++n;
+        if (n > airborne) window3h = w, airborne = n;
+    }
+    ASSERT_GT(airborne, 0);
+    app.history->DepartureCode = airport;
+    app.history->DepartureCodeDesc = airport;
+    app.history->QueryTimePeriod = window3h;
+    form->flightTable()->reloadData();
+    form->flightTable()->scrollToRowAtIndexPath({4, 0}, ui::TableView::ScrollPosition::Middle,
+                                                false);
+    QAbstractButton* status = reachableButton(window.get(), tr_("Status"));
+    ASSERT_NE(status, nullptr) << alertMessages().join(",").toStdString();
+    QTest::mouseClick(status, Qt::LeftButton);
+    ASSERT_TRUE(
+        runMainLoopUntil([&] { return root->leftNavbar()->topViewController() != form; }, 10))
+        << alertMessages().join(",").toStdString();
+    settle();
+    auto* list = qobject_cast<QZListFlightsIPad*>(root->leftNavbar()->topViewController());
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->myTableView()->numberOfRowsInSection(0), 1);
+
+    // The list's map beside it: an aircraft opens its flight's status card.
+    auto* resultMap = qobject_cast<TabletMapScreen*>(root->rightNavbar()->topViewController());
+    ASSERT_NE(resultMap, nullptr) << stack(root->rightNavbar()).join(",").toStdString();
+    ASSERT_TRUE(jltest::clickAircraft(
+        resultMap->FMap(), [](const FlightAnotation& a) { return a.flightObj != nullptr; }));
+    ASSERT_NE(resultMap->airLinePop(), nullptr);
+    EXPECT_TRUE(resultMap->airLinePop()->isPopoverVisible());
+    resultMap->dismissAllPopOvers();
+
+    // A flight that operates opens its details on the right pane.
+    const FlightList shown = list->flightObjects();
+    int target = -1;
+    for (int r = 0; r < shown.size() && target < 0; ++r) {
+        const QString& code = shown.at(r)->StatusCode;
+        if (code == "S" || code == "A" || code == "L") target = r;
+    }
+    ASSERT_GE(target, 0);
+    jltest::clickCell(list->myTableView(), {0, target});
+    settle();
+    auto* details = qobject_cast<JetloreDetails*>(root->rightNavbar()->topViewController());
+    ASSERT_NE(details, nullptr) << stack(root->rightNavbar()).join(",").toStdString();
+    const std::shared_ptr<FlightObject> filed = details->flight();
+
+    // Filed into a new trip through the add-to-trip popover.
+    ui::BarButtonItem* addItem = nullptr;
+    for (auto* item : details->toolBar()->items())
+        if (item->title() == tr_("AddtoTrip")) addItem = item;
+    ASSERT_NE(addItem, nullptr) << details->toolbarItemNames().join(",").toStdString();
+    QTest::mouseClick(details->toolBar()->viewForItem(addItem), Qt::LeftButton);
+    settle();
+    ASSERT_NE(details->popview(), nullptr);
+    auto* popover = qobject_cast<AddTripsPopOver*>(details->popview()->contentViewController());
+    ASSERT_NE(popover, nullptr);
+    AddTripsPanel* panel = popover->panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->tripType(), 1) << "no trips yet: a new one";
+    QTest::keyClicks(panel->tripName(), "Weekend");
+    ui::BarButtonItem* save = nullptr;
+    for (auto* item : panel->toolbar()->items())
+        if (item->title() == tr_("Save")) save = item;
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(panel->toolbar()->viewForItem(save), Qt::LeftButton);
+    settle();
+    runMainLoopFor(0.1);
+
+    // Back on the trips pane: the trip's row, and the flight on the map.
+    EXPECT_EQ(stack(root->rightNavbar()), QStringList{"RightViewController"});
+    ASSERT_EQ(pane->myTableView()->numberOfSections(), 1);
+    ASSERT_EQ(pane->myTableView()->numberOfRowsInSection(0), 1);
+    TripsMapBase* tripsMap = pane->tripsMap();
+    ASSERT_NE(tripsMap, nullptr) << "the trips pane has no map";
+
+    // Opened from the map: the service now answers the flight's number with two
+    // legs, neither between the filed airports, so their list and map open.
+    const QString number = filed->FlightNumber;
+    serviceAnswers(answerXml(airborneLeg(filed->AirlineCode, number, "BOS", "ORD") +
+                             airborneLeg(filed->AirlineCode, number, "ORD", "SFO",
+                                         "2011-06-15T11:00:00", "2011-06-15T15:30:00")));
+    ASSERT_TRUE(jltest::clickAircraft(tripsMap->TripsMap(),
+                                      [](const FlightAnotation& a) { return a.tfObj != nullptr; }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !pane->isCheckingStatus(); }, 10));
+    settle();
+    ASSERT_EQ(alertMessages(), QStringList());
+    auto* legsMap = qobject_cast<TabletMapScreen*>(root->rightNavbar()->topViewController());
+    ASSERT_NE(legsMap, nullptr) << stack(root->rightNavbar()).join(",").toStdString();
+    EXPECT_EQ(legsMap->kind(), TabletMapScreen::ByFlight);
+    EXPECT_EQ(screenClassName(root->leftNavbar()->topViewController()), "QZListFlightsIPad");
+
+    // A leg's aircraft opens that leg's status card.
+    ASSERT_TRUE(jltest::clickAircraft(
+        legsMap->FMap(), [](const FlightAnotation& a) { return a.flightObj != nullptr; }));
+    ASSERT_NE(legsMap->airLinePop(), nullptr) << "the leg's status card did not open";
+    EXPECT_TRUE(legsMap->airLinePop()->isPopoverVisible());
 }

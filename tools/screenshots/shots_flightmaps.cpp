@@ -138,8 +138,7 @@ QWidget* mapShot(jl::shots::Env& env, const jl::FlightList& flights, int kind, b
     auto& state = env.state();
     *state.JetloreObjects = flights;
     state.StatusQuery = kind;
-    auto* screen = new Screen;
-    screen->setServices(&env.services());
+    auto* screen = new Screen(env.services());
     screen->setFlightObjects(flights);
     main->rightNavbar()->pushViewController(screen, false);
     screen->shouldAutorotateToInterfaceOrientation(jl::ui::InterfaceOrientation::LandscapeLeft);

@@ -6,10 +6,12 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
+#include <vector>
 
 namespace jl {
 
@@ -72,6 +74,24 @@ void cancelPerforms(const void* target) {
 }
 
 int pendingPerforms(const void* target) { return int(pending().count(target)); }
+
+int firePerforms(const void* target) {
+    std::vector<QPointer<QTimer>> due;
+    auto range = pending().equal_range(target);
+    for (auto i = range.first; i != range.second; ++i) due.emplace_back(i->second);
+    std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) {
+        return a->remainingTime() < b->remainingTime();
+    });
+    int ran = 0;
+    for (const QPointer<QTimer>& timer : due) {
+        // A call may have cancelled the ones after it.
+        if (!timer || !timer->isActive()) continue;
+        timer->stop();
+        QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
+        ++ran;
+    }
+    return ran;
+}
 
 void callOnMain(std::function<void()> fn) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);

@@ -17,6 +17,10 @@ void performAfterDelay(const void* target, double seconds, std::function<void()>
 void cancelPerforms(const void* target);
 // Pending calls for target (tests).
 int pendingPerforms(const void* target);
+// Runs target's pending calls at once, soonest first, as if their time had come
+// (tests: what a delay would run later); calls they schedule wait as usual.
+// Answers how many ran.
+int firePerforms(const void* target);
 
 // Thread checks that stop the process with a clear message instead of letting it
 // hang: on in debug builds, off in release builds; tests switch them on.

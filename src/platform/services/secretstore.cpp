@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
 #include <cstdio>
 
 #include "platform/foundation/paths.h"
@@ -37,8 +39,10 @@ QKeychain::Error runJob(QKeychain::Job& job) {
     job.setAutoDelete(false);
     QEventLoop loop;
     QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    qCDebug(lcSecrets) << "asking the secret store, waiting";
     job.start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    qCDebug(lcSecrets) << "the secret store answered:" << int(job.error());
     return job.error();
 }
 
@@ -98,6 +102,78 @@ QString SecretStore::filePath() { return Paths::inDocuments(QStringLiteral("secr
 void SecretStore::setBackend(Backend backend) {
     wanted_ = backend;
     resolved_.reset();
+    known_.clear();
+    ++generation_;
+}
+
+// ---- reading without waiting
+
+struct SecretStore::Reading {
+    QPointer<QObject> context;
+    bool hasContext = false;
+    std::function<void()> done;
+    int waiting = 0;
+};
+
+void SecretStore::readLater(const QList<SecretItem>& items, QObject* context,
+                            std::function<void()> done) {
+    auto reading = std::make_shared<Reading>();
+    reading->context = context;
+    reading->hasContext = context != nullptr;
+    reading->done = std::move(done);
+    std::optional<Backend> backend = wanted_ == Backend::Automatic ? resolved_ : wanted_;
+    if (!backend && qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        backend = resolved_ = Backend::File;
+    // The file is read when asked: it answers at once.
+    QList<SecretItem> unknown;
+    if (backend != Backend::File)
+        for (const SecretItem& item : items)
+            if (!known_.contains(fileKey(item))) unknown << item;
+    if (unknown.isEmpty()) {
+        finishReading(reading);
+        return;
+    }
+    readFromService(unknown, reading);
+}
+
+void SecretStore::readFromService(const QList<SecretItem>& items,
+                                  std::shared_ptr<Reading> reading) {
+    reading->waiting = int(items.size());
+    const quint64 generation = generation_;
+    for (const SecretItem& item : items) {
+        auto* job = new QKeychain::ReadPasswordJob(serviceName(item));
+        job->setKey(item.account);
+        const QString key = fileKey(item);
+        QObject::connect(
+            job, &QKeychain::Job::finished, job,
+            [this, key, reading, generation](QKeychain::Job* j) {
+                if (generation == generation_) {
+                    const QKeychain::Error e = j->error();
+                    const bool answered = e == QKeychain::NoError || e == QKeychain::EntryNotFound;
+                    qCDebug(lcSecrets) << "the secret store answered:" << int(e);
+                    // The first answer decides which store serves.
+                    if (wanted_ == Backend::Automatic && !resolved_)
+                        resolved_ = answered ? Backend::SecretService : Backend::File;
+                    if (answered && activeBackend() == Backend::SecretService) {
+                        auto* read = static_cast<QKeychain::ReadPasswordJob*>(j);
+                        known_.insert(
+                            key, e == QKeychain::NoError
+                                     ? std::optional<QString>(QString::fromUtf8(read->binaryData()))
+                                     : std::nullopt);
+                    }
+                }
+                if (--reading->waiting == 0) finishReading(reading);
+            });
+        qCDebug(lcSecrets) << "asking the secret store";
+        job->start();
+    }
+}
+
+void SecretStore::finishReading(const std::shared_ptr<Reading>& reading) {
+    QTimer::singleShot(0, QCoreApplication::instance(), [reading] {
+        if (reading->hasContext && !reading->context) return;
+        if (reading->done) reading->done();
+    });
 }
 
 SecretStore::Backend SecretStore::activeBackend() {
@@ -122,7 +198,11 @@ SecretStore::Result SecretStore::add(const SecretItem& item, const QString& valu
         job.setKey(item.account);
         job.setBinaryData(value.toUtf8());
         const QKeychain::Error e = runJob(job);
-        if (e == QKeychain::NoError) return Result::Ok;
+        known_.remove(fileKey(item));
+        if (e == QKeychain::NoError) {
+            known_.insert(fileKey(item), value);
+            return Result::Ok;
+        }
         return e == QKeychain::NoBackendAvailable || e == QKeychain::AccessDenied
                    ? Result::Unavailable
                    : Result::Failed;
@@ -137,14 +217,22 @@ std::optional<QString> SecretStore::find(const SecretItem& item, Result* result)
     Result r = Result::NotFound;
     std::optional<QString> out;
     if (activeBackend() == Backend::SecretService) {
+        if (const auto it = known_.constFind(fileKey(item)); it != known_.constEnd()) {
+            out = *it;
+            if (result) *result = out ? Result::Ok : Result::NotFound;
+            return out;
+        }
         QKeychain::ReadPasswordJob job(serviceName(item));
         job.setKey(item.account);
         const QKeychain::Error e = runJob(job);
         if (e == QKeychain::NoError) {
             out = QString::fromUtf8(job.binaryData());
             r = Result::Ok;
+            known_.insert(fileKey(item), out);
         } else if (e != QKeychain::EntryNotFound) {
             r = Result::Failed;
+        } else {
+            known_.insert(fileKey(item), std::nullopt);
         }
     } else {
         QString problem;
@@ -167,8 +255,12 @@ SecretStore::Result SecretStore::remove(const SecretItem& item) {
         QKeychain::DeletePasswordJob job(serviceName(item));
         job.setKey(item.account);
         const QKeychain::Error e = runJob(job);
-        return e == QKeychain::NoError || e == QKeychain::EntryNotFound ? Result::Ok
-                                                                        : Result::Failed;
+        const bool gone = e == QKeychain::NoError || e == QKeychain::EntryNotFound;
+        if (gone)
+            known_.insert(fileKey(item), std::nullopt);
+        else
+            known_.remove(fileKey(item));
+        return gone ? Result::Ok : Result::Failed;
     }
     std::optional<QJsonObject> all = readFile(nullptr);
     if (!all) return Result::Failed;

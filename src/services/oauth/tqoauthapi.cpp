@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLoggingCategory>
+#include <QTimer>
 
 #include "core/tripitsettings.h"
 #include "platform/foundation/clock.h"
@@ -83,19 +84,9 @@ TQOAuthAPI::TQOAuthAPI(const QVariantMap& credentials, const QUrl& authenticatio
     isPlenko_ = baseURL.toString() == tripit::webRoot().toString() ? QStringLiteral("no")
                                                                    : QStringLiteral("yes");
     initAuthorizationEndpointsForURL(authenticationURL);
-    const auto rt = findValueFromKeychainUsingName(kRequestTokenItem);
-    const auto rs = findValueFromKeychainUsingName(kRequestSecretItem);
-    const auto at = findValueFromKeychainUsingName(kAccessTokenItem);
-    const auto as = findValueFromKeychainUsingName(kAccessSecretItem);
-    const auto sh = findValueFromKeychainUsingName(kSessionHandleItem);
+    // The stored tokens come when first needed (the secret store may take long).
     store_ = std::make_shared<TQOAuthCredentialConcreteStore>(credentials);
-    if (rt) store_->setRequestToken(*rt);
-    if (rs) store_->setRequestTokenSecret(*rs);
-    if (at) store_->setAccessToken(*at);
-    if (as) store_->setAccessTokenSecret(*as);
-    if (sh) store_->setSessionHandle(*sh);
     setSignatureScheme(1);
-    if (at && as && !at->isEmpty()) refreshIfExpired();
 
     auto& center = NotificationCenter::defaultCenter();
     center.addObserver(
@@ -170,6 +161,42 @@ void TQOAuthAPI::initAuthorizationEndpointsForURL(const QUrl& url) {
     accessTokenURL_ = endpoints->accessToken;
 }
 
+// ---- the stored tokens
+
+void TQOAuthAPI::readStoredTokens(std::function<void()> done) {
+    if (tokensRead_) {
+        QTimer::singleShot(0, &alive_, std::move(done));
+        return;
+    }
+    tokensWaiting_.push_back(std::move(done));
+    if (tokensWaiting_.size() > 1) return;  // a read is on its way
+    QList<SecretItem> items;
+    for (const QString& name : {kRequestTokenItem, kRequestSecretItem, kAccessTokenItem,
+                                kAccessSecretItem, kSessionHandleItem})
+        items << SecretItem{authenticationURL_.host(), baseURL_.host(), name, kItemType};
+    SecretStore::shared().readLater(items, &alive_, [this] {
+        ensureStoredTokens();
+        for (auto& fn : std::exchange(tokensWaiting_, {}))
+            if (fn) fn();
+    });
+}
+
+void TQOAuthAPI::ensureStoredTokens() {
+    if (tokensRead_) return;
+    tokensRead_ = true;
+    const auto rt = findValueFromKeychainUsingName(kRequestTokenItem);
+    const auto rs = findValueFromKeychainUsingName(kRequestSecretItem);
+    const auto at = findValueFromKeychainUsingName(kAccessTokenItem);
+    const auto as = findValueFromKeychainUsingName(kAccessSecretItem);
+    const auto sh = findValueFromKeychainUsingName(kSessionHandleItem);
+    if (rt) store_->setRequestToken(*rt);
+    if (rs) store_->setRequestTokenSecret(*rs);
+    if (at) store_->setAccessToken(*at);
+    if (as) store_->setAccessTokenSecret(*as);
+    if (sh) store_->setSessionHandle(*sh);
+    if (at && as && !at->isEmpty()) refreshIfExpired();
+}
+
 // ---- keychain
 
 void TQOAuthAPI::addToKeychainUsingName(const QString& name, const QString& value) {
@@ -215,6 +242,7 @@ void TQOAuthAPI::refreshIfExpired() {
 
 bool TQOAuthAPI::isAuthenticated() {
     if (state_ == 4) return true;
+    ensureStoredTokens();
     // The request token is removed once the access token is kept.
     for (const QString& name : {kAccessTokenItem, kAccessSecretItem}) {
         if (!findValueFromKeychainUsingName(name) || keychainFailed_) return false;
@@ -223,6 +251,7 @@ bool TQOAuthAPI::isAuthenticated() {
 }
 
 void TQOAuthAPI::discardServerCredentials() {
+    tokensRead_ = true;  // nothing of them is left to read
     for (const QString& name : {kRequestTokenItem, kRequestSecretItem, kAccessTokenItem,
                                 kAccessSecretItem, kSessionHandleItem})
         removeValueFromKeychainUsingName(name);
@@ -237,6 +266,7 @@ void TQOAuthAPI::discardServerCredentials() {
 // ---- token flows
 
 void TQOAuthAPI::authenticate() {
+    ensureStoredTokens();
     const bool hasRequest = !store_->requestToken().isEmpty();
     const bool hasAccess = !store_->accessToken().isEmpty();
     if (!hasAccess && !hasRequest)
@@ -248,6 +278,7 @@ void TQOAuthAPI::authenticate() {
 }
 
 void TQOAuthAPI::authenticate_plenko() {
+    ensureStoredTokens();
     isPlenko_ = QStringLiteral("yes");
     const bool hasRequest = !store_->requestToken().isEmpty();
     const bool hasAccess = !store_->accessToken().isEmpty();
@@ -260,6 +291,7 @@ void TQOAuthAPI::authenticate_plenko() {
 }
 
 void TQOAuthAPI::startLoader(TQOAuthURLRequest request, Handler handler) {
+    ensureStoredTokens();  // every request is signed with them
     auto loader = std::make_shared<TQOAuthAPIRequestLoader>(
         this, store_, std::move(request),
         [handler](TQOAuthAPIRequestLoader& l, const QByteArray* data) {
@@ -334,7 +366,8 @@ void TQOAuthAPI::requestTokenLoaded(TQOAuthAPIRequestLoader& loader, bool plenko
     openURL(page);
 }
 
-bool TQOAuthAPI::acceptsAuthorizationCallback(const QUrl& callback) const {
+bool TQOAuthAPI::acceptsAuthorizationCallback(const QUrl& callback) {
+    ensureStoredTokens();
     // Pending: a request token and no access token yet (also in a new process,
     // which finds the request token in the secret store).
     if (store_->requestToken().isEmpty() || !store_->accessToken().isEmpty()) return false;
@@ -422,6 +455,7 @@ void TQOAuthAPI::accessTokenReceived(const QVariantMap& info) {
 // ---- trip-sync sign-in
 
 void TQOAuthAPI::loginAuthenticate(const TQURLRequestParameter::Dictionary& info) {
+    ensureStoredTokens();
     if (urlPlenko_.isEmpty() || !authorizationURLAllowed(urlPlenko_)) {
         NotificationCenter::defaultCenter().post(kPlenkoLoginErrorOccured);
         return;

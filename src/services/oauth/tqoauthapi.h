@@ -1,5 +1,6 @@
 #pragma once
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "platform/foundation/runloop.h"
 #include "tqoauthrequest.h"
@@ -73,7 +75,7 @@ public:
     // Whether a callback URL that reopened the application may resume the browser
     // sign-in: only while one is pending (a request token, no access token) and
     // for its own request token.
-    bool acceptsAuthorizationCallback(const QUrl& callback) const;
+    bool acceptsAuthorizationCallback(const QUrl& callback);
 
     // ---- signed requests
     void performMethod(const QString& method, Handler handler);
@@ -85,6 +87,18 @@ public:
     bool performPostMethod_Add(const QString& method, const QUrl& url,
                                const QList<TQURLRequestParameter>& parameters,
                                const QByteArray& body, Handler handler);
+
+    // ---- the stored tokens
+    // The tokens kept in the secret store between runs are read when first needed.
+    // readStoredTokens reads them without waiting: `done` follows on the main loop
+    // (never once the client is gone). Whatever needs them before they are in
+    // (signing in, a signed request, isAuthenticated) reads them then and waits
+    // for the store. Until then the client asks the store nothing.
+    void readStoredTokens(std::function<void()> done);
+    bool hasReadStoredTokens() const { return tokensRead_; }
+    // Signed in, as far as known without asking the secret store: NO until the
+    // stored tokens are read.
+    bool isAuthenticatedNow() { return tokensRead_ && isAuthenticated(); }
 
     // ---- keychain
     void addToKeychainUsingName(const QString& name, const QString& value);
@@ -126,6 +140,8 @@ public:
 private:
     friend class TQOAuthAPIRequestLoader;
     void initAuthorizationEndpointsForURL(const QUrl& url);
+    // Reads the stored tokens now (once), waiting for the store.
+    void ensureStoredTokens();
     void requestRequestToken(bool plenko);
     void requestAccessToken(const QList<TQURLRequestParameter>& extra);
     void automaticallyRefreshAccessToken();
@@ -158,6 +174,10 @@ private:
     std::vector<std::shared_ptr<TQOAuthAPIRequestLoader>> loaders_;
     quint64 loginFetch_ = 0;
     bool keychainFailed_ = false;
+    bool tokensRead_ = false;
+    std::vector<std::function<void()>> tokensWaiting_;
+    // The secret store's answers reach the client only while it lives.
+    QObject alive_;
 };
 
 }  // namespace jl

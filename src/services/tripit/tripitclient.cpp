@@ -39,6 +39,11 @@ void TripItClient::createOAuthAPI() {
     oauthAPI_->setDelegate(this);
 }
 
+void TripItClient::readStoredTokens(std::function<void()> done) {
+    createOAuthAPI();
+    oauthAPI_->readStoredTokens(std::move(done));
+}
+
 bool TripItClient::checkLoginStatus() {
     createOAuthAPI();
     return oauthAPI_->isAuthenticated();

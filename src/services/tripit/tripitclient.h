@@ -49,6 +49,10 @@ public:
 
     void createOAuthAPI();
     bool checkLoginStatus();
+    // Signed in, as far as known without asking the secret store (NO until the
+    // stored tokens are read; readStoredTokens reads them without waiting).
+    bool isSignedInNow() { return oauthAPI_ && oauthAPI_->isAuthenticatedNow(); }
+    void readStoredTokens(std::function<void()> done);
     void loginToTripIt();
     void logoutFromTripit();
     // Starts an import, or the sign-in when the user is not signed in.

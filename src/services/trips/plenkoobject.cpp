@@ -136,6 +136,11 @@ void PlenkoObject::createOAuthAPI_plenko() {
     oauthAPI_->setDelegate(this);
 }
 
+void PlenkoObject::readStoredTokens(std::function<void()> done) {
+    createOAuthAPI_plenko();
+    oauthAPI_->readStoredTokens(std::move(done));
+}
+
 bool PlenkoObject::checkLoginStatus_plenko() {
     createOAuthAPI_plenko();
     return oauthAPI_->isAuthenticated();

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,6 +27,10 @@ public:
 
     void createOAuthAPI_plenko();
     bool checkLoginStatus_plenko();
+    // Signed in, as far as known without asking the secret store (NO until the
+    // stored tokens are read; readStoredTokens reads them without waiting).
+    bool isSignedInNow() { return oauthAPI_ && oauthAPI_->isAuthenticatedNow(); }
+    void readStoredTokens(std::function<void()> done);
     void loginToTripIt_plenko();
     void logoutFromTripit_plenko();
     void notificationLogout();

@@ -183,6 +183,7 @@ void TripsService::saveTripItNote(qint64 tripItTripId, qint64 objectId, const QS
 PlenkoObject& TripsService::syncClient() { return PlenkoObject::sharedPlenkoObject(); }
 
 bool TripsService::isSignedIn() { return syncClient().checkLoginStatus_plenko(); }
+bool TripsService::isSignedInNow() { return syncClient().isSignedInNow(); }
 
 bool TripsService::isSyncing() const { return PlenkoObject::sharedPlenkoObject().isPlenkoLoading; }
 

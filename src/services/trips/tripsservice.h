@@ -102,6 +102,9 @@ public:
     // ---- the trip-sync service
     PlenkoObject& syncClient();
     bool isSignedIn();
+    // The same as far as known without asking the secret store (screens that
+    // draw before the sign-ins are read).
+    bool isSignedInNow();
     // A pass runs.
     bool isSyncing() const;
     // One pass (skipped while one runs).

@@ -1,0 +1,182 @@
+// The tablet started as `main` starts it: what its trips pane, its maps and its
+// TripIt start show when nothing is set by hand.
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include "flightmaps/tabletmapscreens.h"
+#include "platform/foundation/runloop.h"
+#include "platform/mapview/mapview.h"
+#include "platform/services/openurl.h"
+#include "platform/ui/activityindicator.h"
+#include "screenkit/markers.h"
+#include "screenkit/screenstate.h"
+#include "search/qzlistflightsipad.h"
+#include "services/services.h"
+#include "services/trips/tripfiling.h"
+#include "services/trips/tripsservice.h"
+#include "shell/mainviewcontroller.h"
+#include "support/startedapp.h"
+#include "trips/rightviewcontroller.h"
+#include "trips/tripservices.h"
+#include "trips/tripsmapview.h"
+
+using namespace jl;
+using Status = Reachability::Status;
+
+namespace {
+
+class TabletStart : public jltest::StartedAppTest {
+protected:
+    RightViewController* pane() const { return shell() ? shell()->rview() : nullptr; }
+};
+
+}  // namespace
+
+// The trips pane loads before the shell's watch looks at the local network (it
+// starts once the first frame is painted): the watch's first answer decides the
+// map and its handle, for the rest of the run.
+TEST_F(TabletStart, TheWatchsFirstAnswerGivesTheTripsPaneItsMap) {
+    struct Case {
+        bool portrait;
+        Status atStart;
+        bool map;
+        QRect table;
+    };
+    const Case cases[] = {
+        {false, Status::ReachableViaWiFi, true, QRect(25, 380, 604, 316)},
+        {true, Status::ReachableViaWWAN, true, QRect(25, 508, 676, 444)},
+        {false, Status::NotReachable, false, QRect(25, 44, 604, 651)},
+        {true, Status::NotReachable, false, QRect(25, 44, 676, 907)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "portrait " << c.portrait << " status " << int(c.atStart));
+        *networkStatus = c.atStart;
+        startApp(DeviceFamily::Tablet, 4.2, c.portrait);
+        ASSERT_NE(pane(), nullptr);
+        EXPECT_EQ(pane()->tripsMap() != nullptr, c.map);
+        EXPECT_EQ(pane()->handle() != nullptr && pane()->handle()->isVisible(), c.map);
+        EXPECT_EQ(pane()->TableBg()->geometry(), c.table);
+        if (c.map) {
+            EXPECT_TRUE(pane()->tripsMap()->isVisible());
+            // The map lies under the table and the toolbar, the handle on the map.
+            QWidget* bg = pane()->BgView();
+            const QPoint inTable = pane()->TableBg()->geometry().center();
+            EXPECT_TRUE(pane()->TableBg()->isAncestorOf(bg->childAt(inTable)) ||
+                        bg->childAt(inTable) == pane()->TableBg());
+            const QPoint onHandle = pane()->handle()->mapTo(bg, QPoint(20, 20));
+            EXPECT_TRUE(pane()->handle()->isAncestorOf(bg->childAt(onHandle)));
+        }
+
+        // A network that comes or goes later changes nothing on the pane.
+        *networkStatus = c.map ? Status::NotReachable : Status::ReachableViaWiFi;
+        delegate().wifiMonitor()->poll();
+        settle();
+        EXPECT_EQ(pane()->tripsMap() != nullptr, c.map);
+        EXPECT_EQ(pane()->TableBg()->geometry(), c.table);
+        start.reset();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A trip flight whose lookup answers legs none of which joins its airports opens
+// their list and the map of the legs on the right pane; a leg's aircraft there
+// opens that leg's status card, in both drawing generations.
+TEST_F(TabletStart, ALegOnTheMapOfATripFlightsLegsOpensItsStatusCard) {
+    const struct {
+        double version;
+        const char* map;
+        QSize card;
+    } cases[] = {{3.2, "ByFlightMapView", QSize(320, 410)},
+                 {4.2, "ByFlightMapView_4", QSize(320, 376)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.map);
+        startApp(DeviceFamily::Tablet, c.version);
+        ASSERT_NE(pane(), nullptr);
+        AppDelegateState& app = appDelegate();
+        // A flight filed into a trip (as the add-to-trip panel files it).
+        app.parseAnswer(answerXml(airborneLeg("AA", "100", "JFK", "LAX")));
+        ASSERT_EQ(app.JetloreObjects->size(), 1);
+        TripsService& trips = delegate().services().trips();
+        ASSERT_EQ(
+            trips.fileIntoNewTrip(c.map, trips.tripFlightFromFlight(app.JetloreObjects->first()),
+                                  nullptr, false),
+            trips::FileResult::Saved);
+        trips.reload();
+        settle();
+        ASSERT_EQ(pane()->myTableView()->numberOfRowsInSection(0), 1);
+
+        serviceAnswers(answerXml(
+            airborneLeg("AA", "100", "BOS", "ORD") +
+            airborneLeg("AA", "100", "ORD", "SFO", "2011-06-15T11:00:00", "2011-06-15T15:30:00")));
+        jltest::clickCell(pane()->myTableView(), {0, 0});
+        ASSERT_TRUE(runMainLoopUntil([&] { return !pane()->isCheckingStatus(); }, 10));
+        settle();
+        EXPECT_EQ(alertMessages(), QStringList());
+        EXPECT_EQ(stack(shell()->leftNavbar()).last(), "QZListFlightsIPad");
+        ASSERT_EQ(stack(shell()->rightNavbar()), (QStringList{"RightViewController", c.map}));
+        auto* legs = qobject_cast<TabletMapScreen*>(shell()->rightNavbar()->topViewController());
+        ASSERT_NE(legs, nullptr);
+
+        ASSERT_TRUE(jltest::clickAircraft(legs->FMap(), [](const FlightAnotation& a) {
+            return a.flightObj && a.flightObj->AirportCode == "ORD";
+        }));
+        ASSERT_NE(legs->airLinePop(), nullptr) << "the leg's status card did not open";
+        EXPECT_TRUE(legs->airLinePop()->isPopoverVisible());
+        EXPECT_EQ(legs->airLinePop()->popoverContentSize(), c.card);
+
+        start.reset();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A tablet opened by a push or by a URL while signed out of TripIt: its trips
+// pane turns its spinner while the launch's import is awaited; when that import
+// is due nothing is imported, no sign-in opens by itself and the spinner stops.
+TEST_F(TabletStart, ALaunchWithOptionsWhileSignedOutOpensNoSignInAndStopsTheSpinner) {
+    const struct {
+        const char* url;
+        const char* push;
+    } cases[] = {
+        {nullptr, R"({"aps":{"alert":"Gate changed"}})"},
+        {"jetlore://TripItSync?oauth_token=nobodys", nullptr},
+    };
+    QList<QUrl> opened;
+    setOpenURLHandler([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url ? c.url : c.push);
+        LaunchOptions options;
+        QString error;
+        ASSERT_TRUE(LaunchOptions::fromArguments(c.url ? QString::fromLatin1(c.url) : QString(),
+                                                 c.push ? QString::fromLatin1(c.push) : QString(),
+                                                 &options, &error))
+            << error.toStdString();
+        startApp(DeviceFamily::Tablet, 4.2, false, options);
+        ASSERT_NE(pane(), nullptr);
+        EXPECT_TRUE(screenState().isTripitSyncing);
+        ASSERT_NE(pane()->loadingView(), nullptr);
+        EXPECT_TRUE(pane()->loadingView()->isAnimating());
+
+        // The launch's import is due.
+        EXPECT_GE(firePerforms(&delegate()), 1);
+        settle();
+        EXPECT_FALSE(screenState().isTripitSyncing);
+        EXPECT_EQ(pane()->loadingView(), nullptr) << "the spinner stopped";
+        ASSERT_NE(start->tripServices().oauthAPI(), nullptr);
+        EXPECT_EQ(start->tripServices().oauthAPI()->authenticationState(), 0)
+            << "a sign-in started";
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_TRUE(alertMessages().isEmpty());
+
+        start.reset();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    setOpenURLHandler({});
+}
