@@ -541,3 +541,67 @@ TEST_F(AirportMapTest, AnAirportWithoutARecordOpensItsScreensWithoutInformation)
     }
     EXPECT_EQ(int(server->requests().size()), before);
 }
+
+// The places list flips in over the map (a real transition, whose pictures are
+// taken while the list is first shown): every row is painted, title and all, as
+// a user sees the window afterwards.
+TEST_F(AirportMapTest, ThePlacesListPaintsEveryRowAfterItFlipsIn) {
+    struct Case {
+        const char* host;
+        std::function<PlacesListPane*()> openList;
+    };
+    const Case cases[] = {
+        {"airport screen",
+         [&]() -> PlacesListPane* {
+             auto* screen = new AirportDetails(services());
+             screen->setRecent(std::make_shared<AggregatedAirport>());
+             screen->setQzObject(flight("US", "US"));
+             screen->setSelectedSegment(2);
+             show(screen);
+             tap(screen->mapView(), "hotel");
+             if (!screen->mySegController()) return nullptr;
+             screen->mySegController()->setSelectedSegmentIndex(1);
+             screen->segmentAction();
+             return screen->listPane();
+         }},
+        {"detail screen",
+         [&]() -> PlacesListPane* {
+             open(flight("US", "US"));
+             ui::SegmentedControl* seg = detail->segCntl();
+             seg->setSelectedSegmentIndex(1);
+             detail->MapflipAction(seg);
+             runMainLoopUntil([&] { return !window->findChild<ui::TransitionOverlay*>(); }, 10);
+             FullMapView* pane = detail->fMapView();
+             if (!pane) return nullptr;
+             pane->segmentedControl()->setSelectedSegmentIndex(0);
+             pane->airportsegmentAction();
+             tap(pane, "hotel");
+             if (seg->numberOfSegments() != 3) return nullptr;
+             seg->setSelectedSegmentIndex(2);
+             detail->MapflipAction(seg);
+             return detail->listBgView();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        PlacesListPane* list = c.openList();
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(
+            runMainLoopUntil([&] { return !window->findChild<ui::TransitionOverlay*>(); }, 10));
+        ui::TableView* table = list->placeTable();
+        const int rows = table->numberOfRowsInSection(0);
+        ASSERT_EQ(rows, 8);
+        const QImage shot = window->grab().toImage();
+        for (int row = 0; row < rows; ++row) {
+            // The title's dark letters, left of the badge's column.
+            const QRect title(table->viewport()->mapTo(window.get(), QPoint(10, row * 44 + 8)),
+                              QSize(190, 28));
+            int dark = 0;
+            for (int y = title.top(); y <= title.bottom(); ++y)
+                for (int x = title.left(); x <= title.right(); ++x)
+                    if (qGray(shot.pixel(x, y)) < 90) ++dark;
+            EXPECT_GT(dark, 40) << "row " << row << " is not painted";
+        }
+        window.reset();
+    }
+}

@@ -686,6 +686,21 @@ void TableView::placeCell(TableViewCell* cell, const IndexPath& path) {
     cell->update();
 }
 
+void TableView::adopt(QWidget* v) {
+    if (v->parentWidget() != viewport()) v->setParent(viewport());
+    // A child takes its parent's updates setting when it joins it. Qt switches the
+    // viewport's updates off for the moment it hands over a resize held back while
+    // the table was hidden, as it does when it grabs the table's pixels (a
+    // transition that shows the table), and lays out the rows then: a row made in
+    // that moment would keep its updates off and never paint. The table's own
+    // setting is the one that holds (Qt's setter refuses while the parent's are off).
+    if (!updatesEnabled() || v->updatesEnabled()) return;
+    v->setAttribute(Qt::WA_UpdatesDisabled, false);
+    for (QWidget* w : v->findChildren<QWidget*>())
+        if (!w->isWindow() && !w->testAttribute(Qt::WA_ForceUpdatesDisabled))
+            w->setAttribute(Qt::WA_UpdatesDisabled, false);
+}
+
 QWidget* TableView::makeSectionView(int section, bool header) {
     QWidget* v = nullptr;
     if (delegate_)
@@ -699,7 +714,7 @@ QWidget* TableView::makeSectionView(int section, bool header) {
     }
     retiring_.erase(std::remove(retiring_.begin(), retiring_.end(), QPointer<QWidget>(v)),
                     retiring_.end());
-    if (v->parentWidget() != viewport()) v->setParent(viewport());
+    adopt(v);
     v->show();
     return v;
 }
@@ -765,7 +780,7 @@ void TableView::layoutVisible() {
             // A cell handed back without going through dequeue leaves its queue.
             auto q = reuse_.find(cell->reuseIdentifier());
             if (q != reuse_.end()) q->removeAll(cell);
-            if (cell->parentWidget() != viewport()) cell->setParent(viewport());
+            adopt(cell);
             visible_[p] = cell;
         }
         if (!cell) continue;

@@ -309,6 +309,8 @@ private:
     void updateScrollRange();
     void enqueue(TableViewCell* cell);
     void placeCell(TableViewCell* cell, const IndexPath& path);
+    // Makes `v` a child of the viewport that paints (see the definition).
+    void adopt(QWidget* v);
     QWidget* makeSectionView(int section, bool header);
     void releaseSectionViews();
     void deleteRetiredViews();
