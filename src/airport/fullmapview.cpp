@@ -143,8 +143,9 @@ void FullMapView::creatMap() {
     map_->setMapType(mapTypeForStyle(selectMapStyle()));
     map_->show();
     prepareMap();
-    // The airport's marker and its end of the path, under the close-up.
-    if (m_.pathUnderAirport && selectedSegment_ != 1) showPathAtCreation();
+    // The airport's pin and its end of the path, under the close-up: the map
+    // draws no airport of its own.
+    if (selectedSegment_ != 1) drawPath();
     if (selectedSegment_ == 0)
         showSourceAirport();
     else if (selectedSegment_ == 1)
@@ -268,10 +269,7 @@ void FullMapView::selectSegment(int index) {
         indicator(false);
     }
     regionChanged_ = false;
-    if (hasPlaces()) {
-        listOfPlaces_.reset();
-        removeAllAnnotations();
-    }
+    if (hasPlaces()) removePlacePins();
     listOfPlaces_ = QList<QVariantMap>();
     if (flashImage_) ui::setFrame(flashImage_, kFlashHome);
     if (badge_) badge_->hide();
@@ -368,6 +366,12 @@ void FullMapView::moveBottomBar(int y, bool animated, std::function<void()> done
 }
 
 void FullMapView::showMapDirectionWithAnimation() {
+    if (m_.parksBarAtOnce) {
+        moveBottomBar(m_.barDown, false);
+        if (bottomBar_ && m_.hidesParkedBar) bottomBar_->hide();
+        addLineWithAnimation();
+        return;
+    }
     QPointer<FullMapView> self(this);
     animate(
         this, 0.25,
@@ -393,6 +397,14 @@ void FullMapView::settingMapregion() {
 
 void FullMapView::removeAllAnnotations() {
     if (map_ && !map_->annotations().isEmpty()) map_->removeAnnotations(map_->annotations());
+}
+
+void FullMapView::removePlacePins() {
+    if (!map_) return;
+    QList<std::shared_ptr<map::Annotation>> pins;
+    for (const auto& a : map_->annotations())
+        if (std::dynamic_pointer_cast<PlaceMark>(a)) pins << a;
+    if (!pins.isEmpty()) map_->removeAnnotations(pins);
 }
 
 // ---------------------------------------------------------------- pre-4.0 path
@@ -425,9 +437,13 @@ void FullMapView::drawRoute(bool animatedRegion) {
 }
 
 void FullMapView::showPathAtCreation() {
+    drawPath();
+    if (map_) map_->setShowsUserLocation(true);
+}
+
+void FullMapView::drawPath() {
     removeAllAnnotations();
     drawRoute(false);
-    if (map_) map_->setShowsUserLocation(true);
 }
 
 void FullMapView::addLineWithAnimation() {
@@ -449,15 +465,6 @@ void FullMapView::returnToRootView(const QPointF& point) {
     // may add a trace of rounding).
     const double dx = std::abs(touched.x() - at.x()), dy = std::abs(touched.y() - at.y());
     if (dx <= 20 + 1e-6 && dy <= 20 + 1e-6 && target_) target_->showAirlineDeatil();
-}
-
-void FullMapView::clearBeforeTap() {}
-
-void FullMapView::removePathOnTap() {
-    if (!map_ || map_->annotations().isEmpty()) return;
-    if (sPin_) map_->removeAnnotation(sPin_);
-    if (destPin_) map_->removeAnnotation(destPin_);
-    if (route_) map_->removeLayer(route_);
 }
 
 void FullMapView::clearEverything() { removeAllAnnotations(); }
@@ -487,7 +494,6 @@ void FullMapView::backToAirports(const CategoryObject& category, double x) {
     }
     if (isParse_) return;
     isParse_ = true;
-    if (selectItemChanged_ || !queryChosen_) clearBeforeTap();
     if (queryChosen_) selectItemChanged_ = category.query != query_;
     queryChosen_ = true;
     category_ = category.category;
@@ -502,9 +508,8 @@ void FullMapView::backToAirports(const CategoryObject& category, double x) {
     if (category_.isEmpty() && target_) target_->resizeSegment(true);
     if (badgeLabel_) badgeLabel_->setText(category_.isEmpty() ? QString() : tr_(category_));
     if (target_) target_->categoryChosen(category_);
-    removePathOnTap();
     if (!regionChanged_ || selectItemChanged_) {
-        clearEverything();
+        removePlacePins();
         listOfPlaces_ = QList<QVariantMap>();
     }
     const QString q = category.query;
@@ -581,7 +586,8 @@ void FullMapView::placePins(const QList<QVariantMap>& places) {
 }
 
 void FullMapView::showError() {
-    auto* alert = new ui::AlertView(QString(), QStringLiteral("Network Unavailable"),
+    const QString message = QStringLiteral("Network Unavailable");
+    auto* alert = new ui::AlertView(QString(), m_.localisedFailure ? tr_(message) : message,
                                     tr_(QStringLiteral("OK")));
     alert->show();
     indicator(false);
@@ -727,8 +733,6 @@ void FullMapView_4::addLineWithAnimation() {
     if (map_ && map_->overlays().isEmpty()) showFlightPath();
     setRegion();
 }
-
-void FullMapView_4::clearBeforeTap() { clearEverything(); }
 
 void FullMapView_4::clearEverything() {
     if (!map_) return;

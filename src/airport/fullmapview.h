@@ -66,7 +66,8 @@ struct FullMapMetrics {
     bool hidesParkedBar = false;    // the parked bar is hidden
     bool airlineOnSelect = false;   // selecting the aircraft (4.0) opens the airline
     QMargins fitMargins;            // room kept at the map's edges when it fits the path
-    bool pathUnderAirport = false;  // opened on an airport, the path is drawn under it
+    bool parksBarAtOnce = false;    // back to the path, the bar is parked without a slide
+    bool localisedFailure = false;  // a failed search's alert reads the string table
     // A category searches around the kept centre instead of the map's centre: the
     // region's centre at the screen's first tap, the airport's after a segment
     // change, the region's after a pan; a tap on an airport pin keeps it.
@@ -78,6 +79,11 @@ struct FullMapMetrics {
 // control at its top, with the place-category bar at its bottom on the airport
 // segments. A category either searches places near the map's centre (pins here,
 // the list for the host) or asks the host for a screen.
+//
+// The flight's drawing (its path, airport pins and aircraft) is on the map in
+// every segment: an airport close-up shows the airport's pin with its end of the
+// path, from the start and through every category and segment change, which
+// clear only the places' pins.
 //
 // FullMapView draws the path with the route view and airport pins (before 4.0);
 // FullMapView_4 with the path builder's overlays and airport circles.
@@ -196,9 +202,9 @@ protected:
     virtual void prepareMap();            // after the map is made
     virtual void showPathAtCreation();    // segment 1 at creation
     virtual void addLineWithAnimation();  // segment 1 after a segment change
-    virtual void clearBeforeTap();        // step 2 of a category tap
-    virtual void removePathOnTap();       // step 7 of a category tap
+    virtual void drawPath();              // the flight's drawing, at creation
     virtual void clearEverything();       // annotations (and overlays)
+    void removePlacePins();
     virtual bool clearsOnSettingRegion() const { return true; }
     virtual void airportMarkerTapped(int segment, map::AnnotationView* view);
     virtual void restack() {}
@@ -272,8 +278,7 @@ protected:
     void prepareMap() override;
     void showPathAtCreation() override { showFlightPath(); }
     void addLineWithAnimation() override;
-    void clearBeforeTap() override;
-    void removePathOnTap() override {}
+    void drawPath() override { showFlightPath(); }
     void clearEverything() override;
     bool clearsOnSettingRegion() const override { return false; }
     void airportMarkerTapped(int segment, map::AnnotationView* view) override;

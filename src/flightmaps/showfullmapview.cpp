@@ -63,7 +63,7 @@ const Layout kLandscape{{0, 0, 680, 686},
 const Layout& layoutFor(bool portrait) { return portrait ? kPortrait : kLandscape; }
 
 // `hidden`: how much of the map's width lies beyond the pane's right edge.
-FullMapMetrics tabletMetrics(bool portrait, int hidden) {
+FullMapMetrics tabletMetrics(bool portrait, int hidden, bool fourOh) {
     const Layout& l = layoutFor(portrait);
     FullMapMetrics m;
     m.width = l.container.width();
@@ -84,8 +84,9 @@ FullMapMetrics tabletMetrics(bool portrait, int hidden) {
     m.airlineOnSelect = true;
     // The airport pins and the aircraft stay whole at the edges the pane shows.
     m.fitMargins = QMargins(40, 50, 40 + hidden, 30);
-    m.pathUnderAirport = true;
     m.keepsSearchCentre = true;
+    m.parksBarAtOnce = fourOh;
+    m.localisedFailure = true;
     return m;
 }
 
@@ -145,7 +146,7 @@ void ShowFullMapView::viewDidLoad() {
 void ShowFullMapView::loadMapView() {
     const Layout& l = layoutFor(isVertical_);
     mapView_ = new ui::View(l.containerMade, view());
-    const FullMapMetrics m = tabletMetrics(isVertical_, hiddenWidth());
+    const FullMapMetrics m = tabletMetrics(isVertical_, hiddenWidth(), fourOh_);
     fullMap_ = fourOh_ ? new FullMapView_4(QRect(0, 0, m.width, m.height), m, mapView_)
                        : new FullMapView(QRect(0, 0, m.width, m.height), m, mapView_);
     fullMap_->setTarget(this);
@@ -206,7 +207,7 @@ void ShowFullMapView::layOut() {
     if (shadow_) ui::setFrame(shadow_, QRect(0, 44, l.shadowWidth, 15));
     if (mapView_) ui::setFrame(mapView_, l.container);
     applyViewFrame();
-    if (fullMap_) fullMap_->setMetrics(tabletMetrics(isVertical_, hiddenWidth()));
+    if (fullMap_) fullMap_->setMetrics(tabletMetrics(isVertical_, hiddenWidth(), fourOh_));
     if (bar_) ui::setFrame(bar_, QRect(0, 0, l.toolbarWidth, 44));
 }
 
@@ -317,6 +318,8 @@ void ShowFullMapView::updateToolBar() {
 
 void ShowFullMapView::resizeSegment(bool) { updateToolBar(); }
 
+void ShowFullMapView::categoryChosen(const QString&) { updateToolBar(); }
+
 void ShowFullMapView::updateToolbar(int segment) {
     selectedSegment_ = segment;
     isAirportSelected_ = segment == 0 || segment == 2;
@@ -332,6 +335,8 @@ void ShowFullMapView::airportsegmentAction(int index) {
     selectedSegment_ = index;
     isAirportSelected_ = index != 1;
     if (isAirportSelected_) refreshFlag();
+    // No category is chosen for the new segment: no "List", no badge.
+    if (fullMap_) fullMap_->setCategory(QString());
     if (fullMap_) fullMap_->selectSegment(index);
     updateToolBar();
     if (badge_) badge_->hide();

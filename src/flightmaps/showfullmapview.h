@@ -91,6 +91,8 @@ public:
     // ---- the airport map's host
     void resizeSegment(bool hide) override;
     void updateToolbar(int segment) override;
+    // "List" and the badge come with a category at once, before its places.
+    void categoryChosen(const QString& category) override;
     // A place pin: the tablet's place screen in a popover at the pin.
     void showPlaceDeatail(const std::shared_ptr<PlaceMark>& place) override;
 

@@ -301,8 +301,8 @@ TEST_F(AirportMapTest, TheModernPathIsDrawnOnceAfterAirportAndCategoryVisits) {
     m->segmentedControl()->setSelectedSegmentIndex(0);
     m->airportsegmentAction();
     EXPECT_NEAR(m->map()->centerCoordinate().latitude, 40.6398, 1e-3);
-    tap(m, "hotel");  // removes the path
-    EXPECT_TRUE(m->map()->overlays().isEmpty());
+    tap(m, "hotel");  // the path stays under the places
+    EXPECT_EQ(m->map()->overlays().size(), overlays);
     m->segmentedControl()->setSelectedSegmentIndex(1);
     m->airportsegmentAction();
     EXPECT_EQ(m->map()->overlays().size(), overlays);
@@ -602,6 +602,61 @@ TEST_F(AirportMapTest, ThePlacesListPaintsEveryRowAfterItFlipsIn) {
                     if (qGray(shot.pixel(x, y)) < 90) ++dark;
             EXPECT_GT(dark, 40) << "row " << row << " is not painted";
         }
+        window.reset();
+    }
+}
+
+// The airport screen's close-up shows the airport's pin and its end of the path
+// from the start, and keeps them through category taps, the screens they open
+// and a change of airport; only the places' pins come and go.
+TEST_F(AirportMapTest, TheCloseUpKeepsTheAirportsPinAndThePathThroughCategories) {
+    // The pin of the airport on segment `segment` and the path, on the map and in view.
+    auto showsAirport = [](FullMapView* m, int segment) -> testing::AssertionResult {
+        map::MapView* map = m->map();
+        const bool departure = segment == 0;
+        std::shared_ptr<map::Annotation> pin;
+        for (const auto& a : map->annotations()) {
+            if (auto c = std::dynamic_pointer_cast<Circle>(a);
+                c && !c->isToDraw && c->isSource == departure)
+                pin = a;
+            if ((departure && std::dynamic_pointer_cast<SourcePin>(a)) ||
+                (!departure && std::dynamic_pointer_cast<DestPin>(a)))
+                pin = a;
+        }
+        if (!pin) return testing::AssertionFailure() << "no pin of the airport";
+        if (!map->viewForAnnotation(pin) ||
+            !QRectF(map->rect()).contains(map->convertCoordinate(pin->coordinate())))
+            return testing::AssertionFailure() << "the pin is not in view";
+        const bool path = !map->overlays().isEmpty() || !map->layers().isEmpty();
+        if (!path) return testing::AssertionFailure() << "no path";
+        return testing::AssertionSuccess();
+    };
+    for (double version : {3.1, 4.2}) {
+        SCOPED_TRACE(version);
+        DeviceProfile::current().systemVersion = version;
+        auto* screen = new AirportDetails(services());
+        screen->setRecent(std::make_shared<AggregatedAirport>());
+        screen->setQzObject(flight("US", "US"));
+        screen->setSelectedSegment(0);
+        show(screen);
+        FullMapView* m = screen->mapView();
+        EXPECT_TRUE(showsAirport(m, 0)) << "opened";
+        tap(m, "hotel");
+        EXPECT_EQ(pins(m), 8);
+        EXPECT_TRUE(showsAirport(m, 0)) << "hotels";
+        for (const char* q : {"weather", "Tweets"}) {
+            tap(m, q);
+            ASSERT_NE(nav->topViewController(), screen) << q;
+            nav->popViewControllerAnimated(false);
+            EXPECT_EQ(pins(m), 0) << q;
+            EXPECT_TRUE(showsAirport(m, 0)) << "back from " << q;
+        }
+        tap(m, "coffee");
+        ASSERT_GT(pins(m), 0);
+        m->segmentedControl()->setSelectedSegmentIndex(2);
+        m->airportsegmentAction();
+        EXPECT_EQ(pins(m), 0);
+        EXPECT_TRUE(showsAirport(m, 2)) << "the other airport";
         window.reset();
     }
 }

@@ -9,6 +9,7 @@
 #include "flightmapsfixture.h"
 #include "placesservice.h"
 #include "platform/foundation/device.h"
+#include "platform/foundation/strings.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "screenkit/placemark.h"
 #include "services/airports/favouriteairports.h"
@@ -408,6 +409,83 @@ TEST_F(FullMap, TheListPopoverShowsTheFoundPlaces) {
     screen->settingAction();
     EXPECT_EQ(screen->listPop(), nullptr);
     EXPECT_EQ(screen->settingPop(), nullptr);
+}
+
+// The toolbar's "List" and the category's badge follow the category: a tap shows
+// them at once (before the places arrive), a segment change takes both away, and
+// neither comes back with a rotation.
+TEST_F(FullMap, ListAndBadgeFollowTheTapAndGoWithTheSegment) {
+    startStandin();
+    open(1);
+    auto& places = standin::PlacesService::on(*server);
+    places.setDelaySeconds(0.5);
+    places.setMode(standin::PlacesService::Mode::Slow);
+    button("hotel")->clickEvent();
+    settle();
+    ASSERT_TRUE(screen->fullMap()->isParse()) << "the answer is still to come";
+    EXPECT_TRUE(titles().contains("List"));
+    EXPECT_TRUE(screen->badge()->isVisible());
+    EXPECT_EQ(ui::viewWithTag<ui::Label>(screen->badge(), ShowFullMapView::kBadgeLabelTag)->text(),
+              "Hotels");
+    FullMapView* m = screen->fullMap();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !m->isParse() && !m->runningSearches(); }, 10));
+
+    for (int segment : {2, 1, 0}) {
+        SCOPED_TRACE(segment);
+        tap("coffee");
+        ASSERT_TRUE(titles().contains("List"));
+        choose(segment);
+        EXPECT_FALSE(titles().contains("List"));
+        EXPECT_FALSE(screen->badge()->isVisible());
+        screen->displayPlaceList();
+        EXPECT_EQ(screen->listPop(), nullptr) << "no list to show";
+        turn(O::Portrait);
+        EXPECT_FALSE(titles().contains("List"));
+        EXPECT_FALSE(screen->badge()->isVisible());
+        turn(O::LandscapeLeft);
+    }
+}
+
+// A failed search says so in the string table's words.
+TEST_F(FullMap, AFailedSearchAlertsWithTheStringTablesText) {
+    startStandin();
+    StringTable::shared().setKeysMode(false);
+    const QString text = tr_(QStringLiteral("Network Unavailable"));
+    ASSERT_NE(text, "Network Unavailable") << "the table has a text for the key";
+    open(1);
+    standin::PlacesService::on(*server).setMode(standin::PlacesService::Mode::Http500);
+    tap("hotel");
+    EXPECT_EQ(alertMessages(), QStringList({text}));
+}
+
+// Back to the flight path the 4.0 map parks its bar at once and the path is
+// there; the older map slides the bar down and shows its route line again.
+TEST_F(FullMap, BackToTheFlightPathParksTheBarAndShowsThePath) {
+    struct Case {
+        double version;
+        bool atOnce;
+    };
+    for (const Case& c : {Case{4.2, true}, Case{4.0, false}}) {
+        SCOPED_TRACE(c.version);
+        DeviceProfile::current().systemVersion = c.version;
+        open(2);
+        map::MapView::setAnimationsEnabled(true);
+        choose(1);
+        QWidget* bar = screen->fullMap()->bottomBar();
+        EXPECT_EQ(bar->y() == 724 && bar->isHidden(), c.atOnce) << "bar at " << bar->y();
+        ASSERT_TRUE(runMainLoopUntil([&] { return bar->y() == 724 && bar->isHidden(); }, 5));
+        map::MapView* map = screen->fullMap()->map();
+        if (c.atOnce) {
+            EXPECT_FALSE(map->overlays().isEmpty());
+        } else {
+            ASSERT_TRUE(runMainLoopUntil([&] { return bool(screen->fullMap()->route()); }, 5));
+            EXPECT_TRUE(map->layers().contains(screen->fullMap()->route()));
+            EXPECT_FALSE(screen->fullMap()->route()->isHidden());
+        }
+        map::MapView::setAnimationsEnabled(false);
+        screen->donebutAction();
+        settle();
+    }
 }
 
 }  // namespace
