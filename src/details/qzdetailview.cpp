@@ -126,9 +126,11 @@ ui::TableViewCell* QZDetailView::cellForRowAtIndexPath(ui::TableView* table,
         details::makeCardRow(cell->contentView());
     }
     cell->contentView()->setVisible(bool(qzObj_));
-    if (qzObj_)
-        details::fillCardRow(cell->contentView(), details::cardSide(*qzObj_, departure),
-                             QStringLiteral("pop"));
+    if (qzObj_) {
+        details::CardSide side = details::cardSide(*qzObj_, departure);
+        side.overnight = false;  // the compact card has no overnight badge
+        details::fillCardRow(cell->contentView(), side, QStringLiteral("pop"));
+    }
     return cell;
 }
 
@@ -155,12 +157,19 @@ void QZDetailView::addTripAction() {
         layout.size = kPanelSize;
         layout.tableHeight = kPanelTableHeight;
         layout.saveTitleKey = QStringLiteral("Done");
+        // The trip flight keeps no date-line flag either.
+        layout.datelineFlag = false;
         panel_ = new AddTripsPanel(trips_, layout, this);
         // The trip flight keeps no copy of the answer.
         panel_->setKeepsAnswer(false);
-        panel_->onSaved = [this](const trips::TripPtr&) { filed(); };
+        panel_->onSaved = [this](const trips::TripPtr&) {
+            registerForAlerts();
+            closePanel();
+        };
+        // A flight already in the trip: after its alert, the same closing,
+        // without a registration.
         panel_->onRefused = [this](trips::FileResult r) {
-            if (r == trips::FileResult::Duplicate) filed();
+            if (r == trips::FileResult::Duplicate) closePanel();
         };
         panel_->onCancel = [this] { slidePanelAway(); };
     }
@@ -173,11 +182,14 @@ void QZDetailView::addTripAction() {
     ui::animateWithDuration(view(), 0.2, [panel] { panel->move(0, kPanelTop); });
 }
 
-void QZDetailView::filed() {
-    // A saved (or already filed) flight is registered when alerts are on by default.
+void QZDetailView::registerForAlerts() {
+    // A saved flight is registered when alerts are on by default.
     if (UserDefaults::standard().stringForKey(QStringLiteral("DefaultNotification")) ==
         QLatin1String("YES"))
         trips_.registerForAlerts(qzObj_);
+}
+
+void QZDetailView::closePanel() {
     slidePanelAway();
     removeAddTripButton();
 }

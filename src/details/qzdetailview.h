@@ -94,7 +94,8 @@ public:
 private:
     void slidePanelAway();
     void removeAddTripButton();
-    void filed();
+    void registerForAlerts();
+    void closePanel();
 
     Services& services_;
     TripsService& trips_;

@@ -215,8 +215,11 @@ trips::FileResult AddTripsPanel::saveToTrip() {
 }
 
 trips::TripFlightPtr AddTripsPanel::tripFlight() const {
-    if (layout_.airportZones) return trips_.tripFlightFromFlight(qzObj_, keepsAnswer_);
-    return trips::tripFlightFromFlight(qzObj_, nullptr, keepsAnswer_);
+    trips::TripFlightPtr flight = layout_.airportZones
+                                      ? trips_.tripFlightFromFlight(qzObj_, keepsAnswer_)
+                                      : trips::tripFlightFromFlight(qzObj_, nullptr, keepsAnswer_);
+    if (flight && !layout_.datelineFlag) flight->isTimeStamp = false;
+    return flight;
 }
 
 void AddTripsPanel::cancelAddToTrip() {

@@ -45,6 +45,8 @@ public:
         bool airportZones = true;
         // Whether a save starts a trip-sync pass ("isDatabaseQuery" is set either way).
         bool syncs = true;
+        // Whether the filed flight carries the date-line flag of its offsets.
+        bool datelineFlag = true;
     };
 
     explicit AddTripsPanel(TripsService& trips, QObject* parent = nullptr)

@@ -127,12 +127,39 @@ TEST_F(MapPopover, CardShowsTheFlightWithTheAirportTablesCities) {
     }
 }
 
+// The compact card shows no overnight badge, whatever the flight's days.
+TEST_F(MapPopover, TheCardHasNoOvernightBadge) {
+    auto flight = parseOne(answerXml(
+        flightXml("FlightHistoryId=\"502\" StatusCode=\"S\" Status=\"Scheduled\" "
+                  "ScheduledGateDepartureDate=\"2011-06-15T23:00:00\" "
+                  "ScheduledGateArrivalDate=\"2011-06-16T06:10:00\"")));
+    ASSERT_NE(flight, nullptr);
+    ASSERT_TRUE(details::isOvernight(*flight)) << "the detail card would show the badge";
+    QZDetailView* card = present(flight, false);
+    ASSERT_NE(card, nullptr);
+    for (int section : {0, 1}) {
+        ui::TableViewCell* row = card->myTableView()->cellForRowAtIndexPath({section, 0});
+        ASSERT_NE(row, nullptr);
+        for (auto* iv : row->findChildren<ui::ImageView*>())
+            EXPECT_FALSE(iv->imageName() == "overnight.png" && iv->isVisible()) << section;
+    }
+}
+
 // "AddtoTrip" slides the panel up to 160 points; a save files the flight without
-// its answer, closes the panel, takes the button away and registers the flight
-// when alerts are on by default. A flight already in the trip ends the same way.
+// its answer and without a date-line flag, closes the panel, takes the button
+// away and registers the flight when alerts are on by default. A flight already
+// in the trip ends the same way after its alert, and registers nothing.
 TEST_F(MapPopover, AddToTripFilesTheFlightAndClosesThePanel) {
     alertsOn();
-    QZDetailView* card = present(parseOne(answerXml(todaysFlight())), true);
+    // Offsets of +9 and -8 hours would make the date-line flag YES.
+    ASSERT_TRUE(TripStore::isTimeStampFor(9, -8));
+    QByteArray farAway = todaysFlight();
+    farAway.replace("FlightHistoryId=", "DepartureAirportTimeZoneOffset=\"9\" "
+                                        "ArrivalAirportTimeZoneOffset=\"-8\" FlightHistoryId=");
+    auto flight = parseOne(answerXml(farAway));
+    ASSERT_NE(flight, nullptr);
+    ASSERT_EQ(flight->DepartureAirportTimeZoneOffset, "9");
+    QZDetailView* card = present(flight, true);
     ASSERT_NE(card, nullptr);
     card->addTripAction();
     AddTripsPanel* panel = card->addTripsPanel();
@@ -149,11 +176,14 @@ TEST_F(MapPopover, AddToTripFilesTheFlightAndClosesThePanel) {
     ASSERT_EQ(tripStore().TripList.first()->tripFlights.size(), 1);
     EXPECT_EQ(tripStore().TripList.first()->tripName, "Holiday");
     EXPECT_EQ(tripStore().TripList.first()->tripFlights.first()->qzobj, nullptr);
+    ASSERT_NE(panel->selectedTrip(), nullptr);
+    ASSERT_EQ(panel->selectedTrip()->tripFlights.size(), 1);
+    EXPECT_FALSE(panel->selectedTrip()->tripFlights.first()->isTimeStamp);
     delete popover.data();
 
     // The same flight again, into the same trip: refused, then the same ending.
     registered.clear();
-    card = present(parseOne(answerXml(todaysFlight())), true);
+    card = present(parseOne(answerXml(farAway)), true);
     card->addTripAction();
     panel = card->addTripsPanel();
     EXPECT_EQ(panel->tripType(), 0);
@@ -163,7 +193,7 @@ TEST_F(MapPopover, AddToTripFilesTheFlightAndClosesThePanel) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(panel->tripView()->isVisible());
     EXPECT_FALSE(card->hasAddTripButton());
-    EXPECT_EQ(registered, QStringList{"100"});
+    EXPECT_TRUE(registered.isEmpty());
     EXPECT_EQ(tripStore().TripList.first()->tripFlights.size(), 1);
 }
 
