@@ -478,6 +478,14 @@ void JetloreDetails::showMapDirection() {
     route_ = std::make_shared<FMapRoute>(GeoLocation(dep.latitude, dep.longitude),
                                          GeoLocation(arr.latitude, arr.longitude),
                                          QRectF(0, 0, 500, 280));
+    // The aircraft the route draws goes on the map as an annotation of its own
+    // (its view and callout below), once the paint that collected it is over.
+    QPointer<map::MapView> map = map_;
+    route_->onAircraft = [map](const std::shared_ptr<FlightAnotation>& plane) {
+        performAfterDelay(map.data(), 0, [map, plane] {
+            if (map && !map->annotations().contains(plane)) map->addAnnotation(plane);
+        });
+    };
     map_->addLayer(route_);
     auto source = std::make_shared<SourcePin>(dep);
     source->airportName = screens.sourceAirport->Name;
@@ -503,6 +511,17 @@ void JetloreDetails::upadateMap() {
 map::AnnotationView* JetloreDetails::viewForAnnotation(map::MapView& map,
                                                        const std::shared_ptr<map::Annotation>& a) {
     using Color = map::PinAnnotationView::PinColor;
+    if (std::dynamic_pointer_cast<FlightAnotation>(a)) {
+        // The route paints the aircraft; this view carries its callout, in front.
+        const QString id = QStringLiteral("FlightAnotationIdentifier");
+        map::AnnotationView* v = map.dequeueReusableAnnotationView(id);
+        if (!v) v = new map::AnnotationView(a, id);
+        v->setAnnotation(a);
+        v->setFrame(QRectF(0, 0, 70, 40));
+        v->setCanShowCallout(true);
+        v->setZPosition(1);
+        return v;
+    }
     const bool source = bool(std::dynamic_pointer_cast<SourcePin>(a));
     if (!source && !std::dynamic_pointer_cast<DestPin>(a)) return nullptr;
     const QString id =

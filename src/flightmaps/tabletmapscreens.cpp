@@ -327,8 +327,7 @@ void TabletMapScreen::showFlightPathForFilter() {
 
 void TabletMapScreen::backToRoot() {
     if (!FMap_) return;
-    const int style = selectMapStyle();
-    if (!overlays_ && kind_ == ByFlight && (style < 1 || style > 3)) normaliseMapStyle(true);
+    if (!overlays_ && kind_ == ByFlight) storeStandardForUnknownMapStyle();
     FMap_->setMapType(mapTypeForStyle(selectMapStyle()));
     if (!overlays_) {
         if (route_) {

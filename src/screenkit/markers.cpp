@@ -26,6 +26,13 @@ void normaliseMapStyle(bool replaceFour) {
     }
 }
 
+void storeStandardForUnknownMapStyle() {
+    const int s = selectMapStyle();
+    if (s >= 1 && s <= 3) return;
+    UserDefaults::standard().setInteger(kStyleKey, 1);
+    UserDefaults::standard().synchronize();
+}
+
 map::MapType mapTypeForStyle(int style) {
     if (style == 2) return map::MapType::Satellite;
     if (style == 3) return map::MapType::Hybrid;

@@ -21,6 +21,8 @@ int selectMapStyle();
 // What the screens do as they load: an absent style (0) becomes 1; with
 // `replaceFour` (the tablet flight map) 4 becomes 1 as well.
 void normaliseMapStyle(bool replaceFour = false);
+// Stores 1 for any style but 1, 2 and 3.
+void storeStandardForUnknownMapStyle();
 // 2 satellite, 3 hybrid, anything else standard.
 map::MapType mapTypeForStyle(int style);
 bool isDarkMapStyle(int style);  // 2 or 3

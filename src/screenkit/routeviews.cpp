@@ -256,6 +256,7 @@ void FMapRoute::plotRoute(GraphicsContext& ctx, map::MapView& map, const QColor&
         screens.selectedFlightAnotation = a;
         screens.allFlightAnnotations.append(a);
         screens.isAsded = true;
+        if (onAircraft) onAircraft(a);
     }
 }
 

@@ -85,6 +85,10 @@ public:
 
     const QList<GeoLocation>& points() const { return points_; }
     const QList<std::shared_ptr<FlightPathObject>>& flights() const { return flights_; }
+    // Told the one flight's aircraft annotation when the drawing collects it
+    // (while the screens' isAsded is clear), during the map's paint: a host that
+    // puts it on the map does so after the paint.
+    std::function<void(const std::shared_ptr<FlightAnotation>&)> onAircraft;
 
     void drawRect(map::GraphicsContext& ctx, map::MapView& map) override;
     // One flight; withValue YES draws the date-line half whose end moves.

@@ -129,10 +129,10 @@ TEST_F(MapPopover, CardShowsTheFlightWithTheAirportTablesCities) {
 
 // The compact card shows no overnight badge, whatever the flight's days.
 TEST_F(MapPopover, TheCardHasNoOvernightBadge) {
-    auto flight = parseOne(answerXml(
-        flightXml("FlightHistoryId=\"502\" StatusCode=\"S\" Status=\"Scheduled\" "
-                  "ScheduledGateDepartureDate=\"2011-06-15T23:00:00\" "
-                  "ScheduledGateArrivalDate=\"2011-06-16T06:10:00\"")));
+    auto flight = parseOne(
+        answerXml(flightXml("FlightHistoryId=\"502\" StatusCode=\"S\" Status=\"Scheduled\" "
+                            "ScheduledGateDepartureDate=\"2011-06-15T23:00:00\" "
+                            "ScheduledGateArrivalDate=\"2011-06-16T06:10:00\"")));
     ASSERT_NE(flight, nullptr);
     ASSERT_TRUE(details::isOvernight(*flight)) << "the detail card would show the badge";
     QZDetailView* card = present(flight, false);
@@ -154,8 +154,9 @@ TEST_F(MapPopover, AddToTripFilesTheFlightAndClosesThePanel) {
     // Offsets of +9 and -8 hours would make the date-line flag YES.
     ASSERT_TRUE(TripStore::isTimeStampFor(9, -8));
     QByteArray farAway = todaysFlight();
-    farAway.replace("FlightHistoryId=", "DepartureAirportTimeZoneOffset=\"9\" "
-                                        "ArrivalAirportTimeZoneOffset=\"-8\" FlightHistoryId=");
+    farAway.replace("FlightHistoryId=",
+                    "DepartureAirportTimeZoneOffset=\"9\" "
+                    "ArrivalAirportTimeZoneOffset=\"-8\" FlightHistoryId=");
     auto flight = parseOne(answerXml(farAway));
     ASSERT_NE(flight, nullptr);
     ASSERT_EQ(flight->DepartureAirportTimeZoneOffset, "9");

@@ -1,3 +1,4 @@
+#include <QPainter>
 #include <QTest>
 
 #include "core/flightcard.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/activityindicator.h"
 #include "platform/ui/switch.h"
 #include "platform/ui/toolbar.h"
+#include "screenkit/markers.h"
 #include "search/noteseditors.h"
 #include "services/trips/tripsservice.h"
 #include "tabletdetailsfixture.h"
@@ -521,6 +523,40 @@ TEST_F(TabletDetailsTest, AMissingAirportFallsBackToTheFlightsOwn) {
     EXPECT_NE(screens.sourceAirport->Latitude, "-33.9");
     EXPECT_EQ(screens.sourceAirport->Latitude, f->Latitude) << "the flight's completed place";
     EXPECT_EQ(screens.destAirport->AirportCode, "LAX");
+}
+
+// The route draws the aircraft and the map carries it as an annotation of its
+// own: a plain 70 x 40 view that shows a callout with the flight's name, added
+// once however often the map paints.
+TEST_F(TabletDetailsTest, TheMapCarriesTheAircraftItDrawsWithACallout) {
+    show(parse(todays("501", "A")).first());
+    map::MapView* map = details->map();
+    ASSERT_NE(map, nullptr);
+    auto aircraft = [map] {
+        QList<std::shared_ptr<FlightAnotation>> out;
+        for (const auto& a : map->annotations())
+            if (auto f = std::dynamic_pointer_cast<FlightAnotation>(a)) out << f;
+        return out;
+    };
+    auto paint = [map] {
+        QImage image(map->size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        map->render(p);
+    };
+    paint();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !aircraft().isEmpty(); }, 5));
+    paint();
+    settle();
+    ASSERT_EQ(aircraft().size(), 1);
+    const auto plane = aircraft().first();
+    EXPECT_EQ(plane, screens.selectedFlightAnotation);
+    map::AnnotationView* v = map->viewForAnnotation(plane);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->reuseIdentifier(), "FlightAnotationIdentifier");
+    EXPECT_EQ(v->size(), QSizeF(70, 40));
+    EXPECT_TRUE(v->canShowCallout());
+    map->selectAnnotation(plane);
+    EXPECT_FALSE(map->calloutFrame().isEmpty());
 }
 
 TEST_F(TabletDetailsTest, FullMapVariantAndTheAirportItOpensOn) {

@@ -113,6 +113,34 @@ TEST_F(SearchMaps, TheStylePopoverStaysOpenAndFollowsTheRotation) {
     EXPECT_TRUE(screen->settingPop()->isPopoverVisible());
 }
 
+// After a choice of style the older by-flight map stores 1 back for any stored
+// style but 1, 2 and 3, and shows the standard map for it; the 4.0 map keeps
+// what is stored.
+TEST_F(SearchMaps, TheOlderByFlightMapStoresTheStandardStyleBackForAnUnknownOne) {
+    const FlightList legs{flight({}), flight({.number = "2"})};
+    auto* old = openMap<ByFlightMapView>(legs, 0);
+    auto* four = openMap<ByFlightMapView_4>(legs, 0);
+    struct Case {
+        int stored, older, fourOh;
+        map::MapType type;
+    };
+    const Case cases[] = {{0, 1, 0, map::MapType::Standard},  {1, 1, 1, map::MapType::Standard},
+                          {2, 2, 2, map::MapType::Satellite}, {3, 3, 3, map::MapType::Hybrid},
+                          {4, 1, 4, map::MapType::Standard},  {5, 1, 5, map::MapType::Standard},
+                          {9, 1, 9, map::MapType::Standard},  {-1, 1, -1, map::MapType::Standard}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        for (TabletMapScreen* screen :
+             {static_cast<TabletMapScreen*>(old), static_cast<TabletMapScreen*>(four)}) {
+            UserDefaults::standard().setInteger(kSelectMapStyleKey, c.stored);
+            QMetaObject::invokeMethod(screen, "backToRoot");
+            EXPECT_EQ(UserDefaults::standard().integerForKey(kSelectMapStyleKey),
+                      screen == old ? c.older : c.fourOh);
+            EXPECT_EQ(screen->FMap()->mapType(), c.type);
+        }
+    }
+}
+
 TEST_F(SearchMaps, FlightsShowsTheListInPortraitAndLandscapeClosesIt) {
     auto* screen = openMap<ByFlightMapView_4>({flight({}), flight({.number = "2"})}, 0, true);
     screen->statusButAction();
