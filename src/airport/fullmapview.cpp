@@ -649,6 +649,13 @@ void FullMapView::regionDidChange(map::MapView& map, bool) {
     }
 }
 
+QMargins FullMapView::calloutInsets(map::MapView& map) {
+    int bottom = 0;
+    if (bottomBar_ && bottomBar_->isVisible())
+        bottom = std::max(0, map.geometry().bottom() + 1 - bottomBar_->y());
+    return QMargins(0, m_.coveredTop, 0, bottom);
+}
+
 void FullMapView::calloutAccessoryControlTapped(map::MapView&, map::AnnotationView* view) {
     if (!view) return;
     const auto& a = view->annotation();

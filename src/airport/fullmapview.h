@@ -58,6 +58,7 @@ struct FullMapMetrics {
     int barHeight = 80;                 // the bar container
     int shadowY = 8, shadowHeight = 8;  // its shadow strip
     int rowHeight = 64;                 // its background and scrolling row, from y 16
+    int coveredTop = 26;                // how far the category badge reaches over the map
     QRectF routeFrame{0, 0, 320, 361};  // the route view before 4.0
     places::BarFamily family = places::BarFamily::Phone;
     double tapSearchDelay = 0.1;    // after a category tap
@@ -179,6 +180,8 @@ public:
     void regionWillChange(map::MapView& map, bool animated) override;
     void regionDidChange(map::MapView& map, bool animated) override;
     void calloutAccessoryControlTapped(map::MapView& map, map::AnnotationView* view) override;
+    // Callouts keep clear of the badge over the map's top and the category bar.
+    QMargins calloutInsets(map::MapView& map) override;
 
     // The pre-4.0 route view (none in the 4.0 variant) and where its touches go:
     // by default this map's own test for the aircraft, a host may take them.

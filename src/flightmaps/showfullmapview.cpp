@@ -75,6 +75,7 @@ FullMapMetrics tabletMetrics(bool portrait, int hidden, bool fourOh) {
     m.shadowY = 0;
     m.shadowHeight = 16;
     m.rowHeight = 100;
+    m.coveredTop = 25;  // the badge hangs from the toolbar over the map
     m.routeFrame = QRectF(0, 0, l.container.width(), l.routeHeight);
     m.family = places::BarFamily::Tablet;
     m.tapSearchDelay = 0;

@@ -660,3 +660,31 @@ TEST_F(AirportMapTest, TheCloseUpKeepsTheAirportsPinAndThePathThroughCategories)
         window.reset();
     }
 }
+
+// A place's callout on the airport close-up stays inside the map between the
+// badge at its top and the category bar at its bottom, wherever the pin stands.
+TEST_F(AirportMapTest, APlacesCalloutStaysBetweenTheBadgeAndTheCategoryBar) {
+    FullMapView* m = makeMap(flight("US", "US"), 0);
+    tap(m, "hotel");
+    map::MapView* map = m->map();
+    ASSERT_EQ(m->bottomBar()->y(), 336);
+    // In the map's coordinates: below the badge, above the bar.
+    const QRectF free(0, 81 - 55, 320, 336 - 55 - (81 - 55));
+    for (QPointF at : {QPointF(300, 40), QPointF(10, 60), QPointF(160, 270), QPointF(315, 275)}) {
+        SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+        QVariantMap place;
+        const map::Coordinate c = map->convertPoint(at);
+        place["lat"] = QString::number(c.latitude, 'g', 12);
+        place["lng"] = QString::number(c.longitude, 'g', 12);
+        place["titleNoFormatting"] = "Harbour View Airport Hotel";
+        place["streetAddress"] = "1 Terminal Road";
+        m->placePins({place});
+        auto pin = map->annotations().last();
+        map->selectAnnotation(pin);
+        const QRectF callout = map->calloutFrame();
+        ASSERT_FALSE(callout.isEmpty());
+        EXPECT_TRUE(free.contains(callout)) << callout.x() << "," << callout.y() << " "
+                                            << callout.width() << "x" << callout.height();
+        map->removeAnnotation(pin);
+    }
+}

@@ -489,3 +489,34 @@ TEST_F(FullMap, BackToTheFlightPathParksTheBarAndShowsThePath) {
 }
 
 }  // namespace
+
+namespace {
+
+// In landscape the pane shows the map's left part only: a callout stays in what
+// the pane shows, below the badge and above the category bar.
+TEST_F(FullMap, ACalloutStaysInThePaneBetweenTheBadgeAndTheBar) {
+    open(1);
+    map::MapView* map = screen->fullMap()->map();
+    QWidget* pane = screen->view()->parentWidget();
+    const int shown = map->mapFromGlobal(pane->mapToGlobal(QPoint(pane->width(), 0))).x();
+    ASSERT_LT(shown, map->width()) << "the pane cuts the map off";
+    const QRectF free(0, 25, shown, 548 - 25);
+    for (QPointF at : {QPointF(shown - 5, 300), QPointF(shown - 30, 30), QPointF(200, 560)}) {
+        SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+        const map::Coordinate c = map->convertPoint(at);
+        auto pin =
+            PlaceMark::initWithCoordinateValue({{"lat", QString::number(c.latitude, 'g', 12)},
+                                                {"lng", QString::number(c.longitude, 'g', 12)},
+                                                {"titleNoFormatting", "Harbour View Airport Hotel"},
+                                                {"streetAddress", "1 Terminal Road"}});
+        map->addAnnotation(pin);
+        map->selectAnnotation(pin);
+        const QRectF callout = map->calloutFrame();
+        ASSERT_FALSE(callout.isEmpty());
+        EXPECT_TRUE(free.contains(callout)) << callout.x() << "," << callout.y() << " "
+                                            << callout.width() << "x" << callout.height();
+        map->removeAnnotation(pin);
+    }
+}
+
+}  // namespace

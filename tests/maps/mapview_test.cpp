@@ -223,6 +223,68 @@ TEST_F(MapViewTest, ClickSelectsTheTopmostViewAndItsCalloutAccessoryReachesTheDe
     EXPECT_TRUE(map.selectedAnnotations().isEmpty());
 }
 
+// A callout stays where the user sees it: inside the part of the map its window
+// shows (its parent may cut the map off) and out of what the delegate says other
+// views cover; with no room above its view it opens below, pointing up.
+TEST_F(MapViewTest, TheCalloutStaysInTheShownPartOfTheMap) {
+    struct Covering : RecordingDelegate {
+        QMargins covered;
+        QMargins calloutInsets(MapView&) override { return covered; }
+    } d;
+    d.makeView = [](MapView&, const std::shared_ptr<Annotation>& a) {
+        auto* v = new AnnotationView(a, "box");
+        v->setFrame(QRectF(0, 0, 20, 20));
+        v->setCanShowCallout(true);
+        v->setRightCalloutAccessory(true);
+        return v;
+    };
+    // The window shows the map's left 300 of 400 points.
+    QWidget window;
+    window.resize(300, 300);
+    auto* shown = new MapView(QRect(0, 0, 400, 300), &window);
+    shown->setDelegate(&d);
+    shown->setRegion({{0, 0}, {20, 20}});
+    window.show();
+    const QRectF visible(0, 0, 300, 300);
+    struct Case {
+        QPointF at;  // where the annotation stands on the map
+        QMargins covered;
+        bool below;
+    };
+    const Case cases[] = {
+        {{280, 150}, {}, false},                     // near the window's right edge
+        {{395, 150}, {}, false},                     // beyond it
+        {{8, 150}, {}, false},                       // near the left edge
+        {{150, 30}, {}, true},                       // near the top: no room above
+        {{150, 90}, QMargins(0, 60, 0, 0), true},    // a bar covers the top
+        {{150, 280}, QMargins(0, 0, 0, 80), false},  // one covers the bottom
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at.x() << "," << c.at.y());
+        d.covered = c.covered;
+        auto a = std::make_shared<PointAnnotation>(shown->convertPoint(c.at), "Airport Hotel");
+        shown->addAnnotation(a);
+        shown->selectAnnotation(a);
+        const QRectF callout = shown->calloutFrame();
+        ASSERT_FALSE(callout.isEmpty());
+        const QRectF free = visible.marginsRemoved(QMarginsF(c.covered));
+        EXPECT_TRUE(free.contains(callout)) << callout.x() << "," << callout.y() << " "
+                                            << callout.width() << "x" << callout.height();
+        EXPECT_TRUE(callout.contains(shown->calloutAccessoryFrame()));
+        const QRectF f = shown->viewForAnnotation(a)->frame();
+        if (c.below)
+            EXPECT_GT(callout.top(), f.bottom());
+        else
+            EXPECT_LT(callout.bottom(), f.top());
+        // Its detail button works where it is drawn.
+        d.accessory = nullptr;
+        QTest::mouseClick(shown, Qt::LeftButton, {},
+                          shown->calloutAccessoryFrame().center().toPoint());
+        EXPECT_EQ(d.accessory, shown->viewForAnnotation(a));
+        shown->removeAnnotation(a);
+    }
+}
+
 TEST_F(MapViewTest, HigherZLiesOnTopAndDroppingPinsStartAbove) {
     map.setRegion({{0, 0}, {20, 20}});
     auto a = std::make_shared<PointAnnotation>(Coordinate{0, 0});

@@ -447,6 +447,7 @@ QList<MapView::Entry*> MapView::paintOrder() const {
 // type and the screen's pixel ratio stay, so that a pan only draws the tiles that
 // come into view. A tile has kTile points a side, kTile * ratio pixels.
 namespace {
+constexpr double kBeak = 8;  // how far a callout's beak reaches out
 constexpr int kTile = 256;
 constexpr size_t kMaxTiles = 600;
 }  // namespace
@@ -553,7 +554,23 @@ void MapView::paintLand(QPainter& p) const {
         }
 }
 
-QRectF MapView::calloutRect(const Entry& e) const {
+QRectF MapView::calloutArea() const {
+    // The part of the map its window shows (a parent may cut it off), less what
+    // the delegate says other views cover.
+    QRectF area = rect();
+    if (isVisible()) {
+        const QRect shown = visibleRegion().boundingRect();
+        if (!shown.isEmpty()) area &= QRectF(shown);
+    }
+    if (delegate_)
+        area =
+            area.marginsRemoved(QMarginsF(delegate_->calloutInsets(*const_cast<MapView*>(this))));
+    // Too little left to hold a callout: the whole map.
+    if (area.width() < 80 || area.height() < 60) area = rect();
+    return area;
+}
+
+MapView::CalloutPlace MapView::calloutPlace(const Entry& e) const {
     const AnnotationView* v = e.view.get();
     const QString title = e.annotation->title(), sub = e.annotation->subtitle();
     QFont tf = font();
@@ -561,16 +578,33 @@ QRectF MapView::calloutRect(const Entry& e) const {
     tf.setBold(true);
     QFont sf = font();
     sf.setPixelSize(12);
+    const QRectF area = calloutArea().adjusted(4, 4, -4, -4);
     double w = QFontMetricsF(tf).horizontalAdvance(title);
     if (!sub.isEmpty()) w = std::max(w, QFontMetricsF(sf).horizontalAdvance(sub));
     w = std::clamp(w + 24 + (v->hasRightCalloutAccessory() ? 34 : 0), 60.0,
-                   std::max(60.0, width() - 10.0));
+                   std::max(60.0, area.width()));
     const double h = sub.isEmpty() ? 36 : 46;
     const QRectF f = v->frame();
-    // Above the view's top, pointing at its anchor.
-    const double anchorX = f.center().x() - v->centerOffset().x();
-    return QRectF(anchorX - w / 2, f.top() - h - 8, w, h);
+    const QPointF anchor = f.center() - v->centerOffset();
+    // Above the view, pointing down at its anchor; below it, pointing up, when
+    // there is no room above and there is below.
+    CalloutPlace place;
+    double top = f.top() - kBeak - h;
+    if (top < area.top() && f.bottom() + kBeak + h <= area.bottom()) {
+        place.below = true;
+        top = f.bottom() + kBeak;
+    }
+    // A view under a covered strip: the callout stays out of the strip.
+    top = std::max(area.top(), std::min(top, area.bottom() - h));
+    // Along the edges the callout moves in; its beak keeps to the anchor.
+    const double left =
+        std::clamp(anchor.x() - w / 2, area.left(), std::max(area.left(), area.right() - w));
+    place.rect = QRectF(left, top, w, h);
+    place.beakX = std::clamp(anchor.x(), left + 14, left + w - 14);
+    return place;
 }
+
+QRectF MapView::calloutRect(const Entry& e) const { return calloutPlace(e).rect; }
 
 QRectF MapView::calloutAccessoryRect(const Entry& e) const {
     const QRectF r = calloutRect(e);
@@ -579,12 +613,14 @@ QRectF MapView::calloutAccessoryRect(const Entry& e) const {
 
 void MapView::paintCallout(QPainter& p, const Entry& e) const {
     const AnnotationView* v = e.view.get();
-    const QRectF r = calloutRect(e);
+    const CalloutPlace place = calloutPlace(e);
+    const QRectF r = place.rect;
     QPainterPath path;
     path.addRoundedRect(r, 8, 8);
-    const double ax = r.center().x();
-    QPolygonF beak({QPointF(ax - 8, r.bottom() - 1), QPointF(ax, r.bottom() + 8),
-                    QPointF(ax + 8, r.bottom() - 1)});
+    const double ax = place.beakX;
+    const double base = place.below ? r.top() + 1 : r.bottom() - 1;
+    const double tip = place.below ? r.top() - kBeak : r.bottom() + kBeak;
+    QPolygonF beak({QPointF(ax - 8, base), QPointF(ax, tip), QPointF(ax + 8, base)});
     path.addPolygon(beak);
     path = path.simplified();
     p.setRenderHint(QPainter::Antialiasing, true);

@@ -45,6 +45,9 @@ public:
     virtual void didSelectAnnotationView(MapView& map, AnnotationView* view) {}
     virtual void didDeselectAnnotationView(MapView& map, AnnotationView* view) {}
     virtual void calloutAccessoryControlTapped(MapView& map, AnnotationView* view) {}
+    // The strips along the map's edges that other views cover (bars laid over
+    // the map): callouts keep out of them.
+    virtual QMargins calloutInsets(MapView& map) { return {}; }
 };
 
 // A slippy map of the world in the Web-Mercator projection, drawn offline from
@@ -179,6 +182,14 @@ private:
     void paintLand(QPainter& p) const;
     // Land tiles tx..tx+nx-1, ty..ty+ny-1 of the current zoom, as one image.
     QImage renderTiles(qint64 tx, qint64 ty, int nx, int ny, qreal dpr) const;
+    // Where a callout goes: inside the shown, uncovered part of the map.
+    struct CalloutPlace {
+        QRectF rect;
+        double beakX = 0;
+        bool below = false;  // under its view, the beak pointing up
+    };
+    QRectF calloutArea() const;
+    CalloutPlace calloutPlace(const Entry& e) const;
     void paintCallout(QPainter& p, const Entry& e) const;
     QRectF calloutRect(const Entry& e) const;
     QRectF calloutAccessoryRect(const Entry& e) const;
