@@ -88,6 +88,10 @@ QSize sizeWithFont(const QString& text, const QFont& font, int maxWidth) {
 }
 
 Label::Label(QWidget* parent) : QLabel(parent) {
+    // Labels show what answers, peers and users wrote: as the characters they are,
+    // never laid out as markup (a tag would fetch a picture, nested tables would
+    // take the layout minutes).
+    setTextFormat(Qt::PlainText);
     setFont(systemFont(baseSize_));
     setTextColor(textColor_);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -46,7 +46,9 @@ public:
 enum class TextAlignment { Left, Center, Right };
 
 // A text label: alignment, colour, font, shadow, several lines, and shrinking the
-// font to fit the width down to a minimum size.
+// font to fit the width down to a minimum size. Its text is plain text: a label
+// that is to show markup the application composed itself (every value in it
+// escaped) says so with setTextFormat(Qt::RichText).
 class Label : public QLabel {
     Q_OBJECT
 public:
