@@ -4,38 +4,62 @@
 
 namespace jl::links {
 
+namespace {
+
+// The keypad digit of a Latin letter (ITU E.161), or 0 for anything else.
+char keypadDigit(char16_t c) {
+    static const char digits[] = "22233344455566677778889999";  // A to Z
+    if (c >= 'a' && c <= 'z') c = char16_t(c - 'a' + 'A');
+    return c >= 'A' && c <= 'Z' ? digits[c - 'A'] : 0;
+}
+
+bool isLetter(char16_t c) { return keypadDigit(c) != 0; }
+
+}  // namespace
+
 std::optional<QUrl> telephoneURL(const QString& number) {
-    QString dial;
-    bool digit = false;
-    for (const QChar c : number) {
-        const char16_t u = c.unicode();
-        if (u >= '0' && u <= '9') digit = true;
-        if ((u >= '0' && u <= '9') || u == '+' || u == '*' || u == '#' || u == ',' || u == ';' ||
-            u == '(' || u == ')' || u == '-' || u == '.')
-            dial += c;
+    QString main = number.trimmed();
+    // An extension after the number: its mark starts a word and only its digits follow.
+    static const QRegularExpression extension(
+        QStringLiteral("^(.*[^A-Za-z])(?:ext\\.?|x)\\s*([0-9]+)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString ext;
+    if (const auto m = extension.match(main); m.hasMatch()) {
+        main = m.captured(1);
+        ext = m.captured(2);
     }
-    if (!digit) return std::nullopt;
+    // A mark left standing (no digits, or more than digits after it) is no number.
+    static const QRegularExpression mark(QStringLiteral("(?:^|[^A-Za-z])(?:ext|x)(?:[^A-Za-z]|$)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (mark.match(main).hasMatch()) return std::nullopt;
+
+    QString dial;
+    int digits = 0;
+    for (const QChar c : main) {
+        const char16_t u = c.unicode();
+        if (c.isSpace()) continue;
+        if (u >= '0' && u <= '9') {
+            dial += c;
+            ++digits;
+        } else if (isLetter(u)) {
+            if (!digits) return std::nullopt;  // a word, not a number that spells one
+            dial += QLatin1Char(keypadDigit(u));
+            ++digits;
+        } else if (u == '+') {
+            if (!dial.isEmpty()) return std::nullopt;
+            dial += c;
+        } else if (u == '(' || u == ')' || u == '-' || u == '.' || u == '*' || u == '#') {
+            dial += c;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digits || digits > 15) return std::nullopt;
+    if (!ext.isEmpty()) dial += QStringLiteral(";ext=") + ext;
     QUrl url;
     url.setScheme(QStringLiteral("tel"));
     url.setPath(dial, QUrl::DecodedMode);
     return url;
-}
-
-std::optional<QUrl> dialDigitsURL(const QString& number) {
-    QString dial;
-    bool digit = false;
-    for (const QChar c : number) {
-        const char16_t u = c.unicode();
-        if (u >= '0' && u <= '9') digit = true;
-        if ((u >= '0' && u <= '9') || u == '+' || u == '*' || u == '#' || u == ',') dial += c;
-    }
-    if (!digit) return std::nullopt;
-    const QUrl url(QStringLiteral("tel://") + dial, QUrl::StrictMode);
-    if (url.isValid() && url.host() == dial) return url;
-    QUrl tel;
-    tel.setScheme(QStringLiteral("tel"));
-    tel.setPath(dial, QUrl::DecodedMode);
-    return tel;
 }
 
 std::optional<QUrl> webURL(const QString& value) {

@@ -39,7 +39,7 @@ std::optional<BookingInfo::Sheet> BookingInfo::sheet() const {
     s.title = siteName.isNull() ? tr_(QStringLiteral("Additional Information")) : siteName;
     if (!phone.isNull()) {
         s.buttons << phone;
-        s.targets << links::dialDigitsURL(phone).value_or(QUrl());
+        s.targets << links::telephoneURL(phone).value_or(QUrl());
     }
     if (!url.isNull()) {
         s.buttons << url;

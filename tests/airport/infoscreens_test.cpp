@@ -2,6 +2,7 @@
 #include "airport/showwebpage.h"
 #include "airportfixture.h"
 #include "platform/ui/imageview.h"
+#include "support/dialcases.h"
 
 using namespace jl;
 
@@ -14,7 +15,7 @@ protected:
                                                       const char* country = nullptr) {
         auto p = std::make_shared<AirlineContactPoint>();
         p->Type = QString::fromLatin1(type);
-        p->Value = QString::fromLatin1(value);
+        p->Value = QString::fromUtf8(value);
         if (situation) p->ContactingSituation = QString::fromLatin1(situation);
         if (country) p->CountryCode = QString::fromLatin1(country);
         return p;
@@ -89,31 +90,23 @@ TEST_F(InfoScreensTest, AirportCodeRowsAndAddressLines) {
     }
 }
 
-TEST_F(InfoScreensTest, TelephoneRowsDialOnlyDialCharacters) {
-    struct Case {
-        const char *type, *value;
-        const char* dialled;  // nullptr: nothing opens
-    } cases[] = {
-        {"phone", "(555) 12 34", "tel:(555)1234"},
-        {"PHONE", "+1 800 433-7300", "tel:+1800433-7300"},
-        {"Phone", "1-800-FLY ext. 2#", "tel:1-800-.2%23"},
-        {"fax", "555 1234", nullptr},
-        {"phone", "call us", nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.value);
-        opened.clear();
-        AirlineInfo* screen = openAirline(airline({point(c.type, c.value)}));
-        ui::TableViewCell* cell = screen->myTable()->cellForRowAtIndexPath({0, 0});
-        // Telephone and fax rows show the call icon, whatever the type's case.
-        EXPECT_EQ(ui::viewWithTag<ui::ImageView>(cell, 2)->imageName(), QStringLiteral("call.png"));
-        clickCell(screen->myTable(), {0, 0});
-        if (!c.dialled) {
-            EXPECT_TRUE(opened.empty());
-            continue;
+// Telephone and fax rows show the call icon whatever the type's case; a
+// telephone row dials as every screen that dials does (the number as written, or
+// nothing), a fax row never.
+TEST_F(InfoScreensTest, TelephoneRowsDialTheNumberAsWritten) {
+    for (const char* type : {"phone", "PHONE", "Phone", "fax"}) {
+        for (const jltest::DialCase& c : jltest::kDialCases) {
+            SCOPED_TRACE(std::string(type) + " " + c.written);
+            opened.clear();
+            AirlineInfo* screen = openAirline(airline({point(type, c.written)}));
+            ui::TableViewCell* cell = screen->myTable()->cellForRowAtIndexPath({0, 0});
+            EXPECT_EQ(ui::viewWithTag<ui::ImageView>(cell, 2)->imageName(),
+                      QStringLiteral("call.png"));
+            clickCell(screen->myTable(), {0, 0});
+            EXPECT_EQ(jltest::encoded(opened), QString::fromLatin1(type) == "fax"
+                                                   ? std::vector<QString>{}
+                                                   : jltest::dialledFor(c));
         }
-        ASSERT_EQ(opened.size(), 1u);
-        EXPECT_EQ(opened[0].toString(QUrl::FullyEncoded), QString::fromLatin1(c.dialled));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/ui/editmenu.h"
 #include "screenkit/screenstate.h"
 #include "services/location/positionservice.h"
+#include "support/dialcases.h"
 #include "support/testsupport.h"
 
 using namespace jl;
@@ -17,7 +18,7 @@ namespace {
 
 QVariantMap number(const char* type, const char* n) {
     return {{QStringLiteral("type"), QString::fromLatin1(type)},
-            {QStringLiteral("number"), QString::fromLatin1(n)}};
+            {QStringLiteral("number"), QString::fromUtf8(n)}};
 }
 
 QVariantMap place(QVariantList numbers, QStringList lines = {QStringLiteral("12 Main St"),
@@ -179,16 +180,19 @@ TEST_F(PlaceDetailsTest, SectionsAndHeights) {
                        .height());
 }
 
-// One number dials at once with only its dial characters; several are offered
-// in a sheet in answer order, then cancel.
+// One number dials at once, as every screen that dials does (the number as
+// written, or nothing); several are offered in a sheet in answer order, then cancel.
 TEST_F(PlaceDetailsTest, CallsOnThePhone) {
-    auto* one = open(place({number("", "(555) 12 34"), number("Mobile", "555-0199 x")}));
-    clickCell(one->myTableView(), {0, 0});
-    clickCell(one->myTableView(), {1, 0});
-    ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(opened[0].toString(), QStringLiteral("tel:(555)1234"));
-    EXPECT_EQ(opened[1].toString(), QStringLiteral("tel:555-0199"));
-    EXPECT_TRUE(ui::ActionSheet::visibleSheets().isEmpty());
+    for (const jltest::DialCase& c : jltest::kDialCases) {
+        for (const char* type : {"", "Mobile"}) {
+            SCOPED_TRACE(std::string(c.written) + " " + type);
+            opened.clear();
+            auto* one = open(place({number(type, c.written)}));
+            clickCell(one->myTableView(), {0, 0});
+            EXPECT_EQ(jltest::encoded(opened), jltest::dialledFor(c));
+            EXPECT_TRUE(ui::ActionSheet::visibleSheets().isEmpty());
+        }
+    }
 
     opened.clear();
     auto* two = open(place({number("", "555 0100"), number("", "+1 (404) 555 0101")}));

@@ -9,6 +9,7 @@
 #include "platform/sqlite/statement.h"
 #include "platform/ui/actionsheet.h"
 #include "platform/ui/view.h"
+#include "support/dialcases.h"
 
 using namespace jl;
 using Kind = QZDetailStatusViewController::RowKind;
@@ -70,27 +71,6 @@ ui::ActionSheet* onlySheet() {
 
 }  // namespace
 
-TEST(BookingURLs, TelephoneKeepsOnlyDialCharacters) {
-    const struct {
-        const char* number;
-        const char* url;  // "" = nothing to dial
-    } cases[] = {
-        {"(555) 123-4567", "tel://5551234567"},
-        {"+1 (800) 555-0199", "tel:+18005550199"},
-        {"555.123.4567 ext. 12", "tel://555123456712"},
-        {"0800 55 55;rm -rf", "tel://08005555"},
-        {"*72#", "tel:*72%23"},
-        {"call us", ""},
-        {"", ""},
-    };
-    for (const auto& c : cases) {
-        const QUrl url = links::dialDigitsURL(QString::fromUtf8(c.number)).value_or(QUrl());
-        EXPECT_EQ(url.isValid() ? url.toString(QUrl::FullyEncoded) : QString(),
-                  QString::fromUtf8(c.url))
-            << c.number;
-    }
-}
-
 TEST(BookingURLs, WebAddressIsPrefixedOnlyWithoutASchemeAndOpensOnlyOverHttp) {
     const struct {
         const char* address;
@@ -138,6 +118,28 @@ TEST(BookingNote, ShownNoteFollowsItsPreference) {
     }
 }
 
+// The sheet's number dials as every screen that dials does: the number as
+// written, or nothing.
+TEST_F(BookingRows, TheSheetDialsTheNumberAsWritten) {
+    for (const jltest::DialCase& c : jltest::kDialCases) {
+        SCOPED_TRACE(c.written);
+        opened.clear();
+        auto flight = parseOne(answerXml(todaysFlight()));
+        auto tf = tripItFlight(flight);
+        tf->airObj->reserveObject->booking_site_phone = QString::fromUtf8(c.written);
+        openFromTrips(flight, tf);
+        const int booking = section(Kind::kBookingRow);
+        ASSERT_GT(booking, 1);
+        clickCell(detail->tableView(), {booking, 0});
+        ui::ActionSheet* sheet = onlySheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->buttonTitleAtIndex(0), QString::fromUtf8(c.written));
+        sheet->dismissWithClickedButtonIndex(0, false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(opened, c.dialled ? QStringList{QLatin1String(c.dialled)} : QStringList{});
+    }
+}
+
 TEST_F(BookingRows, TripItBookingSheetDialsAndOpensByTheButtonPressed) {
     auto flight = parseOne(answerXml(todaysFlight()));
     auto tf = tripItFlight(flight);
@@ -153,7 +155,7 @@ TEST_F(BookingRows, TripItBookingSheetDialsAndOpensByTheButtonPressed) {
         int button;
         const char* opened;  // "" = nothing
     } presses[] = {
-        {0, "tel://5551234567"},
+        {0, "tel:(555)123-4567"},
         {1, "https://travelsite.example/trip"},
         {2, ""},
     };

@@ -14,6 +14,7 @@
 #include "screenkit/markers.h"
 #include "search/noteseditors.h"
 #include "services/trips/tripsservice.h"
+#include "support/dialcases.h"
 #include "tabletdetailsfixture.h"
 #include "trips/addtripspopover.h"
 
@@ -454,13 +455,34 @@ TEST_F(InfoPopOverTest, OnlyWebAddressesAndDialCharactersLeave) {
     ui::AlertView::visibleAlerts().first()->press("No Thanks");
     EXPECT_TRUE(opened.isEmpty());
 
-    // The telephone keeps only what a dialler takes, then tells the delegate.
+    // The telephone dials, then tells the delegate.
     int told = 0;
-    info.setPhone("+1 (800) 555-0199 <script>");
+    info.setPhone("+1 (800) 555-0199");
     info.setDelegate([&] { ++told; });
     info.phoneClick();
     EXPECT_EQ(opened, QStringList{"tel:+1(800)555-0199"});
     EXPECT_EQ(told, 1);
+}
+
+// The popover's telephone button dials as every screen that dials does: the
+// number as written, or nothing.
+TEST_F(InfoPopOverTest, ThePhoneButtonDialsTheNumberAsWritten) {
+    for (const jltest::DialCase& c : jltest::kDialCases) {
+        SCOPED_TRACE(c.written);
+        opened.clear();
+        tripStore().TripList.clear();
+        InfoPopOver* info = openInfo([&](TripFlight& tf) {
+            auto res = ArchiveValue::dictionary();
+            res.insert("reservation_site_phone",
+                       ArchiveValue::string(QString::fromUtf8(c.written)));
+            tf.reservations = res;
+        });
+        ASSERT_NE(info, nullptr);
+        ASSERT_NE(info->phoneButton(), nullptr);
+        EXPECT_EQ(info->phoneButton()->title(), QString::fromUtf8(c.written));
+        QTest::mouseClick(info->phoneButton(), Qt::LeftButton);
+        EXPECT_EQ(opened, c.dialled ? QStringList{QLatin1String(c.dialled)} : QStringList{});
+    }
 }
 
 // ---------------------------------------------------------------- detail map
