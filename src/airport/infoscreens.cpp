@@ -246,7 +246,7 @@ void AirlineInfo::didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexP
         page->setAirlineName(airline_ ? airline_->Name : QString());
         if (navigationController()) navigationController()->pushViewController(page, true);
     } else if (t == QLatin1String("phone")) {
-        if (const auto url = links::telephoneURL(pt->Value)) openURL(*url);
+        if (const auto url = links::telephoneURL(pt->Value)) openURLOrSay(*url);
     }
 }
 

@@ -382,7 +382,7 @@ void DisplayViewController::didSelectRowAtIndexPath(ui::TableView* table, const 
         case Directions: {
             destinationAddress_ = places::placeTitle(dict_);
             if (const auto url = directionsURL(dict_, currentLocation_, currentLocationll_))
-                openURL(*url);
+                openURLOrSay(*url);
             return;
         }
         default:
@@ -393,7 +393,7 @@ void DisplayViewController::didSelectRowAtIndexPath(ui::TableView* table, const 
 void DisplayViewController::ConnectTocall(const QString& type) {
     const QStringList numbers = numbersOfType(dict_, type);
     if (numbers.size() == 1) {
-        if (const auto url = links::telephoneURL(numbers.front())) openURL(*url);
+        if (const auto url = links::telephoneURL(numbers.front())) openURLOrSay(*url);
         return;
     }
     auto* sheet = new ui::ActionSheet(QString(), this);
@@ -403,7 +403,8 @@ void DisplayViewController::ConnectTocall(const QString& type) {
     sheet->setCallback([s](int index, bool) {
         if (!s) return;
         if (index != s->cancelButtonIndex()) {
-            if (const auto url = links::telephoneURL(s->buttonTitleAtIndex(index))) openURL(*url);
+            if (const auto url = links::telephoneURL(s->buttonTitleAtIndex(index)))
+                openURLOrSay(*url);
         }
         s->deleteLater();
     });

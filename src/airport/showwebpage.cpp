@@ -83,7 +83,8 @@ void ShowWebPage::webViewDidFinishLoad() {
 
 void ShowWebPage::webViewDidFailLoad() {
     if (loading_) loading_->stopAnimating();
-    ui::AlertView::alertMe(tr_(QStringLiteral("NetworkUnavailable")));
+    // The page's own text: "NetworkUnavailable" speaks of flight information.
+    ui::AlertView::alertMe(tr_(QStringLiteral("PageNotLoaded")));
 }
 
 }  // namespace jl

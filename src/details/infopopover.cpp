@@ -42,6 +42,8 @@ void InfoPopOver::webClick() {
     auto* alert =
         new ui::AlertView(QString(), tr_(QStringLiteral("This will open the website in Safari.")),
                           tr_(QStringLiteral("Continue")), {tr_(QStringLiteral("No Thanks"))});
+    // Escape declines: it presses the button that opens nothing.
+    alert->setEscapeButtonIndex(1);
     QPointer<InfoPopOver> self(this);
     alert->setCallback([self](ui::AlertView*, int index, const QString& title) {
         if (self) self->alertClicked(index, title);
@@ -53,11 +55,11 @@ void InfoPopOver::alertClicked(int index, const QString& title) {
     if (index != 0 || title != tr_(QStringLiteral("Continue"))) return;
     // A value that names another scheme, or none that forms an address, opens
     // nothing and says nothing.
-    if (const auto url = links::webURL(website_)) openURL(*url);
+    if (const auto url = links::webURL(website_)) openURLOrSay(*url);
 }
 
 void InfoPopOver::phoneClick() {
-    if (const auto url = links::telephoneURL(phone_)) openURL(*url);
+    if (const auto url = links::telephoneURL(phone_)) openURLOrSay(*url);
     if (dismissInfoPopOver_) dismissInfoPopOver_();
 }
 

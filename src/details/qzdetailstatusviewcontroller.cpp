@@ -581,8 +581,9 @@ void QZDetailStatusViewController::bookingSheetClicked(int index) {
     const QUrl target = bookingTargets_.value(index);
     bookingTargets_.clear();
     if (bookingSheet_) bookingSheet_->deleteLater();
-    // A URL nothing on the desktop handles opens nothing.
-    if (target.isValid()) openURL(target);
+    // A value that forms no address opens nothing; an address no program on the
+    // desktop opens is said.
+    if (target.isValid()) openURLOrSay(target);
 }
 
 void QZDetailStatusViewController::openNotesEditor() {

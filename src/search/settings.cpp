@@ -388,7 +388,7 @@ void Settings::didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath
     }
     if (id == QLatin1String("7")) {
         const QUrl link(relatedProducts().value(p.row).link);
-        if (opensSafely(link, false)) openURL(link);
+        if (opensSafely(link, false)) openURLOrSay(link);
         return;
     }
     // "5", "6": nothing.
@@ -422,7 +422,7 @@ void Settings::signInOrOut(const ui::IndexPath& p, bool microblog) {
 void Settings::openWebsite() {
     const QUrl site(sharing::setting(QStringLiteral("website")));
     auto open = [site] {
-        if (opensSafely(site, true)) openURL(site);
+        if (opensSafely(site, true)) openURLOrSay(site);
     };
     if (!isTablet()) {
         // The site opens in the application's own web page, under the maker's name;
@@ -441,6 +441,8 @@ void Settings::openWebsite() {
     auto* alert = new ui::AlertView(
         QString(), tr_(QStringLiteral("This will close the app and open the website in Safari.")),
         tr_(QStringLiteral("Continue")), {tr_(QStringLiteral("No Thanks"))});
+    // Escape declines: it presses the button that opens nothing.
+    alert->setEscapeButtonIndex(1);
     QPointer<Settings> self(this);
     alert->setCallback([self, open](ui::AlertView*, int index, const QString& title) {
         if (index == 0 && title == tr_(QStringLiteral("Continue"))) open();
@@ -455,7 +457,8 @@ void Settings::sendFeedback() {
                          tr_(QStringLiteral("Jetlore - Feedback")),
                          QString(),
                          false};
-    share::openInMailProgram(m);
+    share::openInMailProgram(m,
+                             [] { ui::AlertView::alertMe(tr_(QStringLiteral("NoMailProgram"))); });
 }
 
 }  // namespace jl

@@ -58,7 +58,7 @@ TEST_F(WebPageTest, SpinnerFollowsStartFinishAndFailure) {
         ASSERT_NE(page->myWebview(), nullptr);
         EXPECT_EQ(page->myreq(), QUrl(c.url));
         if (c.fails)
-            EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("NetworkUnavailable")});
+            EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("PageNotLoaded")});
         else
             EXPECT_TRUE(alertMessages().isEmpty());
         ui::AlertView::dismissAll();
@@ -71,7 +71,7 @@ TEST_F(WebPageTest, OnlyWebAddressesLoad) {
         ShowWebPage* page = open(QUrl(QString::fromLatin1(url)));
         runMainLoopUntil([&] { return !spinning(page); }, 10);
         EXPECT_FALSE(spinning(page));
-        EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("NetworkUnavailable")});
+        EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("PageNotLoaded")});
         // Refused before the engine saw it: nothing was loaded.
         if (page->myWebview()) {
             EXPECT_FALSE(page->myWebview()->load(QUrl(QString::fromLatin1(url))));

@@ -57,6 +57,16 @@ protected:
     int outbox() const {
         return int(QDir(jl::share::outboxFolder()).entryList({"*.eml"}, QDir::Files).size());
     }
+    // The body of the last message in the outbox.
+    QString outboxText() const {
+        const QDir dir(jl::share::outboxFolder());
+        const QStringList files = dir.entryList({"*.eml"}, QDir::Files, QDir::Name);
+        QFile f(dir.filePath(files.value(files.size() - 1)));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        const QByteArray mime = f.readAll();
+        return QString::fromUtf8(
+            QByteArray::fromBase64(mime.mid(mime.indexOf("\r\n\r\n") + 4).replace("\r\n", "")));
+    }
     jl::share::ShareItem item() {
         auto f = parseOne(answerXml(todaysFlight()));
         return jl::sharing::flightShareItem(*f, false);
@@ -83,14 +93,18 @@ TEST_F(ShareTest, TheSheetListsSharersThenPeersThenCancelAndActsByPlace) {
     EXPECT_EQ(outbox(), 0);
     EXPECT_TRUE(mailed.isEmpty());
 
-    // The e-mail sharer sends the HTML text with the subject.
+    // The e-mail sharer hands the mail program the subject and the text as text;
+    // the outbox copy keeps the HTML.
     sheet = jl::FlightShareSheet::actionSheetForItem(item(), peers);
     sheet->dismissWithClickedButtonIndex(0, true);
     EXPECT_EQ(outbox(), 1);
     ASSERT_FALSE(mailed.isEmpty());
     EXPECT_TRUE(mailed.contains("subjectformat American Airlines 100"));
-    EXPECT_TRUE(std::any_of(mailed.begin(), mailed.end(),
-                            [](const QString& a) { return a.startsWith("<div>"); }));
+    const QString body = mailed.value(mailed.indexOf("--body") + 1);
+    EXPECT_TRUE(body.contains("DepartureInformation:\n")) << body.toStdString();
+    EXPECT_FALSE(body.contains('<') || body.contains('>') || body.contains("&amp;"))
+        << body.toStdString();
+    EXPECT_TRUE(outboxText().contains("<div>"));
     EXPECT_EQ(peers.drops, 0);
 }
 

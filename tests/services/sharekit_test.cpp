@@ -58,7 +58,7 @@ TEST_F(MailShareTest, AMailLandsInTheOutboxAndGoesToTheMailProgram) {
     ASSERT_FALSE(launched.isEmpty());
     EXPECT_EQ(launched[0], "xdg-email");
     EXPECT_TRUE(launched.contains("AA flight 100"));
-    EXPECT_TRUE(launched.contains(item.text));
+    EXPECT_TRUE(launched.contains("Gate B7 & more")) << launched.join("|").toStdString();
 }
 
 TEST_F(MailShareTest, HeaderValuesStayOnTheirLine) {

@@ -1,14 +1,18 @@
 #include "platform/services/mailoutbox.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QProcess>
 #include <QSaveFile>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
 #include <QUuid>
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/paths.h"
+#include "platform/services/openurl.h"
 
 namespace jl::share {
 
@@ -104,15 +108,40 @@ QString writeToOutbox(const MailMessage& message) {
     return path;
 }
 
-bool openInMailProgram(const MailMessage& message) {
+QString plainTextOf(const QString& html) {
+    QTextDocument doc;
+    doc.setHtml(html);
+    QString out;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        if (block != doc.begin()) out += QLatin1Char('\n');
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (!f.isValid()) continue;
+            out += f.text();
+            const QString href = f.charFormat().anchorHref();
+            if (f.charFormat().isAnchor() && !href.isEmpty() && href != f.text())
+                out += QStringLiteral(" <") + href + QLatin1Char('>');
+        }
+    }
+    // Breaks within a block, and the spaces that may not break, as text has them.
+    out.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    out.replace(QChar::Nbsp, QLatin1Char(' '));
+    return out;
+}
+
+bool openInMailProgram(const MailMessage& message, std::function<void()> noMailProgram) {
     QStringList args;
     args << QStringLiteral("--utf8") << QStringLiteral("--subject") << oneLine(message.subject)
-         << QStringLiteral("--body") << message.body;
+         << QStringLiteral("--body") << (message.html ? plainTextOf(message.body) : message.body);
     for (const QString& a : message.to)
         if (isPlainAddress(a)) args << a;
     const QString program = QStringLiteral("xdg-email");
-    if (launcher()) return launcher()(program, args);
-    return QProcess::startDetached(program, args);
+    if (launcher()) {
+        if (launcher()(program, args)) return true;
+        if (noMailProgram) QTimer::singleShot(0, qApp, std::move(noMailProgram));
+        return false;
+    }
+    return handToDesktop(program, args, std::move(noMailProgram));
 }
 
 void setMailLauncher(MailLauncher l) { launcher() = std::move(l); }

@@ -27,10 +27,17 @@ QString writeToOutbox(const MailMessage& message);
 QString outboxFolder();
 
 // Hands the message to the desktop's mail program (xdg-email with the subject,
-// the body and the recipients as separate arguments, no shell). Tests replace
-// the program with a recorder.
+// the body and the recipients as separate arguments, no shell). A mail program
+// takes the body as text: an HTML body goes as its plain text (the outbox copy
+// keeps the HTML). `noMailProgram` runs on the main thread when the desktop has
+// none. Tests replace the program with a recorder; one that answers false is a
+// desktop without a mail program.
 using MailLauncher = std::function<bool(const QString& program, const QStringList& arguments)>;
-bool openInMailProgram(const MailMessage& message);
+bool openInMailProgram(const MailMessage& message, std::function<void()> noMailProgram = {});
 void setMailLauncher(MailLauncher launcher);  // empty: the real program
+
+// The text of an HTML body as a mail program shows it: line breaks for the breaks
+// and blocks, links as their text followed by their address when the two differ.
+QString plainTextOf(const QString& html);
 
 }  // namespace jl::share

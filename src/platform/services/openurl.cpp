@@ -1,6 +1,11 @@
 #include "openurl.h"
 
-#include <QDesktopServices>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTimer>
+
+#include "platform/foundation/strings.h"
+#include "platform/ui/alertview.h"
 
 namespace jl {
 namespace {
@@ -8,6 +13,13 @@ namespace {
 std::function<bool(const QUrl&)>& handler() {
     static std::function<bool(const QUrl&)> h;
     return h;
+}
+
+// xdg-open's and xdg-email's status for "no method available".
+constexpr int kNoHandlerStatus = 3;
+
+void later(std::function<void()> fn) {
+    if (fn) QTimer::singleShot(0, qApp, std::move(fn));
 }
 
 }  // namespace
@@ -20,10 +32,60 @@ bool canOpenURL(const QUrl& url) {
            scheme == QLatin1String("sms") || scheme == QLatin1String("maps");
 }
 
-bool openURL(const QUrl& url) {
+bool handToDesktop(const QString& program, const QStringList& arguments,
+                   std::function<void()> noHandler) {
+    // A child of the application, so that its answer can be heard; the browser or
+    // mailer it starts is its child, which ending it (at the application's exit)
+    // leaves running.
+    auto* process = new QProcess(qApp);
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    auto told = std::make_shared<bool>(false);
+    auto tell = [told, noHandler] {
+        if (*told) return;
+        *told = true;
+        later(noHandler);
+    };
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, tell](QProcess::ProcessError e) {
+                         if (e != QProcess::FailedToStart) return;
+                         tell();
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, tell](int status, QProcess::ExitStatus how) {
+                         if (how == QProcess::NormalExit && status == kNoHandlerStatus) tell();
+                         process->deleteLater();
+                     });
+    process->start(QIODevice::NotOpen);
+    return true;
+}
+
+bool openURL(const QUrl& url, std::function<void()> noHandler) {
     if (!canOpenURL(url)) return false;
-    if (handler()) return handler()(url);
-    return QDesktopServices::openUrl(url);
+    if (handler()) {
+        if (!handler()(url)) later(std::move(noHandler));
+        return true;
+    }
+    return handToDesktop(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)},
+                         std::move(noHandler));
+}
+
+QString noHandlerMessage(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("tel"))
+        return trf(QStringLiteral("NoDialler"), url.path(QUrl::FullyDecoded));
+    if (scheme == QLatin1String("mailto")) return tr_(QStringLiteral("NoMailProgram"));
+    if (scheme == QLatin1String("sms")) return tr_(QStringLiteral("NoMessageProgram"));
+    return trf(QStringLiteral("NoBrowser"), url.toString());
+}
+
+bool openURLOrSay(const QUrl& url) {
+    const QString message = noHandlerMessage(url);
+    return openURL(url, [message] { ui::AlertView::alertMe(message); });
 }
 
 void setOpenURLHandler(std::function<bool(const QUrl&)> h) { handler() = std::move(h); }

@@ -1,16 +1,33 @@
 #pragma once
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 
 namespace jl {
 
-// Opens a URL outside the application (the desktop's browser, mailer, dialler).
-// Only http, https, tel, mailto, sms and the maps link pass; anything else is
-// refused and false returned.
-bool openURL(const QUrl& url);
+// Opens a URL outside the application (the desktop's browser, mailer, dialler)
+// through xdg-open. Only http, https, tel, mailto, sms and the maps link pass;
+// anything else is refused and false returned. When the desktop has no program
+// for the address (no xdg-open, or it finds no handler), `noHandler` runs later,
+// on the main thread.
+bool openURL(const QUrl& url, std::function<void()> noHandler = {});
 bool canOpenURL(const QUrl& url);
 
-// Replaces the desktop hand-off (tests record what would have been opened).
+// The same for an address the user asked to open: when no program opens it, an
+// alert says so (naming the address, so that it can be used by hand).
+bool openURLOrSay(const QUrl& url);
+// That alert's text for an address.
+QString noHandlerMessage(const QUrl& url);
+
+// Runs a hand-off program of the desktop (xdg-open, xdg-email) with its
+// arguments, without a shell; `noHandler` runs on the main thread when it cannot
+// start or answers that nothing handles the request (exit status 3). Whatever the
+// program starts outlives the application.
+bool handToDesktop(const QString& program, const QStringList& arguments,
+                   std::function<void()> noHandler);
+
+// Replaces the desktop hand-off (tests record what would have been opened); a
+// handler that answers false is a desktop without a program for the address.
 // An empty function restores the desktop's.
 void setOpenURLHandler(std::function<bool(const QUrl&)> handler);
 

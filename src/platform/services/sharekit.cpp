@@ -30,7 +30,7 @@ public:
         MailMessage m{{}, item.title, item.text, true};
         if (writeToOutbox(m).isEmpty())
             ui::AlertView::alertMe(tr_(QStringLiteral("The message could not be saved.")));
-        openInMailProgram(m);
+        openInMailProgram(m, [] { ui::AlertView::alertMe(tr_(QStringLiteral("NoMailProgram"))); });
     }
 };
 
