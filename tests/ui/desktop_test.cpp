@@ -345,6 +345,43 @@ TEST(DesktopWindow, AlertBoxesGrowWithTheirMessage) {
     }
 }
 
+// Boxes shown while one is up (at start: a data folder that cannot be written,
+// a missing Bonjour server, a secret store that cannot be written) wait: one box
+// at a time over the window, each in the order it was shown, whichever way the
+// one before was answered.
+TEST(DesktopWindow, AlertBoxesShowOneAtATimeInTheirOrder) {
+    Phone phone;
+    auto shownBoxes = [&] {
+        QStringList out;
+        for (QWidget* box : phone.window.findChildren<QWidget*>("AlertView"))
+            if (box->isVisible())
+                for (QLabel* l : box->findChildren<QLabel*>()) out << l->text();
+        return out;
+    };
+    QStringList answered;
+    for (const char* message : {"First", "Second", "Third", "Fourth"}) {
+        auto* alert = new AlertView(QString(), QString::fromLatin1(message), "OK", {"View"});
+        alert->setCallback([&answered, message](AlertView*, int i, const QString&) {
+            answered << QStringLiteral("%1:%2").arg(QLatin1String(message)).arg(i);
+        });
+        alert->show();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownBoxes(), QStringList{"First"});
+    phone.key(Qt::Key_Escape);
+    EXPECT_EQ(shownBoxes(), QStringList{"Second"});
+    phone.key(Qt::Key_Return);
+    EXPECT_EQ(shownBoxes(), QStringList{"Third"});
+    ASSERT_EQ(AlertView::visibleAlerts().size(), 1);
+    delete AlertView::visibleAlerts().first();  // its owner went
+    EXPECT_EQ(shownBoxes(), QStringList{"Fourth"});
+    phone.key(Qt::Key_Escape);
+    EXPECT_EQ(shownBoxes(), QStringList{});
+    EXPECT_EQ(answered, (QStringList{"First:0", "Second:1", "Fourth:0"}));
+    AlertView::dismissAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // A box shown at start stays above a screen presented after it (the search form
 // that slides up over an empty trips list).
 TEST(DesktopWindow, AnAlertStaysOverAScreenPresentedAfterIt) {

@@ -24,6 +24,17 @@ QList<QPointer<AlertView>>& visible() {
     return list;
 }
 
+QList<QPointer<AlertView>>& waiting() {
+    static QList<QPointer<AlertView>> list;
+    return list;
+}
+
+bool anyVisible() {
+    for (const auto& a : visible())
+        if (a) return true;
+    return false;
+}
+
 // The application window the box goes over: the active one, else the first
 // visible application window.
 QWidget* hostWindow() {
@@ -122,14 +133,38 @@ AlertView::AlertView(const QString& title, const QString& message, const QString
 }
 
 AlertView::~AlertView() {
-    visible().removeAll(this);
-    if (dialog_) dialog_->deleteLater();
+    waiting().removeAll(this);
+    const bool wasVisible = visible().removeAll(this) > 0;
+    if (dialog_) {
+        dialog_->hide();
+        dialog_->deleteLater();
+    }
+    // A box deleted while it showed hands its turn on.
+    if (wasVisible) showNextWaiting();
 }
 
 QWidget* AlertView::overlay() const { return dialog_; }
 
 void AlertView::show() {
-    if (visible_) return;
+    if (visible_ || waiting_) return;
+    if (anyVisible()) {
+        waiting_ = true;
+        waiting().append(this);
+        return;
+    }
+    present();
+}
+
+void AlertView::showNextWaiting() {
+    while (!waiting().isEmpty() && !anyVisible()) {
+        QPointer<AlertView> next = waiting().takeFirst();
+        if (!next) continue;
+        next->waiting_ = false;
+        next->present();
+    }
+}
+
+void AlertView::present() {
     visible_ = true;
     visible().append(this);
 
@@ -215,6 +250,8 @@ void AlertView::press(int index) {
     visible_ = false;
     visible().removeAll(this);
     close();
+    // The next box in line shows before anything this answer brings up.
+    showNextWaiting();
     const QString t = buttons_[index];
     if (delegate_) delegate_->alertViewClickedButtonAtIndex(this, index);
     if (callback_) callback_(this, index, t);
@@ -230,7 +267,20 @@ QList<AlertView*> AlertView::visibleAlerts() {
     return list;
 }
 
+QList<AlertView*> AlertView::waitingAlerts() {
+    QList<AlertView*> list;
+    for (const auto& a : waiting())
+        if (a) list.append(a);
+    return list;
+}
+
 void AlertView::dismissAll() {
+    const QList<AlertView*> waitingNow = waitingAlerts();
+    waiting().clear();
+    for (AlertView* a : waitingNow) {
+        a->waiting_ = false;
+        a->deleteLater();
+    }
     for (AlertView* a : visibleAlerts()) {
         a->visible_ = false;
         a->close();

@@ -25,6 +25,9 @@ public:
 // takes no clicks meanwhile. Its buttons take the keyboard: Tab moves between
 // them, Return presses the focused one (at first the last one), Escape presses
 // the cancel button.
+//
+// One box shows at a time: a box shown while another is up waits, and shows
+// once the boxes before it have been answered, in the order they were shown.
 class AlertView : public QObject {
     Q_OBJECT
 public:
@@ -50,14 +53,19 @@ public:
     int escapeButtonIndex() const { return escapeIndex_ >= 0 ? escapeIndex_ : cancelButtonIndex(); }
 
     void show();
+    // On screen now (a box waiting for its turn is not).
     bool isVisible() const { return visible_; }
+    bool isWaiting() const { return waiting_; }
     // Presses a button as the user would.
     void press(int index);
     void press(const QString& buttonTitle);
 
     // The alert boxes on screen now, oldest first (tests).
     static QList<AlertView*> visibleAlerts();
-    // Closes every visible box without telling delegates (tests).
+    // The boxes waiting for their turn, in order.
+    static QList<AlertView*> waitingAlerts();
+    // Closes every visible box and drops the waiting ones without telling
+    // delegates (tests).
     static void dismissAll();
     // Puts the visible boxes above whatever was raised over them since (a screen
     // presented after the box was shown).
@@ -77,9 +85,12 @@ private:
     int escapeIndex_ = -1;
     int tag_ = 0;
     bool visible_ = false;
+    bool waiting_ = false;
     AlertViewDelegate* delegate_ = nullptr;
     Callback callback_;
     void close();
+    void present();
+    static void showNextWaiting();
     QPointer<QWidget> dialog_;
     QPointer<QWidget> focusBefore_;
 };
