@@ -1,7 +1,10 @@
 #include "tweetlistviewcontroller.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "airport/customimageview.h"
 #include "core/appstate.h"
@@ -24,11 +27,47 @@ constexpr double kRowHeight = 64;
 
 QString placesId() { return QStringLiteral("places"); }
 
-// The platform's medium date and time styles in the device's language.
+// Applies `edit` to the parts of a date or time pattern outside its quoted texts.
+QString editPattern(const QString& pattern, const std::function<QString(QString)>& edit) {
+    QString out, plain;
+    bool quoted = false;
+    for (const QChar c : pattern) {
+        if (c == QLatin1Char('\'')) {
+            if (!quoted) out += edit(std::exchange(plain, QString()));
+            quoted = !quoted;
+            out += c;
+        } else if (quoted) {
+            out += c;
+        } else {
+            plain += c;
+        }
+    }
+    return out + (quoted ? plain : edit(plain));
+}
+
+// The platform's medium date and time styles in the device's language, made from
+// the locale's long forms: the date without its weekday and with the month's short
+// name ("Jun 8, 2010", "8. Juni 2010"), the time without its zone ("2:05:33 PM").
 QString mediumDateTime(const QDateTime& when) {
     if (!when.isValid()) return {};
     const QLocale locale;
-    return locale.toString(when.toLocalTime(), QStringLiteral("MMM d, yyyy h:mm:ss AP"));
+    static const QRegularExpression weekday(QStringLiteral("[,\\s]*dddd[,\\s]*"));
+    static const QRegularExpression zone(QStringLiteral("\\s*t+\\s*"));
+    const QString date = editPattern(locale.dateFormat(QLocale::LongFormat), [](QString p) {
+        const auto m = weekday.match(p);
+        if (m.hasMatch()) {
+            // Between two parts the weekday leaves one separator behind.
+            const bool inner = m.capturedStart() > 0 && m.capturedEnd() < p.size();
+            p.replace(m.capturedStart(), m.capturedLength(),
+                      inner ? QStringLiteral(" ") : QString());
+        }
+        return p.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    });
+    const QString time = editPattern(locale.timeFormat(QLocale::LongFormat),
+                                     [](QString p) { return p.replace(zone, QString()); });
+    const QDateTime local = when.toLocalTime();
+    return locale.toString(local.date(), date.trimmed()) + QLatin1Char(' ') +
+           locale.toString(local.time(), time.trimmed());
 }
 
 }  // namespace
@@ -385,7 +424,9 @@ void TweetListViewController::fillPostCell(ui::TableViewCell* cell, int row) {
         overlay->hide();
     }
 
-    date->setGeometry(160, text->geometry().bottom() + 1, 150, 12);
+    // Right-aligned under the text, as wide as the text: a date and time in the
+    // medium styles is wider than the 150 points the row once gave it.
+    date->setGeometry(70, text->geometry().bottom() + 1, kTitleWidth, 12);
     date->setText(mediumDateTime(post.entryPublishedDate));
 }
 

@@ -21,6 +21,9 @@ using namespace airport;
 namespace {
 
 constexpr int kTemperatureTag = 100;
+// The temperature in the header: centred where the unit button is, and wide
+// enough for a converted value ("-12.78 °C", "104.00 °F") in its bold 18.
+const QRect kTemperatureFrame(220, 28, 100, 20);
 
 QString place(const AggregatedAirport* a) {
     return a ? a->City + QStringLiteral(", ") + a->CountryCode : QString();
@@ -34,7 +37,7 @@ ui::Label* cellLabel(ui::TableViewCell* cell, int tag) {
 void addFlipButton(QWidget* header, std::function<void()> flip) {
     auto* b = new ui::Button(ui::Button::Type::Custom, header);
     b->setObjectName(QStringLiteral("flipTemp"));
-    b->setGeometry(230, 0, 80, 55);
+    b->setGeometry(kTemperatureFrame.x(), 0, kTemperatureFrame.width(), 55);
     b->setFlat(true);
     b->addTarget(std::move(flip));
 }
@@ -69,9 +72,9 @@ void WeatherInfo::viewDidLoad() {
     addLabel(topHeader_, QRect(54, 28, 259, 15), place(rec_.get()), 12, false)
         ->setObjectName(QStringLiteral("place"));
     const QString t = airport_ ? airport_->Temperature : QString();
-    auto* temp = addLabel(topHeader_, QRect(230, 28, 80, 20),
-                          t.isEmpty() ? QString() : t + QStringLiteral(" °F"), 18, true,
-                          ui::TextAlignment::Center);
+    auto* temp =
+        addLabel(topHeader_, kTemperatureFrame, t.isEmpty() ? QString() : t + QStringLiteral(" °F"),
+                 18, true, ui::TextAlignment::Center);
     ui::setTag(temp, kTemperatureTag);
     addFlipButton(topHeader_, [this] { flipTemp(); });
     isTempF_ = true;
@@ -196,9 +199,9 @@ void TWeatherInfo::viewDidLoad() {
         ->setObjectName(QStringLiteral("name"));
     addLabel(topHeader_, QRect(54, 28, 259, 15), place(rec_.get()), 12, false)
         ->setObjectName(QStringLiteral("place"));
-    ui::setTag(addLabel(topHeader_, QRect(230, 28, 80, 20), QString(), 18, true,
-                        ui::TextAlignment::Center),
-               kFeedTemperatureTag);
+    ui::setTag(
+        addLabel(topHeader_, kTemperatureFrame, QString(), 18, true, ui::TextAlignment::Center),
+        kFeedTemperatureTag);
     addFlipButton(topHeader_, [this] { flipTemp(); });
     ui::setTag(addShadowStrip(v), kShadowTag);
     isTempF_ = false;

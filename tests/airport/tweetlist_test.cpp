@@ -1,6 +1,7 @@
 // The microblog posts screen against the in-process stand-in: paging, refresh,
 // search, row heights, pictures, and fetches that end after the screen went.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <QPointer>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "services.h"
 #include "standin.h"
 #include "support/appfixture.h"
+#include "support/cuttext.h"
 
 using namespace jl;
 using Mode = standin::MicroblogService::Mode;
@@ -299,4 +301,56 @@ TEST_F(TweetList, APictureViewShowsOnlyAGoodPictureOfTheAddressItStandsFor) {
         EXPECT_EQ(view.imageName().isEmpty(), c.shown) << c.path;
         EXPECT_FALSE(view.image().isNull()) << c.path;
     }
+}
+
+// A post's time is written in the device's language, in its medium date and time
+// styles, and shows whole under the text.
+TEST_F(TweetList, TimesFollowTheLanguageAndShowWhole) {
+    useTimeZone("UTC");
+    standin::Server dated;
+    dated.get("/search.atom", [](const httplib::Request&, httplib::Response& res) {
+        QString feed = QString::fromUtf8(
+            standin::MicroblogService::feed(kLat, kLon, 1, QString(), QStringLiteral("")));
+        const qsizetype from =
+            feed.indexOf(QStringLiteral("<published>"), feed.indexOf(QStringLiteral("<entry>"))) +
+            11;
+        feed.replace(from, 20, QStringLiteral("2011-12-21T12:17:05Z"));
+        res.set_content(feed.toStdString(), "application/atom+xml");
+    });
+    ASSERT_GT(dated.start(0), 0);
+    Deployment::shared().useStandinPort(dated.port());
+    struct Case {
+        QLocale::Language language;
+        QLocale::Territory territory;
+        const char* shown;
+    } cases[] = {
+        {QLocale::English, QLocale::UnitedStates, "Dec 21, 2011 12:17:05 PM"},
+        {QLocale::English, QLocale::UnitedKingdom, "21 Dec 2011 12:17:05"},
+        {QLocale::German, QLocale::Germany, "21. Dez. 2011 12:17:05"},
+        {QLocale::French, QLocale::France, "21 d\u00e9c. 2011 12:17:05"},
+    };
+    struct RestoreLocale {
+        ~RestoreLocale() { QLocale::setDefault(QLocale::system()); }
+    } restore;
+    for (const Case& c : cases) {
+        QLocale::setDefault(QLocale(c.language, c.territory));
+        SCOPED_TRACE(QLocale().name().toStdString());
+        screen = new TweetListViewController(services());
+        screen->setLatitude(kLat);
+        screen->setLongitude(kLon);
+        window = std::make_unique<ui::Window>(ui::Window::phoneSize());
+        window->setRootViewController(new ui::NavigationController(screen, window.get()));
+        window->makeKeyAndVisible();
+        ASSERT_TRUE(runMainLoopUntil(
+            [&] { return !screen->isFetching() && !screen->List().isEmpty(); }, 20));
+        QCoreApplication::processEvents();
+        ui::TableViewCell* cell = screen->myTable()->cellForRowAtIndexPath({0, 0});
+        ASSERT_NE(cell, nullptr);
+        auto* date = ui::viewWithTag<ui::Label>(cell, 2);
+        EXPECT_EQ(date->text(), QString::fromUtf8(c.shown));
+        EXPECT_FALSE(jltest::cutTexts(screen->myTable()).contains(date->text()));
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    dated.stop();
 }

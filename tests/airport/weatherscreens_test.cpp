@@ -4,6 +4,7 @@
 #include "airport/weatherscreens.h"
 #include "airportfixture.h"
 #include "services/weather/weatherfeed.h"
+#include "support/cuttext.h"
 #include "weatherfeed.h"
 
 using namespace jl;
@@ -183,4 +184,42 @@ TEST_F(WeatherScreensTest, FeedFailuresAndAirportsWithoutCoordinates) {
     EXPECT_EQ(feedRequests(), before);
     EXPECT_TRUE(alertMessages().isEmpty());
     EXPECT_TRUE(showsNoInfo(none->view()));
+}
+
+// A converted temperature shows whole in the header, in either screen.
+TEST_F(WeatherScreensTest, ConvertedTemperaturesShowWhole) {
+    struct Case {
+        bool feed;
+        const char* temperature;
+        const char* converted;
+    } cases[] = {
+        {false, "55", "12.78 °C"},   {false, "9", "-12.78 °C"},    {false, "-9.4", "-23.00 °C"},
+        {true, "40.5", "104.90 °F"}, {true, "-28.3", "-18.94 °F"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.temperature);
+        QWidget* header = nullptr;
+        int tag = 100;
+        if (c.feed) {
+            standin::WeatherFeedService::on(*server).setFixture(
+                QByteArray("<weather><loc><obs t=\"") + c.temperature +
+                "\" s=\"d100\"/><fc dt=\"2010-06-08\" tx=\"12\" tn=\"-3\"/></loc></weather>");
+            TWeatherInfo* screen = openFeedScreen(airport());
+            header = screen->topHeader();
+            tag = 103;
+        } else {
+            auto a = airport();
+            a->Temperature = QString::fromUtf8(c.temperature);
+            a->WeatherDayForecast = WeatherDayForecastList{day("Today", "Sunny.")};
+            auto* screen = new WeatherInfo;
+            screen->setAirport(a);
+            show(screen);
+            header = screen->topHeader();
+        }
+        ASSERT_NE(header, nullptr);
+        tapTemperature(header);
+        EXPECT_EQ(headerTemperature(header, tag), QString::fromUtf8(c.converted));
+        EXPECT_EQ(jltest::cutTexts(header), QStringList{});
+        window.reset();
+    }
 }

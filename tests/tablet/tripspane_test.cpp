@@ -9,6 +9,7 @@
 #include "services/tripit/tripitclient.h"
 #include "services/trips/triphooks.h"
 #include "services/trips/tripsservice.h"
+#include "support/cuttext.h"
 #include "tabletfixture.h"
 #include "trips/tripsmapview.h"
 
@@ -268,6 +269,33 @@ TEST_F(TripsPane, RowsShowTheFlightsAndTheMapDrawsEveryOne) {
     auto* map = qobject_cast<TripsMapView_4*>(pane()->tripsMap());
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->overlay_map()->_points.size(), 202);
+}
+
+// A row's day shows whole beside the arrow, in both orientations, whatever the
+// month's name takes.
+TEST_F(TripsPane, DaysShowWholeInBothOrientations) {
+    const QDateTime days[] = {
+        QDateTime(QDate(2011, 12, 21), QTime(9, 0), Qt::UTC),
+        QDateTime(QDate(2011, 11, 28), QTime(9, 0), Qt::UTC),
+        QDateTime(QDate(2011, 9, 30), QTime(9, 0), Qt::UTC),
+        QDateTime(QDate(2011, 6, 12), QTime(9, 0), Qt::UTC),
+    };
+    QList<std::shared_ptr<TripFlight>> flights;
+    for (const QDateTime& d : days) flights << tripFlight(QString::number(flights.size() + 1), d);
+    storeTrip("West", flights);
+    for (const bool portrait : {false, true}) {
+        SCOPED_TRACE(portrait ? "portrait" : "landscape");
+        openShell(portrait);
+        QStringList shown;
+        for (int row = 0; row < int(std::size(days)); ++row)
+            shown << rowText(0, row, RightViewController::kDayTag);
+        EXPECT_EQ(shown,
+                  (QStringList{"Jun 12, 2011", "Sep 30, 2011", "Nov 28, 2011", "Dec 21, 2011"}));
+        const QStringList cut = jltest::cutTexts(pane()->myTableView());
+        for (const QString& day : shown)
+            EXPECT_FALSE(cut.contains(day))
+                << day.toStdString() << " cut: " << cut.join('|').toStdString();
+    }
 }
 
 // A tap looks the flight up; the pane acts only on its own answer, and a tap while

@@ -252,18 +252,35 @@ void TableViewCell::resizeEvent(QResizeEvent*) { layoutSubviews(); }
 void TableViewCell::narrowContentToEdge() {
     // A label the screen placed by the full row's width stops at the content's
     // edge, left free for the accessory: the text is narrowed, never hidden
-    // under the arrow. The frame it was given comes back when the room does.
-    static const char* kGiven = "jl_givenWidth";
+    // under the arrow. A single line that would not fit then moves left into the
+    // room the edge took from it, as far as its text needs. The frame it was given
+    // comes back when the room does.
+    static const char* kGiven = "jl_givenFrame";
+    static const char* kMade = "jl_narrowedFrame";
     const int edge = contentView_->width();
     for (Label* l : contentView_->findChildren<Label*>(Qt::FindDirectChildrenOnly)) {
         if (l == textLabel_ || l == detailTextLabel_) continue;
-        const QVariant given = l->property(kGiven);
-        const int width = given.isValid() ? given.toInt() : l->width();
-        if (l->x() + width > edge && l->x() < edge) {
-            if (!given.isValid()) l->setProperty(kGiven, width);
-            l->resize(edge - l->x(), l->height());
+        // A label the screen placed anew since it was narrowed has that frame as given.
+        QVariant given = l->property(kGiven);
+        if (given.isValid() && l->geometry() != l->property(kMade).toRect()) given = QVariant();
+        const QRect frame = given.isValid() ? given.toRect() : l->geometry();
+        if (frame.right() + 1 > edge && frame.x() < edge) {
+            const int lost = frame.right() + 1 - edge;
+            int x = frame.x();
+            if (!l->wordWrap()) {
+                // A text exactly as wide as its label is still elided: one more.
+                const int needs = QFontMetrics(l->font()).horizontalAdvance(l->text()) + 1 +
+                                  l->width() - l->contentsRect().width();
+                x -= std::clamp(needs - (edge - frame.x()), 0, lost);
+            }
+            l->setGeometry(x, frame.y(), edge - x, frame.height());
+            l->setProperty(kGiven, frame);
+            l->setProperty(kMade, l->geometry());
         } else if (given.isValid()) {
-            l->resize(width, l->height());
+            l->setGeometry(frame);
+            l->setProperty(kGiven, QVariant());
+            l->setProperty(kMade, QVariant());
+        } else {
             l->setProperty(kGiven, QVariant());
         }
     }
