@@ -5,19 +5,20 @@
 #include <QTest>
 
 #include "airport/infoscreens.h"
-#include "airport/showwebpage.h"
 #include "airport/placedetails.h"
+#include "airport/showwebpage.h"
 #include "airportfixture.h"
+#include "core/flightpathobject.h"
 #include "details/infopopover.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/strings.h"
-#include "core/flightpathobject.h"
+#include "platform/mapview/annotation.h"
 #include "platform/services/mailoutbox.h"
 #include "platform/services/sharekit.h"
-#include "platform/mapview/annotation.h"
 #include "screenkit/screenstate.h"
 #include "search/settings.h"
 #include "support/desktopprograms.h"
+#include "support/dialcases.h"
 
 using namespace jl;
 
@@ -81,7 +82,8 @@ TEST_F(DesktopHandOffTest, RowsStartTheDesktopsProgramOrSayItHasNone) {
              show(s);
              clickCell(s->myTableView(), {1, 0});
          },
-         "xdg-open http://maps.example/?z=0.03&saddr=", "NoBrowser http://maps.example/?z=0.03&saddr="},
+         "xdg-open http://maps.example/?z=0.03&saddr=",
+         "NoBrowser http://maps.example/?z=0.03&saddr="},
         {"airline telephone",
          [&] {
              auto point = std::make_shared<AirlineContactPoint>();
@@ -195,7 +197,11 @@ TEST_F(DesktopHandOffTest, EscapeOnTheWebsitePromptOpensNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prompt);
-        jltest::FakeDesktopPrograms desktop(0);
+        std::vector<QUrl> handed;
+        setOpenURLHandler([&](const QUrl& u) {
+            handed.push_back(u);
+            return true;
+        });
         c.open();
         ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
         // The key reaches the box's button that has the keyboard.
@@ -204,7 +210,7 @@ TEST_F(DesktopHandOffTest, EscapeOnTheWebsitePromptOpensNothing) {
         QTest::keyClick(overlay->findChildren<QPushButton*>().last(), Qt::Key_Escape);
         EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty()) << "Escape answers the prompt";
         runMainLoopFor(0.3);
-        EXPECT_EQ(desktop.calls(), QStringList{});
+        EXPECT_EQ(jltest::encoded(handed), std::vector<QString>{});
         DeviceProfile::current().family = DeviceFamily::Phone;
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -111,8 +111,7 @@ protected:
 
 TEST_F(OutsideTextTest, MarkupFromOutsideIsShownAsItsCharacters) {
     const QString image = QStringLiteral("<img src='%1'>").arg(pictures.filePath("p.png"));
-    const QString texts[] = {image, QStringLiteral("<b>bold</b> and <i>more</i>"),
-                             nestedTables()};
+    const QString texts[] = {image, QStringLiteral("<b>bold</b> and <i>more</i>"), nestedTables()};
     struct Screen {
         const char* name;
         std::function<void(const QString&)> open;
@@ -124,8 +123,7 @@ TEST_F(OutsideTextTest, MarkupFromOutsideIsShownAsItsCharacters) {
              posts->setLatitude(37.619);
              posts->setLongitude(-122.375);
              show(posts);
-             runMainLoopUntil([&] { return !posts->isFetching() && !posts->List().isEmpty(); },
-                              20);
+             runMainLoopUntil([&] { return !posts->isFetching() && !posts->List().isEmpty(); }, 20);
          }},
         {"place",
          [this](const QString& text) {
@@ -167,7 +165,8 @@ TEST_F(OutsideTextTest, MarkupFromOutsideIsShownAsItsCharacters) {
             const QString head = text.left(20);
             const QList<ui::Label*> labels = labelsHolding(window.get(), head);
             ASSERT_FALSE(labels.isEmpty()) << "no label shows the text";
-            for (ui::Label* l : labels) EXPECT_TRUE(drawsItsCharacters(l)) << l->text().left(60).toStdString();
+            for (ui::Label* l : labels)
+                EXPECT_TRUE(drawsItsCharacters(l)) << l->text().left(60).toStdString();
             EXPECT_EQ(picturePixels(window->grab().toImage()), 0) << "the local picture was drawn";
             window.reset();
             waitForBackgroundWork(20);

@@ -30,7 +30,8 @@ inline QStringList cutTexts(QWidget* root) {
         QRect shown(l->mapTo(root, QPoint(0, 0)), l->size());
         for (QWidget* p = l->parentWidget(); p && p != root->parentWidget(); p = p->parentWidget())
             shown &= QRect(p->mapTo(root, QPoint(0, 0)), p->size());
-        if (shown.top() > letters.bottom() || shown.bottom() < letters.top()) continue;  // out of view
+        if (shown.top() > letters.bottom() || shown.bottom() < letters.top())
+            continue;  // out of view
         if (letters.left() < shown.left() || letters.right() > shown.right()) cut << text;
     }
     return cut;

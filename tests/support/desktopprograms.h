@@ -17,8 +17,8 @@ public:
         for (const char* name : {"xdg-open", "xdg-email"}) {
             QFile f(dir_.filePath(QLatin1String(name)));
             f.open(QIODevice::WriteOnly);
-            f.write("#!/bin/sh\necho \"$(basename \"$0\") $*\" >> \"" +
-                    QFile::encodeName(log()) + "\"\nexit " + QByteArray::number(status) + "\n");
+            f.write("#!/bin/sh\necho \"$(basename \"$0\") $*\" >> \"" + QFile::encodeName(log()) +
+                    "\"\nexit " + QByteArray::number(status) + "\n");
             f.close();
             f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                              QFileDevice::ExeOwner);

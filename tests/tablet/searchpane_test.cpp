@@ -5,7 +5,9 @@
 #include "core/notificationnames.h"
 #include "core/queryformat.h"
 #include "platform/foundation/notifications.h"
+#include "platform/ui/keyboardpanel.h"
 #include "platform/ui/pendingtransition.h"
+#include "platform/ui/textfield.h"
 #include "screenkit/searchsupport.h"
 #include "search/dateselectviewcontroller.h"
 
@@ -427,4 +429,52 @@ TEST_F(SearchPane, RowsShowTheTabletLook) {
     EXPECT_EQ(form()->heightForHeaderInSection(form()->flightTable(), 2), 32);
     EXPECT_EQ(form()->heightForHeaderInSection(form()->flightTable(), 3), 20);
     EXPECT_EQ(form()->flightTable()->cellForRowAtIndexPath({4, 0})->reuseIdentifier(), "AddToTrip");
+}
+
+// The keyboard of the flight-number field covers the Status button; Escape or a
+// tap outside the field and the keyboard gives the window back (the number stays),
+// in both orientations. A tap on the field or the keyboard keeps it.
+TEST_F(SearchPane, TheKeyboardGoesOnEscapeOrATapElsewhere) {
+    startStandin();
+    fixture(answerXml(flightXml("100", "S")));
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"Escape", [&] { QTest::keyClick(form()->flightNumber(), Qt::Key_Escape); }, false},
+        {"a tap on the trips pane",
+         [&] { QTest::mouseClick(shell->rview()->view(), Qt::LeftButton, {}, QPoint(300, 300)); },
+         false},
+        {"a tap on the form's header",
+         [&] { QTest::mouseClick(form()->view(), Qt::LeftButton, {}, QPoint(160, 10)); }, false},
+        {"a tap on the field", [&] { QTest::mouseClick(form()->flightNumber(), Qt::LeftButton); },
+         true},
+        {"a key of the keyboard",
+         [&] {
+             ui::KeyboardPanel* keys = window->keyboardPanel();
+             QTest::mouseClick(keys, Qt::LeftButton, {}, keys->keyRect("5").center());
+         },
+         true},
+    };
+    for (const bool portrait : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (portrait ? ", portrait" : ", landscape"));
+            openShell(portrait);
+            byFlight("");
+            const QStringList right = stack(shell->rightNavbar());
+            QTest::mouseClick(form()->flightNumber(), Qt::LeftButton);
+            QTest::keyClicks(form()->flightNumber(), "12");
+            settle();
+            ASSERT_TRUE(window->isKeyboardShown());
+            EXPECT_GE(window->keyboardPanel()->height(), 264);
+            c.act();
+            settle();
+            EXPECT_EQ(window->isKeyboardShown(), c.stays);
+            EXPECT_EQ(form()->flightNumber()->isFirstResponder(), c.stays);
+            EXPECT_EQ(stack(shell->rightNavbar()), right) << "the right pane stays";
+            EXPECT_TRUE(form()->flightNumber()->text().startsWith("12"));
+        }
+    }
 }

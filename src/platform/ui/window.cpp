@@ -11,6 +11,7 @@
 #include "keyboardpanel.h"
 #include "statusbar.h"
 #include "textfield.h"
+#include "textview.h"
 #include "view.h"
 
 namespace jl::ui {
@@ -58,6 +59,7 @@ private:
 
 Window::~Window() {
     if (keyboardField_) keyboardField_->removeEventFilter(this);
+    qApp->removeEventFilter(this);
 }
 
 void Window::afterFirstFrame(QObject* context, std::function<void()> fn) {
@@ -181,6 +183,8 @@ void Window::textEntryEditingChanged(QWidget* field, bool editing) {
         keyboard_->setTarget(field);
         keyboard_->show();
         keyboard_->raise();
+        // The tablet's keyboard goes when a tap lands outside the field and it.
+        if (isTablet()) qApp->installEventFilter(this);
     } else if (field == keyboardField_) {
         hideKeyboard();
     }
@@ -189,12 +193,32 @@ void Window::textEntryEditingChanged(QWidget* field, bool editing) {
 void Window::hideKeyboard() {
     if (keyboardField_) keyboardField_->removeEventFilter(this);
     keyboardField_ = nullptr;
+    qApp->removeEventFilter(this);
     if (!keyboard_) return;
     keyboard_->setTarget(nullptr);
     keyboard_->hide();
 }
 
+void Window::endEditing() {
+    if (auto* field = qobject_cast<TextField*>(keyboardField_))
+        field->resignFirstResponder();
+    else if (auto* text = qobject_cast<TextView*>(keyboardField_))
+        text->resignFirstResponder();
+    // Whatever the field did, the keyboard goes.
+    if (isKeyboardShown()) hideKeyboard();
+}
+
 bool Window::eventFilter(QObject* watched, QEvent* event) {
+    // A tap in this window outside the editing field and the keyboard ends the
+    // editing; the tap itself goes on to what it landed on.
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && isKeyboardShown()) {
+        auto* hit = static_cast<QWidget*>(watched);
+        const auto inside = [hit](const QWidget* w) {
+            return w && (w == hit || w->isAncestorOf(hit));
+        };
+        if (hit->window() == this && !inside(keyboardField_) && !inside(keyboard_)) endEditing();
+        return false;
+    }
     // A field that goes off screen (its screen was popped) takes the keyboard along.
     if (watched == keyboardField_ &&
         (event->type() == QEvent::Hide || event->type() == QEvent::ParentChange)) {
@@ -204,6 +228,11 @@ bool Window::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Window::keyPressEvent(QKeyEvent* e) {
+    // On the tablet Escape first gives back what the keyboard covers.
+    if (e->key() == Qt::Key_Escape && isTablet() && isKeyboardShown()) {
+        endEditing();
+        return;
+    }
     if (root_ && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         if (e->key() == Qt::Key_Escape && root_->handleEscapeKey()) return;
         if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && root_->handleReturnKey())

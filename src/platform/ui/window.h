@@ -17,9 +17,11 @@ class TextField;
 // screen fills the rest (the content area: 320x460 on the phone).
 //
 // Keys: Escape and Return that no field or control takes go to the root screen
-// (a navigation controller pops on Escape and confirms on Return). On the phone,
-// while a text field is being edited, the on-screen keyboard covers the bottom
-// 216 points, where the screens leave room for it.
+// (a navigation controller pops on Escape and confirms on Return). While a text
+// field is being edited, the on-screen keyboard covers the bottom of the screen:
+// 216 points on the phone, where the screens leave room for it; on the tablet a
+// third to a half of the window, which Escape or a tap outside the field and the
+// keyboard gives back (the editing ends).
 class Window : public QWidget {
     Q_OBJECT
 public:
@@ -91,6 +93,9 @@ private:
     void layoutScreen();
     void hideKeyboard();
     void followOnScreen();
+    bool isTablet() const { return screenSize_ != phoneSize(); }
+    // Ends the editing of the field the keyboard types into (and so the keyboard).
+    void endEditing();
 
     QPointer<ViewController> root_;
     QSize screenSize_;
