@@ -7,8 +7,14 @@
 //    pictures in the cache, scrolled 40 points a frame to the end and rendered
 //    each frame (baseline: the same table of plain rows). Goal: every frame under
 //    16 ms.
+//  - BM_OpenWithHostileTitle: the posts screen opened on a page whose first post's
+//    title is 200 nested HTML tables (about 6 KB), from the screen's making to its
+//    first frame with the posts (baseline: the same page with a plain first title,
+//    opened alternately). Goal: the plain title's, the screen with posts on screen
+//    within 100 ms; the hostile title within that same goal.
 #include <benchmark/benchmark.h>
 #include <expat.h>
+#include <httplib.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -212,6 +218,72 @@ void BM_ScrollWithPictures(benchmark::State& state) {
     jl::AppDelegateState::setShared(nullptr);
 }
 BENCHMARK(BM_ScrollWithPictures)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The feed's first page with the first post's title replaced.
+QByteArray pageWithFirstTitle(const QString& title) {
+    QString feed = QString::fromUtf8(page(1));
+    const qsizetype from =
+        feed.indexOf(QStringLiteral("<title>"), feed.indexOf(QStringLiteral("<entry>"))) + 7;
+    feed.replace(from, feed.indexOf(QStringLiteral("</title>"), from) - from,
+                 title.toHtmlEscaped());
+    return feed.toUtf8();
+}
+
+void BM_OpenWithHostileTitle(benchmark::State& state) {
+    QTemporaryDir dir;
+    jl::Paths::setCaches(dir.filePath(QStringLiteral("caches")));
+    jl::Paths::setDocuments(dir.filePath(QStringLiteral("documents")));
+    jl::AppDelegateState app;
+    jl::AppDelegateState::setShared(&app);
+    const QByteArray hostile =
+        pageWithFirstTitle(QStringLiteral("<table><tr><td>").repeated(200) + QStringLiteral("x") +
+                           QStringLiteral("</td></tr></table>").repeated(200));
+    const QByteArray plain = pageWithFirstTitle(QStringLiteral("Boarding now, see you soon"));
+    const QByteArray* serving = &plain;
+    jl::standin::Server server;
+    server.get("/search.atom", [&serving](const httplib::Request&, httplib::Response& res) {
+        res.set_content(serving->toStdString(), "application/atom+xml");
+    });
+    server.start(0);
+    jl::Deployment::shared().useStandinPort(server.port());
+    jl::Services services{app};
+
+    // Milliseconds from making the screen to its first frame with the posts.
+    auto open = [&](const QByteArray& body) {
+        serving = &body;
+        jl::Utilities::forgetMemory();
+        QElapsedTimer t;
+        t.start();
+        jl::ui::Window window{jl::ui::Window::phoneSize()};
+        auto* screen = new jl::TweetListViewController(services);
+        screen->setLatitude(kLat);
+        screen->setLongitude(kLon);
+        window.setRootViewController(new jl::ui::NavigationController(screen, &window));
+        window.show();
+        jl::runMainLoopUntil([&] { return !screen->isFetching() && !screen->List().isEmpty(); },
+                             20);
+        const QPixmap frame = window.grab();
+        benchmark::DoNotOptimize(frame.cacheKey());
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        jl::waitForBackgroundWork(20);
+        return ms;
+    };
+    std::vector<double> hostileMs, plainMs;
+    for (auto _ : state) {
+        hostileMs.push_back(open(hostile));
+        plainMs.push_back(open(plain));
+    }
+    server.stop();
+    jl::AppDelegateState::setShared(nullptr);
+    if (told("hostile")) return;
+    constexpr double kGoalMs = 100;
+    const double h = bench::median(hostileMs), p = bench::median(plainMs);
+    figures.timeBelow("posts screen opens, plain first title (median)", p, kGoalMs);
+    figures.timeBelow(
+        "posts screen opens, first title of 200 nested tables (median)", h, kGoalMs,
+        "within the plain title's goal; " + std::to_string(h / p) + "x the plain title's time");
+}
+BENCHMARK(BM_OpenWithHostileTitle)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

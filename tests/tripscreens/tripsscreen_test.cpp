@@ -97,6 +97,32 @@ TEST_F(Trips, RowLabelsKeepTheirFramesAndStopAtTheArrow) {
     }
 }
 
+// The list opens on the current flight: its row whole in view, below its trip's
+// header that stays at the top, with earlier trips and flights above it.
+TEST_F(Trips, TheListOpensOnTheCurrentRowBelowItsHeader) {
+    QList<std::shared_ptr<TripFlight>> spring, summer;
+    for (int d = 1; d <= 6; ++d)
+        spring << tripFlight(QString::number(d), QStringLiteral("2011-05-0%1 08:00:00").arg(d),
+                             QStringLiteral("2011-05-0%1 11:00:00").arg(d));
+    for (int d = 10; d <= 18; ++d)
+        summer << tripFlight(QString::number(d), QStringLiteral("2011-06-%1 08:00:00").arg(d),
+                             QStringLiteral("2011-06-%1 11:00:00").arg(d));
+    storeTrip("Spring", spring);
+    storeTrip("Summer", summer);
+    openTrips();
+    ASSERT_TRUE(trips->todaypath().has_value());
+    const ui::IndexPath today = *trips->todaypath();
+    EXPECT_EQ(today, (ui::IndexPath{1, 4}));
+    auto* table = trips->tripsTableView();
+    runMainLoopUntil([&] { return table->contentOffset().y() > 0; }, 3);
+    QCoreApplication::processEvents();
+    const QRect row = table->rectForRowAtIndexPath(today).translated(-table->contentOffset());
+    QWidget* header = table->headerViewForSection(today.section);
+    ASSERT_NE(header, nullptr);
+    EXPECT_GE(row.top(), header->geometry().bottom() + 1) << "the row is under the header";
+    EXPECT_LE(row.bottom(), table->viewport()->height() - 1);
+}
+
 TEST_F(Trips, MissingTextsLeaveTheirLabelsEmpty) {
     auto f = tripFlight("10", "2011-06-16 08:00:00", "2011-06-16 11:00:00");
     f->DCity.clear();

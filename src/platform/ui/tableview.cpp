@@ -253,8 +253,9 @@ void TableViewCell::narrowContentToEdge() {
     // A label the screen placed by the full row's width stops at the content's
     // edge, left free for the accessory: the text is narrowed, never hidden
     // under the arrow. A single line that would not fit then moves left into the
-    // room the edge took from it, as far as its text needs. The frame it was given
-    // comes back when the room does.
+    // room the edge took from it, as far as its text needs (one that shrinks its
+    // font to fit stays and shrinks). The frame it was given comes back when the
+    // room does.
     static const char* kGiven = "jl_givenFrame";
     static const char* kMade = "jl_narrowedFrame";
     const int edge = contentView_->width();
@@ -267,7 +268,7 @@ void TableViewCell::narrowContentToEdge() {
         if (frame.right() + 1 > edge && frame.x() < edge) {
             const int lost = frame.right() + 1 - edge;
             int x = frame.x();
-            if (!l->wordWrap()) {
+            if (!l->wordWrap() && !l->adjustsFontSizeToFitWidth()) {
                 // A text exactly as wide as its label is still elided: one more.
                 const int needs = QFontMetrics(l->font()).horizontalAdvance(l->text()) + 1 +
                                   l->width() - l->contentsRect().width();
@@ -1085,10 +1086,15 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& path, ScrollPosition pos
     if (!r.isValid()) return;
     const int h = viewport()->height();
     const int current = contentOffset().y();
+    // A plain table's section header stays at the top over the rows of its
+    // section: a row brought to the top goes below it, not under it.
+    int header = 0;
+    if (style_ == Style::Plain && path.section >= 0 && path.section < int(sections_.size()))
+        header = sections_[size_t(path.section)].headerH;
     int y = current;
     switch (position) {
         case ScrollPosition::Top:
-            y = r.top();
+            y = r.top() - header;
             break;
         case ScrollPosition::Middle:
             y = r.top() + r.height() / 2 - h / 2;
@@ -1097,8 +1103,8 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& path, ScrollPosition pos
             y = r.bottom() + 1 - h;
             break;
         case ScrollPosition::None:
-            if (r.top() < current)
-                y = r.top();
+            if (r.top() - header < current)
+                y = r.top() - header;
             else if (r.bottom() + 1 > current + h)
                 y = r.bottom() + 1 - h;
             break;

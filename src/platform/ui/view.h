@@ -67,6 +67,7 @@ public:
     void setShadow(const QColor& color, const QPoint& offset);
     void setNumberOfLines(int n);  // 0: as many as needed
     void setAdjustsFontSizeToFitWidth(bool on, double minimumSize = 8);
+    bool adjustsFontSizeToFitWidth() const { return shrink_; }
     void setText(const QString& text);
     // The text as drawn: a single line wider than the label (after any shrinking)
     // is cut at the tail with an ellipsis.
