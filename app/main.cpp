@@ -1,4 +1,5 @@
 // jetlore: the flight-status application.
+#include <time.h>
 #include <unistd.h>
 #include <QApplication>
 #include <QCommandLineParser>
@@ -57,15 +58,26 @@ QString peakMemoryLine() {
     return QStringLiteral("peak kB 0");
 }
 
-// For start-up measurements: prints "first paint" (and the peak memory) once the
-// first paint of the window is done, then ends the application.
+// The CPU time the process (all its threads) has spent so far, as "cpu us N".
+QString cpuTimeLine() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return QStringLiteral("cpu us ") +
+           QString::number(qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000);
+}
+
+// For start-up measurements: prints "first paint" (and the peak memory and the CPU
+// time) once the first paint of the window is done, then ends the application.
 class FirstPaintExit : public QObject {
 public:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() == QEvent::Paint && !seen_) {
             seen_ = true;
             QTimer::singleShot(0, [] {
-                QTextStream(stdout) << "first paint" << Qt::endl << peakMemoryLine() << Qt::endl;
+                const QString cpu = cpuTimeLine();
+                QTextStream(stdout) << "first paint" << Qt::endl
+                                    << peakMemoryLine() << Qt::endl
+                                    << cpu << Qt::endl;
                 QApplication::exit(0);
             });
         }

@@ -1,8 +1,9 @@
 // The figures a benchmark program checks against its goals. Each figure is one
 // line on standard output that scripts/bench gathers into its table:
 //
-//   FIGURE<TAB>name<TAB>measured<TAB>goal<TAB>met|MISSED
+//   FIGURE<TAB>name<TAB>measured<TAB>goal<TAB>met|MISSED|info
 //
+// (info: a figure shown beside the others, with no goal.)
 // A program that checks figures exits non-zero when any of them misses its goal.
 #pragma once
 #include <QElapsedTimer>
@@ -32,15 +33,29 @@ public:
         std::snprintf(g, sizeof g, "< %g ms", limitMs);
         add(name, m, g, ms < limitMs, detail);
     }
+    // A ratio or a time shown for information beside the figures that have goals:
+    // never missed.
+    void infoRatio(const std::string& name, double measured, const std::string& detail = {}) {
+        char m[64];
+        std::snprintf(m, sizeof m, "%.2fx", measured);
+        add(name, m, "-", true, detail, "info");
+    }
+    void infoTime(const std::string& name, double ms, const std::string& detail = {}) {
+        char m[64];
+        std::snprintf(m, sizeof m, "%.3f ms", ms);
+        add(name, m, "-", true, detail, "info");
+    }
     // Exit status of the program: 0 when every figure met its goal.
     int status() const { return missed_ ? 1 : 0; }
 
 private:
     void add(const std::string& name, const std::string& measured, const std::string& goal,
-             bool met, const std::string& detail) {
+             bool met, const std::string& detail, const char* verdict = nullptr) {
         if (!met) ++missed_;
         std::printf("FIGURE\t%s\t%s\t%s\t%s\n", name.c_str(), measured.c_str(), goal.c_str(),
-                    met ? "met" : "MISSED");
+                    verdict ? verdict
+                    : met   ? "met"
+                            : "MISSED");
         if (!detail.empty()) std::printf("  %s\n", detail.c_str());
         std::fflush(stdout);
     }

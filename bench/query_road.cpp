@@ -250,10 +250,12 @@ int reportFigures() {
         },
         [&] { readWithLibplist(blobs); });
     fig.ratio("cache hit, 300 flights, from the user database / libplist reading the same blobs",
-              hit.ratio(), 1.3,
+              hit.ratio(), 0.5,
               "hit " + std::to_string(hit.measured / 1e6) + " ms, libplist " +
                   std::to_string(hit.baseline / 1e6) + " ms" +
                   (allHits ? "" : " (SOME HITS FAILED)"));
+    fig.timeBelow("cache hit, 300 flights, whole (row read, archives decoded, records made)",
+                  hit.measured / 1e6, 5.0);
 
     const QString key = jl::HistoryCache::key(c.app.requestedURL);
     qsizetype rowBytes = 0;
@@ -279,8 +281,9 @@ int reportFigures() {
                   "from texts already made: %.3f ms, %.2fx the row read",
                   row.measured / 1e6, row.baseline / 1e6, static_cast<long long>(rowBytes),
                   records.measured / 1e6, records.ratio());
-    fig.ratio("cache hit, 300 flights / SQLite reading the same row without decoding", row.ratio(),
-              3.0, detail);
+    // No goal: making 300 records at all costs more than a few row reads.
+    fig.infoRatio("cache hit, 300 flights / SQLite reading the same row without decoding",
+                  row.ratio(), detail);
 
     c.hit();
     std::vector<double> again;

@@ -1,14 +1,17 @@
 // TripIt: reading a list answer of 50 trips and 200 air objects against a bare
 // expat reading the same bytes, importing that answer into the store, and the
-// trip list built again with those trips.
+// trip list built again with those trips; the same with 500 trips and 2,000 air
+// objects, for how the rebuild grows with the trips.
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <memory>
 
 #include "core/appstate.h"
+#include "core/localstore.h"
 #include "core/tripstore.h"
 #include "figures.h"
 #include "platform/foundation/paths.h"
@@ -20,39 +23,41 @@
 
 namespace {
 
-// 50 trips with four air objects each, of two segments and two travellers.
-QByteArray bigAnswer() {
-    static const QByteArray answer = [] {
-        jl::standin::TripItService service("k", "s");
-        std::vector<jl::standin::TripItService::Trip> trips;
-        std::vector<jl::standin::TripItService::AirObject> objects;
-        for (int t = 0; t < 50; ++t) {
-            const std::string day = "2027-" + std::string(t % 12 < 9 ? "0" : "") +
-                                    std::to_string(t % 12 + 1) + "-1" + std::to_string(t % 10);
-            trips.push_back({1000 + t, "Trip " + std::to_string(t), day, day, "Boston, MA", false});
-            for (int o = 0; o < 4; ++o) {
-                jl::standin::TripItService::AirObject a;
-                a.id = 5000 + t * 4 + o;
-                a.tripId = 1000 + t;
-                a.displayName = "JFK to BOS";
-                a.supplierConf = "CONF" + std::to_string(a.id);
-                a.bookingSite = "Travelsite";
-                a.bookingPhone = "(555) 123-4567";
-                a.notes = "Window seat";
-                a.images = {{"Harbour", "http://127.0.0.1/i.jpg"}};
-                for (int s = 0; s < 2; ++s)
-                    a.segments.push_back({std::to_string(a.id * 10 + s), day, "07:00:00", day,
-                                          "08:15:00", "-05:00", s ? "BOS" : "JFK",
-                                          s ? "Boston" : "New York", s ? "JFK" : "BOS",
-                                          s ? "New York" : "Boston", "Delta Air Lines", "DL",
-                                          std::to_string(1400 + o * 2 + s), ""});
-                a.travelers = {{"Anna", "M", "Lindqvist"}, {"Ben", "", "Okafor"}};
-                objects.push_back(a);
-            }
+// `count` trips with four air objects each, of two segments and two travellers.
+QByteArray answerOf(int count) {
+    jl::standin::TripItService service("k", "s");
+    std::vector<jl::standin::TripItService::Trip> trips;
+    std::vector<jl::standin::TripItService::AirObject> objects;
+    for (int t = 0; t < count; ++t) {
+        const std::string day = "2027-" + std::string(t % 12 < 9 ? "0" : "") +
+                                std::to_string(t % 12 + 1) + "-1" + std::to_string(t % 10);
+        trips.push_back({1000 + t, "Trip " + std::to_string(t), day, day, "Boston, MA", false});
+        for (int o = 0; o < 4; ++o) {
+            jl::standin::TripItService::AirObject a;
+            a.id = 5000 + t * 4 + o;
+            a.tripId = 1000 + t;
+            a.displayName = "JFK to BOS";
+            a.supplierConf = "CONF" + std::to_string(a.id);
+            a.bookingSite = "Travelsite";
+            a.bookingPhone = "(555) 123-4567";
+            a.notes = "Window seat";
+            a.images = {{"Harbour", "http://127.0.0.1/i.jpg"}};
+            for (int s = 0; s < 2; ++s)
+                a.segments.push_back({std::to_string(a.id * 10 + s), day, "07:00:00", day,
+                                      "08:15:00", "-05:00", s ? "BOS" : "JFK",
+                                      s ? "Boston" : "New York", s ? "JFK" : "BOS",
+                                      s ? "New York" : "Boston", "Delta Air Lines", "DL",
+                                      std::to_string(1400 + o * 2 + s), ""});
+            a.travelers = {{"Anna", "M", "Lindqvist"}, {"Ben", "", "Okafor"}};
+            objects.push_back(a);
         }
-        service.setTrips("", trips, objects);
-        return QByteArray::fromStdString(service.listAnswer("", false));
-    }();
+    }
+    service.setTrips("", trips, objects);
+    return QByteArray::fromStdString(service.listAnswer("", false));
+}
+
+QByteArray bigAnswer() {
+    static const QByteArray answer = answerOf(50);
     return answer;
 }
 
@@ -96,6 +101,7 @@ struct Store {
     jl::TripItStore tripit{state};
     Store() {
         state.staticdatabaseOverride = reference.handle();
+        jl::LocalStore::useMappedReads(db.handle());  // as the application's store does
         trips.setDatabase(db.handle());
         tripit.setDatabase(db.handle());
         trips.tripsTableMigration();
@@ -105,6 +111,12 @@ struct Store {
             "text,tripitdata blob,startdate double, lastupdated double,issyncing integer);"
             "CREATE TABLE tripitobjects(objid integer primary key, tripitobjid integer unique, "
             "tripitid integer,objectdata blob,issyncing integer, qzobj blob);");
+    }
+    // A change to the store, so that the next build reads every row again.
+    void renameFirstTrip() {
+        jl::sql::execScript(db.handle(),
+                            "update Tripit set tripname=tripname||'' where tripid=(select "
+                            "min(tripid) from Tripit)");
     }
     bool import(const QByteArray& answer) {
         jl::TripItImport run(tripit);
@@ -128,6 +140,22 @@ void BM_BareExpat(benchmark::State& state) {
 }
 BENCHMARK(BM_BareExpat)->Unit(benchmark::kMillisecond);
 
+// The trip list rebuilt over an import of that many trips (second argument 1:
+// after one trip's name changed, so that every row is read again).
+void BM_TripListRebuild(benchmark::State& state) {
+    Store store;
+    if (!store.import(answerOf(int(state.range(0))))) {
+        state.SkipWithError("import failed");
+        return;
+    }
+    store.trips.populateTripList();
+    for (auto _ : state) {
+        if (state.range(1)) store.renameFirstTrip();
+        store.trips.populateTripList();
+    }
+}
+BENCHMARK(BM_TripListRebuild)->Unit(benchmark::kMillisecond)->ArgsProduct({{50, 500}, {0, 1}});
+
 int reportFigures() {
     bench::Figures fig;
     const QByteArray answer = bigAnswer();
@@ -148,22 +176,51 @@ int reportFigures() {
                   std::to_string(bench::median(bares) / 1e6) + " ms (medians), " +
                   std::to_string(answer.size()) + " bytes");
 
-    std::vector<double> imports, firsts, lists;
+    std::vector<double> imports, firsts;
     bool ok = true;
+    std::unique_ptr<Store> small;
     for (int round = 0; round < 5; ++round) {
-        Store store;
-        imports.push_back(bench::nanos([&] { ok = store.import(answer) && ok; }));
+        small = std::make_unique<Store>();
+        imports.push_back(bench::nanos([&] { ok = small->import(answer) && ok; }));
         // The first build decodes every archive; a rebuild after an import that
         // changed nothing reuses them, as the trips screen's reload does.
-        firsts.push_back(bench::nanos([&] { store.trips.populateTripList(); }));
-        lists.push_back(bench::nanos([&] { store.trips.populateTripList(); }));
-        if (store.trips.TripList.size() != 50) ok = false;
+        firsts.push_back(bench::nanos([&] { small->trips.populateTripList(); }));
+        if (small->trips.TripList.size() != 50) ok = false;
     }
     fig.timeBelow("TripIt import of 50 trips and 200 air objects", bench::median(imports) / 1e6,
                   200, ok ? std::string() : "IMPORT OR LIST INCOMPLETE");
-    fig.timeBelow("trip list rebuilt with 50 TripIt trips", bench::median(lists) / 1e6, 16,
+
+    // Rebuilds of the list of 50 trips and of 500, alternated.
+    Store large;
+    ok = large.import(answerOf(500)) && ok;
+    const double largeFirst = bench::nanos([&] { large.trips.populateTripList(); });
+    if (large.trips.TripList.size() != 500) ok = false;
+    const bench::Pair lists = bench::interleaved(
+        21, [&] { large.trips.populateTripList(); }, [&] { small->trips.populateTripList(); });
+    fig.timeBelow("trip list rebuilt with 50 TripIt trips", lists.baseline / 1e6, 16,
                   "the first build after the import, decoding every archive: " +
                       std::to_string(bench::median(firsts) / 1e6) + " ms");
+    fig.timeBelow("trip list rebuilt with 500 TripIt trips and 2,000 air objects",
+                  lists.measured / 1e6, 16,
+                  "the first build after the import: " + std::to_string(largeFirst / 1e6) + " ms");
+    fig.ratio("trip list rebuild growth, 500 TripIt trips / 50", lists.ratio(), 11,
+              ok ? std::string() : "IMPORT OR LIST INCOMPLETE");
+    // The same after a change to the store, so that every row is read again (the
+    // archives of the rows that did not change are not decoded again).
+    const bench::Pair changed = bench::interleaved(
+        21,
+        [&] {
+            large.renameFirstTrip();
+            large.trips.populateTripList();
+        },
+        [&] {
+            small->renameFirstTrip();
+            small->trips.populateTripList();
+        });
+    fig.infoTime("trip list rebuilt after one of 500 TripIt trips changed (every row read)",
+                 changed.measured / 1e6,
+                 "50 trips: " + std::to_string(changed.baseline / 1e6) + " ms, growth " +
+                     std::to_string(changed.ratio()) + "x");
     return ok ? fig.status() : 1;
 }
 

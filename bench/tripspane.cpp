@@ -1,11 +1,13 @@
 // The tablet's trips pane (the right pane's root) with 200 trip flights in 20
 // trips on routes between 16 airports of two continents, and its map of every
-// flight:
+// flight; and the same with 1,000 trip flights in 100 trips, every other one with
+// its status answer kept:
 //
 //  - "reloaded": the trips service reads the trip list again from the user
 //    database and the pane rebuilds its toolbar, table and map (paths, airport
 //    circles, label bubbles) and paints itself once. This is what a trip sync's
-//    answer or a changed trip costs the user. Goal: median under 30 ms.
+//    answer or a changed trip costs the user. Goal: median under 30 ms at 200
+//    flights, under 50 ms at 1,000.
 //  - "rebuilt": the same rebuild and paint over the list already read.
 //  - the floor: a plain widget of the pane's size whose paint event draws the
 //    same pixels directly with QPainter from what was gathered once from the
@@ -20,9 +22,9 @@
 //    skip (the markers are drawn by the same code, the paths by the same fills).
 //
 // The three run in alternating rounds in one process; the medians are compared.
-// "rebuilt / floor" is the pane's own cost beyond drawing its pixels: the goal
-// of 2x lets building the rows, paths and markers cost at most what drawing them
-// does.
+// "rebuilt / floor" (200 flights) is the pane's own cost beyond drawing its
+// pixels: the goal of 2x lets building the rows, paths and markers cost at most
+// what drawing them does.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -56,6 +58,7 @@
 #include "services/services.h"
 #include "services/trips/tripsservice.h"
 #include "shell/mainviewcontroller.h"
+#include "tripdata.h"
 #include "trips/rightviewcontroller.h"
 #include "trips/tripsmapview.h"
 
@@ -63,17 +66,6 @@ namespace {
 
 bench::Figures figures;
 const QDate kDay(2011, 6, 15);
-
-struct Airport {
-    const char* code;
-    const char* city;
-};
-const Airport kAirports[] = {
-    {"JFK", "New York"},  {"LAX", "Los Angeles"}, {"ORD", "Chicago"},       {"ATL", "Atlanta"},
-    {"DFW", "Dallas"},    {"DEN", "Denver"},      {"SFO", "San Francisco"}, {"SEA", "Seattle"},
-    {"MIA", "Miami"},     {"BOS", "Boston"},      {"LHR", "London"},        {"CDG", "Paris"},
-    {"FRA", "Frankfurt"}, {"AMS", "Amsterdam"},   {"MAD", "Madrid"},        {"FCO", "Rome"}};
-constexpr int kAirportCount = int(sizeof kAirports / sizeof kAirports[0]);
 
 // The same pixels as the pane, drawn directly.
 class Floor : public QWidget {
@@ -144,7 +136,8 @@ struct Pane {
     jl::ui::animations::ScopedZeroDuration instant;
     Floor floor;
 
-    Pane() {
+    // `trips` trips of ten flights; every `answerEvery`-th flight keeps its answer.
+    Pane(int trips, int answerEvery) {
         jl::Paths::setDocuments(dir.filePath(QStringLiteral("documents")));
         jl::UserDefaults::setStandardPath(dir.filePath(QStringLiteral("defaults.ini")));
         jl::Clock::setNow(QDateTime(kDay, QTime(12, 0), Qt::UTC));
@@ -156,7 +149,7 @@ struct Pane {
         jl::AppDelegateState::setShared(&state);
         jl::screenState().IsNetWork = true;  // the pane has its map only when the network was there
         services.trips().store().tripsTableMigration();
-        fill();
+        bench::writeTrips(services.trips().store(), trips, 10, kDay.addDays(-7), answerEvery);
         shell = new jl::MainViewController(services, &window);
         window.setRootViewController(shell);
         window.show();
@@ -176,38 +169,6 @@ struct Pane {
     jl::RightViewController* pane() const { return shell->rview(); }
     jl::TripsMapView_4* map() const {
         return qobject_cast<jl::TripsMapView_4*>(pane()->tripsMap());
-    }
-
-    // 20 trips of 10 flights, one a day from a week ago on, on 40 routes.
-    void fill() {
-        for (int t = 0; t < 20; ++t) {
-            auto trip = std::make_shared<jl::TripObject>();
-            trip->tripName = QStringLiteral("Trip %1").arg(t + 1);
-            trip->Status = jl::kTripStatusAdded;
-            for (int i = 0; i < 10; ++i) {
-                const int n = t * 10 + i;
-                const Airport& from = kAirports[n % kAirportCount];
-                const Airport& to = kAirports[(n % kAirportCount + 1 + n % 3) % kAirportCount];
-                auto f = std::make_shared<jl::TripFlight>();
-                f->AirlineCode = QStringLiteral("AA");
-                f->AirlineName = QStringLiteral("American Airlines");
-                f->FlightNumber = QString::number(100 + n);
-                f->AirportCode = QLatin1String(from.code);
-                f->City = QLatin1String(from.city);
-                f->DAirportCode = QLatin1String(to.code);
-                f->DCity = QLatin1String(to.city);
-                const QDate day = kDay.addDays(n - 7);
-                f->DepartureDate = QDateTime(day, QTime(16, 0), Qt::UTC);
-                f->ArrivalDate = QDateTime(day, QTime(21, 10), Qt::UTC);
-                f->isDepartureTime = f->isArrivalTime = true;
-                f->Status = jl::kTripStatusAdded;
-                trip->tripFlights << f;
-            }
-            jl::TripStore::sortFlights(trip->tripFlights);
-            trip->startdate = trip->tripFlights.first()->DepartureDate;
-            services.trips().store().SaveTrip(trip);
-            for (const auto& f : trip->tripFlights) services.trips().store().saveMyFlight(*f, trip);
-        }
     }
 
     int rows() const {
@@ -302,18 +263,21 @@ struct Pane {
     }
 };
 
+// Arguments: trips of ten flights, every how many flights one keeps its answer.
 void BM_TripsPane(benchmark::State& st) {
-    Pane s;
+    const int flights = int(st.range(0)) * 10;
+    Pane s(int(st.range(0)), int(st.range(1)));
     jl::TripsMapView_4* m = s.map();
     if (!m) {
         st.SkipWithError("the pane has no map");
         return;
     }
-    if (s.rows() != 200 || m->overlay_map()->_points.size() != 200) {
-        st.SkipWithError("the pane does not show the 200 flights");
+    if (s.rows() != flights || m->overlay_map()->_points.size() != flights) {
+        st.SkipWithError("the pane does not show every flight");
         return;
     }
-    s.gatherFloor();
+    const bool small = flights == 200;
+    if (small) s.gatherFloor();
     std::vector<double> reloaded, rebuilt, floor;
     for (auto _ : st) {
         reloaded.push_back(bench::nanos([&] {
@@ -330,7 +294,7 @@ void BM_TripsPane(benchmark::State& st) {
         st.PauseTiming();
         Pane::settle();
         st.ResumeTiming();
-        floor.push_back(bench::nanos([&] { s.floor.repaint(); }));
+        if (small) floor.push_back(bench::nanos([&] { s.floor.repaint(); }));
     }
     const double a = bench::median(reloaded) / 1e6, b = bench::median(rebuilt) / 1e6,
                  c = bench::median(floor) / 1e6;
@@ -342,6 +306,15 @@ void BM_TripsPane(benchmark::State& st) {
     st.counters["steps"] = double(s.floor.steps.size());
     st.counters["markers"] = double(s.floor.markers.size());
     char detail[160];
+    if (!small) {
+        std::snprintf(detail, sizeof detail, "reloaded %.2f ms, rebuilt over the list read %.2f ms",
+                      a, b);
+        figures.timeBelow(
+            "tablet trips pane of 1,000 flights (half with answers): read, rebuilt, painted "
+            "(median)",
+            a, 50, detail);
+        return;
+    }
     std::snprintf(detail, sizeof detail,
                   "reloaded %.2f ms, rebuilt %.2f ms, the same pixels drawn directly %.2f ms", a, b,
                   c);
@@ -351,7 +324,11 @@ void BM_TripsPane(benchmark::State& st) {
         "tablet trips pane of 200 flights rebuilt and painted / the same pixels drawn directly",
         c > 0 ? b / c : 99, 2.0);
 }
-BENCHMARK(BM_TripsPane)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_TripsPane)
+    ->Unit(benchmark::kMillisecond)
+    ->Args({20, 0})
+    ->Args({100, 2})
+    ->Iterations(40);
 
 }  // namespace
 

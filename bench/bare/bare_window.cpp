@@ -1,13 +1,14 @@
 // The start-up baseline: a bare Qt program whose window holds one label, the size
-// of the phone window (or of the tablet's with --tablet). Prints "first paint" and
-// its peak memory once its window has been painted, then exits (see
-// bench/startup.cpp).
+// of the phone window (or of the tablet's with --tablet). Prints "first paint", its
+// peak memory and the CPU time it has spent once its window has been painted, then
+// exits (see bench/startup.cpp).
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -26,7 +27,10 @@ public:
         if (e->type() == QEvent::Paint && !seen_) {
             seen_ = true;
             QTimer::singleShot(0, [] {
-                std::printf("first paint\npeak kB %ld\n", peakKilobytes());
+                timespec cpu{};
+                clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+                std::printf("first paint\npeak kB %ld\ncpu us %lld\n", peakKilobytes(),
+                            (long long)cpu.tv_sec * 1000000 + cpu.tv_nsec / 1000);
                 std::fflush(stdout);
                 QApplication::exit(0);
             });

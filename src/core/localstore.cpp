@@ -67,6 +67,7 @@ void LocalStore::createEditableCopyOfDatabaseIfNeeded() {
 void LocalStore::initializeDatabase() {
     answerMemo_.clear();
     database_ = folder_.openUserDatabase();
+    useMappedReads(database_.handle());
     {
         std::lock_guard lock(referenceLock_);
         staticdatabase_.close();
@@ -79,6 +80,10 @@ void LocalStore::initializeDatabase() {
     if (database_ && sql::hasTable(database_.handle(), QStringLiteral("history")))
         sql::execScript(database_.handle(),
                         "CREATE INDEX IF NOT EXISTS history_lud ON history(LUD)");
+}
+
+void LocalStore::useMappedReads(sqlite3* db) {
+    if (db) sql::execScript(db, "PRAGMA mmap_size=268435456");
 }
 
 // Creates the template tables (and their indexes) that the user database lacks:

@@ -44,6 +44,11 @@ public:
     // use (staticdatabase()): its copy is then compared with the template and made
     // afresh when it is not the template's.
     void initializeDatabase();
+    // How the user database's connection reads: through a memory mapping of the
+    // file, so that a page comes from the system's cache without a read call and
+    // a copy into SQLite's own cache of 2 MB, which a store of hundreds of trips
+    // outgrows (writes still go through the journal as before).
+    static void useMappedReads(sqlite3* db);
 
     void migrationforAddingTrips();
     void migrationforAddingNotes();

@@ -4,6 +4,7 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/appstate.h"
 #include "core/codelookups.h"
@@ -114,13 +115,6 @@ QDateTime tripItDate(const std::shared_ptr<DateAndTime>& d) {
     return TripStore::dayFromText(d->date);
 }
 
-// Strict ordering for sorting: by date, the ones without a date last.
-bool earlierDate(const QDateTime& a, const QDateTime& b) {
-    if (!a.isValid()) return false;
-    if (!b.isValid()) return true;
-    return a < b;
-}
-
 int compareDates(const QDateTime& a, const QDateTime& b) {
     if (!a.isValid() || !b.isValid()) return 0;
     return a < b ? -1 : (b < a ? 1 : 0);
@@ -135,7 +129,7 @@ QByteArray archive(const ArchiveValue& v) { return KeyedArchiver::archivedData(v
 // The kept reads and the connection they were prepared on.
 struct TripStore::Reads {
     sqlite3* db = nullptr;
-    sql::Statement statements[4];
+    sql::Statement statements[6];
 };
 
 // One kept read in use: the statement, reset when the use ends (so that no read
@@ -157,12 +151,25 @@ TripStore::TripStore(AppDelegateState& state) : state_(state) {}
 
 TripStore::~TripStore() = default;
 
+void TripStore::setDatabase(sqlite3* db) {
+    dbOverride_ = db;
+    rows_.reset();
+}
+
 TripStore::ReadUse TripStore::read(Read which) {
+    // The TripIt reads leave the sorting of their archives to the list: sorting
+    // whole rows made SQLite copy every archive into a temporary tree (spilled
+    // to a file once it outgrew its cache), the larger part of a rebuild with
+    // hundreds of TripIt trips. Trips are read by start date without their
+    // archive; objects in row order, each joined to its trip by TripIt id, which
+    // gives every trip its objects in the order an ordering by TripIt id did.
     static const char* const kSql[] = {
         "select * from PLENKOTRIPS",
         "select * from PLENKOOBJECTS",
-        "select * from tripit order by startdate asc",
-        "select * from tripitobjects order by tripitid asc",
+        "select tripid,tripitid,tripname,lastupdated from tripit order by startdate asc",
+        "select objid,tripitobjid,tripitid,objectdata,issyncing,qzobj from tripitobjects",
+        "PRAGMA data_version",
+        "PRAGMA schema_version",
     };
     if (!reads_) reads_ = std::make_unique<Reads>();
     sqlite3* const current = db();
@@ -200,16 +207,34 @@ int TripStore::tripObjDateSort(const TripObject& a, const TripObject& b) {
     return compareDates(a.startdate, b.startdate);
 }
 
+namespace {
+// Sorts by a date of each element, the ones without a date last, keeping the order
+// of equal ones: each date read once, the elements moved once.
+template <class List, class DateOf>
+void sortByDate(List& list, DateOf dateOf) {
+    if (list.size() < 2) return;
+    std::vector<std::pair<qint64, qsizetype>> keys;
+    keys.reserve(size_t(list.size()));
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QDateTime& d = dateOf(*list[i]);
+        keys.emplace_back(d.isValid() ? d.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max(),
+                          i);
+    }
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    List sorted;
+    sorted.reserve(list.size());
+    for (const auto& k : keys) sorted.append(std::move(list[k.second]));
+    list = std::move(sorted);
+}
+}  // namespace
+
 void TripStore::sortFlights(TripFlightList& flights) {
-    std::stable_sort(flights.begin(), flights.end(), [](const auto& a, const auto& b) {
-        return earlierDate(a->DepartureDate, b->DepartureDate);
-    });
+    sortByDate(flights, [](const TripFlight& f) -> const QDateTime& { return f.DepartureDate; });
 }
 
 void TripStore::sortTrips(TripObjectList& trips) {
-    std::stable_sort(trips.begin(), trips.end(), [](const auto& a, const auto& b) {
-        return earlierDate(a->startdate, b->startdate);
-    });
+    sortByDate(trips, [](const TripObject& t) -> const QDateTime& { return t.startdate; });
 }
 
 bool TripStore::isTimeStampFor(int d, int a) {
@@ -364,15 +389,77 @@ auto cached(const QByteArray& bytes, const Map& previous, Map& next, Decode deco
     auto it = next.constFind(bytes);
     if (it != next.constEnd()) return *it;
     it = previous.constFind(bytes);
-    Value v = it != previous.constEnd() ? *it : decode(bytes);
+    if (it != previous.constEnd()) {
+        next.insert(it.key(), *it);  // the previous key, shared rather than copied
+        return *it;
+    }
+    Value v = decode(bytes);
     next.insert(QByteArray(bytes.constData(), bytes.size()), v);  // a key of its own
     return v;
 }
 }  // namespace
 
-ArchiveValue TripStore::decodePlain(const sql::Statement& s, int column, Decoded& next) {
-    return cached(rawBlob(s, column), decoded_.plain, next.plain,
-                  [](const QByteArray& b) { return unarchiveDictionary(b, plainClasses()); });
+std::shared_ptr<const TripStore::PlainBooking> TripStore::plainBooking(const ArchiveValue& object) {
+    auto b = std::make_shared<PlainBooking>();
+    b->object = object;
+    const ArchiveValue flights = object.value(QStringLiteral("flights"));
+    if (flights.type() != ArchiveValue::Type::Array) return b;
+    const ArchiveValue passengers = object.value(QStringLiteral("passengers"));
+    const ArchiveValue reservations = object.value(QStringLiteral("reservation_info"));
+    qint64 index = 0;
+    for (const ArchiveValue& element : flights.items()) {
+        const qint64 i = index++;
+        if (element.type() != ArchiveValue::Type::Dictionary) continue;
+        auto f = flightFromDictionary(element);
+        f->segmentIndex = i;
+        f->updateTrackingId();
+        if (passengers.type() == ArchiveValue::Type::Array) f->passengers = passengers.items();
+        if (reservations.type() == ArchiveValue::Type::Dictionary) f->reservations = reservations;
+        b->flights.push_back(std::move(f));
+    }
+    return b;
+}
+
+std::shared_ptr<const TripStore::TripItBooking> TripStore::tripItBooking(
+    std::shared_ptr<AirObject> air) {
+    auto b = std::make_shared<TripItBooking>();
+    b->air = std::move(air);
+    if (!b->air || !b->air->Segment) return b;
+    qint64 index = 0;
+    for (const auto& seg : *b->air->Segment) {
+        const qint64 i = index++;
+        if (!seg) continue;
+        auto f = std::make_shared<TripFlight>();
+        f->airObj = b->air;
+        f->FlightNumber = seg->marketing_flight_number.isNull() ? seg->operating_flight_number
+                                                                : seg->marketing_flight_number;
+        f->City = seg->start_city_name;
+        f->DCity = seg->end_city_name;
+        f->AirportCode = seg->start_airport_code;
+        f->DAirportCode = seg->end_airport_code;
+        f->DepartureDate = tripItDate(seg->StartDateTime);
+        f->ArrivalDate = tripItDate(seg->EndDateTime);
+        f->AirlineCode = seg->marketing_airline_code.isNull() ? seg->operating_airline_code
+                                                              : seg->marketing_airline_code;
+        f->AirlineName =
+            seg->marketing_airline.isNull() ? seg->operating_airline : seg->marketing_airline;
+        f->segmentIndex = i;
+        f->updateTrackingId();
+        const int d = seg->StartDateTime ? service::intValue(seg->StartDateTime->utc_offset) : 0;
+        const int a = seg->EndDateTime ? service::intValue(seg->EndDateTime->utc_offset) : 0;
+        f->isTimeStamp = isTimeStampFor(d, a);
+        b->flights.push_back(std::move(f));
+    }
+    return b;
+}
+
+std::shared_ptr<const TripStore::PlainBooking> TripStore::decodePlain(const sql::Statement& s,
+                                                                      int column, Decoded& next) {
+    const QByteArray bytes = rawBlob(s, column);
+    if (bytes.isEmpty()) return plainBooking({});
+    return cached(bytes, decoded_.plain, next.plain, [](const QByteArray& b) {
+        return plainBooking(unarchiveDictionary(b, plainClasses()));
+    });
 }
 
 ArchiveValue TripStore::decodeAnswers(const sql::Statement& s, int column, Decoded& next) {
@@ -382,10 +469,12 @@ ArchiveValue TripStore::decodeAnswers(const sql::Statement& s, int column, Decod
     });
 }
 
-std::shared_ptr<AirObject> TripStore::decodeBooking(const sql::Statement& s, int column,
-                                                    Decoded& next) {
+std::shared_ptr<const TripStore::TripItBooking> TripStore::decodeBooking(const sql::Statement& s,
+                                                                         int column,
+                                                                         Decoded& next) {
     return cached(rawBlob(s, column), decoded_.bookings, next.bookings, [](const QByteArray& b) {
-        return KeyedUnarchiver::unarchiveObject<AirObject>(b, AirObject::archiveClasses());
+        return tripItBooking(
+            KeyedUnarchiver::unarchiveObject<AirObject>(b, AirObject::archiveClasses()));
     });
 }
 
@@ -414,40 +503,119 @@ bool TripStore::readLocalTrips(TripObjectList& out) {
     return true;
 }
 
-void TripStore::populateTripList() {
-    sql::BusyGuard guard(busy());
-    // One read of the store: the trips and their flights as of one moment, and
-    // the file locked and checked once rather than for every statement.
-    sql::Transaction snapshot(db());
-    TripObjectList& list = tripList();
-    QHash<QString, int> offsets;
+// ---- building the list: what a build read (or the last build read, while the store
+// has not changed since), then the list made of new copies of it
+
+// A PLENKOOBJECTS row as a build reads it: its columns and its archives decoded.
+struct TripStore::BookingRow {
+    qint64 rowId = 0, localTripId = 0;
+    QString plenkoTripId, plenkoObjectId, isUpdate;
+    double lastUpdated = 0;
+    int status = 0;
+    std::shared_ptr<const PlainBooking> booking;
+    ArchiveValue answers;  // tracking id -> FlightObject
+};
+
+// A tripitobjects row.
+struct TripStore::TripItRow {
+    qint64 objid = 0, tripitid = 0;
+    std::shared_ptr<const TripItBooking> booking;
+    ArchiveValue answers;  // FlightObjects
+};
+
+struct TripStore::Rows {
+    Stamp stamp;
+    bool tripsRead = false;  // false: PLENKOTRIPS did not prepare (the list stays)
+    TripObjectList trips;    // the local trips without deleted ones, without flights
+    std::vector<std::pair<qsizetype, BookingRow>> bookings;  // by index in trips
+    TripObjectList tripItTrips;                              // by start date
+    std::vector<TripItRow> tripItObjects;
+};
+
+TripStore::BookingRow TripStore::bookingRow(const sql::Statement& s, Decoded* next) {
+    BookingRow r;
+    r.rowId = s.integer(0);
+    r.localTripId = s.integer(1);
+    r.plenkoTripId = s.text(2);
+    r.plenkoObjectId = s.text(3);
+    r.lastUpdated = s.real(4);
+    r.status = int(s.integer(5));
+    r.isUpdate = s.text(8);
+    r.booking = next ? decodePlain(s, 6, *next)
+                     : plainBooking(unarchiveDictionary(s.blob(6), plainClasses()));
+    r.answers = next ? decodeAnswers(s, 7, *next) : unarchiveDictionary(s.blob(7), answerClasses());
+    return r;
+}
+
+TripFlightList TripStore::flightsOf(const BookingRow& r, QHash<QString, int>& offsets) const {
+    TripFlightList out;
+    out.reserve(qsizetype(r.booking->flights.size()));
+    for (const auto& form : r.booking->flights) {
+        auto f = std::make_shared<TripFlight>(*form);
+        f->rowId = r.rowId;
+        f->localtripid = r.localTripId;
+        f->PlenkoTripId = r.plenkoTripId;
+        f->flightPlenkoid = r.plenkoObjectId;
+        f->LastupdatedTime = r.lastUpdated;
+        f->Status = r.status;
+        f->isFirstTimeUpdated = r.isUpdate;
+        attachAnswer(*f, r.answers, offsets);
+        out.append(std::move(f));
+    }
+    return out;
+}
+
+TripStore::Stamp TripStore::stamp() {
+    Stamp st;
+    st.db = db();
+    if (!st.db) return st;
+    st.changes = sqlite3_total_changes64(st.db);
+    for (const Read which : {Read::DataVersion, Read::SchemaVersion}) {
+        const ReadUse use = read(which);
+        if (!use->next()) return {};
+        (which == Read::DataVersion ? st.dataVersion : st.schemaVersion) = use->integer(0);
+    }
+    return st;
+}
+
+std::unique_ptr<TripStore::Rows> TripStore::readRows(const Stamp& stamp) {
+    auto rows = std::make_unique<Rows>();
+    rows->stamp = stamp;
     Decoded next;
+    rows->tripsRead = readLocalTrips(rows->trips);
+    if (!rows->tripsRead) {
+        decoded_ = std::move(next);
+        return rows;
+    }
+    const TripObjectList& trips = rows->trips;
 
-    TripObjectList trips;
-    if (readLocalTrips(trips)) {
-        list = trips;
-
-        // Bookings, joined to their trip by service id or by local id.
+    // Bookings, joined to their trip by service id or by local id: the first trip
+    // in list order that matches either, found through the first trip of each id
+    // rather than by a walk of the list per row. A deleted booking gives no flight.
+    QHash<QString, qsizetype> byServiceId;
+    QHash<qint64, qsizetype> byLocalId;
+    byServiceId.reserve(trips.size());
+    byLocalId.reserve(trips.size());
+    for (qsizetype i = trips.size() - 1; i >= 0; --i) {  // the first of equal ids wins
+        if (!trips[i]->plenkoid.isEmpty()) byServiceId[trips[i]->plenkoid] = i;
+        byLocalId[trips[i]->tripid] = i;
+    }
+    {
         const ReadUse bookings = read(Read::Bookings);
         sql::Statement& s = *bookings;
         while (s.next()) {
             const qint64 localTripId = s.integer(1);
             const QString plenkoTripId = s.text(2);
-            std::shared_ptr<TripObject> trip;
-            for (const auto& t : list) {
-                if (service::sameId(t->plenkoid, plenkoTripId) ||
-                    (localTripId > 0 && t->tripid == localTripId)) {
-                    trip = t;
-                    break;
-                }
-            }
-            if (!trip) continue;
-
-            for (auto& f : bookingFlights(s, offsets, &next))
-                if (f->Status != kTripStatusDeleted) trip->tripFlights.append(std::move(f));
+            qsizetype at = trips.size();
+            if (!plenkoTripId.isEmpty()) at = byServiceId.value(plenkoTripId, at);
+            if (localTripId > 0) at = std::min(at, byLocalId.value(localTripId, trips.size()));
+            if (at == trips.size() || int(s.integer(5)) == kTripStatusDeleted) continue;
+            rows->bookings.emplace_back(at, bookingRow(s, &next));
         }
+    }
 
-        // TripIt trips.
+    // TripIt trips.
+    {
         const ReadUse tripitTrips = read(Read::TripItTrips);
         sql::Statement& tt = *tripitTrips;
         while (tt.next()) {
@@ -456,56 +624,72 @@ void TripStore::populateTripList() {
             t->tripitid = tt.integer(1);
             t->isTripit = true;
             t->tripName = tt.text(2);
-            const double updated = tt.real(5);
+            const double updated = tt.real(3);
             if (updated > 0)
-                t->lastupdated = QDateTime::fromMSecsSinceEpoch(qint64(updated * 1000.0));
-            list.append(std::move(t));
+                t->lastupdated = QDateTime::fromMSecsSinceEpoch(qint64(updated * 1000.0), Qt::UTC);
+            rows->tripItTrips.append(std::move(t));
         }
+    }
 
+    // TripIt objects, each with the first TripIt trip of its TripIt id.
+    {
+        QSet<qint64> tripItIds;
+        for (const auto& t : rows->tripItTrips) tripItIds.insert(t->tripitid);
         const ReadUse tripitObjects = read(Read::TripItObjects);
         sql::Statement& to = *tripitObjects;
         while (to.next()) {
-            const qint64 tripitid = to.integer(2);
-            std::shared_ptr<TripObject> trip;
-            for (const auto& t : list) {
-                if (t->isTripit && t->tripitid == tripitid) {
-                    trip = t;
-                    break;
-                }
-            }
-            if (!trip) continue;
-            auto air = decodeBooking(to, 3, next);
-            const ArchiveValue answerList = decodeAnswers(to, 5, next);
+            TripItRow r;
+            r.tripitid = to.integer(2);
+            if (!tripItIds.contains(r.tripitid)) continue;
+            r.objid = to.integer(0);
+            r.booking = decodeBooking(to, 3, next);
+            r.answers = decodeAnswers(to, 5, next);
+            if (r.booking) rows->tripItObjects.push_back(std::move(r));
+        }
+    }
+    decoded_ = std::move(next);
+    return rows;
+}
+
+void TripStore::populateTripList() {
+    sql::BusyGuard guard(busy());
+    // One read of the store: the trips and their flights as of one moment, and
+    // the file locked and checked once rather than for every statement.
+    sql::Transaction snapshot(db());
+    TripObjectList& list = tripList();
+
+    // The rows of the last build while the store has not changed since (no
+    // change by this connection, none by another, the same tables).
+    const Stamp now = stamp();
+    if (!rows_ || !now.db || !(rows_->stamp == now)) rows_ = readRows(now);
+    const Rows& rows = *rows_;
+
+    if (rows.tripsRead) {
+        TripObjectList made;
+        made.reserve(rows.trips.size() + rows.tripItTrips.size());
+        for (const auto& t : rows.trips) made.append(std::make_shared<TripObject>(*t));
+        QHash<QString, int> offsets;
+        for (const auto& [at, row] : rows.bookings)
+            made[at]->tripFlights.append(flightsOf(row, offsets));
+
+        QHash<qint64, std::shared_ptr<TripObject>> byTripItId;  // the first of each id
+        for (const auto& form : rows.tripItTrips) {
+            auto t = std::make_shared<TripObject>(*form);
+            auto& first = byTripItId[t->tripitid];
+            if (!first) first = t;
+            made.append(std::move(t));
+        }
+        for (const TripItRow& row : rows.tripItObjects) {
+            const std::shared_ptr<TripObject>& trip = byTripItId[row.tripitid];
             const std::vector<ArchiveValue> noAnswers;
             const std::vector<ArchiveValue>& answers =
-                answerList.type() == ArchiveValue::Type::Array ? answerList.items() : noAnswers;
-            if (!air || !air->Segment) continue;
-            const qint64 objid = to.integer(0);
-            qint64 index = 0;
-            for (const auto& seg : *air->Segment) {
-                const qint64 i = index++;
-                if (!seg) continue;
-                auto f = std::make_shared<TripFlight>();
-                f->airObj = air;
-                f->objectRowId = objid;
-                f->FlightNumber = seg->marketing_flight_number.isNull()
-                                      ? seg->operating_flight_number
-                                      : seg->marketing_flight_number;
-                f->City = seg->start_city_name;
-                f->DCity = seg->end_city_name;
-                f->AirportCode = seg->start_airport_code;
-                f->DAirportCode = seg->end_airport_code;
-                f->DepartureDate = tripItDate(seg->StartDateTime);
-                f->ArrivalDate = tripItDate(seg->EndDateTime);
-                f->AirlineCode = seg->marketing_airline_code.isNull() ? seg->operating_airline_code
-                                                                      : seg->marketing_airline_code;
-                f->AirlineName = seg->marketing_airline.isNull() ? seg->operating_airline
-                                                                 : seg->marketing_airline;
+                row.answers.type() == ArchiveValue::Type::Array ? row.answers.items() : noAnswers;
+            for (const auto& form : row.booking->flights) {
+                auto f = std::make_shared<TripFlight>(*form);
+                f->objectRowId = row.objid;
                 if (f->DepartureDate.isValid() &&
                     (!trip->startdate.isValid() || f->DepartureDate < trip->startdate))
                     trip->startdate = f->DepartureDate;
-                f->segmentIndex = i;
-                f->updateTrackingId();
                 for (const ArchiveValue& v : answers) {
                     auto answer = v.toObject<FlightObject>();
                     if (answer && service::sameId(answer->trackingId(), f->trackingId)) {
@@ -513,14 +697,10 @@ void TripStore::populateTripList() {
                         break;
                     }
                 }
-                const int d =
-                    seg->StartDateTime ? service::intValue(seg->StartDateTime->utc_offset) : 0;
-                const int a =
-                    seg->EndDateTime ? service::intValue(seg->EndDateTime->utc_offset) : 0;
-                f->isTimeStamp = isTimeStampFor(d, a);
                 trip->tripFlights.append(std::move(f));
             }
         }
+        list = std::move(made);
     }
 
     // Flights in departure order; trips without flights go; trips by start date.
@@ -535,50 +715,13 @@ void TripStore::populateTripList() {
         ++i;
     }
     sortTrips(list);
-    decoded_ = std::move(next);
     snapshot.commit();
 }
 
 // The flights of one PLENKOOBJECTS row (the statement is on that row), with their
 // ids, status, offsets, last answers, passengers and reservations.
-TripFlightList TripStore::bookingFlights(sql::Statement& s, QHash<QString, int>& offsets,
-                                         Decoded* next) {
-    TripFlightList out;
-    const ArchiveValue object =
-        next ? decodePlain(s, 6, *next) : unarchiveDictionary(s.blob(6), plainClasses());
-    const ArchiveValue answers =
-        next ? decodeAnswers(s, 7, *next) : unarchiveDictionary(s.blob(7), answerClasses());
-    const ArchiveValue flights = object.value(QStringLiteral("flights"));
-    const ArchiveValue passengers = object.value(QStringLiteral("passengers"));
-    const ArchiveValue reservations = object.value(QStringLiteral("reservation_info"));
-    if (flights.type() != ArchiveValue::Type::Array) return out;
-    const qint64 rowId = s.integer(0);
-    const qint64 localTripId = s.integer(1);
-    const QString plenkoTripId = s.text(2);
-    const QString plenkoObjectId = s.text(3);
-    const double lastUpdated = s.real(4);
-    const int status = int(s.integer(5));
-    const QString isUpdate = s.text(8);
-    qint64 index = 0;
-    for (const ArchiveValue& element : flights.items()) {
-        const qint64 i = index++;
-        if (element.type() != ArchiveValue::Type::Dictionary) continue;
-        auto f = flightFromDictionary(element);
-        f->rowId = rowId;
-        f->localtripid = localTripId;
-        f->PlenkoTripId = plenkoTripId;
-        f->flightPlenkoid = plenkoObjectId;
-        f->LastupdatedTime = lastUpdated;
-        f->Status = status;
-        f->isFirstTimeUpdated = isUpdate;
-        f->segmentIndex = i;
-        f->updateTrackingId();
-        attachAnswer(*f, answers, offsets);
-        if (passengers.type() == ArchiveValue::Type::Array) f->passengers = passengers.items();
-        if (reservations.type() == ArchiveValue::Type::Dictionary) f->reservations = reservations;
-        out.append(std::move(f));
-    }
-    return out;
+TripFlightList TripStore::bookingFlights(sql::Statement& s, QHash<QString, int>& offsets) {
+    return flightsOf(bookingRow(s, nullptr), offsets);
 }
 
 void TripStore::readUnsynchronised(TripObjectList& trips, TripFlightList& segments) {

@@ -63,7 +63,7 @@ public:
 
     // Another user database than the state's (tools that open a data folder
     // themselves); the reference database comes from the state as always.
-    void setDatabase(sqlite3* db) { dbOverride_ = db; }
+    void setDatabase(sqlite3* db);
     // The user database the store works on.
     sqlite3* userDatabase() const { return db(); }
     // The tablet's variant of the writers (empty texts left out of Tripdata and
@@ -79,6 +79,8 @@ public:
     // flights left out, trips sorted by start date. The trip and flight objects
     // are new at every build; the status answers and TripIt bookings of rows
     // that did not change since the last build are the previous list's objects.
+    // While the store has not changed since the last build, a build reads
+    // nothing and makes its objects from what that build read.
     void populateTripList();
     // The local trips that still hold a flight, in row order, for the pickers.
     // Trips left without flights are deleted from the store.
@@ -199,7 +201,7 @@ private:
     // The reads of the trip list, prepared on the user database on first use and
     // kept: read() answers one reset and ready to step (again prepared when the
     // database changed). Each is reset again when its ReadUse ends.
-    enum class Read { Trips, Bookings, TripItTrips, TripItObjects };
+    enum class Read { Trips, Bookings, TripItTrips, TripItObjects, DataVersion, SchemaVersion };
     class ReadUse;
     struct Reads;
     ReadUse read(Read which);
@@ -216,24 +218,57 @@ private:
                       QHash<QString, int>& offsets) const;
     void deleteWhere(const char* sql, qint64 id);
 
+    // A booking archive decoded, with the flights made from it alone (what the
+    // row's other columns and the answers add is not in them). A build hands out
+    // copies of these flights, never the flights themselves.
+    using FlightForms = std::vector<std::shared_ptr<const TripFlight>>;
+    struct PlainBooking {  // PLENKOOBJECTS.Objectdata
+        ArchiveValue object;
+        FlightForms flights;
+    };
+    struct TripItBooking {  // tripitobjects.objectdata
+        std::shared_ptr<AirObject> air;
+        FlightForms flights;
+    };
+    static std::shared_ptr<const PlainBooking> plainBooking(const ArchiveValue& object);
+    static std::shared_ptr<const TripItBooking> tripItBooking(std::shared_ptr<AirObject> air);
+
     // Archives decoded by the last trip list build, by their stored bytes: a row
     // that did not change since is not decoded again, and its records (status
     // answers, TripIt bookings) are the same objects as in the previous list.
     struct Decoded {
-        QHash<QByteArray, ArchiveValue> plain;    // Objectdata
+        QHash<QByteArray, std::shared_ptr<const PlainBooking>> plain;
         QHash<QByteArray, ArchiveValue> answers;  // Objectdetail, tripitobjects.qzobj
-        QHash<QByteArray, std::shared_ptr<AirObject>> bookings;  // tripitobjects.objectdata
+        QHash<QByteArray, std::shared_ptr<const TripItBooking>> bookings;
     };
-    ArchiveValue decodePlain(const sql::Statement& s, int column, Decoded& next);
-    // The flights of the booking row the statement is on; archives through the
-    // decode cache when `next` is given.
-    TripFlightList bookingFlights(sql::Statement& row, QHash<QString, int>& offsets,
-                                  Decoded* next = nullptr);
+    std::shared_ptr<const PlainBooking> decodePlain(const sql::Statement& s, int column,
+                                                    Decoded& next);
+    // The flights of the booking row the statement is on.
+    TripFlightList bookingFlights(sql::Statement& row, QHash<QString, int>& offsets);
     ArchiveValue decodeAnswers(const sql::Statement& s, int column, Decoded& next);
-    std::shared_ptr<AirObject> decodeBooking(const sql::Statement& s, int column, Decoded& next);
+    std::shared_ptr<const TripItBooking> decodeBooking(const sql::Statement& s, int column,
+                                                       Decoded& next);
+
+    // What the store is now: a build whose stamp equals the last build's would read
+    // what that one read (no row changed by this connection, none by another
+    // connection, no table made or changed).
+    struct Stamp {
+        sqlite3* db = nullptr;
+        qint64 changes = -1, dataVersion = -1, schemaVersion = -1;
+        bool operator==(const Stamp&) const = default;
+    };
+    Stamp stamp();
+    struct BookingRow;
+    struct TripItRow;
+    struct Rows;
+    // Reads every row the list is made of (the archives through the decode cache).
+    std::unique_ptr<Rows> readRows(const Stamp& stamp);
+    BookingRow bookingRow(const sql::Statement& s, Decoded* next);
+    TripFlightList flightsOf(const BookingRow& row, QHash<QString, int>& offsets) const;
 
     AppDelegateState& state_;
     Decoded decoded_;
+    std::unique_ptr<Rows> rows_;  // what the last build read
     sqlite3* dbOverride_ = nullptr;
     std::unique_ptr<Reads> reads_;
     std::optional<bool> tabletOverride_;

@@ -219,6 +219,40 @@ TEST_F(TripList, ObjectRowsJoinByServiceOrLocalIdAndNullNeverJoins) {
     EXPECT_EQ(listed("local")->tripFlights[0]->FlightNumber, "11");
 }
 
+// A row that matches several trips joins the first of them in list order, whichever
+// of its two ids matched it.
+TEST_F(TripList, ObjectRowsJoinTheFirstTripEitherIdMatches) {
+    auto first = newTrip("first");
+    first->plenkoid = QStringLiteral("T-1");
+    trips->SaveTrip(first);
+    auto second = newTrip("second");
+    second->plenkoid = QStringLiteral("T-2");
+    trips->SaveTrip(second);
+    auto twin = newTrip("twin");  // the same service id as the first
+    twin->plenkoid = QStringLiteral("T-1");
+    trips->SaveTrip(twin);
+
+    // Local id of the first, service id of the second.
+    insertObject(first->tripid, "T-2", objectOf({basicFlight("10", "2011-05-01")}));
+    // Service id of the first (and of the twin), local id of the second.
+    insertObject(second->tripid, "T-1", objectOf({basicFlight("11", "2011-05-02")}));
+    // Local id of the second, a service id no trip has.
+    insertObject(second->tripid, "T-3", objectOf({basicFlight("12", "2011-05-03")}));
+    // Local id of the twin, service id of the second: the second comes first.
+    insertObject(twin->tripid, "T-2", objectOf({basicFlight("13", "2011-05-04")}));
+
+    trips->populateTripList();
+    ASSERT_TRUE(listed("first"));
+    ASSERT_TRUE(listed("second"));
+    EXPECT_FALSE(listed("twin"));
+    QStringList numbers[2];
+    for (int i = 0; i < 2; ++i)
+        for (const auto& f : listed(i ? "second" : "first")->tripFlights)
+            numbers[i] << f->FlightNumber;
+    EXPECT_EQ(numbers[0], QStringList({"10", "11"}));
+    EXPECT_EQ(numbers[1], QStringList({"12", "13"}));
+}
+
 // A trip without a service id does not collect rows without one.
 TEST_F(TripList, TripWithoutServiceIdDoesNotCollectRowsWithoutOne) {
     auto local = newTrip("local");
@@ -293,6 +327,51 @@ TEST(TripTimeStamp, RuleTable) {
         EXPECT_EQ(TripStore::isTimeStampFor(c.d, c.a), c.expected) << c.d << " " << c.a;
 }
 
+// Flights and trips sort by their date, those without one last; equal ones and
+// those without a date keep their order.
+TEST(TripSorts, ByDateWithoutDatesLastAndTiesInOrder) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> dates;  // nullptr: no date
+        QList<int> order;                // the input indexes, sorted
+    } cases[] = {
+        {"empty", {}, {}},
+        {"one without a date", {nullptr}, {0}},
+        {"ties and gaps",
+         {nullptr, "2011-05-03", "2011-05-01", nullptr, "2011-05-01"},
+         {2, 4, 1, 0, 3}},
+        {"already sorted", {"2011-05-01", "2011-05-02", "2011-05-03"}, {0, 1, 2}},
+        {"reversed", {"2011-05-03 10:00:00", "2011-05-03 09:59:00", "2010-12-31"}, {2, 1, 0}},
+    };
+    const auto date = [](const char* text) {
+        if (!text) return QDateTime();
+        const QString t = QString::fromLatin1(text);
+        return service::wallClock(t.size() == 10 ? t + QStringLiteral(" 00:00:00") : t);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TripFlightList flights;
+        TripObjectList trips;
+        for (size_t i = 0; i < c.dates.size(); ++i) {
+            auto f = std::make_shared<TripFlight>();
+            f->segmentIndex = qint64(i);
+            f->DepartureDate = date(c.dates[i]);
+            flights.append(f);
+            auto t = std::make_shared<TripObject>();
+            t->tripid = qint64(i);
+            t->startdate = f->DepartureDate;
+            trips.append(t);
+        }
+        TripStore::sortFlights(flights);
+        TripStore::sortTrips(trips);
+        QList<int> flightOrder, tripOrder;
+        for (const auto& f : flights) flightOrder << int(f->segmentIndex);
+        for (const auto& t : trips) tripOrder << int(t->tripid);
+        EXPECT_EQ(flightOrder, c.order);
+        EXPECT_EQ(tripOrder, c.order);
+    }
+}
+
 // The offsets come from the saved status answer, else from the airports' zones now.
 TEST_F(TripList, DateLineFlagFromTheAnswerOrTheAirportZones) {
     jltest::ScopedNow now(QDateTime(QDate(2011, 1, 10), QTime(12, 0)));
@@ -363,6 +442,66 @@ TEST_F(TripList, RebuildReadsChangedRowsAgain) {
     EXPECT_EQ(second[1]->ConfNumber, "new note");
     EXPECT_EQ(second[1]->qzobj->DepartureGate, "44");
     EXPECT_NE(second[1]->qzobj, first[1]->qzobj);
+}
+
+// A build over a store that did not change since the last one still hands out new
+// objects with the stored values (an edit made in memory goes); a change written by
+// another connection, a rolled back one and a table dropped are each seen.
+TEST_F(TripList, BuildsOverAnUnchangedStoreMakeNewObjectsAndSeeEveryChange) {
+    auto trip = newTrip("t");
+    auto a = flight("JL", "1", "NRT", "SFO", "2011-03-02 09:00:00", "2011-03-02 19:00:00");
+    a->qzobj = std::make_shared<FlightObject>();
+    trips->saveMyFlight(*a, trip);
+    trips->saveMyFlight(
+        *flight("JL", "2", "NRT", "SFO", "2011-03-03 09:00:00", "2011-03-03 19:00:00"), trip);
+    trips->populateTripList();
+    auto only = [&]() -> TripObject& { return *trips->TripList.at(0); };
+    ASSERT_EQ(only().tripFlights.size(), 2);
+
+    const auto first = trips->TripList.at(0);
+    const auto flight0 = first->tripFlights.at(0);
+    flight0->ConfNumber = QStringLiteral("edited in memory");
+    flight0->qzobj->DepartureGate = QStringLiteral("edited in memory");
+    first->tripName = QStringLiteral("renamed in memory");
+    trips->populateTripList();
+    ASSERT_EQ(trips->TripList.size(), 1);
+    EXPECT_NE(trips->TripList.at(0), first);
+    ASSERT_EQ(only().tripFlights.size(), 2);
+    EXPECT_NE(only().tripFlights.at(0), flight0);
+    EXPECT_EQ(only().tripFlights.at(0)->ConfNumber, QString());
+    ASSERT_TRUE(only().tripFlights.at(0)->qzobj);
+    EXPECT_NE(only().tripFlights.at(0)->qzobj, flight0->qzobj);
+    EXPECT_EQ(only().tripFlights.at(0)->qzobj->DepartureGate, QString());
+    EXPECT_EQ(only().tripName, "t");
+    EXPECT_EQ(only().tripFlights.at(0)->trackingId, flight0->trackingId);
+
+    // Another connection renames the trip.
+    {
+        sql::Connection other = sql::Connection::open(LocalStore::userDatabasePath());
+        TripObject renamed = only();
+        renamed.tripName = QStringLiteral("renamed elsewhere");
+        sql::Statement s(other.handle(), "update PLENKOTRIPS set Tripdata=? where TRIPID=?");
+        s.bindBlob(1, KeyedArchiver::archivedData(TripStore::tripDataDictionary(renamed, false)))
+            .bindInt(2, trip->tripid);
+        ASSERT_EQ(s.step(), SQLITE_DONE);
+    }
+    trips->populateTripList();
+    EXPECT_EQ(only().tripName, "renamed elsewhere");
+
+    // A change rolled back leaves the rows as they were.
+    {
+        sql::Transaction tx(db());
+        ASSERT_TRUE(sql::execScript(db(), "delete from PLENKOOBJECTS"));
+        tx.rollback();
+    }
+    trips->populateTripList();
+    ASSERT_EQ(trips->TripList.size(), 1);
+    EXPECT_EQ(only().tripFlights.size(), 2);
+
+    // A dropped table: the trip is left without flights and goes.
+    ASSERT_TRUE(sql::execScript(db(), "drop table PLENKOOBJECTS"));
+    trips->populateTripList();
+    EXPECT_TRUE(trips->TripList.isEmpty());
 }
 
 // The list's reads stay prepared between builds: each build reads the rows as
