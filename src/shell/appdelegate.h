@@ -70,6 +70,9 @@ public:
     void handleOpenURL(const QUrl& url);
     // Follows the window's coming on screen and leaving it (each change once).
     void windowActivationChanged(bool active);
+    // The stored sign-ins are read (the start has them read once the first frame
+    // is painted; its TripIt step and first activation wait for them).
+    bool hasReadSignIns() const { return !waitingForSignIns_; }
     // One accelerometer sample: the shake detector.
     void accelerometerDidAccelerate(const AccelerometerSample& sample);
 

@@ -48,12 +48,13 @@ AppStart::AppStart(ui::Window& window) : window_(window) {
     // The sign-up offer is answered by the trips screen of the family.
     connectSignUpOffer(*delegate_, *tripServices_);
     delegate_->setTripServices(tripServices_);
-    // Push alerts: the window's activation is the application's; an alert's trip
+    // Push alerts: the application is active while its window is on screen (as
+    // for the delegate: focus in another window is no leaving); an alert's trip
     // flight is opened from the trips screen (the tablet's trips pane), brought
     // forward first.
     detailServices_ = std::make_shared<AppDetailServices>();
     ui::Window* w = &window;
-    detailServices_->setIsActive([w] { return w->isActiveWindow(); });
+    detailServices_->setIsActive([w] { return w->isOnScreen(); });
     // An alert while the application is active is offered; the delegate hears
     // the box's buttons ("View" opens the flight).
     AppDelegate* d = delegate_.get();

@@ -26,7 +26,7 @@ class AlertOpens : public Fixture {
 protected:
     void SetUp() override {
         Fixture::SetUp();
-        alerts.setIsActive([] { return false; });
+        alerts.setIsActive([] { return false; });  // PushOnTheStartedApp: the real start's
         alerts.setTrips(&this->services().trips());
         alerts.setTripFlightOpener(alertTripFlightOpener([this]() -> ui::ViewController* {
             return this->window ? this->window->rootViewController() : nullptr;

@@ -12,9 +12,11 @@
 #include "platform/ui/window.h"
 #include "services/alerts/alertservices.h"
 #include "services/services.h"
+#include "services/trips/tripfiling.h"
 #include "services/trips/tripsservice.h"
 #include "shell/appdelegate.h"
 #include "support/appfixture.h"
+#include "support/startedapp.h"
 
 using namespace jl;
 
@@ -48,6 +50,8 @@ protected:
                              ++arrived;
                              delegate->offerAlert(text);
                          });
+        // Whether the application is active is the test's here
+        // (PushOnTheStartedApp checks it through the real start).
         services->setIsActive([this] { return active; });
         services->setTripFlightOpener([this](const auto& trip, const auto& f) {
             opened << trip->tripName + ":" + f->FlightNumber;
@@ -123,6 +127,75 @@ TEST_F(IncomingAlert, InactiveOpensAtOnceAndUnknownOrMissingIdsOpenNothing) {
     EXPECT_EQ(arrived, 0) << "an inactive application or an alert without ids tells nothing";
     EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty());
     EXPECT_TRUE(opened.isEmpty());
+}
+
+// ---- the application started as `main` starts it
+
+class PushOnTheStartedApp : public jltest::StartedAppTest {};
+
+// While the window is on screen an alert is offered in a box, whichever window
+// has the keyboard (another application, a second instance beside it); once the
+// window is minimised or hidden the application has been left, and the alert's
+// trip flight opens at once.
+TEST_F(PushOnTheStartedApp, OfferedWhileTheWindowIsOnScreenOpenedAtOnceOnceItIsLeft) {
+    for (const DeviceFamily family : {DeviceFamily::Phone, DeviceFamily::Tablet}) {
+        const bool tablet = family == DeviceFamily::Tablet;
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        startApp(family);
+        // A flight filed into a trip (one of its own for each family: they share
+        // the documents folder), and the alert about it.
+        const QString number = tablet ? "200" : "100";
+        AppDelegateState& app = appDelegate();
+        app.parseAnswer(answerXml(airborneLeg("AA", number, "JFK", "LAX")));
+        ASSERT_EQ(app.JetloreObjects->size(), 1);
+        TripsService& trips = delegate().services().trips();
+        ASSERT_EQ(trips.fileIntoNewTrip(tablet ? "East" : "West",
+                                        trips.tripFlightFromFlight(app.JetloreObjects->first()),
+                                        nullptr, false),
+                  trips::FileResult::Saved);
+        trips.reload();
+        settle();
+        std::shared_ptr<TripFlight> flight;
+        for (const auto& trip : trips.trips())
+            for (const auto& f : trip->tripFlights)
+                if (f->FlightNumber == number) flight = f;
+        ASSERT_TRUE(flight);
+        flight->updateTrackingId();
+        const QVariantMap alert{{"aps", QVariantMap{{"alert", "Gate changed to B7"}}},
+                                {"trackingid", flight->trackingId}};
+        serviceAnswers(answerXml(airborneLeg("AA", number, "JFK", "LAX")));
+        // The screens the flight's details open on.
+        auto* nav = tablet ? shell()->rightNavbar()
+                           : qobject_cast<ui::NavigationController*>(window->rootViewController());
+        ASSERT_NE(nav, nullptr);
+        const QStringList before = stack(nav);
+        const QString detail = tablet ? "JetloreDetails" : "QZDetailStatusViewController";
+
+        // The keyboard goes to another window: still on screen, the alert is offered.
+        QWidget elsewhere;
+        elsewhere.resize(200, 100);
+        elsewhere.show();
+        elsewhere.activateWindow();
+        ASSERT_TRUE(runMainLoopUntil(
+            [&] { return elsewhere.isActiveWindow() && !window->isActiveWindow(); }, 5));
+        start->detailServices().didReceiveRemoteNotification(alert);
+        settle();
+        EXPECT_EQ(alertMessages(), QStringList{"Gate changed to B7"});
+        EXPECT_EQ(stack(nav), before) << "opened without the box";
+        ui::AlertView::dismissAll();
+
+        // Minimised: the flight opens at once, without a box.
+        window->showMinimized();
+        settle();
+        start->detailServices().didReceiveRemoteNotification(alert);
+        EXPECT_TRUE(runMainLoopUntil([&] { return stack(nav).last() == detail; }, 10))
+            << stack(nav).join(",").toStdString();
+        EXPECT_EQ(alertMessages(), QStringList());
+
+        start.reset();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ protected:
         if (qEnvironmentVariableIsEmpty("JETLORE_SILENT_SECRETS"))
             GTEST_SKIP() << "runs on the private session bus of tests/app/silent-secrets.sh";
         StartedAppTest::SetUp();
+        waitForSignIns = false;  // they are never read here
         QLoggingCategory::setFilterRules(QStringLiteral("jetlore.store.secrets.debug=true"));
         g_previousHandler = qInstallMessageHandler(recordSecretStore);
     }

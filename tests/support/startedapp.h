@@ -61,7 +61,8 @@ protected:
     }
 
     // Starts the application of `family` and waits for its first frame and what
-    // waits for it. `beforeLaunch` sees the delegate before its start-up runs.
+    // waits for it (the stored sign-ins read among it, unless the test says not
+    // to). `beforeLaunch` sees the delegate before its start-up runs.
     void startApp(jl::DeviceFamily family, double systemVersion = 4.2, bool portrait = false,
                   const jl::LaunchOptions& options = {},
                   const std::function<void(jl::AppDelegate&)>& beforeLaunch = {}) {
@@ -80,7 +81,14 @@ protected:
             std::make_unique<jl::Reachability>([status] { return *status; }));
         if (beforeLaunch) beforeLaunch(start->delegate());
         ASSERT_TRUE(start->launch(options));
-        ASSERT_TRUE(jl::runMainLoopUntil([&] { return window->hasPainted(); }, 10));
+        // The window's waits run once its first frame is on screen, or once the
+        // window gave up waiting for it (a loaded machine may paint it late).
+        bool framed = false;
+        window->afterFirstFrame(window.get(), [&framed] { framed = true; });
+        ASSERT_TRUE(jl::runMainLoopUntil([&] { return framed; }, 10));
+        if (waitForSignIns) {
+            ASSERT_TRUE(jl::runMainLoopUntil([&] { return delegate().hasReadSignIns(); }, 10));
+        }
         settle();
         // A machine without a DNS-SD daemon cannot publish the Wi-Fi exchange: the
         // activation says so once, and the user closes the box.
@@ -140,6 +148,8 @@ protected:
 
     // Whether the user starts the application for the first time.
     bool newcomer = false;
+    // Whether startApp waits for the stored sign-ins to be read.
+    bool waitForSignIns = true;
     // What the local network monitor answers (the machine's own network is not
     // the test's).
     std::shared_ptr<jl::Reachability::Status> networkStatus =
