@@ -30,6 +30,20 @@
 using namespace jl;
 using EndToEnd = TripScreenTest;
 
+namespace {
+
+// The row of a list's first flight that operates (scheduled, in the air or
+// landed), or -1.
+int firstOperatingRow(const FlightList& shown) {
+    for (int r = 0; r < shown.size(); ++r) {
+        const QString& code = shown.at(r)->StatusCode;
+        if (code == "S" || code == "A" || code == "L") return r;
+    }
+    return -1;
+}
+
+}  // namespace
+
 // A user finds a flight, files it into a new trip, sees it on the trips screen,
 // taps it for its status and deletes it; the store holds what the screen shows.
 TEST_F(EndToEnd, FindFileListTapAndDelete) {
@@ -179,12 +193,7 @@ TEST_F(EndToEnd, ANewcomersRoadThroughTheWidgets) {
     EXPECT_TRUE(list->mview()->isVisible());
 
     // A flight that operates opens its details.
-    const FlightList shown = list->flightObjects();
-    int target = -1;
-    for (int r = 0; r < shown.size() && target < 0; ++r) {
-        const QString& code = shown.at(r)->StatusCode;
-        if (code == "S" || code == "A" || code == "L") target = r;
-    }
+    const int target = firstOperatingRow(list->flightObjects());
     ASSERT_GE(target, 0);
     clickCell(list->myTableView(), {0, target});
     auto* detail = qobject_cast<QZDetailStatusViewController*>(searchNav->topViewController());
@@ -331,12 +340,7 @@ TEST_F(TabletEndToEnd, ANewcomersRoadThroughTheTabletShell) {
     resultMap->dismissAllPopOvers();
 
     // A flight that operates opens its details on the right pane.
-    const FlightList shown = list->flightObjects();
-    int target = -1;
-    for (int r = 0; r < shown.size() && target < 0; ++r) {
-        const QString& code = shown.at(r)->StatusCode;
-        if (code == "S" || code == "A" || code == "L") target = r;
-    }
+    const int target = firstOperatingRow(list->flightObjects());
     ASSERT_GE(target, 0);
     jltest::clickCell(list->myTableView(), {0, target});
     settle();
