@@ -11,8 +11,7 @@
 #include "platform/ui/window.h"
 #include "shell/appdelegate.h"
 #include "shell/mainviewcontroller.h"
-#include "shell/signupoffer.h"
-#include "support/appfixture.h"
+#include "support/startedapp.h"
 #include "trips/jetloreviewcontroller.h"
 #include "trips/plenkosetview.h"
 #include "trips/rightviewcontroller.h"
@@ -22,27 +21,14 @@ using namespace jl;
 
 namespace {
 
-struct RealScreens : RootScreens {
-    ui::ViewController* makeTripsScreen(Services& services) override {
-        return new JetloreViewController(services);
-    }
-    ui::ViewController* makeMainView(Services& services) override {
-        return new MainViewController(services);
-    }
-};
-
-class SignUpOffer : public jltest::AppTest {
+// The application started as `main` starts it, by a user who has not met the
+// offer yet.
+class SignUpOffer : public jltest::StartedAppTest {
 protected:
     void SetUp() override {
-        AppTest::SetUp();
+        StartedAppTest::SetUp();
         useKeys();
-        UserDefaults::setStandardPath(dir.filePath("defaults.ini"));
-    }
-    void TearDown() override {
-        ui::AlertView::dismissAll();
-        DeviceProfile::current().family = DeviceFamily::Phone;
-        UserDefaults::setStandardPath({});
-        AppTest::TearDown();
+        newcomer = true;
     }
 
     static ui::AlertView* offer() {
@@ -76,35 +62,26 @@ PlenkoSetView* shownAccountScreen(AppDelegate& delegate) {
 TEST_F(SignUpOffer, YesOpensTheAccountScreenOnBothFamiliesAndLaterNothing) {
     for (const bool tablet : {false, true}) {
         SCOPED_TRACE(tablet ? "tablet" : "phone");
-        DeviceProfile::current().family = tablet ? DeviceFamily::Tablet : DeviceFamily::Phone;
         UserDefaults::standard().setInteger(QStringLiteral("isPlenkoRegCount"), 0);
-        ui::Window window(tablet ? ui::Window::tabletSize(false) : ui::Window::phoneSize());
-        std::unique_ptr<AppDelegate> delegate;
-        if (tablet)
-            delegate = std::make_unique<AppDelegate_iPad>();
-        else
-            delegate = std::make_unique<AppDelegate_iPhone>();
-        delegate->setWindow(&window);
-        delegate->setRootScreens(std::make_shared<RealScreens>());
-        auto trips = std::make_shared<AppTripServices>(delegate->services());
-        delegate->setTripServices(trips);
-        connectSignUpOffer(*delegate, *trips);
-        ASSERT_TRUE(delegate->didFinishLaunchingWithOptions({}));
-        runMainLoopUntil([&] { return window.hasPainted(); }, 5);
+        startApp(tablet ? DeviceFamily::Tablet : DeviceFamily::Phone);
 
-        // The first activation offers it (0.3 s later), signed out as we are.
-        delegate->applicationDidBecomeActive();
+        // The first activation (the window on screen) offers it 0.3 s later,
+        // signed out as we are.
         ASSERT_TRUE(runMainLoopUntil([] { return offer() != nullptr; }, 5));
         offer()->press("Later");
         runMainLoopFor(0.1);
-        EXPECT_EQ(shownAccountScreen(*delegate), nullptr) << "Later opens nothing";
+        EXPECT_EQ(shownAccountScreen(delegate()), nullptr) << "Later opens nothing";
 
-        trips->showPlenkoRegDialog();
+        start->tripServices().showPlenkoRegDialog();
         ASSERT_NE(offer(), nullptr);
         offer()->press("Yes");
         runMainLoopFor(0.1);
-        EXPECT_NE(shownAccountScreen(*delegate), nullptr) << "Yes opens the account screen";
+        EXPECT_NE(shownAccountScreen(delegate()), nullptr) << "Yes opens the account screen";
         ui::AlertView::dismissAll();
+
+        start.reset();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
