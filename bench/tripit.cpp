@@ -1,7 +1,9 @@
 // TripIt: reading a list answer of 50 trips and 200 air objects against a bare
 // expat reading the same bytes, importing that answer into the store, and the
 // trip list built again with those trips; the same with 500 trips and 2,000 air
-// objects, for how the rebuild grows with the trips.
+// objects, for how the rebuild grows with the trips; and the largest answer taken
+// (2,000 trips) imported in the steps the TripIt client runs, by its longest step:
+// the longest the window waits for a frame.
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
@@ -17,6 +19,7 @@
 #include "platform/foundation/paths.h"
 #include "platform/sqlite/statement.h"
 #include "services/tripit/parsetrip.h"
+#include "services/tripit/tripitclient.h"
 #include "services/tripit/tripitimport.h"
 #include "services/tripit/tripitstore.h"
 #include "tripitservice.h"
@@ -47,7 +50,7 @@ QByteArray answerOf(int count) {
                                       "08:15:00", "-05:00", s ? "BOS" : "JFK",
                                       s ? "Boston" : "New York", s ? "JFK" : "BOS",
                                       s ? "New York" : "Boston", "Delta Air Lines", "DL",
-                                      std::to_string(1400 + o * 2 + s), ""});
+                                      std::to_string(1400 + o * 2 + s), "", ""});
             a.travelers = {{"Anna", "M", "Lindqvist"}, {"Ben", "", "Okafor"}};
             objects.push_back(a);
         }
@@ -58,6 +61,37 @@ QByteArray answerOf(int count) {
 
 QByteArray bigAnswer() {
     static const QByteArray answer = answerOf(50);
+    return answer;
+}
+
+// As many trips as one answer may bring, each with an air object of two segments
+// and two travellers.
+QByteArray capAnswer() {
+    static const QByteArray answer = [] {
+        jl::standin::TripItService service("k", "s");
+        std::vector<jl::standin::TripItService::Trip> trips;
+        std::vector<jl::standin::TripItService::AirObject> objects;
+        for (int t = 0; t < jl::TripItImport::kMaxTrips; ++t) {
+            const std::string day =
+                "2027-0" + std::to_string(t % 9 + 1) + "-1" + std::to_string(t % 10);
+            trips.push_back({1000 + t, "Trip " + std::to_string(t), day, day, "Boston, MA", false});
+            jl::standin::TripItService::AirObject a;
+            a.id = 50000 + t;
+            a.tripId = 1000 + t;
+            a.displayName = "JFK to BOS";
+            a.supplierConf = "CONF" + std::to_string(a.id);
+            for (int s = 0; s < 2; ++s)
+                a.segments.push_back({std::to_string(a.id * 10 + s), day, "07:00:00", day,
+                                      "08:15:00", "-05:00", s ? "BOS" : "JFK",
+                                      s ? "Boston" : "New York", s ? "JFK" : "BOS",
+                                      s ? "New York" : "Boston", "Delta Air Lines", "DL",
+                                      std::to_string(1400 + s), "", ""});
+            a.travelers = {{"Anna", "M", "Lindqvist"}, {"Ben", "", "Okafor"}};
+            objects.push_back(a);
+        }
+        service.setTrips("", trips, objects);
+        return QByteArray::fromStdString(service.listAnswer("", false));
+    }();
     return answer;
 }
 
@@ -123,6 +157,30 @@ struct Store {
         run.setWritesDefaults(false);
         run.begin(1);
         return run.answer(answer).outcome == jl::TripItImport::Outcome::Swept;
+    }
+    // The import in the TripIt client's steps, each timed as the window waits for
+    // it: the marks, every step of reading and writing, the sweep with the last.
+    struct Steps {
+        double longest = 0, total = 0;
+        int count = 0;
+        bool swept = false;
+    };
+    Steps steppedImport(const QByteArray& answer) {
+        Steps out;
+        jl::TripItImport run(tripit);
+        run.setWritesDefaults(false);
+        auto timed = [&](const std::function<void()>& fn) {
+            const double ns = bench::nanos(fn);
+            out.longest = std::max(out.longest, ns);
+            out.total += ns;
+            ++out.count;
+        };
+        timed([&] { run.begin(1); });
+        run.startAnswer(answer);
+        bool done = false;
+        while (!done) timed([&] { done = run.step(jl::TripItClient::kStepBudgetMs); });
+        out.swept = run.result().outcome == jl::TripItImport::Outcome::Swept;
+        return out;
     }
 };
 
@@ -221,6 +279,35 @@ int reportFigures() {
                  changed.measured / 1e6,
                  "50 trips: " + std::to_string(changed.baseline / 1e6) + " ms, growth " +
                      std::to_string(changed.ratio()) + "x");
+
+    // The largest answer: a first import into an empty store, then the same
+    // answer again (every row renewed), as a later refresh does.
+    const QByteArray cap = capAnswer();
+    std::vector<double> firstLongest, againLongest, firstTotals, againTotals;
+    int steps = 0;
+    for (int round = 0; round < 3; ++round) {
+        Store store;
+        const Store::Steps first = store.steppedImport(cap);
+        const Store::Steps again = store.steppedImport(cap);
+        jl::sql::Statement count(store.db.handle(), "select count(*) from tripit");
+        if (!first.swept || !again.swept || !count.next() ||
+            count.integer(0) != jl::TripItImport::kMaxTrips)
+            ok = false;
+        firstLongest.push_back(first.longest);
+        againLongest.push_back(again.longest);
+        firstTotals.push_back(first.total);
+        againTotals.push_back(again.total);
+        steps = first.count;
+    }
+    const double longest = std::max(bench::median(firstLongest), bench::median(againLongest));
+    fig.timeBelow("TripIt import of 2,000 trips: longest window frame", longest / 1e6, 50,
+                  (ok ? std::string() : "IMPORT INCOMPLETE; ") + "first import " +
+                      std::to_string(bench::median(firstTotals) / 1e6) + " ms in " +
+                      std::to_string(steps) + " steps (longest " +
+                      std::to_string(bench::median(firstLongest) / 1e6) + " ms), again " +
+                      std::to_string(bench::median(againTotals) / 1e6) + " ms (longest " +
+                      std::to_string(bench::median(againLongest) / 1e6) + " ms), " +
+                      std::to_string(cap.size()) + " bytes");
     return ok ? fig.status() : 1;
 }
 

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QTimer>
 
 #include "core/tripitsettings.h"
@@ -290,19 +291,24 @@ void TQOAuthAPI::authenticate_plenko() {
         refreshIfExpired();
 }
 
-void TQOAuthAPI::startLoader(TQOAuthURLRequest request, Handler handler) {
+void TQOAuthAPI::startLoader(TQOAuthURLRequest request, AnswerHandler handler) {
     ensureStoredTokens();  // every request is signed with them
     auto loader = std::make_shared<TQOAuthAPIRequestLoader>(
         this, store_, std::move(request),
         [handler](TQOAuthAPIRequestLoader& l, const QByteArray* data) {
             if (!handler) return;
             if (data)
-                handler(l.requestURL(), l.responseString());
+                handler({l.requestURL(), l.responseString(), l.oauthResponse().status});
             else
-                handler(l.requestURL(), std::nullopt);
+                handler({l.requestURL(), std::nullopt, 0});
         });
     loaders_.push_back(loader);
     loader->load();
+}
+
+TQOAuthAPI::AnswerHandler TQOAuthAPI::withoutStatus(Handler handler) {
+    if (!handler) return nullptr;
+    return [handler = std::move(handler)](const Answer& a) { handler(a.requestURL, a.text); };
 }
 
 void TQOAuthAPI::loaderDone(TQOAuthAPIRequestLoader* loader) {
@@ -363,7 +369,15 @@ void TQOAuthAPI::requestTokenLoaded(TQOAuthAPIRequestLoader& loader, bool plenko
         if (go && !*go) return;
     }
     state_ = 2;
-    openURL(page);
+    // The desktop may answer later that no browser took the page: the sign-in
+    // stops there (only while it still waits for the page).
+    QPointer<QObject> alive(&alive_);
+    openURL(page, [this, alive, page] {
+        if (!alive || state_ != 2) return;
+        qCWarning(lcOAuth) << "no browser took the authorisation page";
+        state_ = 1;
+        if (delegate_) delegate_->authorizationPageNotOpened(page);
+    });
 }
 
 bool TQOAuthAPI::acceptsAuthorizationCallback(const QUrl& callback) {
@@ -508,6 +522,12 @@ void TQOAuthAPI::performMethod(const QString& method, Handler handler) {
 
 bool TQOAuthAPI::performMethod(const QString& method, const QUrl& url,
                                const QList<TQURLRequestParameter>& parameters, Handler handler) {
+    return performMethod(method, url, parameters, withoutStatus(std::move(handler)));
+}
+
+bool TQOAuthAPI::performMethod(const QString& method, const QUrl& url,
+                               const QList<TQURLRequestParameter>& parameters,
+                               AnswerHandler handler) {
     QUrl target = url;
     if (!method.isEmpty())
         target = url.resolved(QUrl(method));
@@ -525,6 +545,12 @@ bool TQOAuthAPI::performMethod(const QString& method, const QUrl& url,
 bool TQOAuthAPI::performPostMethod_Add(const QString& method, const QUrl& url,
                                        const QList<TQURLRequestParameter>& parameters,
                                        const QByteArray& body, Handler handler) {
+    return performPostMethod_Add(method, url, parameters, body, withoutStatus(std::move(handler)));
+}
+
+bool TQOAuthAPI::performPostMethod_Add(const QString& method, const QUrl& url,
+                                       const QList<TQURLRequestParameter>& parameters,
+                                       const QByteArray& body, AnswerHandler handler) {
     QUrl target = url;
     if (!method.isEmpty())
         target = url.resolved(QUrl(method));

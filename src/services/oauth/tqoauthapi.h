@@ -44,6 +44,9 @@ public:
     // A text the user is to see in an alert box (the trip-sign-in's refusals);
     // the client shows nothing itself.
     virtual void userMessage(const QString& text) { (void)text; }
+    // The authorisation page could not be handed to a browser (the desktop has
+    // none for it): the sign-in stops there.
+    virtual void authorizationPageNotOpened(const QUrl& page) { (void)page; }
 };
 
 // The OAuth 1.0 client of one service (TripIt, or the trip-sync service): keeps
@@ -55,6 +58,13 @@ public:
     // failure.
     using Handler =
         std::function<void(const QUrl& requestURL, const std::optional<QString>& answer)>;
+    // The same with the answer's HTTP status (0 after a transport failure).
+    struct Answer {
+        QUrl requestURL;
+        std::optional<QString> text;
+        int status = 0;
+    };
+    using AnswerHandler = std::function<void(const Answer& answer)>;
 
     TQOAuthAPI(const QVariantMap& credentials, const QUrl& baseURL)
         : TQOAuthAPI(credentials, baseURL, baseURL) {}
@@ -83,10 +93,15 @@ public:
     // a path or a query (else the request is refused and false returned).
     bool performMethod(const QString& method, const QUrl& url,
                        const QList<TQURLRequestParameter>& parameters, Handler handler);
+    bool performMethod(const QString& method, const QUrl& url,
+                       const QList<TQURLRequestParameter>& parameters, AnswerHandler handler);
     // POST with a body (sent unchanged, not signed).
     bool performPostMethod_Add(const QString& method, const QUrl& url,
                                const QList<TQURLRequestParameter>& parameters,
                                const QByteArray& body, Handler handler);
+    bool performPostMethod_Add(const QString& method, const QUrl& url,
+                               const QList<TQURLRequestParameter>& parameters,
+                               const QByteArray& body, AnswerHandler handler);
 
     // ---- the stored tokens
     // The tokens kept in the secret store between runs are read when first needed.
@@ -122,6 +137,8 @@ public:
     QUrl oauthGetAccessTokenURL() const { return accessTokenURL_; }
     TQOAuthCredentialConcreteStore& credentials() { return *store_; }
     const RepeatingTimer* refreshTimer() const { return refreshTimer_.get(); }
+    // Requests sent and not yet answered.
+    int pendingRequests() const { return int(loaders_.size()); }
 
     // The endpoint configuration file (a property list from domain pattern to
     // the three endpoint URLs; relative URLs are resolved against the
@@ -157,7 +174,8 @@ private:
     void requestTokenRejected();
     void plenkoLoginAnswered(const HttpResponse& r);
     bool authorizationURLAllowed(const QUrl& url) const;
-    void startLoader(TQOAuthURLRequest request, Handler handler);
+    void startLoader(TQOAuthURLRequest request, AnswerHandler handler);
+    static AnswerHandler withoutStatus(Handler handler);
     QString expiryKey() const;
     void refreshIfExpired();
     void loaderDone(TQOAuthAPIRequestLoader* loader);

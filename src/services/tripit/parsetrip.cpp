@@ -248,8 +248,33 @@ ParseTrip::~ParseTrip() = default;
 bool ParseTrip::parseXMLFileAtURL(const QByteArray& data) {
     airCount_ = 0;
     open_.clear();
-    XmlReader reader(*this);
-    return reader.parse(data);
+    root_.clear();
+    reader_ = std::make_unique<XmlReader>(static_cast<XmlHandler&>(*this));
+    const bool ok = reader_->parse(data);
+    reader_.reset();
+    return ok;
+}
+
+void ParseTrip::begin() {
+    airCount_ = 0;
+    open_.clear();
+    root_.clear();
+    reader_ = std::make_unique<XmlReader>(static_cast<XmlHandler&>(*this));
+}
+
+bool ParseTrip::feed(const char* data, qsizetype size) {
+    return reader_ && reader_->feed(data, size);
+}
+
+bool ParseTrip::finish() {
+    if (!reader_) return false;
+    const bool ok = reader_->finish();
+    reader_.reset();
+    return ok;
+}
+
+void ParseTrip::abort() {
+    if (reader_) reader_->abort();
 }
 
 QString ParseTrip::text() { return texts_.text(buffer_); }
@@ -258,6 +283,7 @@ void ParseTrip::characters(std::string_view text) { buffer_.append(text); }
 
 void ParseTrip::startElement(std::string_view name, const XmlAttributes&) {
     buffer_.clear();
+    if (open_.empty() && root_.empty()) root_ = std::string(name);
     const Entry& e = lookup(name);
     // The end tag names the same element (the reader takes no other): its entry
     // is taken from here.

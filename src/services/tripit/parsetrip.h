@@ -50,6 +50,17 @@ public:
     // an XML error.
     bool parseXMLFileAtURL(const QByteArray& data);
 
+    // The same in pieces: begin(), feed() each piece, then finish(), which answers
+    // as parseXMLFileAtURL does. abort() stops the reading (also from inside a
+    // delegate call); finish() then answers false.
+    void begin();
+    bool feed(const char* data, qsizetype size);
+    bool finish();
+    void abort();
+
+    // The name of the document's first element (TripIt's answers: "Response").
+    const std::string& rootElement() const { return root_; }
+
     // The last error element read, or null.
     const std::shared_ptr<ErrorObj>& error() const { return error_; }
     QString timestamp() const { return timestamp_; }
@@ -81,6 +92,8 @@ private:
     std::shared_ptr<Address> address_;
     int airCount_ = 0;
     bool writesDefaults_ = true;
+    std::string root_;
+    std::unique_ptr<XmlReader> reader_;
     // What each open element's name means, innermost last.
     std::vector<const TripElementEntry*> open_;
 };

@@ -3,6 +3,7 @@
 #include "core/tripitrecords.h"
 #include "core/tripitsettings.h"
 #include "core/tripmodel.h"
+#include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
 
 namespace jl {
@@ -10,7 +11,10 @@ namespace jl {
 TripItClient::TripItClient(AppDelegateState& state, QObject* parent)
     : QObject(parent), store_(state), import_(store_) {}
 
-TripItClient::~TripItClient() { *alive_ = false; }
+TripItClient::~TripItClient() {
+    *alive_ = false;
+    cancelPerforms(this);
+}
 
 QUrl TripItClient::upcomingTripsURL() {
     return tripit::apiRoot().resolved(QUrl(QLatin1String(kUpcomingPath)));
@@ -58,6 +62,8 @@ void TripItClient::loginToTripIt() { authenticate(); }
 
 void TripItClient::logoutFromTripit() {
     createOAuthAPI();
+    // The running import belongs to the account that leaves.
+    if (import_.running()) endImport();
     oauthAPI_->discardServerCredentials();
     emit signedOut();
 }
@@ -78,6 +84,7 @@ void TripItClient::syncWithTripIt() {
     const bool older = UserDefaults::standard().stringForKey(
                            QStringLiteral("DownloadOlderTrips")) == QLatin1String("YES");
     import_.begin(older ? 2 : 1);
+    ++importRun_;
     activity(true);
     emit importStateChanged();
     queryList_.clear();
@@ -87,17 +94,33 @@ void TripItClient::syncWithTripIt() {
 
 void TripItClient::send(const QUrl& url) {
     std::weak_ptr<bool> alive = alive_;
+    const quint64 run = importRun_;
     oauthAPI_->performMethod(QString(), url, {},
-                             [this, alive](const QUrl&, const std::optional<QString>& answer) {
+                             [this, alive, run](const TQOAuthAPI::Answer& answer) {
                                  if (alive.expired() || !*alive.lock()) return;
+                                 if (run != importRun_) return;
                                  listAnswered(answer);
                              });
 }
 
-void TripItClient::listAnswered(const std::optional<QString>& answer) {
+void TripItClient::listAnswered(const TQOAuthAPI::Answer& answer) {
     if (!import_.running()) return;
-    const TripItImport::Result r =
-        import_.answer(answer ? std::optional<QByteArray>(answer->toUtf8()) : std::nullopt);
+    import_.startAnswer(
+        answer.text ? std::optional<QByteArray>(answer.text->toUtf8()) : std::nullopt,
+        answer.status);
+    importStep();
+}
+
+void TripItClient::importStep() {
+    if (!import_.step(stepBudgetMs_)) {
+        performAfterDelay(this, 0, [this] { importStep(); });
+        return;
+    }
+    answerImported();
+}
+
+void TripItClient::answerImported() {
+    const TripItImport::Result& r = import_.result();
     for (int i = 0; i < r.loginExpired; ++i) {
         if (oauthAPI_) oauthAPI_->discardServerCredentials();
         emit loginExpired();
@@ -118,6 +141,13 @@ void TripItClient::listAnswered(const std::optional<QString>& answer) {
         case TripItImport::Outcome::Swept:
             break;
     }
+    finish();
+}
+
+void TripItClient::endImport() {
+    ++importRun_;
+    cancelPerforms(this);
+    import_.cancel();
     finish();
 }
 

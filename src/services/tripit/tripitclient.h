@@ -21,7 +21,9 @@ class TripObject;
 // upcoming trips, then the past ones when "DownloadOlderTrips" is "YES", one
 // signed GET after the other, swept after the last answer) and the two deletes.
 // It shows nothing: what a screen or the shell shows is told through its signals.
-// One import runs at a time; a second start while one runs does nothing.
+// One import runs at a time; a second start while one runs does nothing. An
+// answer is read and stored in short steps on the main loop (the window paints
+// between them). Signing out ends a running import: its answer is dropped.
 //
 //   importStateChanged  an import started or ended (isImporting)
 //   tripsChanged        the stored TripIt trips changed: the trip list is built again
@@ -31,6 +33,8 @@ class TripObject;
 //   signedOut           the user signed out
 //   deleteAnswered      a delete request was answered (the answer is not examined)
 //   activityChanged     the network activity indicator
+//   browserUnavailable  the sign-in page could not be handed to a browser: the
+//                       desktop has none for it (the sign-in stops there)
 class TripItClient : public QObject, public TQOAuthAPIDelegate {
     Q_OBJECT
 public:
@@ -82,6 +86,12 @@ public:
                                                                   const QUrl&) override {
         return true;
     }
+    void authorizationPageNotOpened(const QUrl&) override { emit browserUnavailable(); }
+
+    // Work of one step of an answer's import, in milliseconds (tests make it 0:
+    // a record a step).
+    static constexpr double kStepBudgetMs = 8;
+    void setStepBudget(double ms) { stepBudgetMs_ = ms; }
 
 signals:
     void importStateChanged();
@@ -91,10 +101,14 @@ signals:
     void signedOut();
     void deleteAnswered();
     void activityChanged(bool on);
+    void browserUnavailable();
 
 private:
     void send(const QUrl& url);
-    void listAnswered(const std::optional<QString>& answer);
+    void listAnswered(const TQOAuthAPI::Answer& answer);
+    void importStep();
+    void answerImported();
+    void endImport();
     void finish();
     void activity(bool on) { emit activityChanged(on); }
 
@@ -102,6 +116,9 @@ private:
     TripItStore store_;
     TripItImport import_;
     QList<QUrl> queryList_;
+    // Counts the imports: an answer to an earlier one is dropped.
+    quint64 importRun_ = 0;
+    double stepBudgetMs_ = kStepBudgetMs;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

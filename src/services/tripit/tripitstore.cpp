@@ -18,26 +18,29 @@ TripItStore::TripItStore(AppDelegateState& state) : state_(state) {}
 sqlite3* TripItStore::db() const { return dbOverride_ ? dbOverride_ : state_.database(); }
 sql::BusyFlag& TripItStore::busy() { return state_.store ? state_.store->busyFlag() : ownBusy_; }
 
-void TripItStore::run(const char* sql) {
+namespace {
+std::vector<qint64> integers(sqlite3* db, const char* sql) {
+    std::vector<qint64> out;
+    sql::Statement s(db, sql);
+    while (s.next()) out.push_back(s.integer(0));
+    return out;
+}
+}  // namespace
+
+std::vector<qint64> TripItStore::tripItIds() {
     sql::BusyGuard guard(busy());
-    sql::execScript(db(), sql);
+    return integers(db(), "select tripitid from tripit");
 }
 
-void TripItStore::resetTripData() {
-    run("update tripit set issyncing=0; update tripitobjects set issyncing=0;");
-}
-
-void TripItStore::undoResetTripData() {
-    run("update tripit set issyncing=1; update tripitobjects set issyncing=1;");
-}
-
-void TripItStore::resetcompleteTripData() {
+std::vector<qint64> TripItStore::tripItObjectIds() {
     sql::BusyGuard guard(busy());
-    sql::Transaction tx(db());
-    if (sql::execScript(db(),
-                        "delete from tripit where issyncing=0; "
-                        "delete from tripitobjects where issyncing=0;"))
-        tx.commit();
+    return integers(db(), "select tripitobjid from tripitobjects");
+}
+
+void TripItStore::deleteTripByTripItId(qint64 tripitId) {
+    sql::BusyGuard guard(busy());
+    sql::Statement s(db(), "delete from tripit where tripitid=?");
+    if (s) s.bindInt(1, tripitId).run();
 }
 
 std::optional<double> TripItStore::startDateSeconds(const QString& startDate) {
@@ -55,45 +58,57 @@ std::optional<double> TripItStore::startDateSeconds(const QString& startDate) {
     return double(QDateTime(day, QTime(0, 0)).toSecsSinceEpoch());
 }
 
+TripItStore::TripRow TripItStore::tripRow(const Trip& trip, const QString& timestamp) {
+    return {trip.Tripid, trip.display_name, KeyedArchiver::archivedData(trip),
+            startDateSeconds(trip.start_date), timestamp.toDouble()};
+}
+
+TripItStore::ObjectRow TripItStore::objectRow(const AirObject& object) {
+    return {object.objObject ? object.objObject->Objid : 0,
+            object.objObject ? object.objObject->trip_id : 0, KeyedArchiver::archivedData(object)};
+}
+
 void TripItStore::updateTripDatabase(const Trip& trip, const QString& timestamp) {
-    const QByteArray archive = KeyedArchiver::archivedData(trip);
-    const std::optional<double> start = startDateSeconds(trip.start_date);
-    const double updated = timestamp.toDouble();
+    writeTrip(tripRow(trip, timestamp));
+}
+
+void TripItStore::updateTripitObjectDatabase(const AirObject& object) {
+    writeObject(objectRow(object));
+}
+
+void TripItStore::writeTrip(const TripRow& row) {
     sql::BusyGuard guard(busy());
     sql::Statement ins(db(),
                        "insert into Tripit(tripitid,tripname,tripitdata,startdate,lastupdated,"
                        "issyncing) values(?,?,?,?,?,?)");
     if (!ins) return;
-    ins.bindInt(1, trip.Tripid).bind(2, trip.display_name).bindBlob(3, archive);
-    if (start)
-        ins.bind(4, *start);
+    ins.bindInt(1, row.tripitid).bind(2, row.name).bindBlob(3, row.archive);
+    if (row.start)
+        ins.bind(4, *row.start);
     else
         ins.bindNull(4);
-    ins.bind(5, updated).bindInt(6, 1);
+    ins.bind(5, row.updated).bindInt(6, 1);
     if ((ins.step() & 0xff) != SQLITE_CONSTRAINT) return;
     sql::Statement up(db(),
                       "update tripit set tripname = ?,tripitdata =?,startdate=? , "
                       "lastupdated=?,issyncing=? where tripitid= ?");
     if (!up) return;
-    up.bind(1, trip.display_name).bindBlob(2, archive);
-    if (start)
-        up.bind(3, *start);
+    up.bind(1, row.name).bindBlob(2, row.archive);
+    if (row.start)
+        up.bind(3, *row.start);
     else
         up.bindNull(3);
-    up.bind(4, updated).bindInt(5, 1).bindInt(6, trip.Tripid);
+    up.bind(4, row.updated).bindInt(5, 1).bindInt(6, row.tripitid);
     up.run();
 }
 
-void TripItStore::updateTripitObjectDatabase(const AirObject& object) {
-    const qint64 objid = object.objObject ? object.objObject->Objid : 0;
-    const qint64 tripId = object.objObject ? object.objObject->trip_id : 0;
-    const QByteArray archive = KeyedArchiver::archivedData(object);
+void TripItStore::writeObject(const ObjectRow& row) {
     sql::BusyGuard guard(busy());
     sql::Statement ins(db(),
                        "insert into tripitobjects(tripitobjid,tripitid,objectdata,issyncing) "
                        "values(?,?,?,?)");
     if (!ins) return;
-    ins.bindInt(1, objid).bindInt(2, tripId).bindBlob(3, archive).bindInt(4, 1);
+    ins.bindInt(1, row.objid).bindInt(2, row.tripid).bindBlob(3, row.archive).bindInt(4, 1);
     if ((ins.step() & 0xff) != SQLITE_CONSTRAINT) return;
     // The object is known by its TripIt id alone: one that TripIt moved to another
     // trip is renewed under its new trip, keeping its local id and answers.
@@ -101,7 +116,7 @@ void TripItStore::updateTripitObjectDatabase(const AirObject& object) {
                       "update tripitobjects set objectdata = ?,issyncing=?,tripitid=? "
                       "where tripitobjid=?");
     if (!up) return;
-    up.bindBlob(1, archive).bindInt(2, 1).bindInt(3, tripId).bindInt(4, objid);
+    up.bindBlob(1, row.archive).bindInt(2, 1).bindInt(3, row.tripid).bindInt(4, row.objid);
     up.run();
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 #include <sqlite3.h>
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/sqlite/busyflag.h"
 
@@ -20,10 +22,11 @@ class TripFlight;
 //
 // tripitdata is the keyed archive of a Trip, objectdata of an AirObject, qzobj of
 // the list of status answers stored for the object's flights (never written by
-// an import). An import marks every row (issyncing 0), renews each row an answer
-// holds (issyncing 1) and at its end either sweeps the rows left at 0 or restores
-// every mark. Each operation takes the user database's busy flag once; SQLite
-// failures other than the unique-key clash of an upsert are not reported.
+// an import). An import renews each row an answer holds (issyncing 1) and after
+// its last answer deletes the rows no answer renewed; which rows those are it
+// keeps in memory while it runs (lowering every row's mark first would rewrite
+// every stored row). Each operation takes the user database's busy flag once;
+// SQLite failures other than the unique-key clash of an upsert are not reported.
 class TripItStore {
 public:
     explicit TripItStore(AppDelegateState& state);
@@ -32,15 +35,33 @@ public:
     // The database the rows are in (an import writes one answer in one transaction).
     sqlite3* database() const { return db(); }
 
-    // The marks.
-    void resetTripData();          // every row: not renewed
-    void undoResetTripData();      // every row: kept
-    void resetcompleteTripData();  // deletes the rows not renewed
+    // TripIt's ids of the stored trips and air objects (what an import may sweep).
+    std::vector<qint64> tripItIds();
+    std::vector<qint64> tripItObjectIds();
+    // Deletes one trip by TripIt's id (the sweep).
+    void deleteTripByTripItId(qint64 tripitId);
     // Upserts, renewing the row's mark. A trip's local tripid and an object's
     // objid and qzobj survive the update; an object that moved to another trip
     // takes its new trip id.
     void updateTripDatabase(const Trip& trip, const QString& timestamp);
     void updateTripitObjectDatabase(const AirObject& object);
+    // The same in two halves: the row as it will be stored (the record archived as
+    // it is now), and its upsert.
+    struct TripRow {
+        qint64 tripitid = 0;
+        QString name;
+        QByteArray archive;
+        std::optional<double> start;
+        double updated = 0;
+    };
+    struct ObjectRow {
+        qint64 objid = 0, tripid = 0;
+        QByteArray archive;
+    };
+    static TripRow tripRow(const Trip& trip, const QString& timestamp);
+    static ObjectRow objectRow(const AirObject& object);
+    void writeTrip(const TripRow& row);
+    void writeObject(const ObjectRow& row);
     // Deletes one trip by its local id / one object by TripIt's id.
     void deleteTripIt(qint64 localTripId);
     void deleteTripitObject(qint64 tripitObjectId);
@@ -56,7 +77,6 @@ public:
 private:
     sqlite3* db() const;
     sql::BusyFlag& busy();
-    void run(const char* sql);
 
     AppDelegateState& state_;
     sqlite3* dbOverride_ = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <QTimer>
 
 #include "core/flightobject.h"
 #include "core/tripitrecords.h"
@@ -127,6 +128,90 @@ TEST_F(TripItImportTest, TheSweepAndTheRestore) {
     EXPECT_TRUE(rows("select * from tripitobjects").isEmpty());
 }
 
+TEST_F(TripItImportTest, OnlyAWholeAnswerOfTripItWithStatus200IsWrittenOrSweeps) {
+    ASSERT_EQ(import({answer(trip(1, "Old") + trip(2, "Boston") + air(10, 1))}),
+              TripItImport::Outcome::Swept);
+    const QByteArray html = "<html><body><p>Accept the terms of use.</p></body></html>";
+    struct Case {
+        const char* what;
+        QByteArray text;
+        int status;
+        TripItImport::Outcome outcome;
+        QStringList trips;  // what the store holds afterwards
+    } cases[] = {
+        {"a portal's page", html, 200, TripItImport::Outcome::Restored, {"1", "2"}},
+        {"an error page", html, 503, TripItImport::Outcome::Restored, {"1", "2"}},
+        {"TripIt's answer with an error status",
+         answer(trip(3, "New")),
+         503,
+         TripItImport::Outcome::Restored,
+         {"1", "2"}},
+        {"another root",
+         "<Other>" + trip(3, "New").toUtf8() + "</Other>",
+         200,
+         TripItImport::Outcome::Restored,
+         {"1", "2"}},
+        {"a cut answer",
+         "<Response><timestamp>1</timestamp>" + trip(3, "Whole").toUtf8() +
+             "<Trip><id>4</id><display_",
+         200,
+         TripItImport::Outcome::Restored,
+         {"1", "2"}},
+        // A whole answer with an error element is stored, but nothing is swept.
+        {"an error answer",
+         answer(trip(3, "New") + "<Error><code>500</code></Error>"),
+         200,
+         TripItImport::Outcome::Restored,
+         {"1", "2", "3"}},
+        {"a whole answer", answer(trip(2, "Boston")), 200, TripItImport::Outcome::Swept, {"2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TripItImport run(*tripit);
+        run.begin(1);
+        EXPECT_EQ(run.answer(c.text, c.status).outcome, c.outcome);
+        EXPECT_EQ(rows("select tripitid from tripit order by tripitid"), c.trips);
+        EXPECT_EQ(rows("select count(*) from tripit where issyncing=0"), QStringList({"0"}));
+    }
+}
+
+TEST_F(TripItImportTest, AnAnswerAboveTheCapsIsRefusedWhole) {
+    ASSERT_EQ(import({answer(trip(1, "Kept") + air(10, 1))}), TripItImport::Outcome::Swept);
+    QString manyTrips, manyObjects;
+    for (int i = 0; i <= TripItImport::kMaxTrips; ++i) manyTrips += trip(100 + i, "T");
+    for (int i = 0; i <= TripItImport::kMaxAirObjects; ++i) manyObjects += air(1000 + i, 1);
+    for (const QString& body : {manyTrips, manyObjects}) {
+        TripItImport run(*tripit);
+        run.begin(1);
+        const auto r = run.answer(answer(body));
+        EXPECT_EQ(r.outcome, TripItImport::Outcome::Restored);
+        EXPECT_TRUE(r.overCap);
+        EXPECT_EQ(rows("select tripitid from tripit"), QStringList({"1"}));
+        EXPECT_EQ(rows("select tripitobjid from tripitobjects"), QStringList({"10"}));
+    }
+}
+
+TEST_F(TripItImportTest, AnAnswerIsReadAndWrittenInSteps) {
+    QString body;
+    for (int i = 0; i < 20; ++i) body += trip(100 + i, "T") + air(1000 + i, 100 + i);
+    const QByteArray text = answer(body);
+    TripItImport run(*tripit);
+    run.begin(1);
+    run.startAnswer(text);
+    int steps = 1;
+    bool sawPart = false;
+    while (!run.step(0)) {
+        ++steps;
+        const int n = rows("select count(*) from tripit").value(0).toInt();
+        sawPart = sawPart || (n > 0 && n < 20);
+    }
+    EXPECT_EQ(run.result().outcome, TripItImport::Outcome::Swept);
+    EXPECT_GE(steps, 40);  // a step for each record at least
+    EXPECT_TRUE(sawPart);
+    EXPECT_EQ(rows("select count(*) from tripit"), QStringList({"20"}));
+    EXPECT_EQ(rows("select count(*) from tripitobjects"), QStringList({"20"}));
+}
+
 TEST_F(TripItImportTest, LocalIdsAndAnswersSurviveAReimportAndAMove) {
     import({answer(trip(1, "A") + trip(2, "B") + air(10, 1))});
     const QStringList before = rows("select tripid, tripitid from tripit order by tripitid");
@@ -204,11 +289,12 @@ protected:
         SecretStore::shared().setBackend(SecretStore::Backend::Automatic);
         TripItImportTest::TearDown();
     }
-    void signIn() {
+    void signIn(const std::string& account = "anna") {
+        opened.clear();
         client->loginToTripIt();
         ASSERT_TRUE(runMainLoopUntil([&] { return !opened.isEmpty(); }, 5));
         const std::string token = service.oauth().lastRequestToken();
-        ASSERT_TRUE(service.oauth().approve(token, "anna"));
+        ASSERT_TRUE(service.oauth().approve(token, account));
         client->authenticate();
         ASSERT_TRUE(runMainLoopUntil([&] { return client->checkLoginStatus(); }, 5));
         server.clearRequests();
@@ -280,6 +366,9 @@ TEST_F(TripItClientTest, FailedAnswersKeepTheStoredTrips) {
     const QStringList stored = rows("select tripitid, tripname from tripit order by tripitid");
     ASSERT_EQ(stored.size(), 2);
 
+    // Only a whole answer of TripIt's with the status 200 is written or sweeps:
+    // a proxy's or a captive portal's page, an error page, a cut answer (its first
+    // trip was whole) leave the stored trips as they were.
     struct Case {
         standin::TripItService::Failure failure;
         int unavailable, expired;
@@ -288,9 +377,13 @@ TEST_F(TripItClientTest, FailedAnswersKeepTheStoredTrips) {
         {standin::TripItService::Failure::ServerError, 0, 0, true},
         {standin::TripItService::Failure::Malformed, 0, 0, true},
         {standin::TripItService::Failure::Empty, 1, 0, true},
+        {standin::TripItService::Failure::HtmlPage, 0, 0, true},
+        {standin::TripItService::Failure::Unavailable, 0, 0, true},
+        {standin::TripItService::Failure::Cut, 0, 0, true},
         {standin::TripItService::Failure::Unauthorized, 0, 1, false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.failure));
         unavailable = expired = 0;
         service.scriptFailure(c.failure);
         syncAndWait();
@@ -300,6 +393,52 @@ TEST_F(TripItClientTest, FailedAnswersKeepTheStoredTrips) {
         EXPECT_EQ(rows("select tripitid, tripname from tripit order by tripitid"), stored);
         EXPECT_EQ(rows("select count(*) from tripit where issyncing=0"), QStringList({"0"}));
     }
+}
+
+// Signing out ends the running import: the new account's first import runs at
+// once, and the old account's answer, arriving later, is dropped.
+TEST_F(TripItClientTest, SigningOutEndsARunningImportAndDropsItsAnswer) {
+    service.addDemoTrips("anna", "2026-12-15");
+    service.setTrips("ben", {{9001, "Ben in Oslo", "2026-12-20", "2026-12-22", "Oslo", false}}, {});
+    signIn("anna");
+    service.setSlowSeconds(3);
+    service.scriptFailure(standin::TripItService::Failure::Slow);
+    client->syncWithTripIt();
+    ASSERT_TRUE(client->isImporting());
+    client->logoutFromTripit();
+    EXPECT_FALSE(client->isImporting());
+
+    signIn("ben");
+    client->syncWithTripIt();
+    EXPECT_TRUE(client->isImporting()) << "the new account's import was refused";
+    // Both answers in: ben's, and anna's slow one.
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return !client->isImporting() && client->oauthAPI()->pendingRequests() == 0; }, 10));
+    EXPECT_EQ(rows("select tripitid from tripit order by tripitid"), QStringList({"9001"}));
+    EXPECT_EQ(rows("select count(*) from tripitobjects"), QStringList({"0"}));
+}
+
+// The window gets its turns while a large answer is stored: the import writes in
+// steps, and the loop runs between them.
+TEST_F(TripItClientTest, ALargeAnswerIsStoredInStepsBetweenWhichTheLoopRuns) {
+    std::vector<standin::TripItService::Trip> trips;
+    for (int i = 0; i < 60; ++i)
+        trips.push_back(
+            {10000 + i, "Trip " + std::to_string(i), "2026-12-20", "2026-12-21", "Oslo", false});
+    service.setTrips("anna", trips, {});
+    signIn("anna");
+    client->setStepBudget(0);
+    int partial = 0;
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const int n = rows("select count(*) from tripit").value(0).toInt();
+        if (n > 0 && n < 60) ++partial;
+    });
+    ticks.start(0);
+    syncAndWait();
+    ticks.stop();
+    EXPECT_EQ(rows("select count(*) from tripit"), QStringList({"60"}));
+    EXPECT_GT(partial, 0) << "the whole answer was stored in one go";
 }
 
 TEST_F(TripItClientTest, DeletesAreSignedAndSentOnlyWhileSignedIn) {

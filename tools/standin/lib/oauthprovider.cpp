@@ -5,8 +5,12 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <algorithm>
 #include <vector>
+
+#include "keptfiles.h"
 
 namespace jl::standin {
 namespace {
@@ -179,6 +183,7 @@ void OAuthProvider::installOn(Server& server) {
         rt.secret = newSecret("rs");
         tokens_[token] = rt;
         lastRequestToken_ = token;
+        keepLocked();
         answer(res, 200,
                "oauth_token=" + token + "&oauth_token_secret=" + rt.secret +
                    "&oauth_callback_confirmed=true" +
@@ -186,7 +191,8 @@ void OAuthProvider::installOn(Server& server) {
     });
 
     // The page a person sees in the browser; "?allow=1" stands for pressing Allow,
-    // after which the browser goes to the callback when one was given.
+    // after which the browser goes to the callback the application named (kept
+    // with the request token, as a provider does).
     server.get(root_ + "/oauth/authorize", [this](const httplib::Request& req,
                                                   httplib::Response& res) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -196,9 +202,15 @@ void OAuthProvider::installOn(Server& server) {
             answer(res, 404, "Unknown request token.");
             return;
         }
+        const std::string given = req.get_param_value("oauth_callback");
+        if (!given.empty() && given != it->second.callback) {
+            it->second.callback = given;
+            keepLocked();
+        }
         if (req.get_param_value("allow") == "1") {
             it->second.approved = true;
-            const std::string callback = req.get_param_value("oauth_callback");
+            keepLocked();
+            const std::string& callback = it->second.callback;
             if (!callback.empty()) {
                 res.status = 302;
                 res.set_header("Location",
@@ -248,6 +260,7 @@ void OAuthProvider::installOn(Server& server) {
         it->second.approved = true;
         it->second.account = acc->first;
         it->second.verifier = newSecret("v");
+        keepLocked();
         res.status = 200;
         res.set_content("{\"oauth_verifier\":\"" + it->second.verifier + "\"}", "application/json");
     });
@@ -278,6 +291,7 @@ void OAuthProvider::installOn(Server& server) {
                     at.account = acc->first;
                     tokens_[token] = at;
                     ++issued_;
+                    keepLocked();
                     answer(res, 200,
                            "oauth_token=" + token + "&oauth_token_secret=" + at.secret +
                                "&screen_name=" + acc->first);
@@ -316,6 +330,7 @@ void OAuthProvider::installOn(Server& server) {
             at.account = account;
             tokens_[token] = at;
             ++issued_;
+            keepLocked();
             std::string text = "oauth_token=" + token + "&oauth_token_secret=" + at.secret +
                                "&oauth_session_handle=" + handle;
             if (expiresIn_ > 0) text += "&oauth_expires_in=" + std::to_string(expiresIn_);
@@ -329,6 +344,7 @@ bool OAuthProvider::approve(const std::string& requestToken, const std::string& 
     if (it == tokens_.end() || it->second.access) return false;
     it->second.approved = true;
     it->second.account = account;
+    keepLocked();
     return true;
 }
 
@@ -356,6 +372,44 @@ void OAuthProvider::rejectTokens(bool reject) {
 void OAuthProvider::setExpiresIn(int seconds) {
     std::lock_guard<std::mutex> lock(mutex_);
     expiresIn_ = seconds;
+}
+
+void OAuthProvider::keepTokensIn(const QString& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    keptFile_ = path;
+    const auto kept = readKept(path);
+    if (!kept) return;
+    for (auto it = kept->begin(); it != kept->end(); ++it) {
+        const QJsonObject o = it.value().toObject();
+        auto text = [&](const char* key) {
+            return o.value(QLatin1String(key)).toString().toStdString();
+        };
+        Token t;
+        t.secret = text("secret");
+        t.access = o.value(QLatin1String("access")).toBool();
+        t.approved = o.value(QLatin1String("approved")).toBool();
+        t.verifier = text("verifier");
+        t.sessionHandle = text("session_handle");
+        t.account = text("account");
+        t.callback = text("callback");
+        if (!t.secret.empty()) tokens_[it.key().toStdString()] = t;
+    }
+}
+
+void OAuthProvider::keepLocked() {
+    if (keptFile_.isEmpty()) return;
+    QJsonObject all;
+    for (const auto& [name, t] : tokens_) {
+        all.insert(QString::fromStdString(name),
+                   QJsonObject{{"secret", QString::fromStdString(t.secret)},
+                               {"access", t.access},
+                               {"approved", t.approved},
+                               {"verifier", QString::fromStdString(t.verifier)},
+                               {"session_handle", QString::fromStdString(t.sessionHandle)},
+                               {"account", QString::fromStdString(t.account)},
+                               {"callback", QString::fromStdString(t.callback)}});
+    }
+    writeKept(keptFile_, all);
 }
 
 std::string OAuthProvider::lastRequestToken() const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 #include <map>
 #include <mutex>
 #include <string>
@@ -37,6 +38,9 @@ public:
     void rejectTokens(bool reject);
     // Seconds an access token lives (oauth_expires_in); 0 leaves it out.
     void setExpiresIn(int seconds);
+    // Keeps the tokens it issues in this file (owner-only), read first when it
+    // exists: sign-ins outlive the stand-in's process.
+    void keepTokensIn(const QString& path);
 
     // Checks a signed request; on success gives the access token it carries
     // (empty when it carries none or a request token).
@@ -55,7 +59,9 @@ private:
         std::string verifier;
         std::string sessionHandle;
         std::string account;
+        std::string callback;  // where the browser goes after "Allow"
     };
+    void keepLocked();
     bool verifyLocked(const httplib::Request& req, const std::string& method, Token** token,
                       std::string* tokenName, std::string* problem);
     std::string newSecret(const char* prefix);
@@ -71,6 +77,7 @@ private:
     int expiresIn_ = 3600;
     int issued_ = 0;
     unsigned counter_ = 0;
+    QString keptFile_;
 };
 
 }  // namespace jl::standin

@@ -3,10 +3,17 @@
 #include <httplib.h>
 
 #include <QDate>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
 #include <QXmlStreamWriter>
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <thread>
+
+#include "demoflights.h"
+#include "keptfiles.h"
 
 namespace jl::standin {
 namespace {
@@ -54,6 +61,48 @@ void TripItService::scriptFailure(Failure f) {
     script_.push_back(f);
 }
 
+void TripItService::keepIn(const QString& folder) {
+    oauth_.keepTokensIn(folder + QStringLiteral("/tripit-tokens.json"));
+    std::lock_guard<std::mutex> lock(mutex_);
+    keptFile_ = folder + QStringLiteral("/tripit-deletes.json");
+    const auto kept = readKept(keptFile_);
+    if (!kept) return;
+    for (const QJsonValue& v : kept->value(QStringLiteral("deletes")).toArray()) {
+        const QJsonObject d = v.toObject();
+        const std::string account = d.value(QStringLiteral("account")).toString().toStdString();
+        const std::string what = d.value(QStringLiteral("what")).toString().toStdString();
+        const size_t slash = what.find('/');
+        if (slash == std::string::npos) continue;
+        keptDeletes_.emplace_back(account, what);
+        auto acc = accounts_.find(account);
+        if (acc != accounts_.end())
+            applyDelete(acc->second, what.substr(0, slash), what.substr(slash + 1));
+    }
+}
+
+void TripItService::keepLocked() {
+    if (keptFile_.isEmpty()) return;
+    QJsonArray deletes;
+    for (const auto& [account, what] : keptDeletes_)
+        deletes.append(QJsonObject{{QStringLiteral("account"), QString::fromStdString(account)},
+                                   {QStringLiteral("what"), QString::fromStdString(what)}});
+    writeKept(keptFile_, QJsonObject{{QStringLiteral("deletes"), deletes}});
+}
+
+void TripItService::applyDelete(Account& acc, const std::string& kind, const std::string& id) {
+    if (kind == "air") {
+        std::erase_if(acc.objects, [&](const AirObject& o) { return std::to_string(o.id) == id; });
+    } else {
+        for (AirObject& o : acc.objects)
+            std::erase_if(o.segments, [&](const Segment& s) { return s.id == id; });
+    }
+}
+
+void TripItService::setSlowSeconds(double seconds) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    slowSeconds_ = seconds;
+}
+
 std::vector<std::string> TripItService::deletes() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return deletes_;
@@ -62,6 +111,29 @@ std::vector<std::string> TripItService::deletes() const {
 void TripItService::addDemoTrips(const std::string& account, const std::string& today) {
     QDate t = QDate::fromString(QString::fromStdString(today), QStringLiteral("yyyy-MM-dd"));
     if (!t.isValid()) t = QDate(2026, 12, 15);
+    // A segment of a demo flight on the day `days` from today, with the local
+    // times and offsets the flight-data stand-in's timetable gives it.
+    auto segment = [&](const char* id, const char* airline, const char* number, int days,
+                       const char* notes = "") {
+        const DemoFlight& f = demoFlight(airline, number);
+        const QDate d = t.addDays(days);
+        Segment s;
+        s.id = id;
+        s.startDate = s.endDate = day(d);
+        s.startTime = f.departs.toString(QStringLiteral("HH:mm:ss")).toStdString();
+        s.endTime = f.arrives.toString(QStringLiteral("HH:mm:ss")).toStdString();
+        s.utcOffset = utcOffsetOn(f.fromZone, d, f.departs);
+        s.endUtcOffset = utcOffsetOn(f.toZone, d, f.arrives);
+        s.from = f.from;
+        s.fromCity = f.fromCity;
+        s.to = f.to;
+        s.toCity = f.toCity;
+        s.airline = f.airlineName;
+        s.airlineCode = f.airline;
+        s.flightNumber = f.number;
+        s.notes = notes;
+        return s;
+    };
     std::vector<Trip> trips = {
         {7101, "Boston Conference", day(t.addDays(5)), day(t.addDays(8)), "Boston, MA", false},
         {7102, "Family in Denver", day(t.addDays(20)), day(t.addDays(27)), "Denver, CO", false},
@@ -71,12 +143,8 @@ void TripItService::addDemoTrips(const std::string& account, const std::string& 
     boston.id = 8201;
     boston.tripId = 7101;
     boston.displayName = "JFK to BOS";
-    boston.segments = {
-        {"9301", day(t.addDays(5)), "07:00:00", day(t.addDays(5)), "08:15:00", "-05:00", "JFK",
-         "New York", "BOS", "Boston", "Delta Air Lines", "DL", "1450", "Aisle seat requested"},
-        {"9302", day(t.addDays(8)), "18:30:00", day(t.addDays(8)), "19:45:00", "-05:00", "BOS",
-         "Boston", "JFK", "New York", "Delta Air Lines", "DL", "1451", ""},
-    };
+    boston.segments = {segment("9301", "DL", "1450", 5, "Aisle seat requested"),
+                       segment("9302", "DL", "1451", 8)};
     boston.travelers = {{"Anna", "M", "Lindqvist"}, {"Ben", "", "Okafor"}};
     boston.supplierConf = "DL7QX2";
     boston.bookingConf = "TRV-55120";
@@ -89,23 +157,15 @@ void TripItService::addDemoTrips(const std::string& account, const std::string& 
     denver.id = 8202;
     denver.tripId = 7102;
     denver.displayName = "LGA to DEN";
-    denver.segments = {
-        {"9303", day(t.addDays(20)), "09:10:00", day(t.addDays(20)), "11:45:00", "-05:00", "LGA",
-         "New York", "ORD", "Chicago", "United Airlines", "UA", "611", ""},
-        {"9304", day(t.addDays(20)), "13:00:00", day(t.addDays(20)), "14:40:00", "-06:00", "ORD",
-         "Chicago", "DEN", "Denver", "United Airlines", "UA", "1022", ""},
-        {"9305", day(t.addDays(27)), "16:00:00", day(t.addDays(27)), "21:30:00", "-07:00", "DEN",
-         "Denver", "LGA", "New York", "United Airlines", "UA", "1790", ""},
-    };
+    denver.segments = {segment("9303", "UA", "611", 20), segment("9304", "UA", "1022", 20),
+                       segment("9305", "UA", "1790", 27)};
     denver.travelers = {{"Anna", "M", "Lindqvist"}, {"Ben", "", "Okafor"}, {"Cleo", "", "Okafor"}};
     denver.supplierConf = "UA88KD";
     AirObject chicago;
     chicago.id = 8101;
     chicago.tripId = 7001;
     chicago.displayName = "JFK to ORD";
-    chicago.segments = {{"9201", day(t.addDays(-60)), "10:00:00", day(t.addDays(-60)), "11:55:00",
-                         "-05:00", "JFK", "New York", "ORD", "Chicago", "American Airlines", "AA",
-                         "321", ""}};
+    chicago.segments = {segment("9201", "AA", "321", -60)};
     chicago.travelers = {{"Anna", "M", "Lindqvist"}};
     chicago.supplierConf = "AA4RT1";
     setTrips(account, std::move(trips), {boston, denver, chicago});
@@ -158,7 +218,8 @@ std::string TripItService::listAnswer(const std::string& account, bool past) con
             for (const Segment& s : o.segments) {
                 w.writeStartElement(QStringLiteral("Segment"));
                 dateTime(w, "StartDateTime", s.startDate, s.startTime, s.utcOffset);
-                dateTime(w, "EndDateTime", s.endDate, s.endTime, s.utcOffset);
+                dateTime(w, "EndDateTime", s.endDate, s.endTime,
+                         s.endUtcOffset.empty() ? s.utcOffset : s.endUtcOffset);
                 text(w, "start_airport_code", s.from);
                 text(w, "start_city_name", s.fromCity);
                 text(w, "end_airport_code", s.to);
@@ -204,12 +265,18 @@ void TripItService::installOn(Server& server) {
             std::string account;
             if (!signedAccount(req, res, &account)) return;
             std::optional<Failure> failure;
+            double slow = 0;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (!script_.empty()) {
                     failure = script_.front();
                     script_.pop_front();
                 }
+                slow = slowSeconds_;
+            }
+            if (failure == Failure::Slow) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(int(slow * 1000)));
+                failure.reset();
             }
             if (!failure) {
                 xml(res, 200, listAnswer(account, past));
@@ -228,6 +295,28 @@ void TripItService::installOn(Server& server) {
                 case Failure::Empty:
                     xml(res, 200, "");
                     break;
+                case Failure::HtmlPage:
+                    res.status = 200;
+                    res.set_content(
+                        "<html><head><title>Sign in to the network</title></head><body>"
+                        "<p>Please accept the terms of use.</p></body></html>",
+                        "text/html; charset=utf-8");
+                    break;
+                case Failure::Unavailable:
+                    res.status = 503;
+                    res.set_content(
+                        "<html><head><title>503 Service Unavailable</title></head><body>"
+                        "<h1>Service Unavailable</h1></body></html>",
+                        "text/html; charset=utf-8");
+                    break;
+                case Failure::Cut:
+                    xml(res, 200,
+                        "<?xml version=\"1.0\"?><Response><timestamp>1</timestamp>"
+                        "<Trip><id>7999</id><display_name>Half an answer</display_name>"
+                        "<start_date>2026-12-20</start_date></Trip><Trip><id>7101</id><display_");
+                    break;
+                case Failure::Slow:
+                    break;
             }
         };
     };
@@ -241,14 +330,9 @@ void TripItService::installOn(Server& server) {
             const std::string id = req.matches[1];
             std::lock_guard<std::mutex> lock(mutex_);
             deletes_.push_back(std::string(kind) + "/" + id);
-            Account& acc = accounts_[account];
-            if (std::string(kind) == "air") {
-                std::erase_if(acc.objects,
-                              [&](const AirObject& o) { return std::to_string(o.id) == id; });
-            } else {
-                for (AirObject& o : acc.objects)
-                    std::erase_if(o.segments, [&](const Segment& s) { return s.id == id; });
-            }
+            applyDelete(accounts_[account], kind, id);
+            keptDeletes_.emplace_back(account, std::string(kind) + "/" + id);
+            keepLocked();
             xml(res, 200, "<?xml version=\"1.0\"?><Response><timestamp>1</timestamp></Response>");
         };
     };
