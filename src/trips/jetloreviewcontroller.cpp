@@ -562,6 +562,10 @@ void JetloreViewController::jetloreReady(const QueryAnswer& a) {
         alertMe(key);
         deselectSelectedRow();
     };
+    // A single flight of another route is not this trip flight's.
+    if (a.flight && state.isFromTrips && selectedTripFlight_ &&
+        !tripslist::fliesRouteOf(*a.flight, *selectedTripFlight_))
+        return alertAndDeselect(QStringLiteral("NoFlightsFound"));
     switch (a.outcome) {
         case QueryOutcome::NoAnswer:
             alertMe(QStringLiteral("NetworkUnavailable"));
@@ -603,6 +607,8 @@ void JetloreViewController::jetloreReady(const QueryAnswer& a) {
         showDetail(match);
         return;
     }
+    if (!tripslist::legsSpanRouteOf(flights, *selectedTripFlight_))
+        return alertAndDeselect(QStringLiteral("NoFlightsFound"));
     tripslist::recordSpan(trips_, flights);
     showAllFlights();
 }

@@ -819,6 +819,12 @@ void RightViewController::jetloreReady(const QueryAnswer& a) {
     stopLoading();
     deselectKeptRow();
     dismissAllPopOvers();
+    // A single flight of another route is not this trip flight's.
+    if (a.flight && state.selectedTripFlight &&
+        !tripslist::fliesRouteOf(*a.flight, *state.selectedTripFlight)) {
+        alertMe(QStringLiteral("NoFlightsFound"));
+        return;
+    }
     switch (a.outcome) {
         case QueryOutcome::NoAnswer:
             alertMe(QStringLiteral("NetworkUnavailable"));
@@ -851,6 +857,10 @@ void RightViewController::jetloreReady(const QueryAnswer& a) {
         match->updateData();
         tripslist::recordFlight(trips_, match);
         showDetails(match);
+        return;
+    }
+    if (compared && !tripslist::legsSpanRouteOf(flights, *compared)) {
+        alertMe(QStringLiteral("NoFlightsFound"));
         return;
     }
     tripslist::recordSpan(trips_, flights);

@@ -135,6 +135,23 @@ std::shared_ptr<FlightObject> legOf(const FlightList& flights, const TripFlight&
     return nullptr;
 }
 
+namespace {
+bool namesNoAirports(const TripFlight& flight) {
+    return flight.AirportCode.isEmpty() && flight.DAirportCode.isEmpty();
+}
+}  // namespace
+
+bool fliesRouteOf(const FlightObject& answer, const TripFlight& flight) {
+    return namesNoAirports(flight) ||
+           (answer.AirportCode == flight.AirportCode && answer.DAirportCode == flight.DAirportCode);
+}
+
+bool legsSpanRouteOf(const FlightList& flights, const TripFlight& flight) {
+    if (flights.isEmpty() || !flights.first() || !flights.last()) return false;
+    return namesNoAirports(flight) || (flights.first()->AirportCode == flight.AirportCode &&
+                                       flights.last()->DAirportCode == flight.DAirportCode);
+}
+
 DeleteConfirmation confirmationFor(TripsService& trips, const TripObject& trip, TripFlight& flight,
                                    bool older) {
     if (trip.isTripit) return DeleteConfirmation::TripIt;

@@ -64,6 +64,15 @@ void recordSpan(TripsService& trips, const FlightList& flights);
 void saveLookedUpFlight(TripsService& trips);
 // The first leg of the answer between the trip flight's two airports.
 std::shared_ptr<FlightObject> legOf(const FlightList& flights, const TripFlight& flight);
+// Whether a flight of an answer flies the trip flight's route: the same two
+// airports (a trip flight that names no airports takes any). A lookup never opens
+// or records a flight of another route: the answer then holds no flight of the
+// trip's ("NoFlightsFound").
+bool fliesRouteOf(const FlightObject& answer, const TripFlight& flight);
+// Whether several legs, none of them the trip flight's, together fly its route:
+// the first leaves from its departure airport and the last reaches its arrival
+// airport (the trip flight then takes their span).
+bool legsSpanRouteOf(const FlightList& flights, const TripFlight& flight);
 
 // ---- deleting a row
 

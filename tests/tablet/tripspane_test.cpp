@@ -339,15 +339,26 @@ TEST_F(TripsPane, LookupOpensTheDetailOrTheLegsAndIgnoresOtherAnswers) {
     EXPECT_FALSE(pane()->isShowingMaps());
     EXPECT_FALSE(pane()->myTableView()->indexPathForSelectedRow().isValid());
 
-    // Two legs, neither between the trip flight's airports.
+    // Two legs, neither between the trip flight's airports nor together its
+    // route: another flight of the number, nothing of it is taken.
+    auto t = tripStore().TripList.first()->tripFlights.first();
     useFixture(answerXml(leg("100", "BOS", "ORD") + leg("100", "ORD", "SFO")));
+    state.updateWithOutCache = true;
+    tapAndWait(0, 0);
+    EXPECT_EQ(alertMessages(), QStringList{"NoFlightsFound"});
+    EXPECT_EQ(stack(right()), QStringList{"RightViewController"});
+    EXPECT_EQ(t->AirportCode, "JFK");
+    EXPECT_EQ(t->DAirportCode, "LAX");
+    ui::AlertView::dismissAll();
+
+    // Two legs that together fly its route: their list and map open.
+    useFixture(answerXml(leg("100", "JFK", "ORD") + leg("100", "ORD", "LAX")));
     state.updateWithOutCache = true;
     tapAndWait(0, 0);
     EXPECT_EQ(stack(right()), (QStringList{"RightViewController", "ByFlightMapView_4"}));
     EXPECT_EQ(screenClassName(left()->topViewController()), "QZListFlightsIPad");
-    auto t = tripStore().TripList.first()->tripFlights.first();
-    EXPECT_EQ(t->AirportCode, "BOS");
-    EXPECT_EQ(t->DAirportCode, "SFO");
+    EXPECT_EQ(t->AirportCode, "JFK");
+    EXPECT_EQ(t->DAirportCode, "LAX");
 }
 
 // A flight registered for alerts is deleted after "Yes" and loses its alerts; an

@@ -1,4 +1,7 @@
 #include "search/qzlistflights.h"
+#include "services/tripit/tripitclient.h"
+#include "services/tripit/tripitimport.h"
+#include "tripitservice.h"
 #include "tripscreenfixture.h"
 
 using namespace jl;
@@ -113,14 +116,21 @@ TEST_F(Lookup, AnswersAreRoutedByWhatTheyHold) {
          answerXml(leg("", "S", "JFK", "SFO", "2011-06-15T09:00:00", "2011-06-15T12:00:00")),
          "NoFlightsFound", false, false, "LAX"},
         {"NO",
-         answerXml(leg("100", "NO", "JFK", "SFO", "2011-06-15T09:00:00", "2011-06-15T12:00:00")),
+         answerXml(leg("100", "NO", "JFK", "LAX", "2011-06-15T09:00:00", "2011-06-15T12:00:00")),
          "notoperational", false, false, "LAX"},
         {"DN",
-         answerXml(leg("100", "DN", "JFK", "SFO", "2011-06-15T09:00:00", "2011-06-15T12:00:00")),
+         answerXml(leg("100", "DN", "JFK", "LAX", "2011-06-15T09:00:00", "2011-06-15T12:00:00")),
          "Noavbflight", false, false, "LAX"},
         {"U",
-         answerXml(leg("100", "U", "JFK", "SFO", "2011-06-15T09:00:00", "2011-06-15T12:00:00")),
+         answerXml(leg("100", "U", "JFK", "LAX", "2011-06-15T09:00:00", "2011-06-15T12:00:00")),
          "Noavbflight", false, false, "LAX"},
+        // The same number on another route is another flight: nothing of it is taken.
+        {"one of another route",
+         answerXml(leg("100", "S", "JFK", "SFO", "2011-06-15T09:00:00", "2011-06-15T12:00:00")),
+         "NoFlightsFound", false, false, "LAX"},
+        {"one of another route, not operating",
+         answerXml(leg("100", "NO", "ORD", "EWR", "2011-06-15T09:00:00", "2011-06-15T12:00:00")),
+         "NoFlightsFound", false, false, "LAX"},
         {"legs, one ours",
          answerXml(leg("100", "S", "BOS", "JFK", "2011-06-15T10:00:00", "2011-06-15T11:30:00") +
                    jfkLax),
@@ -132,7 +142,11 @@ TEST_F(Lookup, AnswersAreRoutedByWhatTheyHold) {
         {"legs, none ours",
          answerXml(leg("100", "S", "BOS", "JFK", "2011-06-15T10:00:00", "2011-06-15T11:30:00") +
                    leg("100", "S", "JFK", "SFO", "2011-06-15T13:00:00", "2011-06-15T16:30:00")),
-         nullptr, false, true, "SFO"},
+         "NoFlightsFound", false, false, "LAX"},
+        {"legs flying ours together",
+         answerXml(leg("100", "S", "JFK", "DEN", "2011-06-15T10:00:00", "2011-06-15T11:30:00") +
+                   leg("100", "S", "DEN", "LAX", "2011-06-15T13:00:00", "2011-06-15T16:30:00")),
+         nullptr, false, true, "LAX"},
     };
     bool first = true;
     for (const Case& c : cases) {
@@ -155,8 +169,8 @@ TEST_F(Lookup, AnswersAreRoutedByWhatTheyHold) {
                   c.detail);
         EXPECT_EQ(qobject_cast<QZListFlights*>(nav->topViewController()) != nullptr, c.list);
         EXPECT_EQ(listed->DAirportCode, c.recordedTo);
+        EXPECT_EQ(listed->AirportCode, "JFK");
         if (c.list) {
-            EXPECT_EQ(listed->AirportCode, "BOS") << "the span of the legs";
             EXPECT_EQ(listed->DepartureDate, service::wallClock("2011-06-15 10:00:00"));
             EXPECT_EQ(listed->ArrivalDate, service::wallClock("2011-06-15 16:30:00"));
         }
@@ -272,4 +286,55 @@ TEST_F(Lookup, ATripItFlightKeepsItsAnswerOutOfTheLocalStore) {
     EXPECT_EQ(objectRows(), 0) << "never filed among the local trips";
     EXPECT_EQ(flight->rowId, 0);
     trips::TripItHooks::shared().updateAnswer = saved;
+}
+
+// The demo TripIt account, stored as the import stores it, and each of its
+// flights looked up from the trips screen against the stand-in's live timetable
+// (the past one by flight, the ones days ahead by the schedule check): each opens
+// as itself, its own route at the times TripIt gives.
+TEST_F(Lookup, TheDemoTripItFlightsOpenAsThemselves) {
+    startStandin();
+    standin::TripItService demo("k", "s");
+    demo.addDemoTrips("", "2011-06-15");  // the pinned day
+    // The TripIt tables, as the start's migrations make them.
+    store.migrationforAddingTrips();
+    store.migrationforAddingPushNotifications();
+    TripItImport run(services().tripIt().store());
+    run.setWritesDefaults(false);
+    run.begin(2);
+    ASSERT_EQ(run.answer(QByteArray::fromStdString(demo.listAnswer("", false))).outcome,
+              TripItImport::Outcome::Continue);
+    ASSERT_EQ(run.answer(QByteArray::fromStdString(demo.listAnswer("", true))).outcome,
+              TripItImport::Outcome::Swept);
+    tripStore().populateTripList();
+    openTrips();
+    if (trips->modalViewController()) trips->dismissModalViewControllerAnimated(false);
+    QStringList opened;
+    for (int section = 0; section < tripStore().TripList.size(); ++section) {
+        const auto trip = tripStore().TripList.at(section);
+        ASSERT_TRUE(trip->isTripit);
+        for (int row = 0; row < trip->tripFlights.size(); ++row) {
+            const auto f = trip->tripFlights.at(row);
+            const QString name = f->AirlineCode + f->FlightNumber;
+            SCOPED_TRACE(name.toStdString());
+            const QDateTime departs = f->DepartureDate, arrives = f->ArrivalDate;
+            tapAndWait(section, row);
+            EXPECT_EQ(alertMessages(), QStringList());
+            ui::AlertView::dismissAll();
+            auto* detail = qobject_cast<QZDetailStatusViewController*>(nav->topViewController());
+            ASSERT_NE(detail, nullptr);
+            const auto& shown = detail->qzObj();
+            EXPECT_EQ(shown->FlightNumber, f->FlightNumber);
+            EXPECT_EQ(shown->AirportCode, f->AirportCode);
+            EXPECT_EQ(shown->DAirportCode, f->DAirportCode);
+            // The answer written back leaves TripIt's day and times as they were.
+            EXPECT_EQ(f->DepartureDate, departs);
+            EXPECT_EQ(f->ArrivalDate, arrives);
+            opened << name + " " + f->AirportCode + "-" + f->DAirportCode;
+            nav->popToRootViewControllerAnimated(false);
+            QCoreApplication::processEvents();
+        }
+    }
+    EXPECT_EQ(opened, (QStringList{"AA321 JFK-ORD", "DL1450 JFK-BOS", "DL1451 BOS-JFK",
+                                   "UA611 LGA-ORD", "UA1022 ORD-DEN", "UA1790 DEN-LGA"}));
 }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "core/queryformat.h"
+#include "demoflights.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/paths.h"
@@ -386,6 +387,43 @@ void FlightScenario::buildTimetable() {
                                   block, equipment});
         }
     }
+    pinDemoFlights();
+}
+
+// The demo TripIt account's flights fly every day on their own routes at their own
+// local times. A generated flight of the same number gives way in its place (the
+// other flights keep their ids).
+void FlightScenario::pinDemoFlights() {
+    const QDate winter(2020, 1, 15);  // the timetable's fixed day, as above
+    for (const DemoFlight& d : demoFlights()) {
+        const int al = airlineIndex(QString::fromStdString(d.airline));
+        const int from = airportIndex(QString::fromStdString(d.from));
+        const int to = airportIndex(QString::fromStdString(d.to));
+        bool ok = false;
+        const int number = QString::fromStdString(d.number).toInt(&ok);
+        if (al < 0 || from < 0 || to < 0 || !ok) continue;
+        const QDateTime dep(winter, d.departs, zoneOf(airports_[size_t(from)]));
+        QDateTime arr(winter, d.arrives, zoneOf(airports_[size_t(to)]));
+        if (arr <= dep) arr = arr.addDays(1);
+        const ScenarioAirport& a = airports_[size_t(from)];
+        const ScenarioAirport& b = airports_[size_t(to)];
+        Rng rng(hashText(airlines_[size_t(al)].code) ^ mix(quint64(number)));
+        const Template t{al,
+                         number,
+                         from,
+                         to,
+                         d.departs.hour() * 60 + d.departs.minute(),
+                         int(dep.secsTo(arr) / 60),
+                         equipmentFor(greatCircleKm(a.lat, a.lon, b.lat, b.lon), rng)};
+        pinned_.insert({al, number});
+        auto same = std::find_if(templates_.begin(), templates_.end(), [&](const Template& x) {
+            return x.airline == al && x.number == number;
+        });
+        if (same != templates_.end())
+            *same = t;
+        else
+            templates_.push_back(t);
+    }
 }
 
 QString FlightScenario::busiestAirport() const {
@@ -424,7 +462,9 @@ ScenarioFlight FlightScenario::instance(int ti, const QDate& day, const QDateTim
         for (int i = 0; i < n; ++i) {
             int other = fixed.range(0, int(airlines_.size()) - 1);
             if (other == t.airline) continue;
-            f.codeshares.push_back({other, QString::number(fixed.range(1000, 9899))});
+            const int number = fixed.range(1000, 9899);
+            if (pinned_.count({other, number})) continue;
+            f.codeshares.push_back({other, QString::number(number)});
         }
     }
 

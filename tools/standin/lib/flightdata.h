@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "standin.h"
@@ -107,8 +108,13 @@ private:
 
     std::vector<ScenarioAirport> airports_;
     std::vector<ScenarioAirline> airlines_;
+    void pinDemoFlights();
+
     std::vector<Template> templates_;
     std::vector<int> hubs_;
+    // Flights the timetable flies as given (the demo TripIt account's), by airline
+    // index and number: no other flight carries their numbers as codeshares.
+    std::set<std::pair<int, int>> pinned_;
 };
 
 class FlightDataService {
