@@ -49,6 +49,12 @@ PlenkoSetView::PlenkoSetView(Services& services, QObject* parent)
     : ui::ViewController(parent), trips_(services.trips()) {
     // The answers of the sign-in and the registration this screen starts.
     connect(&trips_, &TripsService::message, this, [](const QString& text) { alertMe(text); });
+    // The service refused a sync: signed out, the form shows at once.
+    connect(&trips_, &TripsService::syncSignInExpired, this, [this] {
+        isLogin = trips_.syncClient().checkLoginStatus_plenko();
+        if (table_) table_->reloadData();
+        if (!isLogin) trips_.syncClient().loginToTripIt_plenko();
+    });
 }
 
 PlenkoSetView::~PlenkoSetView() { NotificationCenter::defaultCenter().removeObserver(this); }

@@ -161,11 +161,15 @@ void TripitSettingView::didSelectRowAtIndexPath(ui::TableView* table, const ui::
         } else {
             // A half-finished sign-in is dropped; the browser opens TripIt's page.
             tripIt().logoutFromTripit();
-            tripIt().loginToTripIt();
             isLogintoTripit_ = true;
             NotificationCenter::defaultCenter().addObserver(
                 this, QLatin1String(kTripitLoginSuccessNotification),
                 [this](const Notification&) { reloadTrips(); });
+            // No browser to take the sign-in page: the sign-in stops, and so does
+            // the spinner (the shell says why).
+            browserWatch_ = QObject::connect(&tripIt(), &TripItClient::browserUnavailable, this,
+                                             [this] { signInStopped(); });
+            tripIt().loginToTripIt();
         }
         table->reloadData();
     } else if (p.row == 3 && navigationController()) {
@@ -175,10 +179,15 @@ void TripitSettingView::didSelectRowAtIndexPath(ui::TableView* table, const ui::
 
 void TripitSettingView::reloadTrips() {
     AppDelegateState::shared().networkActivityIndicatorVisible = false;
+    signInStopped();
+}
+
+void TripitSettingView::signInStopped() {
     isLogintoTripit_ = false;
     if (tripitTable_) tripitTable_->reloadData();
     NotificationCenter::defaultCenter().removeObserver(
         this, QLatin1String(kTripitLoginSuccessNotification));
+    QObject::disconnect(browserWatch_);
 }
 
 void TripitSettingView::downloadOlderTrips(bool on) {
@@ -196,10 +205,7 @@ TripItClient& TripitInfoViewController::tripIt() { return services_.tripIt(); }
 
 void TripitInfoViewController::viewDidLoad() {
     if (DeviceProfile::current().isTablet()) setPreferredSize(QSize(320, 416));
-    if (!tripIt().checkLoginStatus())
-        navigationItem().rightItem = new ui::BarButtonItem(
-            tr_(QStringLiteral("Sign in")), ui::BarButtonItem::Style::Bordered, [this] { login(); },
-            this);
+    if (!tripIt().checkLoginStatus()) navigationItem().rightItem = signInButton();
     new ui::ImageView(QRect(0, 0, 320, 416), QStringLiteral("tripitinfo.png"), view());
     setTitle(QStringLiteral("TripIt Info"));
 }
@@ -208,7 +214,21 @@ void TripitInfoViewController::login() {
     navigationItem().rightItem = ui::BarButtonItem::spinner(this);
     navigationItemChanged();
     tripIt().logoutFromTripit();
+    // No browser to take the sign-in page: the button comes back.
+    auto watch = std::make_shared<QMetaObject::Connection>();
+    *watch = QObject::connect(&tripIt(), &TripItClient::browserUnavailable, this, [this, watch] {
+        QObject::disconnect(*watch);
+        if (navigationItem().rightItem) navigationItem().rightItem->deleteLater();
+        navigationItem().rightItem = signInButton();
+        navigationItemChanged();
+    });
     tripIt().loginToTripIt();
+}
+
+ui::BarButtonItem* TripitInfoViewController::signInButton() {
+    return new ui::BarButtonItem(
+        tr_(QStringLiteral("Sign in")), ui::BarButtonItem::Style::Bordered, [this] { login(); },
+        this);
 }
 
 }  // namespace jl

@@ -41,6 +41,9 @@ public:
 
     // The access token arrived: the sign-in row shows "Sign Out".
     void reloadTrips();
+    // The sign-in ended without a sign-in (no browser took its page): the row
+    // shows "Sign in" again.
+    void signInStopped();
     // The switch: "YES" or "NO" under DownloadOlderTrips, written out at once.
     void downloadOlderTrips(bool on);
 
@@ -53,6 +56,7 @@ private:
     Services& services_;
     QPointer<ui::TableView> tripitTable_;
     bool isLogintoTripit_ = false;
+    QMetaObject::Connection browserWatch_;
 };
 
 // A page that explains TripIt with a picture, and a "Sign in" button while the
@@ -67,6 +71,7 @@ public:
 
 private:
     TripItClient& tripIt();
+    ui::BarButtonItem* signInButton();
     Services& services_;
 };
 

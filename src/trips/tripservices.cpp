@@ -32,6 +32,12 @@ AppTripServices::AppTripServices(Services& services) : services_(services) {
     connections_ << QObject::connect(c, &TripItClient::loginExpired, [] {
         ui::AlertView::alertMe(QStringLiteral("TripIt login expired."));
     });
+    connections_ << QObject::connect(&services_.trips(), &TripsService::syncSignInExpired, [] {
+        ui::AlertView::alertMe(tr_(QStringLiteral("PlenkoLoginExpired")));
+    });
+    connections_ << QObject::connect(c, &TripItClient::browserUnavailable, [] {
+        ui::AlertView::alertMe(tr_(QStringLiteral("NoBrowserForSignIn")));
+    });
     // The phone's trips screen shows a sign-out at once.
     connections_ << QObject::connect(c, &TripItClient::signedOut, [] {
         if (!isTablet()) postTripsSyncing();

@@ -10,6 +10,7 @@
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/runloop.h"
+#include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/services/secretstore.h"
 #include "platform/ui/alertview.h"
@@ -220,6 +221,31 @@ TEST_F(AccountScreen, TheReadmesDemoAccountSignsIn) {
     ASSERT_TRUE(waitUntilSignOutShows()) << alerts().join("|").toStdString();
     EXPECT_TRUE(alerts().isEmpty()) << alerts().join("|").toStdString();
     EXPECT_TRUE(PlenkoObject::sharedPlenkoObject().checkLoginStatus_plenko());
+}
+
+// The service forgets the sign-in (a stand-in started afresh, a session ended at
+// the service): the next sync pass is refused with 401, the user is told in an
+// alert (as the shell wires it) and the screen offers the sign-in again.
+TEST_F(AccountScreen, ASyncRefusedWith401SaysSoAndOffersTheSignInAgain) {
+    AppTripServices shell(services());
+    service.oauth().addAccount(standin::kDemoEmail, standin::kDemoPassword);
+    open();
+    ASSERT_TRUE(runMainLoopUntil(
+        [] { return !PlenkoObject::sharedPlenkoObject().oauthAPI()->url_plenko().isEmpty(); }, 5));
+    type(screen->field("Login"), standin::kDemoEmail);
+    type(screen->field("passwd"), standin::kDemoPassword);
+    QTest::keyClick(screen->field("passwd"), Qt::Key_Return);
+    ASSERT_TRUE(waitUntilSignOutShows());
+    PlenkoObject& client = PlenkoObject::sharedPlenkoObject();
+    ASSERT_TRUE(runMainLoopUntil([&] { return service.syncCount() == 1 && !client.isSync; }, 3));
+
+    service.oauth().rejectTokens(true);
+    client.syncPlenkoData();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !client.isSync; }, 5));
+    EXPECT_EQ(alerts(), QStringList{tr_("PlenkoLoginExpired")});
+    EXPECT_FALSE(client.checkLoginStatus_plenko());
+    EXPECT_FALSE(screen->isLogin);
+    EXPECT_EQ(screen->tableView()->numberOfSections(), 7);
 }
 
 // The Sign In and Create Account buttons fill their rows, on the tablet's wide

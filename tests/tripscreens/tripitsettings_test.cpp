@@ -9,10 +9,12 @@
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/notifications.h"
 #include "platform/foundation/runloop.h"
+#include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/services/openurl.h"
 #include "platform/services/secretstore.h"
 #include "platform/ui/activityindicator.h"
+#include "platform/ui/alertview.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/switch.h"
 #include "platform/ui/view.h"
@@ -22,6 +24,7 @@
 #include "standin.h"
 #include "support/appfixture.h"
 #include "trips/tripitsettingview.h"
+#include "trips/tripservices.h"
 
 using namespace jl;
 
@@ -148,6 +151,50 @@ TEST_F(TripItScreens, PastTripsSwitchShowsAndStoresTheSetting) {
     EXPECT_EQ(UserDefaults::standard().stringForKey("DownloadOlderTrips"), "YES");
     settings->downloadOlderTrips(false);
     EXPECT_EQ(UserDefaults::standard().stringForKey("DownloadOlderTrips"), "NO");
+}
+
+// A desktop with no browser for TripIt's sign-in page (the opener refuses it):
+// the sign-in stops with an alert that says so, on the settings row and on the
+// info page alike, instead of spinning for ever.
+TEST_F(TripItScreens, ASignInWithNoBrowserSaysSoAndStopsSpinning) {
+    AppTripServices shell(services());  // as the start wires the TripIt alerts
+    int offered = 0;
+    setOpenURLHandler([&](const QUrl&) {
+        ++offered;
+        return false;
+    });
+    auto alertShown = [] {
+        return runMainLoopUntil([] { return !ui::AlertView::visibleAlerts().isEmpty(); }, 5);
+    };
+    auto dismissAlert = [] {
+        const auto alerts = ui::AlertView::visibleAlerts();
+        EXPECT_EQ(alerts.size(), 1);
+        if (alerts.isEmpty()) return QString();
+        const QString text = alerts.first()->message();
+        alerts.first()->press(alerts.first()->buttonTitles().value(0));
+        return text;
+    };
+    setSignedIn(false);
+    settings = new TripitSettingView(services());
+    show(settings);
+    settings->didSelectRowAtIndexPath(settings->tripitTable(), {0, 0});
+    EXPECT_TRUE(spinning());
+    ASSERT_TRUE(alertShown());
+    EXPECT_EQ(offered, 1);
+    EXPECT_EQ(dismissAlert(), tr_("NoBrowserForSignIn"));
+    EXPECT_FALSE(spinning());
+    EXPECT_FALSE(settings->isLogintoTripit());
+    EXPECT_EQ(signInText(), "Sign in");
+
+    settings->didSelectRowAtIndexPath(settings->tripitTable(), {0, 3});
+    runMainLoopFor(0.6);
+    auto* info = dynamic_cast<TripitInfoViewController*>(nav->topViewController());
+    ASSERT_NE(info, nullptr);
+    info->login();
+    ASSERT_TRUE(alertShown());
+    EXPECT_EQ(dismissAlert(), tr_("NoBrowserForSignIn"));
+    ASSERT_TRUE(info->navigationItem().rightItem);
+    EXPECT_EQ(info->navigationItem().rightItem->title(), "Sign in");
 }
 
 TEST_F(TripItScreens, LearnMoreOpensTheInfoPageWithASignInButtonWhenSignedOut) {

@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QTextStream>
 #include <QUrl>
@@ -11,6 +12,7 @@
 #include "core/tripitsettings.h"
 #include "core/tripsyncsettings.h"
 #include "failuremodes.h"
+#include "keptfiles.h"
 #include "oauthprovider.h"
 #include "services.h"
 #include "sharingservices.h"
@@ -85,10 +87,15 @@ int main(int argc, char** argv) {
                        "for one route. May be given more than once.")
             .arg(jl::standin::failureModeNames().join(QStringLiteral(", "))),
         QStringLiteral("MODE"));
+    QCommandLineOption dataOpt(
+        QStringLiteral("data-dir"),
+        QStringLiteral("Keep the sign-ins (and the trip-sync accounts' trips, TripIt's deletes) "
+                       "in this folder, so that they outlive the process (owner-only files)."),
+        QStringLiteral("DIR"));
     QCommandLineOption afterOpt(QStringLiteral("after"),
                                 QStringLiteral("Answer N requests well before the --mode starts."),
                                 QStringLiteral("N"), QStringLiteral("0"));
-    parser.addOptions({portOpt, logOpt, portFileOpt, modeOpt, afterOpt});
+    parser.addOptions({portOpt, logOpt, portFileOpt, modeOpt, afterOpt, dataOpt});
     parser.addHelpOption();
     parser.process(app);
 
@@ -111,6 +118,14 @@ int main(int argc, char** argv) {
         QTextStream(stderr) << "jetlore-standin: invalid port\n";
         return 2;
     }
+    QString kept;
+    if (parser.isSet(dataOpt)) {
+        kept = QDir(parser.value(dataOpt)).absolutePath();
+        if (!jl::standin::makeKeptFolder(kept)) {
+            QTextStream(stderr) << "jetlore-standin: cannot make the folder " << kept << "\n";
+            return 2;
+        }
+    }
     const int port = server.start(wanted);
     if (port < 0) {
         QTextStream(stderr) << "jetlore-standin: cannot listen on 127.0.0.1:" << wanted << "\n";
@@ -121,6 +136,7 @@ int main(int argc, char** argv) {
     jl::standin::TripSyncService tripSync(jl::tripsync::consumerKey().toStdString(),
                                           jl::tripsync::consumerSecret().toStdString());
     tripSync.oauth().addAccount(jl::standin::kDemoEmail, jl::standin::kDemoPassword);
+    if (!kept.isEmpty()) tripSync.keepIn(kept);
     jl::standin::Server tripSyncServer;
     tripSync.installOn(tripSyncServer);
     if (parser.isSet(logOpt)) tripSyncServer.setLogFile(parser.value(logOpt));
@@ -134,6 +150,7 @@ int main(int argc, char** argv) {
                                       jl::tripit::consumerSecret().toStdString());
     tripIt.addDemoTrips("",
                         QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+    if (!kept.isEmpty()) tripIt.keepIn(kept);
     jl::standin::Server tripItServer;
     tripIt.installOn(tripItServer);
     if (parser.isSet(logOpt)) tripItServer.setLogFile(parser.value(logOpt));
@@ -145,11 +162,14 @@ int main(int argc, char** argv) {
     jl::standin::MicroblogPostService microblog("mb-consumer-7f3a9c2e",
                                                 "mb-secret-4d8b1e6f0a2c5e7b9d1f3a5c");
     microblog.oauth().addAccount("demo", "jetlore");
+    if (!kept.isEmpty())
+        microblog.oauth().keepTokensIn(kept + QStringLiteral("/microblog-tokens.json"));
     jl::standin::Server microblogServer;
     microblog.installOn(microblogServer);
     if (parser.isSet(logOpt)) microblogServer.setLogFile(parser.value(logOpt));
     jl::standin::SocialPostService social;
     social.addAccount("demo", "jetlore");
+    if (!kept.isEmpty()) social.keepTokensIn(kept + QStringLiteral("/social-tokens.json"));
     jl::standin::Server socialServer;
     social.installOn(socialServer);
     if (parser.isSet(logOpt)) socialServer.setLogFile(parser.value(logOpt));

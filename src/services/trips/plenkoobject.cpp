@@ -354,7 +354,7 @@ void PlenkoObject::syncPlenkoData() {
         const QUrl base = oauthAPI_->baseURL();
         oauthAPI_->performPostMethod_Add(
             base.resolved(QUrl(QStringLiteral("sync"))).toString(), base, {}, body,
-            [this](const QUrl&, const std::optional<QString>& answer) { syncAnswered(answer); });
+            [this](const TQOAuthAPI::Answer& a) { syncAnswered(a.text, a.status); });
         post(kUpdateTripsSyncingNotification);
     } else {
         isSync = false;
@@ -362,7 +362,21 @@ void PlenkoObject::syncPlenkoData() {
     }
 }
 
-void PlenkoObject::syncAnswered(const std::optional<QString>& answer) {
+void PlenkoObject::syncAnswered(const std::optional<QString>& answer, int status) {
+    if (status == 401) {
+        // The service no longer knows this sign-in: nothing is applied, the user
+        // is signed out here (the service refuses the logout request as well) and told.
+        qCWarning(lcSync) << "the trip-sync service refused the sign-in";
+        isSync = isPlenkoLoading = false;
+        if (oauthAPI_) oauthAPI_->discardServerCredentials();
+        UserDefaults& d = UserDefaults::standard();
+        d.setString(QStringLiteral("isDatabaseQuery"), QStringLiteral("no"));
+        d.setString(QStringLiteral("last_modified_time"), QStringLiteral("0"));
+        d.synchronize();
+        post(kUpdateTripsSyncingNotification);
+        emit signInExpired();
+        return;
+    }
     QJsonObject o;
     if (answer) o = QJsonDocument::fromJson(answer->toUtf8()).object();
     if (o.contains(QStringLiteral("error"))) {

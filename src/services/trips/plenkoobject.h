@@ -51,7 +51,7 @@ public:
     std::optional<QJsonObject> getFlightData(const TripFlight& flight) const;
     // The sync document of the rows read last (steps of a pass without sending).
     QJsonObject syncDocument() const;
-    void syncAnswered(const std::optional<QString>& answer);
+    void syncAnswered(const std::optional<QString>& answer, int status = 200);
 
     bool isSync = false;
     bool isPlenkoLoading = false;
@@ -92,6 +92,9 @@ public:
 signals:
     // A text for an alert box with an empty title and one "OK" button.
     void message(const QString& text);
+    // A sync pass was refused with 401: the service no longer knows the sign-in,
+    // and the client has signed out (local trips stay). Told whatever screen shows.
+    void signInExpired();
 
 private:
     PlenkoObject() = default;

@@ -24,6 +24,7 @@ TripsService::TripsService(AppDelegateState& state, QObject* parent)
     // The sync pass reads and writes this store while the service lives.
     client.setTripStore(&store_);
     connect(&client, &PlenkoObject::message, this, &TripsService::message);
+    connect(&client, &PlenkoObject::signInExpired, this, &TripsService::syncSignInExpired);
     // The client announces every start and end of a pass; at the end it has
     // built the list again.
     NotificationCenter::defaultCenter().addObserver(

@@ -116,6 +116,8 @@ signals:
     void tripsChanged();
     void syncStateChanged();
     void message(const QString& text);
+    // The trip-sync service refused a pass with 401: the user was signed out.
+    void syncSignInExpired();
 
 private:
     void markChanged(bool syncToo);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -287,6 +289,89 @@ TEST_F(OAuthFlows, BrowserFlowKeepsTheAccessTokenAndDropsTheRequestToken) {
     again->discardServerCredentials();
     EXPECT_FALSE(again->isAuthenticated());
     EXPECT_FALSE(again->findValueFromKeychainUsingName("oauth_session_handle").has_value());
+}
+
+// A person in a browser: the page the application opened, its form sent with
+// "Allow" as the browser sends it. The stand-in then sends the browser back to
+// the application's callback, as TripIt does.
+TEST_F(OAuthFlows, AllowOnTheStandInsPageGoesBackThroughTheCallback) {
+    auto api = tripitClient();
+    Callback cb;
+    api->setDelegate(&cb);
+    api->authenticate();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !opened.isEmpty(); }, 5));
+    const QUrl page = opened.first();
+    httplib::Client browser(page.host().toStdString(), page.port());
+    auto shown =
+        browser.Get(page.path().toStdString() + "?" + page.query(QUrl::FullyEncoded).toStdString());
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->status, 200);
+    // The form's fields, as the browser submits them (GET, the page's own address).
+    static const QRegularExpression field(
+        QStringLiteral("<input type=\"hidden\" name=\"([^\"]+)\" value=\"([^\"]*)\">"));
+    QStringList pairs;
+    for (auto it = field.globalMatch(QString::fromStdString(shown->body)); it.hasNext();) {
+        const auto m = it.next();
+        pairs << m.captured(1) + "=" + QString::fromLatin1(QUrl::toPercentEncoding(m.captured(2)));
+    }
+    auto allowed = browser.Get(page.path().toStdString() + "?" + pairs.join("&").toStdString());
+    ASSERT_TRUE(allowed);
+    EXPECT_EQ(allowed->status, 302) << allowed->body;
+    const QString location = QString::fromStdString(allowed->get_header_value("Location"));
+    EXPECT_TRUE(location.startsWith("jetlore://TripItSync?")) << location.toStdString();
+    const QUrl back(location);
+    ASSERT_TRUE(api->acceptsAuthorizationCallback(back)) << back.toString().toStdString();
+    api->authenticate();
+    EXPECT_TRUE(runMainLoopUntil([&] { return api->authenticationState() == 4; }, 5));
+}
+
+// The stand-in keeps its sign-ins in its folder: a sign-in made before the
+// stand-in restarted still signs requests after it, and the file is the user's alone.
+TEST_F(OAuthFlows, SignInsOutliveTheStandIn) {
+    const QString kept = dir.filePath("standin/tripit-tokens.json");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("standin")));
+    tripit.keepTokensIn(kept);
+    auto api = tripitClient();
+    Callback cb;
+    api->setDelegate(&cb);
+    api->authenticate();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !opened.isEmpty(); }, 5));
+    ASSERT_TRUE(tripit.approve(tripit.lastRequestToken(), "anna"));
+    api->authenticate();
+    ASSERT_TRUE(runMainLoopUntil([&] { return api->authenticationState() == 4; }, 5));
+    api.reset();
+    const QFileDevice::Permissions mode = QFile(kept).permissions();
+    EXPECT_TRUE(mode.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_FALSE(mode & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                         QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
+
+    // The stand-in restarts (a new process: a new provider on a new port).
+    tripitServer.stop();
+    standin::Server again;
+    standin::OAuthProvider restarted{"", "tripit-key", "tripit-secret"};
+    restarted.keepTokensIn(kept);
+    restarted.installOn(again);
+    std::string account;
+    again.get("/v1/list/trip", [&](const httplib::Request& req, httplib::Response& res) {
+        std::string token, problem;
+        const bool ok = restarted.verify(req, &token, &problem, &account);
+        res.status = ok && !token.empty() ? 200 : 401;
+        res.set_content(ok ? "trips" : "oauth_problem=" + problem, "text/plain");
+    });
+    ASSERT_GT(again.start(0, "127.0.0.2"), 0);
+    Deployment::shared().set("tripit/webroot", again.baseUrl() + "/");
+    auto next = std::make_unique<TQOAuthAPI>(
+        QVariantMap{{kTQOAuthCredentialConsumerKey, "tripit-key"},
+                    {kTQOAuthCredentialConsumerSecret, "tripit-secret"}},
+        QUrl(again.baseUrl() + "/"));
+    ASSERT_TRUE(next->isAuthenticated());
+    std::optional<TQOAuthAPI::Answer> answer;
+    next->performMethod(QStringLiteral("v1/list/trip"), QUrl(again.baseUrl() + "/"), {},
+                        [&](const TQOAuthAPI::Answer& a) { answer = a; });
+    ASSERT_TRUE(runMainLoopUntil([&] { return answer.has_value(); }, 5));
+    EXPECT_EQ(answer->status, 200) << answer->text.value_or("<none>").toStdString();
+    EXPECT_EQ(account, "anna");
+    again.stop();
 }
 
 TEST_F(OAuthFlows, AnAuthorisationPageOnAnotherHostIsNotOpened) {

@@ -1,6 +1,7 @@
 // The trip-sync client against the service's stand-in.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <memory>
@@ -382,6 +383,64 @@ TEST_F(PlenkoSync, SignOutResetsTheMarkerAndKeepsLocalTrips) {
     signIn();
     syncAndWait();
     EXPECT_NE(service.lastSyncBody().find("\"last_modified_time\":\"0\""), std::string::npos);
+}
+
+// The service refuses a pass with 401 (it no longer knows the sign-in): the user
+// is told once and signed out; the local trips stay.
+TEST_F(PlenkoSync, APassRefusedWith401SignsOutAndSaysSo) {
+    signIn();
+    fileFlight("Spring", flight("100", "NRT", "SFO", "2011-04-01 09:00:00", "2011-04-01 19:00:00"));
+    syncAndWait();
+    int expired = 0;
+    const auto told = QObject::connect(&plenko(), &PlenkoObject::signInExpired, [&] { ++expired; });
+    service.oauth().rejectTokens(true);
+    plenko().syncPlenkoData();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !plenko().isSync; }, 5));
+    QObject::disconnect(told);
+    EXPECT_EQ(expired, 1);
+    EXPECT_FALSE(plenko().checkLoginStatus_plenko());
+    EXPECT_FALSE(plenko().isPlenkoLoading);
+    EXPECT_EQ(UserDefaults::standard().stringForKey("last_modified_time"), "0");
+    EXPECT_EQ(listed(), QStringList{"Spring:JL100"});
+}
+
+// The stand-in keeps its sign-ins and its accounts' trips in its folder: after a
+// restart the same sign-in syncs, and a change to a trip it held goes through
+// (a service that forgot the trip would answer "notrip", and the trip would go).
+TEST_F(PlenkoSync, TheStandInKeepsSignInsAndTripsAcrossARestart) {
+    const QString folder = dir.filePath("standin");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    service.keepIn(folder);
+    signIn();
+    fileFlight("Spring", flight("100", "NRT", "SFO", "2011-04-01 09:00:00", "2011-04-01 19:00:00"));
+    syncAndWait();
+
+    server.stop();
+    standin::TripSyncService restarted{"sync-key", "sync-secret"};
+    restarted.oauth().addAccount(kEmail, kPassword);
+    restarted.keepIn(folder);
+    standin::Server again;
+    restarted.installOn(again);
+    ASSERT_GT(again.start(0, "127.0.0.3"), 0);
+    Deployment::shared().set("tripsync/apiroot", again.baseUrl() + "/api");
+    plenko().reset();
+    plenko().setTripStore(&store());
+    ASSERT_TRUE(plenko().checkLoginStatus_plenko());
+
+    store().populateTripList();
+    auto trip = current->tripStore().TripList.value(0);
+    ASSERT_TRUE(trip);
+    trip->tripName = "Spring again";
+    trip->Status = kTripStatusChanged;
+    store().SaveTrip(trip);
+    UserDefaults::standard().setString("isDatabaseQuery", "yes");
+    plenko().syncPlenkoData();
+    ASSERT_TRUE(
+        runMainLoopUntil([&] { return restarted.syncCount() == 1 && !plenko().isSync; }, 5));
+    EXPECT_TRUE(plenko().checkLoginStatus_plenko());
+    EXPECT_EQ(listed(), QStringList{"Spring again:JL100"});
+    EXPECT_EQ(restarted.snapshot(kEmail).keys(), QStringList{"Spring again"});
+    again.stop();
 }
 
 TEST_F(PlenkoSync, RegistrationAnswers) {

@@ -2,6 +2,10 @@
 
 #include <httplib.h>
 
+#include <QJsonObject>
+
+#include "keptfiles.h"
+
 namespace jl::standin {
 
 MicroblogPostService::MicroblogPostService(std::string consumerKey, std::string consumerSecret)
@@ -50,6 +54,26 @@ std::vector<std::string> SocialPostService::posts(const std::string& account) co
     return it == posts_.end() ? std::vector<std::string>{} : it->second;
 }
 
+void SocialPostService::keepTokensIn(const QString& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    keptFile_ = path;
+    const auto kept = readKept(path);
+    if (!kept) return;
+    counter_ = unsigned(kept->value(QStringLiteral("counter")).toInteger());
+    const QJsonObject tokens = kept->value(QStringLiteral("tokens")).toObject();
+    for (auto it = tokens.begin(); it != tokens.end(); ++it)
+        tokens_[it.key().toStdString()] = it.value().toString().toStdString();
+}
+
+void SocialPostService::keepLocked() {
+    if (keptFile_.isEmpty()) return;
+    QJsonObject tokens;
+    for (const auto& [token, account] : tokens_)
+        tokens.insert(QString::fromStdString(token), QString::fromStdString(account));
+    writeKept(keptFile_, QJsonObject{{QStringLiteral("counter"), qint64(counter_)},
+                                     {QStringLiteral("tokens"), tokens}});
+}
+
 void SocialPostService::installOn(Server& server) {
     server.post("/login", [this](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -61,6 +85,7 @@ void SocialPostService::installOn(Server& server) {
         }
         const std::string token = "st" + std::to_string(++counter_) + "x" + it->first.substr(0, 3);
         tokens_[token] = it->first;
+        keepLocked();
         res.status = 200;
         res.set_content("{\"access_token\":\"" + token + "\"}", "application/json");
     });

@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 #include <map>
 #include <mutex>
 #include <string>
@@ -34,13 +35,17 @@ public:
     void installOn(Server& server);
     void addAccount(const std::string& name, const std::string& password);
     std::vector<std::string> posts(const std::string& account) const;
+    // Keeps the tokens it issues in this file (owner-only), read first when it exists.
+    void keepTokensIn(const QString& path);
 
 private:
+    void keepLocked();
     mutable std::mutex mutex_;
     std::map<std::string, std::string> passwords_;
     std::map<std::string, std::string> tokens_;  // token -> account
     std::map<std::string, std::vector<std::string>> posts_;
     unsigned counter_ = 0;
+    QString keptFile_;
 };
 
 }  // namespace jl::standin

@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <cmath>
 
+#include "keptfiles.h"
+
 namespace jl::standin {
 namespace {
 
@@ -29,6 +31,62 @@ void plain(httplib::Response& res, int status, const std::string& body,
 
 TripSyncService::TripSyncService(std::string consumerKey, std::string consumerSecret)
     : oauth_("/api", std::move(consumerKey), std::move(consumerSecret)) {}
+
+void TripSyncService::keepIn(const QString& folder) {
+    oauth_.keepTokensIn(folder + QStringLiteral("/tripsync-tokens.json"));
+    std::lock_guard<std::mutex> lock(mutex_);
+    keptFile_ = folder + QStringLiteral("/tripsync-trips.json");
+    const auto kept = readKept(keptFile_);
+    if (!kept) return;
+    version_ = kept->value(QStringLiteral("version")).toInteger();
+    nextId_ = std::max<long long>(nextId_, kept->value(QStringLiteral("next_id")).toInteger());
+    const QJsonObject accounts = kept->value(QStringLiteral("accounts")).toObject();
+    for (auto a = accounts.begin(); a != accounts.end(); ++a) {
+        Account& acc = accounts_[a.key().toStdString()];
+        const QJsonObject o = a.value().toObject();
+        const QJsonObject trips = o.value(QStringLiteral("trips")).toObject();
+        for (auto t = trips.begin(); t != trips.end(); ++t) {
+            const QJsonObject e = t.value().toObject();
+            acc.trips[t.key().toStdString()] = {e.value(QStringLiteral("trip")).toObject(),
+                                                e.value(QStringLiteral("modified")).toInteger(),
+                                                e.value(QStringLiteral("deleted")).toBool()};
+        }
+        const QJsonObject objects = o.value(QStringLiteral("objects")).toObject();
+        for (auto b = objects.begin(); b != objects.end(); ++b) {
+            const QJsonObject e = b.value().toObject();
+            acc.objects[b.key().toStdString()] = {
+                e.value(QStringLiteral("tripid")).toString().toStdString(),
+                e.value(QStringLiteral("object")).toObject(),
+                e.value(QStringLiteral("modified")).toInteger(),
+                e.value(QStringLiteral("deleted")).toBool()};
+        }
+    }
+}
+
+void TripSyncService::keepLocked() {
+    if (keptFile_.isEmpty()) return;
+    QJsonObject accounts;
+    for (const auto& [name, acc] : accounts_) {
+        QJsonObject trips, objects;
+        for (const auto& [id, t] : acc.trips)
+            trips.insert(QString::fromStdString(id),
+                         QJsonObject{{QStringLiteral("trip"), t.trip},
+                                     {QStringLiteral("modified"), t.modified},
+                                     {QStringLiteral("deleted"), t.deleted}});
+        for (const auto& [id, o] : acc.objects)
+            objects.insert(QString::fromStdString(id),
+                           QJsonObject{{QStringLiteral("tripid"), QString::fromStdString(o.tripid)},
+                                       {QStringLiteral("object"), o.object},
+                                       {QStringLiteral("modified"), o.modified},
+                                       {QStringLiteral("deleted"), o.deleted}});
+        accounts.insert(
+            QString::fromStdString(name),
+            QJsonObject{{QStringLiteral("trips"), trips}, {QStringLiteral("objects"), objects}});
+    }
+    writeKept(keptFile_, QJsonObject{{QStringLiteral("version"), version_},
+                                     {QStringLiteral("next_id"), nextId_},
+                                     {QStringLiteral("accounts"), accounts}});
+}
 
 void TripSyncService::setSyncAnswer(const std::string& t) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -116,6 +174,7 @@ void TripSyncService::installOn(Server& server) {
             return;
         }
         const QJsonObject answer = sync(account, doc.object());
+        keepLocked();
         plain(res, 200, QJsonDocument(answer).toJson(QJsonDocument::Compact).toStdString(),
               "application/json");
     });

@@ -1,5 +1,6 @@
 #pragma once
 #include <QJsonObject>
+#include <QString>
 #include <map>
 #include <mutex>
 #include <set>
@@ -27,6 +28,9 @@ public:
     void installOn(Server& server);
     OAuthProvider& oauth() { return oauth_; }
 
+    // Keeps the sign-ins and every account's trips in this folder (owner-only
+    // files), read first when they exist: both outlive the stand-in's process.
+    void keepIn(const QString& folder);
     // Answers every sync with this text instead (error answers, garbage).
     void setSyncAnswer(const std::string& text);
     // The registration answer code (default "0").
@@ -53,6 +57,7 @@ private:
         std::map<std::string, Object> objects;
     };
     QJsonObject sync(const std::string& account, const QJsonObject& doc);
+    void keepLocked();
 
     OAuthProvider oauth_;
     mutable std::mutex mutex_;
@@ -63,6 +68,7 @@ private:
     std::string registrationAnswer_ = "0";
     int syncs_ = 0;
     std::string lastBody_;
+    QString keptFile_;
 };
 
 }  // namespace jl::standin
