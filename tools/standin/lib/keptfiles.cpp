@@ -14,8 +14,8 @@ constexpr qint64 kMaxKeptBytes = 64 * 1024 * 1024;
 
 bool makeKeptFolder(const QString& folder) {
     if (!QDir().mkpath(folder)) return false;
-    return QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                             QFileDevice::ExeOwner);
+    return QFile::setPermissions(
+        folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 std::optional<QJsonObject> readKept(const QString& path) {
