@@ -1,6 +1,8 @@
 // jetlore: the flight-status application.
 #include <time.h>
 #include <unistd.h>
+#include <algorithm>
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -167,7 +169,14 @@ int main(int argc, char** argv) {
         // share counters or accounts.
         const QString dir = QDir(parser.value(dataOpt)).absolutePath();
         jl::Paths::setDocuments(dir);
-        jl::UserDefaults::setStandardPath(dir + QStringLiteral("/defaults.ini"));
+        // A folder refused as not the user's own and private is not read either:
+        // the session's defaults stay in memory (the start tells why).
+        const auto refusals = jl::Paths::refusals();
+        if (std::any_of(refusals.begin(), refusals.end(),
+                        [](const jl::Paths::Refusal& r) { return r.documents; }))
+            jl::UserDefaults::setStandardInMemory();
+        else
+            jl::UserDefaults::setStandardPath(dir + QStringLiteral("/defaults.ini"));
     }
 
     const QString configFile = parser.isSet(configOpt)

@@ -122,8 +122,17 @@ QString DataFolder::moveAside(const QString& file, const QDateTime& when) {
 
 void DataFolder::check() {
     checked_ = true;
+    writable_ = true;
     problems_.clear();
     checkedUser_.close();
+    for (const Paths::Refusal& r : Paths::refusals()) {
+        problems_.append({r.documents ? Problem::Kind::DataFolderNotPrivate
+                                      : Problem::Kind::CachesFolderNotPrivate,
+                          r.folder, r.reason});
+        qCWarning(lcStore).noquote() << "folder not used:" << r.folder << "-" << r.reason;
+        if (r.documents) writable_ = false;
+    }
+    if (!writable_) return;
     const QString dir = Paths::documents();
     const QString user = LocalStore::userDatabasePath();
     writable_ = canWriteIn(dir) && (!QFileInfo::exists(user) || QFileInfo(user).isWritable());
@@ -176,6 +185,16 @@ QString DataFolder::describe(const Problem& p) {
                        "a new, empty one was made")
                 .arg(QString::fromLatin1(LocalStore::kUserDatabase), p.detail,
                      QDir::toNativeSeparators(p.path));
+        case Problem::Kind::DataFolderNotPrivate:
+            return QStringLiteral(
+                       "the data folder %1 is not used (%2); running without it, nothing will "
+                       "be saved")
+                .arg(QDir::toNativeSeparators(p.path), p.detail);
+        case Problem::Kind::CachesFolderNotPrivate:
+            return QStringLiteral(
+                       "the caches folder %1 is not used (%2); this session keeps its caches "
+                       "in a temporary folder")
+                .arg(QDir::toNativeSeparators(p.path), p.detail);
     }
     return {};
 }
@@ -187,6 +206,12 @@ QString DataFolder::alertText(const Problem& p) {
                                                 {QDir::toNativeSeparators(p.path)});
         case Problem::Kind::UserDatabaseMovedAside:
             return StringTable::shared().format(QStringLiteral("UserDatabaseMovedAside"),
+                                                {QDir::toNativeSeparators(p.path)});
+        case Problem::Kind::DataFolderNotPrivate:
+            return StringTable::shared().format(QStringLiteral("DataFolderNotPrivate"),
+                                                {QDir::toNativeSeparators(p.path)});
+        case Problem::Kind::CachesFolderNotPrivate:
+            return StringTable::shared().format(QStringLiteral("CachesFolderNotPrivate"),
                                                 {QDir::toNativeSeparators(p.path)});
     }
     return {};

@@ -9,6 +9,9 @@ namespace jl {
 
 // The checks of the documents folder that the start makes before it opens the
 // databases, and the opening itself:
+//  - A documents or caches folder that is not the user's own and private is not
+//    used at all (see Paths); without its documents folder the application runs
+//    read-only as below, on the templates.
 //  - A folder that cannot be written: the application runs read-only. The user
 //    database is held in memory (read from the folder's fh.sql when that is sound,
 //    else from the template), so that the session works and nothing is written.
@@ -21,7 +24,15 @@ namespace jl {
 class DataFolder {
 public:
     struct Problem {
-        enum class Kind { ReadOnly, UserDatabaseMovedAside };
+        // NotPrivate: the documents or caches folder is another user's or open to
+        // others' writing; a session folder stands in (Paths), and for the
+        // documents folder the store runs read-only as for ReadOnly.
+        enum class Kind {
+            ReadOnly,
+            UserDatabaseMovedAside,
+            DataFolderNotPrivate,
+            CachesFolderNotPrivate
+        };
         Kind kind;
         QString path;    // the folder, or where the damaged database went
         QString detail;  // why, for the message on stderr

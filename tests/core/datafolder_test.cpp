@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include "core/datafolder.h"
 #include "core/recents.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/device.h"
 #include "platform/foundation/runloop.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/window.h"
@@ -228,6 +230,45 @@ TEST_F(DataFolderTest, TheStartTellsOnceOnStderrAndInAnAlert) {
         EXPECT_TRUE(jl::ui::AlertView::visibleAlerts().isEmpty()) << "told once";
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A data folder others may write in is refused by both families' start: on
+// stderr and in an alert over the first screen, which names the folder.
+TEST_F(DataFolderTest, ARefusedDataFolderIsToldOnStderrAndInAnAlertByBothFamilies) {
+    const QString open = dir_.filePath("open to all");
+    QDir().mkpath(open);
+    ASSERT_EQ(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+    jl::Paths::setDocuments(open);
+    for (const bool tablet : {false, true}) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        jl::DeviceProfile::current().family =
+            tablet ? jl::DeviceFamily::Tablet : jl::DeviceFamily::Phone;
+        jl::ui::AlertView::dismissAll();
+        {
+            jl::ui::Window window(tablet ? jl::ui::Window::tabletSize(false)
+                                         : jl::ui::Window::phoneSize());
+            std::unique_ptr<jl::AppDelegate> delegate;
+            if (tablet)
+                delegate = std::make_unique<jl::AppDelegate_iPad>();
+            else
+                delegate = std::make_unique<jl::AppDelegate_iPhone>();
+            delegate->setWindow(&window);
+            testing::internal::CaptureStderr();
+            delegate->didFinishLaunchingWithOptions({});
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_NE(err.find("jetlore: the data folder " + open.toStdString() +
+                               " is not used (other users may write in it)"),
+                      std::string::npos)
+                << err;
+            QStringList messages;
+            for (auto* a : jl::ui::AlertView::visibleAlerts()) messages << a->message();
+            EXPECT_TRUE(messages.contains("DataFolderNotPrivate " + open))
+                << messages.join(" | ").toStdString();
+            EXPECT_TRUE(QDir(open).isEmpty()) << "written into the refused folder";
+            jl::ui::AlertView::dismissAll();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The application's folders and files: the owner's alone, regular files only,
 // never through a link, written through a new file and a rename.
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -7,8 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <iostream>
 
 #include "core/datafolder.h"
+#include "core/recents.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/privatefiles.h"
 #include "platform/foundation/userdefaults.h"
@@ -215,6 +218,118 @@ TEST_F(Folders, AnAtomicFileWrittenInPartsHoldsThemInOrder) {
     }
     EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(',')), "parts")
         << "a cancelled file leaves its temporary behind";
+}
+
+// What lies in a folder: each entry's name, mode, owner and bytes.
+QStringList snapshot(const QString& dir) {
+    QStringList out;
+    for (const QFileInfo& e : QDir(dir).entryInfoList(
+             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+        out << QStringLiteral("%1 %2 %3 %4")
+                   .arg(e.fileName())
+                   .arg(modeOf(e.filePath()), 0, 8)
+                   .arg(e.ownerId())
+                   .arg(QString::fromLatin1(bytesOf(e.filePath()).toHex()));
+    return out;
+}
+
+// A documents or caches folder that another user owns, or that others may write
+// in, is refused: nothing in it is read or written, the session runs in a
+// private folder of its own and the store on the templates, and the start says
+// which folder and why. A folder of the user's own that others may only read is
+// taken and made private.
+TEST_F(Folders, AFolderOfAnotherUserOrOpenToOthersIsRefusedAndLeftAsItIs) {
+    useKeys();
+    const passwd* nobody = ::getpwnam("nobody");
+    struct Case {
+        const char* name;
+        bool documents;  // else the caches folder
+        int mode;
+        bool otherOwner;
+        const char* reason;  // empty: taken
+    };
+    const Case cases[] = {
+        {"documents of another user", true, 0755, true, "it belongs to another user"},
+        {"documents open to everyone", true, 0777, false, "other users may write in it"},
+        {"documents open to the group", true, 0770, false, "other users may write in it"},
+        {"caches of another user", false, 0700, true, "it belongs to another user"},
+        {"caches open to everyone", false, 01777, false, "other users may write in it"},
+        {"documents others may read", true, 0755, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherOwner && (::geteuid() != 0 || !nobody)) {
+            std::cerr << "skipped (giving a folder to another user needs root): " << c.name << "\n";
+            continue;
+        }
+        const QString folder = dir.filePath(QStringLiteral("planted-%1").arg(&c - cases));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        // What the other user put there: settings, tokens, a database.
+        writeBytes(folder + "/defaults.ini", "[General]\nCalendarSync=true\n");
+        writeBytes(folder + "/secrets.json", "{\"jetlore:h|h|n|1\":\"their token\"}");
+        if (*c.reason) writeBytes(folder + "/fh.sql", "not a database of yours");
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), mode_t(c.mode)), 0);
+        if (c.otherOwner) {
+            ASSERT_EQ(
+                ::chown(QFile::encodeName(folder).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+        const QStringList before = snapshot(folder);
+        if (c.documents)
+            Paths::setDocuments(folder);
+        else
+            Paths::setCaches(folder);
+
+        LocalStore store;
+        start(store);
+        ASSERT_TRUE(store.database());
+        RecentLists(store).saveRecentAirport("Kennedy", "JFK", "New York", "United States");
+        ASSERT_TRUE(store.staticdatabase());
+        ASSERT_FALSE(ui::drawingAt("clock.svg", QSize(20, 20)).isNull());
+        SecretStore::Result found = SecretStore::Result::Ok;
+        const auto token = SecretStore::shared().find({"h", "h", "n", 1}, &found);
+        const auto& problems = store.dataFolder().problems();
+        if (!*c.reason) {
+            EXPECT_TRUE(problems.isEmpty());
+            EXPECT_EQ(Paths::documents(), folder);
+            EXPECT_EQ(modeOf(folder), 0700);
+        } else {
+            ASSERT_EQ(problems.size(), 1);
+            EXPECT_EQ(problems[0].kind, c.documents
+                                            ? DataFolder::Problem::Kind::DataFolderNotPrivate
+                                            : DataFolder::Problem::Kind::CachesFolderNotPrivate);
+            EXPECT_EQ(problems[0].path, folder);
+            EXPECT_EQ(problems[0].detail, c.reason);
+            EXPECT_TRUE(DataFolder::describe(problems[0]).contains(folder));
+            EXPECT_EQ(DataFolder::alertText(problems[0]),
+                      QString(c.documents ? "DataFolderNotPrivate " : "CachesFolderNotPrivate ") +
+                          folder);
+            EXPECT_NE(c.documents ? Paths::documents() : Paths::caches(), folder);
+            EXPECT_EQ(snapshot(folder), before) << "the folder was changed";
+            if (c.documents) {
+                EXPECT_FALSE(store.dataFolder().isWritable());
+                EXPECT_FALSE(token.has_value()) << "their token was read";
+                EXPECT_EQ(modeOf(Paths::documents()), 0700);
+            }
+        }
+        store.close();
+        Paths::setDocuments(data);
+        Paths::setCaches(caches);
+    }
+}
+
+// The folders the application makes, up to its own, are the user's alone
+// (the data and caches homes a fresh account does not have yet).
+TEST_F(Folders, TheFoldersMadeAboveTheApplicationsOwnArePrivate) {
+    const QString home = dir.filePath("home");
+    Paths::setDocuments(home + "/.local/share/jetlore");
+    Paths::setCaches(home + "/.cache/jetlore");
+    ASSERT_EQ(Paths::documents(), home + "/.local/share/jetlore");
+    ASSERT_EQ(Paths::caches(), home + "/.cache/jetlore");
+    for (const char* made :
+         {"", "/.local", "/.local/share", "/.local/share/jetlore", "/.cache", "/.cache/jetlore"})
+        EXPECT_EQ(modeOf(home + made), 0700) << made << " is " << std::oct << modeOf(home + made);
+    Paths::setDocuments(data);
+    Paths::setCaches(caches);
 }
 
 }  // namespace

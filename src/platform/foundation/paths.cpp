@@ -2,10 +2,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+#include <vector>
 
 #include "privatefiles.h"
 
@@ -20,20 +24,65 @@ QString xdg(const char* var, const QString& fallback) {
     return v + QStringLiteral("/jetlore");
 }
 
-// The folder is made the owner's alone once per run (and again when it was
-// removed meanwhile); caller holds g_mutex.
+// What a configured folder came to: the folder itself, or the session's own
+// folder in place of a refused one.
+struct Resolved {
+    QString path;
+    QString refusal;  // why the configured folder was refused; empty when it is used
+};
+QHash<QString, Resolved>& resolved() {
+    static QHash<QString, Resolved> map;
+    return map;
+}
+
+// A private temporary folder for a session whose folder was refused, removed at
+// the end of the process.
+QString sessionFolder() {
+    static std::vector<std::unique_ptr<QTemporaryDir>> made;
+    made.push_back(
+        std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/jetlore-session-")));
+    return made.back()->isValid() ? made.back()->path()
+                                  : QDir::tempPath() + QStringLiteral("/jetlore-session-unmade");
+}
+
+// The folder to use for a configured one, looked at once per run (and again when
+// it was removed meanwhile); caller holds g_mutex.
 QString ensured(const QString& dir) {
-    static QStringList done;
-    if (!done.contains(dir) || !QFileInfo(dir).isDir()) {
-        if (files::ensurePrivateFolder(dir)) {
-            if (!done.contains(dir)) done << dir;
-        } else {
-            QDir().mkpath(dir);  // not ours to change: the checks that follow report it
+    const auto hit = resolved().constFind(dir);
+    if (hit != resolved().constEnd() && (!hit->refusal.isEmpty() || QFileInfo(hit->path).isDir()))
+        return hit->path;
+    const files::FolderState state = files::claimPrivateFolder(dir, /*throughLink=*/true);
+    switch (state) {
+        case files::FolderState::Private:
+            resolved().insert(dir, {dir, {}});
+            return dir;
+        case files::FolderState::OtherOwner:
+        case files::FolderState::OpenToOthers: {
+            const QString session = sessionFolder();
+            resolved().insert(dir, {session, files::describe(state)});
+            return session;
         }
+        case files::FolderState::NotAFolder:
+            break;
     }
-    return dir;
+    return dir;  // not usable at all: the checks that follow report it
 }
 }  // namespace
+
+QList<Paths::Refusal> Paths::refusals() {
+    documents();
+    caches();
+    QMutexLocker l(&g_mutex);
+    QList<Refusal> out;
+    auto add = [&out](const QString& folder, bool isDocuments) {
+        const auto hit = resolved().constFind(folder);
+        if (hit != resolved().constEnd() && !hit->refusal.isEmpty())
+            out << Refusal{folder, hit->refusal, isDocuments};
+    };
+    add(g_documents, true);
+    add(g_caches, false);
+    return out;
+}
 
 QString Paths::documents() {
     QMutexLocker l(&g_mutex);

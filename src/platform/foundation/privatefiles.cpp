@@ -20,23 +20,57 @@ namespace {
 QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 
 QString why() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+QByteArray folderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : path.left(slash);
+}
+
+// Makes every missing folder down to `dir`, each the owner's alone (0700, as the
+// base directory specification asks of the folders it names).
+bool makeFolders(const QByteArray& dir) {
+    if (::mkdir(dir.constData(), 0700) == 0 || errno == EEXIST) return true;
+    if (errno != ENOENT) return false;
+    const QByteArray parent = folderOf(dir);
+    if (parent == dir || !makeFolders(parent)) return false;
+    return ::mkdir(dir.constData(), 0700) == 0 || errno == EEXIST;
+}
 }  // namespace
 
-bool ensurePrivateFolder(const QString& dir) {
-    if (dir.isEmpty()) return false;
-    const QByteArray p = encoded(dir);
+FolderState claimPrivateFolder(const QString& dir, bool throughLink) {
+    if (dir.isEmpty()) return FolderState::NotAFolder;
+    const QByteArray p = encoded(QFileInfo(dir).absoluteFilePath());
     struct stat st {};
     if (::lstat(p.constData(), &st) != 0) {
-        if (errno != ENOENT) return false;
-        const QString parent = QFileInfo(dir).absolutePath();
-        if (parent != dir && !QDir().mkpath(parent)) return false;
-        if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST) return false;
-        if (::lstat(p.constData(), &st) != 0) return false;
+        if (errno != ENOENT || !makeFolders(p) || ::lstat(p.constData(), &st) != 0)
+            return FolderState::NotAFolder;
     }
-    if (!S_ISDIR(st.st_mode)) return false;  // a link or a file is not our folder
-    if (st.st_uid != ::geteuid()) return false;
-    if ((st.st_mode & 07777) != 0700 && ::chmod(p.constData(), 0700) != 0) return false;
-    return true;
+    if (S_ISLNK(st.st_mode) && (!throughLink || ::stat(p.constData(), &st) != 0))
+        return FolderState::NotAFolder;
+    if (!S_ISDIR(st.st_mode)) return FolderState::NotAFolder;
+    if (st.st_uid != ::geteuid()) return FolderState::OtherOwner;
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) return FolderState::OpenToOthers;
+    if ((st.st_mode & 07777) != 0700 && ::chmod(p.constData(), 0700) != 0)
+        return FolderState::NotAFolder;
+    return FolderState::Private;
+}
+
+QString describe(FolderState state) {
+    switch (state) {
+        case FolderState::Private:
+            return {};
+        case FolderState::NotAFolder:
+            return QStringLiteral("it is not a folder that can be made or used");
+        case FolderState::OtherOwner:
+            return QStringLiteral("it belongs to another user");
+        case FolderState::OpenToOthers:
+            return QStringLiteral("other users may write in it");
+    }
+    return {};
+}
+
+bool ensurePrivateFolder(const QString& dir) {
+    return claimPrivateFolder(dir) == FolderState::Private;
 }
 
 bool isRegularFile(const QString& path) {

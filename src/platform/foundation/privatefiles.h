@@ -15,9 +15,24 @@ struct stat;
 
 namespace jl::files {
 
-// Makes `dir` (and the folders above it that are missing) and gives it to its
-// owner alone. False when it cannot be made or is not a folder of its own (a
-// symbolic link, a file).
+// What a folder of the application's is found to be.
+enum class FolderState {
+    Private,       // the user's own, and others may not write in it (made 0700 if needed)
+    NotAFolder,    // missing and not makeable, a file, a link where none is taken
+    OtherOwner,    // another user's
+    OpenToOthers,  // the user's own, but its group or everyone may write in it
+};
+// Makes `dir` when it is missing (and the folders above it that are missing, each
+// 0700) and answers what it is. A folder of the user's own that others may only
+// read is made 0700; one of another user, or one others may write in (they may
+// have put files there), is left as it is. With `throughLink` a symbolic link
+// counts as the folder it leads to.
+FolderState claimPrivateFolder(const QString& dir, bool throughLink = false);
+// Why a folder in that state is not used, for a message ("it belongs to another user").
+QString describe(FolderState state);
+
+// Whether `dir` is (or was made) a private folder of the user's own: Private above,
+// never through a link.
 bool ensurePrivateFolder(const QString& dir);
 
 // Whether `path` itself (not what a link points to) is a regular file.

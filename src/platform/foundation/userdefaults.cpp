@@ -13,13 +13,15 @@ namespace {
 QMutex g_sharedMutex;
 std::unique_ptr<UserDefaults> g_shared;
 QString g_sharedPath;
+bool g_sharedInMemory = false;
 }  // namespace
 
 UserDefaults& UserDefaults::standard() {
     QMutexLocker l(&g_sharedMutex);
     if (!g_shared) {
-        QString path = g_sharedPath.isEmpty() ? Paths::config() + QStringLiteral("/defaults.ini")
-                                              : g_sharedPath;
+        QString path = g_sharedInMemory         ? QString()
+                       : g_sharedPath.isEmpty() ? Paths::config() + QStringLiteral("/defaults.ini")
+                                                : g_sharedPath;
         g_shared = std::make_unique<UserDefaults>(path);
     }
     return *g_shared;
@@ -28,10 +30,18 @@ UserDefaults& UserDefaults::standard() {
 void UserDefaults::setStandardPath(const QString& file) {
     QMutexLocker l(&g_sharedMutex);
     g_sharedPath = file;
+    g_sharedInMemory = false;
+    g_shared.reset();
+}
+
+void UserDefaults::setStandardInMemory() {
+    QMutexLocker l(&g_sharedMutex);
+    g_sharedInMemory = true;
     g_shared.reset();
 }
 
 UserDefaults::UserDefaults(const QString& file) {
+    if (file.isEmpty()) return;  // in memory
     const QString folder = QFileInfo(file).absolutePath();
     if (!files::ensurePrivateFolder(folder)) QDir().mkpath(folder);
     // Settings reads only a regular file of its own: a link, a FIFO or a folder
@@ -57,12 +67,12 @@ UserDefaults::~UserDefaults() {
 
 bool UserDefaults::hasKey(const QString& key) const {
     QMutexLocker l(&mutex_);
-    return settings_->contains(key);
+    return settings_ ? settings_->contains(key) : memory_.contains(key);
 }
 
 QVariant UserDefaults::objectForKey(const QString& key) const {
     QMutexLocker l(&mutex_);
-    return settings_->value(key);
+    return settings_ ? settings_->value(key) : memory_.value(key);
 }
 
 qint64 UserDefaults::integerForKey(const QString& key) const {
@@ -100,6 +110,10 @@ QByteArray UserDefaults::dataForKey(const QString& key) const {
 
 void UserDefaults::setObject(const QString& key, const QVariant& value) {
     QMutexLocker l(&mutex_);
+    if (!settings_) {
+        memory_.insert(key, value);
+        return;
+    }
     // A value the store already holds, of the same type, leaves it unchanged: the
     // next synchronize() then has nothing to write (the start-up steps set several
     // keys to what they were, and every write of the file is flushed to disk).
@@ -112,18 +126,22 @@ void UserDefaults::setObject(const QString& key, const QVariant& value) {
 
 void UserDefaults::removeObject(const QString& key) {
     QMutexLocker l(&mutex_);
-    settings_->remove(key);
+    if (settings_)
+        settings_->remove(key);
+    else
+        memory_.remove(key);
 }
 
 bool UserDefaults::synchronize() {
     QMutexLocker l(&mutex_);
+    if (!settings_) return true;
     settings_->sync();
     return settings_->status() == QSettings::NoError;
 }
 
 QString UserDefaults::fileName() const {
     QMutexLocker l(&mutex_);
-    return settings_->fileName();
+    return settings_ ? settings_->fileName() : QString();
 }
 
 }  // namespace jl

@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 #include <memory>
 
 class QSettings;
@@ -17,7 +18,11 @@ public:
     static UserDefaults& standard();
     // Points the shared store at another file (tests, --data-dir).
     static void setStandardPath(const QString& file);
+    // Makes the shared store one in memory: nothing read, nothing written (a
+    // session whose data folder was refused).
+    static void setStandardInMemory();
 
+    // An empty file name makes a store in memory only.
     explicit UserDefaults(const QString& file);
     ~UserDefaults();
 
@@ -42,7 +47,8 @@ public:
 
 private:
     mutable QMutex mutex_;
-    std::unique_ptr<QSettings> settings_;
+    std::unique_ptr<QSettings> settings_;  // none in memory
+    QVariantMap memory_;
 };
 
 }  // namespace jl
