@@ -1,12 +1,15 @@
 // The airport map's figures: merging one answer of eight places into the list
 // and pinning them, opening the airport screen (built, pushed, laid out and
-// painted offscreen; no network), and decoding and showing the 320 x 416 route
-// image. Baselines in the same run: sorting the same places by title alone, a bare
-// navigation window, decoding alone.
+// painted offscreen; no network) later in a process and for the first time, and
+// decoding and showing the 320 x 416 route image. Baselines in the same run:
+// sorting the same places by title alone; for a later opening a bare navigation
+// window and the same opening drawing its land again; for the first opening the
+// same process's later ones; decoding alone.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QBuffer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <set>
 
@@ -135,43 +138,100 @@ void BM_MergeAndPinEightPlaces(benchmark::State& st) {
 }
 BENCHMARK(BM_MergeAndPinEightPlaces)->Unit(benchmark::kMicrosecond);
 
-void BM_OpenAirportScreen(benchmark::State& st) {
-    Env env;
-    auto open = [&] {
+// Opening the screen, painting it, and closing it again.
+struct Opening {
+    Env& env;
+    void open() {
         openScreen(env);
         QImage image = env.window.grab().toImage();
         benchmark::DoNotOptimize(image.constBits());
-    };
-    auto bare = [&] {
+    }
+    void bare() {
         auto* nav = new ui::NavigationController(new ui::ViewController, &env.window);
         env.window.setRootViewController(nav);
         QImage image = env.window.grab().toImage();
         benchmark::DoNotOptimize(image.constBits());
-    };
-    auto close = [&] {
+    }
+    void close() {
         ui::ViewController* root = env.window.rootViewController();
         env.window.setRootViewController(nullptr);
         delete root;
         env.settle();
-    };
+    }
+};
+
+// The first opening of a process's life against its later ones, in processes of
+// their own (this program with kFirstOpening set): "first later" in nanoseconds.
+constexpr const char* kFirstOpening = "JL_BENCH_AIRPORT_FIRST_OPENING";
+
+int firstOpeningChild(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ui::useSystemFont();
+    Env env;
+    Opening o{env};
+    const double first = bench::nanos([&] { o.open(); });
+    o.close();
+    std::vector<double> later;
+    for (int i = 0; i < 15; ++i) {
+        later.push_back(bench::nanos([&] { o.open(); }));
+        o.close();
+    }
+    std::printf("%.0f %.0f\n", first, bench::median(later));
+    return 0;
+}
+
+void BM_OpenAirportScreen(benchmark::State& st) {
+    Env env;
+    Opening o{env};
     for (auto _ : st) {
-        open();
+        o.open();
         st.PauseTiming();
-        close();
+        o.close();
         st.ResumeTiming();
     }
     if (!told("open")) {
-        std::vector<double> a, b;
+        // Later openings, their land kept, against a bare window and against the
+        // same opening drawing its land again.
+        std::vector<double> a, b, c;
         for (int i = 0; i < 40; ++i) {
-            a.push_back(bench::nanos(open));
-            close();
-            b.push_back(bench::nanos(bare));
-            close();
+            a.push_back(bench::nanos([&] { o.open(); }));
+            o.close();
+            b.push_back(bench::nanos([&] { o.bare(); }));
+            o.close();
+            map::MapView::dropLandTiles();
+            c.push_back(bench::nanos([&] { o.open(); }));
+            o.close();
         }
-        const double ms = bench::median(a) / 1e6, base = bench::median(b) / 1e6;
-        figures.timeBelow("airport screen: build, layout, first paint (median)", ms, 30,
-                          "bare navigation window " + std::to_string(base) + " ms (" +
-                              std::to_string(ms / base) + "x)");
+        const double ms = bench::median(a) / 1e6, base = bench::median(b) / 1e6,
+                     redrawn = bench::median(c) / 1e6;
+        figures.timeBelow(
+            "airport screen: a later opening, built, laid out, painted (median)", ms, 10,
+            "bare navigation window " + std::to_string(base) + " ms (" + std::to_string(ms / base) +
+                "x); its land drawn again " + std::to_string(redrawn) +
+                " ms (kept: " + std::to_string(ms / redrawn) + "x)");
+
+        // A process's first opening: nine processes, the median of their ratios.
+        std::vector<double> ratios, firsts, laters;
+        for (int i = 0; i < 9; ++i) {
+            QProcess child;
+            QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+            e.insert(kFirstOpening, "1");
+            child.setProcessEnvironment(e);
+            child.start(QCoreApplication::applicationFilePath(), {});
+            if (!child.waitForFinished(60000) || child.exitCode() != 0) continue;
+            const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
+            if (f.size() != 2 || f[1].toDouble() <= 0) continue;
+            firsts.push_back(f[0].toDouble());
+            laters.push_back(f[1].toDouble());
+            ratios.push_back(f[0].toDouble() / f[1].toDouble());
+        }
+        figures.ratio(
+            "airport screen: a process's first opening against its later ones (median "
+            "of 9 processes)",
+            ratios.empty() ? 1e9 : bench::median(ratios), 2,
+            "first " + std::to_string(bench::median(firsts) / 1e6) + " ms, later " +
+                std::to_string(bench::median(laters) / 1e6) + " ms");
     }
 }
 BENCHMARK(BM_OpenAirportScreen)->Unit(benchmark::kMillisecond);
@@ -208,6 +268,7 @@ BENCHMARK(BM_DecodeAndShowRouteImage)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsEmpty(kFirstOpening)) return firstOpeningChild(argc, argv);
     bench::runInWidgetApp(argc, argv);
     return figures.status();
 }

@@ -325,6 +325,41 @@ TEST_F(MapViewTest, UserLocationIsAnAnnotationOnlyWhileShownAndKnown) {
     EXPECT_TRUE(map.annotations().isEmpty());
 }
 
+// The land's tiles are kept for the process: a map opened again on a region drawn
+// before (by any map) draws no land and shows the same pixels; another map type,
+// or a zoom in motion, draws its own.
+TEST_F(MapViewTest, AMapOpenedAgainOnARegionDrawsNoLand) {
+    const CoordinateRegion closeUp{{40.6398, -73.7789}, {0.04, 0.04}};
+    map.setRegion(closeUp);
+    const QImage first = map.grab().toImage();
+    const int drawn = MapView::landTilesDrawn();
+    {
+        MapView again{QRect(0, 0, 400, 300)};
+        again.setRegion(closeUp);
+        EXPECT_EQ(again.grab().toImage(), first);
+        EXPECT_EQ(MapView::landTilesDrawn(), drawn) << "the second map drew its land again";
+        again.setMapType(MapType::Satellite);
+        again.grab();
+        EXPECT_GT(MapView::landTilesDrawn(), drawn) << "another map type has land of its own";
+    }
+
+    // An animated zoom keeps the land of where it ends.
+    MapView::setAnimationsEnabled(true);
+    const CoordinateRegion arrival{{51.4706, -0.461941}, {0.04, 0.04}};
+    map.setRegion(arrival, true);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            map.grab();
+            return std::abs(map.centerCoordinate().latitude - 51.4706) < 1e-9;
+        },
+        5000));
+    const QImage arrived = map.grab().toImage();
+    const int settled = MapView::landTilesDrawn();
+    map.setRegion(arrival, false);
+    EXPECT_EQ(map.grab().toImage(), arrived);
+    EXPECT_EQ(MapView::landTilesDrawn(), settled) << "the zoom's last region was not kept";
+}
+
 TEST(MapProjection, MapPointsRoundTripAndDistancesUseTheMeanEarthRadius) {
     const Coordinate c{51.47, -0.45};
     const Coordinate back = coordinateForMapPoint(mapPointForCoordinate(c));

@@ -9,6 +9,9 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <map>
+#include <tuple>
 
 #include "landdata.h"
 
@@ -17,6 +20,7 @@ namespace jl::map {
 namespace {
 
 bool gAnimations = true;
+int gTilesDrawn = 0;
 
 // Deepest zoom: the world 2^29 points wide.
 constexpr double kMaxScale = 536870912.0;
@@ -46,6 +50,7 @@ double unitLatitudeY(double lat) { return unitPoint(Coordinate{lat, 0}).y(); }
 
 void MapView::setAnimationsEnabled(bool on) { gAnimations = on; }
 bool MapView::animationsEnabled() { return gAnimations; }
+int MapView::landTilesDrawn() { return gTilesDrawn; }
 
 MapView::MapView(QWidget* parent) : QWidget(parent) { init(); }
 
@@ -443,13 +448,61 @@ QList<MapView::Entry*> MapView::paintOrder() const {
     return order;
 }
 
-// The land is drawn in tiles of the current zoom, kept while the zoom, the map
-// type and the screen's pixel ratio stay, so that a pan only draws the tiles that
-// come into view. A tile has kTile points a side, kTile * ratio pixels.
+// The land is drawn in tiles of a zoom, kept for the process in one store that
+// every map shares: a pan draws only the tiles that come into view, and a map
+// opened again where one was before (an airport's close-up) draws no land at
+// all. A tile has kTile points a side, kTile * ratio pixels, and is kept per
+// zoom, map type and ratio. The tiles of a zoom in motion are not kept.
 namespace {
 constexpr double kBeak = 8;  // how far a callout's beak reaches out
 constexpr int kTile = 256;
-constexpr size_t kMaxTiles = 600;
+// What the kept tiles may take: 256 tiles at ratio 1 (about 40 phone maps' worth).
+constexpr qsizetype kTileBudget = 64 * 1024 * 1024;
+
+struct TileKey {
+    double scale;
+    int type;
+    qreal ratio;
+    qint64 tx, ty;
+    auto tie() const { return std::tie(scale, type, ratio, tx, ty); }
+    bool operator<(const TileKey& o) const { return tie() < o.tie(); }
+};
+
+// Least recently used tiles go first once the store holds more than its budget.
+class TileStore {
+public:
+    static TileStore& shared() {
+        static TileStore store;
+        return store;
+    }
+    const QImage* find(const TileKey& key) {
+        auto it = index_.find(key);
+        if (it == index_.end()) return nullptr;
+        used_.splice(used_.begin(), used_, it->second);
+        return &it->second->second;
+    }
+    void insert(const TileKey& key, const QImage& tile) {
+        if (index_.count(key)) return;
+        used_.emplace_front(key, tile);
+        index_.emplace(key, used_.begin());
+        bytes_ += tile.sizeInBytes();
+        while (bytes_ > kTileBudget && used_.size() > 1) {
+            bytes_ -= used_.back().second.sizeInBytes();
+            index_.erase(used_.back().first);
+            used_.pop_back();
+        }
+    }
+    void clear() {
+        used_.clear();
+        index_.clear();
+        bytes_ = 0;
+    }
+
+private:
+    std::list<std::pair<TileKey, QImage>> used_;  // most recently used first
+    std::map<TileKey, std::list<std::pair<TileKey, QImage>>::iterator> index_;
+    qsizetype bytes_ = 0;
+};
 }  // namespace
 
 QImage MapView::renderTiles(qint64 tx, qint64 ty, int nx, int ny, qreal dpr) const {
@@ -503,16 +556,16 @@ QImage MapView::renderTiles(qint64 tx, qint64 ty, int nx, int ny, qreal dpr) con
     return img;
 }
 
+void MapView::dropLandTiles() { TileStore::shared().clear(); }
+
 void MapView::paintLand(QPainter& p) const {
     p.fillRect(QRectF(0, 0, width(), height()), paletteFor(type_).water);
     const qreal dpr = devicePixelRatioOf(p);
-    if (tileScale_ != cam_.scale || tileType_ != type_ || tileRatio_ != dpr ||
-        tiles_.size() > kMaxTiles) {
-        tiles_.clear();
-        tileScale_ = cam_.scale;
-        tileType_ = type_;
-        tileRatio_ = dpr;
-    }
+    TileStore& store = TileStore::shared();
+    // A zoom in motion passes through scales never seen again: its tiles are drawn
+    // for the frame only.
+    const bool keep = !anim_;
+    auto keyOf = [&](qint64 tx, qint64 ty) { return TileKey{cam_.scale, int(type_), dpr, tx, ty}; };
     const int tilePixels = int(std::lround(kTile * dpr));
     // World pixel (0, 0) on the screen.
     const double ox = std::round(width() / 2.0 - cam_.cx * cam_.scale);
@@ -523,35 +576,40 @@ void MapView::paintLand(QPainter& p) const {
     const qint64 ty0 = std::max<qint64>(0, qint64(std::floor(-oy / kTile)));
     const qint64 ty1 = std::min<qint64>(qint64(std::ceil(worldH / kTile)) - 1,
                                         qint64(std::floor((height() - oy) / kTile)));
-    // Tiles not drawn yet are drawn together in one block: the outlines are
-    // gathered once for all of them.
+    // The frame's tiles; those not drawn yet are drawn together in one block (the
+    // outlines are gathered once for all of them).
+    std::map<std::pair<qint64, qint64>, QImage> frame;
     qint64 mx0 = tx1 + 1, mx1 = tx0 - 1, my0 = ty1 + 1, my1 = ty0 - 1;
     for (qint64 ty = ty0; ty <= ty1; ++ty)
-        for (qint64 tx = tx0; tx <= tx1; ++tx)
-            if (!tiles_.count(std::make_pair(tx, ty))) {
-                mx0 = std::min(mx0, tx), mx1 = std::max(mx1, tx);
-                my0 = std::min(my0, ty), my1 = std::max(my1, ty);
+        for (qint64 tx = tx0; tx <= tx1; ++tx) {
+            if (const QImage* kept = store.find(keyOf(tx, ty))) {
+                frame.emplace(std::make_pair(tx, ty), *kept);
+                continue;
             }
+            mx0 = std::min(mx0, tx), mx1 = std::max(mx1, tx);
+            my0 = std::min(my0, ty), my1 = std::max(my1, ty);
+        }
     if (mx0 <= mx1) {
         const int nx = int(mx1 - mx0 + 1), ny = int(my1 - my0 + 1);
         const QImage block = renderTiles(mx0, my0, nx, ny, dpr);
+        gTilesDrawn += nx * ny;
         for (int y = 0; y < ny; ++y)
-            for (int x = 0; x < nx; ++x)
-                tiles_.emplace(std::make_pair(mx0 + x, my0 + y),
-                               block.copy(x * tilePixels, y * tilePixels, tilePixels, tilePixels));
+            for (int x = 0; x < nx; ++x) {
+                const auto at = std::make_pair(mx0 + x, my0 + y);
+                if (frame.count(at)) continue;
+                QImage tile = block.copy(x * tilePixels, y * tilePixels, tilePixels, tilePixels);
+                if (keep) store.insert(keyOf(at.first, at.second), tile);
+                frame.emplace(at, std::move(tile));
+            }
     }
-    for (qint64 ty = ty0; ty <= ty1; ++ty)
-        for (qint64 tx = tx0; tx <= tx1; ++tx) {
-            const auto key = std::make_pair(tx, ty);
-            auto it = tiles_.find(key);
-            if (it == tiles_.end()) it = tiles_.emplace(key, renderTiles(tx, ty, 1, 1, dpr)).first;
-            const double top = oy + ty * double(kTile);
-            // The last row of tiles stops at the world's south edge.
-            const double h = std::min<double>(kTile, oy + worldH - top);
-            if (h <= 0) continue;
-            p.drawImage(QRectF(ox + tx * double(kTile), top, kTile, h), it->second,
-                        QRectF(0, 0, kTile * dpr, h * dpr));
-        }
+    for (const auto& [at, tile] : frame) {
+        const double top = oy + at.second * double(kTile);
+        // The last row of tiles stops at the world's south edge.
+        const double h = std::min<double>(kTile, oy + worldH - top);
+        if (h <= 0) continue;
+        p.drawImage(QRectF(ox + at.first * double(kTile), top, kTile, h), tile,
+                    QRectF(0, 0, kTile * dpr, h * dpr));
+    }
 }
 
 QRectF MapView::calloutArea() const {

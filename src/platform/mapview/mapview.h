@@ -140,6 +140,12 @@ public:
     static void setAnimationsEnabled(bool on);
     static bool animationsEnabled();
 
+    // Land tiles drawn since the process started; every map shares the drawn
+    // ones (tests).
+    static int landTilesDrawn();
+    // Forgets every kept tile (benchmarks: what keeping them buys).
+    static void dropLandTiles();
+
     // The map's drawing without the widget (benchmarks, screenshots).
     void render(QPainter& painter);
 
@@ -212,10 +218,6 @@ private:
     Entry* selected_ = nullptr;
     bool scrollEnabled_ = true, zoomEnabled_ = true;
     QVariantAnimation* anim_ = nullptr;
-    mutable std::map<std::pair<qint64, qint64>, QImage> tiles_;
-    mutable double tileScale_ = 0;
-    mutable MapType tileType_ = MapType::Standard;
-    mutable qreal tileRatio_ = 1;
     // Dragging
     bool pressed_ = false, panning_ = false;
     QPointF pressPos_, lastPos_;
