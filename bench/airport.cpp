@@ -30,6 +30,7 @@
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
+#include "services/mapimage/mapimageclient.h"
 #include "services/places/placessearch.h"
 #include "services/services.h"
 
@@ -246,7 +247,7 @@ void BM_DecodeAndShowRouteImage(benchmark::State& st) {
     view->setGeometry(0, 0, 320, 416);
     holder.show();
     auto show = [&] {
-        view->setImage(QPixmap::fromImage(QImage::fromData(gif, "GIF")));
+        view->setImage(QPixmap::fromImage(mapimage::decodeRouteImage(gif)));
         QImage image = holder.grab().toImage();
         benchmark::DoNotOptimize(image.constBits());
     };

@@ -1,7 +1,10 @@
 #include "asynimageview.h"
 
 #include <QImage>
+#include <QPointer>
 
+#include "platform/foundation/background.h"
+#include "platform/foundation/runloop.h"
 #include "services/microblog/picturecache.h"
 
 namespace jl {
@@ -13,27 +16,35 @@ AsynImageView::~AsynImageView() { cancel(); }
 void AsynImageView::cancel() {
     pictures::cancelFetch(connection_);
     connection_ = 0;
-    data_.clear();
+    ++loads_;
 }
 
 void AsynImageView::loadImageFromURL(const QString& address) {
     cancel();
-    data_.reserve(2048);
+    const quint64 id = ++loads_;
     connection_ =
-        pictures::fetchAsync(address, kTimeoutSeconds, [this](bool ok, const QByteArray& body) {
+        pictures::fetchAsync(address, kTimeoutSeconds, [this, id](bool ok, const QByteArray& body) {
             connection_ = 0;
             if (!ok) return;  // a failed download keeps what the view showed
-            data_ = body;
-            const QImage image = pictures::decode(data_);
-            data_.clear();
-            if (image.isNull()) return;
-            picture_ = QPixmap::fromImage(image);
-            delete pictureView_;
-            pictureView_ = new ui::ImageView(this);
-            pictureView_->setImage(picture_);
-            pictureView_->show();
-            resizeEvent(nullptr);
+            // Decoded on a worker; only the last load started shows.
+            QPointer<AsynImageView> self(this);
+            performInBackground([self, id, body] {
+                const QImage image = pictures::decode(body);
+                callOnMain([self, id, image] {
+                    if (self && self->loads_ == id) self->show(image);
+                });
+            });
         });
+}
+
+void AsynImageView::show(const QImage& image) {
+    if (image.isNull()) return;
+    picture_ = QPixmap::fromImage(image);
+    delete pictureView_;
+    pictureView_ = new ui::ImageView(this);
+    pictureView_->setImage(picture_);
+    pictureView_->show();
+    resizeEvent(nullptr);
 }
 
 QPixmap AsynImageView::image() const { return picture_; }

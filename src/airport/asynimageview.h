@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 #include "platform/ui/imageview.h"
@@ -20,7 +21,7 @@ public:
     // Abandons a running download and starts one of the address (http or https
     // only; anything else ends as a failed download).
     void loadImageFromURL(const QString& address);
-    // The picture shown; null before a download has finished.
+    // The picture shown; null before a download has been decoded (on a worker).
     QPixmap image() const;
     bool isLoading() const { return connection_ != 0; }
 
@@ -29,8 +30,9 @@ protected:
 
 private:
     void cancel();
+    void show(const QImage& image);
     quint64 connection_ = 0;  // the running download
-    QByteArray data_;         // the bytes received
+    quint64 loads_ = 0;       // loads started or abandoned; the last one shows
     ui::ImageView* pictureView_ = nullptr;
     QPixmap picture_;
 };

@@ -243,6 +243,7 @@ void AirlineInfo::didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexP
         if (!url) return;
         auto* page = new ShowWebPage;
         page->setShowURL(*url);
+        page->setAddressFromAnswer(true);
         page->setAirlineName(airline_ ? airline_->Name : QString());
         if (navigationController()) navigationController()->pushViewController(page, true);
     } else if (t == QLatin1String("phone")) {

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "platform/foundation/device.h"
+#include "platform/foundation/fetch.h"
 #include "platform/foundation/logging.h"
 #include "platform/foundation/strings.h"
 #include "platform/services/webmodule.h"
@@ -44,6 +45,23 @@ void ShowWebPage::loadPage() {
         webViewDidFailLoad();
         return;
     }
+    if (!addressFromAnswer_) {
+        openPage();
+        return;
+    }
+    // An address a service's answer chose leads nowhere inside this machine or
+    // its network.
+    QPointer<ShowWebPage> self(this);
+    screenChosenAddress(showURL_, QUrl(), [self](const QString& why) {
+        if (!self) return;
+        if (why.isEmpty())
+            self->openPage();
+        else
+            self->webViewDidFailLoad();
+    });
+}
+
+void ShowWebPage::openPage() {
     if (!webView_) {
         QString why;
         WebModule* module = webModule(&why);

@@ -25,6 +25,10 @@ public:
 
     void setShowURL(const QUrl& url) { showURL_ = url; }
     QUrl showURL() const { return showURL_; }
+    // Whether a service's answer chose the address (an airline's web site): it
+    // is then screened before it loads, and one that leads inside this machine
+    // or its network fails as a page that does not load.
+    void setAddressFromAnswer(bool on) { addressFromAnswer_ = on; }
     void setAirlineName(const QString& name) { airlineName_ = name; }
     QString airlineName() const { return airlineName_; }
 
@@ -44,7 +48,9 @@ public:
 
 private:
     void loadPage();
+    void openPage();
     QUrl showURL_;
+    bool addressFromAnswer_ = false;
     QString airlineName_;
     QPointer<ui::ActivityIndicator> loading_;
     std::unique_ptr<WebView> webView_;

@@ -55,7 +55,7 @@ void InfoPopOver::alertClicked(int index, const QString& title) {
     if (index != 0 || title != tr_(QStringLiteral("Continue"))) return;
     // A value that names another scheme, or none that forms an address, opens
     // nothing and says nothing.
-    if (const auto url = links::webURL(website_)) openURLOrSay(*url);
+    if (const auto url = links::webURL(website_)) openAnswerURL(*url);
 }
 
 void InfoPopOver::phoneClick() {

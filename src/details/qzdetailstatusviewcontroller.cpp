@@ -581,9 +581,10 @@ void QZDetailStatusViewController::bookingSheetClicked(int index) {
     const QUrl target = bookingTargets_.value(index);
     bookingTargets_.clear();
     if (bookingSheet_) bookingSheet_->deleteLater();
-    // A value that forms no address opens nothing; an address no program on the
-    // desktop opens is said.
-    if (target.isValid()) openURLOrSay(target);
+    // A value that forms no address opens nothing; a web address from the booking
+    // leads nowhere inside this machine or its network; an address no program on
+    // the desktop opens is said.
+    if (target.isValid()) openAnswerURL(target);
 }
 
 void QZDetailStatusViewController::openNotesEditor() {
@@ -853,12 +854,16 @@ void QZDetailStatusViewController::createMapView() {
 void QZDetailStatusViewController::updateMapImage() {
     if (isLoadingMap_ || !qzObj_) return;
     isLoadingMap_ = true;
-    auto show = [this](const QByteArray& bytes) {
-        if (mapImage_) mapImage_->setImage(QPixmap::fromImage(QImage::fromData(bytes, "GIF")));
-        isLoadingMap_ = false;
+    QPointer<QZDetailStatusViewController> self(this);
+    // The image is decoded on a worker (and refused when it declares a size far
+    // beyond the view): the window never waits for it.
+    auto show = [self](const QImage& image) {
+        if (!self) return;
+        if (self->mapImage_) self->mapImage_->setImage(QPixmap::fromImage(image));
+        self->isLoadingMap_ = false;
     };
     if (!qzObj_->imgData.isEmpty()) {
-        show(qzObj_->imgData);
+        mapimage::decodeRouteImageInBackground(qzObj_->imgData, show);
         return;
     }
     refreshMaptime_ = Clock::now();
@@ -869,12 +874,13 @@ void QZDetailStatusViewController::updateMapImage() {
     }
     mapimage::MapImageClient& client = services_.mapImages();
     std::weak_ptr<FlightObject> flight = qzObj_;
-    QPointer<QZDetailStatusViewController> self(this);
     mapFetch_ = client.fetch(*url, [self, flight, show](const QByteArray& bytes) {
-        if (auto f = flight.lock()) f->imgData = bytes;
-        if (!self) return;
-        self->mapFetch_ = 0;
-        show(bytes);
+        if (self) self->mapFetch_ = 0;
+        mapimage::decodeRouteImageInBackground(bytes, [flight, bytes, show](const QImage& image) {
+            // Only an image that reads stays with the flight.
+            if (auto f = flight.lock()) f->imgData = image.isNull() ? QByteArray() : bytes;
+            show(image);
+        });
     });
 }
 

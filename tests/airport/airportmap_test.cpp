@@ -1,5 +1,7 @@
 // The airport map, its category bar and places search, the airport screen and the
 // detail screen's maps, driven offscreen against the in-process stand-ins.
+#include <httplib.h>
+
 #include <QRegularExpression>
 #include <QTest>
 
@@ -518,6 +520,59 @@ TEST_F(AirportMapTest, TheImageMapAsksByFlightOrByPlaceAndRefreshesAfterTwoMinut
         ASSERT_TRUE(runMainLoopUntil([&] { return !detail->isLoadingMap(); }, 10));
         EXPECT_EQ(imageRequests().size(), fetches) << after;
     }
+}
+
+// A route image that declares 5700 x 5700 pixels in 22 KB is refused before it is
+// decoded: "Loading..." stays, nothing stays with the flight, and the process does
+// not grow by more than a few MB. An image of the view's size still shows, and
+// one kept with the flight is decoded away from the window's thread (it shows
+// only once the worker is done).
+TEST_F(AirportMapTest, ARouteImageFarLargerThanItsViewIsRefusedAndTheWindowNeverDecodes) {
+    UserDefaults::standard().setInteger(QStringLiteral("SelectMapStyle"), 4);
+    standin::Server images;
+    const QByteArray crafted = jltest::declaredSizeGif(5700, 5700);
+    ASSERT_LT(crafted.size(), 32 * 1024);
+    images.get("/QuilloryMaps/RouteMapImage.exe",
+               [&](const httplib::Request&, httplib::Response& res) {
+                   res.set_content(crafted.constData(), size_t(crafted.size()), "image/gif");
+               });
+    ASSERT_GT(images.start(0), 0);
+    // The image service (with the others) on a server that answers the crafted image.
+    Deployment::shared().useStandinPort(images.port());
+    auto show = [&](std::shared_ptr<FlightObject> f) {
+        open(std::move(f));
+        detail->segCntl()->setSelectedSegmentIndex(1);
+        detail->showHideMapAction(detail->segCntl());
+    };
+
+    auto hostile = flight();
+    open(hostile);
+    detail->segCntl()->setSelectedSegmentIndex(1);
+    if (!jltest::resetPeakResident()) GTEST_SKIP() << "the peak memory cannot be reset here";
+    const qint64 before = jltest::peakResidentBytes();
+    detail->showHideMapAction(detail->segCntl());
+    ASSERT_TRUE(runMainLoopUntil([&] { return !detail->isLoadingMap(); }, 30));
+    int asked = 0;
+    for (const auto& r : images.requests()) asked += r.path == "/QuilloryMaps/RouteMapImage.exe";
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(detail->mapImageView()->image().isNull());  // "Loading..." stays
+    EXPECT_TRUE(hostile->imgData.isEmpty());
+    EXPECT_LT(jltest::peakResidentBytes() - before, qint64(6) << 20);
+    images.stop();
+
+    // The stand-in's image of the view's size.
+    Deployment::shared().useStandinPort(server->port());
+    auto good = flight();
+    show(good);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !detail->isLoadingMap(); }, 30));
+    EXPECT_EQ(detail->mapImageView()->image().size(), QSize(320, 416));
+    ASSERT_FALSE(good->imgData.isEmpty());
+    // Kept with the flight: a new screen shows it once a worker has decoded it.
+    show(good);
+    EXPECT_TRUE(detail->isLoadingMap());
+    EXPECT_TRUE(detail->mapImageView()->image().isNull());
+    ASSERT_TRUE(runMainLoopUntil([&] { return !detail->isLoadingMap(); }, 30));
+    EXPECT_EQ(detail->mapImageView()->image().size(), QSize(320, 416));
 }
 
 TEST_F(AirportMapTest, AnAirportWithoutARecordOpensItsScreensWithoutInformation) {

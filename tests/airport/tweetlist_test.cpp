@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <QBuffer>
+#include <QFile>
+#include <QHostInfo>
 #include <QPointer>
 #include <QTest>
 #include <memory>
@@ -353,4 +356,188 @@ TEST_F(TweetList, TimesFollowTheLanguageAndShowWhole) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     dated.stop();
+}
+
+namespace {
+
+// An Atom page of posts whose pictures are at the addresses given, in order.
+QByteArray feedWithPictures(const QStringList& pictures) {
+    QString x = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<feed xmlns=\"http://www.w3.org/2005/Atom\" xmlns:twitter=\"http://api.twitter.com/\">\n");
+    for (qsizetype i = 0; i < pictures.size(); ++i)
+        x += QStringLiteral(
+                 "<entry><id>tag:p,%1</id><published>2010-06-08T14:05:33Z</published>"
+                 "<title>Post %1</title><link type=\"image/png\" href=\"%2\" rel=\"image\"/>"
+                 "<author><name>a%1 (A %1)</name></author></entry>\n")
+                 .arg(i)
+                 .arg(pictures[i].toHtmlEscaped());
+    return (x + QStringLiteral("</feed>\n")).toUtf8();
+}
+
+QByteArray png(QRgb colour, int side = 48) {
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool resolvesToLoopback(const QString& name) {
+    const QHostInfo info = QHostInfo::fromName(name);
+    bool loopback = !info.addresses().isEmpty();
+    for (const QHostAddress& a : info.addresses()) loopback = loopback && a.isLoopback();
+    return loopback;
+}
+
+}  // namespace
+
+// A feed that points its pictures at this machine or its network has none of
+// them fetched, neither the first ones nor those asked for once scrolling stops:
+// a trap listening on every address of the machine sees no request. Pictures on
+// the feed's own service still come.
+TEST_F(TweetList, PicturesAFeedPointsInsideAreNeverFetched) {
+    standin::Server trap, feed;
+    ASSERT_GT(trap.start(0, "0.0.0.0"), 0);
+    ASSERT_GT(feed.start(0), 0);
+    const QString own = feed.baseUrl() + QStringLiteral("/pics/own/a/b/own.png");
+    const QString ownLater = feed.baseUrl() + QStringLiteral("/pics/own/a/b/later.png");
+    const QString at = QStringLiteral(":%1/pics/a/b/c.png").arg(trap.port());
+    const QString name = QHostInfo::localHostName();
+    const QString named =
+        resolvesToLoopback(name) ? "http://" + name + at : "http://127.0.0.2" + at;
+    // The first six come ahead; the rest when scrolling stops.
+    const QStringList pictures = {"http://127.0.0.1" + at,
+                                  "http://localhost" + at,
+                                  "http://10.1.2.3" + at,
+                                  "http://169.254.169.254" + at,
+                                  named,
+                                  own,
+                                  "http://127.1" + at,
+                                  "http://[::ffff:127.0.0.1]" + at,
+                                  named + "?later",
+                                  "http://127.0.0.1" + at + "?later",
+                                  ownLater};
+    feed.get("/search.atom", [&](const httplib::Request&, httplib::Response& res) {
+        const QByteArray body = feedWithPictures(pictures);
+        res.set_content(body.constData(), size_t(body.size()), "application/atom+xml");
+    });
+    feed.get(R"(/pics/own/.+)", [](const httplib::Request&, httplib::Response& res) {
+        const QByteArray body = png(qRgb(0, 128, 0));
+        res.set_content(body.constData(), size_t(body.size()), "image/png");
+    });
+    Deployment& d = Deployment::shared();
+    d.set("microblog/host", QStringLiteral("127.0.0.1:%1").arg(feed.port()));
+    d.set("microblog/scheme", "http");
+    d.set("network/plain_http_hosts",
+          "127.0.0.1,127.0.0.2,localhost,10.1.2.3,169.254.169.254,::ffff:127.0.0.1," + name);
+
+    screen = new TweetListViewController(services());
+    screen->setLatitude(kLat);
+    screen->setLongitude(kLon);
+    window = std::make_unique<ui::Window>(ui::Window::phoneSize());
+    nav = new ui::NavigationController(screen, window.get());
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return screen->List().size() == pictures.size() && screen->isFirstTime(); }, 20));
+    waitForBackgroundWork(30);
+    runMainLoopFor(0.05);
+    Utilities cache;
+    EXPECT_FALSE(cache.getCachedImage(own).isNull()) << "the feed's own service";
+
+    // Scrolling stops at the end: the later rows ask for their pictures.
+    auto* table = screen->myTable();
+    table->scrollToRowAtIndexPath({0, 4}, ui::TableView::ScrollPosition::Top, false);
+    QWheelEvent wheel(QPointF(100, 100), table->mapToGlobal(QPointF(100, 100)), QPoint(),
+                      QPoint(0, -120 * 5), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(table->viewport(), &wheel);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !cache.getCachedImage(ownLater).isNull(); }, 20));
+    // Every picture asked for has been answered or refused.
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+            for (auto* view : table->findChildren<CustomImageView*>())
+                if (view->isDownloading()) return false;
+            return true;
+        },
+        20));
+    waitForBackgroundWork(20);
+    for (const auto& r : trap.requests()) ADD_FAILURE() << "fetched " << r.path << "?" << r.query;
+    EXPECT_EQ(trap.requests().size(), 0u);
+    for (qsizetype i = 0; i < pictures.size(); ++i)
+        if (pictures[i] != own && pictures[i] != ownLater)
+            EXPECT_TRUE(cache.getCachedImage(pictures[i]).isNull()) << qPrintable(pictures[i]);
+    trap.stop();
+    feed.stop();
+}
+
+// Under the settings `scripts/run` writes (the stand-in's address and port, the
+// rest by default), the stand-in's own pictures come as before.
+TEST_F(TweetList, TheStandinsPicturesComeUnderTheRunScriptsSettings) {
+    Deployment::shared().reset();
+    const QString ini = dir.filePath("deployment.ini");
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[standin]\nhost=127.0.0.1\nport=%1\n").arg(server.port()).toUtf8());
+    }
+    ASSERT_TRUE(Deployment::shared().load(ini));
+    open();
+    runMainLoopUntil([&] { return screen->isFirstTime(); }, 5);
+    waitForBackgroundWork(20);
+    runMainLoopFor(0.05);
+    Utilities cache;
+    int shown = 0;
+    for (int i = 0; i < 6; ++i) {
+        const QString address = screen->List()[i]->entryLinkImageHref;
+        ASSERT_TRUE(address.startsWith(server.baseUrl())) << qPrintable(address);
+        if (!cache.getCachedImage(address).isNull()) ++shown;
+        EXPECT_EQ(cache.getCachedImage(address).isNull(), address.contains("/broken/"))
+            << qPrintable(address);
+    }
+    EXPECT_GT(shown, 0);
+}
+
+// An author's picture that declares far more than its 48-point square is not
+// decoded: the view keeps its placeholder and the process does not grow by more
+// than a few MB. One of its size shows.
+TEST_F(TweetList, AnAuthorsPictureFarLargerThanItsSquareIsNotShown) {
+    standin::Server pics;
+    const QByteArray crafted = jltest::declaredSizeGif(5700, 5700);
+    const QByteArray big = png(qRgb(1, 2, 3), 1000), fine = png(qRgb(0, 0, 200));
+    pics.get(R"(/pics/.+)", [&](const httplib::Request& req, httplib::Response& res) {
+        const QByteArray body = req.path.find("huge") != std::string::npos  ? crafted
+                                : req.path.find("big") != std::string::npos ? big
+                                                                            : fine;
+        res.set_content(body.constData(), size_t(body.size()), "image/png");
+    });
+    ASSERT_GT(pics.start(0), 0);
+    // The pictures' server is the feed's own service.
+    Deployment::shared().set("microblog/host", QStringLiteral("127.0.0.1:%1").arg(pics.port()));
+    Deployment::shared().set("microblog/scheme", "http");
+    const struct {
+        const char* path;
+        bool shown;
+    } cases[] = {
+        {"/pics/huge/a/normal.png", false},
+        {"/pics/big/a/normal.png", false},
+        {"/pics/fine/a/normal.png", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        CustomImageView view(QRect(0, 0, 48, 48));
+        view.setUtility(std::make_shared<Utilities>());
+        view.setImageNamed(QStringLiteral("Placeholder.png"));
+        const bool measured = jltest::resetPeakResident();
+        const qint64 before = jltest::peakResidentBytes();
+        view.GetImage(pics.baseUrl() + QLatin1String(c.path));
+        ASSERT_TRUE(runMainLoopUntil([&] { return !view.isDownloading(); }, 20));
+        waitForBackgroundWork(20);
+        runMainLoopFor(0.05);
+        EXPECT_EQ(view.imageName().isEmpty(), c.shown);
+        if (measured) EXPECT_LT(jltest::peakResidentBytes() - before, qint64(6) << 20);
+    }
+    pics.stop();
 }

@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include "airport/infoscreens.h"
 #include "airport/showwebpage.h"
 #include "airportfixture.h"
 #include "platform/services/webmodule.h"
@@ -85,4 +86,46 @@ TEST_F(WebPageTest, WithoutAnAddressTheSpinnerKeepsTurning) {
     runMainLoopUntil([] { return false; }, 0.2);
     EXPECT_TRUE(spinning(page));
     EXPECT_EQ(page->myWebview(), nullptr);
+}
+
+// An airline's web row from a service's answer that leads inside this machine or
+// its network loads nothing: the page fails as an unreachable one, and a trap on
+// every address of the machine sees no request. The same address opened by the
+// application itself (not chosen by an answer) does reach the trap, so the
+// engine was there to ask.
+TEST_F(WebPageTest, AnAirlinesWebRowLeadingInsideLoadsNothing) {
+    standin::Server trap;
+    ASSERT_GT(trap.start(0, "0.0.0.0"), 0);
+    trap.get("/page", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body>inside</body></html>", "text/html");
+    });
+    const QString at = QStringLiteral(":%1/page").arg(trap.port());
+    for (const QString& value :
+         {"http://127.0.0.1" + at, "localhost" + at, "http://[::ffff:127.0.0.1]" + at}) {
+        SCOPED_TRACE(value.toStdString());
+        auto contact = std::make_shared<AirlineContact>();
+        contact->Name = QStringLiteral("Reservations");
+        auto web = std::make_shared<AirlineContactPoint>();
+        web->Type = QStringLiteral("URL");
+        web->Value = value;
+        contact->AirlineContactPtObj = AirlineContactPointList{web};
+        auto airline = std::make_shared<AirlineDetail>();
+        airline->Name = QStringLiteral("American Airlines");
+        airline->AirlineContactObj = AirlineContactList{contact};
+        auto* screen = new AirlineInfo;
+        screen->setAirline(airline);
+        show(screen);
+        clickCell(screen->myTable(), {0, 0});
+        auto* page = qobject_cast<ShowWebPage*>(nav->topViewController());
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(runMainLoopUntil([&] { return !spinning(page); }, 60));
+        EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("NetworkUnavailable")});
+        ui::AlertView::dismissAll();
+    }
+    EXPECT_EQ(trap.requests().size(), 0u);
+
+    ShowWebPage* own = open(QUrl("http://127.0.0.1" + at));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !spinning(own); }, 60));
+    EXPECT_GE(trap.requests().size(), 1u);
+    trap.stop();
 }

@@ -171,8 +171,42 @@ TEST_F(BookingRows, TripItBookingSheetDialsAndOpensByTheButtonPressed) {
         EXPECT_EQ(sheet->destructiveButtonIndex(), 2);
         sheet->dismissWithClickedButtonIndex(p.button, false);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // A web address opens once it has been screened.
+        if (*p.opened) runMainLoopUntil([&] { return !opened.isEmpty(); }, 10);
         EXPECT_EQ(opened.join(QLatin1Char(' ')), QString::fromUtf8(p.opened)) << p.button;
         EXPECT_TRUE(ui::ActionSheet::visibleSheets().isEmpty());
+    }
+}
+
+// A booking site from the TripIt answer that leads inside this machine or its
+// network opens nothing; one out there opens. Each refused site is followed by
+// one that opens: the two are screened in turn, so once the second has opened
+// the first has been decided.
+TEST_F(BookingRows, ABookingSiteLeadingInsideOpensNothing) {
+    auto flight = parseOne(answerXml(todaysFlight()));
+    const QString outThere = QStringLiteral("https://93.184.216.34/trips");
+    auto press = [&](const QString& site) {
+        auto tf = tripItFlight(flight);
+        auto& r = *tf->airObj->reserveObject;
+        r.booking_site_name = QStringLiteral("Travelsite");
+        r.booking_site_url = site;
+        openFromTrips(flight, tf);
+        clickCell(detail->tableView(), {section(Kind::kBookingRow), 0});
+        ui::ActionSheet* sheet = onlySheet();
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_EQ(sheet->buttonTitles().value(0), site);
+        sheet->dismissWithClickedButtonIndex(0, false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    for (const char* inside :
+         {"http://127.0.0.1:8089/admin", "localhost:631/admin", "http://192.168.1.1/",
+          "https://[::1]/", "http://169.254.169.254/"}) {
+        SCOPED_TRACE(inside);
+        opened.clear();
+        press(QString::fromLatin1(inside));
+        press(outThere);
+        ASSERT_TRUE(runMainLoopUntil([&] { return opened.contains(outThere); }, 10));
+        EXPECT_EQ(opened, QStringList{outThere});
     }
 }
 
@@ -211,6 +245,8 @@ TEST_F(BookingRows, DeviceBookingSheetTakesItsTitleAndButtonsFromTheFilledValues
             EXPECT_EQ(sheet->title(), QString::fromUtf8(c.title));
             EXPECT_EQ(sheet->buttonTitles(), c.buttons);
             sheet->dismissWithClickedButtonIndex(0, false);
+            // A web address opens once it has been screened.
+            runMainLoopUntil([&] { return !opened.isEmpty(); }, 10);
             EXPECT_EQ(opened.size(), 1);
         }
         opened.clear();

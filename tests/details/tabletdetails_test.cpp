@@ -444,6 +444,8 @@ TEST_F(InfoPopOverTest, OnlyWebAddressesAndDialCharactersLeave) {
         EXPECT_EQ(alert->message(), "This will open the website in Safari.");
         EXPECT_EQ(alert->buttonTitles(), (QStringList{"Continue", "No Thanks"}));
         alert->press(0);
+        // A web address opens once it has been screened.
+        if (c.opened) runMainLoopUntil([&] { return !opened.isEmpty(); }, 10);
         EXPECT_EQ(opened, c.opened ? QStringList{QLatin1String(c.opened)} : QStringList{});
     }
     // "No Thanks" opens nothing.

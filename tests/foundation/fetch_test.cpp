@@ -16,7 +16,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/fetch.h"
@@ -406,5 +408,86 @@ TEST(FetchRedirectTest, ANameThatResolvesInsideIsRefused) {
 
     server.stop();
     serving.join();
+    Deployment::shared().reset();
+}
+
+namespace {
+
+// Whether a name resolves, and only to addresses inside this machine or its
+// network (loopback, private, link-local).
+bool resolvesInside(const QString& name) {
+    if (name.isEmpty()) return false;
+    const QHostInfo resolved = QHostInfo::fromName(name);
+    bool inside = !resolved.addresses().isEmpty();
+    for (const QHostAddress& a : resolved.addresses()) {
+        bool private_ = a.isLoopback() || a.isLinkLocal();
+        for (const char* range : {"10.0.0.0/8", "172.16.0.0/12", "192.168.0.0/16"})
+            private_ = private_ || a.isInSubnet(QHostAddress::parseSubnet(range));
+        inside = inside && private_;
+    }
+    return inside;
+}
+
+}  // namespace
+
+// An address an answer chose (a picture in a feed) is screened before a byte is
+// sent, by the blocking fetch, the asynchronous one and the screening alone: no
+// loopback, private or link-local address, written as one or reached through a
+// name, but the answering service's own. A trap on every address of this machine
+// sees nothing.
+TEST_F(FetchTest, AddressesAnAnswerChoseLeadNowhereInsideButToItsOwnService) {
+    standin::Server trap;
+    ASSERT_GT(trap.start(0, "0.0.0.0"), 0);
+    const QString name = QHostInfo::localHostName();
+    Deployment::shared().set(
+        "network/plain_http_hosts",
+        "127.0.0.1,localhost,10.1.2.3,169.254.169.254,::1,::ffff:127.0.0.1," + name);
+    const QString at = QStringLiteral(":%1/a/b/pic.png").arg(trap.port());
+    const QUrl answer = url("/search.atom");
+    struct Case {
+        QString address;
+        bool fetched;
+    };
+    std::vector<Case> cases = {
+        {server.baseUrl() + "/body", true},  // the answering service itself
+        {"http://127.0.0.1" + at, false},   {"http://localhost" + at, false},
+        {"http://127.1" + at, false},       {"http://2130706433" + at, false},
+        {"http://[::1]" + at, false},       {"http://[::ffff:127.0.0.1]" + at, false},
+        {"http://10.1.2.3" + at, false},    {"http://169.254.169.254" + at, false},
+    };
+    // This machine's own name, where it resolves inside (as it does on most).
+    if (resolvesInside(name)) cases.push_back({"http://" + name + at, false});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address.toStdString());
+        HttpRequest r;
+        r.url = QUrl(c.address);
+        r.chosenByAnswer = true;
+        r.answerURL = answer;
+        r.connectTimeout = 3;
+        r.deadline = 5;
+        const HttpResponse blocking = fetchBlocking(r);
+        EXPECT_EQ(blocking.ok, c.fetched) << blocking.error.toStdString();
+        std::optional<HttpResponse> async;
+        fetchAsync(r, [&](const HttpResponse& got) { async = got; });
+        ASSERT_TRUE(runMainLoopUntil([&] { return async.has_value(); }, 10));
+        EXPECT_EQ(async->ok, c.fetched) << async->error.toStdString();
+        std::optional<QString> screened;
+        screenChosenAddress(r.url, answer, [&](const QString& why) { screened = why; });
+        ASSERT_TRUE(runMainLoopUntil([&] { return screened.has_value(); }, 10));
+        EXPECT_EQ(screened->isEmpty(), c.fetched);
+        if (!c.fetched) {
+            // Refused for what it is, not for a connection that failed.
+            EXPECT_TRUE(blocking.error.contains("internal address"))
+                << blocking.error.toStdString();
+            EXPECT_TRUE(async->error.contains("internal address")) << async->error.toStdString();
+        }
+    }
+    EXPECT_EQ(trap.requests().size(), 0u);
+
+    // Where no answer chose it, the same address is fetched: the trap listens.
+    EXPECT_EQ(fetchBlocking(QUrl("http://127.0.0.1" + at)).status, 404);
+    EXPECT_EQ(trap.requests().size(), 1u);
+    trap.stop();
     Deployment::shared().reset();
 }

@@ -3,6 +3,7 @@
 // download that is no picture.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/runloop.h"
 #include "services.h"
+#include "services/mapimage/mapimageclient.h"
 #include "services/microblog/picturecache.h"
 #include "standin.h"
 #include "support/appfixture.h"
@@ -101,6 +103,71 @@ TEST_F(PictureCache, FollowsNoLinkAndReadsNoStranger) {
     EXPECT_TRUE(cache.getCachedImage(address).isNull());
     cache.cacheImage(square(qRgb(9, 9, 9)), address);  // nor written through
     EXPECT_EQ(QImage(outside).pixel(0, 0), qRgb(1, 2, 3));
+}
+
+namespace {
+
+// A picture that does not compress: about 50 KB as PNG.
+QImage noise(quint32 seed) {
+    QImage image(128, 128, QImage::Format_RGB32);
+    quint32 x = seed * 2654435761u + 1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int i = 0; i < image.width(); ++i) {
+            x = x * 1664525u + 1013904223u;
+            image.setPixel(i, y, x >> 8);
+        }
+    return image;
+}
+
+qint64 folderBytes(const QString& folder) {
+    qint64 n = 0;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) n += f.size();
+    return n;
+}
+
+}  // namespace
+
+// The folder nothing else clears stays below 20 MB: a picture that takes it past
+// that removes the least recently used ones first (a picture read is used), and
+// leaves files that are not pictures of its own alone.
+TEST_F(PictureCache, TheFolderStaysBelowItsSizeLeastRecentlyUsedFirst) {
+    const qint64 bound = 20 * 1024 * 1024;
+    auto address = [](int i) { return QStringLiteral("http://p.example/a/%1/normal.png").arg(i); };
+    QDir().mkpath(cache.folder());
+    QFile foreign(QDir(cache.folder()).filePath("notes.txt"));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write(QByteArray(1000, 'n'));
+    foreign.close();
+    int n = 0;
+    for (; folderBytes(cache.folder()) < bound - 300 * 1024; ++n)
+        cache.cacheImage(noise(n), address(n));
+    ASSERT_GT(n, 100);
+    // Kept in order, a minute apart, a day ago.
+    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
+    for (int i = 0; i < n; ++i) {
+        QFile f(cache.pathFor(address(i)));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(dayAgo.addSecs(60 * i), QFileDevice::FileModificationTime));
+    }
+    Utilities::forgetMemory();
+    ASSERT_FALSE(cache.getCachedImage(address(0)).isNull());  // the oldest, used now
+
+    const qint64 full = folderBytes(cache.folder());
+    int more = n;
+    for (; folderBytes(cache.folder()) >= full && more < n + 20; ++more)
+        cache.cacheImage(noise(more), address(more));
+    EXPECT_LE(folderBytes(cache.folder()), bound);
+    EXPECT_TRUE(QFile::exists(cache.pathFor(address(0)))) << "used a moment ago";
+    EXPECT_FALSE(QFile::exists(cache.pathFor(address(1)))) << "the least recently used";
+    EXPECT_TRUE(QFile::exists(cache.pathFor(address(more - 1)))) << "the newest";
+    EXPECT_TRUE(foreign.exists());
+    // Least recently used first: whatever is left of the old ones is the newer end.
+    bool seenKept = false;
+    for (int i = 1; i < n; ++i) {
+        const bool kept = QFile::exists(cache.pathFor(address(i)));
+        EXPECT_FALSE(seenKept && !kept) << i;
+        seenKept = seenKept || kept;
+    }
 }
 
 TEST(PictureAddresses, OnlyHttpAndHttpsAreFetched) {
@@ -200,4 +267,52 @@ TEST_F(PictureLoading, ALoaderThatMovedOnOrWentHearsNothingOfTheOldDownload) {
     runMainLoopFor(0.5);
     ASSERT_EQ(results.size(), 1);
     EXPECT_EQ(results[0].second, pic("/pics/second.png"));
+}
+
+namespace {
+
+QByteArray encoded(QSize size, const char* format) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(qRgb(30, 60, 90));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+}  // namespace
+
+// A picture from outside is decoded only when the size it declares is within
+// four times the view it fills (an author's 48-point square, the 320 x 416
+// route map), and only as GIF, PNG, JPEG or BMP.
+TEST(PictureBounds, DecodedOnlyWithinAFewTimesTheirView) {
+    const QByteArray svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"48\" height=\"48\">"
+        "<rect width=\"48\" height=\"48\"/></svg>";
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool author, route;
+    } cases[] = {
+        {"48 x 48 PNG", encoded({48, 48}, "PNG"), true, true},
+        {"192 x 192 JPEG", encoded({192, 192}, "JPEG"), true, true},
+        {"48 x 48 BMP", encoded({48, 48}, "BMP"), true, true},
+        {"48 x 48 GIF", jltest::declaredSizeGif(48, 48, 64), true, true},
+        {"193 x 48 PNG", encoded({193, 48}, "PNG"), false, true},
+        {"1000 x 1000 PNG", encoded({1000, 1000}, "PNG"), false, true},
+        {"320 x 416 GIF", jltest::declaredSizeGif(320, 416), false, true},
+        {"1280 x 1664 GIF", jltest::declaredSizeGif(1280, 1664), false, true},
+        {"1281 x 416 GIF", jltest::declaredSizeGif(1281, 416), false, false},
+        {"320 x 1665 GIF", jltest::declaredSizeGif(320, 1665), false, false},
+        {"5700 x 5700 GIF in 22 KB", jltest::declaredSizeGif(5700, 5700), false, false},
+        {"48 x 48 SVG", svg, false, false},
+        {"a page", "<html><body>no picture</body></html>", false, false},
+        {"nothing", QByteArray(), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(!pictures::decode(c.bytes).isNull(), c.author);
+        EXPECT_EQ(!mapimage::decodeRouteImage(c.bytes).isNull(), c.route);
+    }
 }

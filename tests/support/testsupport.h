@@ -40,4 +40,15 @@ private:
     bool previous_;
 };
 
+// A GIF that declares a picture of width x height pixels but carries about
+// `dataBytes` of image data (a run of the first colour): what a service can
+// send to make a reader allocate the whole declared size.
+QByteArray declaredSizeGif(int width, int height, int dataBytes = 22 * 1024);
+
+// The memory the process has held at its peak since the last reset (Linux: the
+// resident set's high-water mark, in bytes; -1 where it cannot be read).
+qint64 peakResidentBytes();
+// Starts the peak over at what the process holds now; false where it cannot.
+bool resetPeakResident();
+
 }  // namespace jltest

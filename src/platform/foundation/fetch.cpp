@@ -28,6 +28,11 @@ quint64 fetchAsync(const HttpRequest& request, FetchCallback done) {
     return netTransfers().fetchAsync(request, std::move(done));
 }
 
+void screenChosenAddress(const QUrl& url, const QUrl& answerURL,
+                         std::function<void(const QString& why)> done) {
+    netTransfers().screenChosenAddress(url, answerURL, std::move(done));
+}
+
 void cancelFetch(quint64 id) {
     // Nothing can run before the module is there.
     if (netModuleLoaded()) netTransfers().cancelFetch(id);

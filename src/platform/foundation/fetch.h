@@ -23,6 +23,11 @@ struct HttpRequest {
     double deadline = 0;
     qint64 maxBytes = 16 * 1024 * 1024;  // reading stops once the body passes it
     int maxRedirects = 5;
+    // Set when an answer chose `url` (a picture's address in a feed): the address
+    // is screened before anything is sent (see screenChosenAddress), with
+    // `answerURL`, the address the answer came from, as its exception.
+    bool chosenByAnswer = false;
+    QUrl answerURL;
 };
 
 struct HttpResponse {
@@ -45,6 +50,16 @@ QString checkFetchableUrl(const QUrl& url, const HttpHeaders& headers = {});
 // A redirect is checked like a first URL, and may not lead from a host that is
 // not loopback to a loopback, private or link-local address (or "localhost").
 QString checkRedirect(const QUrl& from, const QUrl& to, const HttpHeaders& headers = {});
+
+// Screens an address that an answer chose before it is fetched or opened: it
+// may not lead to a loopback, private, shared or link-local address, written as
+// one or (for a name) as the name resolves now, unless it lies at the origin
+// (scheme, host and port) of `answerURL`, the service the deployment settings
+// sent the request to whose answer named it. A name that does not resolve is
+// not refused here (its connection fails on its own). `done` runs later on the
+// main loop, with an empty text when the address may be used, else why not.
+void screenChosenAddress(const QUrl& url, const QUrl& answerURL,
+                         std::function<void(const QString& why)> done);
 
 // The blocking fetch: the transfer runs on the network thread while the calling
 // thread waits WITHOUT processing events, so no timer, delayed call or second

@@ -88,6 +88,10 @@ public:
         return net::fetchAsync(request, std::move(done));
     }
     void cancelFetch(quint64 id) override { net::cancelFetch(id); }
+    void screenChosenAddress(const QUrl& url, const QUrl& answerURL,
+                             std::function<void(const QString& why)> done) override {
+        net::screenChosenAddress(url, answerURL, std::move(done));
+    }
     bool isLoopbackAddress(const QString& host) override { return net::isLoopbackAddress(host); }
 
     void open(const QUrl& url, PushService::Handlers handlers) override {

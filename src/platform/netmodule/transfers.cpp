@@ -107,6 +107,38 @@ QString checkRedirectAddresses(const QList<QHostAddress>& addresses) {
     return {};
 }
 
+// The same scheme, host and port (a missing port read as the scheme's own).
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+    if (!a.isValid() || !b.isValid() || a.host().isEmpty()) return false;
+    const QString scheme = a.scheme().toLower();
+    if (scheme != b.scheme().toLower()) return false;
+    const int port = scheme == QLatin1String("https") ? 443 : 80;
+    return a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(port) == b.port(port);
+}
+
+const QString& chosenInside() {
+    static const QString why =
+        QStringLiteral("an address an answer chose may not lead to an internal address");
+    return why;
+}
+
+// Calls `go` with why the address an answer chose may not be used (empty when
+// it may): at once when its host decides it, else in `context`'s thread once its
+// name has resolved.
+void screenChosen(const QUrl& url, const QUrl& answerURL, QObject* context,
+                  std::function<void(const QString& why)> go) {
+    if (sameOrigin(url, answerURL)) return go({});
+    if (isInternalAddress(url.host())) return go(chosenInside());
+    if (!QHostAddress(url.host()).isNull()) return go({});
+    // Qt's lookup cache gives the connection that follows the same answer; a name
+    // that does not resolve fails as the connection's own error.
+    QHostInfo::lookupHost(url.host(), context, [go = std::move(go)](const QHostInfo& info) {
+        for (const QHostAddress& a : info.addresses())
+            if (isInternalAddress(a)) return go(chosenInside());
+        go({});
+    });
+}
+
 double requestDeadline(const HttpRequest& req) {
     if (req.deadline > 0) return req.deadline;
     bool ok = false;
@@ -293,8 +325,18 @@ HttpResponse fetchBlocking(const HttpRequest& request) {
     QMetaObject::invokeMethod(
         net.context(),
         [&net, request, promise] {
-            startTransfer(net.nam(), request,
-                          [promise](HttpResponse r) { promise->set_value(std::move(r)); });
+            auto start = [&net, request, promise] {
+                startTransfer(net.nam(), request,
+                              [promise](HttpResponse r) { promise->set_value(std::move(r)); });
+            };
+            if (!request.chosenByAnswer) return start();
+            screenChosen(request.url, request.answerURL, net.context(),
+                         [promise, start](const QString& why) {
+                             if (why.isEmpty())
+                                 start();
+                             else
+                                 promise->set_value(refused(why));
+                         });
         },
         Qt::QueuedConnection);
     return future.get();  // waits without running this thread's event loop
@@ -324,13 +366,38 @@ quint64 fetchAsync(const HttpRequest& request, FetchCallback done) {
         return id;
     }
     auto run = [id, request, done] {
-        QNetworkReply* reply = startTransfer(mainNam(), request, [id, done](HttpResponse r) {
-            if (asyncReplies().erase(id)) done(r);
-        });
-        asyncReplies()[id] = reply;
+        auto start = [id, request, done] {
+            if (!asyncReplies().count(id)) return;  // cancelled while its address was screened
+            QNetworkReply* reply = startTransfer(mainNam(), request, [id, done](HttpResponse r) {
+                if (asyncReplies().erase(id)) done(r);
+            });
+            asyncReplies()[id] = reply;
+        };
+        asyncReplies()[id] = nullptr;
+        if (!request.chosenByAnswer) return start();
+        screenChosen(request.url, request.answerURL, mainNam(),
+                     [id, done, start](const QString& why) {
+                         if (why.isEmpty()) return start();
+                         // Never before fetchAsync has returned the id.
+                         host().callOnMain([id, why, done] {
+                             if (asyncReplies().erase(id)) done(refused(why));
+                         });
+                     });
     };
     host().callOnMainAndWait(run);
     return id;
+}
+
+void screenChosenAddress(const QUrl& url, const QUrl& answerURL,
+                         std::function<void(const QString& why)> done) {
+    host().callOnMain([url, answerURL, done = std::move(done)] {
+        screenChosen(url, answerURL, mainNam(), [url, done](const QString& why) {
+            if (!why.isEmpty())
+                qCWarning(host().log).noquote()
+                    << "address refused:" << why << ":" << host().safeForLog(url);
+            done(why);
+        });
+    });
 }
 
 void cancelFetch(quint64 id) {

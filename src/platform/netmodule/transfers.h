@@ -9,6 +9,8 @@ QString checkRedirect(const QUrl& from, const QUrl& to, const HttpHeaders& heade
 HttpResponse fetchBlocking(const HttpRequest& request);
 quint64 fetchAsync(const HttpRequest& request, FetchCallback done);
 void cancelFetch(quint64 id);
+void screenChosenAddress(const QUrl& url, const QUrl& answerURL,
+                         std::function<void(const QString& why)> done);
 bool isLoopbackAddress(const QString& host);
 
 }  // namespace jl::net

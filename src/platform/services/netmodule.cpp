@@ -59,6 +59,10 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         pending_.erase(id);
     }
+    void screenChosenAddress(const QUrl&, const QUrl&,
+                             std::function<void(const QString& why)> done) override {
+        callOnMain([done = std::move(done), why = why_] { done(why); });
+    }
     bool isLoopbackAddress(const QString&) override { return false; }
 
     void open(const QUrl&, PushService::Handlers handlers) override {

@@ -63,6 +63,8 @@ public:
     virtual HttpResponse fetchBlocking(const HttpRequest& request) = 0;
     virtual quint64 fetchAsync(const HttpRequest& request, FetchCallback done) = 0;
     virtual void cancelFetch(quint64 id) = 0;
+    virtual void screenChosenAddress(const QUrl& url, const QUrl& answerURL,
+                                     std::function<void(const QString& why)> done) = 0;
     // Whether `host` is written as a loopback address (127.0.0.0/8, ::1).
     virtual bool isLoopbackAddress(const QString& host) = 0;
 };

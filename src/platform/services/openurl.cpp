@@ -7,6 +7,8 @@
 #include "platform/foundation/strings.h"
 #include "platform/ui/alertview.h"
 
+#include "platform/foundation/fetch.h"
+
 namespace jl {
 namespace {
 
@@ -86,6 +88,18 @@ QString noHandlerMessage(const QUrl& url) {
 bool openURLOrSay(const QUrl& url) {
     const QString message = noHandlerMessage(url);
     return openURL(url, [message] { ui::AlertView::alertMe(message); });
+}
+
+void openAnswerURL(const QUrl& url) {
+    if (!canOpenURL(url)) return;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        openURL(url);
+        return;
+    }
+    screenChosenAddress(url, QUrl(), [url](const QString& why) {
+        if (why.isEmpty()) openURL(url);
+    });
 }
 
 void setOpenURLHandler(std::function<bool(const QUrl&)> h) { handler() = std::move(h); }

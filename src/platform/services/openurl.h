@@ -12,6 +12,11 @@ namespace jl {
 // on the main thread.
 bool openURL(const QUrl& url, std::function<void()> noHandler = {});
 bool canOpenURL(const QUrl& url);
+// Opens an address a service's answer chose (a booking site): a web address is
+// screened first (screenChosenAddress, fetch.h) and opens a moment later, or
+// not at all when it leads inside this machine or its network; any other
+// address opens as with openURL.
+void openAnswerURL(const QUrl& url);
 
 // The same for an address the user asked to open: when no program opens it, an
 // alert says so (naming the address, so that it can be used by hand).

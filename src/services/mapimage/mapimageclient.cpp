@@ -4,8 +4,11 @@
 #include <cmath>
 
 #include "core/flightobject.h"
+#include "platform/foundation/background.h"
+#include "platform/foundation/boundedpicture.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/fetch.h"
+#include "platform/foundation/runloop.h"
 #include "platform/foundation/urlencode.h"
 
 namespace jl::mapimage {
@@ -74,6 +77,17 @@ std::optional<QUrl> imageURL(FlightObject& flight) {
     url.setPath(QStringLiteral("/QuilloryMaps/RouteMapImage.exe"));
     url.setQuery(q.toString(), QUrl::StrictMode);
     return url;
+}
+
+QImage decodeRouteImage(const QByteArray& bytes) {
+    return decodeBoundedPicture(bytes, kRouteImageView * 4);
+}
+
+void decodeRouteImageInBackground(const QByteArray& bytes, std::function<void(QImage)> done) {
+    performInBackground([bytes, done = std::move(done)] {
+        QImage image = decodeRouteImage(bytes);
+        callOnMain([image = std::move(image), done] { done(image); });
+    });
 }
 
 quint64 MapImageClient::fetch(const QUrl& url, Done done) {

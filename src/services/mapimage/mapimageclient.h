@@ -1,5 +1,7 @@
 #pragma once
 #include <QByteArray>
+#include <QImage>
+#include <QSize>
 #include <QUrl>
 #include <functional>
 #include <optional>
@@ -20,6 +22,14 @@ namespace jl::mapimage {
 // Coordinates are read as numbers and written again; every value is encoded on
 // its own.
 std::optional<QUrl> imageURL(FlightObject& flight);
+
+// The view the image fills, in points.
+inline constexpr QSize kRouteImageView{320, 416};
+// The image in the bytes; null when it is no GIF, PNG, JPEG or BMP, or declares
+// more than four times the view each way (refused before it is decoded).
+QImage decodeRouteImage(const QByteArray& bytes);
+// Decodes off the calling thread, on a worker; `done` hears on the main loop.
+void decodeRouteImageInBackground(const QByteArray& bytes, std::function<void(QImage)> done);
 
 // Fetches images without blocking; the answer comes on the main loop, and never
 // after cancel().

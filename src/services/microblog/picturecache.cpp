@@ -1,20 +1,28 @@
 #include "picturecache.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QBuffer>
 #include <QCache>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
+#include <QHash>
+#include <algorithm>
+#include <cctype>
 #include <mutex>
 
 #include "platform/foundation/background.h"
+#include "platform/foundation/boundedpicture.h"
 #include "platform/foundation/fetch.h"
 #include "platform/foundation/logging.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/privatefiles.h"
 #include "platform/foundation/runloop.h"
+#include "services/microblog/searchfeed.h"
 
 namespace jl {
 
@@ -22,13 +30,77 @@ namespace {
 
 constexpr QFileDevice::Permissions kOwnerFolder =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-// An author's picture is a small square; nothing larger is decoded.
-constexpr int kMaxPictureSide = 1024;
 
 std::mutex g_memoryMutex;
 QCache<QString, QImage>& memory() {
     static QCache<QString, QImage> m(256);
     return m;
+}
+
+// When this process last marked each file used (under g_memoryMutex).
+QHash<QString, qint64>& lastMarked() {
+    static QHash<QString, qint64> m;
+    return m;
+}
+// A picture shown again from memory marks its file at most this often.
+constexpr qint64 kMarkEveryMs = 60 * 1000;
+
+// Marks a kept file as used now: its time of change orders the files for
+// removal (least recently used first). No link is followed.
+void markUsed(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    ::utimensat(AT_FDCWD, name.constData(), nullptr, AT_SYMLINK_NOFOLLOW);
+}
+
+void markKeptFileUsed(const QString& path) {
+    markUsed(path);
+    std::lock_guard lock(g_memoryMutex);
+    lastMarked().insert(path, QDateTime::currentMSecsSinceEpoch());
+}
+
+// The folders' sizes in bytes as this process knows them: a folder is counted
+// when this process first keeps a picture there, then what it keeps is added.
+std::mutex g_tallyMutex;
+QHash<QString, qint64>& tallies() {
+    static QHash<QString, qint64> t;
+    return t;
+}
+
+// The kept pictures' files: named by a hash (64 hexadecimal digits), regular
+// files only; a temporary file being written or anything else is not counted
+// and never removed.
+QFileInfoList keptFiles(const QString& folder) {
+    QFileInfoList kept;
+    const QFileInfoList all = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& f : all) {
+        const QString name = f.fileName();
+        if (name.size() != 64 || f.isSymLink() || !f.isFile()) continue;
+        bool hex = true;
+        for (const QChar c : name) hex = hex && isxdigit(c.unicode()) && c.unicode() < 128;
+        if (hex) kept.append(f);
+    }
+    return kept;
+}
+
+qint64 sizeOf(const QFileInfoList& files) {
+    qint64 bytes = 0;
+    for (const QFileInfo& f : files) bytes += f.size();
+    return bytes;
+}
+
+// Removes the least recently used files until the folder holds at most `target`
+// bytes; the bytes left.
+qint64 trimFolder(const QString& folder, qint64 target) {
+    QFileInfoList files = keptFiles(folder);
+    qint64 bytes = sizeOf(files);
+    std::sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        return a.lastModified() < b.lastModified();
+    });
+    for (const QFileInfo& f : files) {
+        if (bytes <= target) break;
+        if (QFile::remove(f.filePath())) bytes -= f.size();
+    }
+    return bytes;
 }
 
 // The folder, made private to the user when it is new. A folder that is a
@@ -44,13 +116,17 @@ bool usableFolder(const QString& folder) {
     return info.isDir() && !info.isSymLink();
 }
 
-HttpRequest pictureRequest(const QUrl& url) {
+// A picture's address comes from the feed: it is screened before it is fetched,
+// the feed's own service being the one place inside it may lead to.
+HttpRequest pictureRequest(const QUrl& url, double deadline = pictures::kPictureDeadlineSeconds) {
     HttpRequest r;
     r.url = url;
     r.maxBytes = pictures::kMaxPictureBytes;
-    r.deadline = pictures::kPictureDeadlineSeconds;
+    r.deadline = deadline;
     r.connectTimeout = 10;
     r.readTimeout = 10;
+    r.chosenByAnswer = true;
+    r.answerURL = SearchFeed().feedURL();
     return r;
 }
 
@@ -58,7 +134,8 @@ HttpRequest pictureRequest(const QUrl& url) {
 
 Utilities::Utilities() = default;
 
-Utilities::Utilities(const QString& folder) : folder_(folder) {}
+Utilities::Utilities(const QString& folder, qint64 maxFolderBytes)
+    : folder_(folder), maxFolderBytes_(maxFolderBytes) {}
 
 QString Utilities::folder() const {
     // Workers and the main thread may ask first at the same time.
@@ -89,17 +166,27 @@ void Utilities::forgetMemory() {
 QImage Utilities::getCachedImage(const QString& address) const {
     if (address.isEmpty()) return {};
     const QString path = pathFor(address);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     {
         std::lock_guard lock(g_memoryMutex);
-        if (const QImage* kept = memory().object(path)) return *kept;
+        if (const QImage* kept = memory().object(path)) {
+            auto marked = lastMarked().find(path);
+            if (marked != lastMarked().end() && now - *marked >= kMarkEveryMs) {
+                *marked = now;
+                markUsed(path);
+            }
+            return *kept;
+        }
     }
     // Only a regular file of our own making: no link is followed, no FIFO waited for.
     const files::ReadResult file = files::readRegularFile(path, pictures::kMaxPictureBytes);
     if (!file.ok()) return {};
     const QImage image = pictures::decode(file.bytes);
     if (image.isNull()) return {};
+    markUsed(path);
     std::lock_guard lock(g_memoryMutex);
     memory().insert(path, new QImage(image));
+    lastMarked().insert(path, now);
     return image;
 }
 
@@ -114,7 +201,10 @@ void Utilities::cacheImage(const QImage& image, const QString& address) const {
     const char* format = formatFor(address);
     if (!format) return;
     const QFileInfo info(path);
-    if (info.exists() || info.isSymLink()) return;  // never replaced
+    if (info.exists() || info.isSymLink()) {  // never replaced, but used now
+        if (!info.isSymLink()) markKeptFileUsed(path);
+        return;
+    }
     if (!usableFolder(folder())) {
         qCWarning(lcStore) << "picture folder not usable:" << folder();
         return;
@@ -127,8 +217,25 @@ void Utilities::cacheImage(const QImage& image, const QString& address) const {
     }
     // A new owner-only file beside it, renamed over the name.
     QString why;
-    if (!files::writeAtomically(path, bytes, &why))
+    if (!files::writeAtomically(path, bytes, &why)) {
         qCWarning(lcStore) << "picture not kept:" << why;
+        return;
+    }
+    markKeptFileUsed(path);
+    keepWithinBound(bytes.size());
+}
+
+void Utilities::keepWithinBound(qint64 added) const {
+    const QString dir = folder();
+    std::lock_guard lock(g_tallyMutex);
+    auto it = tallies().find(dir);
+    if (it == tallies().end())
+        it = tallies().insert(dir, sizeOf(keptFiles(dir)));  // the new file included
+    else
+        *it += added;
+    if (*it <= maxFolderBytes_) return;
+    // Down to nine tenths, so that the next pictures do not each start a removal.
+    *it = trimFolder(dir, maxFolderBytes_ / 10 * 9);
 }
 
 namespace pictures {
@@ -146,29 +253,18 @@ QUrl pictureURL(const QString& address) {
 }
 
 QImage decode(const QByteArray& bytes) {
-    if (bytes.isEmpty() || bytes.size() > kMaxPictureBytes) return {};
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(16);  // megabytes
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide))
-        return {};
-    return reader.read();
+    if (bytes.size() > kMaxPictureBytes) return {};
+    return decodeBoundedPicture(bytes, QSize(kMaxPictureSide, kMaxPictureSide));
 }
 
 quint64 fetchAsync(const QString& address, double deadlineSeconds,
                    std::function<void(bool ok, const QByteArray& body)> done) {
     const QUrl url = pictureURL(address);
     if (!url.isValid()) return 0;
-    HttpRequest r;
-    r.url = url;
-    r.deadline = deadlineSeconds;
-    r.maxBytes = kMaxPictureBytes;
-    return jl::fetchAsync(r, [done = std::move(done)](const HttpResponse& resp) {
-        if (done) done(resp.ok, resp.body);
-    });
+    return jl::fetchAsync(pictureRequest(url, deadlineSeconds),
+                          [done = std::move(done)](const HttpResponse& resp) {
+                              if (done) done(resp.ok, resp.body);
+                          });
 }
 
 void cancelFetch(quint64 id) {

@@ -17,13 +17,18 @@ namespace jl {
 // renamed, so a reader never sees half a picture. Any number of instances share
 // the files, from any thread. The pictures read or handed in recently are also
 // kept in memory, those not kept as files too, so that a good download shows for
-// the rest of the run whatever its address.
+// the rest of the run whatever its address. The folder is kept below a size:
+// when a new file takes it past that, the least recently used files go (a file's
+// time of change is when it was last kept, read or shown, the latter at most
+// once a minute).
 class Utilities {
 public:
+    static constexpr qint64 kMaxFolderBytes = 20 * 1024 * 1024;
+
     // The default folder: <caches>/pictures, as the caches folder is when a
     // picture is first looked up or kept.
     Utilities();
-    explicit Utilities(const QString& folder);
+    explicit Utilities(const QString& folder, qint64 maxFolderBytes = kMaxFolderBytes);
 
     // The picture kept for the address; a null image when there is none.
     QImage getCachedImage(const QString& address) const;
@@ -41,15 +46,22 @@ public:
     static void forgetMemory();
 
 private:
+    void keepWithinBound(qint64 added) const;
     mutable QString folder_;
+    qint64 maxFolderBytes_ = kMaxFolderBytes;
 };
 
-// Fetching pictures: only http and https addresses, with a time-out and a size
-// cap; the body must be a picture (an error page is none).
+// Fetching pictures: only http and https addresses, screened as addresses the
+// feed chose (nothing inside this machine or network but the feed's own
+// service), with a time-out and a size cap; the body must be a picture (an error
+// page is none) within the size above.
 namespace pictures {
 
 constexpr qint64 kMaxPictureBytes = 1024 * 1024;
 constexpr double kPictureDeadlineSeconds = 20;
+// An author's picture fills a 48-point square: one that declares more than four
+// times that each way is refused before it is decoded.
+constexpr int kMaxPictureSide = 4 * 48;
 
 // The address as a fetchable URL (percent-escaped as needed); invalid for any
 // other scheme or without a host.

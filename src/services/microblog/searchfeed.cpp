@@ -23,13 +23,17 @@ QString SearchFeed::pointValue(double latitude, double longitude) {
     return QString::asprintf("%f%%2C%f%%2C1mi", latitude, longitude);
 }
 
-QUrl SearchFeed::withQuery(const QString& query) const {
+QUrl SearchFeed::feedURL() const {
     registerSearchFeedDefaults();
     const Deployment& d = Deployment::shared();
     const QString host = d.value(QStringLiteral("microblog/host"));
-    QUrl url(host.isEmpty() ? d.standinBase() + QStringLiteral("/search.atom")
-                            : d.value(QStringLiteral("microblog/scheme")) + QStringLiteral("://") +
-                                  host + QStringLiteral("/search.atom"));
+    return QUrl(host.isEmpty() ? d.standinBase() + QStringLiteral("/search.atom")
+                               : d.value(QStringLiteral("microblog/scheme")) +
+                                     QStringLiteral("://") + host + QStringLiteral("/search.atom"));
+}
+
+QUrl SearchFeed::withQuery(const QString& query) const {
+    QUrl url = feedURL();
     // The query is sent as written: its commas stay encoded.
     url.setQuery(query, QUrl::StrictMode);
     return url;

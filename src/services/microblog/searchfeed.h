@@ -18,6 +18,9 @@ public:
     // surrounding blanks and line breaks and percent-encoded as UTF-8.
     QUrl textSearchURL(const QString& text, double latitude, double longitude) const;
 
+    // search.atom at the service's root, without a query.
+    QUrl feedURL() const;
+
     // The point with a radius of one mile, commas encoded: 37.619000%2C-122.375000%2C1mi.
     static QString pointValue(double latitude, double longitude);
 
