@@ -82,6 +82,23 @@ TQOAuthCredentialConcreteStore microblogCredentials(bool withToken) {
 
 }  // namespace
 
+// ---------------------------------------------------------------- the answers
+
+std::optional<MicroblogTokens> readMicroblogSignIn(const QByteArray& answer) {
+    const QUrlQuery query(QString::fromUtf8(answer.left(4096)));
+    MicroblogTokens t{query.queryItemValue(QStringLiteral("oauth_token")),
+                      query.queryItemValue(QStringLiteral("oauth_token_secret"))};
+    if (t.token.isEmpty() || t.secret.isEmpty()) return std::nullopt;
+    return t;
+}
+
+std::optional<QString> readSocialSignIn(const QByteArray& answer) {
+    const QJsonObject o = QJsonDocument::fromJson(answer.left(65536)).object();
+    const QString token = o.value(QStringLiteral("access_token")).toString();
+    if (token.isEmpty()) return std::nullopt;
+    return token;
+}
+
 // ---------------------------------------------------------------- microblog
 
 QUrl MicroblogAccount::root() { return rootFrom("microblog/root", "127.0.0.4"); }
@@ -99,13 +116,10 @@ void MicroblogAccount::signIn(const QString& name, const QString& password, Done
         TQOAuthConnection::signedRequest(request, microblogCredentials(false));
     fetchAsync(signedRequest, [done](const HttpResponse& r) {
         if (!r.ok) return done(false, failure(r));
-        const QUrlQuery answer(QString::fromUtf8(r.body.left(4096)));
-        const QString token = answer.queryItemValue(QStringLiteral("oauth_token"));
-        const QString tokenSecret = answer.queryItemValue(QStringLiteral("oauth_token_secret"));
-        if (token.isEmpty() || tokenSecret.isEmpty())
-            return done(false, tr_(QStringLiteral("NetworkUnavailable")));
-        store("microblog", "token", token);
-        store("microblog", "token_secret", tokenSecret);
+        const auto tokens = readMicroblogSignIn(r.body);
+        if (!tokens) return done(false, tr_(QStringLiteral("NetworkUnavailable")));
+        store("microblog", "token", tokens->token);
+        store("microblog", "token_secret", tokens->secret);
         done(true, QString());
     });
 }
@@ -144,10 +158,9 @@ void SocialAccount::signIn(const QString& name, const QString& password, Done do
         formBody({{QStringLiteral("username"), name}, {QStringLiteral("password"), password}});
     fetchAsync(request, [done](const HttpResponse& r) {
         if (!r.ok) return done(false, failure(r));
-        const QJsonObject o = QJsonDocument::fromJson(r.body.left(65536)).object();
-        const QString token = o.value(QStringLiteral("access_token")).toString();
-        if (token.isEmpty()) return done(false, tr_(QStringLiteral("NetworkUnavailable")));
-        store("social", "token", token);
+        const auto token = readSocialSignIn(r.body);
+        if (!token) return done(false, tr_(QStringLiteral("NetworkUnavailable")));
+        store("social", "token", *token);
         done(true, QString());
     });
 }

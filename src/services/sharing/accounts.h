@@ -1,10 +1,21 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
+#include <optional>
 
 #include "platform/services/sharekit.h"
 
 namespace jl::sharing {
+
+// The sign-in answers, as the accounts read them: the microblog's form-encoded
+// token pair (from its first 4 KB), the social network's JSON access token (from
+// its first 64 KB). None when a token is missing or empty.
+struct MicroblogTokens {
+    QString token, secret;
+};
+std::optional<MicroblogTokens> readMicroblogSignIn(const QByteArray& answer);
+std::optional<QString> readSocialSignIn(const QByteArray& answer);
 
 // The microblog account: sign-in with name and password through the OAuth
 // password flow (a signed access-token request carrying x_auth_username,
