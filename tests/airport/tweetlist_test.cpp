@@ -51,8 +51,8 @@ protected:
     }
     standin::MicroblogService& microblog() { return standin::MicroblogService::on(server); }
 
-    // Opens the screen in a phone window and waits for its first page.
-    TweetListViewController* open() {
+    // Opens the screen in a phone window; its first fetch starts.
+    TweetListViewController* show() {
         screen = new TweetListViewController(services());
         screen->setLatitude(kLat);
         screen->setLongitude(kLon);
@@ -60,6 +60,11 @@ protected:
         nav = new ui::NavigationController(screen, window.get());
         window->setRootViewController(nav);
         window->makeKeyAndVisible();
+        return screen;
+    }
+    // The same, and waits for the stand-in's first page.
+    TweetListViewController* open() {
+        show();
         settle();
         return screen;
     }
@@ -434,13 +439,7 @@ TEST_F(TweetList, PicturesAFeedPointsInsideAreNeverFetched) {
     d.set("network/plain_http_hosts",
           "127.0.0.1,127.0.0.2,localhost,10.1.2.3,169.254.169.254,::ffff:127.0.0.1," + name);
 
-    screen = new TweetListViewController(services());
-    screen->setLatitude(kLat);
-    screen->setLongitude(kLon);
-    window = std::make_unique<ui::Window>(ui::Window::phoneSize());
-    nav = new ui::NavigationController(screen, window.get());
-    window->setRootViewController(nav);
-    window->makeKeyAndVisible();
+    show();
     ASSERT_TRUE(runMainLoopUntil(
         [&] { return screen->List().size() == pictures.size() && screen->isFirstTime(); }, 20));
     waitForBackgroundWork(30);
