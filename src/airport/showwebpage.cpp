@@ -4,9 +4,9 @@
 #include <QTimer>
 
 #include "platform/foundation/device.h"
-#include "platform/foundation/fetch.h"
 #include "platform/foundation/logging.h"
 #include "platform/foundation/strings.h"
+#include "platform/services/openurl.h"
 #include "platform/services/webmodule.h"
 #include "platform/ui/activityindicator.h"
 #include "platform/ui/alertview.h"
@@ -52,9 +52,9 @@ void ShowWebPage::loadPage() {
     // An address a service's answer chose leads nowhere inside this machine or
     // its network.
     QPointer<ShowWebPage> self(this);
-    screenChosenAddress(showURL_, QUrl(), [self](const QString& why) {
+    checkAnswerURL(showURL_, [self](bool mayOpen) {
         if (!self) return;
-        if (why.isEmpty())
+        if (mayOpen)
             self->openPage();
         else
             self->webViewDidFailLoad();

@@ -90,6 +90,11 @@ bool openURLOrSay(const QUrl& url) {
     return openURL(url, [message] { ui::AlertView::alertMe(message); });
 }
 
+void checkAnswerURL(const QUrl& url, std::function<void(bool mayOpen)> done) {
+    screenChosenAddress(url, QUrl(),
+                        [done = std::move(done)](const QString& why) { done(why.isEmpty()); });
+}
+
 void openAnswerURL(const QUrl& url) {
     if (!canOpenURL(url)) return;
     const QString scheme = url.scheme().toLower();
@@ -97,8 +102,8 @@ void openAnswerURL(const QUrl& url) {
         openURL(url);
         return;
     }
-    screenChosenAddress(url, QUrl(), [url](const QString& why) {
-        if (why.isEmpty()) openURL(url);
+    checkAnswerURL(url, [url](bool mayOpen) {
+        if (mayOpen) openURL(url);
     });
 }
 

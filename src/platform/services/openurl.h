@@ -12,10 +12,12 @@ namespace jl {
 // on the main thread.
 bool openURL(const QUrl& url, std::function<void()> noHandler = {});
 bool canOpenURL(const QUrl& url);
-// Opens an address a service's answer chose (a booking site): a web address is
-// screened first (screenChosenAddress, fetch.h) and opens a moment later, or
-// not at all when it leads inside this machine or its network; any other
-// address opens as with openURL.
+// Whether a web address a service's answer chose may be opened (an airline's
+// or a booking's site): not when it leads inside this machine or its network
+// (screenChosenAddress, fetch.h). `done` hears on the main loop.
+void checkAnswerURL(const QUrl& url, std::function<void(bool mayOpen)> done);
+// Opens an address a service's answer chose: a web address once checkAnswerURL
+// allows it (a moment later, or never), any other as with openURL.
 void openAnswerURL(const QUrl& url);
 
 // The same for an address the user asked to open: when no program opens it, an
