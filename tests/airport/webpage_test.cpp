@@ -119,7 +119,7 @@ TEST_F(WebPageTest, AnAirlinesWebRowLeadingInsideLoadsNothing) {
         auto* page = qobject_cast<ShowWebPage*>(nav->topViewController());
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(runMainLoopUntil([&] { return !spinning(page); }, 60));
-        EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("NetworkUnavailable")});
+        EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("PageNotLoaded")});
         ui::AlertView::dismissAll();
     }
     EXPECT_EQ(trap.requests().size(), 0u);

@@ -4,10 +4,9 @@
 #include <QProcess>
 #include <QTimer>
 
+#include "platform/foundation/fetch.h"
 #include "platform/foundation/strings.h"
 #include "platform/ui/alertview.h"
-
-#include "platform/foundation/fetch.h"
 
 namespace jl {
 namespace {
@@ -99,11 +98,11 @@ void openAnswerURL(const QUrl& url) {
     if (!canOpenURL(url)) return;
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        openURL(url);
+        openURLOrSay(url);
         return;
     }
     checkAnswerURL(url, [url](bool mayOpen) {
-        if (mayOpen) openURL(url);
+        if (mayOpen) openURLOrSay(url);
     });
 }
 

@@ -12,19 +12,19 @@ namespace jl {
 // on the main thread.
 bool openURL(const QUrl& url, std::function<void()> noHandler = {});
 bool canOpenURL(const QUrl& url);
-// Whether a web address a service's answer chose may be opened (an airline's
-// or a booking's site): not when it leads inside this machine or its network
-// (screenChosenAddress, fetch.h). `done` hears on the main loop.
-void checkAnswerURL(const QUrl& url, std::function<void(bool mayOpen)> done);
-// Opens an address a service's answer chose: a web address once checkAnswerURL
-// allows it (a moment later, or never), any other as with openURL.
-void openAnswerURL(const QUrl& url);
 
 // The same for an address the user asked to open: when no program opens it, an
 // alert says so (naming the address, so that it can be used by hand).
 bool openURLOrSay(const QUrl& url);
 // That alert's text for an address.
 QString noHandlerMessage(const QUrl& url);
+// Whether a web address a service's answer chose may be opened (an airline's
+// or a booking's site): not when it leads inside this machine or its network
+// (screenChosenAddress, fetch.h). `done` hears on the main loop.
+void checkAnswerURL(const QUrl& url, std::function<void(bool mayOpen)> done);
+// Opens an address a service's answer chose: a web address once checkAnswerURL
+// allows it (a moment later, or never), any other at once; both as with openURLOrSay.
+void openAnswerURL(const QUrl& url);
 
 // Runs a hand-off program of the desktop (xdg-open, xdg-email) with its
 // arguments, without a shell; `noHandler` runs on the main thread when it cannot
