@@ -536,7 +536,9 @@ TEST_F(TweetList, AnAuthorsPictureFarLargerThanItsSquareIsNotShown) {
         waitForBackgroundWork(20);
         runMainLoopFor(0.05);
         EXPECT_EQ(view.imageName().isEmpty(), c.shown);
-        if (measured) EXPECT_LT(jltest::peakResidentBytes() - before, qint64(6) << 20);
+        if (measured) {
+            EXPECT_LT(jltest::peakResidentBytes() - before, qint64(6) << 20);
+        }
     }
     pics.stop();
 }
