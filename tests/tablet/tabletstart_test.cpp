@@ -108,9 +108,10 @@ TEST_F(TabletStart, ALegOnTheMapOfATripFlightsLegsOpensItsStatusCard) {
         settle();
         ASSERT_EQ(pane()->myTableView()->numberOfRowsInSection(0), 1);
 
+        // Two legs that together fly the trip flight's route, neither of them alone.
         serviceAnswers(answerXml(
-            airborneLeg("AA", "100", "BOS", "ORD") +
-            airborneLeg("AA", "100", "ORD", "SFO", "2011-06-15T11:00:00", "2011-06-15T15:30:00")));
+            airborneLeg("AA", "100", "JFK", "ORD") +
+            airborneLeg("AA", "100", "ORD", "LAX", "2011-06-15T11:00:00", "2011-06-15T15:30:00")));
         jltest::clickCell(pane()->myTableView(), {0, 0});
         ASSERT_TRUE(runMainLoopUntil([&] { return !pane()->isCheckingStatus(); }, 10));
         settle();

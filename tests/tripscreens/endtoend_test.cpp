@@ -378,10 +378,13 @@ TEST_F(TabletEndToEnd, ANewcomersRoadThroughTheTabletShell) {
     ASSERT_NE(tripsMap, nullptr) << "the trips pane has no map";
 
     // Opened from the map: the service now answers the flight's number with two
-    // legs, neither between the filed airports, so their list and map open.
+    // legs that together fly the filed route, neither of them alone, so their
+    // list and map open.
     const QString number = filed->FlightNumber;
-    serviceAnswers(answerXml(airborneLeg(filed->AirlineCode, number, "BOS", "ORD") +
-                             airborneLeg(filed->AirlineCode, number, "ORD", "SFO",
+    const QByteArray from = filed->AirportCode.toLatin1(), to = filed->DAirportCode.toLatin1();
+    const char* via = from == "ORD" || to == "ORD" ? "DEN" : "ORD";
+    serviceAnswers(answerXml(airborneLeg(filed->AirlineCode, number, from.constData(), via) +
+                             airborneLeg(filed->AirlineCode, number, via, to.constData(),
                                          "2011-06-15T11:00:00", "2011-06-15T15:30:00")));
     ASSERT_TRUE(jltest::clickAircraft(tripsMap->TripsMap(),
                                       [](const FlightAnotation& a) { return a.tfObj != nullptr; }));
