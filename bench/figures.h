@@ -33,12 +33,24 @@ public:
         std::snprintf(g, sizeof g, "< %g ms", limitMs);
         add(name, m, g, ms < limitMs, detail);
     }
+    // A count, met when at most `limit`.
+    void countAtMost(const std::string& name, double measured, double limit,
+                     const std::string& detail = {}) {
+        char m[64], g[64];
+        std::snprintf(m, sizeof m, "%g", measured);
+        std::snprintf(g, sizeof g, "<= %g", limit);
+        add(name, m, g, measured <= limit, detail);
+    }
     // A ratio or a time shown for information beside the figures that have goals:
     // never missed.
     void infoRatio(const std::string& name, double measured, const std::string& detail = {}) {
         char m[64];
         std::snprintf(m, sizeof m, "%.2fx", measured);
         add(name, m, "-", true, detail, "info");
+    }
+    void info(const std::string& name, const std::string& measured,
+              const std::string& detail = {}) {
+        add(name, measured, "-", true, detail, "info");
     }
     void infoTime(const std::string& name, double ms, const std::string& detail = {}) {
         char m[64];

@@ -1,6 +1,7 @@
 #include <httplib.h>
 
 #include <QTest>
+#include <mutex>
 
 #include "airport/infoscreens.h"
 #include "airport/showwebpage.h"
@@ -128,4 +129,56 @@ TEST_F(WebPageTest, AnAirlinesWebRowLeadingInsideLoadsNothing) {
     ASSERT_TRUE(runMainLoopUntil([&] { return !spinning(own); }, 60));
     EXPECT_GE(trap.requests().size(), 1u);
     trap.stop();
+}
+
+// The pages share what their profile keeps (here a cookie) while one of them is
+// open; once every page has closed the profile has ended with what it held, and
+// the next page starts without it.
+TEST_F(WebPageTest, ThePagesShareTheirProfileOnlyWhileOneIsOpen) {
+    server->get("/set", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Set-Cookie", "visit=1; Path=/");
+        res.set_content("<html><body>set</body></html>", "text/html");
+    });
+    std::mutex lock;
+    QString cookie;
+    server->get("/echo", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard<std::mutex> hold(lock);
+        cookie = QString::fromStdString(req.get_header_value("Cookie"));
+        res.set_content("<html><body>echo</body></html>", "text/html");
+    });
+    struct Case {
+        const char* what;
+        bool firstStaysOpen;
+        QString cookieSeen;
+    } cases[] = {
+        {"a second page while the first is open", true, QStringLiteral("visit=1")},
+        {"a page after every page closed", false, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        show(new ui::ViewController);
+        const auto push = [&](const char* path) {
+            auto* page = new ShowWebPage;
+            page->setShowURL(QUrl(server->baseUrl() + QString::fromLatin1(path)));
+            nav->pushViewController(page, false);
+            EXPECT_TRUE(runMainLoopUntil([&] { return !spinning(page); }, 60));
+            EXPECT_TRUE(alertMessages().isEmpty());
+        };
+        push("/set");
+        if (!c.firstStaysOpen) {
+            nav->popViewControllerAnimated(false);
+            // The screen goes, then its page, then the profile.
+            for (int i = 0; i < 3; ++i) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QCoreApplication::processEvents();
+            }
+        }
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            cookie = QStringLiteral("<not asked>");
+        }
+        push("/echo");
+        std::lock_guard<std::mutex> hold(lock);
+        EXPECT_EQ(cookie, c.cookieSeen);
+    }
 }

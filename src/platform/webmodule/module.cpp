@@ -11,10 +11,34 @@ namespace jl::web {
 
 namespace {
 
+QWebEngineProfile* makeProfile() {
+    auto* p = new QWebEngineProfile();  // no storage name: off the record
+    QWebEngineSettings* s = p->settings();
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    return p;
+}
+
+// The pages share one profile that keeps nothing on disk. It lives while a page
+// does: made for the first page, deleted once the last one is gone, and with it
+// what it held in memory (its cache of the pages' resources, their cookies).
+QWebEngineProfile* sharedProfile = nullptr;
+int openPages = 0;
+
 // Only http and https pages open, in the view and from its links.
 class Page : public QWebEnginePage {
 public:
-    using QWebEnginePage::QWebEnginePage;
+    explicit Page(QObject* parent) : QWebEnginePage(takeProfile(), parent) {}
+    ~Page() override {
+        if (--openPages > 0) return;
+        // After this page's own end: the profile must outlive its pages.
+        sharedProfile->deleteLater();
+        sharedProfile = nullptr;
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
@@ -22,28 +46,19 @@ protected:
     }
     // A page asking for a new window gets none.
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
-};
 
-// The pages share one profile that keeps nothing on disk.
-QWebEngineProfile* profile() {
-    static QWebEngineProfile* p = [] {
-        auto* pr = new QWebEngineProfile();  // no storage name: off the record
-        QWebEngineSettings* s = pr->settings();
-        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-        s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-        s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-        s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-        s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
-        return pr;
-    }();
-    return p;
-}
+private:
+    static QWebEngineProfile* takeProfile() {
+        if (!sharedProfile) sharedProfile = makeProfile();
+        ++openPages;
+        return sharedProfile;
+    }
+};
 
 class View : public WebView {
 public:
     View(QWidget* parent, Handlers h) : view_(new QWebEngineView(parent)) {
-        page_ = new Page(profile(), view_);
+        page_ = new Page(view_);
         view_->setPage(page_);
         QObject::connect(page_, &QWebEnginePage::loadStarted, view_, [h] {
             if (h.started) h.started();

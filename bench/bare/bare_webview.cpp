@@ -1,0 +1,42 @@
+// The web page's baseline: a bare Qt program whose window of the phone's size
+// shows a QWebEngineView (the size of the application's web page) loading one
+// address. Once its window is painted it makes the view and loads the page,
+// prints "first pixels ms N" when the page's colour shows, then deletes the view
+// and prints the memory it and the engine's helpers keep (see bench/webpage.cpp).
+#include <QApplication>
+#include <QUrl>
+#include <QWebEngineView>
+#include <cstdio>
+
+#include "../firstpixels.h"
+
+int main(int argc, char** argv) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    if (argc != 2) return 2;
+    const QUrl url(QString::fromLocal8Bit(argv[1]));
+    QWidget window;
+    window.resize(320, 480);
+    window.show();
+    window.repaint();
+    long before = 0;
+    QElapsedTimer since;
+    QWebEngineView* view = nullptr;
+    QTimer::singleShot(0, &window, [&] {
+        before = bench::pssKb(QStringLiteral("self"));
+        since.start();
+        view = new QWebEngineView(&window);
+        view->setGeometry(0, 64, 320, 416);
+        view->show();
+        view->load(url);
+        bench::whenPagePixelsShow(
+            &window, [&] { return view->geometry().center(); }, since,
+            [&](double ms) {
+                std::printf("first pixels ms %.3f\n", ms);
+                std::fflush(stdout);
+                delete view;
+                bench::reportKept(before, [] { QCoreApplication::exit(0); });
+            });
+    });
+    return app.exec();
+}

@@ -1,0 +1,187 @@
+// The in-application web page against a bare QWebEngineView loading the same page
+// in the same run. Each side is a fresh process (the web engine starts once per
+// process): the application's side (this program with --page) shows the phone's
+// navigation stack, then taps: pushes the web page screen as a row's tap does; the
+// bare side (bench_bare_webview) shows a window of the same size, then makes a
+// QWebEngineView of the page's size. Each times from its tap to the first pixels
+// of the page on the screen (the window looked at every 5 ms), then closes the
+// page (the screen's back step; the bare view deleted) and tells what memory it
+// and the engine's helper processes keep. Rounds alternate, the side that goes
+// first changing every round; medians compared. The page comes from a server in
+// this process, on the loopback.
+#include <httplib.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "airport/showwebpage.h"
+#include "figures.h"
+#include "firstpixels.h"
+#include "platform/services/webmodule.h"
+#include "platform/ui/navigationcontroller.h"
+#include "platform/ui/view.h"
+#include "platform/ui/window.h"
+
+namespace {
+
+using namespace jl;
+
+// The application's side: the phone's window and navigation stack, then the tap.
+int pageSide(int argc, char** argv) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    ui::useSystemFont();
+    const QUrl url(QString::fromLocal8Bit(argv[2]));
+    ui::Window window(ui::Window::phoneSize());
+    auto* nav = new ui::NavigationController(new ui::ViewController, &window);
+    window.setRootViewController(nav);
+    window.makeKeyAndVisible();
+    window.repaint();
+    long before = 0;
+    QElapsedTimer since;
+    QTimer::singleShot(0, &window, [&] {
+        before = bench::pssKb(QStringLiteral("self"));
+        since.start();
+        auto* page = new ShowWebPage;
+        page->setAirlineName(QStringLiteral("page"));
+        page->setShowURL(url);
+        nav->pushViewController(page, true);
+        const QPointer<ShowWebPage> shown(page);
+        bench::whenPagePixelsShow(
+            &window,
+            [&window, shown]() -> QPoint {
+                if (!shown || !shown->myWebview()) return {};
+                QWidget* w = shown->myWebview()->widget();
+                return w->mapTo(&window, w->rect().center());
+            },
+            since,
+            [&](double ms) {
+                std::printf("first pixels ms %.3f\n", ms);
+                std::fflush(stdout);
+                nav->popViewControllerAnimated(true);
+                bench::reportKept(before, [] { QCoreApplication::exit(0); });
+            });
+    });
+    return app.exec();
+}
+
+struct Side {
+    double ms = -1;  // negative when the program failed
+    long keptKb = 0, helpersKb = 0;
+    int helpers = 0, pageProcesses = 0;
+};
+
+Side run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(program, args);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "webpage: %s failed\n", qPrintable(program));
+        return {};
+    }
+    const QByteArray out = p.readAllStandardOutput();
+    Side s;
+    long helpers = 0, pages = 0;
+    for (const QByteArray& line : out.split('\n')) {
+        if (line.startsWith("first pixels ms ")) s.ms = line.mid(16).toDouble();
+        if (line.startsWith("kept kB "))
+            std::sscanf(line.constData(),
+                        "kept kB %ld helpers kB %ld helpers %ld page processes %ld", &s.keptKb,
+                        &s.helpersKb, &helpers, &pages);
+    }
+    s.helpers = int(helpers);
+    s.pageProcesses = int(pages);
+    return s;
+}
+
+int reportFigures() {
+    httplib::Server server;
+    server.Get("/page", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(bench::colourPage(), "text/html");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    if (port <= 0) return 1;
+    std::thread serving([&] { server.listen_after_bind(); });
+    const QString url = QStringLiteral("http://127.0.0.1:%1/page").arg(port);
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString bare =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(JETLORE_BARE_WEBVIEW));
+
+    std::vector<double> app, base, ratios;
+    std::vector<Side> appSides, bareSides;
+    bool ok = true;
+    for (int round = 0; round < 11 && ok; ++round) {
+        Side a, b;
+        if (round % 2 == 0) {
+            a = run(self, {QStringLiteral("--page"), url});
+            b = run(bare, {url});
+        } else {
+            b = run(bare, {url});
+            a = run(self, {QStringLiteral("--page"), url});
+        }
+        ok = a.ms > 0 && b.ms > 0;
+        app.push_back(a.ms);
+        base.push_back(b.ms);
+        ratios.push_back(a.ms / b.ms);
+        appSides.push_back(a);
+        bareSides.push_back(b);
+    }
+    server.stop();
+    serving.join();
+    if (!ok) return 1;
+
+    bench::Figures fig;
+    std::sort(ratios.begin(), ratios.end());
+    char detail[200];
+    std::snprintf(detail, sizeof detail,
+                  "web page %.1f ms, bare view %.1f ms; middle half of the rounds %.2fx-%.2fx",
+                  bench::median(app), bench::median(base), ratios[ratios.size() / 4],
+                  ratios[ratios.size() * 3 / 4]);
+    fig.ratio("web page, tap to the first pixels / bare QWebEngineView loading the same page",
+              bench::median(app) / bench::median(base), 1.1, detail);
+
+    // What stays once the page closed, the median of the rounds.
+    const auto medianOf = [](const std::vector<Side>& v, auto field) {
+        std::vector<double> x;
+        for (const Side& s : v) x.push_back(double(field(s)));
+        return bench::median(x);
+    };
+    const double pagesLeft = medianOf(appSides, [](const Side& s) { return s.pageProcesses; });
+    std::snprintf(detail, sizeof detail, "the bare view's: %.0f",
+                  medianOf(bareSides, [](const Side& s) { return s.pageProcesses; }));
+    fig.countAtMost("web page closed: its page processes left running", pagesLeft, 0, detail);
+    // No goal: the web engine, once started, stays for the process (its library's
+    // pages and its two zygote processes; see ARCHITECTURE.md). The bare program
+    // loaded the engine's libraries before its tap, so its growth leaves them out.
+    const double keptA = medianOf(appSides, [](const Side&s) { return s.keptKb; }),
+                 helpersA = medianOf(appSides, [](const Side&s) { return s.helpersKb; });
+    std::snprintf(detail, sizeof detail,
+                  "process %+.1f MB since before the tap, helpers %.1f MB in %.0f processes; "
+                  "bare view: %+.1f MB, helpers %.1f MB",
+                  keptA / 1024, helpersA / 1024,
+                  medianOf(appSides, [](const Side& s) { return s.helpers; }),
+                  medianOf(bareSides, [](const Side& s) { return s.keptKb; }) / 1024,
+                  medianOf(bareSides, [](const Side& s) { return s.helpersKb; }) / 1024);
+    char amount[32];
+    std::snprintf(amount, sizeof amount, "%.1f MB", (keptA + helpersA) / 1024);
+    fig.info("web page closed: memory the web engine keeps (PSS, process and helpers)", amount,
+             detail);
+    return fig.status();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Chromium's sandbox cannot start as root (see the README).
+    if (::getuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (argc == 3 && qstrcmp(argv[1], "--page") == 0) return pageSide(argc, argv);
+    QCoreApplication app(argc, argv);
+    return reportFigures();
+}
