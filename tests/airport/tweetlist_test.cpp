@@ -465,9 +465,11 @@ TEST_F(TweetList, PicturesAFeedPointsInsideAreNeverFetched) {
     waitForBackgroundWork(20);
     for (const auto& r : trap.requests()) ADD_FAILURE() << "fetched " << r.path << "?" << r.query;
     EXPECT_EQ(trap.requests().size(), 0u);
-    for (qsizetype i = 0; i < pictures.size(); ++i)
-        if (pictures[i] != own && pictures[i] != ownLater)
+    for (qsizetype i = 0; i < pictures.size(); ++i) {
+        if (pictures[i] != own && pictures[i] != ownLater) {
             EXPECT_TRUE(cache.getCachedImage(pictures[i]).isNull()) << qPrintable(pictures[i]);
+        }
+    }
     trap.stop();
     feed.stop();
 }
