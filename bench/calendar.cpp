@@ -1,15 +1,26 @@
-// The calendar export on a user database in a temporary documents folder:
-//  - switching export on for 200 trip flights (50 trips of 4): one event file
-//    each, every flight and trip stored; goal: under 500 ms median;
-//  - baseline: writing 200 files of the same size with QSaveFile, nothing else,
-//    in rounds interleaved with the export's.
-#include <benchmark/benchmark.h>
+// The calendar export switched on for 200 trip flights (50 trips of 4) on a user
+// database in a temporary documents folder, until every event file is durable:
+//  - against its floor: plain writes of the same 200 files' bytes (open, write,
+//    close, nothing waited for) and one synchronisation of their folder, in
+//    rounds interleaved with the export's; goal: at most 2x;
+//  - beside it, as information: the same files written one QSaveFile (with its
+//    own sync) at a time on the window's thread, as the export did before;
+//  - the window meanwhile: a timer asks for a frame every 16 ms and the longest
+//    wait between two frames is measured in each round; goal: under 50 ms
+//    (the same loop idle for as long is shown beside it).
+#include <fcntl.h>
+#include <unistd.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 #include <algorithm>
+#include <cstdio>
+#include <vector>
 
 #include "core/appstate.h"
 #include "core/localstore.h"
@@ -17,16 +28,17 @@
 #include "core/tripstore.h"
 #include "figures.h"
 #include "platform/foundation/paths.h"
+#include "platform/foundation/privatefiles.h"
+#include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
-#include "platform/sqlite/statement.h"
+#include "platform/ui/view.h"
 #include "services/calendar/flightcalendar.h"
 #include "services/trips/tripsservice.h"
 
 namespace {
 
-constexpr int kTrips = 50, kFlights = 4;
+constexpr int kTrips = 50, kFlights = 4, kRounds = 15, kFrameMs = 16;
 const char* const kAirports[] = {"NRT", "SFO", "JFK", "LHR", "FRA", "SYD", "HNL", "BOM"};
-bench::Figures figures;
 
 struct Fixture {
     QTemporaryDir dir;
@@ -71,63 +83,134 @@ struct Fixture {
     ~Fixture() { jl::AppDelegateState::setShared(nullptr); }
 };
 
-// Plain writes of `count` files of `body` into `folder`, each replaced whole.
-void plainWrites(const QString& folder, const QByteArray& body, int count) {
-    for (int i = 0; i < count; ++i) {
+// Empties the floor's folder, so that each of its rounds makes new files, as the
+// export does after the export was switched off.
+void empty(const QString& folder) {
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        QFile::remove(folder + QLatin1Char('/') + name);
+}
+
+// The floor: each file written plainly (open, write, close), then one
+// synchronisation of the folder.
+void plainWrites(const QString& folder, const std::vector<QByteArray>& bodies) {
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/%1.ics").arg(i));
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) continue;
+        if (::write(fd, bodies[i].constData(), size_t(bodies[i].size())) < 0) std::perror("write");
+        ::close(fd);
+    }
+    jl::files::syncFolder(folder);
+}
+
+// The former way: one QSaveFile per file, each synchronised before its rename.
+void savedOneByOne(const QString& folder, const std::vector<QByteArray>& bodies) {
+    for (size_t i = 0; i < bodies.size(); ++i) {
         QSaveFile f(folder + QStringLiteral("/%1.ics").arg(i));
         if (f.open(QIODevice::WriteOnly)) {
-            f.write(body);
+            f.write(bodies[i]);
             f.commit();
         }
     }
 }
 
-void BM_SwitchOn(benchmark::State& st) {
-    Fixture fx;
-    jl::calendar::FlightCalendar exporter;
-    exporter.store().ensureCalendar();
-    // One export first, to learn the size of an event file for the baseline.
-    exporter.exportAll(fx.trips);
-    const auto cal = exporter.store().calendars().first();
-    qint64 bytes = 0;
-    auto files = QDir(cal.path).entryInfoList({QStringLiteral("*.ics")});
-    for (const auto& f : files) bytes += f.size();
-    const QByteArray body(files.isEmpty() ? 1024 : int(bytes / files.size()), 'x');
-    const QString folder = fx.dir.filePath(QStringLiteral("plain"));
-    QDir().mkpath(folder);
+// Asks for a frame every 16 ms and keeps the longest wait between two frames.
+struct FrameWatch {
+    QWidget* view;
+    QTimer tick;
+    QElapsedTimer clock;
+    double last = -1, longest = 0;
 
-    // Rounds of the export and of the baseline interleaved, so that both see the
-    // same load of the machine (the disk is shared: its syncs dominate both).
-    std::vector<double> ms, base;
-    for (auto _ : st) {
-        st.PauseTiming();
-        exporter.removeAll(fx.trips);
-        st.ResumeTiming();
-        ms.push_back(bench::nanos([&] { exporter.exportAll(fx.trips); }) / 1e6);
-        st.PauseTiming();
-        base.push_back(bench::nanos([&] { plainWrites(folder, body, kTrips * kFlights); }) / 1e6);
-        st.ResumeTiming();
+    explicit FrameWatch(QWidget* v) : view(v) {
+        QObject::connect(&tick, &QTimer::timeout, [this] {
+            view->repaint();
+            const double now = double(clock.nsecsElapsed()) / 1e6;
+            if (last >= 0) longest = std::max(longest, now - last);
+            last = now;
+        });
+        tick.start(kFrameMs);
     }
-    if (ms.empty()) return;
-    files = QDir(cal.path).entryInfoList({QStringLiteral("*.ics")});
-    st.counters["events"] = double(files.size());
-    st.counters["bytes_per_event"] = double(body.size());
-    const double median = bench::median(ms), baseMedian = bench::median(base);
-    const auto [lo, hi] = std::minmax_element(ms.begin(), ms.end());
-    figures.timeBelow("calendar export switched on for 200 trip flights (median)", median, 500,
-                      "baseline: 200 plain file writes " + std::to_string(baseMedian) +
-                          " ms, ratio " + std::to_string(median / std::max(0.001, baseMedian)) +
-                          "x; export rounds " + std::to_string(*lo) + " to " + std::to_string(*hi) +
-                          " ms");
-}
-BENCHMARK(BM_SwitchOn)->Unit(benchmark::kMillisecond)->Iterations(15);
+    void restart() {
+        clock.start();
+        last = -1;
+        longest = 0;
+    }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    jl::ui::useSystemFont();
+
+    Fixture fx;
+    jl::calendar::FlightCalendar exporter;
+    const auto calendar = exporter.store().calendars().first();
+    // One export first: the floor writes the very bytes of its files.
+    exporter.exportAll(fx.trips);
+    jl::calendar::FlightCalendar::wait();
+    std::vector<QByteArray> bodies;
+    qint64 bytes = 0;
+    for (const QFileInfo& f : QDir(calendar.path).entryInfoList({QStringLiteral("*.ics")})) {
+        QFile file(f.absoluteFilePath());
+        if (file.open(QIODevice::ReadOnly)) bodies.push_back(file.readAll());
+        bytes += bodies.back().size();
+    }
+    const QString folder = fx.dir.filePath(QStringLiteral("plain"));
+    QDir().mkpath(folder);
+
+    QWidget window;
+    window.resize(320, 480);
+    window.show();
+    FrameWatch frames(&window);
+
+    // The same loop with nothing running, for as long as an export takes.
+    std::vector<double> ms, floorMs, gaps, idleGaps, formerMs;
+    for (int round = 0; round < kRounds; ++round) {
+        exporter.removeAll(fx.trips);
+        jl::calendar::FlightCalendar::wait();
+
+        frames.restart();
+        QElapsedTimer t;
+        t.start();
+        exporter.exportAll(fx.trips);
+        jl::runMainLoopUntil([] { return !jl::calendar::FlightCalendar::isWriting(); }, 60);
+        const double exportMs = double(t.nsecsElapsed()) / 1e6;
+        ms.push_back(exportMs);
+        gaps.push_back(frames.longest);
+
+        frames.restart();
+        jl::runMainLoopFor(exportMs / 1000);
+        idleGaps.push_back(frames.longest);
+
+        empty(folder);
+        floorMs.push_back(bench::nanos([&] { plainWrites(folder, bodies); }) / 1e6);
+        empty(folder);
+        formerMs.push_back(bench::nanos([&] { savedOneByOne(folder, bodies); }) / 1e6);
+    }
+    const size_t events = size_t(QDir(calendar.path).entryList({QStringLiteral("*.ics")}).size());
+
+    bench::Figures figures;
+    const double median = bench::median(ms), floorMedian = bench::median(floorMs);
+    const auto [lo, hi] = std::minmax_element(ms.begin(), ms.end());
+    char detail[600];
+    const double formerMedian = bench::median(formerMs);
+    std::snprintf(detail, sizeof detail,
+                  "%zu events of %lld bytes in all: export %.1f ms median (rounds %.1f to %.1f), "
+                  "floor (plain writes and one folder sync) %.1f ms median; one QSaveFile with "
+                  "its own sync per file, as before, %.1f ms (%.1fx the floor)",
+                  events, static_cast<long long>(bytes), median, *lo, *hi, floorMedian,
+                  formerMedian, formerMedian / std::max(0.001, floorMedian));
+    figures.ratio("Calendar export switched on for 200 trip flights, vs plain writes + one sync",
+                  median / std::max(0.001, floorMedian), 2.0, detail);
+    const double worstGap = *std::max_element(gaps.begin(), gaps.end());
+    std::snprintf(detail, sizeof detail,
+                  "longest wait between frames in each round: median %.1f ms, worst %.1f ms; "
+                  "the idle loop for as long: median %.1f ms, worst %.1f ms",
+                  bench::median(gaps), worstGap, bench::median(idleGaps),
+                  *std::max_element(idleGaps.begin(), idleGaps.end()));
+    figures.timeBelow("Calendar export of 200 flights: longest frame wait (median of rounds)",
+                      bench::median(gaps), 50, detail);
     return figures.status();
 }

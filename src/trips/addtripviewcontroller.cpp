@@ -434,7 +434,6 @@ QString AddTripViewController::save() {
     services_.recents().saveRecentAirport(f.DAirportName, f.DAirportCode, f.DCity, f.DCountryCode);
 
     const bool rowChanged = trips::addFlightSorted(trip, tFlight_);
-    f.CalenadrIdentifier = trips.addToCalendar(f);
     // A trip made here is new; one picked from the list keeps a pending state and
     // is marked changed only when its own row changed.
     trip.Status = isFromExist_ ? trips::statusAfterAddingFlight(trip.Status, rowChanged)
@@ -443,6 +442,8 @@ QString AddTripViewController::save() {
     trips.saveTrip(&trip);
     f.Status = kTripStatusAdded;
     trips.saveFlight(f, &trip);
+    // The event once the flight has its row: its uid is made from the row.
+    f.CalenadrIdentifier = trips.addToCalendar(f);
     trips.reload();
     if (!tablet_) dismissEditor(false);
     done();

@@ -9,6 +9,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/strings.h"
 #include "platform/ui/alertview.h"
+#include "services/calendar/flightcalendar.h"
 #include "services/trips/tripsservice.h"
 
 namespace jl::tripslist {
@@ -21,6 +22,26 @@ QString tripItQuestion() {
 QString alertsQuestion() {
     return tr_(QStringLiteral(
         "This will disable notifications for this flight. Do you want to continue?"));
+}
+
+// After a lookup that moved the selected flight of one of the user's own trips
+// (other times or airports), its one event is written again with them (while
+// the export is on), and a name the event had from the times before goes.
+void followInCalendar(TripsService& trips, const TripFlight& before) {
+    const auto t = appDelegate().selectedTripFlight;
+    if (!t) return;
+    std::shared_ptr<TripObject> trip = trips.tripOf(t);
+    if (!trip) trip = appDelegate().selTrip;
+    if (!trip || trip->isTripit) return;
+    if (before.DepartureDate == t->DepartureDate && before.ArrivalDate == t->ArrivalDate &&
+        before.AirportCode == t->AirportCode && before.DAirportCode == t->DAirportCode &&
+        before.City == t->City && before.DCity == t->DCity)
+        return;
+    const QString uid = trips.addToCalendar(*t);
+    if (uid.isEmpty()) return;
+    t->CalenadrIdentifier = uid;
+    for (const QString& name : calendar::FlightCalendar::formerUidsFor(before))
+        if (name != uid) trips.removeCalendarEvent(name);
 }
 }  // namespace
 
@@ -75,6 +96,7 @@ void recordFlight(TripsService& trips, const std::shared_ptr<FlightObject>& f) {
     auto t = appDelegate().selectedTripFlight;
     if (!t || !f) return;
     f->updateData();
+    const TripFlight before = *t;
     t->ArrivalDate = f->arrDate();
     t->DepartureDate = f->depDate();
     t->DCity = f->DCity;
@@ -88,6 +110,7 @@ void recordFlight(TripsService& trips, const std::shared_ptr<FlightObject>& f) {
     if (!trip) trip = appDelegate().selTrip;
     if (trip && trip->isTripit) trips.tripItAnswerUpdated(*t);
     saveLookedUpFlight(trips);
+    followInCalendar(trips, before);
 }
 
 void recordSpan(TripsService& trips, const FlightList& flights) {
@@ -97,6 +120,7 @@ void recordSpan(TripsService& trips, const FlightList& flights) {
     FlightObject& last = *flights.last();
     first.updateData();
     last.updateData();
+    const TripFlight before = *t;
     t->DepartureDate = first.depDate();
     t->ArrivalDate = last.arrDate();
     t->City = first.City;
@@ -106,6 +130,7 @@ void recordSpan(TripsService& trips, const FlightList& flights) {
     t->DAirportCode = last.DAirportCode;
     t->DAirportName = last.DAirportName;
     saveLookedUpFlight(trips);
+    followInCalendar(trips, before);
 }
 
 void saveLookedUpFlight(TripsService& trips) {

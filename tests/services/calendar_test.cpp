@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
+#include <functional>
 
 #include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
@@ -169,6 +177,7 @@ class FlightExport : public TripStoreTest {
 protected:
     void SetUp() override {
         TripStoreTest::SetUp();
+        ASSERT_TRUE(trips->tripsTableMigration());
         useKeys();
         jl::AppDelegateState::setShared(&state);  // the zones come from its reference database
         service = std::make_unique<jl::TripsService>(state);
@@ -186,10 +195,12 @@ protected:
     }
     std::shared_ptr<jl::TripObject> addTrip(const QString& name, bool tripit,
                                             QList<std::shared_ptr<jl::TripFlight>> flights) {
-        auto t = newTrip(name);
+        // A TripIt trip lives in the list only (the TripIt tables are not this test's).
+        auto t = tripit ? std::make_shared<jl::TripObject>() : newTrip(name);
+        t->tripName = name;
         t->isTripit = tripit;
         for (auto& f : flights) {
-            trips->saveMyFlight(*f, t);
+            if (!tripit) trips->saveMyFlight(*f, t);
             t->tripFlights << f;
         }
         tripList() << t;
@@ -215,6 +226,7 @@ TEST_F(FlightExport, SwitchingOnWritesOneEventPerFlightAndOffRemovesThem) {
                 {flight("LH", "400", "FRA", "JFK", "2026-12-23 10:00:00", "2026-12-23 13:00:00")});
 
     exporter->exportAll(*service);
+    FlightCalendar::wait();
     EXPECT_TRUE(icsFiles(calendarPath(QStringLiteral("a"))).isEmpty());
     EXPECT_EQ(icsFiles(calendarPath(QStringLiteral("b"))).size(), 3);
     EXPECT_TRUE(imported->tripFlights[0]->CalenadrIdentifier.isEmpty());
@@ -230,6 +242,7 @@ TEST_F(FlightExport, SwitchingOnWritesOneEventPerFlightAndOffRemovesThem) {
     EXPECT_EQ(event->start, wallUtc(2026, 12, 15, 9, 30));
     // On again (without off): the same events, not a second set.
     exporter->exportAll(*service);
+    FlightCalendar::wait();
     EXPECT_EQ(icsFiles(calendarPath(QStringLiteral("b"))).size(), 3);
     EXPECT_FALSE(first->CalenadrIdentifier.isEmpty()) << "identifiers are kept";
 
@@ -238,10 +251,13 @@ TEST_F(FlightExport, SwitchingOnWritesOneEventPerFlightAndOffRemovesThem) {
     service->reload();
     tripList() << tripitTrip;
     exporter->exportAll(*service);
+    FlightCalendar::wait();
     EXPECT_EQ(icsFiles(calendarPath(QStringLiteral("b"))).size(), 3);
     exporter->removeAll(*service);
+    FlightCalendar::wait();
     EXPECT_TRUE(icsFiles(calendarPath(QStringLiteral("b"))).isEmpty());
     exporter->removeAll(*service);  // the events are gone: no error
+    FlightCalendar::wait();
     (void)work;
 }
 
@@ -273,4 +289,173 @@ TEST_F(FlightExport, TheSingleEventMakerFollowsTheSwitchAndTheCalendarRule) {
     // A choice that names no calendar any more: the default one.
     defaults.setString(QStringLiteral("ChooseCalendar"), QStringLiteral("Gone"));
     EXPECT_TRUE(exporter->chosenCalendar(true).has_value());
+}
+
+// An event an earlier version left under another name (made from the flight's
+// tracking id, or the identifier the flight carried) is found there: the next
+// write replaces it and a removal takes it, so a flight never has two.
+TEST_F(FlightExport, AnEventUnderAnEarlierNameIsReplacedNotDuplicated) {
+    const QString root = dir.filePath(QStringLiteral("cal"));
+    makeCalendar(root, QStringLiteral("home"), QStringLiteral("Home"));
+    auto& defaults = jl::UserDefaults::standard();
+    defaults.setBool(QStringLiteral("CalendarSync"), true);
+    defaults.setString(QStringLiteral("ChooseCalendar"), QStringLiteral("Home"));
+    const QString home = calendarPath(QStringLiteral("home"));
+
+    struct Name {
+        const char* name;
+        std::function<QString(const jl::TripFlight&)> of;
+    };
+    const Name names[] = {
+        {"tracking id",
+         [](const jl::TripFlight& f) {
+             jl::TripFlight c = f;
+             c.updateTrackingId();
+             return QStringLiteral("flight-") +
+                    QString::fromLatin1(
+                        QCryptographicHash::hash(c.trackingId.toUtf8(), QCryptographicHash::Sha1)
+                            .toHex()) +
+                    QStringLiteral("@jetlore");
+         }},
+        {"carried identifier", [](const jl::TripFlight& f) { return f.CalenadrIdentifier; }},
+    };
+    struct Step {
+        const char* name;
+        std::function<void(jl::TripFlight&)> run;
+        int events;
+    };
+    const Step steps[] = {
+        {"switched on",
+         [&](jl::TripFlight&) {
+             exporter->exportAll(*service);
+             FlightCalendar::wait();
+         },
+         1},
+        {"filed again", [&](jl::TripFlight& f) { exporter->addToCalendar(f); }, 1},
+        {"switched off",
+         [&](jl::TripFlight&) {
+             exporter->removeAll(*service);
+             FlightCalendar::wait();
+         },
+         0},
+        {"deleted", [&](jl::TripFlight& f) { exporter->removeEventFor(f); }, 0},
+    };
+    for (const Name& n : names) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(n.name) + ", " + step.name);
+            for (const QString& f : icsFiles(home)) QFile::remove(home + QLatin1Char('/') + f);
+            tripList().clear();
+            auto f =
+                flight("AI", "101", "DEL", "BOM", "2026-12-15 09:30:00", "2026-12-15 11:45:00");
+            f->CalenadrIdentifier = QStringLiteral("3f2b7c1e-older@jetlore");
+            addTrip(QStringLiteral("Holiday"), false, {f});
+            ASSERT_GT(f->rowId, 0) << "the flight is stored";
+            const QString old = n.of(*f);
+            CalendarStore s(root);
+            ASSERT_TRUE(s.save(Event{old,
+                                     QStringLiteral("as an earlier version wrote it"),
+                                     {},
+                                     f->DepartureDate,
+                                     f->ArrivalDate,
+                                     {},
+                                     {}},
+                               s.calendars().first()));
+
+            step.run(*f);
+            const QStringList files = icsFiles(home);
+            EXPECT_EQ(files.size(), step.events) << files.join(' ').toStdString();
+            EXPECT_FALSE(files.contains(old + QStringLiteral(".ics")))
+                << files.join(' ').toStdString();
+            if (step.events == 1 && files.size() == 1) {
+                EXPECT_EQ(files.first(), FlightCalendar::uidFor(*f) + QStringLiteral(".ics"));
+                const auto event = s.find(FlightCalendar::uidFor(*f));
+                ASSERT_TRUE(event.has_value());
+                EXPECT_EQ(event->summary,
+                          QStringLiteral("claendarFormat DEL City BOM City AI Air 101"));
+            }
+        }
+    }
+}
+
+// Writing a calendar's events, killed at random moments again and again: every
+// event file left is whole, the one before or the one being written, and the
+// next run leaves no temporary file behind.
+TEST_F(FlightExport, AKilledBatchLeavesEveryEventFileWhole) {
+    constexpr int kFlights = 60, kRounds = 25;
+    const QString root = dir.filePath(QStringLiteral("cal"));
+    makeCalendar(root, QStringLiteral("home"), QStringLiteral("Home"));
+    QList<std::shared_ptr<jl::TripFlight>> flights;
+    for (int i = 0; i < kFlights; ++i)
+        flights << flight("AI", QString::number(100 + i), "DEL", "BOM", "2026-12-15 09:30:00",
+                          "2026-12-15 11:45:00");
+    addTrip(QStringLiteral("Long"), false, flights);
+    const auto home = CalendarStore(root).calendars().first();
+    // Round r's events arrive r minutes later than the flights do.
+    auto eventsOf = [&](int round) {
+        QList<Event> out;
+        for (const auto& f : flights) {
+            Event e = exporter->eventFor(*f);
+            e.end = e.end.addSecs(60 * round);
+            out << e;
+        }
+        return out;
+    };
+    ASSERT_EQ(CalendarStore(root).saveAll(eventsOf(0), home).size(), kFlights);
+
+    // The batch alone runs in the child: the events are made before the fork.
+    auto child = [&](int round, qint64 killAfterMicros, int* status) {
+        const QList<Event> events = eventsOf(round);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const char go = 'g';
+            if (write(fds[1], &go, 1) != 1) _exit(3);
+            CalendarStore(root).saveAll(events, home);
+            _exit(0);
+        }
+        pollfd p{fds[0], POLLIN, 0};
+        char go = 0;
+        const bool started = poll(&p, 1, 20000) == 1 && read(fds[0], &go, 1) == 1;
+        if (started && killAfterMicros >= 0) {
+            usleep(useconds_t(killAfterMicros));
+            kill(pid, SIGKILL);
+        }
+        waitpid(pid, status, 0);
+        close(fds[0]);
+        close(fds[1]);
+        ASSERT_TRUE(started);
+    };
+
+    QElapsedTimer timer;
+    timer.start();
+    int status = 0;
+    child(1, -1, &status);
+    const qint64 wholeMicros = timer.nsecsElapsed() / 1000;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    int killed = 0;
+    for (int round = 2; round < kRounds + 2; ++round) {
+        SCOPED_TRACE(round);
+        child(round, QRandomGenerator::global()->bounded(wholeMicros + 1), &status);
+        if (WIFSIGNALED(status)) ++killed;
+        const QStringList files = icsFiles(home.path);
+        ASSERT_EQ(files.size(), kFlights);
+        for (const QString& name : files) {
+            QFile f(QDir(home.path).filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const auto e = CalendarStore::fromICalendar(f.readAll());
+            ASSERT_TRUE(e.has_value()) << qPrintable(name) << " is not whole";
+            EXPECT_EQ(e->uid + QStringLiteral(".ics"), name);
+            const qint64 late = flights.first()->ArrivalDate.secsTo(e->end) / 60;
+            EXPECT_TRUE(late >= 1 && late <= round) << qPrintable(name) << " ends " << late;
+        }
+    }
+    EXPECT_GT(killed, 0) << "no child was killed before it finished";
+
+    ASSERT_EQ(CalendarStore(root).saveAll(eventsOf(0), home).size(), kFlights);
+    EXPECT_EQ(QDir(home.path).entryList(QDir::Files | QDir::Hidden).size(), kFlights + 1)
+        << "temporaries left: "
+        << QDir(home.path).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
 }

@@ -2,11 +2,14 @@
 #include <QFile>
 
 #include "platform/ui/switch.h"
+#include "platform/ui/tableview.h"
 #include "services/calendar/flightcalendar.h"
 #include "services/trips/tripfiling.h"
+#include "services/trips/tripsservice.h"
 #include "trips/calendarsettingview.h"
 #include "tripscreenfixture.h"
 
+using jl::calendar::CalendarStore;
 using jl::calendar::FlightCalendar;
 
 namespace {
@@ -35,6 +38,17 @@ protected:
         f.close();
         if (!writable) QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     }
+    // The events of a calendar folder, read back.
+    QList<jl::calendar::Event> read(const QString& folder) const {
+        QList<jl::calendar::Event> out;
+        const QDir d(root + QLatin1Char('/') + folder);
+        for (const QString& name : d.entryList({QStringLiteral("*.ics")}, QDir::Files)) {
+            QFile f(d.filePath(name));
+            if (!f.open(QIODevice::ReadOnly)) continue;
+            if (auto e = CalendarStore::fromICalendar(f.readAll())) out << *e;
+        }
+        return out;
+    }
     int events(const QString& folder) const {
         return int(QDir(root + QLatin1Char('/') + folder)
                        .entryList({QStringLiteral("*.ics")}, QDir::Files)
@@ -47,10 +61,12 @@ protected:
         QCoreApplication::processEvents();
         return screen;
     }
+    // The switch, and the run it starts written to the end.
     void toggle() {
         auto* sw = screen->syncSwitch();
         ASSERT_NE(sw, nullptr);
         QTest::mouseClick(sw, Qt::LeftButton, {}, QPoint(40, 13));
+        FlightCalendar::wait();
     }
 
     QString root;
@@ -91,6 +107,7 @@ TEST_F(CalendarSettingTest, TheSwitchExportsOwnTripsToTheChosenCalendarAndRemove
 
     // Choosing "Work" moves every event there.
     clickCell(table, {0, 2});
+    FlightCalendar::wait();
     EXPECT_EQ(jl::UserDefaults::standard().stringForKey("ChooseCalendar"), "Work");
     EXPECT_EQ(events("b-home"), 0);
     EXPECT_EQ(events("c-work"), 3);
@@ -143,6 +160,72 @@ TEST_F(CalendarSettingTest, FilingAFlightMakesItsEventAndTheIdentifierIsKept) {
     exporter->removeEvent(flight->CalenadrIdentifier);
     exporter->removeEvent(flight->CalenadrIdentifier);  // gone: no error
     EXPECT_EQ(events("home"), 0);
+}
+
+// A flight has one event, and it follows the flight: filed, its times changed by
+// a lookup (a single answer with other times, or the span of legs none of which
+// is the flight's), the export switched off and on, the flight deleted.
+TEST_F(CalendarSettingTest, AFlightsOneEventFollowsItsLookedUpTimes) {
+    struct Case {
+        const char* name;
+        QByteArray answer;
+        const char* starts;  // the event's start and end after the lookup
+        const char* ends;
+    };
+    auto leg = [](const char* from, const char* to, const char* dep, const char* arr) {
+        return flightXml(QByteArray("StatusCode=\"S\" Status=\"Scheduled\" "
+                                    "ScheduledGateDepartureDate=\"") +
+                             dep + "\" ScheduledGateArrivalDate=\"" + arr + "\"",
+                         from, to);
+    };
+    const Case cases[] = {
+        {"one answer, other times",
+         answerXml(leg("JFK", "LAX", "2011-06-15T17:30:00", "2011-06-15T20:45:00")),
+         "2011-06-15 17:30:00", "2011-06-15 20:45:00"},
+        {"the span of two legs",
+         answerXml(leg("JFK", "ORD", "2011-06-15T08:00:00", "2011-06-15T09:40:00") +
+                   leg("ORD", "LAX", "2011-06-15T11:00:00", "2011-06-15T13:50:00")),
+         "2011-06-15 08:00:00", "2011-06-15 13:50:00"},
+    };
+    calendarFolder("home", "Home");
+    jl::trips::CalendarExport::setShared(std::make_unique<FlightCalendar>());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        jl::UserDefaults::standard().setBool("CalendarSync", true);
+        auto times = [&] {
+            const auto all = read("home");
+            return all.size() == 1 ? all[0].start.toString("yyyy-MM-dd HH:mm:ss") + " to " +
+                                         all[0].end.toString("yyyy-MM-dd HH:mm:ss")
+                                   : QString::number(all.size()) + " events";
+        };
+        auto filed = tripFlight("100", "2011-06-15 16:00:00", "2011-06-15 19:10:00");
+        ASSERT_EQ(services().trips().fileIntoNewTrip("Trip", filed, nullptr, false),
+                  jl::trips::FileResult::Saved);
+        EXPECT_EQ(times(), "2011-06-15 16:00:00 to 2011-06-15 19:10:00") << "filed";
+
+        useFixture(c.answer);
+        state.updateWithOutCache = true;  // each case's own answer, not the last one kept
+        openTrips();
+        trips->dismissModalViewControllerAnimated(false);
+        tapAndWait(0, 0);
+        const QString lookedUp = QString(c.starts) + " to " + c.ends;
+        EXPECT_EQ(times(), lookedUp) << "after the lookup";
+
+        open();
+        toggle();
+        EXPECT_EQ(events("home"), 0) << "switched off";
+        toggle();
+        EXPECT_EQ(times(), lookedUp) << "switched on again";
+
+        openTrips();
+        trips->dismissModalViewControllerAnimated(false);
+        auto* table = trips->tripsTableView();
+        table->selectRowAtIndexPath({0, 0}, false);
+        QTest::keyClick(table, Qt::Key_Delete);
+        EXPECT_TRUE(services().trips().isEmpty());
+        EXPECT_EQ(events("home"), 0) << "deleted";
+    }
+    jl::trips::CalendarExport::setShared(nullptr);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "privatefiles.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <QDateTime>
 #include <QDir>
@@ -20,6 +22,45 @@ namespace {
 QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 
 QString why() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// Writes every part to `fd`, going on after short writes; false on an error.
+bool writeParts(int fd, std::initializer_list<QByteArrayView> parts) {
+    std::vector<iovec> left;
+    left.reserve(parts.size());
+    for (const QByteArrayView& p : parts)
+        if (!p.isEmpty()) left.push_back({const_cast<char*>(p.data()), size_t(p.size())});
+    size_t first = 0;
+    while (first < left.size()) {
+        const int count = int(std::min<size_t>(left.size() - first, IOV_MAX));
+        const ssize_t n = ::writev(fd, left.data() + first, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        // A short write: skip what went out and go on with the rest.
+        size_t done = size_t(n);
+        while (first < left.size() && done >= left[first].iov_len) done -= left[first++].iov_len;
+        if (first < left.size()) {
+            left[first].iov_base = static_cast<char*>(left[first].iov_base) + done;
+            left[first].iov_len -= done;
+        }
+    }
+    return true;
+}
+
+// Whether synchronising a folder on this filesystem also commits the metadata of
+// the files written in it before (their size and blocks): journalling
+// filesystems whose commit carries every earlier change. tmpfs keeps nothing.
+bool folderSyncCarriesFiles(const QByteArray& dir) {
+    struct statfs fs {};
+    if (::statfs(dir.constData(), &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case EXT4_SUPER_MAGIC:  // ext3 and ext4 (ext2 has no journal but is not met)
+        case XFS_SUPER_MAGIC:
+        case TMPFS_MAGIC:
+            return true;
+        default:
+            return false;
+    }
+}
 
 QByteArray folderOf(const QByteArray& path) {
     const qsizetype slash = path.lastIndexOf('/');
@@ -172,29 +213,10 @@ bool AtomicFile::write(const char* data, qint64 size) {
 
 bool AtomicFile::write(std::initializer_list<QByteArrayView> parts) {
     if (fd_ < 0 || failed_) return false;
-    std::vector<iovec> left;
-    left.reserve(parts.size());
-    for (const QByteArrayView& p : parts)
-        if (!p.isEmpty()) left.push_back({const_cast<char*>(p.data()), size_t(p.size())});
-    size_t first = 0;
-    while (first < left.size()) {
-        const int count = int(std::min<size_t>(left.size() - first, IOV_MAX));
-        const ssize_t n = ::writev(fd_, left.data() + first, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error_ = why();
-            failed_ = true;
-            return false;
-        }
-        // A short write: skip what went out and go on with the rest.
-        size_t done = size_t(n);
-        while (first < left.size() && done >= left[first].iov_len) done -= left[first++].iov_len;
-        if (first < left.size()) {
-            left[first].iov_base = static_cast<char*>(left[first].iov_base) + done;
-            left[first].iov_len -= done;
-        }
-    }
-    return true;
+    if (writeParts(fd_, parts)) return true;
+    error_ = why();
+    failed_ = true;
+    return false;
 }
 
 bool AtomicFile::commit() {
@@ -230,6 +252,105 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QString* erro
     AtomicFile f(path);
     const bool ok = f.open() && f.write(bytes) && f.commit();
     if (!ok && error) *error = f.errorString();
+    return ok;
+}
+
+AtomicBatch::~AtomicBatch() { cancel(); }
+
+bool AtomicBatch::add(const QString& path, const QByteArray& bytes) {
+    const QFileInfo target(path);
+    QByteArray temp = encoded(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                              QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error_ = why();
+        return false;
+    }
+    bool ok = ::fchmod(fd, 0600) == 0 && writeParts(fd, {QByteArrayView(bytes)});
+    if (!ok) error_ = why();
+    // The disk starts on this file while the next one is made.
+    if (ok) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (!ok) {
+        ::close(fd);
+        ::unlink(temp.constData());
+        return false;
+    }
+    // The first files stay open for the commit; beyond them each is opened again
+    // there, so that a batch holds a bounded number of descriptors.
+    constexpr size_t kKeptOpen = 256;
+    int kept = fd;
+    if (entries_.size() >= kKeptOpen) {
+        ::close(fd);
+        kept = -1;
+    }
+    entries_.push_back({std::move(temp), encoded(target.absoluteFilePath()), kept});
+    return true;
+}
+
+QStringList AtomicBatch::commit() {
+    std::vector<QByteArray> folders;
+    std::vector<bool> carries;
+    auto folderIndex = [&](const QByteArray& target) {
+        const QByteArray dir = folderOf(target);
+        for (size_t i = 0; i < folders.size(); ++i)
+            if (folders[i] == dir) return i;
+        folders.push_back(dir);
+        carries.push_back(folderSyncCarriesFiles(dir));
+        return folders.size() - 1;
+    };
+    // Every file's bytes on the disk: the writes started in add() are waited for
+    // one after the other (they ran side by side meanwhile).
+    std::vector<bool> durable(entries_.size(), false);
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        Entry& e = entries_[i];
+        const int fd =
+            e.fd >= 0 ? e.fd : ::open(e.temp.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        e.fd = -1;
+        if (fd < 0) {
+            error_ = why();
+            continue;
+        }
+        const bool ok =
+            carries[folderIndex(e.target)]
+                ? ::sync_file_range(fd, 0, 0,
+                                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                        SYNC_FILE_RANGE_WAIT_AFTER) == 0
+                : ::fdatasync(fd) == 0;
+        if (!ok) error_ = why();
+        ::close(fd);
+        durable[i] = ok;
+    }
+    QStringList placed;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        if (durable[i] && ::rename(e.temp.constData(), e.target.constData()) == 0) {
+            placed << QFile::decodeName(e.target);
+            continue;
+        }
+        if (durable[i]) error_ = why();
+        ::unlink(e.temp.constData());
+    }
+    entries_.clear();
+    // One synchronisation per folder makes the names (and, where it carries them,
+    // the files) durable.
+    for (const QByteArray& dir : folders)
+        if (!syncFolder(QFile::decodeName(dir))) error_ = why();
+    return placed;
+}
+
+void AtomicBatch::cancel() {
+    for (const Entry& e : entries_) {
+        if (e.fd >= 0) ::close(e.fd);
+        ::unlink(e.temp.constData());
+    }
+    entries_.clear();
+}
+
+bool syncFolder(const QString& dir) {
+    const int fd = ::open(encoded(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
     return ok;
 }
 

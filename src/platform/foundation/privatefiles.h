@@ -9,7 +9,9 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <initializer_list>
+#include <vector>
 
 struct stat;
 
@@ -83,6 +85,45 @@ private:
     QString error_;
 };
 bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Many files written at once, each as AtomicFile writes one (a temporary file
+// beside it, 0600, renamed over it), made durable together: every file's bytes
+// go to the disk side by side and are waited for once, the files are renamed,
+// and each folder is synchronised once. On ext4 and xfs the folder's
+// synchronisation commits the files' own metadata with it (their journal
+// carries every earlier change); on other filesystems each file is synchronised
+// as well before its rename. A kill at any moment leaves every target either as
+// it was or whole; temporaries a kill left behind start with a dot and end in
+// six random characters.
+class AtomicBatch {
+public:
+    AtomicBatch() = default;
+    ~AtomicBatch();
+    AtomicBatch(const AtomicBatch&) = delete;
+    AtomicBatch& operator=(const AtomicBatch&) = delete;
+
+    // Writes the temporary file of one target and starts its way to the disk;
+    // false (and nothing kept) when that fails.
+    bool add(const QString& path, const QByteArray& bytes);
+    // Makes every added file durable and renames it into place; answers the
+    // targets now in place (all of them unless something failed).
+    QStringList commit();
+    // Removes the temporaries of what was not committed.
+    void cancel();
+    qsizetype size() const { return qsizetype(entries_.size()); }
+    QString errorString() const { return error_; }
+
+private:
+    struct Entry {
+        QByteArray temp, target;
+        int fd = -1;  // kept open for the commit, up to a number of files
+    };
+    std::vector<Entry> entries_;
+    QString error_;
+};
+
+// Synchronises a folder (its entries: names made, renamed or removed).
+bool syncFolder(const QString& dir);
 
 // Gives a regular file (not a link) to its owner alone; false when it cannot.
 bool makePrivate(const QString& path);

@@ -6,12 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QHash>
 #include <QUuid>
 #include <algorithm>
+#include <mutex>
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/paths.h"
+#include "platform/foundation/privatefiles.h"
 #include "platform/foundation/userdefaults.h"
 
 namespace jl::calendar {
@@ -22,7 +24,6 @@ constexpr qint64 kMaxEventBytes = 1 << 20;
 const QString kDisplayName = QStringLiteral("displayname");
 const QString kIcsSuffix = QStringLiteral(".ics");
 
-constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr QFileDevice::Permissions kOwnerFolder =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
@@ -37,17 +38,16 @@ bool makeFolder(const QString& path) {
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
     if (QFileInfo(path).isSymLink()) return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    if (!f.setPermissions(kOwnerFile)) {
-        f.cancelWriting();
-        return false;
-    }
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return files::writeAtomically(path, bytes);
+}
+
+// Removes what a killed batch left in a calendar: its temporaries (".<uid>.ics."
+// and six random characters), which no reader takes for events.
+void removeLeftovers(const QString& folder) {
+    const QStringList names =
+        QDir(folder).entryList({QStringLiteral(".*.ics.??????")},
+                               QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& name : names) QFile::remove(QDir(folder).filePath(name));
 }
 
 // A regular file, not through a link, up to the cap.
@@ -83,27 +83,81 @@ icaltimetype wallTime(const QDateTime& t, bool utc) {
     return v;
 }
 
-// The zone's definition with the given name as its TZID, trimmed to the years the
-// event needs; nothing for an unknown zone.
-icalcomponent* zoneComponent(const QString& zone, const icaltimetype& from,
-                             const icaltimetype& to) {
-    icaltimezone* z = icaltimezone_get_builtin_timezone(zone.toUtf8().constData());
-    if (!z) return nullptr;
-    icalcomponent* source = icaltimezone_get_component(z);
-    if (!source) return nullptr;
-    icalcomponent* vtz = icalcomponent_new_clone(source);
-    icaltimetype start = from, end = to;
-    start.month = 1, start.day = 1, start.hour = start.minute = start.second = 0;
-    end.year += 1;
-    icaltimezone_truncate_vtimezone(vtz, start, end, 1);
-    icalproperty* id = icalcomponent_get_first_property(vtz, ICAL_TZID_PROPERTY);
-    if (id) icalproperty_set_tzid(id, zone.toUtf8().constData());
-    return vtz;
-}
+// What every event file shares, serialised by libical once and kept: the
+// calendar's opening (its version and product lines) and the zones' definitions.
+// libical finds a built-in zone by going through every zone it knows and holds
+// its whole history, so each zone is looked up once and its definition trimmed
+// and serialised once per span of years; serialising those definitions again for
+// every event was most of the work of writing one. An event file is the opening,
+// its zones, its own event and the calendar's closing line, as libical writes a
+// calendar holding them. Shared by every thread that writes events, and kept to
+// the end of the process (the calendar's worker may still write while it ends).
+class SharedParts {
+public:
+    static SharedParts& shared() {
+        static SharedParts* parts = new SharedParts;
+        return *parts;
+    }
+    const QByteArray& opening() const { return opening_; }
+    static QByteArray closing() { return QByteArrayLiteral("END:VCALENDAR\r\n"); }
+    bool isKnown(const QString& zone) {
+        if (zone.isEmpty()) return false;
+        std::lock_guard<std::mutex> lock(mutex_);
+        return builtin(zone) != nullptr;
+    }
+    // The zone's definition with its name as its TZID, trimmed to the years from
+    // the start of `from`'s to the end of the year after `to`'s; empty for an
+    // unknown zone.
+    QByteArray zoneText(const QString& zone, const icaltimetype& from, const icaltimetype& to) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const QString key = QStringLiteral("%1|%2|%3").arg(zone).arg(from.year).arg(to.year);
+        auto hit = zones_.constFind(key);
+        if (hit != zones_.constEnd()) return *hit;
+        icaltimezone* z = builtin(zone);
+        icalcomponent* source = z ? icaltimezone_get_component(z) : nullptr;
+        if (!source) return {};
+        icalcomponent* vtz = icalcomponent_new_clone(source);
+        icaltimetype start = from, end = to;
+        start.month = end.month = 1, start.day = end.day = 1;
+        start.hour = start.minute = start.second = end.hour = end.minute = end.second = 0;
+        end.year += 2;
+        icaltimezone_truncate_vtimezone(vtz, start, end, 1);
+        icalproperty* id = icalcomponent_get_first_property(vtz, ICAL_TZID_PROPERTY);
+        if (id) icalproperty_set_tzid(id, zone.toUtf8().constData());
+        const QByteArray text = serialised(vtz);
+        icalcomponent_free(vtz);
+        return *zones_.insert(key, text);
+    }
+    // A component as libical writes it; the component is left as it is.
+    static QByteArray serialised(icalcomponent* c) {
+        char* text = icalcomponent_as_ical_string_r(c);
+        QByteArray out(text);
+        free(text);
+        return out;
+    }
 
-bool knownZone(const QString& zone) {
-    return !zone.isEmpty() && icaltimezone_get_builtin_timezone(zone.toUtf8().constData());
-}
+private:
+    SharedParts() {
+        icalcomponent* cal = icalcomponent_new_vcalendar();
+        icalcomponent_add_property(cal, icalproperty_new_version("2.0"));
+        icalcomponent_add_property(cal, icalproperty_new_prodid("-//Jetlore//Flight calendar//EN"));
+        opening_ = serialised(cal);
+        icalcomponent_free(cal);
+        opening_.chop(closing().size());
+    }
+    icaltimezone* builtin(const QString& zone) {
+        auto hit = known_.constFind(zone);
+        if (hit == known_.constEnd())
+            hit = known_.insert(zone, icaltimezone_get_builtin_timezone(zone.toUtf8().constData()));
+        return *hit;
+    }
+    std::mutex mutex_;
+    QByteArray opening_;
+    QHash<QString, icaltimezone*> known_;
+    QHash<QString, QByteArray> zones_;
+};
+
+bool knownZone(const QString& zone) { return SharedParts::shared().isKnown(zone); }
 
 icalproperty* timeProperty(bool start, const QDateTime& t, const QString& zone) {
     const bool utc = !knownZone(zone);
@@ -217,27 +271,55 @@ QString CalendarStore::eventPath(const Calendar& calendar, const QString& uid) c
 }
 
 bool CalendarStore::save(const Event& event, const Calendar& calendar) {
-    if (!isSafeUid(event.uid) || !calendar.writable) return false;
-    const QByteArray text = toICalendar(event);
-    if (text.isEmpty()) return false;
-    const QString target = eventPath(calendar, event.uid);
-    if (!writeFile(target, text)) return false;
-    // One event per uid: a copy in another calendar goes.
-    for (const Calendar& c : calendars()) {
-        if (c.path == calendar.path) continue;
-        const QString other = eventPath(c, event.uid);
-        if (QFileInfo::exists(other)) QFile::remove(other);
-    }
-    return true;
+    return saveAll({event}, calendar).size() == 1;
 }
 
-bool CalendarStore::remove(const QString& uid) {
-    if (!isSafeUid(uid)) return true;
+QStringList CalendarStore::saveAll(const QList<Event>& events, const Calendar& calendar) {
+    if (!calendar.writable || events.isEmpty()) return {};
+    removeLeftovers(calendar.path);
+    // One file per uid, never where a link lies.
+    files::AtomicBatch batch;
+    QHash<QString, QString> uidOfPath;
+    for (const Event& event : events) {
+        if (!isSafeUid(event.uid)) continue;
+        const QString target = eventPath(calendar, event.uid);
+        if (QFileInfo(target).isSymLink() || uidOfPath.contains(target)) continue;
+        const QByteArray text = toICalendar(event);
+        if (text.isEmpty() || !batch.add(target, text)) continue;
+        uidOfPath.insert(target, event.uid);
+    }
+    QStringList written;
+    for (const QString& path : batch.commit()) written << uidOfPath.value(path);
+    // One event per uid: a copy in another calendar goes.
+    QStringList others;
+    for (const Calendar& c : calendars())
+        if (c.path != calendar.path) others << c.path;
+    for (const QString& folder : others) {
+        bool removed = false;
+        for (const QString& uid : written) {
+            const QString other = QDir(folder).filePath(uid + kIcsSuffix);
+            if (files::exists(other)) removed = QFile::remove(other) || removed;
+        }
+        if (removed) files::syncFolder(folder);
+    }
+    return written;
+}
+
+bool CalendarStore::remove(const QString& uid) { return removeAll({uid}); }
+
+bool CalendarStore::removeAll(const QStringList& uids) {
     bool ok = true;
     for (const Calendar& c : calendars()) {
-        const QString path = eventPath(c, uid);
-        const QFileInfo info(path);
-        if (info.exists() || info.isSymLink()) ok = QFile::remove(path) && ok;
+        bool removed = false;
+        for (const QString& uid : uids) {
+            if (!isSafeUid(uid)) continue;
+            const QString path = eventPath(c, uid);
+            if (!files::exists(path)) continue;
+            const bool gone = QFile::remove(path);
+            ok = gone && ok;
+            removed = gone || removed;
+        }
+        if (removed) files::syncFolder(c.path);
     }
     return ok;
 }
@@ -268,16 +350,15 @@ QList<Event> CalendarStore::events(const Calendar& calendar) const {
 
 QByteArray CalendarStore::toICalendar(const Event& event) {
     if (!event.start.isValid() || !event.end.isValid()) return {};
-    icalcomponent* cal = icalcomponent_new_vcalendar();
-    icalcomponent_add_property(cal, icalproperty_new_version("2.0"));
-    icalcomponent_add_property(cal, icalproperty_new_prodid("-//Jetlore//Flight calendar//EN"));
+    SharedParts& parts = SharedParts::shared();
     const icaltimetype from = wallTime(event.start, false);
     const icaltimetype to = wallTime(event.end, false);
+    QByteArray out = parts.opening();
     QStringList zones;
     for (const QString& z : {event.startZone, event.endZone})
         if (knownZone(z) && !zones.contains(z)) zones << z;
-    for (const QString& z : zones)
-        if (icalcomponent* vtz = zoneComponent(z, from, to)) icalcomponent_add_component(cal, vtz);
+    // In the order libical writes a calendar's components: the last added first.
+    for (auto z = zones.crbegin(); z != zones.crend(); ++z) out += parts.zoneText(*z, from, to);
 
     icalcomponent* ev = icalcomponent_new_vevent();
     icalcomponent_add_property(ev, icalproperty_new_uid(event.uid.toUtf8().constData()));
@@ -289,11 +370,9 @@ QByteArray CalendarStore::toICalendar(const Event& event) {
     if (!event.notes.isEmpty())
         icalcomponent_add_property(ev,
                                    icalproperty_new_description(event.notes.toUtf8().constData()));
-    icalcomponent_add_component(cal, ev);
-    char* text = icalcomponent_as_ical_string_r(cal);
-    QByteArray out(text);
-    free(text);
-    icalcomponent_free(cal);
+    out += SharedParts::serialised(ev);
+    icalcomponent_free(ev);
+    out += SharedParts::closing();
     return out;
 }
 

@@ -28,7 +28,8 @@ struct Event {
 
 // The calendar folders. Events are written and read as iCalendar through libical;
 // folders are made owner-only, files are written through a temporary file and an
-// atomic rename, and nothing is opened through a symbolic link.
+// atomic rename, and nothing is opened through a symbolic link. A store object may
+// be used on any one thread at a time.
 class CalendarStore {
 public:
     explicit CalendarStore(QString root);
@@ -52,8 +53,12 @@ public:
     // Writes the event into the calendar, replacing any event with the same uid in
     // every calendar (one event per uid). Answers false when nothing was written.
     bool save(const Event& event, const Calendar& calendar);
+    // The same for many events, made durable together (files::AtomicBatch): the
+    // uids written. Temporaries an earlier, killed run left in the calendar go.
+    QStringList saveAll(const QList<Event>& events, const Calendar& calendar);
     // Removes the event; an event that is not there is no error (true).
     bool remove(const QString& uid);
+    bool removeAll(const QStringList& uids);
     // The event with that uid and the calendar holding it.
     std::optional<Event> find(const QString& uid, Calendar* holder = nullptr) const;
     QList<Event> events(const Calendar& calendar) const;

@@ -1,16 +1,21 @@
 #include "services/calendar/flightcalendar.h"
 
 #include <QCryptographicHash>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "core/appstate.h"
 #include "core/codelookups.h"
 #include "core/flightobject.h"
 #include "core/localstore.h"
+#include "core/servicevalues.h"
 #include "core/tripmodel.h"
 #include "core/tripstore.h"
 #include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
-#include "platform/sqlite/statement.h"
 #include "services/trips/tripsservice.h"
 
 namespace jl::calendar {
@@ -27,15 +32,109 @@ QDateTime toUtcWith(const QDateTime& wall, const QString& offsetHours) {
     if (!ok) return wall;
     return wall.addSecs(-qint64(hours * 3600));
 }
+
+// The calendar's file work, off the window's thread: one job after another, in
+// the order they were handed over. Lives as long as the process; at its end the
+// jobs still waiting are done before it goes.
+class Worker {
+public:
+    static Worker& shared() {
+        static Worker worker;
+        return worker;
+    }
+    ~Worker() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    void post(std::function<void()> job) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        jobs_.push_back(std::move(job));
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        wake_.notify_all();
+    }
+    void wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        idle_.wait(lock, [this] { return jobs_.empty() && !running_; });
+    }
+    bool busy() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return !jobs_.empty() || running_;
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;
+            std::function<void()> job = std::move(jobs_.front());
+            jobs_.pop_front();
+            running_ = true;
+            lock.unlock();
+            job();
+            lock.lock();
+            running_ = false;
+            if (jobs_.empty()) idle_.notify_all();
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::deque<std::function<void()>> jobs_;
+    std::thread thread_;
+    bool running_ = false, stopping_ = false;
+};
+
+// A text for a uid: letters and digits only.
+QString plain(const QString& text) {
+    QString out;
+    for (QChar c : text)
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+            (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+            (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            out += c;
+    return out;
+}
+
+// The uid earlier versions made from the tracking id (the flight's airline,
+// number, airports and times); empty when a part is missing.
+QString trackingUid(const TripFlight& f) {
+    TripFlight copy;
+    copy.AirlineCode = f.AirlineCode;
+    copy.FlightNumber = f.FlightNumber;
+    copy.AirportCode = f.AirportCode;
+    copy.DAirportCode = f.DAirportCode;
+    copy.DepartureDate = f.DepartureDate;
+    copy.ArrivalDate = f.ArrivalDate;
+    copy.updateTrackingId();
+    if (copy.trackingId.isEmpty()) return {};
+    return QStringLiteral("flight-") +
+           QString::fromLatin1(
+               QCryptographicHash::hash(copy.trackingId.toUtf8(), QCryptographicHash::Sha1)
+                   .toHex()) +
+           QStringLiteral("@jetlore");
+}
+
 }  // namespace
 
 FlightCalendar::FlightCalendar(QString root) : root_(std::move(root)) {}
 
+QString FlightCalendar::rootPath() const {
+    return root_.isEmpty() ? CalendarStore::configuredRoot() : root_;
+}
+
 CalendarStore FlightCalendar::store() const {
-    CalendarStore s(root_.isEmpty() ? CalendarStore::configuredRoot() : root_);
+    CalendarStore s(rootPath());
     s.ensureCalendar();
     return s;
 }
+
+bool FlightCalendar::isWriting() { return Worker::shared().busy(); }
+
+void FlightCalendar::wait() { Worker::shared().wait(); }
 
 bool FlightCalendar::exportIsOn() { return UserDefaults::standard().boolForKey(kCalendarSync); }
 
@@ -84,39 +183,32 @@ Event FlightCalendar::eventFor(const TripFlight& f) const {
 }
 
 QString FlightCalendar::uidFor(const TripFlight& f) {
-    QString tracking = f.trackingId;
-    if (tracking.isEmpty()) {
-        TripFlight copy;
-        copy.AirlineCode = f.AirlineCode;
-        copy.FlightNumber = f.FlightNumber;
-        copy.AirportCode = f.AirportCode;
-        copy.DAirportCode = f.DAirportCode;
-        copy.DepartureDate = f.DepartureDate;
-        copy.ArrivalDate = f.ArrivalDate;
-        copy.updateTrackingId();
-        tracking = copy.trackingId;
-    }
-    if (!tracking.isEmpty())
-        return QStringLiteral("flight-") +
-               QString::fromLatin1(
-                   QCryptographicHash::hash(tracking.toUtf8(), QCryptographicHash::Sha1).toHex()) +
-               QStringLiteral("@jetlore");
+    if (f.rowId > 0)
+        return QStringLiteral("trip-flight-%1-%2%3@jetlore")
+            .arg(f.rowId)
+            .arg(plain(f.AirlineCode))
+            .arg(service::intValue(f.FlightNumber));
+    const QString tracking = trackingUid(f);
+    if (!tracking.isEmpty()) return tracking;
     if (CalendarStore::isSafeUid(f.CalenadrIdentifier)) return f.CalenadrIdentifier;
     return CalendarStore::newUid();
 }
 
-QString FlightCalendar::addToCalendar(const TripFlight& flight, const Calendar& calendar) {
-    CalendarStore s = store();
-    return addToCalendar(flight, calendar, s);
+QStringList FlightCalendar::formerUidsFor(const TripFlight& f) {
+    const QString uid = uidFor(f);
+    QStringList out;
+    for (const QString& name : {trackingUid(f), f.CalenadrIdentifier})
+        if (!name.isEmpty() && name != uid && !out.contains(name) && CalendarStore::isSafeUid(name))
+            out << name;
+    return out;
 }
 
-QString FlightCalendar::addToCalendar(const TripFlight& flight, const Calendar& calendar,
-                                      CalendarStore& s) {
+QString FlightCalendar::addToCalendar(const TripFlight& flight, const Calendar& calendar) {
     const Event e = eventFor(flight);
+    wait();
+    CalendarStore s = store();
     if (!s.save(e, calendar)) return {};
-    // An event the flight named before (its times changed since) goes.
-    if (!flight.CalenadrIdentifier.isEmpty() && flight.CalenadrIdentifier != e.uid)
-        s.remove(flight.CalenadrIdentifier);
+    s.removeAll(formerUidsFor(flight));
     return e.uid;
 }
 
@@ -143,48 +235,46 @@ QString FlightCalendar::addToCalendar(const FlightObject& flight) {
 
 void FlightCalendar::removeEvent(const QString& identifier) {
     if (identifier.isEmpty()) return;
+    wait();
     store().remove(identifier);
 }
 
 void FlightCalendar::removeEventFor(const TripFlight& flight) {
-    CalendarStore s = store();
-    removeEventFor(flight, s);
-}
-
-void FlightCalendar::removeEventFor(const TripFlight& flight, CalendarStore& s) {
-    const QString uid = uidFor(flight);
-    s.remove(uid);
-    if (!flight.CalenadrIdentifier.isEmpty() && flight.CalenadrIdentifier != uid)
-        s.remove(flight.CalenadrIdentifier);
+    wait();
+    store().removeAll(QStringList{uidFor(flight)} + formerUidsFor(flight));
 }
 
 void FlightCalendar::exportAll(TripsService& tripsService) {
     const auto calendar = chosenCalendar(false);
     if (!calendar) return;
-    CalendarStore s = store();
-    const auto trips = tripsService.trips();
-    TripStore& tripStore = tripsService.store();
-    // One transaction for the run: the stores inside it are savepoints.
-    sql::Transaction tx(tripStore.userDatabase());
-    for (const auto& trip : trips) {
+    QList<Event> events;
+    QStringList former;
+    for (const auto& trip : tripsService.trips()) {
         if (!trip || trip->isTripit) continue;
         for (const auto& flight : trip->tripFlights) {
             if (!flight) continue;
-            flight->CalenadrIdentifier = addToCalendar(*flight, *calendar, s);
-            tripStore.saveMyFlight(*flight, trip);
+            former << formerUidsFor(*flight);
+            events << eventFor(*flight);
+            flight->CalenadrIdentifier = events.last().uid;
         }
-        tripStore.SaveTrip(trip);
     }
-    tx.commit();
+    // The new files first, then the old names: a kill in between leaves an event
+    // too many until the next run, never a flight without one.
+    Worker::shared().post([root = rootPath(), calendar = *calendar, events, former] {
+        CalendarStore s(root);
+        s.saveAll(events, calendar);
+        s.removeAll(former);
+    });
 }
 
 void FlightCalendar::removeAll(const TripsService& tripsService) {
-    CalendarStore s = store();
+    QStringList uids;
     for (const auto& trip : tripsService.trips()) {
         if (!trip || trip->isTripit) continue;
         for (const auto& flight : trip->tripFlights)
-            if (flight) removeEventFor(*flight, s);
+            if (flight) uids << uidFor(*flight) << formerUidsFor(*flight);
     }
+    Worker::shared().post([root = rootPath(), uids] { CalendarStore(root).removeAll(uids); });
 }
 
 }  // namespace jl::calendar

@@ -1,6 +1,7 @@
 #pragma once
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "services/calendar/calendarstore.h"
@@ -19,6 +20,11 @@ namespace jl::calendar {
 // titled by "claendarFormat" (departure city, arrival city, airline, flight
 // number), noted "Added By Jetlore", from departure to arrival in the airports'
 // zones. The event's uid is what the flight keeps as its CalenadrIdentifier.
+//
+// The settings screen's runs over every flight hand their files to one worker
+// thread (shared by every export of the process), which writes them as one
+// durable batch while the window goes on drawing; the runs and the single-event
+// calls below take their turn after what was handed over before them.
 class FlightCalendar : public trips::CalendarExport {
 public:
     // Without a root the store follows the setting "calendar/root".
@@ -28,28 +34,29 @@ public:
 
     // The single-event maker: nothing when export is off (CalendarSync) or no
     // writable calendar exists; else the event in the chosen calendar, its uid
-    // answered. A flight that already carries an identifier keeps it: the event
-    // is written again under it, never a second one. While ChooseCalendar is
-    // unset the default calendar's title is stored there.
+    // answered. A flight has one event whatever it carries: the event is written
+    // again under its uid, never a second one, and one an earlier version named
+    // otherwise goes. While ChooseCalendar is unset the default calendar's title
+    // is stored there.
     QString addToCalendar(const TripFlight& flight) override;
     QString addToCalendar(const FlightObject& flight);
     // Removes one event; an event that is gone is no error.
     void removeEvent(const QString& identifier) override;
-    // Removes the flight's event: the one its tracking id keeps, and the one it
-    // names.
+    // Removes the flight's event, under whichever of its names it lies.
     void removeEventFor(const TripFlight& flight) override;
-    void removeEventFor(const TripFlight& flight, CalendarStore& store);
 
-    // The event's uid for a flight. The trip store keeps no identifier with a
-    // flight, so a flight with a tracking id has one uid made from it: every run
-    // finds its event again, and never makes a second one. Otherwise the
-    // identifier the flight carries, else a new one.
+    // The event's uid for a flight: made from the flight's row in the trip store
+    // and its airline and number, none of which a lookup changes (it changes the
+    // times and the airports), so every run finds the event again. A flight not
+    // stored yet has the name below.
     static QString uidFor(const TripFlight& flight);
+    // The names the flight's event may have from before: the one made from the
+    // tracking id (which holds the times), and the identifier the flight carries.
+    static QStringList formerUidsFor(const TripFlight& flight);
 
-    // The event written into a given calendar, whatever CalendarSync says (the
-    // settings screen's runs); the uid, or null when nothing was written.
+    // The event written into a given calendar, whatever CalendarSync says; the
+    // uid, or null when nothing was written.
     QString addToCalendar(const TripFlight& flight, const Calendar& calendar);
-    QString addToCalendar(const TripFlight& flight, const Calendar& calendar, CalendarStore& store);
     // The calendar by the rule: the writable calendar titled ChooseCalendar, else
     // the default one. `remember` stores the default's title while ChooseCalendar
     // is unset.
@@ -60,14 +67,21 @@ public:
     QString zoneOf(const QString& airportCode) const;
 
     // The settings screen's runs over the trip list (trips that did not come from
-    // TripIt): every flight gets its event and is stored, then its trip; or
-    // every flight's event is removed (identifiers kept).
+    // TripIt): every flight gets its event, or every flight's event is removed
+    // (identifiers kept). The events are made here; their files are written by
+    // the worker after these calls return. The rows are not stored again: they
+    // keep nothing of the event (its uid comes from the row).
     void exportAll(TripsService& trips);
     void removeAll(const TripsService& trips);
+
+    // Whether the worker still has files to write, and waiting until it has none.
+    static bool isWriting();
+    static void wait();
 
     static bool exportIsOn();
 
 private:
+    QString rootPath() const;
     QString root_;
     mutable QHash<QString, QString> zones_;
 };

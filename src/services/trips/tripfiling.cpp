@@ -124,7 +124,6 @@ FileResult fileIntoNewTrip(TripStore& store, const QString& name, const TripFlig
     if (isNameTaken(name, store.TripList)) return FileResult::NameTaken;
     auto trip = std::make_shared<TripObject>();
     trip->tripName = name;
-    flight->CalenadrIdentifier = CalendarExport::shared().addToCalendar(*flight);
     if (flight->trackingId.isEmpty()) flight->updateTrackingId();
     trip->tripFlights = {flight};
     trip->startdate = flight->DepartureDate;
@@ -132,6 +131,8 @@ FileResult fileIntoNewTrip(TripStore& store, const QString& name, const TripFlig
     flight->Status = kTripStatusAdded;
     store.SaveTrip(trip);
     store.saveMyFlight(*flight, trip);
+    // The event once the flight has its row: its uid is made from the row.
+    flight->CalenadrIdentifier = CalendarExport::shared().addToCalendar(*flight);
     if (made) *made = trip;
     return FileResult::Saved;
 }
@@ -141,13 +142,13 @@ FileResult fileIntoExistingTrip(TripStore& store, const TripPtr& trip,
     if (!trip) return FileResult::NoTrip;
     if (flight->trackingId.isEmpty()) flight->updateTrackingId();
     if (isDuplicateIn(*flight, *trip)) return FileResult::Duplicate;
-    flight->CalenadrIdentifier = CalendarExport::shared().addToCalendar(*flight);
     const bool rowChanged = addFlightSorted(*trip, flight);
     trip->Status = statusAfterAddingFlight(trip->Status, rowChanged);
     if (!trip->plenkoid.isEmpty()) flight->PlenkoTripId = trip->plenkoid;
     flight->Status = kTripStatusAdded;
     store.SaveTrip(trip);
     store.saveMyFlight(*flight, trip);
+    flight->CalenadrIdentifier = CalendarExport::shared().addToCalendar(*flight);
     return FileResult::Saved;
 }
 
