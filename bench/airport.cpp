@@ -167,6 +167,8 @@ constexpr const char* kFirstOpening = "JL_BENCH_AIRPORT_FIRST_OPENING";
 
 int firstOpeningChild(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The application's own font configuration, as its start takes it.
+    ui::useOwnFontConfiguration(Paths::inBundle(QStringLiteral("fonts.conf")));
     QApplication app(argc, argv);
     ui::useSystemFont();
     Env env;

@@ -325,6 +325,34 @@ TEST_F(MapViewTest, UserLocationIsAnAnnotationOnlyWhileShownAndKnown) {
     EXPECT_TRUE(map.annotations().isEmpty());
 }
 
+// The outlines the map draws put land and sea where they are, in the coarse
+// outlines of a view of the world and in the finer ones of a close-up (a standard
+// map: land (236, 232, 222), water (166, 196, 226), read at the view's centre).
+TEST_F(MapViewTest, LandAndSeaLieWhereTheyAreAtBothLevelsOfDetail) {
+    const QColor land(236, 232, 222), water(166, 196, 226);
+    struct Case {
+        const char* where;
+        Coordinate centre;
+        double span;
+        QColor colour;
+    } cases[] = {
+        {"Kansas, the world's view", {38.5, -98.0}, 120, land},
+        {"the Pacific, the world's view", {0.0, -150.0}, 120, water},
+        {"Kansas, close up", {38.5, -98.0}, 0.5, land},
+        {"the Atlantic, close up", {35.0, -40.0}, 0.5, water},
+        {"Australia's centre, close up", {-25.0, 134.0}, 0.5, land},
+        {"the Bay of Bengal, close up", {15.0, 88.0}, 0.5, water},
+        // Islands only the finer outlines hold.
+        {"Mallorca, close up", {39.62, 2.98}, 0.2, land},
+        {"Gotland, close up", {57.5, 18.55}, 0.2, land},
+    };
+    for (const Case& c : cases) {
+        map.setRegion({c.centre, {c.span, c.span}});
+        const QImage shot = map.grab().toImage();
+        EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() / 2), c.colour) << c.where;
+    }
+}
+
 // The land's tiles are kept for the process: a map opened again on a region drawn
 // before (by any map) draws no land and shows the same pixels; another map type,
 // or a zoom in motion, draws its own.

@@ -1,17 +1,18 @@
 #pragma once
-#include <QPolygonF>
+#include <QPointF>
 #include <QRectF>
 #include <vector>
 
 namespace jl::map {
 
-// The land and country outlines the map draws, projected once onto the unit
-// world (see geo.h). Two levels of detail: a coarse one for views of large parts
-// of the world and a finer one closer in.
+// The land and country outlines the map draws, projected onto the unit world (see
+// geo.h) when the application is built. Two levels of detail: a coarse one for
+// views of large parts of the world and a finer one closer in.
 class LandData {
 public:
     struct Shape {
-        QPolygonF points;  // unit-world points
+        const QPointF* points;  // unit-world points, `count` of them
+        qsizetype count;
         QRectF bounds;
     };
     struct Level {
@@ -26,7 +27,6 @@ public:
 
 private:
     LandData();
-    static Level load(const QString& resource);
     Level coarse_, fine_;
 };
 

@@ -485,9 +485,9 @@ public:
         if (index_.count(key)) return;
         used_.emplace_front(key, tile);
         index_.emplace(key, used_.begin());
-        bytes_ += tile.sizeInBytes();
+        bytes_ += bytesOf(tile);
         while (bytes_ > kTileBudget && used_.size() > 1) {
-            bytes_ -= used_.back().second.sizeInBytes();
+            bytes_ -= bytesOf(used_.back().second);
             index_.erase(used_.back().first);
             used_.pop_back();
         }
@@ -499,6 +499,11 @@ public:
     }
 
 private:
+    // A tile's own pixels (a tile may be a view into its drawn block, whose rows
+    // are longer).
+    static qsizetype bytesOf(const QImage& tile) {
+        return qsizetype(tile.width()) * tile.height() * (tile.depth() / 8);
+    }
     std::list<std::pair<TileKey, QImage>> used_;  // most recently used first
     std::map<TileKey, std::list<std::pair<TileKey, QImage>>::iterator> index_;
     qsizetype bytes_ = 0;
@@ -527,8 +532,8 @@ QImage MapView::renderTiles(qint64 tx, qint64 ty, int nx, int ny, qreal dpr) con
             if (sh.bounds.right() < copy.left() || sh.bounds.left() > copy.right() ||
                 sh.bounds.bottom() < copy.top() || sh.bounds.top() > copy.bottom())
                 return;
-            poly.resize(sh.points.size());
-            for (qsizetype i = 0; i < sh.points.size(); ++i)
+            poly.resize(sh.count);
+            for (qsizetype i = 0; i < sh.count; ++i)
                 poly[i] = QPointF((sh.points[i].x() + k) * s - ox, sh.points[i].y() * s - oy);
             path.addPolygon(poly);
             if (closed) path.closeSubpath();
@@ -557,6 +562,20 @@ QImage MapView::renderTiles(qint64 tx, qint64 ty, int nx, int ny, qreal dpr) con
 }
 
 void MapView::dropLandTiles() { TileStore::shared().clear(); }
+
+namespace {
+// A tile of a drawn block, read-only and sharing the block's pixels (the block
+// lives while one of its tiles does): cutting a block into tiles copies nothing.
+QImage tileOf(const QImage& block, int x, int y, int pixels) {
+    auto* owner = new QImage(block);
+    QImage tile(
+        owner->constScanLine(y) + qsizetype(x) * (owner->depth() / 8), pixels, pixels,
+        owner->bytesPerLine(), owner->format(),
+        [](void* info) { delete static_cast<QImage*>(info); }, owner);
+    tile.setDevicePixelRatio(owner->devicePixelRatio());
+    return tile;
+}
+}  // namespace
 
 void MapView::paintLand(QPainter& p) const {
     p.fillRect(QRectF(0, 0, width(), height()), paletteFor(type_).water);
@@ -597,7 +616,7 @@ void MapView::paintLand(QPainter& p) const {
             for (int x = 0; x < nx; ++x) {
                 const auto at = std::make_pair(mx0 + x, my0 + y);
                 if (frame.count(at)) continue;
-                QImage tile = block.copy(x * tilePixels, y * tilePixels, tilePixels, tilePixels);
+                QImage tile = tileOf(block, x * tilePixels, y * tilePixels, tilePixels);
                 if (keep) store.insert(keyOf(at.first, at.second), tile);
                 frame.emplace(at, std::move(tile));
             }
