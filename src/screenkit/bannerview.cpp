@@ -27,21 +27,28 @@ void FlightBannerView::drawRect(QPainter& p, const QRectF&) {
                                           p.device() ? p.device()->devicePixelRatioF() : 1.0);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     p.drawPixmap(QRectF(0, -10, 100, 30), bubble, QRectF(bubble.rect()));
-    // Each text shrinks to its box's width, down to 7 points, as the labels do.
-    auto text = [&p](const QRectF& box, const QString& t, const QColor& c) {
+    // Each text shrinks to its box's width, down to 7 points, as the labels do. The
+    // size found is kept with its text: measuring it is most of a bubble's drawing,
+    // and a map of many flights draws every bubble again at each repaint.
+    auto text = [&p](const QRectF& box, const QString& t, FittedSize& fitted, const QColor& c) {
         if (t.isEmpty()) return;
-        QFont font = ui::systemFont(10, true);
-        for (int size = 10; size >= 7; --size) {
-            font = ui::systemFont(size, true);
-            if (QFontMetricsF(font).horizontalAdvance(t) <= box.width()) break;
+        if (fitted.size == 0 || fitted.text != t) {
+            fitted.text = t;
+            fitted.size = 7;
+            for (int size = 10; size > 7; --size) {
+                if (QFontMetricsF(ui::systemFont(size, true)).horizontalAdvance(t) <= box.width()) {
+                    fitted.size = size;
+                    break;
+                }
+            }
         }
-        p.setFont(font);
+        p.setFont(ui::systemFont(fitted.size, true));
         p.setPen(c);
         p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, t);
     };
-    text(QRectF(0, 0, 30, 20), departureText, Qt::white);
-    text(QRectF(30, 0, 40, 20), flightText, Qt::black);
-    text(QRectF(68, 0, 30, 20), arrivalText, Qt::white);
+    text(QRectF(0, 0, 30, 20), departureText, fitted_[0], Qt::white);
+    text(QRectF(30, 0, 40, 20), flightText, fitted_[1], Qt::black);
+    text(QRectF(68, 0, 30, 20), arrivalText, fitted_[2], Qt::white);
 }
 
 }  // namespace jl

@@ -67,9 +67,17 @@ TripsMapBase::~TripsMapBase() {
     if (TripsMap_) TripsMap_->setDelegate(nullptr);
 }
 
+namespace {
+// Flights that departed before this day are older ones.
+QDate olderBefore() { return Clock::now().date().addDays(-1); }
+
+bool departedBefore(const TripFlight& flight, const QDate& day) {
+    return flight.DepartureDate.isValid() && flight.DepartureDate.date() < day;
+}
+}  // namespace
+
 bool TripsMapBase::isOlderFlight(const TripFlight& flight) {
-    if (!flight.DepartureDate.isValid()) return false;
-    return flight.DepartureDate.date() < Clock::now().date().addDays(-1);
+    return departedBefore(flight, olderBefore());
 }
 
 QList<std::shared_ptr<FlightPathObject>> TripsMapBase::tripPaths(bool enRoute) const {
@@ -83,6 +91,7 @@ QList<std::shared_ptr<FlightPathObject>> TripsMapBase::tripPaths(bool enRoute) c
         if (it == places.constEnd()) it = places.insert(code, airportLocation(code, lookup));
         return *it;
     };
+    const QDate older = olderBefore();  // the clock read once for the whole list
     for (const auto& trip : trips_.trips()) {
         if (!trip) continue;
         for (const auto& tf : trip->tripFlights) {
@@ -99,7 +108,7 @@ QList<std::shared_ptr<FlightPathObject>> TripsMapBase::tripPaths(bool enRoute) c
             p->dAirportName = tf->DAirportCode;
             p->isEnRoute = enRoute;
             p->tfObj = tf;
-            p->isOlderFlight = isOlderFlight(*tf);
+            p->isOlderFlight = departedBefore(*tf, older);
             p->isTimeStamp = tf->isTimeStamp;
             out.append(p);
         }

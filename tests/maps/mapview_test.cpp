@@ -144,6 +144,68 @@ TEST_F(MapViewTest, RemovedAnnotationsViewIsDequeuedByItsIdentifier) {
     EXPECT_EQ(map.dequeueReusableAnnotationView("dot"), nullptr);
 }
 
+// Many pins and paths go at once when a trips map reloads: what stays keeps its
+// order and views, what goes gives its views back in the order it was named, and
+// an overlay added twice loses one entry per naming, the first one first.
+TEST_F(MapViewTest, RemovingManyAtOnceKeepsTheRestAndItsViews) {
+    RecordingDelegate d;
+    map.setDelegate(&d);
+    d.makeView = [](MapView&, const std::shared_ptr<Annotation>& a) -> AnnotationView* {
+        return new AnnotationView(a, "dot");
+    };
+    QList<std::shared_ptr<Annotation>> pins;
+    QList<AnnotationView*> views;
+    for (int i = 0; i < 6; ++i) {
+        pins << std::make_shared<PointAnnotation>(Coordinate{double(i), double(i)});
+        map.addAnnotation(pins.last());
+        views << map.viewForAnnotation(pins.last());
+    }
+    map.addAnnotation(pins[2]);  // already there: nothing changes
+    map.selectAnnotation(pins[4]);
+    auto stranger = std::make_shared<PointAnnotation>(Coordinate{9, 9});
+    map.removeAnnotations({pins[4], stranger, pins[1], pins[4]});
+    EXPECT_EQ(map.annotations(),
+              (QList<std::shared_ptr<Annotation>>{pins[0], pins[2], pins[3], pins[5]}));
+    EXPECT_TRUE(map.selectedAnnotations().isEmpty());
+    EXPECT_EQ(map.viewForAnnotation(pins[4]), nullptr);
+    EXPECT_EQ(map.viewForAnnotation(pins[1]), nullptr);
+    for (int i : {0, 2, 3, 5}) EXPECT_EQ(map.viewForAnnotation(pins[i]), views[i]) << i;
+    EXPECT_EQ(map.dequeueReusableAnnotationView("dot"), views[1]);  // the last given back
+    EXPECT_EQ(map.dequeueReusableAnnotationView("dot"), views[4]);
+    EXPECT_EQ(map.dequeueReusableAnnotationView("dot"), nullptr);
+    delete views[1];
+    delete views[4];
+    map.addAnnotation(pins[1]);
+    EXPECT_EQ(map.annotations().last(), pins[1]);
+    EXPECT_NE(map.viewForAnnotation(pins[1]), nullptr);
+
+    struct Lines : MapViewDelegate {
+        QList<OverlayView*> made;
+        OverlayView* viewForOverlay(MapView&, const std::shared_ptr<Overlay>& o) override {
+            made << new PolylineView(std::static_pointer_cast<Polyline>(o));
+            return made.last();
+        }
+    } lines;
+    map.setDelegate(&lines);
+    auto a = std::make_shared<Polyline>(), b = std::make_shared<Polyline>(),
+         c = std::make_shared<Polyline>();
+    for (const auto& o : {a, b, a, c}) map.addOverlay(o);
+    const QList<OverlayView*> lineViews = lines.made;
+    ASSERT_EQ(lineViews.size(), 4);
+    EXPECT_EQ(map.viewForOverlay(a), lineViews[0]);
+    map.removeOverlays({c, a, std::make_shared<Polyline>()});
+    EXPECT_EQ(map.overlays(), (QList<std::shared_ptr<Overlay>>{b, a}));
+    EXPECT_EQ(map.viewForOverlay(c), nullptr);
+    EXPECT_EQ(map.viewForOverlay(b), lineViews[1]);
+    EXPECT_EQ(map.viewForOverlay(a), lineViews[2]);
+    map.removeOverlay(a);
+    EXPECT_EQ(map.overlays(), (QList<std::shared_ptr<Overlay>>{b}));
+    EXPECT_EQ(map.viewForOverlay(a), nullptr);
+    map.addOverlay(a);
+    EXPECT_EQ(map.viewForOverlay(a), lines.made.last());
+    map.setDelegate(nullptr);
+}
+
 namespace {
 QColor probe(MapView& map, const QPointF& at) {
     QImage img(map.size(), QImage::Format_ARGB32);

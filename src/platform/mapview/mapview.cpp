@@ -12,6 +12,7 @@
 #include <list>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 
 #include "landdata.h"
 
@@ -231,9 +232,8 @@ void MapView::resizeEvent(QResizeEvent* e) {
 // ---- annotations ----------------------------------------------------------------------
 
 MapView::Entry* MapView::entryFor(const Annotation* a) const {
-    for (const auto& e : entries_)
-        if (e->annotation.get() == a) return e.get();
-    return nullptr;
+    const auto it = byAnnotation_.find(a);
+    return it == byAnnotation_.end() ? nullptr : it->second;
 }
 
 void MapView::addAnnotation(const std::shared_ptr<Annotation>& a) {
@@ -253,6 +253,7 @@ void MapView::addAnnotation(const std::shared_ptr<Annotation>& a) {
     v->map_ = this;
     e->view.reset(v);
     Entry& ref = *e;
+    byAnnotation_.emplace(a.get(), &ref);
     entries_.push_back(std::move(e));
     if (auto* pin = dynamic_cast<PinAnnotationView*>(v); pin && pin->animatesDrop()) startDrop(ref);
     update();
@@ -271,19 +272,24 @@ void MapView::releaseView(std::unique_ptr<AnnotationView> view) {
     reuse_[view->reuseIdentifier()].push_back(std::move(view));
 }
 
-void MapView::removeAnnotation(const std::shared_ptr<Annotation>& a) {
-    auto it = std::find_if(entries_.begin(), entries_.end(),
-                           [&](const std::unique_ptr<Entry>& e) { return e->annotation == a; });
-    if (it == entries_.end()) return;
-    if (selected_ == it->get()) selected_ = nullptr;
-    std::unique_ptr<Entry> e = std::move(*it);
-    entries_.erase(it);
-    releaseView(std::move(e->view));
-    update();
-}
+void MapView::removeAnnotation(const std::shared_ptr<Annotation>& a) { removeAnnotations({a}); }
 
+// The entries go in one pass over the list, however many there are; their views
+// are released in the order the list names them.
 void MapView::removeAnnotations(const QList<std::shared_ptr<Annotation>>& list) {
-    for (const auto& a : list) removeAnnotation(a);
+    bool removed = false;
+    for (const auto& a : list) {
+        const auto it = a ? byAnnotation_.find(a.get()) : byAnnotation_.end();
+        if (it == byAnnotation_.end()) continue;
+        Entry* e = it->second;
+        byAnnotation_.erase(it);
+        if (selected_ == e) selected_ = nullptr;
+        releaseView(std::move(e->view));
+        removed = true;
+    }
+    if (!removed) return;
+    std::erase_if(entries_, [](const std::unique_ptr<Entry>& e) { return !e->view; });
+    update();
 }
 
 QList<std::shared_ptr<Annotation>> MapView::annotations() const {
@@ -374,19 +380,28 @@ void MapView::addOverlay(const std::shared_ptr<Overlay>& o) {
     if (!v)
         if (auto line = std::dynamic_pointer_cast<Polyline>(o)) v = new PolylineView(line);
     overlays_.push_back({o, std::unique_ptr<OverlayView>(v)});
+    viewOfOverlay_.emplace(o.get(), v);  // the first entry of an overlay added twice
     update();
 }
 
-void MapView::removeOverlay(const std::shared_ptr<Overlay>& o) {
-    auto it = std::find_if(overlays_.begin(), overlays_.end(),
-                           [&](const OverlayEntry& e) { return e.overlay == o; });
-    if (it == overlays_.end()) return;
-    overlays_.erase(it);
-    update();
-}
+void MapView::removeOverlay(const std::shared_ptr<Overlay>& o) { removeOverlays({o}); }
 
+// Each overlay named removes its first entry left, as one removal after the other
+// would, in one pass over the overlays.
 void MapView::removeOverlays(const QList<std::shared_ptr<Overlay>>& list) {
-    for (const auto& o : list) removeOverlay(o);
+    std::unordered_map<const Overlay*, int> times;
+    for (const auto& o : list)
+        if (o && viewOfOverlay_.count(o.get())) ++times[o.get()];
+    if (times.empty()) return;
+    std::erase_if(overlays_, [&](const OverlayEntry& e) {
+        const auto it = times.find(e.overlay.get());
+        if (it == times.end() || it->second == 0) return false;
+        --it->second;
+        return true;
+    });
+    viewOfOverlay_.clear();
+    for (const OverlayEntry& e : overlays_) viewOfOverlay_.emplace(e.overlay.get(), e.view.get());
+    update();
 }
 
 QList<std::shared_ptr<Overlay>> MapView::overlays() const {
@@ -397,9 +412,8 @@ QList<std::shared_ptr<Overlay>> MapView::overlays() const {
 }
 
 OverlayView* MapView::viewForOverlay(const std::shared_ptr<Overlay>& o) const {
-    for (const auto& e : overlays_)
-        if (e.overlay == o) return e.view.get();
-    return nullptr;
+    const auto it = viewOfOverlay_.find(o.get());
+    return it == viewOfOverlay_.end() ? nullptr : it->second;
 }
 
 void MapView::addLayer(const std::shared_ptr<MapLayer>& layer) {

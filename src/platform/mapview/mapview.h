@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "annotation.h"
@@ -209,9 +210,13 @@ private:
     QMargins fitMargins_;
     MapType type_ = MapType::Standard;
     std::vector<std::unique_ptr<Entry>> entries_;
+    // Lookups by annotation and by overlay: a map of a thousand flights looks its
+    // pins up and takes them all away at every reload.
+    std::unordered_map<const Annotation*, Entry*> byAnnotation_;
     qint64 nextOrder_ = 0;
     std::map<QString, std::vector<std::unique_ptr<AnnotationView>>> reuse_;
     std::vector<OverlayEntry> overlays_;
+    std::unordered_map<const Overlay*, OverlayView*> viewOfOverlay_;
     QList<std::shared_ptr<MapLayer>> layers_;
     std::shared_ptr<UserLocation> user_ = std::make_shared<UserLocation>();
     bool showsUser_ = false;
