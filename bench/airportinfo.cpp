@@ -152,7 +152,9 @@ int reportFigures() {
                       "plain screen " + std::to_string(open.baseline / 1e6) + " ms");
     }
 
-    // The web page: its spinner turns in the first frame; the engine loads after it.
+    // The web page: its spinner turns in the first frame; its web view is made after
+    // it (the engine's libraries may be loaded already: the airline screen with a
+    // web row loads them ahead).
     QElapsedTimer t;
     t.start();
     auto* page = new ShowWebPage;
@@ -161,9 +163,9 @@ int reportFigures() {
     window.repaint();
     const double ms = double(t.nsecsElapsed()) / 1e6;
     const bool spinning = page->loading() && page->loading()->isVisible() &&
-                          page->loading()->isAnimating() && !webModuleLoaded();
-    fig.timeBelow("web page screen: tap to spinner shown, web engine not yet loaded", ms, 100.0,
-                  spinning ? "spinner turning, engine not loaded" : "SPINNER NOT SHOWN");
+                          page->loading()->isAnimating() && !page->myWebview();
+    fig.timeBelow("web page screen: tap to spinner shown, web view not yet made", ms, 100.0,
+                  spinning ? "spinner turning, no web view yet" : "SPINNER NOT SHOWN");
     return spinning ? fig.status() : 1;
 }
 

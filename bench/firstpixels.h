@@ -22,6 +22,11 @@ inline const char* colourPage() {
            "<body style=\"margin:0;background:#2a7ab0\"></body></html>";
 }
 
+// How long each side waits between its window (the application's: the screen
+// with the row) showing and its tap: a user finding the row and tapping it, taken
+// short.
+inline constexpr int kReadingMs = 600;
+
 // Looks at the window as the screen shows it every 5 ms until the pixel at `at()`
 // (window coordinates; null while there is no page view) has the page's colour,
 // then calls `done` with the milliseconds `since` has run.

@@ -1,58 +1,90 @@
 // The in-application web page against a bare QWebEngineView loading the same page
 // in the same run. Each side is a fresh process (the web engine starts once per
-// process): the application's side (this program with --page) shows the phone's
-// navigation stack, then taps: pushes the web page screen as a row's tap does; the
-// bare side (bench_bare_webview) shows a window of the same size, then makes a
-// QWebEngineView of the page's size. Each times from its tap to the first pixels
-// of the page on the screen (the window looked at every 5 ms), then closes the
-// page (the screen's back step; the bare view deleted) and tells what memory it
-// and the engine's helper processes keep. Rounds alternate, the side that goes
-// first changing every round; medians compared. The page comes from a server in
-// this process, on the loopback.
+// process): the application's side (this program with --page) opens the phone's
+// settings screen, whose first row of the "about" section opens the maker's site
+// (here the benchmark's page) in the web page screen; the bare side
+// (bench_bare_webview) shows a window of the same size. Each waits the time a
+// user takes to find the row (kReadingMs), then taps: the application's side
+// through the row, the bare side by making a QWebEngineView of the page's size on
+// a profile of its own that keeps nothing on disk, as the application's pages
+// have. Each times from its tap to the first pixels of the page on the screen
+// (the window looked at every 5 ms), then closes the page (the screen's back
+// step; the bare view deleted) and tells what memory it and the engine's helper
+// processes keep. One start of each side first (its libraries read from the
+// disk), then rounds that alternate, the side that goes first changing every
+// round; medians compared. The page comes from a server in this process, on the
+// loopback.
 #include <httplib.h>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <thread>
 #include <vector>
 
 #include "airport/showwebpage.h"
+#include "core/appstate.h"
+#include "core/localstore.h"
 #include "figures.h"
 #include "firstpixels.h"
+#include "platform/foundation/deployment.h"
+#include "platform/foundation/paths.h"
+#include "platform/foundation/userdefaults.h"
 #include "platform/services/webmodule.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
+#include "search/settings.h"
+#include "services/services.h"
 
 namespace {
 
 using namespace jl;
 
-// The application's side: the phone's window and navigation stack, then the tap.
+// The application's side: the phone's settings screen, then the tap on its row
+// that opens the maker's site, here the benchmark's page.
 int pageSide(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     ui::useSystemFont();
-    const QUrl url(QString::fromLocal8Bit(argv[2]));
+    QTemporaryDir dir;
+    Paths::setDocuments(dir.filePath(QStringLiteral("documents")));
+    UserDefaults::setStandardPath(dir.filePath(QStringLiteral("defaults.ini")));
+    Deployment::shared().set(QStringLiteral("share/website"), QString::fromLocal8Bit(argv[2]));
+    LocalStore store;
+    store.createEditableCopyOfDatabaseIfNeeded();
+    store.initializeDatabase();
+    AppDelegateState state;
+    state.store = &store;
+    AppDelegateState::setShared(&state);
+    Services services(state);
+
     ui::Window window(ui::Window::phoneSize());
     auto* nav = new ui::NavigationController(new ui::ViewController, &window);
     window.setRootViewController(nav);
     window.makeKeyAndVisible();
     window.repaint();
-    long before = 0;
+    const long before = bench::pssKb(QStringLiteral("self"));
+    auto* settings = new Settings(services);
+    nav->pushViewController(settings, true);
+    window.repaint();
     QElapsedTimer since;
-    QTimer::singleShot(0, &window, [&] {
-        before = bench::pssKb(QStringLiteral("self"));
+    int status = 0;
+    QTimer::singleShot(bench::kReadingMs, &window, [&] {
         since.start();
-        auto* page = new ShowWebPage;
-        page->setAirlineName(QStringLiteral("page"));
-        page->setShowURL(url);
-        nav->pushViewController(page, true);
-        const QPointer<ShowWebPage> shown(page);
+        const int about = settings->showsAlertEntry() ? 5 : 4;
+        settings->didSelectRowAtIndexPath(settings->myTable(), {about, 0});
+        const QPointer<ShowWebPage> shown(qobject_cast<ShowWebPage*>(nav->topViewController()));
+        if (!shown) {
+            std::fprintf(stderr, "webpage: the settings row opened no web page\n");
+            status = 1;
+            QCoreApplication::exit(1);
+            return;
+        }
         bench::whenPagePixelsShow(
             &window,
             [&window, shown]() -> QPoint {
@@ -68,7 +100,9 @@ int pageSide(int argc, char** argv) {
                 bench::reportKept(before, [] { QCoreApplication::exit(0); });
             });
     });
-    return app.exec();
+    const int result = app.exec();
+    AppDelegateState::setShared(nullptr);
+    return status ? status : result;
 }
 
 struct Side {
@@ -113,10 +147,11 @@ int reportFigures() {
     const QString bare =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(JETLORE_BARE_WEBVIEW));
 
+    // Each program's first start reads its libraries from the disk: not counted.
+    bool ok = run(self, {QStringLiteral("--page"), url}).ms > 0 && run(bare, {url}).ms > 0;
     std::vector<double> app, base, ratios;
     std::vector<Side> appSides, bareSides;
-    bool ok = true;
-    for (int round = 0; round < 11 && ok; ++round) {
+    for (int round = 0; round < 21 && ok; ++round) {
         Side a, b;
         if (round % 2 == 0) {
             a = run(self, {QStringLiteral("--page"), url});
@@ -157,17 +192,19 @@ int reportFigures() {
                   medianOf(bareSides, [](const Side& s) { return s.pageProcesses; }));
     fig.countAtMost("web page closed: its page processes left running", pagesLeft, 0, detail);
     // No goal: the web engine, once started, stays for the process (its library's
-    // pages and its two zygote processes; see ARCHITECTURE.md). The bare program
-    // loaded the engine's libraries before its tap, so its growth leaves them out.
+    // pages and its two zygote processes; see ARCHITECTURE.md). The application's
+    // side counts from before its settings screen opened, so its growth holds the
+    // engine's libraries; the bare program loaded them before its tap, so its
+    // growth leaves them out.
     const double keptA = medianOf(appSides, [](const Side&s) { return s.keptKb; }),
                  helpersA = medianOf(appSides, [](const Side&s) { return s.helpersKb; });
-    std::snprintf(detail, sizeof detail,
-                  "process %+.1f MB since before the tap, helpers %.1f MB in %.0f processes; "
-                  "bare view: %+.1f MB, helpers %.1f MB",
-                  keptA / 1024, helpersA / 1024,
-                  medianOf(appSides, [](const Side& s) { return s.helpers; }),
-                  medianOf(bareSides, [](const Side& s) { return s.keptKb; }) / 1024,
-                  medianOf(bareSides, [](const Side& s) { return s.helpersKb; }) / 1024);
+    std::snprintf(
+        detail, sizeof detail,
+        "process %+.1f MB since before the settings screen, helpers %.1f MB in %.0f processes; "
+        "bare view: %+.1f MB, helpers %.1f MB",
+        keptA / 1024, helpersA / 1024, medianOf(appSides, [](const Side& s) { return s.helpers; }),
+        medianOf(bareSides, [](const Side& s) { return s.keptKb; }) / 1024,
+        medianOf(bareSides, [](const Side& s) { return s.helpersKb; }) / 1024);
     char amount[32];
     std::snprintf(amount, sizeof amount, "%.1f MB", (keptA + helpersA) / 1024);
     fig.info("web page closed: memory the web engine keeps (PSS, process and helpers)", amount,

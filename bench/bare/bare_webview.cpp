@@ -1,10 +1,13 @@
 // The web page's baseline: a bare Qt program whose window of the phone's size
 // shows a QWebEngineView (the size of the application's web page) loading one
-// address. Once its window is painted it makes the view and loads the page,
+// address. Once its window has shown for a user's time to find a row it makes the
+// view, on a profile of its own that keeps nothing on disk, and loads the page,
 // prints "first pixels ms N" when the page's colour shows, then deletes the view
 // and prints the memory it and the engine's helpers keep (see bench/webpage.cpp).
 #include <QApplication>
 #include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <cstdio>
 
@@ -22,10 +25,13 @@ int main(int argc, char** argv) {
     long before = 0;
     QElapsedTimer since;
     QWebEngineView* view = nullptr;
-    QTimer::singleShot(0, &window, [&] {
+    QWebEngineProfile* profile = nullptr;
+    QTimer::singleShot(bench::kReadingMs, &window, [&] {
         before = bench::pssKb(QStringLiteral("self"));
         since.start();
+        profile = new QWebEngineProfile(&window);  // off the record
         view = new QWebEngineView(&window);
+        view->setPage(new QWebEnginePage(profile, view));
         view->setGeometry(0, 64, 320, 416);
         view->show();
         view->load(url);
@@ -35,6 +41,7 @@ int main(int argc, char** argv) {
                 std::printf("first pixels ms %.3f\n", ms);
                 std::fflush(stdout);
                 delete view;
+                profile->deleteLater();  // after its page
                 bench::reportKept(before, [] { QCoreApplication::exit(0); });
             });
     });

@@ -139,7 +139,18 @@ void AirlineInfo::viewDidLoad() {
     myTable_->reloadData();
 }
 
-void AirlineInfo::viewWillAppear(bool) { setPreferredSize(QSize(320, 416)); }
+void AirlineInfo::viewWillAppear(bool) {
+    setPreferredSize(QSize(320, 416));
+    // A web address among the points opens in the web page.
+    if (!airline_ || !airline_->AirlineContactObj) return;
+    for (const auto& contact : *airline_->AirlineContactObj)
+        if (contact && contact->AirlineContactPtObj)
+            for (const auto& pt : *contact->AirlineContactPtObj)
+                if (pt && pt->Type.compare(QLatin1String("url"), Qt::CaseInsensitive) == 0) {
+                    ShowWebPage::prepare();
+                    return;
+                }
+}
 
 int AirlineInfo::numberOfSectionsInTableView(ui::TableView*) {
     if (!airline_ || !airline_->AirlineContactObj || airline_->AirlineContactObj->isEmpty())

@@ -17,6 +17,8 @@ ShowWebPage::ShowWebPage(QObject* parent) : ui::ViewController(parent) {}
 
 ShowWebPage::~ShowWebPage() = default;
 
+void ShowWebPage::prepare() { prepareWebModule(); }
+
 void ShowWebPage::viewDidLoad() {
     if (DeviceProfile::current().isTablet()) setPreferredSize(QSize(320, 416));
     auto* item = ui::BarButtonItem::spinner(this);

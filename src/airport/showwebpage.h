@@ -41,6 +41,10 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
+    // Loads the web engine on a worker ahead of the first page (prepareWebModule):
+    // the screens with a row that opens a page call it as they show.
+    static void prepare();
+
     // The web view's reports.
     void webViewDidStartLoad();
     void webViewDidFinishLoad();

@@ -270,6 +270,7 @@ QString TWeatherInfo::temperatureText(const QString& value) const {
 }
 
 void TWeatherInfo::viewWillAppear(bool) {
+    ShowWebPage::prepare();  // the credit row opens the provider's site
     if (myTable_) {
         const ui::IndexPath sel = myTable_->indexPathForSelectedRow();
         if (sel.isValid()) myTable_->deselectRowAtIndexPath(sel, true);

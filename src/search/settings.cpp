@@ -133,6 +133,8 @@ void Settings::viewWillAppear(bool) {
 
 void Settings::viewDidAppear(bool) {
     if (isTablet()) setPreferredSize(QSize(320, 416));
+    // The phone opens the maker's site in the application's own web page.
+    if (!isTablet()) ShowWebPage::prepare();
     if (!myTable_) return;
     // Sections come and go with the push token.
     const ui::IndexPath selected = myTable_->indexPathForSelectedRow();

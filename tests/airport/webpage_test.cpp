@@ -131,6 +131,37 @@ TEST_F(WebPageTest, AnAirlinesWebRowLeadingInsideLoadsNothing) {
     trap.stop();
 }
 
+// An airline screen with a web row loads the web engine while the user reads it,
+// before any tap; one whose rows are all telephone numbers loads nothing.
+TEST_F(WebPageTest, AnAirlineScreenWithAWebRowLoadsTheEngineBeforeTheTap) {
+    if (webModuleLoaded()) GTEST_SKIP() << "an earlier test in this process loaded the engine";
+    struct Case {
+        const char* what;
+        const char* type;
+        bool loads;
+    } cases[] = {
+        {"telephone rows only", "phone", false},
+        {"a web row", "URL", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto contact = std::make_shared<AirlineContact>();
+        contact->Name = QStringLiteral("Reservations");
+        auto point = std::make_shared<AirlineContactPoint>();
+        point->Type = QString::fromLatin1(c.type);
+        point->Value = server->baseUrl() + QStringLiteral("/page");
+        contact->AirlineContactPtObj = AirlineContactPointList{point};
+        auto airline = std::make_shared<AirlineDetail>();
+        airline->Name = QStringLiteral("American Airlines");
+        airline->AirlineContactObj = AirlineContactList{contact};
+        auto* screen = new AirlineInfo;
+        screen->setAirline(airline);
+        show(screen);
+        EXPECT_EQ(runMainLoopUntil([] { return webModuleLoaded(); }, c.loads ? 60 : 1), c.loads);
+        EXPECT_EQ(nav->topViewController(), screen);
+    }
+}
+
 // The pages share what their profile keeps (here a cookie) while one of them is
 // open; once every page has closed the profile has ended with what it held, and
 // the next page starts without it.

@@ -36,6 +36,11 @@ public:
 WebModule* webModule(QString* error = nullptr);
 bool webModuleLoaded();
 
+// Starts loading the module on a worker, once per process, so that the page
+// opened next finds the engine's libraries loaded and relocated: a screen with a
+// row that opens a web page calls it as it shows, while the user reads.
+void prepareWebModule();
+
 // Whether an address may open in the web page: http and https only.
 inline bool isWebAddress(const QUrl& url) {
     const QString s = url.scheme().toLower();
