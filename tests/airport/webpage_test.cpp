@@ -36,6 +36,19 @@ protected:
         return page;
     }
     static bool spinning(ShowWebPage* p) { return p->loading() && p->loading()->isAnimating(); }
+    // An airline whose contacts hold one point of `type` ("URL", "phone").
+    static std::shared_ptr<AirlineDetail> airlineWith(const QString& type, const QString& value) {
+        auto contact = std::make_shared<AirlineContact>();
+        contact->Name = QStringLiteral("Reservations");
+        auto point = std::make_shared<AirlineContactPoint>();
+        point->Type = type;
+        point->Value = value;
+        contact->AirlineContactPtObj = AirlineContactPointList{point};
+        auto airline = std::make_shared<AirlineDetail>();
+        airline->Name = QStringLiteral("American Airlines");
+        airline->AirlineContactObj = AirlineContactList{contact};
+        return airline;
+    }
 };
 
 }  // namespace
@@ -104,17 +117,8 @@ TEST_F(WebPageTest, AnAirlinesWebRowLeadingInsideLoadsNothing) {
     for (const QString& value :
          {"http://127.0.0.1" + at, "localhost" + at, "http://[::ffff:127.0.0.1]" + at}) {
         SCOPED_TRACE(value.toStdString());
-        auto contact = std::make_shared<AirlineContact>();
-        contact->Name = QStringLiteral("Reservations");
-        auto web = std::make_shared<AirlineContactPoint>();
-        web->Type = QStringLiteral("URL");
-        web->Value = value;
-        contact->AirlineContactPtObj = AirlineContactPointList{web};
-        auto airline = std::make_shared<AirlineDetail>();
-        airline->Name = QStringLiteral("American Airlines");
-        airline->AirlineContactObj = AirlineContactList{contact};
         auto* screen = new AirlineInfo;
-        screen->setAirline(airline);
+        screen->setAirline(airlineWith(QStringLiteral("URL"), value));
         show(screen);
         clickCell(screen->myTable(), {0, 0});
         auto* page = qobject_cast<ShowWebPage*>(nav->topViewController());
@@ -145,17 +149,9 @@ TEST_F(WebPageTest, AnAirlineScreenWithAWebRowLoadsTheEngineBeforeTheTap) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto contact = std::make_shared<AirlineContact>();
-        contact->Name = QStringLiteral("Reservations");
-        auto point = std::make_shared<AirlineContactPoint>();
-        point->Type = QString::fromLatin1(c.type);
-        point->Value = server->baseUrl() + QStringLiteral("/page");
-        contact->AirlineContactPtObj = AirlineContactPointList{point};
-        auto airline = std::make_shared<AirlineDetail>();
-        airline->Name = QStringLiteral("American Airlines");
-        airline->AirlineContactObj = AirlineContactList{contact};
         auto* screen = new AirlineInfo;
-        screen->setAirline(airline);
+        screen->setAirline(
+            airlineWith(QString::fromLatin1(c.type), server->baseUrl() + QStringLiteral("/page")));
         show(screen);
         EXPECT_EQ(runMainLoopUntil([] { return webModuleLoaded(); }, c.loads ? 60 : 1), c.loads);
         EXPECT_EQ(nav->topViewController(), screen);
