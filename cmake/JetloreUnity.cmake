@@ -2,7 +2,7 @@
 # one file that includes them. Files of one target start with the same large
 # headers (ours and the libraries') and instantiate the same templates; in a group
 # that work is done once instead of once per file. A cold build takes about a third
-# of the processor time it took with every file on its own (see ARCHITECTURE.md).
+# of the processor time it took with every file on its own (see docs/performance.md).
 #
 # A group file names its members by relative paths (never absolute ones), so that
 # a checkout in another folder builds it from the compiler cache. Files compiled
