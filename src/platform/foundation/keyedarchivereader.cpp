@@ -1,0 +1,1148 @@
+#include "platform/foundation/keyedarchive.h"
+#include "platform/foundation/keyedarchiveformat.h"
+
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTimeZone>
+#include <QtEndian>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace jl {
+
+using namespace archiveformat;
+
+namespace {
+
+bool isContainerClass(const QString& n) {
+    static const QStringList names = {
+        QStringLiteral("NSArray"),         QStringLiteral("NSMutableArray"),
+        QStringLiteral("NSDictionary"),    QStringLiteral("NSMutableDictionary"),
+        QStringLiteral("NSDate"),          QStringLiteral("NSString"),
+        QStringLiteral("NSMutableString"), QStringLiteral("NSData"),
+        QStringLiteral("NSMutableData")};
+    return names.contains(n);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- decoding
+
+QString ArchiveKey::toString() const {
+    if (utf16_) return *utf16_;
+    return latin1_ ? QString::fromLatin1(bytes_, size_) : QString::fromUtf8(bytes_, size_);
+}
+
+std::string_view ArchiveKey::utf8(char* buffer, qsizetype capacity, QByteArray& spill) const {
+    std::string_view out;
+    bool ascii = true;
+    if (utf16_) {
+        const QChar* p = utf16_->constData();
+        const qsizetype n = utf16_->size();
+        ascii = n < capacity;
+        for (qsizetype i = 0; ascii && i < n; ++i) {
+            if (p[i].unicode() >= 0x80)
+                ascii = false;
+            else
+                buffer[i] = char(p[i].unicode());
+        }
+        if (ascii) {
+            buffer[n] = '\0';
+            out = std::string_view(buffer, size_t(n));
+        }
+    } else if (!latin1_) {
+        // A C string: no NUL inside, one after it.
+        for (qsizetype i = 0; ascii && i < size_; ++i)
+            ascii = static_cast<unsigned char>(bytes_[i]) < 0x80;
+        if (ascii) return std::string_view(bytes_, size_t(size_));
+    } else {
+        ascii = size_ < capacity;
+        for (qsizetype i = 0; ascii && i < size_; ++i)
+            ascii = static_cast<unsigned char>(bytes_[i]) < 0x80;
+        if (ascii) {
+            std::memcpy(buffer, bytes_, size_t(size_));
+            buffer[size_] = '\0';
+            out = std::string_view(buffer, size_t(size_));
+        }
+    }
+    if (!ascii) {
+        spill = utf16_ ? utf16_->toUtf8() : toString().toUtf8();
+        out = std::string_view(spill.constData(), size_t(spill.size()));
+    }
+    const size_t nul = out.find('\0');
+    return nul == std::string_view::npos ? out : out.substr(0, nul);
+}
+
+namespace {
+
+// A reader of the binary property-list format ("bplist00") that keyed-archive
+// decoding reads straight from the bytes: no tree is built, an object is looked at
+// only when the decoder follows a reference to it, and nothing is copied but the
+// texts and data that end up in records.
+//
+// Every read is bounded by the bytes: the trailer, the offset table, each offset,
+// each object's length and each reference index are checked before use. An object
+// that fails a check reads as Invalid. Containers are never walked recursively
+// here, so neither nesting nor objects shared along many paths cost more than the
+// decoder's own walk (which caps depth and total work).
+class BinaryPlist {
+public:
+    enum class Kind : uint8_t {
+        Invalid,
+        Bool,
+        Int,
+        Real,
+        Date,
+        Data,
+        Ascii,
+        Utf16,
+        Uid,
+        Array,
+        Dict,
+        Other
+    };
+    struct Object {
+        Kind kind = Kind::Invalid;
+        uint64_t value = 0;             // Bool, Int, Uid
+        double real = 0;                // Real, Date (seconds since 2001-01-01)
+        const uint8_t* body = nullptr;  // Data, Ascii, Utf16, Array, Dict
+        uint64_t count = 0;             // bytes, characters, elements or key/value pairs
+    };
+    static constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+
+    // Checks the header, the trailer and the offset table.
+    bool open(const QByteArray& bytes) {
+        data_ = reinterpret_cast<const uint8_t*>(bytes.constData());
+        const uint64_t size = uint64_t(bytes.size());
+        if (size < 8 + 1 + 32 || std::memcmp(data_, "bplist00", 8) != 0) return false;
+        const uint8_t* trailer = data_ + size - 32;
+        offsetSize_ = trailer[6];
+        refSize_ = trailer[7];
+        const uint64_t objects = be(trailer + 8, 8);
+        const uint64_t top = be(trailer + 16, 8);
+        const uint64_t table = be(trailer + 24, 8);
+        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) return false;
+        if (objects == 0 || top >= objects || table < 9 || table > size - 32) return false;
+        if (objects > (size - 32 - table) / offsetSize_)
+            return false;  // the table runs past the trailer
+        if (refSize_ < 8 && objects > (uint64_t(1) << (8 * refSize_))) return false;
+        count_ = uint32_t(objects);  // fewer than the bytes, so it fits
+        top_ = uint32_t(top);
+        table_ = data_ + table;
+        end_ = table_;  // objects lie between the header and the offset table
+        return true;
+    }
+
+    uint32_t objectCount() const { return count_; }
+    uint32_t top() const { return top_; }
+
+    Object object(uint32_t index) const {
+        Object o;
+        if (index >= count_) return o;
+        const uint64_t offset = be(table_ + uint64_t(index) * offsetSize_, offsetSize_);
+        if (offset < 8 || offset >= uint64_t(end_ - data_)) return o;
+        const uint8_t* p = data_ + offset;
+        const uint8_t marker = *p++;
+        const uint8_t info = marker & 0x0f;
+        switch (marker >> 4) {
+            case 0x0:
+                if (marker == 0x08 || marker == 0x09) {
+                    o.kind = Kind::Bool;
+                    o.value = marker == 0x09;
+                } else {
+                    o.kind = Kind::Other;
+                }
+                return o;
+            case 0x1: {  // whole number of 1, 2, 4 or 8 bytes; of 16, the low 8 bytes
+                if (info > 4) return o;
+                const uint64_t n = uint64_t(1) << info;
+                if (uint64_t(end_ - p) < n) return o;
+                o.kind = Kind::Int;
+                o.value = n == 16 ? be(p + 8, 8) : be(p, int(n));
+                return o;
+            }
+            case 0x2:  // real of 4 or 8 bytes
+            case 0x3:  // date: a real of 8 bytes
+                if ((marker >> 4) == 0x3 ? marker != 0x33 : (info != 2 && info != 3)) return o;
+                if (uint64_t(end_ - p) < (uint64_t(1) << info)) return o;
+                o.kind = (marker >> 4) == 0x3 ? Kind::Date : Kind::Real;
+                o.real = info == 2 ? double(std::bit_cast<float>(uint32_t(be(p, 4))))
+                                   : std::bit_cast<double>(be(p, 8));
+                return o;
+            case 0x4:
+                return sized(o, Kind::Data, info, p, 1);
+            case 0x5:
+                return sized(o, Kind::Ascii, info, p, 1);
+            case 0x6:
+                return sized(o, Kind::Utf16, info, p, 2);
+            case 0x8:  // UID of 1 to 8 bytes
+                if (info > 7 || uint64_t(end_ - p) < uint64_t(info) + 1) return o;
+                o.kind = Kind::Uid;
+                o.value = be(p, info + 1);
+                return o;
+            case 0xA:
+                return sized(o, Kind::Array, info, p, refSize_);
+            case 0xD:
+                return sized(o, Kind::Dict, info, p, 2 * uint64_t(refSize_));
+            default:
+                o.kind = Kind::Other;
+                return o;
+        }
+    }
+
+    // The target of a UID object, without the rest of object(); false when the
+    // object is no UID (or is damaged).
+    bool uid(uint32_t index, uint64_t* out) const {
+        if (index >= count_) return false;
+        const uint64_t offset = be(table_ + uint64_t(index) * offsetSize_, offsetSize_);
+        if (offset < 8 || offset >= uint64_t(end_ - data_)) return false;
+        const uint8_t* p = data_ + offset;
+        const uint8_t marker = *p++;
+        const int n = (marker & 0x0f) + 1;
+        if ((marker >> 4) != 0x8 || n > 8 || end_ - p < n) return false;
+        *out = be(p, n);
+        return true;
+    }
+
+    // Element i of an array, key i of a dictionary (value: false) or its value
+    // (value: true); kNone when the reference points past the objects.
+    uint32_t ref(const Object& container, uint64_t i, bool value = false) const {
+        if (i >= container.count) return kNone;
+        if (value) i += container.count;
+        const uint64_t r = be(container.body + i * refSize_, refSize_);
+        return r < count_ ? uint32_t(r) : kNone;
+    }
+
+    // A text object in UTF-8 up to its first NUL (the form keys compare in), or
+    // nullopt when the object is no text. ASCII texts are answered in place.
+    std::optional<std::string_view> keyText(const Object& o, std::string& scratch,
+                                            bool* inBytes = nullptr) const {
+        std::string_view s;
+        if (o.kind == Kind::Ascii) {
+            if (inBytes) *inBytes = true;
+            s = std::string_view(reinterpret_cast<const char*>(o.body), size_t(o.count));
+        } else if (o.kind == Kind::Utf16) {
+            scratch = toQString(o).toStdString();
+            s = scratch;
+        } else {
+            return std::nullopt;
+        }
+        const size_t nul = s.find('\0');
+        return nul == std::string_view::npos ? s : s.substr(0, nul);
+    }
+
+    // A text object (Ascii or Utf16) as a QString, never null.
+    static QString toQString(const Object& o) {
+        QString s;
+        if (o.kind == Kind::Ascii) {
+            s = QString::fromUtf8(reinterpret_cast<const char*>(o.body), qsizetype(o.count));
+        } else {
+            s.resize(qsizetype(o.count));
+            char16_t* out = reinterpret_cast<char16_t*>(s.data());
+            for (uint64_t i = 0; i < o.count; ++i)
+                out[i] = char16_t(o.body[2 * i] << 8 | o.body[2 * i + 1]);
+        }
+        if (s.isNull()) s = QStringLiteral("");
+        return s;
+    }
+
+private:
+    static uint64_t be(const uint8_t* p, int n) {
+        switch (n) {  // the widths writers use, read whole
+            case 1:
+                return p[0];
+            case 2:
+                return uint64_t(p[0]) << 8 | p[1];
+            case 4: {
+                uint32_t v;
+                std::memcpy(&v, p, 4);
+                return qFromBigEndian(v);
+            }
+            case 8: {
+                uint64_t v;
+                std::memcpy(&v, p, 8);
+                return qFromBigEndian(v);
+            }
+            default: {
+                uint64_t v = 0;
+                for (int i = 0; i < n; ++i) v = v << 8 | p[i];
+                return v;
+            }
+        }
+    }
+
+    // An object of `count` units of `unit` bytes; count is the low nibble, or a
+    // whole-number object after the marker when the nibble is 0xF.
+    Object& sized(Object& o, Kind kind, uint8_t info, const uint8_t* p, uint64_t unit) const {
+        uint64_t n = info;
+        if (info == 0x0f) {
+            if (p >= end_ || (*p >> 4) != 0x1 || (*p & 0x0f) > 3) return o;
+            const int bytes = 1 << (*p & 0x0f);
+            ++p;
+            if (end_ - p < bytes) return o;
+            n = be(p, bytes);
+            p += bytes;
+        }
+        if (n > uint64_t(end_ - p) / unit) return o;
+        o.kind = kind;
+        o.body = p;
+        o.count = n;
+        return o;
+    }
+
+    const uint8_t* data_ = nullptr;
+    const uint8_t* table_ = nullptr;
+    const uint8_t* end_ = nullptr;
+    uint8_t offsetSize_ = 0, refSize_ = 0;
+    uint32_t count_ = 0, top_ = 0;
+};
+
+using PlistKind = BinaryPlist::Kind;
+
+// What a check is about, put into words only when the check fails: a large
+// archive runs these checks hundreds of thousands of times.
+struct Subject {
+    const char* fixed = nullptr;      // a description as it stands
+    qint64 uid = -1;                  // "object N"
+    const char* member = nullptr;     // with uid: "object N \"member\""
+    const ArchiveKey* key = nullptr;  // "key \"name\""
+
+    static Subject text(const char* t) {
+        Subject s;
+        s.fixed = t;
+        return s;
+    }
+    static Subject object(uint32_t uid, const char* member = nullptr) {
+        Subject s;
+        s.uid = uid;
+        s.member = member;
+        return s;
+    }
+    static Subject keyed(const ArchiveKey& k) {
+        Subject s;
+        s.key = &k;
+        return s;
+    }
+
+    QString toString() const {
+        if (key) return QStringLiteral("key \"%1\"").arg(key->toString());
+        if (uid >= 0) {
+            QString s = QStringLiteral("object %1").arg(uid);
+            if (member) s += QStringLiteral(" \"") + QLatin1String(member) + QLatin1Char('"');
+            return s;
+        }
+        return QString::fromLatin1(fixed);
+    }
+};
+
+// How an object's class is read, found once per class entry.
+struct ClassInfo {
+    enum class Kind { Array, Dictionary, Date, String, Data, Record };
+    QString name;
+    Kind kind = Kind::Record;
+    const ArchiveClassSet::Factory* factory = nullptr;  // records: null when not allowed
+};
+
+}  // namespace
+
+namespace {
+
+// The texts of key objects as keys compare (UTF-8 up to a NUL), remembered by
+// object: writers share one object among all dictionaries that use a key, so
+// each is looked at once per decode. Objects past the first kMaxCached are read
+// afresh each time.
+class KeyTexts {
+public:
+    static constexpr uint32_t kMaxCached = 1u << 20;
+    explicit KeyTexts(const BinaryPlist& plist) : plist_(plist) {}
+
+    // *inBytes: whether the text stands in the archive's bytes (and not in scratch).
+    std::optional<std::string_view> get(uint32_t object, std::string& scratch,
+                                        bool* inBytes = nullptr) {
+        if (inBytes) *inBytes = false;
+        if (object >= kMaxCached) return plist_.keyText(plist_.object(object), scratch, inBytes);
+        if (object >= known_.size())
+            known_.resize(
+                std::min<size_t>(std::max<size_t>(object + 1, known_.size() * 2), kMaxCached));
+        Entry& e = known_[object];
+        if (e.state == kAscii) {
+            if (inBytes) *inBytes = true;
+            return std::string_view(e.text, e.length);
+        }
+        if (e.state == kNotText) return std::nullopt;
+        if (e.state == kOther) return plist_.keyText(plist_.object(object), scratch, inBytes);
+        const BinaryPlist::Object o = plist_.object(object);
+        const auto text = plist_.keyText(o, scratch, inBytes);
+        if (!text) {
+            e.state = kNotText;
+        } else if (o.kind == BinaryPlist::Kind::Ascii) {
+            e.state = kAscii;
+            e.text = text->data();
+            e.length = uint32_t(std::min<size_t>(text->size(), UINT32_MAX));
+            return std::string_view(e.text, e.length);
+        } else {
+            e.state = kOther;  // converted from UTF-16 each time (rare)
+        }
+        return text;
+    }
+
+private:
+    enum : uint8_t { kUnknown, kAscii, kNotText, kOther };
+    struct Entry {
+        const char* text = nullptr;
+        uint32_t length = 0;
+        uint8_t state = kUnknown;
+    };
+    const BinaryPlist& plist_;
+    std::vector<Entry> known_;
+};
+
+}  // namespace
+
+// Finds the keys of one object's dictionary for its reads. A record's reads mostly
+// follow the order its keys were written in, so each read first tries the keys not
+// yet found, in dictionary order, and a key once found is remembered by name. The
+// answer is the first key equal to the name (compared up to a NUL), or none.
+//
+// Records of one class are written with the same key objects in the same order, and
+// read with the same names in the same order. The answer to a name depends only on
+// the dictionary's key objects, so while they stay those of the record before (at
+// this nesting level), each read is first checked against the read at the same step
+// of that record: the same name has the same answer, without a search.
+struct KeyedDecoder::KeyIndex {
+    struct Entry {
+        uint32_t key, value;  // objects of the property list
+        int32_t next;         // the next entry not found yet, in dictionary order; -1 at the end
+    };
+    struct Name {  // a name found, with the entry of its first key
+        size_t hash;
+        const char* text;  // in the archive's bytes, or (when null) at offset in names
+        uint32_t offset, length;
+        int32_t entry;
+    };
+    struct Step {  // one read of the record before: its name and answer (an entry or -1)
+        std::string name;
+        int32_t entry;
+    };
+    const BinaryPlist* plist = nullptr;
+    KeyTexts* keyTexts = nullptr;
+    std::vector<Entry> entries;  // in dictionary order
+    int32_t firstUnfound = -1;
+    std::string names;  // names found that are not in the bytes as they stand, back to back
+    std::vector<Name> found;
+    std::vector<int32_t> table;  // open addressing into found; -1 is empty
+    size_t mask = 0;
+    std::string scratch;
+    std::vector<Step> steps;  // the reads of the records with these key objects, so far
+    size_t step = 0;          // the next read of this record
+
+    static size_t hashOf(std::string_view name) {  // FNV-1a: keys are short
+        uint64_t h = 14695981039346656037ull;
+        for (char c : name) h = (h ^ uint8_t(c)) * 1099511628211ull;
+        return size_t(h);
+    }
+    std::string_view nameOf(const Name& n) const {
+        return n.text ? std::string_view(n.text, n.length)
+                      : std::string_view(names).substr(n.offset, n.length);
+    }
+
+    // False when a reference of the dictionary points past the objects.
+    bool build(const BinaryPlist& p, KeyTexts& texts, const BinaryPlist::Object& dict) {
+        const bool samePlist = plist == &p;
+        plist = &p;
+        keyTexts = &texts;
+        bool sameKeys = samePlist && entries.size() == dict.count;
+        entries.resize(size_t(dict.count));
+        for (uint64_t i = 0; i < dict.count; ++i) {
+            const uint32_t k = p.ref(dict, i), v = p.ref(dict, i, true);
+            if (k == BinaryPlist::kNone || v == BinaryPlist::kNone) {
+                entries.clear();
+                steps.clear();
+                return false;
+            }
+            Entry& e = entries[size_t(i)];
+            sameKeys = sameKeys && e.key == k;
+            e = {k, v, int32_t(i) + 1};
+        }
+        if (!entries.empty()) entries.back().next = -1;
+        firstUnfound = entries.empty() ? -1 : 0;
+        names.clear();
+        found.clear();
+        if (!sameKeys) steps.clear();
+        step = 0;
+        size_t capacity = 16;
+        while (capacity < entries.size() * 2) capacity <<= 1;
+        table.assign(capacity, -1);
+        mask = capacity - 1;
+        return true;
+    }
+
+    // name: UTF-8 without a NUL. Answers the value's object, or kNone.
+    uint32_t find(std::string_view name) {
+        if (step < steps.size()) {
+            const Step& s = steps[step];
+            if (s.name == name) {
+                ++step;
+                return s.entry < 0 ? BinaryPlist::kNone : entries[size_t(s.entry)].value;
+            }
+            steps.resize(step);  // this record reads otherwise: learn its reads from here
+        }
+        const int32_t entry = search(name);
+        steps.push_back({std::string(name), entry});
+        ++step;
+        return entry < 0 ? BinaryPlist::kNone : entries[size_t(entry)].value;
+    }
+
+    // The entry of the first key equal to name, or -1.
+    int32_t search(std::string_view name) {
+        const size_t hash = hashOf(name);
+        size_t slot = hash & mask;
+        for (; table[slot] >= 0; slot = (slot + 1) & mask) {
+            const Name& n = found[size_t(table[slot])];
+            if (n.hash == hash && nameOf(n) == name) return n.entry;
+        }
+        // Not found before. A key found under another name differs from this one, so
+        // the first equal key, if any, is the first equal one among those not found.
+        for (int32_t i = firstUnfound, previous = -1; i >= 0;
+             previous = i, i = entries[size_t(i)].next) {
+            Entry& e = entries[size_t(i)];
+            bool inBytes = false;
+            const auto text = keyTexts->get(e.key, scratch, &inBytes);
+            if (!text || *text != name) continue;
+            (previous < 0 ? firstUnfound : entries[size_t(previous)].next) = e.next;
+            table[slot] = int32_t(found.size());
+            if (inBytes) {
+                found.push_back({hash, text->data(), 0, uint32_t(name.size()), i});
+            } else {
+                found.push_back({hash, nullptr, uint32_t(names.size()), uint32_t(name.size()), i});
+                names.append(name);
+            }
+            return i;
+        }
+        return -1;
+    }
+};
+
+struct KeyedDecoder::State {
+    const ArchiveClassSet* allowed = nullptr;
+    ArchiveLimits limits;
+    BinaryPlist plist;
+    KeyTexts keyTexts{plist};
+    // The property-list object of each entry of "$objects", by UID.
+    std::vector<uint32_t> index;
+    uint32_t count = 0;
+    QString error;
+    int depth = 0;
+    // Values and container keys read so far, and the most the archive may expand
+    // to: shared containers could otherwise make a small archive decode for ever.
+    uint64_t visits = 0, maxVisits = 0;
+    std::vector<uint8_t> inProgress;                  // per UID: being decoded (cycle guard)
+    std::vector<QString> texts;                       // per UID: the text once read (null before)
+    std::vector<ArchivablePtr> decodedObjects;        // per UID: the record once read
+    std::unordered_map<uint32_t, ClassInfo> classes;  // by the UID of the class entry
+    // Key indexes of the records being read, one per nesting level, reused.
+    std::vector<std::unique_ptr<KeyIndex>> keyIndexes;
+    size_t recordLevel = 0;
+    std::string scratch;
+
+    void fail(const QString& message) {
+        if (error.isEmpty()) error = message;
+    }
+
+    BinaryPlist::Object object(uint32_t ref, const Subject& what) {
+        BinaryPlist::Object o = plist.object(ref);
+        if (o.kind == PlistKind::Invalid)
+            fail(QStringLiteral("%1 is damaged").arg(what.toString()));
+        return o;
+    }
+
+    // Checks an object's kind; a wrong kind fails the decode.
+    bool expect(const BinaryPlist::Object& o, PlistKind kind, const Subject& what) {
+        if (o.kind == kind) return true;
+        fail(QStringLiteral("%1 has the wrong type").arg(what.toString()));
+        return false;
+    }
+
+    // The value of a dictionary's key (compared up to a NUL); kNone when absent.
+    // Each key looked at counts against the budget of the decode.
+    uint32_t member(const BinaryPlist::Object& dict, std::string_view key) {
+        for (uint64_t i = 0; i < dict.count && visit(); ++i) {
+            const uint32_t ref = plist.ref(dict, i);
+            if (ref == BinaryPlist::kNone) continue;
+            const auto text = keyTexts.get(ref, scratch);
+            if (text && *text == key) return plist.ref(dict, i, true);
+        }
+        return BinaryPlist::kNone;
+    }
+    BinaryPlist::Object memberObject(const BinaryPlist::Object& dict, const char* key,
+                                     const Subject& what) {
+        const uint32_t ref = member(dict, key);
+        if (ref == BinaryPlist::kNone) return {};
+        return object(ref, what);
+    }
+
+    QString stringOf(const BinaryPlist::Object& o, const Subject& what) {
+        if (o.kind != PlistKind::Ascii && o.kind != PlistKind::Utf16) {
+            fail(QStringLiteral("%1 has the wrong type").arg(what.toString()));
+            return {};
+        }
+        if (o.count > uint64_t(limits.maxValueBytes)) {
+            fail(QStringLiteral("%1 is too long").arg(what.toString()));
+            return {};
+        }
+        return BinaryPlist::toQString(o);
+    }
+
+    // A UID object's target, checked against "$objects".
+    bool uidOf(const BinaryPlist::Object& o, uint32_t* out, const Subject& what) {
+        if (!expect(o, PlistKind::Uid, what)) return false;
+        if (o.value >= count) {
+            fail(QStringLiteral("%1 refers to object %2 of %3")
+                     .arg(what.toString())
+                     .arg(o.value)
+                     .arg(count));
+            return false;
+        }
+        *out = uint32_t(o.value);
+        return true;
+    }
+
+    // A container's array of UIDs, capped.
+    bool uidArray(const BinaryPlist::Object& o, std::vector<uint32_t>* out, const Subject& what) {
+        if (!expect(o, PlistKind::Array, what)) return false;
+        if (o.count > uint64_t(limits.maxCount)) {
+            fail(QStringLiteral("%1 holds %2 elements, more than %3")
+                     .arg(what.toString())
+                     .arg(o.count)
+                     .arg(limits.maxCount));
+            return false;
+        }
+        out->reserve(size_t(o.count));
+        for (uint64_t i = 0; i < o.count; ++i) {
+            const uint32_t ref = plist.ref(o, i);
+            uint32_t uid = 0;
+            if (ref == BinaryPlist::kNone) {
+                fail(QStringLiteral("%1 is damaged").arg(what.toString()));
+                return false;
+            }
+            if (!uidOf(object(ref, what), &uid, what)) return false;
+            out->push_back(uid);
+        }
+        return true;
+    }
+
+    // The class of an object dictionary; null after an error.
+    const ClassInfo* classOf(const BinaryPlist::Object& objectDict) {
+        uint32_t classUid = 0;
+        const Subject what = Subject::text("\"$class\"");
+        const uint32_t ref = member(objectDict, "$class");
+        if (ref == BinaryPlist::kNone) {
+            fail(QStringLiteral("an object has no \"$class\""));
+            return nullptr;
+        }
+        if (!uidOf(object(ref, what), &classUid, what)) return nullptr;
+        auto known = classes.find(classUid);
+        if (known != classes.end()) return &known->second;
+        const BinaryPlist::Object cls = object(index[classUid], Subject::text("a class entry"));
+        if (!expect(cls, PlistKind::Dict, Subject::text("a class entry"))) return nullptr;
+        QString name = stringOf(memberObject(cls, "$classname", Subject::text("\"$classname\"")),
+                                Subject::text("\"$classname\""));
+        if (error.isEmpty() && name.isEmpty())
+            fail(QStringLiteral("a class entry has an empty name"));
+        if (!error.isEmpty()) return nullptr;
+        ClassInfo info;
+        if (isContainerClass(name)) {
+            if (name == QLatin1String("NSArray") || name == QLatin1String("NSMutableArray"))
+                info.kind = ClassInfo::Kind::Array;
+            else if (name == QLatin1String("NSDictionary") ||
+                     name == QLatin1String("NSMutableDictionary"))
+                info.kind = ClassInfo::Kind::Dictionary;
+            else if (name == QLatin1String("NSDate"))
+                info.kind = ClassInfo::Kind::Date;
+            else if (name == QLatin1String("NSString") || name == QLatin1String("NSMutableString"))
+                info.kind = ClassInfo::Kind::String;
+            else
+                info.kind = ClassInfo::Kind::Data;  // NSData, NSMutableData
+        } else {
+            info.factory = allowed->factory(name);
+        }
+        info.name = std::move(name);
+        return &classes.emplace(classUid, std::move(info)).first->second;
+    }
+
+    // Counts one value read against the archive's budget.
+    bool visit() {
+        if (++visits <= maxVisits) return true;
+        fail(QStringLiteral("the archive expands past %1 values").arg(maxVisits));
+        return false;
+    }
+
+    // What decode() answers for a text object, without the value around it: the
+    // text, or null (with the error set) when it cannot be read. Null without an
+    // error when the object is no text or decode() would refuse it for its depth.
+    const QString* textAt(uint32_t uid) {
+        if (uid == 0 || !error.isEmpty() || depth >= limits.maxDepth) return nullptr;
+        if (!texts[uid].isNull()) return visit() ? &texts[uid] : nullptr;
+        const BinaryPlist::Object o = plist.object(index[uid]);
+        if (o.kind != PlistKind::Ascii && o.kind != PlistKind::Utf16) return nullptr;
+        return visit() ? textOf(uid, o) : nullptr;
+    }
+
+    // A text object's text, converted once per decode: a text shared by many
+    // records is read once and the copies share it. Null after an error.
+    const QString* textOf(uint32_t uid, const BinaryPlist::Object& o) {
+        QString& text = texts[uid];
+        if (text.isNull()) {
+            text = blockText(o);
+            if (text.isNull()) text = stringOf(o, Subject::object(uid));  // never null on success
+            if (!error.isEmpty()) return nullptr;
+        }
+        return &text;
+    }
+
+    // Short ASCII texts (nearly all of a record's) are laid out one after another,
+    // each followed by a NUL, in shared blocks of UTF-16: each QString points into
+    // its block and holds a reference to it, so an archive's thousands of texts
+    // take a few allocations instead of one each. A block is freed with its last
+    // text; a QString left alone in its block owns it and may grow in place.
+    static constexpr qsizetype kBlockChars = 4096;
+    static constexpr qsizetype kMaxBlockText = 512;
+    QTypedArrayData<char16_t>* block = nullptr;
+    char16_t* blockFree = nullptr;
+    qsizetype blockLeft = 0;
+
+    void releaseBlock() {
+        if (block && !block->deref()) QTypedArrayData<char16_t>::deallocate(block);
+        block = nullptr;
+        blockLeft = 0;
+    }
+    ~State() { releaseBlock(); }
+
+    // The text of an ASCII text object in a block; null for any other object.
+    QString blockText(const BinaryPlist::Object& o) {
+        const qsizetype n = qsizetype(o.count);
+        if (o.kind != PlistKind::Ascii || n == 0 || n > kMaxBlockText) return {};
+        const uint8_t* in = o.body;
+        uint8_t high = 0;
+        for (qsizetype i = 0; i < n; ++i) high |= in[i];
+        if (high & 0x80) return {};  // read as UTF-8 by stringOf
+        if (blockLeft < n + 1) {
+            releaseBlock();
+            auto [header, data] = QTypedArrayData<char16_t>::allocate(kBlockChars);
+            if (!header) return {};
+            block = header;
+            blockFree = data;
+            blockLeft = kBlockChars;
+        }
+        char16_t* out = blockFree;
+        for (qsizetype i = 0; i < n; ++i) out[i] = char16_t(in[i]);
+        out[n] = u'\0';
+        blockFree += n + 1;
+        blockLeft -= n + 1;
+        block->ref();
+        return QString(QStringPrivate(block, out, n));
+    }
+
+    ArchiveValue dataOf(const BinaryPlist::Object& o, uint32_t uid) {
+        if (o.count > uint64_t(limits.maxValueBytes)) {
+            fail(QStringLiteral("%1 is too large").arg(Subject::object(uid).toString()));
+            return {};
+        }
+        return ArchiveValue::data(
+            QByteArray(reinterpret_cast<const char*>(o.body), qsizetype(o.count)));
+    }
+
+    static QDateTime dateOf(double secsSince2001) {
+        const qint64 ms = qint64(std::llround((secsSince2001 + kReferenceOffset) * 1000.0));
+        return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::systemTimeZone());
+    }
+
+    // Dates far outside any use (and NaN) are refused rather than wrapped.
+    bool dateInRange(double secs, uint32_t uid) {
+        if (std::isfinite(secs) && std::fabs(secs) <= 1.0e11) return true;
+        fail(QStringLiteral("%1 holds a date out of range").arg(Subject::object(uid).toString()));
+        return false;
+    }
+
+    ArchiveValue decode(uint32_t uid) {
+        if (!error.isEmpty()) return {};
+        if (uid == 0) return {};
+        if (!visit()) return {};
+        const Subject what = Subject::object(uid);
+        const BinaryPlist::Object o = object(index[uid], what);
+        // Only dictionaries are cached or can close a cycle.
+        if (o.kind == PlistKind::Dict) {
+            if (decodedObjects[uid]) return ArchiveValue::object(decodedObjects[uid]);
+            if (inProgress[uid]) {
+                fail(QStringLiteral("the archive holds a cycle through object %1").arg(uid));
+                return {};
+            }
+        }
+        if (depth >= limits.maxDepth) {
+            fail(QStringLiteral("the archive nests deeper than %1").arg(limits.maxDepth));
+            return {};
+        }
+        switch (o.kind) {
+            case PlistKind::Ascii:
+            case PlistKind::Utf16: {
+                const QString* text = textOf(uid, o);
+                return text ? ArchiveValue::string(*text) : ArchiveValue();
+            }
+            case PlistKind::Int:
+                return ArchiveValue::integer(qint64(o.value));
+            case PlistKind::Real:
+                return ArchiveValue::real(o.real);
+            case PlistKind::Bool:
+                return ArchiveValue::boolean(o.value != 0);
+            case PlistKind::Data:
+                return dataOf(o, uid);
+            case PlistKind::Date:
+                if (!dateInRange(o.real, uid)) return {};
+                return ArchiveValue::date(dateOf(o.real));
+            case PlistKind::Dict:
+                break;
+            case PlistKind::Invalid:
+                return {};
+            default:
+                fail(QStringLiteral("%1 has an unexpected type").arg(what.toString()));
+                return {};
+        }
+
+        const ClassInfo* cls = classOf(o);
+        if (!cls) return {};
+        inProgress[uid] = 1;
+        ++depth;
+        ArchiveValue result = decodeClassed(o, *cls, uid);
+        --depth;
+        inProgress[uid] = 0;
+        if (!error.isEmpty()) return {};
+        if (result.type() == ArchiveValue::Type::Object) decodedObjects[uid] = result.toObject();
+        return result;
+    }
+
+    ArchiveValue decodeClassed(const BinaryPlist::Object& node, const ClassInfo& cls,
+                               uint32_t uid) {
+        switch (cls.kind) {
+            case ClassInfo::Kind::Array: {
+                std::vector<uint32_t> uids;
+                if (!uidArray(memberObject(node, "NS.objects", Subject::object(uid, "NS.objects")),
+                              &uids, Subject::object(uid, "NS.objects")))
+                    return {};
+                std::vector<ArchiveValue> items;
+                items.reserve(uids.size());
+                for (uint32_t u : uids) {
+                    items.push_back(decode(u));
+                    if (!error.isEmpty()) return {};
+                }
+                return ArchiveValue::array(std::move(items));
+            }
+            case ClassInfo::Kind::Dictionary: {
+                std::vector<uint32_t> keys, values;
+                if (!uidArray(memberObject(node, "NS.keys", Subject::object(uid, "NS.keys")), &keys,
+                              Subject::object(uid, "NS.keys")) ||
+                    !uidArray(memberObject(node, "NS.objects", Subject::object(uid, "NS.objects")),
+                              &values, Subject::object(uid, "NS.objects")))
+                    return {};
+                if (keys.size() != values.size()) {
+                    fail(QStringLiteral("%1 has %2 keys but %3 values")
+                             .arg(Subject::object(uid).toString())
+                             .arg(keys.size())
+                             .arg(values.size()));
+                    return {};
+                }
+                ArchiveValue dict = ArchiveValue::dictionary();
+                for (size_t i = 0; i < keys.size(); ++i) {
+                    ArchiveValue k = decode(keys[i]);
+                    if (!error.isEmpty()) return {};
+                    if (k.type() != ArchiveValue::Type::String) {
+                        fail(QStringLiteral("%1 has a key that is not a text")
+                                 .arg(Subject::object(uid).toString()));
+                        return {};
+                    }
+                    ArchiveValue v = decode(values[i]);
+                    if (!error.isEmpty()) return {};
+                    dict.insert(k.toString(), std::move(v));
+                }
+                return dict;
+            }
+            case ClassInfo::Kind::Date: {
+                const BinaryPlist::Object t =
+                    memberObject(node, "NS.time", Subject::object(uid, "NS.time"));
+                double secs = 0;
+                if (t.kind == PlistKind::Int)
+                    secs = double(qint64(t.value));
+                else if (expect(t, PlistKind::Real, Subject::object(uid, "NS.time")))
+                    secs = t.real;
+                else
+                    return {};
+                if (!dateInRange(secs, uid)) return {};
+                return ArchiveValue::date(dateOf(secs));
+            }
+            case ClassInfo::Kind::String: {
+                QString s =
+                    stringOf(memberObject(node, "NS.string", Subject::object(uid, "NS.string")),
+                             Subject::object(uid, "NS.string"));
+                return error.isEmpty() ? ArchiveValue::string(s) : ArchiveValue();
+            }
+            case ClassInfo::Kind::Data: {
+                const BinaryPlist::Object d =
+                    memberObject(node, "NS.data", Subject::object(uid, "NS.data"));
+                if (!expect(d, PlistKind::Data, Subject::object(uid, "NS.data"))) return {};
+                return dataOf(d, uid);
+            }
+            case ClassInfo::Kind::Record:
+                break;
+        }
+
+        if (!cls.factory) {
+            fail(QStringLiteral("class \"%1\" is not allowed here").arg(cls.name));
+            return {};
+        }
+        if (node.count > uint64_t(limits.maxCount)) {
+            fail(QStringLiteral("%1 has too many keys").arg(Subject::object(uid).toString()));
+            return {};
+        }
+        if (keyIndexes.size() <= recordLevel) keyIndexes.push_back(std::make_unique<KeyIndex>());
+        KeyIndex& keys = *keyIndexes[recordLevel];
+        if (!keys.build(plist, keyTexts, node)) {
+            fail(QStringLiteral("%1 is damaged").arg(Subject::object(uid).toString()));
+            return {};
+        }
+        struct Level {
+            size_t& level;
+            explicit Level(size_t& l) : level(l) { ++level; }
+            ~Level() { --level; }
+        } level(recordLevel);
+        KeyedDecoder coder(this, &keys);
+        ArchivablePtr object = (*cls.factory)(coder);
+        if (!error.isEmpty()) return {};
+        if (!object) {
+            fail(QStringLiteral("%1 of class \"%2\" could not be decoded")
+                     .arg(Subject::object(uid).toString(), cls.name));
+            return {};
+        }
+        return ArchiveValue::object(std::move(object));
+    }
+};
+
+uint32_t KeyedDecoder::item(const ArchiveKey& key) const {
+    if (!state_->error.isEmpty()) return BinaryPlist::kNone;
+    char buffer[128];
+    QByteArray spill;
+    return keys_->find(key.utf8(buffer, sizeof buffer, spill));
+}
+
+bool KeyedDecoder::containsKey(ArchiveKey key) const { return item(key) != BinaryPlist::kNone; }
+
+void KeyedDecoder::failWithError(const QString& message) { state_->fail(message); }
+bool KeyedDecoder::hasError() const { return !state_->error.isEmpty(); }
+
+ArchiveValue KeyedDecoder::decodeValue(ArchiveKey key) {
+    const uint32_t ref = item(key);
+    if (ref == BinaryPlist::kNone) return {};
+    const BinaryPlist::Object o = state_->object(ref, Subject::keyed(key));
+    // Numbers and booleans may sit inline.
+    switch (o.kind) {
+        case PlistKind::Int:
+            return ArchiveValue::integer(qint64(o.value));
+        case PlistKind::Real:
+            return ArchiveValue::real(o.real);
+        case PlistKind::Bool:
+            return ArchiveValue::boolean(o.value != 0);
+        default:
+            break;
+    }
+    uint32_t uid = 0;
+    if (!state_->uidOf(o, &uid, Subject::keyed(key))) return {};
+    return state_->decode(uid);
+}
+
+namespace {
+QString typeError(const ArchiveKey& key, const char* wanted) {
+    return QStringLiteral("key \"%1\" does not hold %2").arg(key.toString(), QLatin1String(wanted));
+}
+}  // namespace
+
+QString KeyedDecoder::decodeString(ArchiveKey key) {
+    // Mostly a reference to a text or to "$null": read without building a value.
+    const uint32_t ref = item(key);
+    if (ref == BinaryPlist::kNone) return {};
+    if (uint64_t uid = 0; state_->plist.uid(ref, &uid)) {
+        if (uid == 0) return {};
+        if (uid < state_->count)
+            if (const QString* text = state_->textAt(uint32_t(uid))) return *text;
+    }
+    ArchiveValue v = decodeValue(key);
+    if (v.isNull()) return {};
+    if (v.type() != ArchiveValue::Type::String) {
+        failWithError(typeError(key, "a text"));
+        return {};
+    }
+    return v.toString();
+}
+
+qint64 KeyedDecoder::decodeInt(ArchiveKey key) {
+    ArchiveValue v = decodeValue(key);
+    switch (v.type()) {
+        case ArchiveValue::Type::Null:
+            return 0;
+        case ArchiveValue::Type::Integer:
+        case ArchiveValue::Type::Real:
+        case ArchiveValue::Type::Boolean:
+            return v.toInteger();
+        default:
+            failWithError(typeError(key, "a number"));
+            return 0;
+    }
+}
+
+qint32 KeyedDecoder::decodeInt32(ArchiveKey key) {
+    qint64 v = decodeInt(key);
+    if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max()) {
+        failWithError(QStringLiteral("key \"%1\" is out of range").arg(key.toString()));
+        return 0;
+    }
+    return qint32(v);
+}
+
+double KeyedDecoder::decodeDouble(ArchiveKey key) {
+    ArchiveValue v = decodeValue(key);
+    switch (v.type()) {
+        case ArchiveValue::Type::Null:
+            return 0;
+        case ArchiveValue::Type::Integer:
+        case ArchiveValue::Type::Real:
+        case ArchiveValue::Type::Boolean:
+            return v.toReal();
+        default:
+            failWithError(typeError(key, "a number"));
+            return 0;
+    }
+}
+
+bool KeyedDecoder::decodeBool(ArchiveKey key) { return decodeInt(key) != 0; }
+
+ArchiveValue KeyedDecoder::decodeTyped(const ArchiveKey& key, ArchiveValue::Type type,
+                                       const char* wanted) {
+    ArchiveValue v = decodeValue(key);
+    if (v.isNull() || v.type() == type) return v;
+    failWithError(typeError(key, wanted));
+    return {};
+}
+
+QDateTime KeyedDecoder::decodeDate(ArchiveKey key) {
+    ArchiveValue v = decodeTyped(key, ArchiveValue::Type::Date, "a date");
+    return v.isNull() ? QDateTime() : v.toDate();
+}
+
+QByteArray KeyedDecoder::decodeData(ArchiveKey key) {
+    ArchiveValue v = decodeTyped(key, ArchiveValue::Type::Data, "data");
+    return v.isNull() ? QByteArray() : v.toData();
+}
+
+ArchivablePtr KeyedDecoder::decodeObject(ArchiveKey key) {
+    ArchiveValue v = decodeTyped(key, ArchiveValue::Type::Object, "an object");
+    return v.isNull() ? nullptr : v.toObject();
+}
+
+std::optional<std::vector<ArchiveValue>> KeyedDecoder::decodeArray(ArchiveKey key) {
+    ArchiveValue v = decodeTyped(key, ArchiveValue::Type::Array, "an array");
+    if (v.isNull()) return std::nullopt;
+    return v.items();
+}
+
+ArchiveValue KeyedDecoder::decodeDictionary(ArchiveKey key) {
+    return decodeTyped(key, ArchiveValue::Type::Dictionary, "a dictionary");
+}
+
+UnarchiveResult KeyedUnarchiver::unarchive(const QByteArray& bytes, const ArchiveClassSet& allowed,
+                                           const ArchiveLimits& limits) {
+    UnarchiveResult result;
+    if (bytes.size() > limits.maxBytes) {
+        result.error = QStringLiteral("the archive is larger than %1 bytes").arg(limits.maxBytes);
+        return result;
+    }
+    KeyedDecoder::State state;
+    state.allowed = &allowed;
+    state.limits = limits;
+    if (bytes.size() < 8 || !bytes.startsWith("bplist00")) {
+        result.error = QStringLiteral("not a binary property list");
+        return result;
+    }
+    if (!state.plist.open(bytes)) {
+        result.error = QStringLiteral("the property list is damaged");
+        return result;
+    }
+    // Every value read stands for a reference of at least one byte, and a container
+    // has few keys to look through: a written archive reads well under one value per
+    // byte (a 300-flight list about 0.1). Twice the bytes leaves room for any writer
+    // while a shared container cannot multiply the work (or the values built).
+    state.maxVisits = uint64_t(bytes.size()) * 2 + 4096;
+
+    const BinaryPlist::Object archive =
+        state.object(state.plist.top(), Subject::text("the archive"));
+    if (state.expect(archive, PlistKind::Dict, Subject::text("the archive"))) {
+        QString archiver =
+            state.stringOf(state.memberObject(archive, "$archiver", Subject::text("\"$archiver\"")),
+                           Subject::text("\"$archiver\""));
+        if (state.error.isEmpty() && archiver != QLatin1String(kArchiverName))
+            state.fail(QStringLiteral("unknown archiver \"%1\"").arg(archiver));
+        const BinaryPlist::Object version =
+            state.memberObject(archive, "$version", Subject::text("\"$version\""));
+        if (state.error.isEmpty() &&
+            state.expect(version, PlistKind::Int, Subject::text("\"$version\"")) &&
+            version.value != kArchiveVersion)
+            state.fail(QStringLiteral("unknown archive version %1").arg(version.value));
+    }
+    const BinaryPlist::Object objects =
+        state.memberObject(archive, "$objects", Subject::text("\"$objects\""));
+    const BinaryPlist::Object top = state.memberObject(archive, "$top", Subject::text("\"$top\""));
+    if (state.error.isEmpty() &&
+        state.expect(objects, PlistKind::Array, Subject::text("\"$objects\"")) &&
+        state.expect(top, PlistKind::Dict, Subject::text("\"$top\""))) {
+        const uint64_t n = objects.count;
+        if (n > uint64_t(limits.maxObjects)) {
+            state.fail(QStringLiteral("the archive holds %1 objects, more than %2")
+                           .arg(n)
+                           .arg(limits.maxObjects));
+        } else if (n == 0 ||
+                   state.stringOf(state.object(state.plist.ref(objects, 0), Subject::object(0)),
+                                  Subject::object(0)) != QLatin1String("$null")) {
+            state.fail(QStringLiteral("the archive does not start with \"$null\""));
+        } else {
+            state.index.reserve(size_t(n));
+            for (uint64_t i = 0; i < n && state.error.isEmpty(); ++i) {
+                const uint32_t ref = state.plist.ref(objects, i);
+                if (ref == BinaryPlist::kNone)
+                    state.fail(QStringLiteral("\"$objects\" is damaged"));
+                state.index.push_back(ref);
+            }
+            state.count = uint32_t(n);
+            state.inProgress.assign(n, 0);
+            state.texts.resize(n);
+            state.decodedObjects.resize(n);
+            uint32_t rootUid = 0;
+            const uint32_t rootRef = state.member(top, "root");
+            if (rootRef == BinaryPlist::kNone)
+                state.fail(QStringLiteral("the archive has no \"root\""));
+            else if (state.error.isEmpty() &&
+                     state.uidOf(state.object(rootRef, Subject::text("\"root\"")), &rootUid,
+                                 Subject::text("\"root\"")))
+                result.root = state.decode(rootUid);
+        }
+    }
+    result.error = state.error;
+    if (!result.ok()) result.root = ArchiveValue();
+    return result;
+}
+
+}  // namespace jl

@@ -1,0 +1,578 @@
+#include "platform/foundation/keyedarchive.h"
+#include "platform/foundation/keyedarchiveformat.h"
+
+#include <plist/plist.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTimeZone>
+#include <QtEndian>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace jl {
+
+using namespace archiveformat;
+
+// ---------------------------------------------------------------- encoding
+
+// A binary property list written straight into its bytes. Each scalar (text,
+// number, UID, data) is kept once however often it is used; containers are
+// written as their references. Texts are ASCII where they can be, else UTF-16;
+// texts and keys end at their first NUL, as with libplist, which reads these
+// files in the tests and in jetlore-inspect.
+class PlistWriter {
+public:
+    using Ref = uint32_t;
+
+    // A text; `shared`: kept once however often it is written (an archive's
+    // texts are shared by the archive's own map, which asks with false).
+    Ref string(QStringView s, bool shared = true) {
+        const qsizetype nul = s.indexOf(QChar(0));
+        if (nul >= 0) s = s.first(nul);
+        bool ascii = true;
+        for (QChar c : s)
+            if (c.unicode() >= 0x80) {
+                ascii = false;
+                break;
+            }
+        scratch_.clear();
+        if (ascii) {
+            head(0x50, uint64_t(s.size()));
+            for (QChar c : s) scratch_.push_back(char(c.unicode()));
+        } else {
+            head(0x60, uint64_t(s.size()));
+            for (QChar c : s) {
+                scratch_.push_back(char(c.unicode() >> 8));
+                scratch_.push_back(char(c.unicode() & 0xff));
+            }
+        }
+        return shared ? scalar() : unshared();
+    }
+    Ref string(const char* latin1) { return string(QString::fromLatin1(latin1)); }
+    // A key: ASCII names (all of ours) are written from their bytes as they stand.
+    Ref key(const ArchiveKey& k) {
+        // A name given as bytes (a field table's, a literal) comes again at the
+        // same address: found there, checked against the bytes written for it.
+        const char* at = nullptr;
+        qsizetype size = 0;
+        if (k.bytes(&at, &size)) {
+            KeySlot& slot = keySlots_[(quintptr(at) >> 3) % kKeySlots];
+            if (slot.at == at && slot.size == size && writtenAs(slot.ref, at, size))
+                return slot.ref;
+            const Ref r = keyOf(k);
+            if (writtenAs(r, at, size)) slot = {at, size, r};
+            return r;
+        }
+        return keyOf(k);
+    }
+
+private:
+    // Whether object r is the ASCII text of these bytes.
+    bool writtenAs(Ref r, const char* at, qsizetype size) {
+        const Object& o = objects_[r];
+        if (o.container || o.end - o.begin < size_t(size) + 1) return false;
+        const char* body = bytes_.data() + o.end - size;
+        scratch_.clear();
+        head(0x50, uint64_t(size));
+        return o.end - o.begin == scratch_.size() + size_t(size) &&
+               std::memcmp(bytes_.data() + o.begin, scratch_.data(), scratch_.size()) == 0 &&
+               std::memcmp(body, at, size_t(size)) == 0;
+    }
+    Ref keyOf(const ArchiveKey& k) {
+        char buffer[128];
+        QByteArray spill;
+        std::string_view u = k.utf8(buffer, sizeof buffer, spill);
+        if (const size_t nul = u.find('\0'); nul != std::string_view::npos) u = u.substr(0, nul);
+        for (char c : u)
+            if (static_cast<unsigned char>(c) >= 0x80)
+                return string(QString::fromUtf8(u.data(), qsizetype(u.size())));
+        scratch_.clear();
+        head(0x50, uint64_t(u.size()));
+        scratch_.append(u);
+        return scalar();
+    }
+
+public:
+    Ref integer(uint64_t v) {
+        scratch_.clear();
+        // The smallest width that holds it; a negative number (a qint64 passed as
+        // its bits) takes all 8 bytes.
+        if (v <= 0xff) {
+            scratch_.push_back(char(0x10));
+            bigEndian(v, 1);
+        } else if (v <= 0xffff) {
+            scratch_.push_back(char(0x11));
+            bigEndian(v, 2);
+        } else if (v <= 0xffffffffu) {
+            scratch_.push_back(char(0x12));
+            bigEndian(v, 4);
+        } else {
+            scratch_.push_back(char(0x13));
+            bigEndian(v, 8);
+        }
+        return scalar();
+    }
+    Ref real(double d) {
+        scratch_.clear();
+        scratch_.push_back(char(0x23));
+        bigEndian(std::bit_cast<uint64_t>(d), 8);
+        return scalar();
+    }
+    Ref boolean(bool b) {
+        scratch_.assign(1, char(b ? 0x09 : 0x08));
+        return scalar();
+    }
+    Ref uid(uint64_t v) {
+        // The archive's own references are small and dense: kept by number.
+        const bool dense = v < (uint64_t(1) << 24);
+        if (dense && v < uids_.size() && uids_[v] != kNone) return uids_[v];
+        int n = 1;
+        while (n < 8 && (v >> (8 * n)) != 0) ++n;
+        scratch_.assign(1, char(0x80 | (n - 1)));
+        bigEndian(v, n);
+        const Ref r = scalar();
+        if (dense) {
+            if (v >= uids_.size()) uids_.resize(size_t(v) * 2 + 16, kNone);
+            uids_[v] = r;
+        }
+        return r;
+    }
+    Ref data(const QByteArray& d) {
+        scratch_.clear();
+        head(0x40, uint64_t(d.size()));
+        scratch_.append(d.constData(), size_t(d.size()));
+        return scalar();
+    }
+
+    // An empty array or dictionary, filled by append() or set().
+    Ref array() { return container(false); }
+    Ref dictionary() { return container(true); }
+    void append(Ref array, Ref item) { objects_[array].refs.push_back(item); }
+    // A key set again keeps its place and takes the new value.
+    void set(Ref dict, Ref key, Ref value) {
+        Object& o = objects_[dict];
+        for (size_t i = 0; i < o.refs.size(); i += 2)
+            if (o.refs[i] == key) {
+                o.refs[i + 1] = value;
+                return;
+            }
+        o.refs.push_back(key);
+        o.refs.push_back(value);
+    }
+    void set(Ref dict, const char* key, Ref value) { set(dict, string(key), value); }
+
+    QByteArray finish(Ref top) {
+        const uint64_t count = objects_.size();
+        const int refSize = widthOf(count);
+        QByteArray out;
+        out.reserve(qsizetype(bytes_.size() + count * (2 * refSize + 4) + 64));
+        out.append("bplist00", 8);
+        std::vector<uint64_t> offsets;
+        offsets.reserve(count);
+        for (const Object& o : objects_) {
+            offsets.push_back(uint64_t(out.size()));
+            if (!o.container) {
+                out.append(bytes_.data() + o.begin, qsizetype(o.end - o.begin));
+                continue;
+            }
+            const uint64_t n = o.dict ? o.refs.size() / 2 : o.refs.size();
+            scratch_.clear();
+            head(o.dict ? 0xD0 : 0xA0, n);
+            out.append(scratch_.data(), qsizetype(scratch_.size()));
+            auto writeRef = [&](Ref r) { appendBigEndian(out, r, refSize); };
+            if (o.dict) {
+                for (size_t i = 0; i < o.refs.size(); i += 2) writeRef(o.refs[i]);
+                for (size_t i = 1; i < o.refs.size(); i += 2) writeRef(o.refs[i]);
+            } else {
+                for (Ref r : o.refs) writeRef(r);
+            }
+        }
+        const uint64_t table = uint64_t(out.size());
+        const int offsetSize = widthOf(table);
+        for (uint64_t off : offsets) appendBigEndian(out, off, offsetSize);
+        out.append(QByteArray(6, '\0'));
+        out.append(char(offsetSize));
+        out.append(char(refSize));
+        appendBigEndian(out, count, 8);
+        appendBigEndian(out, top, 8);
+        appendBigEndian(out, table, 8);
+        return out;
+    }
+
+private:
+    struct Object {
+        bool container = false, dict = false;
+        size_t begin = 0, end = 0;  // a scalar's bytes in bytes_
+        std::vector<Ref> refs;      // an array's items; a dictionary's keys and values in turn
+    };
+
+    static int widthOf(uint64_t v) {
+        return v <= 0xff ? 1 : v <= 0xffff ? 2 : v <= 0xffffffffu ? 4 : 8;
+    }
+    static void appendBigEndian(QByteArray& out, uint64_t v, int n) {
+        for (int i = n - 1; i >= 0; --i) out.append(char((v >> (8 * i)) & 0xff));
+    }
+    void bigEndian(uint64_t v, int n) {
+        for (int i = n - 1; i >= 0; --i) scratch_.push_back(char((v >> (8 * i)) & 0xff));
+    }
+    // A marker with its count: in the low nibble, or as a whole number after it.
+    void head(uint8_t marker, uint64_t n) {
+        if (n < 15) {
+            scratch_.push_back(char(marker | n));
+            return;
+        }
+        scratch_.push_back(char(marker | 0x0f));
+        const int w = widthOf(n);
+        scratch_.push_back(char(0x10 | (w == 1 ? 0 : w == 2 ? 1 : w == 4 ? 2 : 3)));
+        bigEndian(n, w);
+    }
+    Ref scalar() {
+        auto it = scalars_.find(scratch_);
+        if (it != scalars_.end()) return it->second;
+        Object o;
+        o.begin = bytes_.size();
+        bytes_.append(scratch_);
+        o.end = bytes_.size();
+        const Ref r = Ref(objects_.size());
+        objects_.push_back(std::move(o));
+        scalars_.emplace(scratch_, r);
+        return r;
+    }
+    Ref unshared() {
+        Object o;
+        o.begin = bytes_.size();
+        bytes_.append(scratch_);
+        o.end = bytes_.size();
+        objects_.push_back(std::move(o));
+        return Ref(objects_.size() - 1);
+    }
+    Ref container(bool dict) {
+        Object o;
+        o.container = true;
+        o.dict = dict;
+        objects_.push_back(std::move(o));
+        return Ref(objects_.size() - 1);
+    }
+
+    static constexpr Ref kNone = std::numeric_limits<Ref>::max();
+    struct KeySlot {
+        const char* at = nullptr;
+        qsizetype size = 0;
+        Ref ref = 0;
+    };
+    static constexpr size_t kKeySlots = 256;
+    KeySlot keySlots_[kKeySlots];
+    std::vector<Ref> uids_;  // the object of each UID written, by number
+    std::vector<Object> objects_;
+    std::string bytes_;    // the scalars' bytes, one after another
+    std::string scratch_;  // the scalar being made
+    std::unordered_map<std::string, Ref> scalars_;
+};
+
+struct KeyedEncoder::State {
+    struct TextSlot {
+        QString text;
+        uint64_t uid = 0;
+    };
+    static constexpr size_t kTextSlots = 512;
+    std::vector<TextSlot> textSlots = std::vector<TextSlot>(kTextSlots);
+    PlistWriter w;
+    PlistWriter::Ref objects = 0;  // the "$objects" array
+    uint64_t count = 0;
+    QHash<QString, uint64_t> classUids;
+    struct TextHash {
+        size_t operator()(const QString& s) const {
+            return std::hash<std::u16string_view>()(std::u16string_view(
+                reinterpret_cast<const char16_t*>(s.constData()), size_t(s.size())));
+        }
+    };
+    std::unordered_map<QString, uint64_t, TextHash> stringUids;
+    std::unordered_map<const Archivable*, uint64_t> objectUids;
+    std::vector<ArchivablePtr> retained;  // keeps objects alive so their addresses stay unique
+
+    State() {
+        objects = w.array();
+        append(w.string("$null"));
+    }
+
+    uint64_t append(PlistWriter::Ref node) {
+        w.append(objects, node);
+        return count++;
+    }
+
+    // A text is written once into "$objects"; its UID is shared by every use.
+    uint64_t stringUid(const QString& s) {
+        // The same text object again (a value the reader shared between
+        // records) is found by its address; the slot's copy keeps that text
+        // alive, so the address cannot come back with other contents.
+        TextSlot& slot = textSlots[(quintptr(s.constData()) >> 4) % kTextSlots];
+        if (slot.text.constData() == s.constData() && slot.text.size() == s.size() && !s.isEmpty())
+            return slot.uid;
+        const uint64_t uid = stringUidByContents(s);
+        slot = {s, uid};
+        return uid;
+    }
+    uint64_t stringUidByContents(const QString& s) {
+        auto [it, added] = stringUids.try_emplace(s, count);  // the UID append() gives next
+        if (!added) return it->second;
+        return append(w.string(s, false));
+    }
+
+    uint64_t classUid(const QString& name, const QStringList& supers) {
+        auto it = classUids.constFind(name);
+        if (it != classUids.constEnd()) return *it;
+        const PlistWriter::Ref cls = w.dictionary();
+        w.set(cls, "$classname", w.string(name));
+        const PlistWriter::Ref chain = w.array();
+        w.append(chain, w.string(name));
+        for (const QString& s : supers) w.append(chain, w.string(s));
+        w.set(cls, "$classes", chain);
+        uint64_t uid = append(cls);
+        classUids.insert(name, uid);
+        return uid;
+    }
+
+    PlistWriter::Ref containerObject(const QString& className, const QStringList& supers) {
+        const PlistWriter::Ref dict = w.dictionary();
+        w.set(dict, "$class", w.uid(classUid(className, supers)));
+        return dict;
+    }
+
+    uint64_t encodeArchivable(const Archivable* o) {
+        auto it = objectUids.find(o);
+        if (it != objectUids.end()) return it->second;
+        const PlistWriter::Ref dict = w.dictionary();
+        uint64_t uid = append(dict);  // the UID is taken before the contents are written
+        objectUids.emplace(o, uid);
+        w.set(dict, "$class", w.uid(classUid(o->archiveClassName(), o->archiveSuperclasses())));
+        KeyedEncoder coder(this, dict);
+        o->encodeWithCoder(coder);
+        return uid;
+    }
+
+    // Writes a value into "$objects" and answers its UID (0 is "$null").
+    uint64_t encode(const ArchiveValue& v) {
+        switch (v.type()) {
+            case ArchiveValue::Type::Null:
+                return 0;
+            case ArchiveValue::Type::String:
+                return stringUid(v.toString());
+            case ArchiveValue::Type::Integer:
+                return append(w.integer(uint64_t(v.toInteger())));
+            case ArchiveValue::Type::Real:
+                return append(w.real(v.toReal()));
+            case ArchiveValue::Type::Boolean:
+                return append(w.boolean(v.toBool()));
+            case ArchiveValue::Type::Date: {
+                const PlistWriter::Ref dict =
+                    containerObject(QStringLiteral("NSDate"), {QStringLiteral("NSObject")});
+                double secs = double(v.toDate().toMSecsSinceEpoch()) / 1000.0 - kReferenceOffset;
+                w.set(dict, "NS.time", w.real(secs));
+                return append(dict);
+            }
+            case ArchiveValue::Type::Data:
+                return append(w.data(v.toData()));
+            case ArchiveValue::Type::Object: {
+                retained.push_back(v.toObject());
+                return encodeArchivable(v.toObject().get());
+            }
+            case ArchiveValue::Type::Array: {
+                const PlistWriter::Ref dict =
+                    containerObject(QStringLiteral("NSArray"), {QStringLiteral("NSObject")});
+                uint64_t uid = append(dict);
+                const PlistWriter::Ref refs = w.array();
+                for (const ArchiveValue& item : v.items()) w.append(refs, w.uid(encode(item)));
+                w.set(dict, "NS.objects", refs);
+                return uid;
+            }
+            case ArchiveValue::Type::Dictionary: {
+                const PlistWriter::Ref dict =
+                    containerObject(QStringLiteral("NSDictionary"), {QStringLiteral("NSObject")});
+                uint64_t uid = append(dict);
+                const PlistWriter::Ref keys = w.array();
+                const PlistWriter::Ref refs = w.array();
+                for (size_t i = 0; i < v.dictionaryKeys().size(); ++i) {
+                    w.append(keys, w.uid(encode(ArchiveValue::string(v.dictionaryKeys()[i]))));
+                    w.append(refs, w.uid(encode(v.items()[i])));
+                }
+                w.set(dict, "NS.keys", keys);
+                w.set(dict, "NS.objects", refs);
+                return uid;
+            }
+        }
+        return 0;
+    }
+
+    QByteArray finish(uint64_t rootUid) {
+        const PlistWriter::Ref top = w.dictionary();
+        w.set(top, "root", w.uid(rootUid));
+        const PlistWriter::Ref archive = w.dictionary();
+        w.set(archive, "$archiver", w.string(kArchiverName));
+        w.set(archive, "$version", w.integer(kArchiveVersion));
+        w.set(archive, "$top", top);
+        w.set(archive, "$objects", objects);
+        return w.finish(archive);
+    }
+};
+
+void KeyedEncoder::encodeValue(ArchiveKey key, const ArchiveValue& value) {
+    const uint64_t uid = state_->encode(value);
+    state_->w.set(dict_, state_->w.key(key), state_->w.uid(uid));
+}
+
+void KeyedEncoder::encodeString(ArchiveKey key, const QString& value) {
+    const uint64_t uid = value.isNull() ? 0 : state_->stringUid(value);
+    state_->w.set(dict_, state_->w.key(key), state_->w.uid(uid));
+}
+void KeyedEncoder::encodeInt(ArchiveKey key, qint64 value) {
+    state_->w.set(dict_, state_->w.key(key), state_->w.integer(uint64_t(value)));
+}
+void KeyedEncoder::encodeDouble(ArchiveKey key, double value) {
+    state_->w.set(dict_, state_->w.key(key), state_->w.real(value));
+}
+void KeyedEncoder::encodeBool(ArchiveKey key, bool value) {
+    state_->w.set(dict_, state_->w.key(key), state_->w.boolean(value));
+}
+void KeyedEncoder::encodeDate(ArchiveKey key, const QDateTime& value) {
+    encodeValue(key, ArchiveValue::date(value));
+}
+void KeyedEncoder::encodeData(ArchiveKey key, const QByteArray& value) {
+    encodeValue(key, ArchiveValue::data(value));
+}
+void KeyedEncoder::encodeObject(ArchiveKey key, const Archivable* value) {
+    const uint64_t uid = value ? state_->encodeArchivable(value) : 0;
+    state_->w.set(dict_, state_->w.key(key), state_->w.uid(uid));
+}
+void KeyedEncoder::encodeArray(ArchiveKey key,
+                               const std::optional<std::vector<ArchiveValue>>& items) {
+    encodeValue(key, items ? ArchiveValue::array(*items) : ArchiveValue());
+}
+
+QByteArray KeyedArchiver::archivedData(const ArchiveValue& root) {
+    KeyedEncoder::State state;
+    return state.finish(state.encode(root));
+}
+
+QByteArray KeyedArchiver::archivedData(const Archivable& root) {
+    KeyedEncoder::State state;
+    return state.finish(state.encodeArchivable(&root));
+}
+
+namespace {
+
+QJsonValue describeNode(plist_t objects, plist_t node, int depth);
+
+QJsonValue describeUid(plist_t objects, uint64_t uid, int depth) {
+    if (uid == 0 || uid >= plist_array_get_size(objects)) return QJsonValue::Null;
+    return describeNode(objects, plist_array_get_item(objects, uint32_t(uid)), depth + 1);
+}
+
+QString stringValue(plist_t node) {
+    uint64_t len = 0;
+    const char* p = plist_get_string_ptr(node, &len);
+    return p ? QString::fromUtf8(p, qsizetype(len)) : QString();
+}
+
+QJsonValue describeNode(plist_t objects, plist_t node, int depth) {
+    if (depth > 256) return QStringLiteral("(too deep)");
+    switch (plist_get_node_type(node)) {
+        case PLIST_UID: {
+            uint64_t uid = 0;
+            plist_get_uid_val(node, &uid);
+            return describeUid(objects, uid, depth);
+        }
+        case PLIST_STRING:
+            return stringValue(node);
+        case PLIST_UINT: {
+            uint64_t u = 0;
+            plist_get_uint_val(node, &u);
+            return double(qint64(u));
+        }
+        case PLIST_REAL: {
+            double d = 0;
+            plist_get_real_val(node, &d);
+            return d;
+        }
+        case PLIST_BOOLEAN: {
+            uint8_t b = 0;
+            plist_get_bool_val(node, &b);
+            return b != 0;
+        }
+        case PLIST_DATA: {
+            uint64_t len = 0;
+            const char* p = plist_get_data_ptr(node, &len);
+            return QString::fromLatin1(QByteArray(p, qsizetype(len)).toBase64());
+        }
+        case PLIST_DICT:
+            break;
+        default:
+            return QJsonValue::Null;
+    }
+    uint64_t classUid = 0;
+    plist_get_uid_val(plist_dict_get_item(node, "$class"), &classUid);
+    const QString cls = stringValue(
+        plist_dict_get_item(plist_array_get_item(objects, uint32_t(classUid)), "$classname"));
+    if (cls == QLatin1String("NSArray")) {
+        QJsonArray out;
+        plist_t refs = plist_dict_get_item(node, "NS.objects");
+        for (uint32_t i = 0; i < plist_array_get_size(refs); ++i)
+            out.append(describeNode(objects, plist_array_get_item(refs, i), depth + 1));
+        return out;
+    }
+    if (cls == QLatin1String("NSDictionary")) {
+        QJsonObject out;
+        plist_t keys = plist_dict_get_item(node, "NS.keys");
+        plist_t refs = plist_dict_get_item(node, "NS.objects");
+        for (uint32_t i = 0; i < plist_array_get_size(keys); ++i)
+            out.insert(describeNode(objects, plist_array_get_item(keys, i), depth + 1).toString(),
+                       describeNode(objects, plist_array_get_item(refs, i), depth + 1));
+        return out;
+    }
+    if (cls == QLatin1String("NSDate")) {
+        double secs = 0;
+        plist_get_real_val(plist_dict_get_item(node, "NS.time"), &secs);
+        return QDateTime::fromMSecsSinceEpoch(
+                   qint64(std::llround((secs + kReferenceOffset) * 1000.0)), QTimeZone::utc())
+            .toString(Qt::ISODateWithMs);
+    }
+    QJsonObject out;
+    out.insert(QStringLiteral("$class"), cls);
+    plist_dict_iter it = nullptr;
+    plist_dict_new_iter(node, &it);
+    for (;;) {
+        char* key = nullptr;
+        plist_t val = nullptr;
+        plist_dict_next_item(node, it, &key, &val);
+        if (!key) break;
+        const QString k = QString::fromUtf8(key);
+        free(key);
+        if (k != QLatin1String("$class")) out.insert(k, describeNode(objects, val, depth + 1));
+    }
+    free(it);
+    return out;
+}
+
+}  // namespace
+
+QJsonValue KeyedArchiver::jsonDescription(const ArchiveValue& root) {
+    KeyedEncoder::State state;
+    const uint64_t rootUid = state.encode(root);
+    const QByteArray bytes = state.finish(rootUid);
+    plist_t archive = nullptr;
+    plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &archive);
+    if (!archive) return QJsonValue::Null;
+    QJsonValue out = describeUid(plist_dict_get_item(archive, "$objects"), rootUid, 0);
+    plist_free(archive);
+    return out;
+}
+
+}  // namespace jl
