@@ -16,7 +16,7 @@
 #include "airport/weatherscreens.h"
 #include "core/answerrecords.h"
 #include "figures.h"
-#include "platform/services/webmodule.h"
+#include "platform/system/webmodule.h"
 #include "platform/ui/activityindicator.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"

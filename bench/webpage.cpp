@@ -34,7 +34,7 @@
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/userdefaults.h"
-#include "platform/services/webmodule.h"
+#include "platform/system/webmodule.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"

@@ -1,7 +1,7 @@
 // The hand-off messages a later start sends the running instance (a line of
 // the socket, an argument of the bus's Open): one valid URL or nothing.
 #include "fuzzsupport.h"
-#include "platform/services/urlreceiver.h"
+#include "platform/system/urlreceiver.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     jlfuzz::initialize(argc, argv);

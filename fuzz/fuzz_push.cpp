@@ -2,8 +2,8 @@
 // byte picks the chunk size), each line read as a payload; and the same bytes as
 // the --push-payload launch option.
 #include "fuzzsupport.h"
-#include "platform/services/launchoptions.h"
-#include "platform/services/push.h"
+#include "platform/system/launchoptions.h"
+#include "platform/system/push.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     jlfuzz::initialize(argc, argv);

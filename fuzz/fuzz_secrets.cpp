@@ -5,7 +5,7 @@
 #include "fuzzsupport.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/privatefiles.h"
-#include "platform/services/secretstore.h"
+#include "platform/system/secretstore.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     jlfuzz::initialize(argc, argv);

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/services/netmodule.h"
+#include "platform/system/netmodule.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -5,7 +5,7 @@
 #include "core/codelookups.h"
 #include "core/contactlinks.h"
 #include "platform/foundation/strings.h"
-#include "platform/services/openurl.h"
+#include "platform/system/openurl.h"
 #include "platform/ui/activityindicator.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/navigationcontroller.h"

@@ -9,7 +9,7 @@
 #include "platform/foundation/strings.h"
 #include "platform/foundation/urlencode.h"
 #include "platform/mapview/annotation.h"
-#include "platform/services/openurl.h"
+#include "platform/system/openurl.h"
 #include "platform/ui/actionsheet.h"
 #include "platform/ui/editmenu.h"
 #include "platform/ui/imageview.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/services/positionmodule.h"
+#include "platform/system/positionmodule.h"
 #include "platform/ui/tableview.h"
 #include "platform/ui/viewcontroller.h"
 #include "services/location/reversegeocoder.h"

@@ -6,8 +6,8 @@
 #include "platform/foundation/device.h"
 #include "platform/foundation/logging.h"
 #include "platform/foundation/strings.h"
-#include "platform/services/openurl.h"
-#include "platform/services/webmodule.h"
+#include "platform/system/openurl.h"
+#include "platform/system/webmodule.h"
 #include "platform/ui/activityindicator.h"
 #include "platform/ui/alertview.h"
 

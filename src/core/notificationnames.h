@@ -68,7 +68,7 @@ inline constexpr const char* kPlenkoGotNotificationStatus = "kPlenkoGotNotificat
 inline constexpr const char* kLocalNetworkStatusNotification = "kLocalNetworkStatusNotification";
 
 // ---- platform
-// Posted by a Reachability monitor (platform/services/reachability.h) when the
+// Posted by a Reachability monitor (platform/system/reachability.h) when the
 // local Wi-Fi's reachability changed; the monitor is the sender. Same text as
 // Reachability::kReachabilityChangedNotification.
 inline constexpr const char* kReachabilityChangedNotification =

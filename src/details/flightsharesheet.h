@@ -1,7 +1,7 @@
 #pragma once
 #include <QStringList>
 
-#include "platform/services/sharekit.h"
+#include "platform/system/sharekit.h"
 #include "platform/ui/actionsheet.h"
 
 namespace jl {

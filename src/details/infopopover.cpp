@@ -2,7 +2,7 @@
 
 #include "core/contactlinks.h"
 #include "platform/foundation/strings.h"
-#include "platform/services/openurl.h"
+#include "platform/system/openurl.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/view.h"
 

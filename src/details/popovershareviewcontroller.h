@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "platform/services/sharekit.h"
+#include "platform/system/sharekit.h"
 #include "platform/ui/viewcontroller.h"
 
 #include <QScrollArea>

@@ -37,7 +37,7 @@ void openOnTablet(MainViewController& shell, const std::shared_ptr<TripObject>& 
 
 }  // namespace
 
-AppDetailServices::TripFlightOpener alertTripFlightOpener(
+AppDetailsNeighbour::TripFlightOpener alertTripFlightOpener(
     std::function<ui::ViewController*()> root) {
     return [root = std::move(root)](const std::shared_ptr<TripObject>& trip,
                                     const std::shared_ptr<TripFlight>& flight) {

@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
 
-#include "services/alerts/alertservices.h"
+#include "services/alerts/detailsneighbour.h"
 
 namespace jl {
 
@@ -19,7 +19,7 @@ class ViewController;
 //    animation, the flight marked as chosen from the trips.
 // `root` answers the window's root screen when an alert is opened; with another
 // root, or none, nothing opens.
-AppDetailServices::TripFlightOpener alertTripFlightOpener(
+AppDetailsNeighbour::TripFlightOpener alertTripFlightOpener(
     std::function<ui::ViewController*()> root);
 
 }  // namespace jl

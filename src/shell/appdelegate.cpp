@@ -10,8 +10,8 @@
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
-#include "platform/services/accelerometer.h"
-#include "platform/services/reachability.h"
+#include "platform/system/accelerometer.h"
+#include "platform/system/reachability.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
 #include "platform/ui/viewcontroller.h"
@@ -87,7 +87,7 @@ void AppDelegate::schedule(const char* selector, double seconds, std::function<v
     performAfterDelay(this, seconds, std::move(fn));
 }
 
-void AppDelegate::setTripServices(std::shared_ptr<TripServices> s) {
+void AppDelegate::setTripsNeighbour(std::shared_ptr<TripsNeighbour> s) {
     trips_ = std::move(s);
     trips_->setTripStore(&services_->trips().store());
 }

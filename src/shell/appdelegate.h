@@ -6,12 +6,12 @@
 
 #include "core/appstate.h"
 #include "core/localstore.h"
-#include "core/neighbourservices.h"
+#include "core/neighbours.h"
 #include "core/notificationnames.h"
 #include "core/recents.h"
 #include "core/shakedetector.h"
 #include "core/weatherrelay.h"
-#include "platform/services/launchoptions.h"
+#include "platform/system/launchoptions.h"
 #include "platform/ui/alertview.h"
 
 namespace jl {
@@ -121,12 +121,12 @@ public:
     void setWifiMonitor(std::unique_ptr<Reachability> m);
 
     // ---- neighbours
-    void setDetailServices(std::shared_ptr<DetailServices> s) { details_ = std::move(s); }
+    void setDetailsNeighbour(std::shared_ptr<DetailsNeighbour> s) { details_ = std::move(s); }
     // The trip services; their trip-table steps run on the trips service's store.
-    void setTripServices(std::shared_ptr<TripServices> s);
+    void setTripsNeighbour(std::shared_ptr<TripsNeighbour> s);
     void setRootScreens(std::shared_ptr<RootScreens> s) { screens_ = std::move(s); }
-    DetailServices& details() { return *details_; }
-    TripServices& trips() { return *trips_; }
+    DetailsNeighbour& details() { return *details_; }
+    TripsNeighbour& trips() { return *trips_; }
     // The services the screens are handed when they are made.
     Services& services() { return *services_; }
 
@@ -174,8 +174,8 @@ protected:
     void startAccelerometer();
     void showInWindow(ui::ViewController* root);
 
-    std::shared_ptr<DetailServices> details_ = std::make_shared<DetailServices>();
-    std::shared_ptr<TripServices> trips_ = std::make_shared<TripServices>();
+    std::shared_ptr<DetailsNeighbour> details_ = std::make_shared<DetailsNeighbour>();
+    std::shared_ptr<TripsNeighbour> trips_ = std::make_shared<TripsNeighbour>();
     std::shared_ptr<RootScreens> screens_ = std::make_shared<RootScreens>();
     std::unique_ptr<Services> services_;
     QPointer<ui::ViewController> root_;

@@ -1,10 +1,10 @@
 #include "shell/appstart.h"
 
 #include "platform/foundation/device.h"
-#include "platform/services/launchoptions.h"
+#include "platform/system/launchoptions.h"
 #include "platform/ui/rotation.h"
 #include "platform/ui/window.h"
-#include "services/alerts/alertservices.h"
+#include "services/alerts/detailsneighbour.h"
 #include "services/calendar/flightcalendar.h"
 #include "services/services.h"
 #include "shell/alertopener.h"
@@ -13,7 +13,7 @@
 #include "shell/signupoffer.h"
 #include "shell/wifiprompt.h"
 #include "trips/jetloreviewcontroller.h"
-#include "trips/tripservices.h"
+#include "trips/tripsneighbour.h"
 
 namespace jl {
 
@@ -44,34 +44,34 @@ AppStart::AppStart(ui::Window& window) : window_(window) {
     delegate_->setWindow(&window);
     screens_ = std::make_shared<FamilyScreens>();
     delegate_->setRootScreens(screens_);
-    tripServices_ = std::make_shared<AppTripServices>(delegate_->services());
+    tripsNeighbour_ = std::make_shared<AppTripsNeighbour>(delegate_->services());
     // The sign-up offer is answered by the trips screen of the family.
-    connectSignUpOffer(*delegate_, *tripServices_);
-    delegate_->setTripServices(tripServices_);
+    connectSignUpOffer(*delegate_, *tripsNeighbour_);
+    delegate_->setTripsNeighbour(tripsNeighbour_);
     // Push alerts: the application is active while its window is on screen (as
     // for the delegate: focus in another window is no leaving); an alert's trip
     // flight is opened from the trips screen (the tablet's trips pane), brought
     // forward first.
-    detailServices_ = std::make_shared<AppDetailServices>();
+    detailsNeighbour_ = std::make_shared<AppDetailsNeighbour>();
     ui::Window* w = &window;
-    detailServices_->setIsActive([w] { return w->isOnScreen(); });
+    detailsNeighbour_->setIsActive([w] { return w->isOnScreen(); });
     // An alert while the application is active is offered; the delegate hears
     // the box's buttons ("View" opens the flight).
     AppDelegate* d = delegate_.get();
-    QObject::connect(detailServices_.get(), &AppDetailServices::alertArrived,
+    QObject::connect(detailsNeighbour_.get(), &AppDetailsNeighbour::alertArrived,
                      [d](const QString& text) { d->offerAlert(text); });
-    detailServices_->setTrips(&delegate_->services().trips());
-    detailServices_->setTripFlightOpener(
+    detailsNeighbour_->setTrips(&delegate_->services().trips());
+    detailsNeighbour_->setTripFlightOpener(
         alertTripFlightOpener([w] { return w->rootViewController(); }));
-    delegate_->setDetailServices(detailServices_);
+    delegate_->setDetailsNeighbour(detailsNeighbour_);
     // The Wi-Fi exchange: its peers in the share screens, its prompt and failures
     // as alerts; a received flight is filed from the screen the window shows.
-    connectWifiExchange(*delegate_, *detailServices_, [w] { return w->rootViewController(); });
+    connectWifiExchange(*delegate_, *detailsNeighbour_, [w] { return w->rootViewController(); });
 }
 
 AppStart::~AppStart() {
     delete delegate_->rootViewController();
-    QObject::disconnect(detailServices_.get(), nullptr, nullptr, nullptr);
+    QObject::disconnect(detailsNeighbour_.get(), nullptr, nullptr, nullptr);
     delegate_.reset();
     trips::CalendarExport::setShared(nullptr);
 }

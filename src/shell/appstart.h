@@ -4,8 +4,8 @@
 namespace jl {
 
 class AppDelegate;
-class AppDetailServices;
-class AppTripServices;
+class AppDetailsNeighbour;
+class AppTripsNeighbour;
 class LaunchOptions;
 class RootScreens;
 
@@ -29,8 +29,8 @@ public:
     AppStart& operator=(const AppStart&) = delete;
 
     AppDelegate& delegate() { return *delegate_; }
-    AppTripServices& tripServices() { return *tripServices_; }
-    AppDetailServices& detailServices() { return *detailServices_; }
+    AppTripsNeighbour& tripsNeighbour() { return *tripsNeighbour_; }
+    AppDetailsNeighbour& detailsNeighbour() { return *detailsNeighbour_; }
 
     // The delegate's start-up (didFinishLaunchingWithOptions).
     bool launch(const LaunchOptions& options);
@@ -39,8 +39,8 @@ private:
     ui::Window& window_;
     std::unique_ptr<AppDelegate> delegate_;
     std::shared_ptr<RootScreens> screens_;
-    std::shared_ptr<AppTripServices> tripServices_;
-    std::shared_ptr<AppDetailServices> detailServices_;
+    std::shared_ptr<AppTripsNeighbour> tripsNeighbour_;
+    std::shared_ptr<AppDetailsNeighbour> detailsNeighbour_;
 };
 
 }  // namespace jl

@@ -5,11 +5,11 @@
 #include "shell/mainviewcontroller.h"
 #include "trips/jetloreviewcontroller.h"
 #include "trips/rightviewcontroller.h"
-#include "trips/tripservices.h"
+#include "trips/tripsneighbour.h"
 
 namespace jl {
 
-void connectSignUpOffer(AppDelegate& delegate, AppTripServices& trips) {
+void connectSignUpOffer(AppDelegate& delegate, AppTripsNeighbour& trips) {
     AppDelegate* d = &delegate;
     trips.setOfferAnswerer([d]() -> ui::AlertViewDelegate* {
         if (auto* phone = dynamic_cast<AppDelegate_iPhone*>(d))

@@ -6,14 +6,14 @@
 #include "platform/foundation/strings.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/window.h"
-#include "services/alerts/alertservices.h"
+#include "services/alerts/detailsneighbour.h"
 #include "services/services.h"
 #include "services/wifi/wifiexchange.h"
 #include "shell/appdelegate.h"
 
 namespace jl {
 
-void connectWifiExchange(AppDelegate& delegate, AppDetailServices& details,
+void connectWifiExchange(AppDelegate& delegate, AppDetailsNeighbour& details,
                          std::function<ui::ViewController*()> presenter) {
     Services& services = delegate.services();
     wifi::WifiExchange& exchange = services.wifi();

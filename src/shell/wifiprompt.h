@@ -4,7 +4,7 @@
 namespace jl {
 
 class AppDelegate;
-class AppDetailServices;
+class AppDetailsNeighbour;
 
 namespace ui {
 class ViewController;
@@ -15,7 +15,7 @@ class ViewController;
 // made), the delegate starts and stops it through `details`, its failures and
 // the prompt for a received flight become the delegate's alert boxes, and
 // "Accept" presents the received-flight screen from `presenter()`.
-void connectWifiExchange(AppDelegate& delegate, AppDetailServices& details,
+void connectWifiExchange(AppDelegate& delegate, AppDetailsNeighbour& details,
                          std::function<ui::ViewController*()> presenter);
 
 }  // namespace jl

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/answerrecords.h"
-#include "platform/services/openurl.h"
+#include "platform/system/openurl.h"
 #include "search/searchfixture.h"
 
 // The airport screens' tests: the search tests' environment (keys mode, pinned

@@ -6,7 +6,7 @@
 #include "airport/infoscreens.h"
 #include "airport/showwebpage.h"
 #include "airportfixture.h"
-#include "platform/services/webmodule.h"
+#include "platform/system/webmodule.h"
 #include "platform/ui/activityindicator.h"
 
 using namespace jl;

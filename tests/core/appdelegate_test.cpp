@@ -11,8 +11,8 @@
 #include "platform/foundation/paths.h"
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
-#include "platform/services/accelerometer.h"
-#include "platform/services/reachability.h"
+#include "platform/system/accelerometer.h"
+#include "platform/system/reachability.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/window.h"
@@ -27,7 +27,7 @@ using namespace jl;
 namespace {
 
 // Neighbours that write every call into one log.
-struct FakeDetails : DetailServices {
+struct FakeDetails : DetailsNeighbour {
     QStringList* log;
     bool wifiServer = false;
     explicit FakeDetails(QStringList* l) : log(l) {}
@@ -56,7 +56,7 @@ struct FakeDetails : DetailServices {
     void resetWifiState() override { *log << "details.resetWifiState"; }
 };
 
-struct FakeTrips : TripServices {
+struct FakeTrips : TripsNeighbour {
     QStringList* log;
     bool tripItSignedIn = false;
     bool plenkoSignedIn = false;
@@ -104,8 +104,8 @@ public:
     std::shared_ptr<FakeDetails> details = std::make_shared<FakeDetails>(&log);
     std::shared_ptr<FakeTrips> trips = std::make_shared<FakeTrips>(&log);
     Recording() {
-        this->setDetailServices(details);
-        this->setTripServices(trips);
+        this->setDetailsNeighbour(details);
+        this->setTripsNeighbour(trips);
         this->setRootScreens(std::make_shared<FakeScreens>(&log));
     }
     // Only what the neighbours and the scheduler saw.

@@ -15,7 +15,7 @@
 #include "platform/foundation/paths.h"
 #include "platform/foundation/privatefiles.h"
 #include "platform/foundation/userdefaults.h"
-#include "platform/services/secretstore.h"
+#include "platform/system/secretstore.h"
 #include "platform/ui/image.h"
 #include "storefixture.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/shakedetector.h"
-#include "platform/services/accelerometer.h"
+#include "platform/system/accelerometer.h"
 
 using namespace jl;
 

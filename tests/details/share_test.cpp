@@ -5,7 +5,7 @@
 #include "details/detailfixture.h"
 #include "details/flightsharesheet.h"
 #include "details/popovershareviewcontroller.h"
-#include "platform/services/mailoutbox.h"
+#include "platform/system/mailoutbox.h"
 #include "platform/ui/actionsheet.h"
 #include "screenkit/screenstate.h"
 #include "services/services.h"

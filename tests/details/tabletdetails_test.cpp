@@ -7,7 +7,7 @@
 #include "details/pushnotificationcell.h"
 #include "flightmaps/showfullmapview.h"
 #include "platform/foundation/device.h"
-#include "platform/services/openurl.h"
+#include "platform/system/openurl.h"
 #include "platform/ui/activityindicator.h"
 #include "platform/ui/switch.h"
 #include "platform/ui/toolbar.h"

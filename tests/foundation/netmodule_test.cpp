@@ -10,8 +10,8 @@
 
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/runloop.h"
-#include "platform/services/lazymodule.h"
-#include "platform/services/netmodule.h"
+#include "platform/system/lazymodule.h"
+#include "platform/system/netmodule.h"
 
 using namespace jl;
 

@@ -7,7 +7,7 @@
 #include "platform/foundation/fetch.h"
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
-#include "platform/services/positionmodule.h"
+#include "platform/system/positionmodule.h"
 #include "services.h"
 #include "services/location/positionservice.h"
 #include "services/location/reversegeocoder.h"

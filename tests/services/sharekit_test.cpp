@@ -1,8 +1,8 @@
 #include <QDir>
 #include <QFile>
 
-#include "platform/services/mailoutbox.h"
-#include "platform/services/sharekit.h"
+#include "platform/system/mailoutbox.h"
+#include "platform/system/sharekit.h"
 #include "support/appfixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "../tablet/tabletfixture.h"
 #include "../tripscreens/tripscreenfixture.h"
 #include "details/qzdetailstatusviewcontroller.h"
-#include "services/alerts/alertservices.h"
+#include "services/alerts/detailsneighbour.h"
 #include "shell/alertopener.h"
 
 using namespace jl;
@@ -48,7 +48,7 @@ protected:
         }
         return out;
     }
-    AppDetailServices alerts;
+    AppDetailsNeighbour alerts;
 };
 
 // ---- tablet

@@ -29,16 +29,16 @@
 #include "platform/foundation/notifications.h"
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
-#include "platform/services/openurl.h"
-#include "platform/services/secretstore.h"
-#include "platform/services/urlreceiver.h"
+#include "platform/system/openurl.h"
+#include "platform/system/secretstore.h"
+#include "platform/system/urlreceiver.h"
 #include "platform/ui/viewcontroller.h"
 #include "platform/ui/window.h"
 #include "services/services.h"
 #include "shell/appdelegate.h"
 #include "standin.h"
 #include "support/appfixture.h"
-#include "trips/tripservices.h"
+#include "trips/tripsneighbour.h"
 
 using namespace jl;
 
@@ -309,7 +309,7 @@ TEST(URLReceiver, HandOffMessagesCarryOneValidURL) {
     }
 }
 
-class CountingTrips : public TripServices {
+class CountingTrips : public TripsNeighbour {
 public:
     void createOAuthAPI() override { ++created; }
     void authenticate() override { ++resumed; }
@@ -331,14 +331,14 @@ TEST_F(OpenURL, OnlyTheApplicationsOwnCallbackResumesTheAuthorisation) {
     for (const auto& c : cases) {
         AppDelegate_iPhone delegate;
         auto trips = std::make_shared<CountingTrips>();
-        delegate.setTripServices(trips);
+        delegate.setTripsNeighbour(trips);
         delegate.handleOpenURL(QUrl(c.url));
         EXPECT_EQ(trips->resumed, c.resumes ? 1 : 0) << c.url;
     }
 }
 
 TEST_F(OpenURL, TheDelegateTakesOnlyTheTripItClientsOwnTokens) {
-    struct TokenTrips : TripServices {
+    struct TokenTrips : TripsNeighbour {
         const void* oauthClient() const override { return &client; }
         void requestTokenReceived() override { ++requests; }
         void accessTokenReceived() override { ++accesses; }
@@ -349,7 +349,7 @@ TEST_F(OpenURL, TheDelegateTakesOnlyTheTripItClientsOwnTokens) {
     };
     Delegate delegate;
     auto trips = std::make_shared<TokenTrips>();
-    delegate.setTripServices(trips);
+    delegate.setTripsNeighbour(trips);
     delegate.subscribeToOAuthNotifications();
     int tripSync = 0;
     struct Case {
@@ -383,8 +383,8 @@ TEST_F(OpenURL, TheTripItCallbackResumesOnlyThePendingSignIn) {
     });
 
     AppDelegate_iPhone delegate;
-    auto trips = std::make_shared<AppTripServices>(delegate.services());
-    delegate.setTripServices(trips);
+    auto trips = std::make_shared<AppTripsNeighbour>(delegate.services());
+    delegate.setTripsNeighbour(trips);
     trips->authenticate();
     ASSERT_TRUE(runMainLoopUntil([&] { return !opened.isEmpty(); }, 5));
     EXPECT_TRUE(opened.first()

@@ -10,7 +10,7 @@
 #include "platform/ui/alertview.h"
 #include "platform/ui/viewcontroller.h"
 #include "platform/ui/window.h"
-#include "services/alerts/alertservices.h"
+#include "services/alerts/detailsneighbour.h"
 #include "services/services.h"
 #include "services/trips/tripfiling.h"
 #include "services/trips/tripsservice.h"
@@ -43,9 +43,9 @@ protected:
         Push::SetUp();
         useKeys();
         delegate = std::make_unique<AppDelegate_iPhone>();
-        services = std::make_shared<AppDetailServices>();
+        services = std::make_shared<AppDetailsNeighbour>();
         // As the shell wires it: the service tells, the delegate shows the box.
-        QObject::connect(services.get(), &AppDetailServices::alertArrived,
+        QObject::connect(services.get(), &AppDetailsNeighbour::alertArrived,
                          [this](const QString& text) {
                              ++arrived;
                              delegate->offerAlert(text);
@@ -56,7 +56,7 @@ protected:
         services->setTripFlightOpener([this](const auto& trip, const auto& f) {
             opened << trip->tripName + ":" + f->FlightNumber;
         });
-        delegate->setDetailServices(services);
+        delegate->setDetailsNeighbour(services);
         services->setTrips(&delegate->services().trips());
         auto trip = std::make_shared<TripObject>();
         trip->tripName = "Spring";
@@ -84,7 +84,7 @@ protected:
     }
 
     std::unique_ptr<AppDelegate_iPhone> delegate;
-    std::shared_ptr<AppDetailServices> services;
+    std::shared_ptr<AppDetailsNeighbour> services;
     bool active = true;
     int arrived = 0;
     QStringList opened;
@@ -178,7 +178,7 @@ TEST_F(PushOnTheStartedApp, OfferedWhileTheWindowIsOnScreenOpenedAtOnceOnceItIsL
         elsewhere.activateWindow();
         ASSERT_TRUE(runMainLoopUntil(
             [&] { return elsewhere.isActiveWindow() && !window->isActiveWindow(); }, 5));
-        start->detailServices().didReceiveRemoteNotification(alert);
+        start->detailsNeighbour().didReceiveRemoteNotification(alert);
         settle();
         EXPECT_EQ(alertMessages(), QStringList{"Gate changed to B7"});
         EXPECT_EQ(stack(nav), before) << "opened without the box";
@@ -187,7 +187,7 @@ TEST_F(PushOnTheStartedApp, OfferedWhileTheWindowIsOnScreenOpenedAtOnceOnceItIsL
         // Minimised: the flight opens at once, without a box.
         window->showMinimized();
         settle();
-        start->detailServices().didReceiveRemoteNotification(alert);
+        start->detailsNeighbour().didReceiveRemoteNotification(alert);
         EXPECT_TRUE(runMainLoopUntil([&] { return stack(nav).last() == detail; }, 10))
             << stack(nav).join(",").toStdString();
         EXPECT_EQ(alertMessages(), QStringList());

@@ -15,7 +15,7 @@
 #include "trips/jetloreviewcontroller.h"
 #include "trips/plenkosetview.h"
 #include "trips/rightviewcontroller.h"
-#include "trips/tripservices.h"
+#include "trips/tripsneighbour.h"
 
 using namespace jl;
 
@@ -72,7 +72,7 @@ TEST_F(SignUpOffer, YesOpensTheAccountScreenOnBothFamiliesAndLaterNothing) {
         runMainLoopFor(0.1);
         EXPECT_EQ(shownAccountScreen(delegate()), nullptr) << "Later opens nothing";
 
-        start->tripServices().showPlenkoRegDialog();
+        start->tripsNeighbour().showPlenkoRegDialog();
         ASSERT_NE(offer(), nullptr);
         offer()->press("Yes");
         runMainLoopFor(0.1);

@@ -5,7 +5,7 @@
 #include <QLoggingCategory>
 #include <QMutex>
 
-#include "platform/services/secretstore.h"
+#include "platform/system/secretstore.h"
 #include "support/startedapp.h"
 
 using namespace jl;

@@ -11,8 +11,8 @@
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
-#include "platform/services/openurl.h"
-#include "platform/services/secretstore.h"
+#include "platform/system/openurl.h"
+#include "platform/system/secretstore.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/window.h"
 #include "services/services.h"
@@ -22,7 +22,7 @@
 #include "standin.h"
 #include "support/appfixture.h"
 #include "tripitservice.h"
-#include "trips/tripservices.h"
+#include "trips/tripsneighbour.h"
 
 using namespace jl;
 
@@ -44,8 +44,8 @@ protected:
             return true;
         });
         delegate = std::make_unique<AppDelegate_iPhone>();
-        trips = std::make_shared<AppTripServices>(delegate->services());
-        delegate->setTripServices(trips);
+        trips = std::make_shared<AppTripsNeighbour>(delegate->services());
+        delegate->setTripsNeighbour(trips);
         delegate->didFinishLaunchingWithOptions({});
     }
     void TearDown() override {
@@ -84,7 +84,7 @@ protected:
     standin::TripItService service{tripit::consumerKey().toStdString(),
                                    tripit::consumerSecret().toStdString()};
     std::unique_ptr<AppDelegate_iPhone> delegate;
-    std::shared_ptr<AppTripServices> trips;
+    std::shared_ptr<AppTripsNeighbour> trips;
     QList<QUrl> opened;
 };
 

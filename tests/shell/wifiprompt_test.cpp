@@ -10,7 +10,7 @@
 #include "platform/ui/alertview.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/window.h"
-#include "services/alerts/alertservices.h"
+#include "services/alerts/detailsneighbour.h"
 #include "services/wifi/wifiexchange.h"
 #include "shell/appdelegate.h"
 #include "shell/wifiprompt.h"
@@ -37,8 +37,8 @@ protected:
         AppTest::SetUp();
         UserDefaults::setStandardPath(dir.filePath("defaults.ini"));
         delegate = std::make_unique<HeldCalls>();
-        details = std::make_shared<AppDetailServices>();
-        delegate->setDetailServices(details);
+        details = std::make_shared<AppDetailsNeighbour>();
+        delegate->setDetailsNeighbour(details);
         window = std::make_unique<ui::Window>(ui::Window::phoneSize());
         nav = new ui::NavigationController(new ui::ViewController, window.get());
         window->setRootViewController(nav);
@@ -77,7 +77,7 @@ protected:
 
     std::vector<std::unique_ptr<AppDelegateState>> senderStates;
     std::unique_ptr<HeldCalls> delegate;
-    std::shared_ptr<AppDetailServices> details;
+    std::shared_ptr<AppDetailsNeighbour> details;
     std::unique_ptr<ui::Window> window;
     ui::NavigationController* nav = nullptr;
 };

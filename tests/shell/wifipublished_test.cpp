@@ -11,7 +11,7 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/window.h"
-#include "services/alerts/alertservices.h"
+#include "services/alerts/detailsneighbour.h"
 #include "services/services.h"
 #include "services/wifi/wifiexchange.h"
 #include "shell/appdelegate.h"
@@ -46,8 +46,8 @@ TEST_F(WifiPublishedWhileOnScreen, FocusElsewhereKeepsItMinimisingOrHidingWithdr
         else
             delegate = std::make_unique<AppDelegate_iPhone>();
         delegate->setWindow(&window);
-        auto details = std::make_shared<AppDetailServices>();
-        delegate->setDetailServices(details);
+        auto details = std::make_shared<AppDetailsNeighbour>();
+        delegate->setDetailsNeighbour(details);
         connectWifiExchange(*delegate, *details, [&window] { return window.rootViewController(); });
         ASSERT_TRUE(delegate->didFinishLaunchingWithOptions({}));
         wifi::WifiExchange& exchange = delegate->services().wifi();

@@ -7,7 +7,7 @@
 #include "flightmaps/tabletmapscreens.h"
 #include "platform/foundation/runloop.h"
 #include "platform/mapview/mapview.h"
-#include "platform/services/openurl.h"
+#include "platform/system/openurl.h"
 #include "platform/ui/activityindicator.h"
 #include "screenkit/markers.h"
 #include "screenkit/screenstate.h"
@@ -18,8 +18,8 @@
 #include "shell/mainviewcontroller.h"
 #include "support/startedapp.h"
 #include "trips/rightviewcontroller.h"
-#include "trips/tripservices.h"
 #include "trips/tripsmapview.h"
+#include "trips/tripsneighbour.h"
 
 using namespace jl;
 using Status = Reachability::Status;
@@ -169,8 +169,8 @@ TEST_F(TabletStart, ALaunchWithOptionsWhileSignedOutOpensNoSignInAndStopsTheSpin
         settle();
         EXPECT_FALSE(screenState().isTripitSyncing);
         EXPECT_EQ(pane()->loadingView(), nullptr) << "the spinner stopped";
-        ASSERT_NE(start->tripServices().oauthAPI(), nullptr);
-        EXPECT_EQ(start->tripServices().oauthAPI()->authenticationState(), 0)
+        ASSERT_NE(start->tripsNeighbour().oauthAPI(), nullptr);
+        EXPECT_EQ(start->tripsNeighbour().oauthAPI()->authenticationState(), 0)
             << "a sign-in started";
         EXPECT_TRUE(opened.isEmpty());
         EXPECT_TRUE(alertMessages().isEmpty());

@@ -1,7 +1,7 @@
 // The trip rows and the trip list built from them and from the TripIt tables.
 #include <QLocale>
 
-#include "core/neighbourservices.h"
+#include "core/neighbours.h"
 #include "core/tripitrecords.h"
 #include "support/testsupport.h"
 #include "tripfixture.h"
@@ -541,11 +541,11 @@ TEST_F(TripList, KeptReadsSeeNewRowsFinishAndFollowTheDatabase) {
 
 // The launch steps of the delegate's trip services reach the store handed to
 // them; without one they touch nothing.
-TEST_F(TripList, TripServicesHandTheLaunchStepsToTheirStore) {
+TEST_F(TripList, TripsNeighbourHandTheLaunchStepsToTheirStore) {
     auto trip = newTrip("t");
     auto a = flight("JL", "1", "NRT", "SFO", "2011-03-02 09:00:00", "2011-03-02 19:00:00");
     trips->saveMyFlight(*a, trip);
-    TripServices services;
+    TripsNeighbour services;
     services.deleteSegmentFlights(a->rowId);
     services.setTripStore(trips.get());
     services.populateTripList();

@@ -6,7 +6,7 @@
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/strings.h"
 #include "platform/mapview/mapview.h"
-#include "platform/services/secretstore.h"
+#include "platform/system/secretstore.h"
 #include "platform/ui/popover.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/toolbar.h"

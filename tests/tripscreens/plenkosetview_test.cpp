@@ -12,7 +12,7 @@
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
-#include "platform/services/secretstore.h"
+#include "platform/system/secretstore.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
@@ -23,7 +23,7 @@
 #include "support/testsupport.h"
 #include "trips/jetloreviewcontroller.h"
 #include "trips/plenkosetview.h"
-#include "trips/tripservices.h"
+#include "trips/tripsneighbour.h"
 #include "tripsyncservice.h"
 
 using namespace jl;
@@ -227,7 +227,7 @@ TEST_F(AccountScreen, TheReadmesDemoAccountSignsIn) {
 // the service): the next sync pass is refused with 401, the user is told in an
 // alert (as the shell wires it) and the screen offers the sign-in again.
 TEST_F(AccountScreen, ASyncRefusedWith401SaysSoAndOffersTheSignInAgain) {
-    AppTripServices shell(services());
+    AppTripsNeighbour shell(services());
     service.oauth().addAccount(standin::kDemoEmail, standin::kDemoPassword);
     open();
     ASSERT_TRUE(runMainLoopUntil(
@@ -289,10 +289,10 @@ TEST_F(AccountScreen, TheOfferOpensTheAccountScreenWithAClose) {
     root->setParent(window.get());
     window->setRootViewController(root);
     window->makeKeyAndVisible();
-    AppTripServices tripServices(services());
-    tripServices.setOfferAnswerer([root]() -> ui::AlertViewDelegate* { return root; });
+    AppTripsNeighbour tripsNeighbour(services());
+    tripsNeighbour.setOfferAnswerer([root]() -> ui::AlertViewDelegate* { return root; });
     useKeys();
-    tripServices.showPlenkoRegDialog();
+    tripsNeighbour.showPlenkoRegDialog();
     ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
     ui::AlertView* offer = ui::AlertView::visibleAlerts().first();
     EXPECT_EQ(offer->message(), "PlenkoRegOffer");

@@ -11,8 +11,8 @@
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
-#include "platform/services/openurl.h"
-#include "platform/services/secretstore.h"
+#include "platform/system/openurl.h"
+#include "platform/system/secretstore.h"
 #include "platform/ui/activityindicator.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/navigationcontroller.h"
@@ -24,7 +24,7 @@
 #include "standin.h"
 #include "support/appfixture.h"
 #include "trips/tripitsettingview.h"
-#include "trips/tripservices.h"
+#include "trips/tripsneighbour.h"
 
 using namespace jl;
 
@@ -157,7 +157,7 @@ TEST_F(TripItScreens, PastTripsSwitchShowsAndStoresTheSetting) {
 // the sign-in stops with an alert that says so, on the settings row and on the
 // info page alike, instead of spinning for ever.
 TEST_F(TripItScreens, ASignInWithNoBrowserSaysSoAndStopsSpinning) {
-    AppTripServices shell(services());  // as the start wires the TripIt alerts
+    AppTripsNeighbour shell(services());  // as the start wires the TripIt alerts
     int offered = 0;
     setOpenURLHandler([&](const QUrl&) {
         ++offered;

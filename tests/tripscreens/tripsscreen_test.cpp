@@ -3,7 +3,7 @@
 #include "platform/ui/toolbar.h"
 #include "search/searchflightviewcontroller.h"
 #include "services/alerts/apnstracking.h"
-#include "trips/tripservices.h"
+#include "trips/tripsneighbour.h"
 #include "tripscreenfixture.h"
 
 #include <optional>
@@ -321,9 +321,9 @@ TEST_F(Trips, EscapeDeclinesTheYesQuestions) {
     EXPECT_EQ(trips->tripsTableView()->numberOfRowsInSection(0), 1);
     EXPECT_TRUE(deRegistered.isEmpty());
 
-    AppTripServices tripServices(services());
-    tripServices.setOfferAnswerer([this]() -> ui::AlertViewDelegate* { return trips; });
-    tripServices.showPlenkoRegDialog();
+    AppTripsNeighbour tripsNeighbour(services());
+    tripsNeighbour.setOfferAnswerer([this]() -> ui::AlertViewDelegate* { return trips; });
+    tripsNeighbour.showPlenkoRegDialog();
     ASSERT_EQ(ui::AlertView::visibleAlerts().size(), 1);
     EXPECT_EQ(ui::AlertView::visibleAlerts().first()->buttonTitles(),
               (QStringList{"Yes", "Later"}));

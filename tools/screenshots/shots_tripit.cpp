@@ -6,7 +6,7 @@
 #include "core/tripstore.h"
 #include "details/qzdetailstatusviewcontroller.h"
 #include "platform/foundation/userdefaults.h"
-#include "platform/services/secretstore.h"
+#include "platform/system/secretstore.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/tableview.h"
 #include "services/services.h"

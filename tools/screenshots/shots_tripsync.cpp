@@ -1,7 +1,7 @@
 // The trip-sync account screen, signed out and in.
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
-#include "platform/services/secretstore.h"
+#include "platform/system/secretstore.h"
 #include "platform/ui/navigationcontroller.h"
 #include "services/services.h"
 #include "services/trips/plenkoobject.h"

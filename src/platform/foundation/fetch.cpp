@@ -1,6 +1,6 @@
 #include "fetch.h"
 
-#include "platform/services/netmodule.h"
+#include "platform/system/netmodule.h"
 
 namespace jl {
 

@@ -1,7 +1,6 @@
 #include "platform/foundation/keyedarchive.h"
 #include "platform/foundation/keyedarchiveformat.h"
 
-
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTimeZone>

@@ -2,7 +2,7 @@
 // The host's functions inside the network module: the table the application
 // hands over once right after loading it (NetModule::attach). The module calls
 // nothing of the executable but through it.
-#include "platform/services/netmodule.h"
+#include "platform/system/netmodule.h"
 
 namespace jl::net {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The network module's side of localpeers.h: Qt's TCP sockets and the DNS-SD
 // daemon's client library.
-#include "platform/services/localpeers.h"
+#include "platform/system/localpeers.h"
 
 namespace jl::net {
 

@@ -11,7 +11,7 @@
 
 #include "host.h"
 #include "localpeers.h"
-#include "platform/services/netmodule.h"
+#include "platform/system/netmodule.h"
 #include "pushconnection.h"
 #include "transfers.h"
 

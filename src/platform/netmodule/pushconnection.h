@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QUrl>
 
-#include "platform/services/push.h"
+#include "platform/system/push.h"
 
 class QNetworkAccessManager;
 

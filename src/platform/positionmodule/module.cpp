@@ -5,7 +5,7 @@
 #include <QNmeaPositionInfoSource>
 #include <QPointer>
 
-#include "platform/services/positionmodule.h"
+#include "platform/system/positionmodule.h"
 
 namespace jl::position {
 

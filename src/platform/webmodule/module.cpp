@@ -5,7 +5,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
-#include "platform/services/webmodule.h"
+#include "platform/system/webmodule.h"
 
 namespace jl::web {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/services/positionmodule.h"
+#include "platform/system/positionmodule.h"
 #include "services/location/reversegeocoder.h"
 
 namespace jl {

@@ -18,9 +18,9 @@
 #include "platform/foundation/privatefiles.h"
 #include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
-#include "platform/services/netmodule.h"
-#include "platform/services/openurl.h"
-#include "platform/services/secretstore.h"
+#include "platform/system/netmodule.h"
+#include "platform/system/openurl.h"
+#include "platform/system/secretstore.h"
 
 namespace jl {
 

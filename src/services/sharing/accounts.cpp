@@ -7,7 +7,7 @@
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/fetch.h"
 #include "platform/foundation/strings.h"
-#include "platform/services/secretstore.h"
+#include "platform/system/secretstore.h"
 #include "services/oauth/tqoauthrequest.h"
 
 namespace jl::sharing {

@@ -4,7 +4,7 @@
 #include <QUrl>
 #include <optional>
 
-#include "platform/services/sharekit.h"
+#include "platform/system/sharekit.h"
 
 namespace jl::sharing {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include "platform/services/sharekit.h"
+#include "platform/system/sharekit.h"
 
 namespace jl {
 class FlightObject;

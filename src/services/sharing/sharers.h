@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/services/sharekit.h"
+#include "platform/system/sharekit.h"
 
 namespace jl::sharing {
 

@@ -11,7 +11,7 @@
 #include "platform/foundation/device.h"
 #include "platform/foundation/logging.h"
 #include "platform/foundation/runloop.h"
-#include "platform/services/netmodule.h"
+#include "platform/system/netmodule.h"
 
 namespace jl::wifi {
 

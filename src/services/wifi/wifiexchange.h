@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/services/localpeers.h"
+#include "platform/system/localpeers.h"
 #include "services/sharing/peerlist.h"
 #include "services/wifi/wififrame.h"
 

@@ -7,9 +7,9 @@
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
-#include "platform/services/push.h"
+#include "platform/system/push.h"
 #include "services.h"
-#include "services/alerts/alertservices.h"
+#include "services/alerts/detailsneighbour.h"
 #include "standin.h"
 #include "support/appfixture.h"
 
@@ -111,7 +111,7 @@ TEST(LineReader, KeepsLinesWithinTheCapHowEverTheBytesArrive) {
 }
 
 TEST_F(Push, TheTokenIsStoredAsLowercaseHexAndAnnounced) {
-    AppDetailServices services;
+    AppDetailsNeighbour services;
     QByteArray bytes(32, '\x11');
     bytes[0] = '\x0a';
     bytes[1] = '\xff';

@@ -3,7 +3,7 @@
 #include <QMetaObject>
 #include <functional>
 
-#include "core/neighbourservices.h"
+#include "core/neighbours.h"
 #include "platform/ui/alertview.h"
 #include "services/oauth/tqoauthapi.h"
 
@@ -16,10 +16,10 @@ class TripItClient;
 // services' TripIt client (whose alerts, running flags and busy notification are
 // shown here), the trip-sync service through the trips service; the trip tables
 // stay with the base class.
-class AppTripServices : public TripServices {
+class AppTripsNeighbour : public TripsNeighbour {
 public:
-    explicit AppTripServices(Services& services);
-    ~AppTripServices() override;
+    explicit AppTripsNeighbour(Services& services);
+    ~AppTripsNeighbour() override;
 
     // Who answers the sign-up offer's buttons: the trips screen of the moment
     // (the phone's trips screen, the tablet's trips pane), asked when a button is

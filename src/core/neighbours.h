@@ -14,9 +14,9 @@ class TripStore;
 // What the application delegate asks of the flight details, push-alert and
 // Wi-Fi exchange side of the application. The base class does nothing (the
 // delegate works without that side); the details subsystem supplies the real one.
-class DetailServices {
+class DetailsNeighbour {
 public:
-    virtual ~DetailServices() = default;
+    virtual ~DetailsNeighbour() = default;
 
     // Whether every alert kind is off: none of the user defaults StausChange,
     // TimeChange, TermChange is "true" (an absent key counts as "true").
@@ -41,9 +41,9 @@ public:
 // What the application delegate asks of the trips side: the TripIt and trip-sync
 // clients, the trip tables and the trip list. The base class does nothing, except
 // for the trip tables, which it hands to the shared state's trip store.
-class TripServices {
+class TripsNeighbour {
 public:
-    virtual ~TripServices() = default;
+    virtual ~TripsNeighbour() = default;
 
     // TripIt.
     virtual void createOAuthAPI() {}

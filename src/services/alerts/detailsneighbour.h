@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/neighbourservices.h"
+#include "core/neighbours.h"
 #include "core/tripmodel.h"
 
 namespace jl {
@@ -20,7 +20,7 @@ class WifiExchange;
 // as `alertArrived`, and the shell offers it (a box titled "Jetlore" with
 // "Close" and "View"; "View" opens the flight through pushToStatusView or
 // showStatusScreen).
-class AppDetailServices : public QObject, public DetailServices {
+class AppDetailsNeighbour : public QObject, public DetailsNeighbour {
     Q_OBJECT
 public:
     // Whether the application's window is the active one.

@@ -22,7 +22,7 @@ void postTripsSyncing() {
 }
 }  // namespace
 
-AppTripServices::AppTripServices(Services& services) : services_(services) {
+AppTripsNeighbour::AppTripsNeighbour(Services& services) : services_(services) {
     TripItClient* c = &services_.tripIt();
     connections_ << QObject::connect(c, &TripItClient::importStateChanged,
                                      [this] { importStateChanged(); });
@@ -50,16 +50,16 @@ AppTripServices::AppTripServices(Services& services) : services_(services) {
     });
 }
 
-AppTripServices::~AppTripServices() {
+AppTripsNeighbour::~AppTripsNeighbour() {
     for (const auto& c : connections_) QObject::disconnect(c);
     cancelPerforms(this);
 }
 
-TripItClient& AppTripServices::tripIt() { return services_.tripIt(); }
-TQOAuthAPI* AppTripServices::oauthAPI() { return tripIt().oauthAPI(); }
-const void* AppTripServices::oauthClient() const { return services_.tripIt().oauthAPI(); }
+TripItClient& AppTripsNeighbour::tripIt() { return services_.tripIt(); }
+TQOAuthAPI* AppTripsNeighbour::oauthAPI() { return tripIt().oauthAPI(); }
+const void* AppTripsNeighbour::oauthClient() const { return services_.tripIt().oauthAPI(); }
 
-void AppTripServices::importStateChanged() {
+void AppTripsNeighbour::importStateChanged() {
     ScreenState& screens = screenState();
     const bool running = tripIt().isImporting();
     if (isTablet())
@@ -69,18 +69,18 @@ void AppTripServices::importStateChanged() {
     postTripsSyncing();
 }
 
-void AppTripServices::createOAuthAPI() { tripIt().createOAuthAPI(); }
-void AppTripServices::authenticate() { tripIt().authenticate(); }
-bool AppTripServices::checkLoginStatus() { return tripIt().checkLoginStatus(); }
-bool AppTripServices::acceptsCallbackURL(const QUrl& url) {
+void AppTripsNeighbour::createOAuthAPI() { tripIt().createOAuthAPI(); }
+void AppTripsNeighbour::authenticate() { tripIt().authenticate(); }
+bool AppTripsNeighbour::checkLoginStatus() { return tripIt().checkLoginStatus(); }
+bool AppTripsNeighbour::acceptsCallbackURL(const QUrl& url) {
     return tripIt().acceptsCallbackURL(url);
 }
-void AppTripServices::loginToTripIt() { tripIt().loginToTripIt(); }
-void AppTripServices::logoutFromTripit() { tripIt().logoutFromTripit(); }
-void AppTripServices::syncWithTripIt() { tripIt().syncWithTripIt(); }
-bool AppTripServices::isTripItImporting() { return tripIt().isImporting(); }
+void AppTripsNeighbour::loginToTripIt() { tripIt().loginToTripIt(); }
+void AppTripsNeighbour::logoutFromTripit() { tripIt().logoutFromTripit(); }
+void AppTripsNeighbour::syncWithTripIt() { tripIt().syncWithTripIt(); }
+bool AppTripsNeighbour::isTripItImporting() { return tripIt().isImporting(); }
 
-void AppTripServices::readSignIns(std::function<void()> done) {
+void AppTripsNeighbour::readSignIns(std::function<void()> done) {
     auto waiting = std::make_shared<int>(2);
     auto one = [waiting, done = std::move(done)] {
         if (--*waiting == 0 && done) done();
@@ -88,31 +88,31 @@ void AppTripServices::readSignIns(std::function<void()> done) {
     tripIt().readStoredTokens(one);
     services_.trips().syncClient().readStoredTokens(one);
 }
-void AppTripServices::deleteFromTripit(qint64 objectId) { tripIt().deleteFromTripit(objectId); }
-void AppTripServices::deleteFromTripitSegment(const QString& segmentId) {
+void AppTripsNeighbour::deleteFromTripit(qint64 objectId) { tripIt().deleteFromTripit(objectId); }
+void AppTripsNeighbour::deleteFromTripitSegment(const QString& segmentId) {
     tripIt().deleteFromTripitSegment(segmentId);
 }
 
-void AppTripServices::accessTokenReceived() {
+void AppTripsNeighbour::accessTokenReceived() {
     performAfterDelay(this, isTablet() ? 0.0 : 0.1, [this] { syncWithTripIt(); });
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kTripitLoginSuccessNotification));
 }
 
-bool AppTripServices::checkLoginStatus_plenko() { return services_.trips().isSignedIn(); }
+bool AppTripsNeighbour::checkLoginStatus_plenko() { return services_.trips().isSignedIn(); }
 
-bool AppTripServices::isPlenkoLoading() { return services_.trips().isSyncing(); }
+bool AppTripsNeighbour::isPlenkoLoading() { return services_.trips().isSyncing(); }
 
-void AppTripServices::syncPlenkoData() { services_.trips().sync(); }
+void AppTripsNeighbour::syncPlenkoData() { services_.trips().sync(); }
 
-bool AppTripServices::hasPlenkoTimer() const {
+bool AppTripsNeighbour::hasPlenkoTimer() const {
     return bool(services_.trips().syncClient().plenkoTimer);
 }
 
-void AppTripServices::setPlenkoTimer(std::unique_ptr<RepeatingTimer> t) {
+void AppTripsNeighbour::setPlenkoTimer(std::unique_ptr<RepeatingTimer> t) {
     services_.trips().syncClient().plenkoTimer = std::move(t);
 }
 
-void AppTripServices::showPlenkoRegDialog() {
+void AppTripsNeighbour::showPlenkoRegDialog() {
     auto* alert = new ui::AlertView(QString(), tr_(QStringLiteral("PlenkoRegOffer")),
                                     tr_(QStringLiteral("Yes")), {tr_(QStringLiteral("Later"))});
     alert->setEscapeButtonIndex(1);  // Escape declines: "Later"

@@ -1,4 +1,4 @@
-#include "platform/services/mailoutbox.h"
+#include "platform/system/mailoutbox.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,7 +12,7 @@
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/paths.h"
-#include "platform/services/openurl.h"
+#include "platform/system/openurl.h"
 
 namespace jl::share {
 

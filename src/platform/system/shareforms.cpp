@@ -1,7 +1,7 @@
-#include "platform/services/shareforms.h"
+#include "platform/system/shareforms.h"
 
 #include "platform/foundation/strings.h"
-#include "platform/services/sharekit.h"
+#include "platform/system/sharekit.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/textfield.h"
 #include "platform/ui/textview.h"

@@ -5,7 +5,7 @@
 #include <QDBusReply>
 
 #include "platform/foundation/deployment.h"
-#include "platform/services/netmodule.h"
+#include "platform/system/netmodule.h"
 
 namespace jl {
 

@@ -5,7 +5,7 @@
 
 namespace jl {
 
-bool DetailServices::isAllOFF() {
+bool DetailsNeighbour::isAllOFF() {
     UserDefaults& d = UserDefaults::standard();
     for (const char* key : {"StausChange", "TimeChange", "TermChange"}) {
         const QString k = QString::fromLatin1(key);
@@ -14,19 +14,19 @@ bool DetailServices::isAllOFF() {
     return true;
 }
 
-void TripServices::migrationv55() {
+void TripsNeighbour::migrationv55() {
     if (tripStore_) tripStore_->migrationv55();
 }
-bool TripServices::updateTripMigration() {
+bool TripsNeighbour::updateTripMigration() {
     return tripStore_ ? tripStore_->updateTripMigration() : true;
 }
-void TripServices::tripsTableMigration() {
+void TripsNeighbour::tripsTableMigration() {
     if (tripStore_) tripStore_->tripsTableMigration();
 }
-void TripServices::populateTripList() {
+void TripsNeighbour::populateTripList() {
     if (tripStore_) tripStore_->populateTripList();
 }
-void TripServices::deleteSegmentFlights(qint64 rowId) {
+void TripsNeighbour::deleteSegmentFlights(qint64 rowId) {
     if (tripStore_) tripStore_->deleteSegmentFlights(rowId);
 }
 

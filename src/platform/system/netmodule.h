@@ -25,8 +25,8 @@
 #include <memory>
 
 #include "platform/foundation/fetch.h"
-#include "platform/services/localpeers.h"
-#include "platform/services/push.h"
+#include "platform/system/localpeers.h"
+#include "platform/system/push.h"
 
 namespace jl {
 

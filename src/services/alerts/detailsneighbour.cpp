@@ -7,7 +7,7 @@
 #include "platform/foundation/fetch.h"
 #include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
-#include "platform/services/push.h"
+#include "platform/system/push.h"
 #include "services/alerts/apnsclients.h"
 #include "services/trips/plenkoobject.h"
 #include "services/trips/tripsservice.h"
@@ -15,7 +15,7 @@
 
 namespace jl {
 
-void AppDetailServices::registerForRemoteNotificationTypes(int) {
+void AppDetailsNeighbour::registerForRemoteNotificationTypes(int) {
     PushService::Handlers h;
     h.didRegister = [this](const QByteArray& token) {
         didRegisterForRemoteNotificationsWithDeviceToken(token);
@@ -27,7 +27,8 @@ void AppDetailServices::registerForRemoteNotificationTypes(int) {
     PushService::shared().registerForRemoteNotifications(std::move(h));
 }
 
-void AppDetailServices::didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& token) {
+void AppDetailsNeighbour::didRegisterForRemoteNotificationsWithDeviceToken(
+    const QByteArray& token) {
     const QString hex = QString::fromLatin1(token.toHex());
     UserDefaults::standard().setString(QStringLiteral("APNSDeviceToken"), hex);
     UserDefaults::standard().synchronize();
@@ -41,12 +42,12 @@ void AppDetailServices::didRegisterForRemoteNotificationsWithDeviceToken(const Q
     fetchAsync(r, [](const HttpResponse&) {});
 }
 
-void AppDetailServices::didFailToRegisterForRemoteNotificationsWithError(const QString&) {
+void AppDetailsNeighbour::didFailToRegisterForRemoteNotificationsWithError(const QString&) {
     UserDefaults::standard().removeObject(QStringLiteral("APNSDeviceToken"));
     UserDefaults::standard().synchronize();
 }
 
-void AppDetailServices::didReceiveRemoteNotification(const QVariantMap& payload) {
+void AppDetailsNeighbour::didReceiveRemoteNotification(const QVariantMap& payload) {
     AppDelegateState& s = appDelegate();
     const QVariant tracking = payload.value(QStringLiteral("trackingid"));
     const QVariant object = payload.value(QStringLiteral("objectid"));
@@ -79,8 +80,8 @@ void AppDetailServices::didReceiveRemoteNotification(const QVariantMap& payload)
     emit alertArrived(text);
 }
 
-void AppDetailServices::open(const std::shared_ptr<TripObject>& trip,
-                             const std::shared_ptr<TripFlight>& flight) {
+void AppDetailsNeighbour::open(const std::shared_ptr<TripObject>& trip,
+                               const std::shared_ptr<TripFlight>& flight) {
     AppDelegateState& s = appDelegate();
     s.updateWithOutCache = true;
     s.selTrip = trip;
@@ -88,11 +89,11 @@ void AppDetailServices::open(const std::shared_ptr<TripObject>& trip,
     if (opener_) opener_(trip, flight);
 }
 
-QList<std::shared_ptr<TripObject>> AppDetailServices::tripList() const {
+QList<std::shared_ptr<TripObject>> AppDetailsNeighbour::tripList() const {
     return trips_ ? trips_->trips() : QList<std::shared_ptr<TripObject>>();
 }
 
-void AppDetailServices::pushToStatusView() {
+void AppDetailsNeighbour::pushToStatusView() {
     AppDelegateState& s = appDelegate();
     const QString wanted = s.viewTrackingId;
     for (const auto& trip : tripList()) {
@@ -110,7 +111,7 @@ void AppDetailServices::pushToStatusView() {
     s.viewTrackingId.clear();
 }
 
-void AppDetailServices::showStatusScreen() {
+void AppDetailsNeighbour::showStatusScreen() {
     AppDelegateState& s = appDelegate();
     const QString wanted = s.flightobjectid;
     for (const auto& trip : tripList()) {
@@ -128,26 +129,26 @@ void AppDetailServices::showStatusScreen() {
 
 // ---- the Wi-Fi exchange
 
-void AppDetailServices::getWifiController(std::shared_ptr<FlightObject> flight) {
+void AppDetailsNeighbour::getWifiController(std::shared_ptr<FlightObject> flight) {
     if (!flight && wifi_) flight = wifi_->wifiFlightObject();
     if (wifiOpener_) wifiOpener_(std::move(flight));
 }
 
-bool AppDetailServices::hasWifiServer() const { return wifi_ && wifi_->hasServer(); }
+bool AppDetailsNeighbour::hasWifiServer() const { return wifi_ && wifi_->hasServer(); }
 
-void AppDetailServices::setupWifi() {
+void AppDetailsNeighbour::setupWifi() {
     if (wifi_) wifi_->setupWifi();
 }
 
-void AppDetailServices::stopWifiServer() {
+void AppDetailsNeighbour::stopWifiServer() {
     if (wifi_) wifi_->stopServer();
 }
 
-void AppDetailServices::dropPeerBrowser() {
+void AppDetailsNeighbour::dropPeerBrowser() {
     if (wifi_) wifi_->dropBrowser();
 }
 
-void AppDetailServices::resetWifiState() {
+void AppDetailsNeighbour::resetWifiState() {
     if (wifi_) wifi_->reset();
 }
 

@@ -1,12 +1,12 @@
-#include "platform/services/sharekit.h"
+#include "platform/system/sharekit.h"
 
 #include <QApplication>
 #include <QHash>
 
 #include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
-#include "platform/services/mailoutbox.h"
-#include "platform/services/shareforms.h"
+#include "platform/system/mailoutbox.h"
+#include "platform/system/shareforms.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/window.h"
 
