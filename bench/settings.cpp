@@ -14,8 +14,8 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/window.h"
-#include "search/settings.h"
 #include "services/services.h"
+#include "settings/settings.h"
 
 namespace {
 

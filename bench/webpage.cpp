@@ -38,8 +38,8 @@
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
-#include "search/settings.h"
 #include "services/services.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #   services (src/services)  includes neither the UI layer nor the map view nor
 #                            the shell nor a screen folder (a service shows
 #                            nothing: it tells through signals);
-#   screens (search, details, trips, flightmaps, airport) include neither the
+#   screens (search, details, trips, flightmaps, airport, settings) include neither the
 #                            shell nor the SQLite helpers, the fetch, the
 #                            network module or the trip store: they reach the
 #                            database, the network and the trips through the
@@ -36,8 +36,8 @@ if(NOT ROOT)
 endif()
 
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
-set(SCREEN_FOLDERS shell/ screenkit/ search/ details/ trips/ flightmaps/ airport/)
-set(SCREEN_AREAS search/ details/ trips/ flightmaps/ airport/)
+set(SCREEN_FOLDERS shell/ screenkit/ search/ details/ trips/ flightmaps/ airport/ settings/)
+set(SCREEN_AREAS search/ details/ trips/ flightmaps/ airport/ settings/)
 set(violations 0)
 
 # check(<folder> <layer name> <forbidden prefix>...)
@@ -78,7 +78,7 @@ check(src/services services platform/ui/ platform/mapview/ ${SCREEN_FOLDERS})
 math(EXPR violations "${violations} + ${found}")
 set(SCREEN_LIMITS shell/ platform/sqlite/ platform/foundation/fetch.h platform/netmodule/
     core/tripstore.h)
-foreach(area search details trips flightmaps airport)
+foreach(area search details trips flightmaps airport settings)
   check(src/${area} screens ${SCREEN_LIMITS})
   math(EXPR violations "${violations} + ${found}")
 endforeach()
@@ -161,7 +161,7 @@ endforeach()
 # defined in the UI layer, the map view, the shell, the screen kit or a screen
 # area is declared there.
 set(upper_types "")
-foreach(folder platform/ui platform/mapview shell screenkit search details trips flightmaps airport)
+foreach(folder platform/ui platform/mapview shell screenkit search details trips flightmaps airport settings)
   file(GLOB_RECURSE files ${ROOT}/src/${folder}/*.h)
   foreach(f IN LISTS files)
     file(STRINGS ${f} lines REGEX "^[ \t]*(class|struct)[ \t]+[A-Za-z_0-9]+[ \t]*(final[ \t]*)?[:{]")

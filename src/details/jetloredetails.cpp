@@ -12,8 +12,8 @@
 #include "details/bookingrows.h"
 #include "details/flightcardviews.h"
 #include "details/infopopover.h"
-#include "details/popovershareviewcontroller.h"
 #include "details/pushnotificationcell.h"
+#include "details/sharing/popovershareviewcontroller.h"
 #include "details/tripcardvalues.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/notifications.h"
@@ -26,15 +26,15 @@
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/view.h"
+#include "screenkit/noteseditors.h"
 #include "screenkit/screenstate.h"
 #include "screenkit/tabletpanes.h"
-#include "search/noteseditors.h"
-#include "search/settings.h"
 #include "services/alerts/apnsclients.h"
 #include "services/services.h"
 #include "services/sharing/flightshare.h"
 #include "services/sharing/peerlist.h"
 #include "services/trips/tripsservice.h"
+#include "settings/settings.h"
 
 namespace jl {
 

@@ -9,8 +9,8 @@
 #include <QScrollArea>
 
 #include "details/detailrefresh.h"
-#include "details/popovershareviewcontroller.h"
 #include "details/pushnotificationcell.h"
+#include "details/sharing/popovershareviewcontroller.h"
 #include "platform/mapview/mapview.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/popover.h"

@@ -1,6 +1,6 @@
 #include "details/qzdetailstatusviewcontroller.h"
 
-#include "details/flightsharesheet.h"
+#include "details/sharing/flightsharesheet.h"
 #include "screenkit/screenstate.h"
 #include "services/sharing/flightshare.h"
 #include "services/sharing/peerlist.h"
@@ -29,8 +29,8 @@
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "screenkit/addtripspanel.h"
+#include "screenkit/noteseditors.h"
 #include "screenkit/placeslistpane.h"
-#include "search/noteseditors.h"
 #include "services/mapimage/mapimageclient.h"
 #include "services/services.h"
 #include "services/trips/tripsservice.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 #include "details/bookingrows.h"
-#include "details/flightsharesheet.h"
+#include "details/sharing/flightsharesheet.h"
 
 #include "airport/airportscreens.h"
 #include "core/statusquery.h"

@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "details/wificontroller.h"
+#include "details/sharing/wificontroller.h"
 #include "platform/foundation/strings.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/window.h"

@@ -1,7 +1,7 @@
 #include "jetloreviewcontroller.h"
 
 #include "screenkit/screenstate.h"
-#include "search/settings.h"
+#include "settings/settings.h"
 
 #include <QEvent>
 #include <QLocale>
@@ -31,7 +31,7 @@
 #include "search/searchflightviewcontroller.h"
 #include "services/services.h"
 #include "services/trips/tripsservice.h"
-#include "trips/plenkosetview.h"
+#include "settings/plenkosetview.h"
 #include "trips/tripslistlogic.h"
 
 namespace jl {

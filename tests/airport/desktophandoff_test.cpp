@@ -16,7 +16,7 @@
 #include "platform/system/mailoutbox.h"
 #include "platform/system/sharekit.h"
 #include "screenkit/screenstate.h"
-#include "search/settings.h"
+#include "settings/settings.h"
 #include "support/desktopprograms.h"
 #include "support/dialcases.h"
 

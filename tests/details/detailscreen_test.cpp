@@ -10,7 +10,7 @@
 #include "platform/ui/actionsheet.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
-#include "search/noteseditors.h"
+#include "screenkit/noteseditors.h"
 
 using namespace jl;
 using Kind = QZDetailStatusViewController::RowKind;

@@ -3,8 +3,8 @@
 #include <QScrollBar>
 
 #include "details/detailfixture.h"
-#include "details/flightsharesheet.h"
-#include "details/popovershareviewcontroller.h"
+#include "details/sharing/flightsharesheet.h"
+#include "details/sharing/popovershareviewcontroller.h"
 #include "platform/system/mailoutbox.h"
 #include "platform/ui/actionsheet.h"
 #include "screenkit/screenstate.h"

@@ -12,7 +12,7 @@
 #include "platform/ui/switch.h"
 #include "platform/ui/toolbar.h"
 #include "screenkit/markers.h"
-#include "search/noteseditors.h"
+#include "screenkit/noteseditors.h"
 #include "services/trips/tripsservice.h"
 #include "support/dialcases.h"
 #include "tabletdetailsfixture.h"

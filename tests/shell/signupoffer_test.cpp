@@ -9,11 +9,11 @@
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/popover.h"
 #include "platform/ui/window.h"
+#include "settings/plenkosetview.h"
 #include "shell/appdelegate.h"
 #include "shell/mainviewcontroller.h"
 #include "support/startedapp.h"
 #include "trips/jetloreviewcontroller.h"
-#include "trips/plenkosetview.h"
 #include "trips/rightviewcontroller.h"
 #include "trips/tripsneighbour.h"
 

@@ -4,7 +4,7 @@
 #include <QSignalSpy>
 
 #include "core/flightobject.h"
-#include "details/wificontroller.h"
+#include "details/sharing/wificontroller.h"
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/alertview.h"

@@ -6,15 +6,15 @@
 #include "core/flightobject.h"
 #include "core/tripmodel.h"
 #include "core/tripstore.h"
-#include "details/alerts/notificationsettings.h"
 #include "details/qzdetailstatusviewcontroller.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/tableview.h"
-#include "search/settings.h"
 #include "services/alerts/apnstracking.h"
 #include "services/services.h"
+#include "settings/notificationsettings.h"
+#include "settings/settings.h"
 #include "shots.h"
 
 namespace {

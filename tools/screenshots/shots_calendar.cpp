@@ -5,8 +5,8 @@
 #include "platform/foundation/paths.h"
 #include "platform/foundation/userdefaults.h"
 #include "services/services.h"
+#include "settings/calendarsettingview.h"
 #include "shots.h"
-#include "trips/calendarsettingview.h"
 
 namespace {
 

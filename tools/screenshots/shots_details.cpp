@@ -9,7 +9,7 @@
 #include "flightdata.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/tableview.h"
-#include "search/noteseditors.h"
+#include "screenkit/noteseditors.h"
 #include "services/services.h"
 #include "shots.h"
 

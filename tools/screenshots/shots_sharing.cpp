@@ -1,12 +1,12 @@
 // The share sheet, the tablet's share popover and the settings screen.
-#include "details/popovershareviewcontroller.h"
 #include "details/qzdetailstatusviewcontroller.h"
+#include "details/sharing/popovershareviewcontroller.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/actionsheet.h"
-#include "search/settings.h"
 #include "services/services.h"
 #include "services/sharing/flightshare.h"
 #include "services/sharing/peerlist.h"
+#include "settings/settings.h"
 #include "shots.h"
 
 namespace {

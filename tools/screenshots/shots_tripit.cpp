@@ -11,8 +11,8 @@
 #include "platform/ui/tableview.h"
 #include "services/services.h"
 #include "services/tripit/tripitclient.h"
+#include "settings/tripitsettingview.h"
 #include "shots.h"
-#include "trips/tripitsettingview.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "platform/ui/navigationcontroller.h"
 #include "services/services.h"
 #include "services/trips/plenkoobject.h"
+#include "settings/plenkosetview.h"
 #include "shots.h"
-#include "trips/plenkosetview.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "core/servicevalues.h"
 #include "core/tripstore.h"
 #include "details/qzdetailstatusviewcontroller.h"
-#include "details/wificontroller.h"
+#include "details/sharing/wificontroller.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/window.h"

@@ -2,7 +2,6 @@
 #include <QTest>
 
 #include "alertserver.h"
-#include "details/alerts/notificationsettings.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
@@ -11,9 +10,10 @@
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/switch.h"
 #include "platform/ui/window.h"
-#include "search/settings.h"
 #include "services.h"
 #include "services/alerts/apnsclients.h"
+#include "settings/notificationsettings.h"
+#include "settings/settings.h"
 #include "standin.h"
 #include "support/appfixture.h"
 

@@ -1,4 +1,4 @@
-#include "tripitsettingview.h"
+#include "settings/tripitsettingview.h"
 
 #include <QVBoxLayout>
 

@@ -1,4 +1,4 @@
-#include "details/alerts/notificationsettings.h"
+#include "settings/notificationsettings.h"
 
 #include <QEvent>
 #include <QTimer>

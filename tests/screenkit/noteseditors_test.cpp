@@ -1,8 +1,8 @@
 #include <QTest>
 
 #include "platform/ui/toolbar.h"
-#include "search/noteseditors.h"
-#include "searchfixture.h"
+#include "screenkit/noteseditors.h"
+#include "search/searchfixture.h"
 
 using namespace jl;
 

@@ -1,8 +1,8 @@
-#include "details/popovershareviewcontroller.h"
+#include "details/sharing/popovershareviewcontroller.h"
 
 #include <QScrollArea>
 
-#include "details/flightsharesheet.h"
+#include "details/sharing/flightsharesheet.h"
 #include "platform/foundation/strings.h"
 #include "platform/ui/view.h"
 #include "services/sharing/peerlist.h"

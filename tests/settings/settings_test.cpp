@@ -1,4 +1,4 @@
-#include "search/settings.h"
+#include "settings/settings.h"
 #include "airport/showwebpage.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/system/openurl.h"
@@ -6,8 +6,8 @@
 #include "platform/ui/navigationcontroller.h"
 #include "search/searchfixture.h"
 #include "services/sharing/sharers.h"
-#include "trips/calendarsettingview.h"
-#include "trips/tripitsettingview.h"
+#include "settings/calendarsettingview.h"
+#include "settings/tripitsettingview.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "wificontroller.h"
+#include "details/sharing/wificontroller.h"
 
 #include "core/appstate.h"
 #include "core/flightobject.h"

@@ -1,9 +1,9 @@
 // The received-flight screens: filing a flight that came over Wi-Fi.
 #include <QApplication>
 
-#include "details/wificontroller.h"
+#include "details/sharing/wificontroller.h"
 #include "services/wifi/wififrame.h"
-#include "tripscreenfixture.h"
+#include "tripscreens/tripscreenfixture.h"
 
 using namespace jl;
 

@@ -1,9 +1,8 @@
-#include "search/settings.h"
+#include "settings/settings.h"
 
 #include <QEvent>
 
 #include "airport/showwebpage.h"
-#include "details/alerts/notificationsettings.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
@@ -18,9 +17,10 @@
 #include "services/services.h"
 #include "services/sharing/flightshare.h"
 #include "services/sharing/sharers.h"
-#include "trips/calendarsettingview.h"
-#include "trips/plenkosetview.h"
-#include "trips/tripitsettingview.h"
+#include "settings/calendarsettingview.h"
+#include "settings/notificationsettings.h"
+#include "settings/plenkosetview.h"
+#include "settings/tripitsettingview.h"
 
 namespace jl {
 

@@ -1,4 +1,4 @@
-#include "details/flightsharesheet.h"
+#include "details/sharing/flightsharesheet.h"
 
 #include "platform/foundation/strings.h"
 #include "services/sharing/peerlist.h"

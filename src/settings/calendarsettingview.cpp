@@ -1,4 +1,4 @@
-#include "trips/calendarsettingview.h"
+#include "settings/calendarsettingview.h"
 
 #include <QEvent>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "plenkosetview.h"
+#include "settings/plenkosetview.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -18,11 +18,11 @@
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "services/trips/plenkoobject.h"
+#include "settings/plenkosetview.h"
 #include "standin.h"
 #include "support/appfixture.h"
 #include "support/testsupport.h"
 #include "trips/jetloreviewcontroller.h"
-#include "trips/plenkosetview.h"
 #include "trips/tripsneighbour.h"
 #include "tripsyncservice.h"
 

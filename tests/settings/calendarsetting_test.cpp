@@ -6,8 +6,8 @@
 #include "services/calendar/flightcalendar.h"
 #include "services/trips/tripfiling.h"
 #include "services/trips/tripsservice.h"
-#include "trips/calendarsettingview.h"
-#include "tripscreenfixture.h"
+#include "settings/calendarsettingview.h"
+#include "tripscreens/tripscreenfixture.h"
 
 using jl::calendar::CalendarStore;
 using jl::calendar::FlightCalendar;

@@ -1,4 +1,4 @@
-#include "search/noteseditors.h"
+#include "screenkit/noteseditors.h"
 
 #include "platform/foundation/device.h"
 #include "platform/foundation/strings.h"

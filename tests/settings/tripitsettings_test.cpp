@@ -21,9 +21,9 @@
 #include "platform/ui/window.h"
 #include "services/services.h"
 #include "services/tripit/tripitclient.h"
+#include "settings/tripitsettingview.h"
 #include "standin.h"
 #include "support/appfixture.h"
-#include "trips/tripitsettingview.h"
 #include "trips/tripsneighbour.h"
 
 using namespace jl;
