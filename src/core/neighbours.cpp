@@ -1,4 +1,4 @@
-#include "neighbourservices.h"
+#include "neighbours.h"
 
 #include "core/tripstore.h"
 #include "platform/foundation/userdefaults.h"

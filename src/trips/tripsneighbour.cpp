@@ -1,4 +1,4 @@
-#include "tripservices.h"
+#include "tripsneighbour.h"
 
 #include "core/appstate.h"
 #include "core/notificationnames.h"

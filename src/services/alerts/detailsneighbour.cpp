@@ -1,4 +1,4 @@
-#include "alertservices.h"
+#include "detailsneighbour.h"
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
