@@ -29,7 +29,7 @@ namespace {
 const QColor kLightGrey(170, 170, 170);
 const QColor kFieldBackground = QColor::fromRgbF(0.969f, 0.969f, 0.969f);
 
-bool missing(const QString& s) { return s.isEmpty(); }
+bool noText(const QString& s) { return s.isEmpty(); }
 bool fourOh() { return DeviceProfile::current().systemVersion >= 4.0; }
 
 }  // namespace
@@ -225,7 +225,7 @@ double LeftViewController::heightForHeaderInSection(ui::TableView*, int section)
 void LeftViewController::exchangeButtonAction() {
     if (!history_) return;
     HistoryObj& h = *history_;
-    if (missing(h.DepartureCode) || missing(h.ArrivalCode)) return;
+    if (noText(h.DepartureCode) || noText(h.ArrivalCode)) return;
     std::swap(h.DepartureCode, h.ArrivalCode);
     std::swap(h.DepartureCodeDesc, h.ArrivalCodeDesc);
     reload();

@@ -16,7 +16,6 @@ namespace jl {
 namespace {
 const QString kCalendarSync = QStringLiteral("CalendarSync");
 const QString kChooseCalendar = QStringLiteral("ChooseCalendar");
-UserDefaults& defaults() { return UserDefaults::standard(); }
 }  // namespace
 
 CalendarSettingView::CalendarSettingView(TripsService& trips, calendar::FlightCalendar* exporter,
@@ -48,12 +47,12 @@ void CalendarSettingView::viewDidLoad() {
     if (const auto def = store.defaultCalendar()) defCal_ = def->title;
     for (const auto& c : writable) Caltitles_ << c.title;
     isCalendar_ = !defCal_.isEmpty();
-    isCalendarOn_ = isCalendar_ && defaults().boolForKey(kCalendarSync);
-    if (!defaults().hasKey(kChooseCalendar) && !defCal_.isEmpty())
-        defaults().setString(kChooseCalendar, defCal_);
+    isCalendarOn_ = isCalendar_ && UserDefaults::standard().boolForKey(kCalendarSync);
+    if (!UserDefaults::standard().hasKey(kChooseCalendar) && !defCal_.isEmpty())
+        UserDefaults::standard().setString(kChooseCalendar, defCal_);
     if (defCal_.isEmpty()) {
         isCalendar_ = isCalendarOn_ = false;
-        defaults().setBool(kCalendarSync, false);
+        UserDefaults::standard().setBool(kCalendarSync, false);
     }
 
     ui::setBackgroundColor(view(), ui::groupTableViewBackgroundColor());
@@ -92,7 +91,7 @@ ui::TableViewCell* CalendarSettingView::cellForRowAtIndexPath(ui::TableView* tab
         label->setText(tr_(QStringLiteral("Sync Calendar")));
         auto* sw = new ui::Switch(QPoint(width - ui::Switch::kWidth - 9, 8), cell->contentView());
         ui::setTag(sw, kSwitchTag);
-        sw->setOn(defaults().boolForKey(kCalendarSync));
+        sw->setOn(UserDefaults::standard().boolForKey(kCalendarSync));
         sw->addTarget([this, sw] { calendarAction(sw->isOn()); });
         return cell;
     }
@@ -104,15 +103,16 @@ ui::TableViewCell* CalendarSettingView::cellForRowAtIndexPath(ui::TableView* tab
     label->setFontSize(14, true);
     const QString title = Caltitles_.value(p.row - 1);
     label->setText(title);
-    const QString ticked =
-        defaults().hasKey(kChooseCalendar) ? defaults().stringForKey(kChooseCalendar) : defCal_;
+    const QString ticked = UserDefaults::standard().hasKey(kChooseCalendar)
+                               ? UserDefaults::standard().stringForKey(kChooseCalendar)
+                               : defCal_;
     if (title == ticked) cell->setAccessoryType(ui::TableViewCell::AccessoryType::Checkmark);
     return cell;
 }
 
 void CalendarSettingView::calendarAction(bool on) {
-    defaults().setBool(kCalendarSync, on);
-    defaults().synchronize();
+    UserDefaults::standard().setBool(kCalendarSync, on);
+    UserDefaults::standard().synchronize();
     isCalendarOn_ = on;
     if (calTable_) calTable_->reloadData();
     if (on)
@@ -124,8 +124,8 @@ void CalendarSettingView::calendarAction(bool on) {
 void CalendarSettingView::didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& p) {
     if (p.row < 1 || p.row > Caltitles_.size()) return;
     if (table) table->deselectRowAtIndexPath(p, true);
-    defaults().setString(kChooseCalendar, Caltitles_[p.row - 1]);
-    defaults().synchronize();
+    UserDefaults::standard().setString(kChooseCalendar, Caltitles_[p.row - 1]);
+    UserDefaults::standard().synchronize();
     exporter().removeAll(trips_);
     exporter().exportAll(trips_);
     if (calTable_) calTable_->reloadData();

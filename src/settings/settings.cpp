@@ -31,7 +31,6 @@ const QString kMapStyle = QStringLiteral("SelectMapStyle");
 const QColor kFooterColour(76, 86, 108);
 const QColor kLinkColour = QColor::fromRgbF(0.090f, 0.302f, 0.557f);
 
-UserDefaults& defaults() { return UserDefaults::standard(); }
 bool isTablet() { return DeviceProfile::current().isTablet(); }
 
 // The store pages and the web site open only over https (the configured web
@@ -91,16 +90,17 @@ QList<Settings::Product> Settings::relatedProducts() {
     return out;
 }
 
-bool Settings::showsAlertEntry() const { return defaults().hasKey(kToken); }
+bool Settings::showsAlertEntry() const { return UserDefaults::standard().hasKey(kToken); }
 
 void Settings::viewDidLoad() {
     // The calendar that takes exported flights.
     const calendar::CalendarStore store = services_.calendar().store();
     if (const auto def = store.defaultCalendar()) defCal_ = def->title;
-    if (!defaults().hasKey(QStringLiteral("ChooseCalendar")) && !defCal_.isEmpty())
-        defaults().setString(QStringLiteral("ChooseCalendar"), defCal_);
-    if (defCal_.isEmpty()) defaults().setBool(QStringLiteral("CalendarSync"), false);
-    if (defaults().integerForKey(kMapStyle) == 0) defaults().setInteger(kMapStyle, 1);
+    if (!UserDefaults::standard().hasKey(QStringLiteral("ChooseCalendar")) && !defCal_.isEmpty())
+        UserDefaults::standard().setString(QStringLiteral("ChooseCalendar"), defCal_);
+    if (defCal_.isEmpty()) UserDefaults::standard().setBool(QStringLiteral("CalendarSync"), false);
+    if (UserDefaults::standard().integerForKey(kMapStyle) == 0)
+        UserDefaults::standard().setInteger(kMapStyle, 1);
 
     ui::setBackgroundColor(view(), ui::groupTableViewBackgroundColor());
     myTable_ = new ui::TableView(QRect(0, 0, 320, 416), ui::TableView::Style::Grouped, view());
@@ -242,7 +242,7 @@ ui::TableViewCell* Settings::cellForRowAtIndexPath(ui::TableView* table, const u
         static const char* const kStyles[] = {"Standard", "Satelite", "Hybrid"};
         c->textLabel()->setFontSize(14, true);
         c->textLabel()->setText(tr_(QLatin1String(kStyles[std::clamp(p.row, 0, 2)])));
-        c->setAccessoryType(defaults().integerForKey(kMapStyle) - 1 == p.row
+        c->setAccessoryType(UserDefaults::standard().integerForKey(kMapStyle) - 1 == p.row
                                 ? Cell::AccessoryType::Checkmark
                                 : Cell::AccessoryType::None);
         return c;
@@ -261,8 +261,8 @@ ui::TableViewCell* Settings::cellForRowAtIndexPath(ui::TableView* table, const u
         share::Sharer* s = sharerFor(microblog);
         action->setText(
             tr_(s && s->isAuthorized() ? QStringLiteral("Sign Out") : QStringLiteral("Sign In")));
-        name->setText(defaults().stringForKey(microblog ? QStringLiteral("username")
-                                                        : QStringLiteral("facebookusername")));
+        name->setText(UserDefaults::standard().stringForKey(
+            microblog ? QStringLiteral("username") : QStringLiteral("facebookusername")));
         return c;
     }
     if (id == QLatin1String("5")) {
@@ -358,14 +358,14 @@ void Settings::didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath
     }
     if (id == QLatin1String("1")) {
         if (table) table->deselectRowAtIndexPath(p, true);
-        const qint64 stored = defaults().integerForKey(kMapStyle);
+        const qint64 stored = UserDefaults::standard().integerForKey(kMapStyle);
         if (stored != p.row + 1 && table) {
             if (ui::TableViewCell* old = table->cellForRowAtIndexPath({p.section, int(stored - 1)}))
                 old->setAccessoryType(ui::TableViewCell::AccessoryType::None);
             if (ui::TableViewCell* now = table->cellForRowAtIndexPath(p))
                 now->setAccessoryType(ui::TableViewCell::AccessoryType::Checkmark);
         }
-        defaults().setInteger(kMapStyle, p.row + 1);
+        UserDefaults::standard().setInteger(kMapStyle, p.row + 1);
         if (backToStatus) backToStatus();
         return;
     }
@@ -401,8 +401,8 @@ void Settings::signInOrOut(const ui::IndexPath& p, bool microblog) {
     if (!s) return;
     if (s->isAuthorized()) {
         s->signOut();
-        defaults().removeObject(microblog ? QStringLiteral("username")
-                                          : QStringLiteral("facebookusername"));
+        UserDefaults::standard().removeObject(microblog ? QStringLiteral("username")
+                                                        : QStringLiteral("facebookusername"));
         if (myTable_) {
             myTable_->reloadRowsAtIndexPaths({p});
             myTable_->deselectRowAtIndexPath(p, true);

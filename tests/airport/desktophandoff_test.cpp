@@ -4,10 +4,10 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "airport/airportfixture.h"
 #include "airport/infoscreens.h"
 #include "airport/placedetails.h"
 #include "airport/showwebpage.h"
-#include "airportfixture.h"
 #include "core/flightpathobject.h"
 #include "details/infopopover.h"
 #include "platform/foundation/device.h"

@@ -1,6 +1,6 @@
 #include "airport/infoscreens.h"
+#include "airport/airportfixture.h"
 #include "airport/showwebpage.h"
-#include "airportfixture.h"
 #include "platform/ui/imageview.h"
 #include "support/dialcases.h"
 

@@ -6,11 +6,11 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "airport/airportfixture.h"
 #include "airport/infoscreens.h"
 #include "airport/placedetails.h"
 #include "airport/tweetlistviewcontroller.h"
 #include "airport/weatherscreens.h"
-#include "airportfixture.h"
 #include "microblog.h"
 #include "platform/foundation/background.h"
 #include "platform/foundation/userdefaults.h"

@@ -1,8 +1,8 @@
 #include <QUrlQuery>
 
+#include "airport/airportfixture.h"
 #include "airport/airportscreens.h"
 #include "airport/placedetails.h"
-#include "airportfixture.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/mapview/annotation.h"
 #include "platform/ui/actionsheet.h"

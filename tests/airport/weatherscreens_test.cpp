@@ -1,8 +1,8 @@
 #include <QTest>
 
+#include "airport/airportfixture.h"
 #include "airport/showwebpage.h"
 #include "airport/weatherscreens.h"
-#include "airportfixture.h"
 #include "services/weather/weatherfeed.h"
 #include "support/cuttext.h"
 #include "weatherfeed.h"

@@ -3,9 +3,9 @@
 #include <QTest>
 #include <mutex>
 
+#include "airport/airportfixture.h"
 #include "airport/infoscreens.h"
 #include "airport/showwebpage.h"
-#include "airportfixture.h"
 #include "platform/system/webmodule.h"
 #include "platform/ui/activityindicator.h"
 

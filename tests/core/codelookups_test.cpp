@@ -1,5 +1,5 @@
 #include "core/codelookups.h"
-#include "storefixture.h"
+#include "core/storefixture.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 
 #include "core/datafolder.h"
 #include "core/recents.h"
+#include "core/storefixture.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/runloop.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/window.h"
 #include "shell/appdelegate.h"
-#include "storefixture.h"
 #include "support/testsupport.h"
 
 namespace {

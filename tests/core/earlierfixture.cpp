@@ -1,4 +1,4 @@
-#include "earlierfixture.h"
+#include "core/earlierfixture.h"
 
 #include <QFile>
 

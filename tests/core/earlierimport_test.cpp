@@ -11,11 +11,11 @@
 #include <QTemporaryDir>
 
 #include "core/appstate.h"
+#include "core/earlierfixture.h"
 #include "core/earlierimport.h"
 #include "core/localstore.h"
 #include "core/recents.h"
 #include "core/tripmodel.h"
-#include "earlierfixture.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/keyedarchive.h"
 #include "platform/foundation/paths.h"

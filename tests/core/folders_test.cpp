@@ -12,12 +12,12 @@
 
 #include "core/datafolder.h"
 #include "core/recents.h"
+#include "core/storefixture.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/privatefiles.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/system/secretstore.h"
 #include "platform/ui/image.h"
-#include "storefixture.h"
 
 namespace {
 

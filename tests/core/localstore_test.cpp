@@ -8,8 +8,8 @@
 #include <random>
 
 #include "core/recents.h"
+#include "core/storefixture.h"
 #include "platform/foundation/userdefaults.h"
-#include "storefixture.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <thread>
 
 #include "core/recents.h"
+#include "core/storefixture.h"
 #include "platform/foundation/clock.h"
-#include "storefixture.h"
 #include "support/testsupport.h"
 
 namespace {

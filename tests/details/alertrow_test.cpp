@@ -4,7 +4,7 @@
 
 #include "alertserver.h"
 #include "core/tripstore.h"
-#include "detailfixture.h"
+#include "details/detailfixture.h"
 #include "details/neighbourscreens.h"
 #include "platform/ui/activityindicator.h"
 #include "platform/ui/switch.h"

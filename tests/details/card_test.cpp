@@ -1,6 +1,6 @@
 #include "core/codelookups.h"
 #include "core/flightcard.h"
-#include "detailfixture.h"
+#include "details/detailfixture.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/view.h"
 

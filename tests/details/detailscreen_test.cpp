@@ -4,7 +4,7 @@
 #include "core/flightcard.h"
 #include "core/notificationnames.h"
 #include "core/tripstore.h"
-#include "detailfixture.h"
+#include "details/detailfixture.h"
 #include "details/neighbourscreens.h"
 #include "platform/foundation/notifications.h"
 #include "platform/ui/actionsheet.h"

@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "core/tripstore.h"
-#include "detailfixture.h"
+#include "details/detailfixture.h"
 #include "details/flightcardviews.h"
 #include "details/qzdetailview.h"
 #include "platform/ui/imageview.h"

@@ -3,7 +3,7 @@
 
 #include "core/flightcard.h"
 #include "core/queryformat.h"
-#include "detailfixture.h"
+#include "details/detailfixture.h"
 #include "platform/ui/activityindicator.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/view.h"

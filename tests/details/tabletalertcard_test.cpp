@@ -3,9 +3,9 @@
 
 #include "alertserver.h"
 #include "details/pushnotificationcell.h"
+#include "details/tabletdetailsfixture.h"
 #include "services/alerts/apnsclients.h"
 #include "services/alerts/apnstracking.h"
-#include "tabletdetailsfixture.h"
 #include "trips/addtripspopover.h"
 
 using namespace jl;

@@ -5,6 +5,7 @@
 #include "core/queryformat.h"
 #include "details/infopopover.h"
 #include "details/pushnotificationcell.h"
+#include "details/tabletdetailsfixture.h"
 #include "flightmaps/showfullmapview.h"
 #include "platform/foundation/device.h"
 #include "platform/system/openurl.h"
@@ -15,7 +16,6 @@
 #include "screenkit/noteseditors.h"
 #include "services/trips/tripsservice.h"
 #include "support/dialcases.h"
-#include "tabletdetailsfixture.h"
 #include "trips/addtripspopover.h"
 
 using namespace jl;

@@ -2,12 +2,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "../tablet/tabletfixture.h"
 #include "core/tripitrecords.h"
 #include "core/tripmodel.h"
-#include "detailfixture.h"
+#include "details/detailfixture.h"
 #include "details/jetloredetails.h"
 #include "platform/foundation/userdefaults.h"
+#include "support/tabletfixture.h"
 
 // The tablet shell with the detail screen of a flight on its right pane: strings
 // in keys mode, the clock pinned to 2011-06-15 12:00 UTC, animations of no

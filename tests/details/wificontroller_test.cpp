@@ -3,7 +3,7 @@
 
 #include "details/sharing/wificontroller.h"
 #include "services/wifi/wififrame.h"
-#include "tripscreens/tripscreenfixture.h"
+#include "trips/tripscreenfixture.h"
 
 using namespace jl;
 

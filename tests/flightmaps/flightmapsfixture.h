@@ -2,7 +2,6 @@
 #include <QImage>
 #include <QPainter>
 
-#include "../tablet/tabletfixture.h"
 #include "core/historyobj.h"
 #include "core/mapstyle.h"
 #include "platform/foundation/userdefaults.h"
@@ -10,6 +9,7 @@
 #include "screenkit/markers.h"
 #include "screenkit/overlaybuilders.h"
 #include "screenkit/routeviews.h"
+#include "support/tabletfixture.h"
 
 // The tablet shell with a result map pushed on its right pane the way the search
 // pane pushes it, on flights between airports of the reference table; maps change

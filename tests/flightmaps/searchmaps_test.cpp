@@ -1,6 +1,6 @@
 // The tablet's result maps: the frame (toolbar, popovers, rotation, map style) and
 // what the by-airport, by-flight and by-route maps draw in both generations.
-#include "flightmapsfixture.h"
+#include "flightmaps/flightmapsfixture.h"
 #include "platform/foundation/runloop.h"
 
 using namespace jl;

@@ -12,9 +12,9 @@
 #include "search/dateselectviewcontroller.h"
 #include "search/flightnoviewcontroller.h"
 #include "search/flightsearchviewcontroller.h"
+#include "search/searchfixture.h"
 #include "search/searchflightviewcontroller.h"
 #include "search/timeselectviewcontroller.h"
-#include "searchfixture.h"
 
 using namespace jl;
 

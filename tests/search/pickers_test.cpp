@@ -12,8 +12,8 @@
 #include "search/dateselectviewcontroller.h"
 #include "search/flightnoviewcontroller.h"
 #include "search/flightsearchviewcontroller.h"
+#include "search/searchfixture.h"
 #include "search/timeselectviewcontroller.h"
-#include "searchfixture.h"
 
 using namespace jl;
 using ui::IndexPath;

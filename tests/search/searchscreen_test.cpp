@@ -17,8 +17,8 @@
 #include "search/airportsearchviewcontroller.h"
 #include "search/dateselectviewcontroller.h"
 #include "search/qzlistflights.h"
+#include "search/searchfixture.h"
 #include "search/searchflightviewcontroller.h"
-#include "searchfixture.h"
 #include "shell/appdelegate.h"
 #include "trips/addtripviewcontroller.h"
 

@@ -11,12 +11,12 @@
 #include <QRandomGenerator>
 #include <functional>
 
+#include "core/tripfixture.h"
 #include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
 #include "services/calendar/calendarstore.h"
 #include "services/calendar/flightcalendar.h"
 #include "services/trips/tripsservice.h"
-#include "trips/tripfixture.h"
 
 using jl::calendar::CalendarStore;
 using jl::calendar::Event;

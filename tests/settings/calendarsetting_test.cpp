@@ -7,7 +7,7 @@
 #include "services/trips/tripfiling.h"
 #include "services/trips/tripsservice.h"
 #include "settings/calendarsettingview.h"
-#include "tripscreens/tripscreenfixture.h"
+#include "trips/tripscreenfixture.h"
 
 using jl::calendar::CalendarStore;
 using jl::calendar::FlightCalendar;

@@ -2,11 +2,11 @@
 // (the tablet's trips pane) comes forward and looks the alert's trip flight up,
 // which opens its detail screen; an alert for a flight in no trip opens nothing
 // and leaves everything as it was.
-#include "../tablet/tabletfixture.h"
-#include "../tripscreens/tripscreenfixture.h"
 #include "details/qzdetailstatusviewcontroller.h"
 #include "services/alerts/detailsneighbour.h"
 #include "shell/alertopener.h"
+#include "support/tabletfixture.h"
+#include "trips/tripscreenfixture.h"
 
 using namespace jl;
 

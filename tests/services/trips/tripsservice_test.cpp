@@ -5,11 +5,11 @@
 #include <QSignalSpy>
 
 #include "core/notificationnames.h"
+#include "core/tripfixture.h"
 #include "platform/foundation/notifications.h"
 #include "platform/foundation/userdefaults.h"
 #include "services/trips/plenkoobject.h"
 #include "services/trips/tripsservice.h"
-#include "trips/tripfixture.h"
 
 using namespace jl;
 

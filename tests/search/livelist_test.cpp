@@ -2,8 +2,8 @@
 
 #include "core/queryformat.h"
 #include "details/qzdetailstatusviewcontroller.h"
-#include "listfixture.h"
 #include "screenkit/searchsupport.h"
+#include "search/listfixture.h"
 #include "search/searchflightviewcontroller.h"
 
 using namespace jl;

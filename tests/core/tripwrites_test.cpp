@@ -1,6 +1,6 @@
 // Screen-side and sync-side writes of the trip store.
+#include "core/tripfixture.h"
 #include "support/testsupport.h"
-#include "tripfixture.h"
 
 using namespace jl;
 

@@ -1,6 +1,6 @@
 // The 4.0 result list's map: what each query kind hands the path builders, the
 // markers, the zoom sizes, the style change and the taps.
-#include "phonemapsfixture.h"
+#include "search/phonemapsfixture.h"
 
 using namespace jl;
 

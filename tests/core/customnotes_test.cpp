@@ -1,7 +1,7 @@
 // Notes on TripIt flights.
 #include "core/customnotes.h"
 
-#include "tripfixture.h"
+#include "core/tripfixture.h"
 
 using namespace jl;
 

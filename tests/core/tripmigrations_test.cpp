@@ -10,9 +10,9 @@
 #include <QSet>
 #include <csignal>
 
-#include "oldtrips.h"
+#include "core/oldtrips.h"
+#include "core/tripfixture.h"
 #include "support/testsupport.h"
-#include "tripfixture.h"
 
 using namespace jl;
 using namespace oldtrips;

@@ -1,6 +1,6 @@
 #include "core/mapstyle.h"
-#include "listfixture.h"
 #include "platform/foundation/userdefaults.h"
+#include "search/listfixture.h"
 #include "search/mapselectview.h"
 
 using namespace jl;

@@ -2,13 +2,13 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "../search/searchfixture.h"
 #include "core/answerrecords.h"
 #include "core/flightobject.h"
 #include "platform/ui/pickerview.h"
 #include "platform/ui/transitions.h"
 #include "platform/ui/view.h"
 #include "search/qzlistflights.h"
+#include "search/searchfixture.h"
 
 // A flight as the answer reader leaves it (service times with a blank for the T).
 struct FlightSpec {

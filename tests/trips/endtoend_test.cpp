@@ -23,8 +23,8 @@
 #include "support/startedapp.h"
 #include "trips/addtripspopover.h"
 #include "trips/rightviewcontroller.h"
+#include "trips/tripscreenfixture.h"
 #include "trips/tripsmapview.h"
-#include "tripscreenfixture.h"
 #include "tripsyncservice.h"
 
 using namespace jl;

@@ -1,6 +1,6 @@
 #include "screenkit/overlaybuilders.h"
 
-#include "mapsfixture.h"
+#include "support/mapsfixture.h"
 
 using namespace mapstest;
 using jl::CustomLineView;

@@ -2,9 +2,9 @@
 #include <QLocale>
 
 #include "core/neighbours.h"
+#include "core/tripfixture.h"
 #include "core/tripitrecords.h"
 #include "support/testsupport.h"
-#include "tripfixture.h"
 
 using namespace jl;
 

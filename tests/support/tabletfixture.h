@@ -1,7 +1,6 @@
 #pragma once
 #include <QTest>
 
-#include "../lists/listfixture.h"
 #include "details/jetloredetails.h"
 #include "flightmaps/tabletmapscreens.h"
 #include "platform/foundation/runloop.h"
@@ -9,6 +8,7 @@
 #include "platform/ui/rotation.h"
 #include "platform/ui/transitions.h"
 #include "search/leftviewcontroller.h"
+#include "search/listfixture.h"
 #include "search/qzlistflightsipad.h"
 #include "shell/mainviewcontroller.h"
 #include "trips/rightviewcontroller.h"

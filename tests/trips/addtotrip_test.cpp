@@ -4,7 +4,7 @@
 #include "services/trips/tripfiling.h"
 #include "services/trips/tripsservice.h"
 #include "trips/addtripspopover.h"
-#include "tripscreenfixture.h"
+#include "trips/tripscreenfixture.h"
 
 using namespace jl;
 using AddToTrip = TripScreenTest;

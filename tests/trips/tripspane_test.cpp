@@ -10,7 +10,7 @@
 #include "services/trips/triphooks.h"
 #include "services/trips/tripsservice.h"
 #include "support/cuttext.h"
-#include "tabletfixture.h"
+#include "support/tabletfixture.h"
 #include "trips/tripsmapview.h"
 
 using namespace jl;

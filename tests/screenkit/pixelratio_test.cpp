@@ -2,10 +2,10 @@
 // desktop): the same points at the same places, twice the pixels.
 #include <QPainter>
 
-#include "mapsfixture.h"
 #include "platform/ui/image.h"
 #include "screenkit/markers.h"
 #include "screenkit/routeviews.h"
+#include "support/mapsfixture.h"
 
 using namespace mapstest;
 using jl::FlightAnotation;

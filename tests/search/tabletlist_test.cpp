@@ -1,4 +1,4 @@
-#include "tabletfixture.h"
+#include "support/tabletfixture.h"
 
 using namespace jl;
 using ui::InterfaceOrientation;

@@ -1,7 +1,7 @@
 // The result list's map before 4.0: route views, pins by board, the line touch,
 // the in-list chooser of 3.0 and the picker of later systems.
-#include "phonemapsfixture.h"
 #include "platform/foundation/device.h"
+#include "search/phonemapsfixture.h"
 
 using namespace jl;
 

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "mapsfixture.h"
 #include "screenkit/markers.h"
+#include "support/mapsfixture.h"
 
 using namespace mapstest;
 using jl::FlightAnotation;

@@ -2,7 +2,6 @@
 #include <QImage>
 #include <QPainter>
 
-#include "../lists/listfixture.h"
 #include "core/mapstyle.h"
 #include "details/qzdetailstatusviewcontroller.h"
 #include "platform/foundation/userdefaults.h"
@@ -10,6 +9,7 @@
 #include "screenkit/markers.h"
 #include "screenkit/overlaybuilders.h"
 #include "screenkit/routeviews.h"
+#include "search/listfixture.h"
 #include "search/mapselectview.h"
 
 // The result list flipped to its map, on flights between airports of the

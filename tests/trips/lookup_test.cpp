@@ -2,7 +2,7 @@
 #include "services/tripit/tripitclient.h"
 #include "services/tripit/tripitimport.h"
 #include "tripitservice.h"
-#include "tripscreenfixture.h"
+#include "trips/tripscreenfixture.h"
 
 using namespace jl;
 using Lookup = TripScreenTest;

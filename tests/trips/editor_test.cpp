@@ -2,7 +2,7 @@
 #include "search/flightnoviewcontroller.h"
 #include "trips/addtripviewcontroller.h"
 #include "trips/tripnameviewcontroller.h"
-#include "tripscreenfixture.h"
+#include "trips/tripscreenfixture.h"
 
 using namespace jl;
 

@@ -1,8 +1,8 @@
 // The phone trips screen's Trips/Map control and the lookup a tapped bubble starts.
-#include "../tripscreens/tripscreenfixture.h"
 #include "platform/mapview/mapview.h"
 #include "platform/ui/transitions.h"
 #include "screenkit/markers.h"
+#include "trips/tripscreenfixture.h"
 #include "trips/tripsmapview.h"
 
 using namespace jl;

@@ -1,4 +1,4 @@
-#include "tabletfixture.h"
+#include "support/tabletfixture.h"
 
 #include <QUrlQuery>
 

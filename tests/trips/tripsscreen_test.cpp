@@ -3,8 +3,8 @@
 #include "platform/ui/toolbar.h"
 #include "search/searchflightviewcontroller.h"
 #include "services/alerts/apnstracking.h"
+#include "trips/tripscreenfixture.h"
 #include "trips/tripsneighbour.h"
-#include "tripscreenfixture.h"
 
 #include <optional>
 

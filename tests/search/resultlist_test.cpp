@@ -4,9 +4,9 @@
 #include "core/codelookups.h"
 #include "core/mapstyle.h"
 #include "details/qzdetailstatusviewcontroller.h"
-#include "listfixture.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/imageview.h"
+#include "search/listfixture.h"
 #include "search/mapselectview.h"
 
 using namespace jl;

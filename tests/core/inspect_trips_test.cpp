@@ -4,8 +4,8 @@
 #include <QJsonArray>
 #include <QProcess>
 
+#include "core/tripfixture.h"
 #include "support/testsupport.h"
-#include "tripfixture.h"
 
 using namespace jl;
 

@@ -2,8 +2,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "core/oldtrips.h"
 #include "core/tripstore.h"
-#include "oldtrips.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/userdefaults.h"
