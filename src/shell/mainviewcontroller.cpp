@@ -16,11 +16,11 @@ namespace jl {
 
 namespace {
 
-struct PaneFrames {
+struct ShellPaneFrames {
     QRect background, leftContainer, leftView, rightContainer, rightView;
 };
 
-PaneFrames framesFor(bool portrait) {
+ShellPaneFrames framesFor(bool portrait) {
     if (portrait)
         return {{0, 0, 768, 1004},
                 {0, 0, 320, 500},
@@ -96,7 +96,7 @@ bool MainViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOri
 
 void MainViewController::updateOrientation(ui::InterfaceOrientation o) {
     view();
-    const PaneFrames f = framesFor(isVertical_);
+    const ShellPaneFrames f = framesFor(isVertical_);
     // 1. The containers and the navigation views in them.
     ui::setFrame(leftContainer_, f.leftContainer);
     QWidget* left = leftNavbar_->view();

@@ -23,6 +23,7 @@
 #include "standin.h"
 #include "support/appfixture.h"
 #include "support/cuttext.h"
+#include "support/standins.h"
 
 using namespace jl;
 using Mode = standin::MicroblogService::Mode;
@@ -37,9 +38,7 @@ protected:
         AppTest::SetUp();
         useKeys();
         Utilities::forgetMemory();
-        standin::installServices(server);
-        ASSERT_GT(server.start(0), 0);
-        Deployment::shared().useStandinPort(server.port());
+        ASSERT_NO_FATAL_FAILURE(jltest::startStandins(server));
     }
     void TearDown() override {
         window.reset();

@@ -16,6 +16,7 @@
 #include "services.h"
 #include "standin.h"
 #include "support/appfixture.h"
+#include "support/standins.h"
 
 using namespace jl;
 
@@ -28,9 +29,7 @@ protected:
         openStore();
         store.migrationforAddingPushNotifications();
         UserDefaults::setStandardPath(dir.filePath("defaults.ini"));
-        standin::installServices(server);
-        ASSERT_GT(server.start(0), 0);
-        Deployment::shared().useStandinPort(server.port());
+        ASSERT_NO_FATAL_FAILURE(jltest::startStandins(server));
         UserDefaults::standard().setString("APNSDeviceToken", QString(64, QLatin1Char('c')));
     }
     void TearDown() override {

@@ -22,6 +22,7 @@
 #include "services.h"
 #include "standin.h"
 #include "support/appfixture.h"
+#include "support/standins.h"
 #include "support/testsupport.h"
 #include "support/widgetclicks.h"
 
@@ -48,9 +49,7 @@ protected:
     // Starts the flight-data stand-in in-process and points the queries at it.
     void startStandin() {
         server = std::make_unique<jl::standin::Server>();
-        jl::standin::installServices(*server);
-        ASSERT_GT(server->start(0), 0);
-        jl::Deployment::shared().useStandinPort(server->port());
+        ASSERT_NO_FATAL_FAILURE(jltest::startStandins(*server));
     }
     jl::standin::FlightDataService& flightData() {
         return jl::standin::FlightDataService::on(*server);

@@ -13,6 +13,7 @@
 #include "services/location/reversegeocoder.h"
 #include "standin.h"
 #include "support/appfixture.h"
+#include "support/standins.h"
 #include "support/testsupport.h"
 
 using namespace jl;
@@ -86,9 +87,7 @@ class LocationTest : public jltest::AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        standin::installServices(server);
-        ASSERT_GT(server.start(0), 0);
-        Deployment::shared().useStandinPort(server.port());
+        ASSERT_NO_FATAL_FAILURE(jltest::startStandins(server));
     }
     void TearDown() override {
         server.stop();

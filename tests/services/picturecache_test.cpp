@@ -18,6 +18,7 @@
 #include "services/microblog/picturecache.h"
 #include "standin.h"
 #include "support/appfixture.h"
+#include "support/standins.h"
 
 using namespace jl;
 
@@ -196,9 +197,7 @@ protected:
         AppTest::SetUp();
         Utilities::forgetMemory();
         cache = std::make_shared<Utilities>();
-        standin::installServices(server);
-        ASSERT_GT(server.start(0), 0);
-        Deployment::shared().useStandinPort(server.port());
+        ASSERT_NO_FATAL_FAILURE(jltest::startStandins(server));
     }
     void TearDown() override {
         waitForBackgroundWork(10);

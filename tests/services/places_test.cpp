@@ -15,6 +15,7 @@
 #include "services/places/placessearch.h"
 #include "standin.h"
 #include "support/appfixture.h"
+#include "support/standins.h"
 
 using namespace jl;
 using namespace jl::places;
@@ -37,9 +38,7 @@ class PlacesStandin : public jltest::AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        standin::installServices(server);
-        ASSERT_GT(server.start(0), 0);
-        Deployment::shared().useStandinPort(server.port());
+        ASSERT_NO_FATAL_FAILURE(jltest::startStandins(server));
     }
     void TearDown() override {
         server.stop();

@@ -14,6 +14,7 @@
 #include "standin.h"
 #include "support/appfixture.h"
 #include "support/golden.h"
+#include "support/standins.h"
 
 using namespace jl;
 
@@ -179,9 +180,7 @@ class SearchFeedRequests : public jltest::AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        standin::installServices(server);
-        ASSERT_GT(server.start(0), 0);
-        Deployment::shared().useStandinPort(server.port());
+        ASSERT_NO_FATAL_FAILURE(jltest::startStandins(server));
     }
     void TearDown() override {
         server.stop();

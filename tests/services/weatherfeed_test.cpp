@@ -12,6 +12,7 @@
 #include "standin.h"
 #include "support/appfixture.h"
 #include "support/golden.h"
+#include "support/standins.h"
 #include "weatherfeed.h"
 
 using namespace jl;
@@ -72,9 +73,7 @@ class WeatherFeedTest : public jltest::AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        standin::installServices(server);
-        ASSERT_GT(server.start(0), 0);
-        Deployment::shared().useStandinPort(server.port());
+        ASSERT_NO_FATAL_FAILURE(jltest::startStandins(server));
         feed = std::make_unique<WeatherFeed>(relay);
     }
     void TearDown() override {

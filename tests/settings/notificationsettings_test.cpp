@@ -16,6 +16,7 @@
 #include "settings/settings.h"
 #include "standin.h"
 #include "support/appfixture.h"
+#include "support/standins.h"
 
 using namespace jl;
 using Row = NotificationSettings::Row;
@@ -28,9 +29,7 @@ protected:
         AppTest::SetUp();
         useKeys();
         UserDefaults::setStandardPath(dir.filePath("defaults.ini"));
-        standin::installServices(server);
-        ASSERT_GT(server.start(0), 0);
-        Deployment::shared().useStandinPort(server.port());
+        ASSERT_NO_FATAL_FAILURE(jltest::startStandins(server));
         for (const char* k : {"DefaultNotification", "StausChange", "TimeChange", "TermChange",
                               "PreviousStausChange", "PreviousTimeChange", "PreviousTermChange"})
             UserDefaults::standard().removeObject(k);

@@ -23,6 +23,7 @@
 #include "shell/mainviewcontroller.h"
 #include "standin.h"
 #include "support/appfixture.h"
+#include "support/standins.h"
 #include "support/widgetclicks.h"
 
 namespace jltest {
@@ -43,9 +44,7 @@ protected:
         jl::SecretStore::shared().setBackend(jl::SecretStore::Backend::File);
         jl::PlenkoObject::sharedPlenkoObject().reset();
         server = std::make_unique<jl::standin::Server>();
-        jl::standin::installServices(*server);
-        ASSERT_GT(server->start(0), 0);
-        jl::Deployment::shared().useStandinPort(server->port());
+        ASSERT_NO_FATAL_FAILURE(jltest::startStandins(*server));
         pinNow(QDateTime(QDate(2011, 6, 15), QTime(12, 0), Qt::UTC));
     }
     void TearDown() override {

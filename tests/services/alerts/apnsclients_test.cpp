@@ -21,6 +21,7 @@
 #include "services/alerts/apnstracking.h"
 #include "standin.h"
 #include "support/appfixture.h"
+#include "support/standins.h"
 
 using namespace jl;
 
@@ -71,9 +72,7 @@ protected:
         openStore();
         store.migrationforAddingPushNotifications();  // as the start-up does
         UserDefaults::setStandardPath(dir.filePath("defaults.ini"));
-        standin::installServices(server);
-        ASSERT_GT(server.start(0), 0);
-        Deployment::shared().useStandinPort(server.port());
+        ASSERT_NO_FATAL_FAILURE(jltest::startStandins(server));
         UserDefaults::standard().setString("APNSDeviceToken", QString(64, QLatin1Char('a')));
         RegisterForAPNS::sharedRegisterForAPNS().setDelegate(&outcomes);
         DeleteAPNSFlight::sharedDeleteAPNSFlight().setDelegate(&outcomes);

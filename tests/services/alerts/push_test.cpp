@@ -12,6 +12,7 @@
 #include "services/alerts/detailsneighbour.h"
 #include "standin.h"
 #include "support/appfixture.h"
+#include "support/standins.h"
 
 using namespace jl;
 
@@ -22,9 +23,7 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         UserDefaults::setStandardPath(dir.filePath("defaults.ini"));
-        standin::installServices(server);
-        ASSERT_GT(server.start(0), 0);
-        Deployment::shared().useStandinPort(server.port());
+        ASSERT_NO_FATAL_FAILURE(jltest::startStandins(server));
     }
     void TearDown() override {
         PushService::shared().unregister();
