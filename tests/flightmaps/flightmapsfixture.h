@@ -9,7 +9,11 @@
 #include "screenkit/markers.h"
 #include "screenkit/overlaybuilders.h"
 #include "screenkit/routeviews.h"
+#include "support/mapsfixture.h"
 #include "support/tabletfixture.h"
+
+using mapstest::annotationsOf;
+using mapstest::paint;
 
 // The tablet shell with a result map pushed on its right pane the way the search
 // pane pushes it, on flights between airports of the reference table; maps change
@@ -58,19 +62,6 @@ protected:
         return screen;
     }
 
-    template <typename T>
-    static QList<std::shared_ptr<T>> annotationsOf(jl::map::MapView* map) {
-        QList<std::shared_ptr<T>> out;
-        for (const auto& a : map->annotations())
-            if (auto t = std::dynamic_pointer_cast<T>(a)) out.append(t);
-        return out;
-    }
-    // One paint of the map (the route views collect their aircraft while they paint).
-    static void paint(jl::map::MapView* map) {
-        QImage image(map->size(), QImage::Format_ARGB32_Premultiplied);
-        QPainter p(&image);
-        map->render(p);
-    }
     // The toolbar as its user reads it: button titles and the title label's text.
     static QStringList toolbarTexts(jl::TabletMapScreen* screen) {
         QStringList out;

@@ -11,6 +11,10 @@
 #include "screenkit/routeviews.h"
 #include "search/listfixture.h"
 #include "search/mapselectview.h"
+#include "support/mapsfixture.h"
+
+using mapstest::annotationsOf;
+using mapstest::paint;
 
 // The result list flipped to its map, on flights between airports of the
 // reference table; maps change their region at once.
@@ -48,20 +52,6 @@ protected:
     }
     jl::QZListFlights_4* list4() const { return qobject_cast<jl::QZListFlights_4*>(list); }
 
-    template <typename T>
-    QList<std::shared_ptr<T>> annotationsOf(jl::map::MapView* map) const {
-        QList<std::shared_ptr<T>> out;
-        for (const auto& a : map->annotations())
-            if (auto t = std::dynamic_pointer_cast<T>(a)) out.append(t);
-        return out;
-    }
-    // One paint of the map, as the screen would show it (the route views collect
-    // their aircraft while they paint).
-    static void paint(jl::map::MapView* map) {
-        QImage image(map->size(), QImage::Format_ARGB32_Premultiplied);
-        QPainter p(&image);
-        map->render(p);
-    }
     jl::QZDetailStatusViewController* openedDetail() const {
         return qobject_cast<jl::QZDetailStatusViewController*>(nav->topViewController());
     }

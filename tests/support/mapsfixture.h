@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QPainter>
 #include <QPointF>
 #include <QRectF>
 #include <cmath>
@@ -20,6 +21,23 @@
 #include "screenkit/screenstate.h"
 
 namespace mapstest {
+
+// The annotations of one kind on `map`, in the map's order.
+template <typename T>
+QList<std::shared_ptr<T>> annotationsOf(jl::map::MapView* map) {
+    QList<std::shared_ptr<T>> out;
+    for (const auto& a : map->annotations())
+        if (auto t = std::dynamic_pointer_cast<T>(a)) out.append(t);
+    return out;
+}
+
+// One paint of the map, as a screen would show it (the route views collect their
+// aircraft while they paint).
+inline void paint(jl::map::MapView* map) {
+    QImage image(map->size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    map->render(p);
+}
 
 inline const jl::GeoLocation kLHR{51.47, -0.45};
 inline const jl::GeoLocation kJFK{40.64, -73.78};

@@ -12,8 +12,12 @@
 #include "screenkit/routeviews.h"
 #include "services/trips/tripsservice.h"
 #include "support/appfixture.h"
+#include "support/mapsfixture.h"
 #include "trips/tripsmapside.h"
 #include "trips/tripsmapview.h"
+
+using mapstest::annotationsOf;
+using mapstest::paint;
 
 using namespace jl;
 
@@ -53,18 +57,6 @@ protected:
         t->isTripit = tripit;
         tripStore().TripList.append(t);
         return t;
-    }
-    template <typename T>
-    static QList<std::shared_ptr<T>> annotationsOf(map::MapView* map) {
-        QList<std::shared_ptr<T>> out;
-        for (const auto& a : map->annotations())
-            if (auto t = std::dynamic_pointer_cast<T>(a)) out.append(t);
-        return out;
-    }
-    static void paint(map::MapView* map) {
-        QImage image(map->size(), QImage::Format_ARGB32_Premultiplied);
-        QPainter p(&image);
-        map->render(p);
     }
 
     QList<std::shared_ptr<TripFlight>> tapped;
