@@ -192,7 +192,7 @@ int reportFigures() {
                   medianOf(bareSides, [](const Side& s) { return s.pageProcesses; }));
     fig.countAtMost("web page closed: its page processes left running", pagesLeft, 0, detail);
     // No goal: the web engine, once started, stays for the process (its library's
-    // pages and its two zygote processes; see ARCHITECTURE.md). The application's
+    // pages and its two zygote processes; see docs/platform.md). The application's
     // side counts from before its settings screen opened, so its growth holds the
     // engine's libraries; the bare program loaded them before its tap, so its
     // growth leaves them out.
