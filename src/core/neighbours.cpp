@@ -24,7 +24,7 @@ void TripsNeighbour::tripsTableMigration() {
     if (tripStore_) tripStore_->tripsTableMigration();
 }
 void TripsNeighbour::populateTripList() {
-    if (tripStore_) tripStore_->populateTripList();
+    if (tripStore_ && !tripStore_->isListCurrent()) tripStore_->populateTripList();
 }
 void TripsNeighbour::deleteSegmentFlights(qint64 rowId) {
     if (tripStore_) tripStore_->deleteSegmentFlights(rowId);

@@ -81,7 +81,8 @@ public:
     virtual void migrationv55();
     virtual bool updateTripMigration();
     virtual void tripsTableMigration();
-    // Rebuilds the store's TripList from the trip tables.
+    // Rebuilds the store's TripList from the trip tables, unless it is current
+    // (the store unchanged since it was built: the start-up's steps build it once).
     virtual void populateTripList();
     // Deletes one synchronised trip flight's row (TripList is not rebuilt).
     virtual void deleteSegmentFlights(qint64 rowId);

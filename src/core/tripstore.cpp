@@ -154,6 +154,7 @@ TripStore::~TripStore() = default;
 void TripStore::setDatabase(sqlite3* db) {
     dbOverride_ = db;
     rows_.reset();
+    builtStamp_ = {};
 }
 
 TripStore::ReadUse TripStore::read(Read which) {
@@ -701,6 +702,7 @@ void TripStore::populateTripList() {
             }
         }
         list = std::move(made);
+        ++listBuilds_;
     }
 
     // Flights in departure order; trips without flights go; trips by start date.
@@ -716,6 +718,14 @@ void TripStore::populateTripList() {
     }
     sortTrips(list);
     snapshot.commit();
+    builtStamp_ = rows.tripsRead ? now : Stamp();
+    builtList_ = rows.tripsRead ? list : TripObjectList();
+}
+
+bool TripStore::isListCurrent() {
+    if (!builtStamp_.db || TripList != builtList_) return false;
+    sql::BusyGuard guard(busy());
+    return stamp() == builtStamp_;
 }
 
 // The flights of one PLENKOOBJECTS row (the statement is on that row), with their

@@ -82,6 +82,13 @@ public:
     // While the store has not changed since the last build, a build reads
     // nothing and makes its objects from what that build read.
     void populateTripList();
+    // Whether TripList is the list the last build made, as that build left it,
+    // and the store has not changed since (no row by this connection or another,
+    // no table): a build now would make the same list. What the list's objects
+    // hold may still have been changed in memory.
+    bool isListCurrent();
+    // The builds of the list so far.
+    int listBuilds() const { return listBuilds_; }
     // The local trips that still hold a flight, in row order, for the pickers.
     // Trips left without flights are deleted from the store.
     TripObjectList loadTripNames();
@@ -269,6 +276,10 @@ private:
     AppDelegateState& state_;
     Decoded decoded_;
     std::unique_ptr<Rows> rows_;  // what the last build read
+    // The last build: the store as it read it, and the list it made.
+    Stamp builtStamp_;
+    TripObjectList builtList_;
+    int listBuilds_ = 0;
     sqlite3* dbOverride_ = nullptr;
     std::unique_ptr<Reads> reads_;
     std::optional<bool> tabletOverride_;

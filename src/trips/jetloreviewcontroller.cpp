@@ -160,7 +160,14 @@ void JetloreViewController::viewWillAppear(bool) {
         observing_ =
             connect(&trips_, &TripsService::syncStateChanged, this, [this] { reloadTripsData(); });
     }
-    trips_.reload();
+    // The first appearance (at the start) shows the list as the start built it
+    // while the store has not changed since; a later one builds it again, as a
+    // screen shown over this one may have changed its objects in memory.
+    if (appeared_)
+        trips_.reload();
+    else
+        trips_.reloadIfStoreChanged();
+    appeared_ = true;
     if (tripsMap_) tripsMap_->viewWillAppear();
     reloadTripsData();
 }

@@ -159,6 +159,7 @@ private:
     std::shared_ptr<TripFlight> selectedTripFlight_;
     QMetaObject::Connection observing_;  // the sync state, while the screen shows
     bool mapShown_ = false;
+    bool appeared_ = false;  // viewWillAppear ran once
     StatusQueryClient query_{[this](const QueryAnswer& a) { jetloreReady(a); }};
 };
 

@@ -16,8 +16,11 @@
 #include "search/qzlistflights.h"
 #include "search/qzlistflightsipad.h"
 #include "search/searchflightviewcontroller.h"
+#include "services/services.h"
+#include "services/trips/tripsservice.h"
 #include "settings/plenkosetview.h"
 #include "settings/settings.h"
+#include "shell/appdelegate.h"
 #include "shell/mainviewcontroller.h"
 #include "standin.h"
 #include "support/startedapp.h"
@@ -401,4 +404,99 @@ TEST_F(TabletEndToEnd, ANewcomersRoadThroughTheTabletShell) {
         legsMap->FMap(), [](const FlightAnotation& a) { return a.flightObj != nullptr; }));
     ASSERT_NE(legsMap->airLinePop(), nullptr) << "the leg's status card did not open";
     EXPECT_TRUE(legsMap->airLinePop()->isPopoverVisible());
+}
+
+// The phone started as `main` starts it, over a data folder that an earlier start
+// made and that holds trips since: one build of the trip list gives the trips
+// screen every trip by start date and each trip's flights by departure, each
+// flight with the status answer stored with it (whose airports' offsets decide
+// whether its path crosses the 180th meridian).
+using PhoneEndToEnd = jltest::StartedAppTest;
+
+TEST_F(PhoneEndToEnd, AStartBuildsTheTripListOnceAndShowsEveryTripAndFlight) {
+    startApp(DeviceFamily::Phone);
+    // Trips and flights stored out of order (days from today); every other
+    // flight keeps the answer a search gave it.
+    const struct {
+        const char* name;
+        QList<int> days;
+    } stored[] = {{"Later", {20, 18, 19}}, {"Soon", {3, 1}}, {"Past", {-30, -31, -29, -28}}};
+    const QDate today(2011, 6, 15);
+    QHash<QString, QString> answered;  // flight number -> its answer's status
+    {
+        TripStore& store = delegate().services().trips().store();
+        int n = 0;
+        for (const auto& t : stored) {
+            auto trip = std::make_shared<TripObject>();
+            trip->tripName = t.name;
+            trip->Status = kTripStatusAdded;
+            for (const int day : t.days) {
+                auto f = std::make_shared<TripFlight>();
+                f->AirlineCode = "AA";
+                f->AirlineName = "American Airlines";
+                f->FlightNumber = QString::number(100 + day + 40);
+                f->AirportCode = "JFK";
+                f->DAirportCode = "LAX";
+                f->DepartureDate = QDateTime(today.addDays(day), QTime(8, 0), Qt::UTC);
+                f->ArrivalDate = QDateTime(today.addDays(day), QTime(11, 30), Qt::UTC);
+                f->isDepartureTime = f->isArrivalTime = true;
+                f->Status = kTripStatusAdded;
+                f->updateTrackingId();
+                if (n++ % 2 == 0) {
+                    auto answer = std::make_shared<FlightObject>();
+                    answer->AirlineCode = "AA";
+                    answer->FlightNumber = f->FlightNumber;
+                    answer->Status = QStringLiteral("Scheduled %1").arg(f->FlightNumber);
+                    // Offsets that put the path across the 180th meridian,
+                    // which the airports' own clocks do not.
+                    answer->DepartureAirportTimeZoneOffset = "-10";
+                    answer->ArrivalAirportTimeZoneOffset = "9";
+                    answer->setTrackingId(f->trackingId);
+                    f->qzobj = answer;
+                    answered.insert(f->FlightNumber, answer->Status);
+                }
+                trip->tripFlights << f;
+            }
+            trip->startdate = trip->tripFlights.first()->DepartureDate;
+            store.SaveTrip(trip);
+            for (const auto& f : trip->tripFlights) store.saveMyFlight(*f, trip);
+        }
+    }
+    start.reset();
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    startApp(DeviceFamily::Phone);
+    TripStore& store = delegate().services().trips().store();
+    EXPECT_EQ(store.listBuilds(), 1);
+    auto* phone = dynamic_cast<AppDelegate_iPhone*>(&delegate());
+    ASSERT_NE(phone, nullptr);
+    auto* screen = qobject_cast<JetloreViewController*>(phone->viewController.data());
+    ASSERT_NE(screen, nullptr);
+    ui::TableView* table = screen->tripsTableView();
+    const struct {
+        const char* name;
+        QList<int> days;
+    } shown[] = {{"Past", {-31, -30, -29, -28}}, {"Soon", {1, 3}}, {"Later", {18, 19, 20}}};
+    ASSERT_EQ(table->numberOfSections(), 3);
+    ASSERT_EQ(store.TripList.size(), 3);
+    for (int s = 0; s < 3; ++s) {
+        SCOPED_TRACE(shown[s].name);
+        EXPECT_EQ(screen->titleForHeaderInSection(table, s), shown[s].name);
+        ASSERT_EQ(table->numberOfRowsInSection(s), shown[s].days.size());
+        for (int r = 0; r < shown[s].days.size(); ++r) {
+            const QString number = QString::number(100 + shown[s].days[r] + 40);
+            table->scrollToRowAtIndexPath({s, r}, ui::TableView::ScrollPosition::Middle, false);
+            ui::TableViewCell* cell = table->cellForRowAtIndexPath({s, r});
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(
+                ui::viewWithTag<ui::Label>(cell->contentView(), JetloreViewController::kAirlineTag)
+                    ->text(),
+                "American Airlines " + number);
+            const auto& flight = store.TripList[s]->tripFlights[r];
+            EXPECT_EQ(flight->FlightNumber, number);
+            EXPECT_EQ(flight->qzobj ? flight->qzobj->Status : QString(), answered.value(number));
+            EXPECT_EQ(flight->isTimeStamp, answered.contains(number));
+        }
+    }
 }

@@ -48,6 +48,10 @@ void TripsService::reload() {
     emit tripsChanged();
 }
 
+void TripsService::reloadIfStoreChanged() {
+    if (!store_.isListCurrent()) reload();
+}
+
 void TripsService::loadIfEmpty() {
     if (store_.TripList.isEmpty()) reload();
 }

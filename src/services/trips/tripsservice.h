@@ -41,6 +41,9 @@ public:
     bool isEmpty() const { return trips().isEmpty(); }
     // Builds the list again from the store; tripsChanged.
     void reload();
+    // Builds it again unless it is current (TripStore::isListCurrent); tripsChanged
+    // when it did.
+    void reloadIfStoreChanged();
     // Builds it only when it is empty (a screen's first appearance).
     void loadIfEmpty();
     // Drops one trip from the list in memory (its rows are written separately).
