@@ -3,8 +3,8 @@
 // painted offscreen; no network) later in a process and for the first time, and
 // decoding and showing the 320 x 416 route image. Baselines in the same run:
 // sorting the same places by title alone; for a later opening a bare navigation
-// window and the same opening drawing its land again; for the first opening the
-// same process's later ones; decoding alone.
+// window and the same opening drawing its land again; for the first opening after
+// the application's own start the same process's later ones; decoding alone.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -25,7 +25,10 @@
 #include "placesservice.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/paths.h"
+#include "platform/foundation/runloop.h"
+#include "platform/foundation/userdefaults.h"
 #include "platform/mapview/mapview.h"
+#include "platform/services/launchoptions.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
@@ -33,6 +36,8 @@
 #include "services/mapimage/mapimageclient.h"
 #include "services/places/placessearch.h"
 #include "services/services.h"
+#include "shell/appdelegate.h"
+#include "shell/appstart.h"
 
 using namespace jl;
 
@@ -163,6 +168,11 @@ struct Opening {
 
 // The first opening of a process's life against its later ones, in processes of
 // their own (this program with kFirstOpening set): "first later" in nanoseconds.
+// The process starts as the application does (its start, its window's first
+// frame and what runs after it), and the screen is opened the way the detail
+// screen's airport row opens it: pushed on the start's navigation stack, 600 ms
+// after the first frame (a tap, as the web page's benchmark taps), and closed by
+// popping it.
 constexpr const char* kFirstOpening = "JL_BENCH_AIRPORT_FIRST_OPENING";
 
 int firstOpeningChild(int argc, char** argv) {
@@ -171,14 +181,37 @@ int firstOpeningChild(int argc, char** argv) {
     ui::useOwnFontConfiguration(Paths::inBundle(QStringLiteral("fonts.conf")));
     QApplication app(argc, argv);
     ui::useSystemFont();
-    Env env;
-    Opening o{env};
-    const double first = bench::nanos([&] { o.open(); });
-    o.close();
+    QTemporaryDir dir;
+    Paths::setDocuments(dir.filePath(QStringLiteral("documents")));
+    UserDefaults::setStandardPath(dir.filePath(QStringLiteral("defaults.ini")));
+    Clock::setNow(QDateTime(QDate(2011, 6, 15), QTime(12, 0), Qt::UTC));
+    map::MapView::setAnimationsEnabled(false);
+    ui::Window window(ui::Window::phoneSize());
+    AppStart start(window);
+    start.launch(LaunchOptions());
+    if (!runMainLoopUntil([&] { return window.hasPainted(); }, 10)) return 1;
+    runMainLoopFor(0.6);
+    auto* nav = qobject_cast<ui::NavigationController*>(window.rootViewController());
+    if (!nav) return 1;
+    auto open = [&] {
+        auto* screen = new AirportDetails(start.delegate().services());
+        screen->setQzObject(flight());
+        screen->setSelectedSegment(0);
+        nav->pushViewController(screen, false);
+        QImage image = window.grab().toImage();
+        benchmark::DoNotOptimize(image.constBits());
+    };
+    auto close = [&] {
+        nav->popViewControllerAnimated(false);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const double first = bench::nanos(open);
+    close();
     std::vector<double> later;
     for (int i = 0; i < 15; ++i) {
-        later.push_back(bench::nanos([&] { o.open(); }));
-        o.close();
+        later.push_back(bench::nanos(open));
+        close();
     }
     std::printf("%.0f %.0f\n", first, bench::median(later));
     return 0;
