@@ -8,6 +8,7 @@
 #include "core/flightcard.h"
 #include "core/flightends.h"
 #include "core/flightobject.h"
+#include "core/olderflight.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/runloop.h"
@@ -696,7 +697,7 @@ void FullMapView_4::showFlightPath() {
     rec->flightPosition = flightPositionOf(*qzObj_);
     rec->airlineName = qzObj_->AirlineName;
     rec->qzObj = qzObj_;
-    rec->isOlderFlight = details::isOlderFlight(*qzObj_, Clock::now());
+    rec->isOlderFlight = jl::isOlderFlight(*qzObj_);
     rec->isTimeStamp = getTimeStamp(*qzObj_);
     auto circle = [](const map::Coordinate& at, const QString& name, bool source, bool drawn) {
         auto c = std::make_shared<Circle>(at);

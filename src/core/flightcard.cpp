@@ -5,6 +5,7 @@
 #include "core/codelookups.h"
 #include "core/dateformatters.h"
 #include "core/flightobject.h"
+#include "core/olderflight.h"
 #include "core/servicevalues.h"
 #include "core/tripmodel.h"
 #include "platform/foundation/strings.h"
@@ -169,11 +170,7 @@ bool isOvernight(FlightObject& f) {
 }
 
 bool isOlderFlight(FlightObject& f, const QDateTime& now) {
-    f.updateData();
-    const QDateTime dep = f.depDate();
-    if (!dep.isValid()) return false;
-    const QDate yesterday = now.toLocalTime().date().addDays(-1);
-    return dep.date() < yesterday;
+    return jl::isOlderFlight(f, now.toLocalTime().date());
 }
 
 std::optional<bool> showSourceFor(FlightObject& f) {

@@ -86,9 +86,8 @@ CardSide cardSide(FlightObject& flight, bool departure);
 // they stand: the device's zone has nothing to do with it.
 bool isOvernight(FlightObject& flight);
 
-// The flight departed before yesterday: its departure day (as the airport's clock
-// reads) lies before the day before today on the device's calendar. A flight
-// without a departure time is not older.
+// The older-flight rule (core/olderflight.h) with today the day of `now` on the
+// device's calendar.
 bool isOlderFlight(FlightObject& flight, const QDateTime& now);
 
 // What the card sets the screens' showSource to: false for an arrived or an

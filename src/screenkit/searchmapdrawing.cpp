@@ -5,13 +5,6 @@
 
 namespace jl::searchmap {
 
-bool isOlderFlight(FlightObject& flight) {
-    flight.updateData();
-    const QDateTime dep = flight.depDate();
-    if (!dep.isValid()) return false;
-    return dep.date() < Clock::now().date().addDays(-1);
-}
-
 bool statusIs(FlightObject& f, const char* key) {
     const QString message = f.getStatusMessage();
     const QString k = QString::fromLatin1(key);

@@ -9,6 +9,7 @@
 #include "core/flightends.h"
 #include "core/flightobject.h"
 #include "core/flightpathobject.h"
+#include "core/olderflight.h"
 #include "core/statusquery.h"
 #include "platform/mapview/mapview.h"
 #include "screenkit/bannerview.h"
@@ -61,8 +62,7 @@ struct Drawing {
     QList<std::shared_ptr<map::Annotation>> markers;
 };
 
-// The flight's departure day lies before yesterday (days of the device's clock).
-bool isOlderFlight(FlightObject& flight);
+// Which flights are drawn as older ones (the rule of core/olderflight.h).
 using OlderTest = std::function<bool(FlightObject&)>;
 
 // ---- before 4.0 (route views and pins)

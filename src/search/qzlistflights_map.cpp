@@ -5,6 +5,7 @@
 #include "core/flightends.h"
 #include "core/historyobj.h"
 #include "core/mapstyle.h"
+#include "core/olderflight.h"
 #include "details/qzdetailstatusviewcontroller.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
@@ -34,7 +35,7 @@ const QString kBannerId = QStringLiteral("eventview1");
 
 // ---- both generations ----------------------------------------------------------------------
 
-bool QZListFlights::isOlderFlight(FlightObject& flight) { return searchmap::isOlderFlight(flight); }
+bool QZListFlights::isOlderFlight(FlightObject& flight) { return jl::isOlderFlight(flight); }
 
 bool QZListFlights::makeMap() {
     if (mapView_ || FMap_) return false;

@@ -11,6 +11,7 @@
 #include "core/dateformatters.h"
 #include "core/flightobject.h"
 #include "core/notificationnames.h"
+#include "core/olderflight.h"
 #include "core/queryformat.h"
 #include "details/neighbourscreens.h"
 #include "details/qzdetailstatusviewcontroller.h"
@@ -39,43 +40,17 @@ namespace jl {
 namespace {
 
 constexpr int kTableHeight = 372;
-constexpr qint64 kTwoDays = 172800;
-constexpr qint64 kDaysBack = 31449600;  // 364 days
 const QColor kRouteBlue(9, 68, 165);
 const QColor kDarkGrey(80, 80, 80);
 const QColor kOlderGrey(140, 140, 140);
 
-QDate today() { return Clock::now().date(); }
-
 }  // namespace
 
-TripLookupPlan planTripLookup(const TripFlight& flight, const QDate& now) {
-    TripLookupPlan plan;
-    const QDate d = flight.DepartureDate.isValid() ? flight.DepartureDate.date() : now;
-    const QDateTime day(d, QTime(0, 0), Qt::UTC);
-    const QDateTime n(now, QTime(0, 0), Qt::UTC);
-    if (day > n.addSecs(kDaysBack)) {
-        plan.kind = TripLookupPlan::Kind::NotYet;
-    } else if (day > n.addSecs(kTwoDays)) {
-        plan.aboveThreeDays = true;
-        plan.url = query::verifyURL(flight.AirlineCode, flight.FlightNumber, d);
-    } else if (day < n.addSecs(-kDaysBack)) {
-        plan.kind = TripLookupPlan::Kind::TooOld;
-    } else if (!flight.FlightHistoryId.isEmpty()) {
-        plan.url = query::recordsByIdURL(flight.FlightHistoryId);
-    } else {
-        plan.url = query::byFlightURL(flight.AirlineCode, flight.FlightNumber, d);
-    }
-    return plan;
-}
-
 JetloreViewController::JetloreViewController(Services& services, QObject* parent)
-    : ui::ViewController(parent), services_(services), trips_(services.trips()) {}
+    : ui::ViewController(parent), services_(services), list_(services.trips(), *this) {}
 
 JetloreViewController::~JetloreViewController() {
     cancelPerforms(this);
-    if (DeleteAPNSFlight::sharedDeleteAPNSFlight().delegate() == this)
-        DeleteAPNSFlight::sharedDeleteAPNSFlight().setDelegate(nullptr);
     NotificationCenter::defaultCenter().removeObserver(static_cast<QObject*>(this));
     // The title control belongs to this screen, wherever the bar put it.
     delete titleSegment_.data();
@@ -85,8 +60,8 @@ JetloreViewController::~JetloreViewController() {
 
 void JetloreViewController::viewDidLoad() {
     UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"), QStringLiteral("yes"));
-    trips_.startSyncTimer();
-    trips_.loadIfEmpty();
+    list_.trips().startSyncTimer();
+    list_.trips().loadIfEmpty();
     computeTodaypath();
 
     titleSegment_ =
@@ -157,16 +132,16 @@ void JetloreViewController::viewWillAppear(bool) {
     updateToolBar();
     if (!observing_) {
         // A sync pass's start and end (the list is built again at its end).
-        observing_ =
-            connect(&trips_, &TripsService::syncStateChanged, this, [this] { reloadTripsData(); });
+        observing_ = connect(&list_.trips(), &TripsService::syncStateChanged, this,
+                             [this] { reloadTripsData(); });
     }
     // The first appearance (at the start) shows the list as the start built it
     // while the store has not changed since; a later one builds it again, as a
     // screen shown over this one may have changed its objects in memory.
     if (appeared_)
-        trips_.reload();
+        list_.trips().reload();
     else
-        trips_.reloadIfStoreChanged();
+        list_.trips().reloadIfStoreChanged();
     appeared_ = true;
     if (tripsMap_) tripsMap_->viewWillAppear();
     reloadTripsData();
@@ -182,7 +157,7 @@ void JetloreViewController::viewDidAppear(bool) { deselectSelectedRow(); }
 
 void JetloreViewController::computeTodaypath() {
     todaypath_.reset();
-    const auto& trips = trips_.trips();
+    const auto& trips = list_.trips().trips();
     for (int s = 0; s < trips.size() && !todaypath_; ++s) {
         if (!trips[s]) continue;
         const auto& flights = trips[s]->tripFlights;
@@ -196,35 +171,26 @@ void JetloreViewController::computeTodaypath() {
 }
 
 bool JetloreViewController::isOlderFlight(const TripFlight& flight) {
-    if (!flight.DepartureDate.isValid()) return false;
-    return flight.DepartureDate.date() < today().addDays(-1);
+    return jl::isOlderFlight(flight);
 }
 
 // ---------------------------------------------------------------- table
 
-std::shared_ptr<TripObject> JetloreViewController::tripAt(int section) const {
-    return tripslist::tripAt(trips_.trips(), section);
-}
-
-std::shared_ptr<TripFlight> JetloreViewController::flightAt(const ui::IndexPath& p) const {
-    return tripslist::flightAt(trips_.trips(), p.section, p.row);
-}
-
 int JetloreViewController::numberOfSectionsInTableView(ui::TableView*) {
-    return tripslist::sectionCount(trips_.trips());
+    return list_.sectionCount();
 }
 
 int JetloreViewController::numberOfRowsInSection(ui::TableView*, int section) {
-    return tripslist::rowCount(trips_.trips(), section);
+    return list_.rowCount(section);
 }
 
 QString JetloreViewController::titleForHeaderInSection(ui::TableView*, int section) {
-    auto trip = tripAt(section);
+    auto trip = list_.tripAt(section);
     return trip ? trip->tripName : QString();
 }
 
 bool JetloreViewController::canEditRowAtIndexPath(ui::TableView*, const ui::IndexPath& p) {
-    return flightAt(p) != nullptr;
+    return list_.flightAt(p) != nullptr;
 }
 
 ui::TableViewCell* JetloreViewController::reuseTableViewCell(const QString& identifier) {
@@ -232,9 +198,7 @@ ui::TableViewCell* JetloreViewController::reuseTableViewCell(const QString& iden
     auto* cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, identifier);
     cell->setAccessoryType(ui::TableViewCell::AccessoryType::DisclosureIndicator);
     QWidget* c = cell->contentView();
-    auto* icon = new ui::ImageView(c);
-    icon->setGeometry(12, 25, 44, 44);
-    ui::setTag(icon, kIconTag);
+    tripslist::rowImage(c, kIconTag, QRect(12, 25, 44, 44));
     // The row's frames span the whole row; the table narrows what reaches past
     // the disclosure arrow.
     tripslist::rowLabel(c, kRouteTag, QRect(77, 5, 173, 20), 13, true, kRouteBlue)
@@ -248,23 +212,18 @@ ui::TableViewCell* JetloreViewController::reuseTableViewCell(const QString& iden
         ->setAdjustsFontSizeToFitWidth(true, 7);
     tripslist::rowLabel(c, kArrivesTag, QRect(230, 45, 60, 15), 11, false, kDarkGrey);
     tripslist::rowLabel(c, kArrTimeTag, QRect(230, 60, 80, 25), 14, true);
-    auto* overnight = new ui::ImageView(c);
-    overnight->setGeometry(204, 63, 20, 20);
-    ui::setTag(overnight, kOvernightTag);
-    auto* mark = new ui::ImageView(c);
-    mark->setGeometry(170, 65, 24, 16);
-    ui::setTag(mark, kAlertMarkTag);
+    tripslist::rowImage(c, kOvernightTag, QRect(204, 63, 20, 20));
+    tripslist::rowImage(c, kAlertMarkTag, QRect(170, 65, 24, 16));
     return cell;
 }
 
 ui::TableViewCell* JetloreViewController::cellForRowAtIndexPath(ui::TableView* table,
                                                                 const ui::IndexPath& p) {
-    ui::TableViewCell* cell = table->dequeueReusableCellWithIdentifier(cellIdentifier());
-    if (!cell) cell = reuseTableViewCell(cellIdentifier());
-    auto trip = tripAt(p.section);
-    auto flight = flightAt(p);
-    if (trip && flight) fillCell(cell, *trip, *flight);
-    return cell;
+    return list_.cellFor(
+        table, p, cellIdentifier(), [this] { return reuseTableViewCell(cellIdentifier()); },
+        [this](ui::TableViewCell* cell, const TripObject& trip, TripFlight& flight) {
+            fillCell(cell, trip, flight);
+        });
 }
 
 void JetloreViewController::fillCell(ui::TableViewCell* cell, const TripObject& trip,
@@ -275,31 +234,9 @@ void JetloreViewController::fillCell(ui::TableViewCell* cell, const TripObject& 
     icon->setImageNamed(
         trip.isTripit ? (older ? QStringLiteral("tripitgray.png") : QStringLiteral("tripit.png"))
                       : QStringLiteral("plane52.png"));
-    const QColor main = older ? kOlderGrey : QColor(Qt::black);
-
-    auto* route = ui::viewWithTag<ui::Label>(c, kRouteTag);
-    route->setTextColor(older ? kOlderGrey : kRouteBlue);
-    route->setText(tripslist::routeText(f));
-    auto* airline = ui::viewWithTag<ui::Label>(c, kAirlineTag);
-    airline->setTextColor(main);
-    airline->setText(tripslist::flightText(f));
-
-    ui::viewWithTag<ui::Label>(c, kDepartsTag)
-        ->setText(f.isDepartureTime ? tr_(QStringLiteral("Departs")) : QString());
-    auto* dep = ui::viewWithTag<ui::Label>(c, kDepTimeTag);
-    dep->setTextColor(main);
-    dep->setText(f.DepartureDate.isValid() && f.isDepartureTime
-                     ? tripslist::timeText(f.DepartureDate)
-                     : QString());
-    ui::viewWithTag<ui::Label>(c, kDayTag)
-        ->setText(f.DepartureDate.isValid() ? tripslist::dayText(f.DepartureDate.date())
-                                            : QString());
-    ui::viewWithTag<ui::Label>(c, kArrivesTag)
-        ->setText(f.isArrivalTime ? tr_(QStringLiteral("Arrives")) : QString());
-    auto* arr = ui::viewWithTag<ui::Label>(c, kArrTimeTag);
-    arr->setTextColor(main);
-    arr->setText(f.ArrivalDate.isValid() && f.isArrivalTime ? tripslist::timeText(f.ArrivalDate)
-                                                            : QString());
+    tripslist::fillRowTexts(
+        c, {kRouteTag, kAirlineTag, kDepartsTag, kDepTimeTag, kArrivesTag, kArrTimeTag, kDayTag}, f,
+        older, kRouteBlue, kOlderGrey);
 
     auto* overnight = ui::viewWithTag<ui::ImageView>(c, kOvernightTag);
     const bool overnightShown = f.DepartureDate.isValid() && f.ArrivalDate.isValid() &&
@@ -307,17 +244,13 @@ void JetloreViewController::fillCell(ui::TableViewCell* cell, const TripObject& 
     overnight->setImageNamed(older ? QStringLiteral("overnight_gray.png")
                                    : QStringLiteral("overnight.png"));
     overnight->setVisible(overnightShown);
-
-    f.updateTrackingId();
-    auto* mark = ui::viewWithTag<ui::ImageView>(c, kAlertMarkTag);
-    mark->setImageNamed(older ? QStringLiteral("apnsimg_gray.png") : QStringLiteral("apnsimg.png"));
-    mark->setVisible(trips_.isTracking(f.trackingId));
+    list_.fillAlertMark(c, kAlertMarkTag, f, older);
 }
 
 void JetloreViewController::updateTripsTableFooter() {
     if (!tripsTableView_) return;
     // The footer only changes between the list with trips and the one without.
-    const bool empty = trips_.isEmpty();
+    const bool empty = list_.trips().isEmpty();
     if (tripsTableView_->tableFooterView() && footerForEmpty_ == empty) return;
     footerForEmpty_ = empty;
     auto* footer = new ui::View;
@@ -347,17 +280,13 @@ void JetloreViewController::reloadTripsData() {
 
 void JetloreViewController::updateToolBar() {
     if (!toolbar_) return;
-    const bool loading = screenState().isTripsLoading || trips_.isSyncing();
+    const bool loading = screenState().isTripsLoading || list_.trips().isSyncing();
     // The items only change with the loading state.
     if (toolbarShowsLoading_ == loading && !toolbar_->items().isEmpty()) return;
     toolbarShowsLoading_ = loading;
     QList<ui::BarButtonItem*> items;
     if (loading) {
-        auto* spinner = new ui::ActivityIndicator;
-        spinner->setColor(Qt::white);
-        spinner->setFixedSize(20, 20);
-        spinner->startAnimating();
-        items << new ui::BarButtonItem(spinner);
+        items << new ui::BarButtonItem(tripslist::barSpinner());
     } else {
         auto* refresh =
             new ui::BarButtonItem(QStringLiteral("\u21bb"), ui::BarButtonItem::Style::Bordered,
@@ -365,17 +294,12 @@ void JetloreViewController::updateToolBar() {
         items << refresh;
     }
     items << ui::BarButtonItem::flexibleSpace();
-    auto* info = new ui::Button(ui::Button::Type::Custom);
-    info->setFixedSize(30, 30);
-    info->setBackgroundImage(QStringLiteral("settings.png"));
-    info->addTarget([this] { infoAction(); });
-    items << new ui::BarButtonItem(info);
+    items << new ui::BarButtonItem(tripslist::settingsButton([this] { infoAction(); }));
     toolbar_->setItems(items);
 }
 
 void JetloreViewController::syncTripsData() {
-    trips_.syncTripItIfSignedIn();
-    if (trips_.isSignedIn()) trips_.markChangedAndSync();
+    list_.sync();
     updateToolBar();
 }
 
@@ -403,7 +327,7 @@ void JetloreViewController::infoAction() {
 }
 
 void JetloreViewController::scorlltoCurrentTrip() {
-    if (todaypath_ && tripsTableView_ && flightAt(*todaypath_))
+    if (todaypath_ && tripsTableView_ && list_.flightAt(*todaypath_))
         tripsTableView_->scrollToRowAtIndexPath(*todaypath_, ui::TableView::ScrollPosition::Top,
                                                 true);
 }
@@ -429,90 +353,48 @@ void JetloreViewController::segmentAction() {
 
 void JetloreViewController::commitEditingStyle(ui::TableView*, ui::EditingStyle style,
                                                const ui::IndexPath& p) {
-    if (style != ui::EditingStyle::Delete) return;
-    auto trip = tripAt(p.section);
-    auto flight = flightAt(p);
-    if (!trip || !flight) return;
-    const auto kind = tripslist::confirmationFor(trips_, *trip, *flight, isOlderFlight(*flight));
-    if (kind == tripslist::DeleteConfirmation::None) return deleteLocalFlight(p);
-    itemTobedeleted_ = p;
-    if (kind == tripslist::DeleteConfirmation::Alerts) delTrackingId_ = flight->trackingId;
-    tripslist::askToDelete(kind, this);
+    list_.commitEditingStyle(style, p);
 }
 
-void JetloreViewController::deleteLocalFlight(const ui::IndexPath& p) {
-    if (!tripslist::deleteLocalFlight(trips_, tripAt(p.section), p.row))
+void JetloreViewController::flightDeleted(const ui::IndexPath& p, bool tripGone, bool tripIt) {
+    if (!tripGone)
         tripsTableView_->deleteRowsAtIndexPaths({p}, ui::TableView::RowAnimation::Left);
     else
         reloadTripsData();  // the section is gone, or the empty table shows its footer
-    if (tripsTableView_) tripsTableView_->reloadData();
-}
-
-void JetloreViewController::deleteTripItFlight(const ui::IndexPath& p) {
-    if (!tripslist::deleteTripItFlight(trips_, tripAt(p.section), p.row))
-        tripsTableView_->deleteRowsAtIndexPaths({p}, ui::TableView::RowAnimation::Left);
-    else
-        reloadTripsData();
+    if (!tripIt && tripsTableView_) tripsTableView_->reloadData();
 }
 
 void JetloreViewController::alertViewClickedButtonAtIndex(ui::AlertView* alert, int index) {
-    if (!alert || index != 0 || alert->buttonTitleAtIndex(0) != tr_(QStringLiteral("Yes"))) return;
-    if (tripslist::isSignUpOffer(alert)) return showPlenkoSetView();
-    if (!itemTobedeleted_) return;
-    const ui::IndexPath p = *itemTobedeleted_;
-    itemTobedeleted_.reset();
-    if (tripslist::asksAboutTripIt(alert)) {
-        deleteTripItFlight(p);
-        return;
-    }
-    deleteLocalFlight(p);
-    DeleteAPNSFlight::sharedDeleteAPNSFlight().setDelegate(this);
-    trips_.deRegisterFromAlerts(delTrackingId_);
+    list_.alertViewClickedButtonAtIndex(alert, index);
 }
 
-void JetloreViewController::deleteStatus(const QString&) {
-    if (DeleteAPNSFlight::sharedDeleteAPNSFlight().delegate() == this)
-        DeleteAPNSFlight::sharedDeleteAPNSFlight().setDelegate(nullptr);
-    delTrackingId_.clear();
-}
+void JetloreViewController::deleteStatus(const QString&) { list_.deleteStatus(); }
 
 ui::AlertView* JetloreViewController::alertMe(const QString& messageKey) {
-    auto* alert = new ui::AlertView(QString(), tr_(messageKey), tr_(QStringLiteral("OK")));
-    alert->setDelegate(this);
-    alert->show();
-    return alert;
+    return tripslist::showAlert(messageKey, this);
 }
 
 // ---------------------------------------------------------------- the status lookup
 
 void JetloreViewController::didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath& p) {
-    auto trip = tripAt(p.section);
-    auto flight = flightAt(p);
-    if (!trip || !flight) return;
-    AppDelegateState& state = appDelegate();
-    state.selTrip = trip;
-    state.selectedTripFlight = flight;
-    getJetloreForTrips(flight);
+    if (auto flight = list_.selectRow(p)) getJetloreForTrips(flight);
 }
 
 void JetloreViewController::getJetloreForTrips(const std::shared_ptr<TripFlight>& flight) {
-    if (!flight) return;
+    const TripLookupStart start = list_.startLookup(flight);
     AppDelegateState& state = appDelegate();
-    state.isFromTrips = true;
-    state.isAboveTheeDays = false;
-    if (!query_.arm()) return;  // a query runs: the tap does nothing
-    selectedTripFlight_ = flight;
-    const TripLookupPlan plan = planTripLookup(*flight, today());
-    switch (plan.kind) {
-        case TripLookupPlan::Kind::NotYet:
-            alertMe(QStringLiteral("Statusnotyet"));
+    switch (start.kind) {
+        case TripLookupStart::Kind::Nothing:
+            return;
+        case TripLookupStart::Kind::NotYet:
+            alertMe(start.alertKey);
             deselectSelectedRow();
             return;
-        case TripLookupPlan::Kind::TooOld:
-            alertMe(QStringLiteral("Statusolderflights"));
+        case TripLookupStart::Kind::TooOld:
+            alertMe(start.alertKey);
             if (state.selectedTripFlight && state.selectedTripFlight->qzobj) {
                 auto stored = state.selectedTripFlight->qzobj;
-                selectedTripFlight_.reset();
+                list_.forgetLookedUp();
                 auto* detail = new QZDetailStatusViewController(services_);
                 detail->setQzObj(stored);
                 detail->setIsFromTripIt(true);
@@ -522,17 +404,11 @@ void JetloreViewController::getJetloreForTrips(const std::shared_ptr<TripFlight>
                 deselectSelectedRow();
             }
             return;
-        case TripLookupPlan::Kind::Query:
+        case TripLookupStart::Kind::Sent:
             break;
     }
-    state.listViewType = 0;
-    if (!query_.send(plan.url, plan.aboveThreeDays)) return;
-    auto* spinner = new ui::ActivityIndicator;
-    spinner->setColor(Qt::white);
-    spinner->setFixedSize(20, 20);
-    spinner->startAnimating();
-    lookupSpinner_ = spinner;
-    navigationItem().leftItem = new ui::BarButtonItem(spinner, this);
+    lookupSpinner_ = tripslist::barSpinner();
+    navigationItem().leftItem = new ui::BarButtonItem(lookupSpinner_, this);
     navigationItemChanged();
 }
 
@@ -565,59 +441,28 @@ void JetloreViewController::jetloreReady(const QueryAnswer& a) {
     AppDelegateState& state = appDelegate();
     stopLookupSpinner();
     deselectSelectedRow();
-    auto alertAndDeselect = [this](const QString& key) {
-        alertMe(key);
-        deselectSelectedRow();
-    };
-    // A single flight of another route is not this trip flight's.
-    if (a.flight && state.isFromTrips && selectedTripFlight_ &&
-        !tripslist::fliesRouteOf(*a.flight, *selectedTripFlight_))
-        return alertAndDeselect(QStringLiteral("NoFlightsFound"));
-    switch (a.outcome) {
-        case QueryOutcome::NoAnswer:
-            alertMe(QStringLiteral("NetworkUnavailable"));
-            if (state.selectedTripFlight && state.selectedTripFlight->qzobj) {
-                showDetail(state.selectedTripFlight->qzobj);
-            } else {
+    // The answer is held against the flight this screen looked up.
+    const TripLookupAnswer shown = list_.answer(a, state.isFromTrips ? list_.lookedUp() : nullptr);
+    switch (shown.kind) {
+        case TripLookupAnswer::Kind::Alert:
+            alertMe(shown.alertKey);
+            deselectSelectedRow();
+            return;
+        case TripLookupAnswer::Kind::Offline:
+            alertMe(shown.alertKey);
+            if (shown.flight)
+                showDetail(shown.flight);
+            else
                 state.selectedTripFlight.reset();
-            }
             return;
-        case QueryOutcome::NoFlight:
-            // Nothing usable: the trip flight keeps what it had.
-            alertAndDeselect(QStringLiteral("NoFlightsFound"));
+        case TripLookupAnswer::Kind::Detail:
+            state.selectedFlightObject = shown.flight;
+            showDetail(shown.flight);
             return;
-        case QueryOutcome::NotOperating:
-        case QueryOutcome::NotAvailable:
-            alertAndDeselect(alertKey(a.outcome));
+        case TripLookupAnswer::Kind::AllFlights:
+            showAllFlights();
             return;
-        case QueryOutcome::OneFlight:
-            a.flight->updateData();
-            tripslist::recordFlight(trips_, a.flight);
-            state.selectedFlightObject = a.flight;
-            showDetail(a.flight);
-            return;
-        case QueryOutcome::SeveralFlights:
-            break;
     }
-    const FlightList& flights = *a.flights;
-    if (!state.isFromTrips || !selectedTripFlight_) {
-        showAllFlights();
-        return;
-    }
-    std::shared_ptr<FlightObject> match = tripslist::legOf(flights, *selectedTripFlight_);
-    if (match) {
-        if (const QString alert = alertKey(statusOutcome(*match)); !alert.isEmpty())
-            return alertAndDeselect(alert);
-        match->updateData();
-        state.selectedFlightObject = match;
-        tripslist::recordFlight(trips_, match);
-        showDetail(match);
-        return;
-    }
-    if (!tripslist::legsSpanRouteOf(flights, *selectedTripFlight_))
-        return alertAndDeselect(QStringLiteral("NoFlightsFound"));
-    tripslist::recordSpan(trips_, flights);
-    showAllFlights();
 }
 
 }  // namespace jl

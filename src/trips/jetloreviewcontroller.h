@@ -14,6 +14,7 @@
 #include "platform/ui/toolbar.h"
 #include "platform/ui/viewcontroller.h"
 #include "services/alerts/apnsclients.h"
+#include "trips/tripslistmodel.h"
 #include "trips/tripsmapside.h"
 
 namespace jl {
@@ -28,16 +29,6 @@ class SegmentedControl;
 class Toolbar;
 }  // namespace ui
 
-// How a trip flight's status is asked for, decided from its departure day and
-// today's day: not at all (too far ahead, or too long ago), or by one URL.
-struct TripLookupPlan {
-    enum class Kind { NotYet, TooOld, Query };
-    Kind kind = Kind::Query;
-    QString url;
-    bool aboveThreeDays = false;  // the schedule-verify form
-};
-TripLookupPlan planTripLookup(const TripFlight& flight, const QDate& today);
-
 // The phone's root screen: the user's trips as table sections, their flights as
 // rows. A tap looks the flight's status up and opens its detail screen (or the
 // list of its legs, or an alert); a swipe deletes it (after a confirmation when
@@ -46,13 +37,12 @@ TripLookupPlan planTripLookup(const TripFlight& flight, const QDate& today);
 // which also opens by itself at load when no flight is current. The title's
 // Trips/Map control flips to the trips map.
 //
-// The screen keeps no copy of the trips: it reads the trips service's list
-// afresh on every table call.
+// The screen keeps no copy of the trips: its list model reads the trips
+// service's list afresh on every table call.
 class JetloreViewController : public ui::ViewController,
                               public ui::TableViewDataSource,
                               public ui::TableViewDelegate,
-                              public ui::AlertViewDelegate,
-                              public DeleteAPNSFlightDelegate {
+                              public TripsListView {
     Q_OBJECT
 public:
     static constexpr int kToolbarTag = 121;
@@ -71,12 +61,12 @@ public:
     ui::Toolbar* toolbar() const { return toolbar_; }
     ui::SegmentedControl* titleSegment() const { return titleSegment_; }
     std::optional<ui::IndexPath> todaypath() const { return todaypath_; }
-    std::optional<ui::IndexPath> itemTobedeleted() const { return itemTobedeleted_; }
-    QString delTrackingId() const { return delTrackingId_; }
-    std::shared_ptr<TripFlight> selectedTripFlight() const { return selectedTripFlight_; }
+    std::optional<ui::IndexPath> itemTobedeleted() const { return list_.itemTobedeleted(); }
+    QString delTrackingId() const { return list_.delTrackingId(); }
+    std::shared_ptr<TripFlight> selectedTripFlight() const { return list_.lookedUp(); }
     ui::NavigationController* addNavigationController() const { return addNavigationController_; }
     bool isLookupRunning() const { return lookupSpinner_ != nullptr; }
-    bool isLookupWaiting() const { return query_.isWaiting(); }
+    bool isLookupWaiting() const { return list_.isWaiting(); }
     bool isShowingMap() const { return mapShown_; }
     TripsMapSide* tripsMap() const { return tripsMap_.get(); }
 
@@ -111,7 +101,7 @@ public:
     void syncTripsData();
     void showSearchScreen();
     // The trip-sync account screen with a Close button, over whatever was presented.
-    void showPlenkoSetView();
+    void showPlenkoSetView() override;
     void infoAction();
     void scorlltoCurrentTrip();
     void deselectSelectedRow();
@@ -131,19 +121,15 @@ private:
     void creattripsTableView();
     void computeTodaypath();
     void fillCell(ui::TableViewCell* cell, const TripObject& trip, TripFlight& flight);
-    void deleteLocalFlight(const ui::IndexPath& path);
-    void deleteTripItFlight(const ui::IndexPath& path);
-    std::shared_ptr<TripObject> tripAt(int section) const;
-    std::shared_ptr<TripFlight> flightAt(const ui::IndexPath& path) const;
+    void flightDeleted(const ui::IndexPath& p, bool tripGone, bool tripIt) override;
 
     // The lookup's answer side.
-    void jetloreReady(const QueryAnswer& answer);
+    void jetloreReady(const QueryAnswer& answer) override;
     void stopLookupSpinner();
     void showDetail(const std::shared_ptr<FlightObject>& flight);
     void showAllFlights();
 
     Services& services_;
-    TripsService& trips_;
     QPointer<QWidget> tableBg_;
     QPointer<ui::TableView> tripsTableView_;
     bool footerForEmpty_ = false;  // which footer the trips table shows
@@ -154,13 +140,10 @@ private:
     QPointer<QWidget> lookupSpinner_;
     QPointer<ui::NavigationController> addNavigationController_;
     std::optional<ui::IndexPath> todaypath_;
-    std::optional<ui::IndexPath> itemTobedeleted_;
-    QString delTrackingId_;
-    std::shared_ptr<TripFlight> selectedTripFlight_;
     QMetaObject::Connection observing_;  // the sync state, while the screen shows
     bool mapShown_ = false;
     bool appeared_ = false;  // viewWillAppear ran once
-    StatusQueryClient query_{[this](const QueryAnswer& a) { jetloreReady(a); }};
+    TripsListModel list_;
 };
 
 }  // namespace jl

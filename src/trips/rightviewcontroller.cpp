@@ -5,6 +5,7 @@
 #include "core/appstate.h"
 #include "core/flightobject.h"
 #include "core/notificationnames.h"
+#include "core/olderflight.h"
 #include "flightmaps/tabletmapscreens.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
@@ -105,12 +106,10 @@ bool isFullMap(const ui::ViewController* vc) {
 }  // namespace
 
 RightViewController::RightViewController(Services& services, QObject* parent)
-    : ui::ViewController(parent), services_(services), trips_(services.trips()) {}
+    : ui::ViewController(parent), services_(services), list_(services.trips(), *this) {}
 
 RightViewController::~RightViewController() {
     cancelPerforms(this);
-    if (DeleteAPNSFlight::sharedDeleteAPNSFlight().delegate() == this)
-        DeleteAPNSFlight::sharedDeleteAPNSFlight().setDelegate(nullptr);
     if (navigationController() && navigationController()->delegate() == this)
         navigationController()->setDelegate(nullptr);
     // The popovers lend other screens' views (the left pane's); they go back to nobody.
@@ -131,7 +130,7 @@ RightViewController::SizeMode RightViewController::sizeMode() const {
 }
 
 bool RightViewController::isOlderFlight(const TripFlight& flight) {
-    return JetloreViewController::isOlderFlight(flight);
+    return jl::isOlderFlight(flight);
 }
 
 // ---------------------------------------------------------------- loading
@@ -141,9 +140,9 @@ void RightViewController::viewDidLoad() {
     isVertical_ = screenState().isVertical;
     // A sync pass's start and end show in the toolbar; every new list (the end of
     // a pass, a filed or edited flight) redraws the table and the map.
-    connect(&trips_, &TripsService::syncStateChanged, this, [this] { updateToolBar(); });
-    connect(&trips_, &TripsService::tripsChanged, this, [this] { reloadTripsData(); });
-    trips_.loadIfEmpty();
+    connect(&list_.trips(), &TripsService::syncStateChanged, this, [this] { updateToolBar(); });
+    connect(&list_.trips(), &TripsService::tripsChanged, this, [this] { reloadTripsData(); });
+    list_.trips().loadIfEmpty();
     if (navigationController()) navigationController()->setDelegate(this);
 
     QWidget* v = view();
@@ -183,7 +182,7 @@ void RightViewController::viewDidLoad() {
     ui::setTag(edge, kPageEdgeTag);
 
     UserDefaults::standard().setString(QStringLiteral("isDatabaseQuery"), QStringLiteral("yes"));
-    trips_.startSyncTimer();
+    list_.trips().startSyncTimer();
     updateOrientation();
 }
 
@@ -320,10 +319,10 @@ void RightViewController::updateMapHeight() {
 void RightViewController::updateToolBar() {
     if (!toolbar_) return;
     toolbar_->setGeometry(0, 0, BgView_ ? BgView_->width() : view()->width(), 44);
-    const bool running = screenState().isTripitSyncing || trips_.isSyncing();
+    const bool running = screenState().isTripitSyncing || list_.trips().isSyncing();
     // Drawn before the sign-ins are read (once the first frame is painted): the
     // shell tells the syncs' observers when they are.
-    const bool signedIn = services_.tripIt().isSignedInNow() || trips_.isSignedInNow();
+    const bool signedIn = services_.tripIt().isSignedInNow() || list_.trips().isSignedInNow();
     // The spinner of syncs and lookups, on the bar only while it turns.
     const bool spinning = running || isCheckingStatus_;
 
@@ -345,31 +344,22 @@ void RightViewController::updateToolBar() {
         items << refreshItem_;
     }
     if (spinning) {
-        auto* spinner = new ui::ActivityIndicator;
-        spinner->setColor(Qt::white);
-        spinner->setFixedSize(20, 20);
-        spinner->setHidesWhenStopped(true);
-        spinner->startAnimating();
-        loadingView_ = spinner;
-        items << new ui::BarButtonItem(spinner);
+        loadingView_ = tripslist::barSpinner(true);
+        items << new ui::BarButtonItem(loadingView_);
     }
     auto* title = new ui::Label(QRect(0, 0, 100, 44));
     title->setFontSize(18, true);
     title->setTextColor(Qt::white);
     title->setTextAlignment(ui::TextAlignment::Left);
     title->setText(tr_(QStringLiteral("Trips")));
-    auto* settings = new ui::Button(ui::Button::Type::Custom);
-    settings->setFixedSize(30, 30);
-    settings->setBackgroundImage(QStringLiteral("settings.png"));
-    settings->addTarget([this] { settingsAction(); });
     items << ui::BarButtonItem::flexibleSpace() << new ui::BarButtonItem(title)
-          << ui::BarButtonItem::flexibleSpace() << new ui::BarButtonItem(settings);
+          << ui::BarButtonItem::flexibleSpace()
+          << new ui::BarButtonItem(tripslist::settingsButton([this] { settingsAction(); }));
     toolbar_->setItems(items);
 }
 
 void RightViewController::syncTripit() {
-    trips_.syncTripItIfSignedIn();
-    if (trips_.isSignedIn()) trips_.markChangedAndSync();
+    list_.sync();
     updateToolBar();
 }
 
@@ -397,19 +387,16 @@ void RightViewController::settingsAction() {
     auto* settings = new Settings(services_);
     settings->shareAction = [this] { dismissPopoverSetting(); };
     settings->backToStatus = [this] { backToStatus(); };
-    settingsNav_ = new ui::NavigationController(settings);
-    settingsNav_->setBarTint(ui::rgb(39, 92, 176));
-    settingsPop_ = new ui::PopoverController(settingsNav_, this);
-    settingsNav_->setParent(settingsPop_);
-    settingsPop_->setDelegate(this);
-    settingsPop_->setPopoverContentSize(kSettingsPopoverSize);
-    updateSettingsPop();
+    presentSettingsPop(settings);
 }
 
 void RightViewController::showPlenkoSetView() {
     if (settingsPop_ && settingsPop_->isPopoverVisible()) dismissPopoverSetting();
-    auto* account = new PlenkoSetView(services_);
-    settingsNav_ = new ui::NavigationController(account);
+    presentSettingsPop(new PlenkoSetView(services_));
+}
+
+void RightViewController::presentSettingsPop(ui::ViewController* root) {
+    settingsNav_ = new ui::NavigationController(root);
     settingsNav_->setBarTint(ui::rgb(39, 92, 176));
     settingsPop_ = new ui::PopoverController(settingsNav_, this);
     settingsNav_->setParent(settingsPop_);
@@ -424,34 +411,25 @@ void RightViewController::updateSettingsPop() {
                                          ui::PopoverArrowDirectionUp, true);
 }
 
-void RightViewController::dismissPopoverSetting() {
+void RightViewController::dropSettingsPop(bool animated) {
     if (!settingsPop_) return;
     ui::PopoverController* pop = settingsPop_;
     settingsPop_ = nullptr;
     settingsNav_ = nullptr;
-    pop->dismissPopoverAnimated(true);
+    pop->dismissPopoverAnimated(animated);
     pop->deleteLater();
 }
 
+void RightViewController::dismissPopoverSetting() { dropSettingsPop(true); }
+
 void RightViewController::popoverControllerDidDismissPopover(ui::PopoverController*) {
-    if (!settingsPop_) return;
-    ui::PopoverController* pop = settingsPop_;
-    settingsPop_ = nullptr;
-    settingsNav_ = nullptr;
-    pop->dismissPopoverAnimated(false);
-    pop->deleteLater();
+    dropSettingsPop(false);
 }
 
 void RightViewController::dismissAllPopOvers() {
     isShowingFullMapView_ = false;
     if (leftPopover_) leftPopover_->dismissPopoverAnimated(false);
-    if (settingsPop_) {
-        ui::PopoverController* pop = settingsPop_;
-        settingsPop_ = nullptr;
-        settingsNav_ = nullptr;
-        pop->dismissPopoverAnimated(false);
-        pop->deleteLater();
-    }
+    dropSettingsPop(false);
 }
 
 // ---------------------------------------------------------------- transitions
@@ -499,7 +477,7 @@ void RightViewController::deselectTableData() {
         }
     }
     updateOrientation();
-    trips_.reload();  // the new list redraws the table and the map
+    list_.trips().reload();  // the new list redraws the table and the map
     backToStatus();
 }
 
@@ -509,28 +487,20 @@ void RightViewController::backToStatus() {
 
 // ---------------------------------------------------------------- table
 
-std::shared_ptr<TripObject> RightViewController::tripAt(int section) const {
-    return tripslist::tripAt(trips_.trips(), section);
-}
-
-std::shared_ptr<TripFlight> RightViewController::flightAt(const ui::IndexPath& p) const {
-    return tripslist::flightAt(trips_.trips(), p.section, p.row);
-}
-
 int RightViewController::numberOfSectionsInTableView(ui::TableView*) {
-    return tripslist::sectionCount(trips_.trips());
+    return list_.sectionCount();
 }
 
 int RightViewController::numberOfRowsInSection(ui::TableView*, int section) {
-    return tripslist::rowCount(trips_.trips(), section);
+    return list_.rowCount(section);
 }
 
 double RightViewController::heightForHeaderInSection(ui::TableView*, int section) {
-    return tripAt(section) ? 40 : 0;
+    return list_.tripAt(section) ? 40 : 0;
 }
 
 QWidget* RightViewController::viewForHeaderInSection(ui::TableView* table, int section) {
-    auto trip = tripAt(section);
+    auto trip = list_.tripAt(section);
     if (!trip) return nullptr;
     const int w = table ? table->width() : 676;
     auto* header = new ui::View(QRect(0, 0, w, 40));
@@ -546,7 +516,7 @@ QWidget* RightViewController::viewForHeaderInSection(ui::TableView* table, int s
 
 void RightViewController::updateTripsTableFooter() {
     if (!myTableView_) return;
-    const bool empty = trips_.isEmpty();
+    const bool empty = list_.trips().isEmpty();
     if (footerForEmpty_ == empty && (!empty || footerVertical_ == isVertical_) &&
         myTableView_->tableFooterView())
         return;
@@ -575,9 +545,7 @@ ui::TableViewCell* RightViewController::makeCell() {
     cell->setAccessoryType(ui::TableViewCell::AccessoryType::DisclosureIndicator);
     cell->setBackgroundImage(QStringLiteral("tripcellbg2.png"));
     QWidget* c = cell->contentView();
-    auto* icon = new ui::ImageView(c);
-    icon->setGeometry(30, 24, 32, 32);
-    ui::setTag(icon, kIconTag);
+    tripslist::rowImage(c, kIconTag, QRect(30, 24, 32, 32));
     tripslist::rowLabel(c, kRouteTag, QRect(90, 15, 410, 20), 16, true, kPaneRouteBlue)
         ->setAdjustsFontSizeToFitWidth(true, 11);
     tripslist::rowLabel(c, kAirlineTag, QRect(90, 42, 400, 20), 14, false);
@@ -589,20 +557,18 @@ ui::TableViewCell* RightViewController::makeCell() {
     auto* rule = new ui::View(QRect(10, 89, 658, 1), c);
     ui::setBackgroundColor(rule, kRuleGrey);
     ui::setTag(rule, kRuleTag);
-    auto* mark = new ui::ImageView(c);
-    mark->setGeometry(520, 17, 24, 16);
-    ui::setTag(mark, kAlertMarkTag);
+    tripslist::rowImage(c, kAlertMarkTag, QRect(520, 17, 24, 16));
     return cell;
 }
 
 ui::TableViewCell* RightViewController::cellForRowAtIndexPath(ui::TableView* table,
                                                               const ui::IndexPath& p) {
-    ui::TableViewCell* cell = table->dequeueReusableCellWithIdentifier(cellIdentifier());
-    if (!cell) cell = makeCell();
-    auto trip = tripAt(p.section);
-    auto flight = flightAt(p);
-    if (trip && flight) fillCell(cell, *trip, *flight, p.row == trip->tripFlights.size() - 1);
-    return cell;
+    // The last row of a trip has no rule below it.
+    return list_.cellFor(
+        table, p, cellIdentifier(), [this] { return makeCell(); },
+        [this, p](ui::TableViewCell* cell, const TripObject& trip, TripFlight& f) {
+            fillCell(cell, trip, f, p.row == trip.tripFlights.size() - 1);
+        });
 }
 
 void RightViewController::fillCell(ui::TableViewCell* cell, const TripObject& trip, TripFlight& f,
@@ -620,39 +586,17 @@ void RightViewController::fillCell(ui::TableViewCell* cell, const TripObject& tr
     else
         icon->setImageNamed(older ? QStringLiteral("flighticongray.png")
                                   : QStringLiteral("flighticon.png"));
-    const QColor main = older ? kPaneOlderGrey : QColor(Qt::black);
-
-    auto* route = ui::viewWithTag<ui::Label>(c, kRouteTag);
-    route->setTextColor(older ? kPaneOlderGrey : kPaneRouteBlue);
-    route->setText(tripslist::routeText(f));
-    auto* airline = ui::viewWithTag<ui::Label>(c, kAirlineTag);
-    airline->setTextColor(main);
-    airline->setText(tripslist::flightText(f));
-    auto* day = ui::viewWithTag<ui::Label>(c, kDayTag);
-    day->setTextColor(main);
-    day->setText(f.DepartureDate.isValid() ? tripslist::dayText(f.DepartureDate.date())
-                                           : QString());
-    ui::viewWithTag<ui::Label>(c, kDepartsTag)
-        ->setText(f.isDepartureTime ? tr_(QStringLiteral("Departs")) : QString());
-    auto* dep = ui::viewWithTag<ui::Label>(c, kDepTimeTag);
-    dep->setTextColor(main);
-    dep->setText(f.DepartureDate.isValid() && f.isDepartureTime
-                     ? tripslist::timeText(f.DepartureDate)
-                     : QString());
-    ui::viewWithTag<ui::Label>(c, kArrivesTag)
-        ->setText(f.isArrivalTime ? tr_(QStringLiteral("Arrives")) : QString());
-    auto* arr = ui::viewWithTag<ui::Label>(c, kArrTimeTag);
-    arr->setTextColor(main);
-    arr->setText(f.ArrivalDate.isValid() && f.isArrivalTime ? tripslist::timeText(f.ArrivalDate)
-                                                            : QString());
+    // The day reads in the times' colour.
+    ui::viewWithTag<ui::Label>(c, kDayTag)
+        ->setTextColor(older ? kPaneOlderGrey : QColor(Qt::black));
+    tripslist::fillRowTexts(
+        c, {kRouteTag, kAirlineTag, kDepartsTag, kDepTimeTag, kArrivesTag, kArrTimeTag, kDayTag}, f,
+        older, kPaneRouteBlue, kPaneOlderGrey);
     if (QWidget* rule = ui::viewWithTag(c, kRuleTag)) {
         rule->setGeometry(10, 89, isVertical_ ? 658 : 587, 1);
         rule->setVisible(!last);
     }
-    f.updateTrackingId();
-    auto* mark = ui::viewWithTag<ui::ImageView>(c, kAlertMarkTag);
-    mark->setImageNamed(older ? QStringLiteral("apnsimg_gray.png") : QStringLiteral("apnsimg.png"));
-    mark->setVisible(trips_.isTracking(f.trackingId));
+    list_.fillAlertMark(c, kAlertMarkTag, f, older);
 }
 
 void RightViewController::reloadTripsData() {
@@ -665,26 +609,15 @@ void RightViewController::reloadTripsData() {
 // ---------------------------------------------------------------- deleting
 
 bool RightViewController::canEditRowAtIndexPath(ui::TableView*, const ui::IndexPath& p) {
-    return flightAt(p) != nullptr;
+    return list_.flightAt(p) != nullptr;
 }
 
 void RightViewController::commitEditingStyle(ui::TableView*, ui::EditingStyle style,
                                              const ui::IndexPath& p) {
-    if (style != ui::EditingStyle::Delete) return;
-    auto trip = tripAt(p.section);
-    auto flight = flightAt(p);
-    if (!trip || !flight) return;
-    const auto kind = tripslist::confirmationFor(trips_, *trip, *flight, isOlderFlight(*flight));
-    if (kind == tripslist::DeleteConfirmation::None) return deleteRow(p, false);
-    itemTobedeleted_ = p;
-    if (kind == tripslist::DeleteConfirmation::Alerts) delTrackingId_ = flight->trackingId;
-    tripslist::askToDelete(kind, this);
+    list_.commitEditingStyle(style, p);
 }
 
-void RightViewController::deleteRow(const ui::IndexPath& p, bool tripIt) {
-    auto trip = tripAt(p.section);
-    const bool tripGone = tripIt ? tripslist::deleteTripItFlight(trips_, trip, p.row)
-                                 : tripslist::deleteLocalFlight(trips_, trip, p.row);
+void RightViewController::flightDeleted(const ui::IndexPath& p, bool tripGone, bool) {
     if (!tripGone && myTableView_)
         myTableView_->deleteRowsAtIndexPaths({p}, ui::TableView::RowAnimation::Left);
     // The table (a section may be gone) and the map follow the list.
@@ -692,40 +625,22 @@ void RightViewController::deleteRow(const ui::IndexPath& p, bool tripIt) {
 }
 
 void RightViewController::alertViewClickedButtonAtIndex(ui::AlertView* alert, int index) {
-    if (!alert || index != 0 || alert->buttonTitleAtIndex(0) != tr_(QStringLiteral("Yes"))) return;
-    if (tripslist::isSignUpOffer(alert)) return showPlenkoSetView();
-    if (!itemTobedeleted_) return;
-    const ui::IndexPath p = *itemTobedeleted_;
-    itemTobedeleted_.reset();
-    if (tripslist::asksAboutTripIt(alert)) return deleteRow(p, true);
-    deleteRow(p, false);
-    DeleteAPNSFlight::sharedDeleteAPNSFlight().setDelegate(this);
-    trips_.deRegisterFromAlerts(delTrackingId_);
+    list_.alertViewClickedButtonAtIndex(alert, index);
 }
 
-void RightViewController::deleteStatus(const QString&) {
-    if (DeleteAPNSFlight::sharedDeleteAPNSFlight().delegate() == this)
-        DeleteAPNSFlight::sharedDeleteAPNSFlight().setDelegate(nullptr);
-    delTrackingId_.clear();
-}
+void RightViewController::deleteStatus(const QString&) { list_.deleteStatus(); }
 
 ui::AlertView* RightViewController::alertMe(const QString& messageKey) {
-    auto* alert = new ui::AlertView(QString(), tr_(messageKey), tr_(QStringLiteral("OK")));
-    alert->show();
-    return alert;
+    return tripslist::showAlert(messageKey);
 }
 
 // ---------------------------------------------------------------- the status lookup
 
 void RightViewController::didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath& p) {
-    auto trip = tripAt(p.section);
-    auto flight = flightAt(p);
-    if (!trip || !flight) return;
-    AppDelegateState& state = appDelegate();
+    auto flight = list_.selectRow(p);
+    if (!flight) return;
     selectedIndexPath_ = p;
-    state.selectedTripFlight = flight;
-    state.selTrip = trip;
-    state.isFlightSelected = true;
+    appDelegate().isFlightSelected = true;
     getJetloreForTrips(flight);
 }
 
@@ -737,30 +652,16 @@ void RightViewController::showTripsJetlore(const std::shared_ptr<TripFlight>& fl
 }
 
 void RightViewController::getJetloreForTrips(const std::shared_ptr<TripFlight>& flight) {
-    if (!flight) return;
-    AppDelegateState& state = appDelegate();
-    state.isFromTrips = true;
-    state.isAboveTheeDays = false;
-    if (!query_.arm()) return;  // a query runs: the tap does nothing
-    const TripLookupPlan plan = planTripLookup(*flight, Clock::now().date());
-    switch (plan.kind) {
-        case TripLookupPlan::Kind::NotYet:
-            alertMe(QStringLiteral("Statusnotyet"));
-            deselectKeptRow();
-            return;
-        case TripLookupPlan::Kind::TooOld:
-            alertMe(QStringLiteral("Statusolderflights"));
-            if (flight->qzobj)
-                showDetails(flight->qzobj);
-            else
-                deselectKeptRow();
-            return;
-        case TripLookupPlan::Kind::Query:
-            break;
-    }
-    state.listViewType = 0;
-    if (!query_.send(plan.url, plan.aboveThreeDays)) return;
-    startLoading();
+    const TripLookupStart start = list_.startLookup(flight);
+    using Kind = TripLookupStart::Kind;
+    if (start.kind == Kind::Sent) return startLoading();
+    if (start.kind == Kind::Nothing) return;
+    alertMe(start.alertKey);
+    // Too long ago: the stored answer, when the flight has one.
+    if (start.kind == Kind::TooOld && flight->qzobj)
+        showDetails(flight->qzobj);
+    else
+        deselectKeptRow();
 }
 
 void RightViewController::startLoading() {
@@ -819,52 +720,15 @@ void RightViewController::jetloreReady(const QueryAnswer& a) {
     stopLoading();
     deselectKeptRow();
     dismissAllPopOvers();
-    // A single flight of another route is not this trip flight's.
-    if (a.flight && state.selectedTripFlight &&
-        !tripslist::fliesRouteOf(*a.flight, *state.selectedTripFlight)) {
-        alertMe(QStringLiteral("NoFlightsFound"));
-        return;
-    }
-    switch (a.outcome) {
-        case QueryOutcome::NoAnswer:
-            alertMe(QStringLiteral("NetworkUnavailable"));
-            updateToolBar();
-            if (state.selectedTripFlight && state.selectedTripFlight->qzobj)
-                showDetails(state.selectedTripFlight->qzobj);
-            return;
-        case QueryOutcome::NoFlight:
-            alertMe(QStringLiteral("NoFlightsFound"));
-            return;
-        case QueryOutcome::NotOperating:
-        case QueryOutcome::NotAvailable:
-            alertMe(alertKey(a.outcome));
-            return;
-        case QueryOutcome::OneFlight:
-            a.flight->updateData();
-            tripslist::recordFlight(trips_, a.flight);
-            showDetails(a.flight);
-            return;
-        case QueryOutcome::SeveralFlights:
-            break;
-    }
-    const FlightList& flights = *a.flights;
-    auto compared = state.selectedTripFlight;
-    if (auto match = compared ? tripslist::legOf(flights, *compared) : nullptr) {
-        if (const QString alert = alertKey(statusOutcome(*match)); !alert.isEmpty()) {
-            alertMe(alert);
-            return;
-        }
-        match->updateData();
-        tripslist::recordFlight(trips_, match);
-        showDetails(match);
-        return;
-    }
-    if (compared && !tripslist::legsSpanRouteOf(flights, *compared)) {
-        alertMe(QStringLiteral("NoFlightsFound"));
-        return;
-    }
-    tripslist::recordSpan(trips_, flights);
-    showAllFlights(flights);
+    // The answer is held against the delegate's selected trip flight.
+    const TripLookupAnswer shown = list_.answer(a, state.selectedTripFlight);
+    using Kind = TripLookupAnswer::Kind;
+    if (shown.kind == Kind::Detail) return showDetails(shown.flight);
+    if (shown.kind == Kind::AllFlights) return showAllFlights(*a.flights);
+    alertMe(shown.alertKey);
+    if (shown.kind != Kind::Offline) return;
+    updateToolBar();
+    if (shown.flight) showDetails(shown.flight);
 }
 
 }  // namespace jl

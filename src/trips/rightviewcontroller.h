@@ -15,6 +15,7 @@
 #include "platform/ui/view.h"
 #include "platform/ui/viewcontroller.h"
 #include "services/alerts/apnsclients.h"
+#include "trips/tripslistmodel.h"
 
 namespace jl {
 class Services;
@@ -41,8 +42,7 @@ class RightViewController : public ui::ViewController,
                             public ui::TableViewDelegate,
                             public ui::PopoverControllerDelegate,
                             public ui::NavigationControllerDelegate,
-                            public ui::AlertViewDelegate,
-                            public DeleteAPNSFlightDelegate {
+                            public TripsListView {
     Q_OBJECT
 public:
     static constexpr QSize kLeftPopoverSize{320, 640};
@@ -89,7 +89,7 @@ public:
     bool isShowingMaps() const { return isShowingMaps_; }
     bool isShowingFullMapView() const { return isShowingFullMapView_; }
     std::optional<ui::IndexPath> selectedIndexPath() const { return selectedIndexPath_; }
-    std::optional<ui::IndexPath> itemTobedeleted() const { return itemTobedeleted_; }
+    std::optional<ui::IndexPath> itemTobedeleted() const { return list_.itemTobedeleted(); }
 
     // ---- life cycle and layout
     void viewDidLoad() override;
@@ -127,7 +127,7 @@ public:
     void updateSettingsPop();
     void dismissPopoverSetting();
     // The trip-sync sign-up offer's "Yes": the account screen in the settings popover.
-    void showPlenkoSetView();
+    void showPlenkoSetView() override;
     Q_INVOKABLE void dismissAllPopOvers();
     void popoverControllerDidDismissPopover(ui::PopoverController*) override;
 
@@ -153,10 +153,14 @@ public:
     void deleteStatus(const QString& word) override;
 
 private:
-    void jetloreReady(const QueryAnswer& answer);
+    void jetloreReady(const QueryAnswer& answer) override;
     void startLoading();
     void stopLoading();
     void deselectKeptRow();
+    // The settings popover with `root` as its first screen.
+    void presentSettingsPop(ui::ViewController* root);
+    // Lets the settings popover go.
+    void dropSettingsPop(bool animated);
     void showDetails(const std::shared_ptr<FlightObject>& flight);
     void showAllFlights(const FlightList& flights);
     void layoutFor(SizeMode mode);
@@ -167,12 +171,9 @@ private:
     void makeHandle(QWidget* map);
     ui::TableViewCell* makeCell();
     void fillCell(ui::TableViewCell* cell, const TripObject& trip, TripFlight& flight, bool last);
-    std::shared_ptr<TripObject> tripAt(int section) const;
-    std::shared_ptr<TripFlight> flightAt(const ui::IndexPath& p) const;
-    void deleteRow(const ui::IndexPath& p, bool tripIt);
+    void flightDeleted(const ui::IndexPath& p, bool tripGone, bool tripIt) override;
 
     Services& services_;
-    TripsService& trips_;
     QPointer<QWidget> BgView_;
     QPointer<QWidget> TableBg_;
     QPointer<ui::TableView> myTableView_;
@@ -196,9 +197,7 @@ private:
     bool isShowingMaps_ = false;
     bool isShowingFullMapView_ = false;
     std::optional<ui::IndexPath> selectedIndexPath_;
-    std::optional<ui::IndexPath> itemTobedeleted_;
-    QString delTrackingId_;
-    StatusQueryClient query_{[this](const QueryAnswer& a) { jetloreReady(a); }};
+    TripsListModel list_;
 };
 
 }  // namespace jl

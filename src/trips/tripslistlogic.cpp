@@ -8,7 +8,9 @@
 #include "core/flightobject.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/strings.h"
+#include "platform/ui/activityindicator.h"
 #include "platform/ui/alertview.h"
+#include "platform/ui/imageview.h"
 #include "services/calendar/flightcalendar.h"
 #include "services/trips/tripsservice.h"
 
@@ -80,6 +82,61 @@ ui::Label* rowLabel(QWidget* parent, int tag, const QRect& frame, double size, b
     l->setTextAlignment(align);
     ui::setTag(l, tag);
     return l;
+}
+
+ui::ImageView* rowImage(QWidget* parent, int tag, const QRect& frame) {
+    auto* image = new ui::ImageView(parent);
+    image->setGeometry(frame);
+    ui::setTag(image, tag);
+    return image;
+}
+
+void fillRowTexts(QWidget* c, const RowTags& tags, const TripFlight& f, bool older,
+                  const QColor& routeColour, const QColor& olderColour) {
+    const QColor main = older ? olderColour : QColor(Qt::black);
+    auto* route = ui::viewWithTag<ui::Label>(c, tags.route);
+    route->setTextColor(older ? olderColour : routeColour);
+    route->setText(routeText(f));
+    auto* airline = ui::viewWithTag<ui::Label>(c, tags.airline);
+    airline->setTextColor(main);
+    airline->setText(flightText(f));
+    ui::viewWithTag<ui::Label>(c, tags.departs)
+        ->setText(f.isDepartureTime ? tr_(QStringLiteral("Departs")) : QString());
+    auto* dep = ui::viewWithTag<ui::Label>(c, tags.depTime);
+    dep->setTextColor(main);
+    dep->setText(f.DepartureDate.isValid() && f.isDepartureTime ? timeText(f.DepartureDate)
+                                                                : QString());
+    ui::viewWithTag<ui::Label>(c, tags.day)
+        ->setText(f.DepartureDate.isValid() ? dayText(f.DepartureDate.date()) : QString());
+    ui::viewWithTag<ui::Label>(c, tags.arrives)
+        ->setText(f.isArrivalTime ? tr_(QStringLiteral("Arrives")) : QString());
+    auto* arr = ui::viewWithTag<ui::Label>(c, tags.arrTime);
+    arr->setTextColor(main);
+    arr->setText(f.ArrivalDate.isValid() && f.isArrivalTime ? timeText(f.ArrivalDate) : QString());
+}
+
+ui::AlertView* showAlert(const QString& messageKey, ui::AlertViewDelegate* delegate) {
+    auto* alert = new ui::AlertView(QString(), tr_(messageKey), tr_(QStringLiteral("OK")));
+    if (delegate) alert->setDelegate(delegate);
+    alert->show();
+    return alert;
+}
+
+ui::ActivityIndicator* barSpinner(bool hidesWhenStopped) {
+    auto* spinner = new ui::ActivityIndicator;
+    spinner->setColor(Qt::white);
+    spinner->setFixedSize(20, 20);
+    if (hidesWhenStopped) spinner->setHidesWhenStopped(true);
+    spinner->startAnimating();
+    return spinner;
+}
+
+ui::Button* settingsButton(std::function<void()> action) {
+    auto* settings = new ui::Button(ui::Button::Type::Custom);
+    settings->setFixedSize(30, 30);
+    settings->setBackgroundImage(QStringLiteral("settings.png"));
+    settings->addTarget(std::move(action));
+    return settings;
 }
 
 QString dayText(const QDate& day) {

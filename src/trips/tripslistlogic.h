@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "core/statusquery.h"
@@ -13,8 +14,11 @@ namespace jl {
 class TripsService;
 
 namespace ui {
+class ActivityIndicator;
 class AlertView;
 class AlertViewDelegate;
+class Button;
+class ImageView;
 }  // namespace ui
 
 // What the phone's trips screen and the tablet's trips pane do alike with a trip
@@ -49,6 +53,29 @@ QString flightText(const TripFlight& f);
 ui::Label* rowLabel(QWidget* parent, int tag, const QRect& frame, double size, bool bold,
                     const QColor& colour = Qt::black,
                     ui::TextAlignment align = ui::TextAlignment::Left);
+
+// An image view of a row's content view, found again by its tag.
+ui::ImageView* rowImage(QWidget* parent, int tag, const QRect& frame);
+
+// The tags of a row's labels.
+struct RowTags {
+    int route, airline, departs, depTime, arrives, arrTime, day;
+};
+// Fills a row's labels for `f`: the route in `routeColour`, the flight and the two
+// times in black, each in `olderColour` for an older flight; the "Departs" and
+// "Arrives" words while their times are known; the departure's day.
+void fillRowTexts(QWidget* content, const RowTags& tags, const TripFlight& f, bool older,
+                  const QColor& routeColour, const QColor& olderColour);
+
+// An alert box with `messageKey`'s text and an OK button, told to `delegate` if any.
+ui::AlertView* showAlert(const QString& messageKey, ui::AlertViewDelegate* delegate = nullptr);
+
+// ---- the toolbars' items
+
+// The white spinner of a toolbar, turning.
+ui::ActivityIndicator* barSpinner(bool hidesWhenStopped = false);
+// The settings button of a toolbar.
+ui::Button* settingsButton(std::function<void()> action);
 
 // ---- the lookup's answer
 

@@ -3,6 +3,7 @@
 #include "core/appstate.h"
 #include "core/codelookups.h"
 #include "core/flightends.h"
+#include "core/olderflight.h"
 #include "platform/foundation/clock.h"
 #include "screenkit/bannerview.h"
 #include "screenkit/overlaybuilders.h"
@@ -67,18 +68,7 @@ TripsMapBase::~TripsMapBase() {
     if (TripsMap_) TripsMap_->setDelegate(nullptr);
 }
 
-namespace {
-// Flights that departed before this day are older ones.
-QDate olderBefore() { return Clock::now().date().addDays(-1); }
-
-bool departedBefore(const TripFlight& flight, const QDate& day) {
-    return flight.DepartureDate.isValid() && flight.DepartureDate.date() < day;
-}
-}  // namespace
-
-bool TripsMapBase::isOlderFlight(const TripFlight& flight) {
-    return departedBefore(flight, olderBefore());
-}
+bool TripsMapBase::isOlderFlight(const TripFlight& flight) { return jl::isOlderFlight(flight); }
 
 QList<std::shared_ptr<FlightPathObject>> TripsMapBase::tripPaths(bool enRoute) const {
     QList<std::shared_ptr<FlightPathObject>> out;
@@ -91,7 +81,7 @@ QList<std::shared_ptr<FlightPathObject>> TripsMapBase::tripPaths(bool enRoute) c
         if (it == places.constEnd()) it = places.insert(code, airportLocation(code, lookup));
         return *it;
     };
-    const QDate older = olderBefore();  // the clock read once for the whole list
+    const QDate today = Clock::now().date();  // the clock read once for the whole list
     for (const auto& trip : trips_.trips()) {
         if (!trip) continue;
         for (const auto& tf : trip->tripFlights) {
@@ -108,7 +98,7 @@ QList<std::shared_ptr<FlightPathObject>> TripsMapBase::tripPaths(bool enRoute) c
             p->dAirportName = tf->DAirportCode;
             p->isEnRoute = enRoute;
             p->tfObj = tf;
-            p->isOlderFlight = departedBefore(*tf, older);
+            p->isOlderFlight = jl::isOlderFlight(*tf, today);
             p->isTimeStamp = tf->isTimeStamp;
             out.append(p);
         }

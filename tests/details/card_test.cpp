@@ -1,5 +1,7 @@
 #include "core/codelookups.h"
 #include "core/flightcard.h"
+#include "core/olderflight.h"
+#include "core/tripmodel.h"
 #include "details/detailfixture.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/view.h"
@@ -237,6 +239,10 @@ TEST_F(Card, OvernightAndOlderCompareTheAirportsDaysWhateverTheDeviceZone) {
             EXPECT_EQ(details::isOvernight(*f), c.overnight);
             EXPECT_EQ(details::cardSide(*f, false).overnight, c.overnight);
             EXPECT_EQ(details::isOlderFlight(*f, Clock::now()), c.older);
+            // A trip flight of the same departure goes by the same rule.
+            TripFlight trip;
+            trip.DepartureDate = f->depDate();
+            EXPECT_EQ(jl::isOlderFlight(trip), c.older);
         }
     }
     // A flight without a departure time is not older.
