@@ -28,7 +28,7 @@
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/mapview/mapview.h"
-#include "platform/services/launchoptions.h"
+#include "platform/system/launchoptions.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
