@@ -110,7 +110,6 @@ void TweetListViewController::viewDidLoad() {
     showAnimation_ = true;
     refreshPressed_ = false;
     pageNumber_ = 0;
-    searchParser_ = std::make_shared<SearchParserXml>();
     list_.clear();
 
     // The first refresh comes at once, then one every 180 seconds.
@@ -188,16 +187,13 @@ void TweetListViewController::removeTableFooter() {
 
 void TweetListViewController::fetch(const QUrl& url, bool fresh,
                                     std::function<void(const SearchList&)> done) {
-    searchParser_->setAutoUpdate(fresh);  // set here, before the worker has the reader
     setNetworkActivity(true);
     QPointer<TweetListViewController> self(this);
-    std::shared_ptr<SearchParserXml> reader = searchParser_;
-    performInBackground([self, reader, url, done = std::move(done)] {
-        reader->parseXMLFileAtURL(url);
-        const SearchList list = reader->getsearchList();
-        callOnMain([self, list, done] {
-            if (self) done(list);  // a screen that went away hears nothing
-        });
+    // A fresh fetch starts the list afresh; a next page adds its posts after the
+    // list's (a page that did not load adds nothing).
+    feed_.load(url, [self, fresh, done = std::move(done)](const SearchList& page) {
+        if (!self) return;  // a screen that went away hears nothing
+        done(fresh ? page : self->list_ + page);
     });
 }
 
@@ -206,7 +202,6 @@ void TweetListViewController::fetch(const QUrl& url, bool fresh,
 void TweetListViewController::fetchEnded(const SearchList& list) {
     list_ = list;
     setNetworkActivity(false);
-    searchParser_->setAutoUpdate(false);
     if (list_.isEmpty())
         updateTableFooter();
     else
@@ -270,7 +265,6 @@ void TweetListViewController::searchBarSearchButtonClicked(ui::SearchBar* bar) {
         if (list_.isEmpty()) updateTableFooter();
         showAnimation_ = false;
         refreshPressed_ = false;
-        searchParser_->setAutoUpdate(false);
         getButtons();
         return;
     }

@@ -10,7 +10,6 @@
 #include "services/microblog/picturecache.h"
 #include "services/microblog/search.h"
 #include "services/microblog/searchfeed.h"
-#include "services/microblog/searchparserxml.h"
 
 namespace jl {
 
@@ -122,7 +121,6 @@ private:
     double latitude_ = 0, longitude_ = 0;
     SearchFeed& feed_;
     std::shared_ptr<Utilities> cache_;
-    std::shared_ptr<SearchParserXml> searchParser_;
     SearchList list_;
     int pageNumber_ = 0;
     bool showAnimation_ = false;

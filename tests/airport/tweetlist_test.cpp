@@ -20,6 +20,7 @@
 #include "platform/ui/textfield.h"
 #include "platform/ui/window.h"
 #include "services.h"
+#include "services/microblog/searchparserxml.h"
 #include "standin.h"
 #include "support/appfixture.h"
 #include "support/cuttext.h"

@@ -5,9 +5,11 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTimeZone>
+#include <optional>
 
 #include "microblog.h"
 #include "platform/foundation/deployment.h"
+#include "platform/foundation/runloop.h"
 #include "services.h"
 #include "services/microblog/searchfeed.h"
 #include "services/microblog/searchparserxml.h"
@@ -197,13 +199,10 @@ protected:
 };
 
 TEST_F(SearchFeedRequests, SendsBothFormsAsWritten) {
-    SearchParserXml reader;
-    reader.setAutoUpdate(true);
-    reader.parseXMLFileAtURL(searchFeed.nearbyURL(37.619, -122.375, 1));
-    reader.setAutoUpdate(true);
-    reader.parseXMLFileAtURL(
+    SearchFeed::loadPage(searchFeed.nearbyURL(37.619, -122.375, 1));
+    SearchFeed::loadPage(
         searchFeed.textSearchURL(QStringLiteral("  gate changed \n"), 37.619, -122.375));
-    reader.parseXMLFileAtURL(searchFeed.textSearchURL(QStringLiteral("café & co"), 1.5, 2));
+    SearchFeed::loadPage(searchFeed.textSearchURL(QStringLiteral("café & co"), 1.5, 2));
     EXPECT_EQ(feedQueries(),
               (std::vector<std::string>{
                   "geocode=37.619000%2C-122.375000%2C1mi&rpp=25&page=1",
@@ -211,32 +210,31 @@ TEST_F(SearchFeedRequests, SendsBothFormsAsWritten) {
                   "q=caf%C3%A9%20%26%20co&rpp=25&geocode=1.500000%2C2.000000%2C1mi"}));
 }
 
-TEST_F(SearchFeedRequests, AddsPagesUntilAFreshStart) {
-    SearchParserXml reader;
-    reader.setAutoUpdate(true);
+TEST_F(SearchFeedRequests, LoadsOnePageAtATime) {
     QList<SearchList> pages;
-    for (int page = 1; page <= 3; ++page) {
-        reader.parseXMLFileAtURL(searchFeed.nearbyURL(37.619, -122.375, page));
-        reader.setAutoUpdate(false);
-        pages.append(reader.getsearchList());
-    }
-    ASSERT_EQ(pages[0].size(), 25);
-    ASSERT_EQ(pages[2].size(), 75);
-    // The earlier pages stay in front, in order, the same records.
-    EXPECT_EQ(pages[2].mid(0, 25), pages[0]);
-    EXPECT_EQ(pages[2].mid(0, 50), pages[1]);
-    EXPECT_NE(pages[2][25]->entryId, pages[2][0]->entryId);
+    for (int page = 1; page <= 3; ++page)
+        pages.append(SearchFeed::loadPage(searchFeed.nearbyURL(37.619, -122.375, page)));
+    for (const SearchList& p : pages) ASSERT_EQ(p.size(), 25);
+    EXPECT_NE(ids(pages[0]), ids(pages[1]));
+    EXPECT_NE(ids(pages[1]), ids(pages[2]));
 
-    // A page that does not load adds nothing; a fresh start that fails leaves nothing.
+    // A page that does not load has no post.
     standin::MicroblogService::on(server).setFeedMode(standin::MicroblogService::Mode::Http500);
-    reader.parseXMLFileAtURL(searchFeed.nearbyURL(37.619, -122.375, 4));
-    EXPECT_EQ(reader.getsearchList().size(), 75);
-    reader.setAutoUpdate(true);
-    reader.parseXMLFileAtURL(searchFeed.nearbyURL(37.619, -122.375, 1));
-    EXPECT_TRUE(reader.getsearchList().isEmpty());
-
+    EXPECT_TRUE(SearchFeed::loadPage(searchFeed.nearbyURL(37.619, -122.375, 4)).isEmpty());
     standin::MicroblogService::on(server).setFeedMode(standin::MicroblogService::Mode::Live);
-    reader.parseXMLFileAtURL(searchFeed.nearbyURL(37.619, -122.375, 2));
-    EXPECT_EQ(ids(reader.getsearchList()), ids(pages[1].mid(25)))
-        << "a fresh start keeps no earlier page";
+    EXPECT_EQ(ids(SearchFeed::loadPage(searchFeed.nearbyURL(37.619, -122.375, 2))), ids(pages[1]));
+}
+
+// The page comes on the main thread, after the call returned.
+TEST_F(SearchFeedRequests, LoadsOnAWorkerAndAnswersOnTheMainThread) {
+    std::optional<SearchList> page;
+    bool onMain = false;
+    searchFeed.load(searchFeed.nearbyURL(37.619, -122.375, 1), [&](const SearchList& p) {
+        onMain = isMainThread();
+        page = p;
+    });
+    EXPECT_FALSE(page);
+    ASSERT_TRUE(jl::runMainLoopUntil([&] { return page.has_value(); }, 10));
+    EXPECT_TRUE(onMain);
+    EXPECT_EQ(page->size(), 25);
 }

@@ -2,7 +2,12 @@
 
 #include <QVariantMap>
 
+#include "platform/foundation/background.h"
 #include "platform/foundation/deployment.h"
+#include "platform/foundation/fetch.h"
+#include "platform/foundation/logging.h"
+#include "platform/foundation/runloop.h"
+#include "services/microblog/searchparserxml.h"
 
 namespace jl {
 
@@ -51,6 +56,27 @@ QUrl SearchFeed::textSearchURL(const QString& text, double latitude, double long
     return withQuery(QStringLiteral("q=%1&rpp=%2&geocode=%3")
                          .arg(QString::fromLatin1(q), QString::number(kPostsPerPage),
                               pointValue(latitude, longitude)));
+}
+
+SearchList SearchFeed::loadPage(const QUrl& url) {
+    HttpRequest request;
+    request.url = url;
+    request.maxBytes = SearchParserXml::kMaxFeedBytes;
+    const HttpResponse response = fetchBlocking(request);
+    if (!response.ok) {
+        qCWarning(lcNet) << "microblog feed not loaded:" << safeForLog(url) << response.error;
+        return {};
+    }
+    SearchParserXml reader;
+    reader.parseXMLData(response.body);
+    return reader.getsearchList();
+}
+
+void SearchFeed::load(const QUrl& url, std::function<void(const SearchList& page)> done) const {
+    performInBackground([url, done = std::move(done)] {
+        const SearchList page = loadPage(url);
+        callOnMain([page, done] { done(page); });
+    });
 }
 
 }  // namespace jl

@@ -1,6 +1,9 @@
 #pragma once
 #include <QString>
 #include <QUrl>
+#include <functional>
+
+#include "services/microblog/search.h"
 
 namespace jl {
 
@@ -20,6 +23,12 @@ public:
 
     // search.atom at the service's root, without a query.
     QUrl feedURL() const;
+
+    // Loads one page of the feed on a worker thread and reads it; `done` gets its
+    // posts on the main thread (none when the page could not be loaded).
+    void load(const QUrl& url, std::function<void(const SearchList& page)> done) const;
+    // The same, blocking the calling thread.
+    static SearchList loadPage(const QUrl& url);
 
     // The point with a radius of one mile, commas encoded: 37.619000%2C-122.375000%2C1mi.
     static QString pointValue(double latitude, double longitude);

@@ -5,15 +5,11 @@
 #include <optional>
 
 #include "platform/foundation/clock.h"
-#include "platform/foundation/fetch.h"
 #include "platform/foundation/logging.h"
 
 namespace jl {
 
 namespace {
-
-// A feed page holds 25 short posts; anything near this size is not a feed page.
-constexpr qint64 kMaxFeedBytes = 4 * 1024 * 1024;
 
 // ---- dates -------------------------------------------------------------------
 
@@ -276,19 +272,6 @@ void SearchParserXml::begin() {
     collecting_ = Field::None;
     pending_.clear();
     if (autoUpdate_) searchList_.clear();
-}
-
-void SearchParserXml::parseXMLFileAtURL(const QUrl& url) {
-    begin();
-    HttpRequest request;
-    request.url = url;
-    request.maxBytes = kMaxFeedBytes;
-    const HttpResponse response = fetchBlocking(request);
-    if (!response.ok) {
-        qCWarning(lcNet) << "microblog feed not loaded:" << safeForLog(url) << response.error;
-        return;
-    }
-    read(response.body);
 }
 
 void SearchParserXml::parseXMLData(const QByteArray& document) {

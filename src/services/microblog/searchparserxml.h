@@ -2,7 +2,6 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
-#include <QUrl>
 #include <memory>
 #include <string_view>
 
@@ -12,8 +11,8 @@
 namespace jl {
 
 // Reads the microblog search feed (Atom) into Search records, one per entry.
-// The reader keeps its list from one fetch to the next: with autoUpdate set the
-// next fetch starts the list afresh, otherwise it adds the new page after the
+// The reader keeps its list from one page to the next: with autoUpdate set the
+// next page starts the list afresh, otherwise it adds the new page after the
 // pages read before.
 //
 // Element names are matched as written, prefixes included ("twitter:source");
@@ -22,8 +21,7 @@ namespace jl {
 // become blanks, runs of eleven and then nine blanks one blank, a run of six
 // blanks a paragraph break ("\n\n\t"), "<p>" goes and "</p>" becomes a line feed.
 //
-// One fetch at a time: the reader is not safe for two threads at once (the posts
-// screen guards it on the main thread before it starts a worker).
+// One page at a time: the reader is not safe for two threads at once.
 class SearchParserXml : private XmlHandler {
 public:
     SearchParserXml();
@@ -34,11 +32,10 @@ public:
     void setAutoUpdate(bool on) { autoUpdate_ = on; }
     bool autoUpdate() const { return autoUpdate_; }
 
-    // Fetches the feed and reads it, blocking the calling thread. A feed that
-    // cannot be loaded reads nothing (the list stays as the start of the fetch
-    // left it: empty after a fresh start, unchanged when adding).
-    void parseXMLFileAtURL(const QUrl& url);
-    // The same for a feed already loaded (inspection, tests, fuzzing).
+    // A feed page holds 25 short posts; anything near this size is not a feed page.
+    static constexpr qint64 kMaxFeedBytes = 4 * 1024 * 1024;
+
+    // Reads a loaded feed page (SearchFeed loads them).
     void parseXMLData(const QByteArray& document);
 
     // A copy of the whole list (the records are shared).
