@@ -58,18 +58,25 @@ Answer makeAnswer(int airports) {
     return a;
 }
 
-// The timed part: the airports handed over after the flights, then the end of
-// the answer (completion and sort). Answers whether every flight was completed.
-bool complete(jl::AppDelegateState& app, const Answer& a) {
-    for (const auto& p : a.airports) app.addAirportObject(p);
-    app.doneParsingJetlore();
+// The timed part: the airports after the flights, then the end of the answer
+// (completion and sort). Answers whether every flight was completed.
+bool complete(jl::AppDelegateState& app, const Answer& a, jl::StatusAnswer read) {
+    for (const auto& p : a.airports) {
+        read.flightsBeforeAirport.push_back(read.flights.size());
+        read.airports.append(p);
+    }
+    app.dispatch().assemble(std::move(read));
     return !app.JetloreObjects->isEmpty() && !app.JetloreObjects->first()->DCity.isEmpty();
 }
 
-// Fresh records for one round (untimed): the parser hands each over as it ends.
-void handFlights(jl::AppDelegateState& app, const Answer& a) {
-    app.parseAnswer(QByteArray());  // a new, empty collection
-    for (const auto& f : a.flights) app.addToFlightObjectList(f);
+// Fresh records for one round (untimed): the flights as the reader read them.
+// The last round's answer goes first.
+jl::StatusAnswer handFlights(jl::AppDelegateState& app, const Answer& a) {
+    app.parseAnswer(QByteArray());
+    jl::StatusAnswer read;
+    read.recognised = true;
+    for (const auto& f : a.flights) read.flights.append(f);
+    return read;
 }
 
 void BM_CompleteAndSort(benchmark::State& state) {
@@ -79,9 +86,9 @@ void BM_CompleteAndSort(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         a = makeAnswer(n);  // replaces the last round's records while the clock is stopped
-        handFlights(app, a);
+        jl::StatusAnswer read = handFlights(app, a);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(complete(app, a));
+        benchmark::DoNotOptimize(complete(app, a, std::move(read)));
     }
 }
 BENCHMARK(BM_CompleteAndSort)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
@@ -90,8 +97,8 @@ double medianRound(jl::AppDelegateState& app, int n, int rounds, bool* ok) {
     std::vector<double> t;
     for (int r = 0; r < rounds; ++r) {
         const Answer a = makeAnswer(n);
-        handFlights(app, a);
-        t.push_back(bench::nanos([&] { *ok = complete(app, a) && *ok; }));
+        jl::StatusAnswer read = handFlights(app, a);
+        t.push_back(bench::nanos([&] { *ok = complete(app, a, std::move(read)) && *ok; }));
     }
     return bench::median(t);
 }

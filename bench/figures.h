@@ -94,13 +94,16 @@ struct Pair {
     double measured = 0, baseline = 0;
     double ratio() const { return baseline > 0 ? measured / baseline : 0; }
 };
+// `untimed`, when given, runs after each measured round outside the clock.
 inline Pair interleaved(int rounds, const std::function<void()>& measured,
-                        const std::function<void()>& baseline) {
+                        const std::function<void()>& baseline,
+                        const std::function<void()>& untimed = {}) {
     std::vector<double> m, b;
     m.reserve(size_t(rounds));
     b.reserve(size_t(rounds));
     for (int i = 0; i < rounds; ++i) {
         m.push_back(nanos(measured));
+        if (untimed) untimed();
         b.push_back(nanos(baseline));
     }
     return {median(m), median(b)};

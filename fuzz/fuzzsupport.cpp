@@ -78,52 +78,6 @@ void deriveAll(jl::FlightObject& f) {
 
 namespace {
 
-// The answer assembly, with the reader's calls checked on the way.
-class CheckedState : public jl::AppDelegateState {
-public:
-    bool started = false, incomplete = false, done = false;
-    void startedParsing() override {
-        if (started || done) broken("startedParsing twice or late");
-        started = true;
-        AppDelegateState::startedParsing();
-    }
-    void setXMLResult(const QString& r) override {
-        live();
-        AppDelegateState::setXMLResult(r);
-    }
-    void addToFlightObjectList(std::shared_ptr<jl::FlightObject> f) override {
-        live();
-        if (!f) broken("a null flight handed over");
-        AppDelegateState::addToFlightObjectList(std::move(f));
-    }
-    void addAirportObject(std::shared_ptr<jl::AggregatedAirport> a) override {
-        live();
-        if (!a) broken("a null airport handed over");
-        AppDelegateState::addAirportObject(std::move(a));
-    }
-    void addAirlineObject(std::shared_ptr<jl::AirlineDetail> a) override {
-        live();
-        if (!a) broken("a null airline handed over");
-        AppDelegateState::addAirlineObject(std::move(a));
-    }
-    void answerIncomplete() override {
-        live();
-        incomplete = true;
-        AppDelegateState::answerIncomplete();
-    }
-    void doneParsingJetlore() override {
-        // The assembly also calls this itself when a reader said nothing at all.
-        if (done) broken("doneParsingJetlore twice");
-        done = true;
-        AppDelegateState::doneParsingJetlore();
-    }
-
-private:
-    void live() const {
-        if (!started || done) broken("a reader call outside its document");
-    }
-};
-
 sqlite3* referenceDatabase() {
     static jl::sql::Connection reference =
         jl::sql::Connection::openReadOnly(jl::Paths::inBundle(QStringLiteral("staticdb.sql")));
@@ -134,14 +88,25 @@ sqlite3* referenceDatabase() {
 }  // namespace
 
 void runAnswer(const QByteArray& answer, bool verify) {
-    CheckedState state;
+    // The reader alone: every record it hands out is one, each airport knows its place.
+    const jl::StatusAnswer read = verify ? jl::readScheduleVerify(answer, referenceDatabase())
+                                         : jl::readFlightHistory(answer);
+    if (!answer.isEmpty() && !read.started) broken("a non-empty answer was never started");
+    for (const auto& f : read.flights)
+        if (!f) broken("a null flight handed over");
+    for (const auto& a : read.airports)
+        if (!a) broken("a null airport handed over");
+    for (const auto& a : read.airlines)
+        if (!a) broken("a null airline handed over");
+    if (read.flightsBeforeAirport.size() != size_t(read.airports.size()))
+        broken("an airport without its place in the document");
+    // The answer assembly over the same bytes.
+    jl::AppDelegateState state;
     state.isAboveTheeDays = verify;
     if (verify) state.staticdatabaseOverride = referenceDatabase();
     state.XMLResult = QStringLiteral("NO");
     state.parseAnswer(answer);
-    if (!state.done) broken("the answer assembly never finished");
     if (state.parsingState != 3) broken("the answer assembly did not end ready");
-    if (!answer.isEmpty() && !state.started) broken("a non-empty answer was never started");
     for (const auto& f : *state.JetloreObjects) deriveAll(*f);
 }
 

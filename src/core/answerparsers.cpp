@@ -1,14 +1,12 @@
 #include "answerparsers.h"
 
-#include <QUrl>
 #include <array>
 #include <string>
 
 #include "core/codelookups.h"
-#include "platform/foundation/fetch.h"
 #include "platform/foundation/logging.h"
-#include "platform/foundation/runloop.h"
 #include "platform/foundation/textblock.h"
+#include "platform/foundation/xmlreader.h"
 
 namespace jl {
 
@@ -292,60 +290,50 @@ enum Parent {
     kGroundStop = 16,
 };
 
-// Each delegate call runs on the main thread and is finished before parsing goes on.
-template <typename Fn>
-void onMain(Fn&& fn) {
-    if (isMainThread())
-        fn();
-    else
-        callOnMainAndWait(std::function<void()>(std::forward<Fn>(fn)));
-}
-
-}  // namespace
-
-struct AnswerParser::Handler : XmlHandler {
-    explicit Handler(AnswerParser& p) : parser(p) {}
-    void startDocument() override {
-        onMain([this] { parser.delegate_.startedParsing(); });
+// What both readers share: how the reading went, and the answer they make.
+struct ReaderBase : XmlHandler {
+    StatusAnswer answer;
+    bool ended = false;
+    void startDocument() override { answer.started = true; }
+    void endDocument() override { ended = true; }
+    void parseError(const QString&, int, int) override {
+        if (ended) return;
+        ended = true;
+        answer.broken = true;
     }
-    void startElement(std::string_view name, const XmlAttributes& a) override {
-        parser.start(name, a);
-    }
-    void characters(std::string_view t) override { parser.text(t); }
-    void endElement(std::string_view name) override { parser.end(name); }
-    void endDocument() override { finish(false); }
-    void parseError(const QString&, int, int) override { finish(true); }
-    void finish(bool broken) {
-        if (parser.finished_) return;
-        parser.finished_ = true;
-        onMain([this, broken] {
-            if (broken) parser.delegate_.answerIncomplete();
-            parser.delegate_.doneParsingJetlore();
-        });
-    }
-    AnswerParser& parser;
 };
 
-void AnswerParser::parseXMLFileAtURL(const QString& url) {
-    const QUrl u(url);
-    if (!u.isValid() || u.host().isEmpty()) return;
-    const HttpResponse r = fetchBlocking(u);
-    if (!r.ok) return;  // nothing readable arrived
-    parseData(r.body);
-}
-
-void AnswerParser::parseData(const QByteArray& answer) {
-    Handler h(*this);
-    XmlReader reader(h);
-    if (!reader.parse(answer))
+template <class Reader>
+StatusAnswer readWith(Reader& r, const QByteArray& bytes) {
+    XmlReader reader(r);
+    if (!reader.parse(bytes))
         qCWarning(lcParse).noquote() << "answer did not read:" << reader.errorMessage();
+    return std::move(r.answer);
 }
 
 // ---- flight history -------------------------------------------------------------------
 
-void StatusByFlightXML::start(std::string_view name, const XmlAttributes& a) {
-    if (name == "FlightHistoryGetRecordsResponse")
-        onMain([this] { delegate_.setXMLResult(QStringLiteral("YES")); });
+// Reader of the flight-history answer (FlightHistoryGetRecordsResponse).
+class FlightHistoryReader : public ReaderBase {
+public:
+    void startElement(std::string_view name, const XmlAttributes& a) override;
+    void characters(std::string_view piece) override { curProp.append(piece); }
+    void endElement(std::string_view name) override;
+
+private:
+    int parentnode = 0;
+    std::string curProp;
+    std::shared_ptr<FlightObject> fObject;
+    std::shared_ptr<FlightHistoryCodeshare> codeSh;
+    std::shared_ptr<AggregatedAirport> aAirport;
+    std::shared_ptr<WeatherDayForecast> currentDayWeather;
+    std::shared_ptr<AirlineDetail> airlineDtobj;
+    std::shared_ptr<AirlineContact> airlineCt;
+    std::shared_ptr<AirlineContactPoint> contactPt;
+};
+
+void FlightHistoryReader::startElement(std::string_view name, const XmlAttributes& a) {
+    if (name == "FlightHistoryGetRecordsResponse") answer.recognised = true;
     curProp.clear();  // keeps its capacity
     static const auto flightAttrs = table(kFlightAttrs);
     static const auto airlineOfFlightAttrs = table(kAirlineOfFlightAttrs);
@@ -385,7 +373,7 @@ void StatusByFlightXML::start(std::string_view name, const XmlAttributes& a) {
         } else if (parentnode == kCodeshare) {
             if (!codeSh || !fObject) return;
             codeshareAirlineAttrs.assign(*codeSh, a);
-            fObject->FlightHistoryCodeshare->append(codeSh);
+            fObject->FlightHistoryCodeshare->append(std::move(codeSh));
             codeSh.reset();
         } else if (parentnode == kAirlineDetail) {
             if (airlineDtobj) airlineAttrs.apply(*airlineDtobj, a);
@@ -441,7 +429,7 @@ void StatusByFlightXML::start(std::string_view name, const XmlAttributes& a) {
             airlineCt->AirlineContactPtObj = AirlineContactPointList();
         contactPt = std::make_shared<AirlineContactPoint>();
         pointAttrs.apply(*contactPt, a);
-        airlineCt->AirlineContactPtObj->append(contactPt);
+        airlineCt->AirlineContactPtObj->append(std::move(contactPt));
         contactPt.reset();
         return;
     }
@@ -475,9 +463,7 @@ void StatusByFlightXML::start(std::string_view name, const XmlAttributes& a) {
     }
 }
 
-void StatusByFlightXML::text(std::string_view piece) { curProp.append(piece); }
-
-void StatusByFlightXML::end(std::string_view name) {
+void FlightHistoryReader::endElement(std::string_view name) {
     if (name == "Description") {
         if (!aAirport) return;
         QString* target = nullptr;
@@ -505,38 +491,48 @@ void StatusByFlightXML::end(std::string_view name) {
         if (!currentDayWeather || !aAirport) return;
         currentDayWeather->Forecast = QString::fromUtf8(curProp.data(), qsizetype(curProp.size()));
         if (!aAirport->WeatherDayForecast) aAirport->WeatherDayForecast = WeatherDayForecastList();
-        aAirport->WeatherDayForecast->append(currentDayWeather);
+        aAirport->WeatherDayForecast->append(std::move(currentDayWeather));
         currentDayWeather.reset();
     } else if (name == "AirlineContact") {
         if (!airlineCt || !airlineDtobj) return;
-        airlineDtobj->AirlineContactObj->append(airlineCt);
+        airlineDtobj->AirlineContactObj->append(std::move(airlineCt));
         airlineCt.reset();
     } else if (name == "AirlineDetail") {
         if (!airlineDtobj) return;
-        auto airline = std::move(airlineDtobj);
+        answer.airlines.append(std::move(airlineDtobj));
         airlineDtobj.reset();
         airlineCt.reset();
-        onMain([this, airline] { delegate_.addAirlineObject(airline); });
     } else if (name == "AggregatedAirport") {
         if (!aAirport) return;
-        auto airport = std::move(aAirport);
+        answer.flightsBeforeAirport.push_back(answer.flights.size());
+        answer.airports.append(std::move(aAirport));
         aAirport.reset();
         currentDayWeather.reset();
-        onMain([this, airport] { delegate_.addAirportObject(airport); });
     } else if (name == "FlightHistory") {
         if (!fObject) return;
-        auto flight = std::move(fObject);
+        answer.flights.append(std::move(fObject));
         fObject.reset();
         codeSh.reset();
-        onMain([this, flight] { delegate_.addToFlightObjectList(flight); });
     }
 }
 
 // ---- schedule verify ------------------------------------------------------------------
 
-void EMSFlightMonitorVerifyServiceParser::start(std::string_view name, const XmlAttributes& a) {
-    if (name == "EMSFlightMonitorVerifyResponse")
-        onMain([this] { delegate_.setXMLResult(QStringLiteral("YES")); });
+// Reader of the schedule-verify answer (EMSFlightMonitorVerifyResponse).
+class ScheduleVerifyReader : public ReaderBase {
+public:
+    explicit ScheduleVerifyReader(sqlite3* staticdatabase) : staticdatabase_(staticdatabase) {}
+    void startElement(std::string_view name, const XmlAttributes& a) override;
+    void endElement(std::string_view name) override;
+
+private:
+    void airport(const XmlAttributes& attributes, bool arrival);
+    sqlite3* staticdatabase_;
+    std::shared_ptr<FlightObject> fObject;
+};
+
+void ScheduleVerifyReader::startElement(std::string_view name, const XmlAttributes& a) {
+    if (name == "EMSFlightMonitorVerifyResponse") answer.recognised = true;
     if (name == "VerificationResult") {
         fObject = std::make_shared<FlightObject>();
         fObject->FlightNumber = a.value("FlightNumber");
@@ -557,7 +553,7 @@ void EMSFlightMonitorVerifyServiceParser::start(std::string_view name, const Xml
     }
 }
 
-void EMSFlightMonitorVerifyServiceParser::airport(const XmlAttributes& a, bool arrival) {
+void ScheduleVerifyReader::airport(const XmlAttributes& a, bool arrival) {
     FlightObject& f = *fObject;
     QString& code = arrival ? f.DAirportCode : f.AirportCode;
     QString& name = arrival ? f.DAirportName : f.AirportName;
@@ -584,14 +580,26 @@ void EMSFlightMonitorVerifyServiceParser::airport(const XmlAttributes& a, bool a
         airport->FAACode = ref.faaCode();
         airport->ICAOCode = ref.icaoCode();
     }
-    onMain([this, airport] { delegate_.addAirportObject(airport); });
+    answer.flightsBeforeAirport.push_back(answer.flights.size());
+    answer.airports.append(std::move(airport));
 }
 
-void EMSFlightMonitorVerifyServiceParser::end(std::string_view name) {
+void ScheduleVerifyReader::endElement(std::string_view name) {
     if (name != "VerificationResult" || !fObject) return;
-    auto flight = std::move(fObject);
+    answer.flights.append(std::move(fObject));
     fObject.reset();
-    onMain([this, flight] { delegate_.addToFlightObjectList(flight); });
+}
+
+}  // namespace
+
+StatusAnswer readFlightHistory(const QByteArray& answer) {
+    FlightHistoryReader r;
+    return readWith(r, answer);
+}
+
+StatusAnswer readScheduleVerify(const QByteArray& answer, sqlite3* staticdatabase) {
+    ScheduleVerifyReader r(staticdatabase);
+    return readWith(r, answer);
 }
 
 }  // namespace jl

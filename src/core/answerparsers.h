@@ -2,31 +2,35 @@
 #include <sqlite3.h>
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <memory>
-#include <string>
+#include <vector>
 
 #include "core/answerrecords.h"
 #include "core/flightobject.h"
-#include "platform/foundation/xmlreader.h"
 
 namespace jl {
 
-// What the two answer parsers tell the one who runs them (the application delegate's
-// answer assembly), in document order. Each call runs on the main thread and is
-// finished before parsing goes on.
-class AnswerParserDelegate {
-public:
-    virtual ~AnswerParserDelegate() = default;
-    virtual void startedParsing() = 0;
-    virtual void setXMLResult(const QString& result) = 0;
-    virtual void addToFlightObjectList(std::shared_ptr<FlightObject> flight) = 0;
-    virtual void addAirportObject(std::shared_ptr<AggregatedAirport> airport) = 0;
-    virtual void addAirlineObject(std::shared_ptr<AirlineDetail> airline) = 0;
-    // The answer broke off or was not well-formed: what was handed over is all
-    // there is. Comes right before doneParsingJetlore.
-    virtual void answerIncomplete() {}
-    virtual void doneParsingJetlore() = 0;
+using FlightList = QList<std::shared_ptr<FlightObject>>;
+using AirportList = QList<std::shared_ptr<AggregatedAirport>>;
+using AirlineList = QList<std::shared_ptr<AirlineDetail>>;
+
+// What an answer reader made of one answer's bytes: its records in document order,
+// and how the reading went. The records are new and nobody else's.
+struct StatusAnswer {
+    // The reader saw the document begin (an empty answer never begins).
+    bool started = false;
+    // The document's root was the answer's own (the query's XMLResult "YES").
+    bool recognised = false;
+    // The answer broke off or was not well-formed: the records are what came before.
+    bool broken = false;
+    FlightList flights;
+    AirportList airports;
+    AirlineList airlines;
+    // For each airport, how many flights came before it in the document: an
+    // airport completes those flights only.
+    std::vector<qsizetype> flightsBeforeAirport;
 };
 
 // A service date-time ("2011-06-15T10:30:00.000") as the records keep it
@@ -34,70 +38,11 @@ public:
 // "." on is dropped. An absent value stays absent.
 QString updateDate(const QString& serviceTime);
 
-// Common part of the two parsers: fetch (blocking) and parse.
-class AnswerParser {
-public:
-    explicit AnswerParser(AnswerParserDelegate& delegate) : delegate_(delegate) {}
-    virtual ~AnswerParser() = default;
-
-    // Fetches the answer and parses it before returning. When nothing could be
-    // fetched (no connection, no server, an HTTP error, a text that is no usable
-    // URL, an empty answer) no callback at all is made.
-    void parseXMLFileAtURL(const QString& url);
-    // Parses an answer already at hand (the same callbacks).
-    void parseData(const QByteArray& answer);
-
-    // Whether doneParsingJetlore was called.
-    bool finished() const { return finished_; }
-
-protected:
-    struct Handler;
-    virtual void start(std::string_view name, const XmlAttributes& attributes) = 0;
-    virtual void text(std::string_view piece) {}
-    virtual void end(std::string_view name) {}
-    AnswerParserDelegate& delegate_;
-    bool finished_ = false;
-};
-
-// Reader of the flight-history answer (FlightHistoryGetRecordsResponse).
-class StatusByFlightXML : public AnswerParser {
-public:
-    explicit StatusByFlightXML(AnswerParserDelegate& delegate) : AnswerParser(delegate) {}
-
-protected:
-    void start(std::string_view name, const XmlAttributes& attributes) override;
-    void text(std::string_view piece) override;
-    void end(std::string_view name) override;
-
-private:
-    int parentnode = 0;
-    std::string curProp;
-    std::shared_ptr<FlightObject> fObject;
-    std::shared_ptr<FlightHistoryCodeshare> codeSh;
-    std::shared_ptr<AggregatedAirport> aAirport;
-    std::shared_ptr<WeatherDayForecast> currentDayWeather;
-    std::shared_ptr<AirlineDetail> airlineDtobj;
-    std::shared_ptr<AirlineContact> airlineCt;
-    std::shared_ptr<AirlineContactPoint> contactPt;
-};
-
-// Reader of the schedule-verify answer (EMSFlightMonitorVerifyResponse). The airports
-// are completed from the reference airport table: the given handle, or the shared
-// store's reference database when none is given.
-class EMSFlightMonitorVerifyServiceParser : public AnswerParser {
-public:
-    explicit EMSFlightMonitorVerifyServiceParser(AnswerParserDelegate& delegate,
-                                                 sqlite3* staticdatabase = nullptr)
-        : AnswerParser(delegate), staticdatabase_(staticdatabase) {}
-
-protected:
-    void start(std::string_view name, const XmlAttributes& attributes) override;
-    void end(std::string_view name) override;
-
-private:
-    void airport(const XmlAttributes& attributes, bool arrival);
-    sqlite3* staticdatabase_;
-    std::shared_ptr<FlightObject> fObject;
-};
+// Reads a flight-history answer (FlightHistoryGetRecordsResponse).
+StatusAnswer readFlightHistory(const QByteArray& answer);
+// Reads a schedule-verify answer (EMSFlightMonitorVerifyResponse). Its airports
+// are completed from the reference airport table `staticdatabase` (none: no
+// completion, as for an airport the table does not know).
+StatusAnswer readScheduleVerify(const QByteArray& answer, sqlite3* staticdatabase);
 
 }  // namespace jl

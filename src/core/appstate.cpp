@@ -39,10 +39,6 @@ void AppDelegateState::showQZ() {
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kUpdateJetloreNotification));
 }
 
-bool AppDelegateState::getHistoryData() {
-    if (cache_.lookup()) return true;
-    dispatch_.resetCollected();  // every fetch starts with empty collecting lists
-    return false;
-}
+bool AppDelegateState::getHistoryData() { return cache_.lookup(); }
 
 }  // namespace jl

@@ -35,17 +35,17 @@ class LocalStore;
 //
 // The status query road is reached through it under its own names: pareseXML()
 // runs one query through the history cache (HistoryCache, core/historycache.h) and
-// the answer parsers (QueryDispatch, core/statusquery.h) and announces the sorted
+// the answer readers (QueryDispatch, core/statusquery.h) and announces the sorted
 // answer with updateJetloreNotification. Screens send queries through a
 // StatusQueryClient, never by calling pareseXML themselves.
-class AppDelegateState : public AnswerParserDelegate {
+class AppDelegateState {
     // First, so that the names below that hand their values on find them made.
     QueryDispatch dispatch_{*this};
     HistoryCache cache_{*this};
 
 public:
     AppDelegateState();
-    ~AppDelegateState() override;
+    virtual ~AppDelegateState();
     AppDelegateState(const AppDelegateState&) = delete;
     AppDelegateState& operator=(const AppDelegateState&) = delete;
 
@@ -98,23 +98,9 @@ public:
     void pareseXML(const QString& url) { dispatch_.run(url); }
     // Tablet: posts updateJetloreNotification.
     void showQZ();
-    // The answer parsers' callbacks.
-    void startedParsing() override { dispatch_.startedParsing(); }
-    void setXMLResult(const QString& result) override { dispatch_.setXMLResult(result); }
-    void addToFlightObjectList(std::shared_ptr<FlightObject> f) override {
-        dispatch_.addToFlightObjectList(std::move(f));
-    }
-    void addAirportObject(std::shared_ptr<AggregatedAirport> a) override {
-        dispatch_.addAirportObject(std::move(a));
-    }
-    void addAirlineObject(std::shared_ptr<AirlineDetail> a) override {
-        dispatch_.addAirlineObject(std::move(a));
-    }
-    void answerIncomplete() override { dispatch_.answerIncomplete(); }
-    void doneParsingJetlore() override { dispatch_.doneParsingJetlore(); }
-
-    // Runs the chosen parser over an answer at hand instead of fetching it (tools).
-    void parseAnswer(const QByteArray& answer) { dispatch_.runOnAnswer(answer); }
+    // Runs the chosen reader over an answer at hand instead of fetching it (tools):
+    // the answer's flights in document order.
+    FlightList parseAnswer(const QByteArray& answer) { return dispatch_.runOnAnswer(answer); }
     QueryDispatch& dispatch() { return dispatch_; }
 
     // ---- the history cache (HistoryCache)

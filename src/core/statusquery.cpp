@@ -1,5 +1,6 @@
 #include "statusquery.h"
 
+#include <QHash>
 #include <QThreadPool>
 #include <QUrl>
 #include <algorithm>
@@ -137,128 +138,99 @@ void QueryDispatch::fetchThenRead(const QString& url) {
 }
 
 void QueryDispatch::fetched(const std::optional<QByteArray>& body) {
-    if (body) {
-        runParser(&*body);
-        return;
-    }
-    // Nothing readable arrived: the query still ends.
-    doneForQuery_ = false;
-    incomplete_ = false;
-    state_.doneParsingJetlore();
+    // Nothing readable arrived: the query still ends, with no answer.
+    assemble(body ? read(*body) : StatusAnswer());
 }
 
-void QueryDispatch::runOnAnswer(const QByteArray& answer) {
-    resetCollected();
+FlightList QueryDispatch::runOnAnswer(const QByteArray& answer) {
     query_.parsingState = ParsingState::Started;
     ++queriesRun_;
-    runParser(&answer);
+    StatusAnswer a = read(answer);
+    FlightList documentOrder = a.flights;
+    assemble(std::move(a));
+    return documentOrder;
 }
 
-void QueryDispatch::resetCollected() {
-    collectedFlights_ = {};
-    collectedAirports_ = {};
-    collectedAirlines_ = {};
-    lastFromOrigin_.clear();
-    lastToDestination_.clear();
-    previousFromOrigin_.clear();
-    previousToDestination_.clear();
-    indexedFlights_ = 0;
-}
-
-void QueryDispatch::runParser(const QByteArray* answer) {
+StatusAnswer QueryDispatch::read(const QByteArray& answer) {
     state_.networkActivityIndicatorVisible = true;
-    doneForQuery_ = false;
-    incomplete_ = false;
-    std::unique_ptr<AnswerParser> parser;
-    if (query_.isAboveTheeDays)
-        parser =
-            std::make_unique<EMSFlightMonitorVerifyServiceParser>(state_, state_.staticdatabase());
-    else
-        parser = std::make_unique<StatusByFlightXML>(state_);
-    parser->parseData(*answer);
-    // Nothing could be read at all: the query still ends.
-    if (!doneForQuery_) state_.doneParsingJetlore();
+    query_.parsingState = ParsingState::Reading;
+    if (query_.isAboveTheeDays) return readScheduleVerify(answer, state_.staticdatabase());
+    return readFlightHistory(answer);
 }
 
-// ---- the parser's callbacks -------------------------------------------------------------
+namespace {
 
-void QueryDispatch::startedParsing() { query_.parsingState = ParsingState::Reading; }
-
-void QueryDispatch::setXMLResult(const QString& result) { query_.XMLResult = result; }
-
-void QueryDispatch::addToFlightObjectList(std::shared_ptr<FlightObject> flight) {
-    collectedFlights_.append(std::move(flight));
-}
-
-// An airport completes the flights collected so far that leave from it with its
-// place, and the others that land there with theirs.
-void QueryDispatch::addAirportObject(std::shared_ptr<AggregatedAirport> a) {
-    // Flights that went without a reset are indexed afresh.
-    if (indexedFlights_ > collectedFlights_.size()) {
-        lastFromOrigin_.clear();
-        lastToDestination_.clear();
-        previousFromOrigin_.clear();
-        previousToDestination_.clear();
-        indexedFlights_ = 0;
-    }
-    for (; indexedFlights_ < collectedFlights_.size(); ++indexedFlights_) {
-        const FlightObject& f = *collectedFlights_.at(indexedFlights_);
-        const auto o = lastFromOrigin_.constFind(f.AirportCode);
-        previousFromOrigin_.push_back(o == lastFromOrigin_.cend() ? -1 : *o);
-        lastFromOrigin_.insert(f.AirportCode, indexedFlights_);
-        if (f.DAirportCode == f.AirportCode) {
-            previousToDestination_.push_back(-1);
-            continue;
+// Each airport completes the flights read before it that leave from it with its
+// place, and the others that land there with theirs; a later airport with the
+// same code completes them again.
+void completeWithAirports(const FlightList& flights, const AirportList& airports,
+                          const std::vector<qsizetype>& flightsBefore) {
+    // The flights by origin and by destination code: per code the position of the
+    // last flight indexed with it, and per flight the position of the one before
+    // it with the same code (-1: none). It covers the first `indexed` flights.
+    QHash<QString, qsizetype> lastFromOrigin, lastToDestination;
+    std::vector<qsizetype> previousFromOrigin, previousToDestination;
+    qsizetype indexed = 0;
+    for (qsizetype k = 0; k < airports.size(); ++k) {
+        const qsizetype before =
+            std::min(size_t(k) < flightsBefore.size() ? flightsBefore[size_t(k)] : flights.size(),
+                     flights.size());
+        for (; indexed < before; ++indexed) {
+            const FlightObject& f = *flights.at(indexed);
+            const auto o = lastFromOrigin.constFind(f.AirportCode);
+            previousFromOrigin.push_back(o == lastFromOrigin.cend() ? -1 : *o);
+            lastFromOrigin.insert(f.AirportCode, indexed);
+            if (f.DAirportCode == f.AirportCode) {
+                previousToDestination.push_back(-1);
+                continue;
+            }
+            const auto d = lastToDestination.constFind(f.DAirportCode);
+            previousToDestination.push_back(d == lastToDestination.cend() ? -1 : *d);
+            lastToDestination.insert(f.DAirportCode, indexed);
         }
-        const auto d = lastToDestination_.constFind(f.DAirportCode);
-        previousToDestination_.push_back(d == lastToDestination_.cend() ? -1 : *d);
-        lastToDestination_.insert(f.DAirportCode, indexedFlights_);
+        const AggregatedAirport& a = *airports.at(k);
+        const QString& c = a.AirportCode;
+        const auto o = lastFromOrigin.constFind(c);
+        for (qsizetype i = o == lastFromOrigin.cend() ? -1 : *o; i >= 0;
+             i = previousFromOrigin[size_t(i)]) {
+            FlightObject& f = *flights.at(i);
+            f.Latitude = a.Latitude;
+            f.Longitude = a.Longitude;
+            f.City = a.City;
+            f.CountryCode = a.CountryCode;
+            f.StateCode = a.StateCode;
+        }
+        const auto d = lastToDestination.constFind(c);
+        for (qsizetype i = d == lastToDestination.cend() ? -1 : *d; i >= 0;
+             i = previousToDestination[size_t(i)]) {
+            FlightObject& f = *flights.at(i);
+            f.DLatitude = a.Latitude;
+            f.DLongitude = a.Longitude;
+            f.DCity = a.City;
+            f.DCountryCode = a.CountryCode;
+            f.DStateCode = a.StateCode;
+        }
     }
-    const QString& c = a->AirportCode;
-    const auto o = lastFromOrigin_.constFind(c);
-    for (qsizetype i = o == lastFromOrigin_.cend() ? -1 : *o; i >= 0;
-         i = previousFromOrigin_[size_t(i)]) {
-        FlightObject& f = *collectedFlights_.at(i);
-        f.Latitude = a->Latitude;
-        f.Longitude = a->Longitude;
-        f.City = a->City;
-        f.CountryCode = a->CountryCode;
-        f.StateCode = a->StateCode;
-    }
-    const auto d = lastToDestination_.constFind(c);
-    for (qsizetype i = d == lastToDestination_.cend() ? -1 : *d; i >= 0;
-         i = previousToDestination_[size_t(i)]) {
-        FlightObject& f = *collectedFlights_.at(i);
-        f.DLatitude = a->Latitude;
-        f.DLongitude = a->Longitude;
-        f.DCity = a->City;
-        f.DCountryCode = a->CountryCode;
-        f.DStateCode = a->StateCode;
-    }
-    collectedAirports_.append(std::move(a));
 }
 
-void QueryDispatch::addAirlineObject(std::shared_ptr<AirlineDetail> airline) {
-    collectedAirlines_.append(std::move(airline));
-}
+}  // namespace
 
-void QueryDispatch::answerIncomplete() { incomplete_ = true; }
-
-void QueryDispatch::doneParsingJetlore() {
-    doneForQuery_ = true;
+void QueryDispatch::assemble(StatusAnswer answer) {
+    if (answer.recognised) query_.XMLResult = QStringLiteral("YES");
     state_.networkActivityIndicatorVisible = false;
-    if (incomplete_) {
+    if (answer.broken) {
         // An answer that broke off or was not readable is no answer: what was read
         // before the break is dropped, as after a failed transfer, and never shown
         // or cached as if it were whole.
-        resetCollected();
+        answer = StatusAnswer();
         query_.XMLResult = QStringLiteral("NO");
     }
+    completeWithAirports(answer.flights, answer.airports, answer.flightsBeforeAirport);
     // The lists keep their identity: a screen that holds one sees the new answer.
-    *query_.JetloreObjects = collectedFlights_;
+    *query_.JetloreObjects = std::move(answer.flights);
     sortFlights(*query_.JetloreObjects);
-    *query_.AggregatedAirportObjects = collectedAirports_;
-    *query_.AirlineDetailObjects = collectedAirlines_;
+    *query_.AggregatedAirportObjects = std::move(answer.airports);
+    *query_.AirlineDetailObjects = std::move(answer.airlines);
     sortAirlines(*query_.AirlineDetailObjects);
     if (!query_.JetloreObjects->isEmpty()) state_.saveHistory();  // saves, then purges
     query_.answerFetchedAt = Clock::now();

@@ -1,7 +1,6 @@
 #pragma once
 #include <QByteArray>
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -10,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/answerparsers.h"
 #include "core/answerrecords.h"
 #include "core/flightobject.h"
 #include "core/historyobj.h"
@@ -17,10 +17,6 @@
 namespace jl {
 
 class AppDelegateState;
-
-using FlightList = QList<std::shared_ptr<FlightObject>>;
-using AirportList = QList<std::shared_ptr<AggregatedAirport>>;
-using AirlineList = QList<std::shared_ptr<AirlineDetail>>;
 
 // The values of QueryState::parsingState.
 struct ParsingState {
@@ -62,14 +58,12 @@ struct QueryState {
 std::shared_ptr<AggregatedAirport> answerAirport(const AirportList& airports, const QString& code);
 
 // The dispatch of one status query: the history cache, else the fetch and one of
-// the two answer parsers; the records the parser hands over are collected, the
-// flights completed with their airports' places, the answer sorted, cached and
-// announced with updateJetloreNotification.
+// the two answer readers; the flights of the answer read are completed with their
+// airports' places, the answer sorted, cached and announced with
+// updateJetloreNotification.
 //
 // It works on the application's shared state and is reached through that state's
-// methods (pareseXML, the parser callbacks). The parser reports to the state, so
-// that whoever derives from the state sees every callback; the state hands each
-// one on to this object.
+// methods (pareseXML).
 class QueryDispatch {
 public:
     explicit QueryDispatch(AppDelegateState& state) : state_(state) {}
@@ -81,22 +75,17 @@ public:
     void run(const QString& url);
     // Whether a fetch of run() is on its way (the window keeps running meanwhile).
     bool isFetching() const { return fetching_; }
-    // Runs the chosen parser over an answer at hand instead of fetching (tools).
-    void runOnAnswer(const QByteArray& answer);
+    // Runs the chosen reader over an answer at hand instead of fetching (tools):
+    // the answer's flights in document order (the records now in the state).
+    FlightList runOnAnswer(const QByteArray& answer);
     // How many queries have run (a cache hit counts).
     quint64 queriesRun() const { return queriesRun_; }
 
-    // ---- the parser's callbacks
-    void startedParsing();
-    void setXMLResult(const QString& result);
-    void addToFlightObjectList(std::shared_ptr<FlightObject> flight);
-    void addAirportObject(std::shared_ptr<AggregatedAirport> airport);
-    void addAirlineObject(std::shared_ptr<AirlineDetail> airline);
-    void answerIncomplete();
-    void doneParsingJetlore();
-
-    // Empties the collecting lists (every fetch starts empty).
-    void resetCollected();
+    // Takes an answer read: an answer that broke off is dropped (XMLResult "NO");
+    // otherwise each airport completes the flights before it with its place. The
+    // flights are sorted, the airlines too, a non-empty answer is saved in the
+    // history cache, parsingState becomes Ready and the answer is announced.
+    void assemble(StatusAnswer answer);
 
     // ---- sorts: <0, 0 or >0
     static int deptDateSort(FlightObject& a, FlightObject& b);
@@ -112,25 +101,13 @@ public:
     const QueryState& query() const { return query_; }
 
 private:
-    void runParser(const QByteArray* answer);
+    StatusAnswer read(const QByteArray& answer);
     // The fetch runs on a worker thread; its answer is read on the main thread.
     void fetchThenRead(const QString& url);
     void fetched(const std::optional<QByteArray>& body);
 
     AppDelegateState& state_;
     QueryState query_;
-    FlightList collectedFlights_;
-    AirportList collectedAirports_;
-    AirlineList collectedAirlines_;
-    // The collected flights by origin and by destination code, so that each airport
-    // completes its own flights only: per code the position of the last flight
-    // collected with it, and per flight the position of the one before it with the
-    // same code (-1: none). It covers the first indexedFlights_ flights.
-    QHash<QString, qsizetype> lastFromOrigin_, lastToDestination_;
-    std::vector<qsizetype> previousFromOrigin_, previousToDestination_;
-    qsizetype indexedFlights_ = 0;
-    bool doneForQuery_ = false;
-    bool incomplete_ = false;
     quint64 queriesRun_ = 0;
     bool fetching_ = false;
     // Lets a fetch that comes back after this object went drop its answer.

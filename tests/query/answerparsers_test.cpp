@@ -11,29 +11,20 @@ using namespace jl;
 
 namespace {
 
-// Records the delegate calls in order and keeps what was handed over.
-struct Recorder : AnswerParserDelegate {
-    QStringList calls;
-    QList<std::shared_ptr<FlightObject>> flights;
-    QList<std::shared_ptr<AggregatedAirport>> airports;
-    QList<std::shared_ptr<AirlineDetail>> airlines;
-    void startedParsing() override { calls << "started"; }
-    void setXMLResult(const QString& r) override { calls << "result:" + r; }
-    void addToFlightObjectList(std::shared_ptr<FlightObject> f) override {
-        calls << "flight";
-        flights << f;
-    }
-    void addAirportObject(std::shared_ptr<AggregatedAirport> a) override {
-        calls << "airport";
-        airports << a;
-    }
-    void addAirlineObject(std::shared_ptr<AirlineDetail> a) override {
-        calls << "airline";
-        airlines << a;
-    }
-    void answerIncomplete() override { calls << "incomplete"; }
-    void doneParsingJetlore() override { calls << "done"; }
-};
+// How a reading went, as one line: began, its own root, broke off, and the
+// records in document order (f: flight, a: airport, l: airline; an airport
+// after the flights it completes).
+QString outline(const StatusAnswer& a) {
+    QStringList parts;
+    if (a.started) parts << "started";
+    if (a.recognised) parts << "YES";
+    if (a.broken) parts << "broken";
+    parts << QStringLiteral("f%1").arg(a.flights.size());
+    for (size_t i = 0; i < a.flightsBeforeAirport.size(); ++i)
+        parts << QStringLiteral("a@%1").arg(a.flightsBeforeAirport[i]);
+    parts << QStringLiteral("l%1").arg(a.airlines.size());
+    return parts.join(' ');
+}
 
 }  // namespace
 
@@ -45,12 +36,9 @@ TEST(UpdateDate, ConvertsServiceTimes) {
     EXPECT_EQ(updateDate(""), "");
 }
 
-TEST(StatusByFlightXML, ReadsTheAnswerInDocumentOrder) {
-    Recorder r;
-    StatusByFlightXML p(r);
-    p.parseData(jltest::readData("flighthistory_two_flights.xml"));
-    EXPECT_EQ(r.calls, QStringList({"started", "result:YES", "flight", "flight", "airport",
-                                    "airport", "airline", "done"}));
+TEST(ReadFlightHistory, ReadsTheAnswerInDocumentOrder) {
+    const StatusAnswer r = readFlightHistory(jltest::readData("flighthistory_two_flights.xml"));
+    EXPECT_EQ(outline(r), "started YES f2 a@2 a@2 l1");
     ASSERT_EQ(r.flights.size(), 2);
     const FlightObject& f = *r.flights[0];
     EXPECT_EQ(f.FlightHistoryId, "101");
@@ -102,40 +90,37 @@ TEST(StatusByFlightXML, ReadsTheAnswerInDocumentOrder) {
     EXPECT_EQ(aa.AirlineContactObj->at(0)->AirlineContactPtObj->at(1)->Type, "URL");
 }
 
-TEST(StatusByFlightXML, EdgeDocuments) {
+TEST(ReadFlightHistory, EdgeDocuments) {
     struct Case {
         const char* name;
         QByteArray doc;
-        QStringList calls;
+        const char* outline;
     } cases[] = {
-        {"root only", "<FlightHistoryGetRecordsResponse/>", {"started", "result:YES", "done"}},
+        {"nothing at all", QByteArray(), "f0 l0"},
+        {"root only", "<FlightHistoryGetRecordsResponse/>", "started YES f0 l0"},
         {"other root keeps the flag; known elements still read",
-         "<Error><FlightHistory FlightNumber=\"1\"/></Error>",
-         {"started", "flight", "done"}},
+         "<Error><FlightHistory FlightNumber=\"1\"/></Error>", "started f1 l0"},
         {"broken off after a flight",
          "<FlightHistoryGetRecordsResponse><FlightHistory FlightNumber=\"1\"/><FlightHistory "
          "FlightNumber=\"2\">",
-         {"started", "result:YES", "flight", "incomplete", "done"}},
-        {"doctype refused",
-         "<!DOCTYPE x [<!ENTITY e \"e\">]><FlightHistoryGetRecordsResponse/>",
-         {"started", "incomplete", "done"}},
+         "started YES broken f1 l0"},
+        {"doctype refused", "<!DOCTYPE x [<!ENTITY e \"e\">]><FlightHistoryGetRecordsResponse/>",
+         "started broken f0 l0"},
+        {"an airport between flights completes the ones before it",
+         "<FlightHistoryGetRecordsResponse><FlightHistory/><AggregatedAirport/><FlightHistory/>"
+         "<AggregatedAirport/></FlightHistoryGetRecordsResponse>",
+         "started YES f2 a@1 a@2 l0"},
         {"codeshare without airline is not added; contact point outside a contact ignored",
          "<FlightHistoryGetRecordsResponse><FlightHistory><FlightHistoryCodeshare "
          "FlightNumber=\"9\"/></FlightHistory><AirlineDetail><AirlineContactPoint Value=\"x\"/>"
          "</AirlineDetail></FlightHistoryGetRecordsResponse>",
-         {"started", "result:YES", "flight", "airline", "done"}},
+         "started YES f1 l1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Recorder r;
-        StatusByFlightXML p(r);
-        p.parseData(c.doc);
-        EXPECT_EQ(r.calls, c.calls) << r.calls.join(',').toStdString();
-        EXPECT_TRUE(p.finished());
+        EXPECT_EQ(outline(readFlightHistory(c.doc)), c.outline);
     }
-    Recorder r;
-    StatusByFlightXML p(r);
-    p.parseData(
+    const StatusAnswer r = readFlightHistory(
         "<FlightHistoryGetRecordsResponse><FlightHistory><FlightHistoryCodeshare "
         "FlightNumber=\"9\"/></FlightHistory><AirlineDetail><AirlineContactPoint "
         "Value=\"x\"/></AirlineDetail></FlightHistoryGetRecordsResponse>");
@@ -147,7 +132,7 @@ TEST(StatusByFlightXML, EdgeDocuments) {
 // Neighbouring records repeat some values and differ in others, sometimes by one
 // byte: every record gets its own values, and times are read the same way
 // whatever their bytes.
-TEST(StatusByFlightXML, EachRecordGetsItsOwnValues) {
+TEST(ReadFlightHistory, EachRecordGetsItsOwnValues) {
     struct Row {
         const char* status;
         const char* code;
@@ -172,9 +157,7 @@ TEST(StatusByFlightXML, EachRecordGetsItsOwnValues) {
                row.type + "\" PublishedDepartureDate=\"" + row.published +
                "\"><Origin AirportCode=\"X\" Name=\"" + row.origin + "\"/></FlightHistory>";
     doc += "</FlightHistoryGetRecordsResponse>";
-    Recorder r;
-    StatusByFlightXML p(r);
-    p.parseData(doc);
+    const StatusAnswer r = readFlightHistory(doc);
     ASSERT_EQ(r.flights.size(), qsizetype(std::size(rows)));
     for (size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(i);
@@ -191,24 +174,12 @@ TEST(StatusByFlightXML, EachRecordGetsItsOwnValues) {
                                                                       "10:30"));
 }
 
-TEST(StatusByFlightXML, NothingFetchedMeansNoCallbacks) {
-    Recorder r;
-    StatusByFlightXML p(r);
-    p.parseXMLFileAtURL("http://127.0.0.1:1/development/xml?x=1");  // nothing listens there
-    p.parseXMLFileAtURL("not a url");
-    p.parseData(QByteArray());
-    EXPECT_TRUE(r.calls.isEmpty());
-    EXPECT_FALSE(p.finished());
-}
-
-TEST(EMSFlightMonitorVerifyServiceParser, CompletesAirportsFromTheReferenceTable) {
+TEST(ReadScheduleVerify, CompletesAirportsFromTheReferenceTable) {
     auto db = sql::Connection::openReadOnly(Paths::inBundle("staticdb.sql"));
     ASSERT_TRUE(db.isOpen());
-    Recorder r;
-    EMSFlightMonitorVerifyServiceParser p(r, db.handle());
-    p.parseData(jltest::readData("verify_one_flight.xml"));
-    EXPECT_EQ(r.calls,
-              QStringList({"started", "result:YES", "airport", "airport", "flight", "done"}));
+    const StatusAnswer r =
+        readScheduleVerify(jltest::readData("verify_one_flight.xml"), db.handle());
+    EXPECT_EQ(outline(r), "started YES f1 a@0 a@0 l0");
     ASSERT_EQ(r.flights.size(), 1);
     const FlightObject& f = *r.flights[0];
     EXPECT_EQ(f.StatusCode, "S");
@@ -233,11 +204,10 @@ TEST(EMSFlightMonitorVerifyServiceParser, CompletesAirportsFromTheReferenceTable
     EXPECT_TRUE(unknown.Latitude.isNull());
 }
 
-TEST(EMSFlightMonitorVerifyServiceParser, NoVerificationResultGivesNoFlight) {
-    Recorder r;
-    EMSFlightMonitorVerifyServiceParser p(r);
-    p.parseData(
+TEST(ReadScheduleVerify, NoVerificationResultGivesNoFlight) {
+    const StatusAnswer r = readScheduleVerify(
         "<EMSFlightMonitorVerifyResponse><DepartureAirport AirportCode=\"YUL\"/>"
-        "</EMSFlightMonitorVerifyResponse>");
-    EXPECT_EQ(r.calls, QStringList({"started", "result:YES", "done"}));
+        "</EMSFlightMonitorVerifyResponse>",
+        nullptr);
+    EXPECT_EQ(outline(r), "started YES f0 l0");
 }

@@ -60,10 +60,6 @@ QJsonObject sideJson(const details::CardSide& c) {
 class CardState : public AppDelegateState {
 public:
     FlightList documentOrder;
-    void addToFlightObjectList(std::shared_ptr<FlightObject> f) override {
-        documentOrder << f;
-        AppDelegateState::addToFlightObjectList(std::move(f));
-    }
 };
 
 }  // namespace
@@ -97,7 +93,7 @@ int cmdCard(const QStringList& args) {
     if (QFileInfo::exists(path)) reference = sql::Connection::openReadOnly(path);
     state.staticdatabaseOverride = reference.handle();
     state.XMLResult = QStringLiteral("NO");
-    state.parseAnswer(bytes);
+    state.documentOrder = state.parseAnswer(bytes);
 
     QJsonArray flights;
     for (const auto& flight : state.documentOrder) {

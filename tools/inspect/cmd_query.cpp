@@ -89,10 +89,6 @@ bool readFile(const QString& path, QByteArray* out) {
 class AnswerState : public AppDelegateState {
 public:
     QList<std::shared_ptr<FlightObject>> documentOrder;
-    void addToFlightObjectList(std::shared_ptr<FlightObject> f) override {
-        documentOrder << f;
-        AppDelegateState::addToFlightObjectList(std::move(f));
-    }
 };
 
 }  // namespace
@@ -119,7 +115,7 @@ int cmdAnswer(const QStringList& args) {
         state.staticdatabaseOverride = reference.handle();
     }
     state.XMLResult = QStringLiteral("NO");
-    state.parseAnswer(bytes);
+    state.documentOrder = state.parseAnswer(bytes);
     printJson(recordjson::answer(state));
     return 0;
 }
@@ -162,7 +158,7 @@ int cmdArchiveFlight(const QStringList& args) {
     if (!readFile(args.at(0), &bytes))
         return fail(QStringLiteral("cannot read the answer file %1").arg(args.at(0)));
     AnswerState state;
-    state.parseAnswer(bytes);
+    state.documentOrder = state.parseAnswer(bytes);
     if (state.documentOrder.isEmpty()) return fail(QStringLiteral("the answer holds no flight"));
     QFile out(args.at(1));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))

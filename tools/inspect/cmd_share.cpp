@@ -29,10 +29,6 @@ using namespace jl;
 class OrderState : public AppDelegateState {
 public:
     FlightList documentOrder;
-    void addToFlightObjectList(std::shared_ptr<FlightObject> f) override {
-        documentOrder << f;
-        AppDelegateState::addToFlightObjectList(std::move(f));
-    }
 };
 
 struct Loaded {
@@ -55,7 +51,7 @@ bool load(const QString& file, int index, Loaded& out) {
     out.state.staticdatabaseOverride = out.reference.handle();
     AppDelegateState::setShared(&out.state);
     out.state.XMLResult = QStringLiteral("NO");
-    out.state.parseAnswer(bytes);
+    out.state.documentOrder = out.state.parseAnswer(bytes);
     if (index < 0 || index >= out.state.documentOrder.size()) {
         std::fprintf(stderr, "jetlore-inspect: the answer has %d flights\n",
                      int(out.state.documentOrder.size()));

@@ -27,10 +27,6 @@ using namespace jl;
 class OrderState : public AppDelegateState {
 public:
     FlightList documentOrder;
-    void addToFlightObjectList(std::shared_ptr<FlightObject> f) override {
-        documentOrder << f;
-        AppDelegateState::addToFlightObjectList(std::move(f));
-    }
 };
 
 void printLine(const QJsonObject& o) {
@@ -130,7 +126,7 @@ int cmdWifiSend(const QStringList& args) {
     }
     OrderState state;
     AppDelegateState::setShared(&state);
-    state.parseAnswer(in.read(64 * 1024 * 1024));
+    state.documentOrder = state.parseAnswer(in.read(64 * 1024 * 1024));
     if (index >= state.documentOrder.size()) {
         std::fprintf(stderr, "jetlore-inspect: the answer has %d flights\n",
                      int(state.documentOrder.size()));
