@@ -266,20 +266,20 @@ bool AtomicBatch::add(const QString& path, const QByteArray& bytes) {
         error_ = why();
         return false;
     }
-    bool ok = ::fchmod(fd, 0600) == 0 && writeParts(fd, {QByteArrayView(bytes)});
-    if (!ok) error_ = why();
-    // The disk starts on this file while the next one is made.
-    if (ok) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    const bool ok = ::fchmod(fd, 0600) == 0 && writeParts(fd, {QByteArrayView(bytes)});
     if (!ok) {
+        error_ = why();
         ::close(fd);
         ::unlink(temp.constData());
         return false;
     }
-    // The first files stay open for the commit; beyond them each is opened again
-    // there, so that a batch holds a bounded number of descriptors.
+    // The first files stay open for the commit, which starts their way to the disk
+    // all together; beyond them each starts now and is opened again there, so that
+    // a batch holds a bounded number of descriptors.
     constexpr size_t kKeptOpen = 256;
     int kept = fd;
     if (entries_.size() >= kKeptOpen) {
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
         ::close(fd);
         kept = -1;
     }
@@ -298,8 +298,12 @@ QStringList AtomicBatch::commit() {
         carries.push_back(folderSyncCarriesFiles(dir));
         return folders.size() - 1;
     };
-    // Every file's bytes on the disk: the writes started in add() are waited for
-    // one after the other (they ran side by side meanwhile).
+    // Every file's bytes on the disk: the writes of the files kept open start one
+    // after the other, then each file's (and those add() started) are waited for
+    // in turn (started each between the making of two files, the calendar export
+    // of 200 events took 1.2-2x as long; ARCHITECTURE.md).
+    for (const Entry& e : entries_)
+        if (e.fd >= 0) ::sync_file_range(e.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     std::vector<bool> durable(entries_.size(), false);
     for (size_t i = 0; i < entries_.size(); ++i) {
         Entry& e = entries_[i];

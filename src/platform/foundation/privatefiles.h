@@ -102,8 +102,8 @@ public:
     AtomicBatch(const AtomicBatch&) = delete;
     AtomicBatch& operator=(const AtomicBatch&) = delete;
 
-    // Writes the temporary file of one target and starts its way to the disk;
-    // false (and nothing kept) when that fails.
+    // Writes the temporary file of one target (beyond the first 256 files, also
+    // starts its way to the disk); false (and nothing kept) when that fails.
     bool add(const QString& path, const QByteArray& bytes);
     // Makes every added file durable and renames it into place; answers the
     // targets now in place (all of them unless something failed).

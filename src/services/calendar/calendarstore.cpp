@@ -9,7 +9,10 @@
 #include <QHash>
 #include <QUuid>
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/paths.h"
@@ -187,6 +190,55 @@ void readTime(icalcomponent* c, icalproperty_kind kind, QDateTime* out, QString*
     *zone = tz ? QString::fromUtf8(icalparameter_get_tzid(tz)) : QString();
 }
 
+// The texts of a batch's events, made in order by a thread of its own while the
+// caller writes the files of those made before: libical's serialising and the
+// making of the files take about as long each (8-10 ms for 200 events).
+class TextMaker {
+public:
+    explicit TextMaker(const QList<Event>& events)
+        : events_(events), texts_(size_t(events.size())) {
+        if (events_.size() > 1) thread_ = std::thread([this] { run(); });
+    }
+    ~TextMaker() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        if (thread_.joinable()) thread_.join();
+    }
+    TextMaker(const TextMaker&) = delete;
+    TextMaker& operator=(const TextMaker&) = delete;
+
+    // The text of event i (empty when it cannot be written), once made.
+    QByteArray take(qsizetype i) {
+        if (!thread_.joinable()) return CalendarStore::toICalendar(events_[i]);
+        std::unique_lock<std::mutex> lock(mutex_);
+        made_.wait(lock, [&] { return count_ > i; });
+        return std::move(texts_[size_t(i)]);
+    }
+
+private:
+    void run() {
+        for (qsizetype i = 0; i < events_.size(); ++i) {
+            QByteArray text = CalendarStore::toICalendar(events_[i]);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (stopping_) return;
+                texts_[size_t(i)] = std::move(text);
+                count_ = i + 1;
+            }
+            made_.notify_one();
+        }
+    }
+    const QList<Event>& events_;
+    std::vector<QByteArray> texts_;
+    std::mutex mutex_;
+    std::condition_variable made_;
+    qsizetype count_ = 0;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
 }  // namespace
 
 CalendarStore::CalendarStore(QString root) : root_(std::move(root)) {}
@@ -280,11 +332,13 @@ QStringList CalendarStore::saveAll(const QList<Event>& events, const Calendar& c
     // One file per uid, never where a link lies.
     files::AtomicBatch batch;
     QHash<QString, QString> uidOfPath;
-    for (const Event& event : events) {
+    TextMaker texts(events);
+    for (qsizetype i = 0; i < events.size(); ++i) {
+        const Event& event = events[i];
         if (!isSafeUid(event.uid)) continue;
         const QString target = eventPath(calendar, event.uid);
         if (QFileInfo(target).isSymLink() || uidOfPath.contains(target)) continue;
-        const QByteArray text = toICalendar(event);
+        const QByteArray text = texts.take(i);
         if (text.isEmpty() || !batch.add(target, text)) continue;
         uidOfPath.insert(target, event.uid);
     }
