@@ -526,12 +526,7 @@ void ShowFullMapView::updatePopOvers() {
 }
 
 void ShowFullMapView::drop(QPointer<ui::PopoverController>& slot) {
-    if (!slot) return;
-    ui::PopoverController* p = slot;
-    slot = nullptr;
-    p->setDelegate(nullptr);
-    p->dismissPopoverAnimated(false);
-    p->deleteLater();
+    ui::PopoverController::release(slot);
 }
 
 void ShowFullMapView::dismissAllPopOvers() {
@@ -547,10 +542,7 @@ void ShowFullMapView::popoverControllerDidDismissPopover(ui::PopoverController*)
     for (auto* slot : {&arrivalPop_, &detailsPop_, &listPop_, &airLinePop_, &settingPop_}) {
         if (!*slot) continue;
         const bool airline = slot == &airLinePop_;
-        ui::PopoverController* p = *slot;
-        *slot = nullptr;
-        p->setDelegate(nullptr);
-        p->deleteLater();
+        ui::PopoverController::release(*slot, false);
         if (airline && fourOh_ && fullMap_ && fullMap_->map()) {
             map::MapView* map = fullMap_->map();
             if (!map->selectedAnnotations().isEmpty())

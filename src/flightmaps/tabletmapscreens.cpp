@@ -513,22 +513,12 @@ void TabletMapScreen::updateSettingsPop() {
 }
 
 void TabletMapScreen::dropPopover(QPointer<ui::PopoverController>& slot) {
-    if (!slot) return;
-    ui::PopoverController* p = slot;
-    slot = nullptr;
-    p->setDelegate(nullptr);
-    p->dismissPopoverAnimated(false);
-    p->deleteLater();
+    ui::PopoverController::release(slot);
 }
 
 void TabletMapScreen::dropFlightsPopover() {
-    if (!flightsPopView_) return;
-    ui::PopoverController* p = flightsPopView_;
-    flightsPopView_ = nullptr;
-    p->setDelegate(nullptr);
-    p->dismissPopoverAnimated(false);
     // The result list belongs to the shell; the popover never owned it.
-    p->deleteLater();
+    ui::PopoverController::release(flightsPopView_);
 }
 
 void TabletMapScreen::dismissAllPopOvers() {
@@ -542,13 +532,8 @@ void TabletMapScreen::dismissAllPopOvers() {
 void TabletMapScreen::popoverControllerDidDismissPopover(ui::PopoverController*) {
     // Every slot that is set is let go, so that no stale popover stays behind.
     const bool card = airLinePop_;
-    for (auto* slot : {&flightsPopView_, &settingPop_, &airLinePop_}) {
-        if (!*slot) continue;
-        ui::PopoverController* p = *slot;
-        *slot = nullptr;
-        p->setDelegate(nullptr);
-        p->deleteLater();
-    }
+    for (auto* slot : {&flightsPopView_, &settingPop_, &airLinePop_})
+        ui::PopoverController::release(*slot, false);
     byFlightNav_ = nullptr;
     cardAnnotation_.reset();
     if (card && overlays_ && FMap_) {

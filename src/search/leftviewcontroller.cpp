@@ -133,12 +133,7 @@ ui::TableViewCell* LeftViewController::flightNumberCell(ui::TableView* table) {
     if (!cell) {
         cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, ident);
         cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
-        new ui::ImageView(QRect(5, 7, 50, 30), QStringLiteral("fbg.png"), cell->contentView());
-        auto* code = new ui::Label(QRect(5, 7, 50, 30), cell->contentView());
-        code->setTextAlignment(ui::TextAlignment::Center);
-        code->setFontSize(18, true);
-        code->setAdjustsFontSizeToFitWidth(true, 10);
-        ui::setTag(code, 4);
+        addCodeBadge(cell->contentView(), 4, 18)->setAdjustsFontSizeToFitWidth(true, 10);
     }
     if (!flightNumber_) {
         flightNumber_ = new ui::TextField(QRect(60, 2, 230, 40));
@@ -233,37 +228,9 @@ void LeftViewController::exchangeButtonAction() {
 
 // ---- pickers and page curls --------------------------------------------------------------
 
-ui::ViewController* LeftViewController::makePicker(Row row) {
-    const int kind = appDelegate().StatusQuery;
-    switch (row) {
-        case Row::Airline:
-            return new FlightSearchViewIPad(services_);
-        case Row::Day: {
-            auto* picker = new DateSelectViewControllerIPad;
-            picker->setIsShowMoreDates(kind == 0);
-            return picker;
-        }
-        case Row::DepartureAirport:
-        case Row::Airport: {
-            auto* picker = new AirportSearchViewIPad(services_);
-            picker->setAirportType(0);
-            picker->view()->setGeometry(listFrame());
-            return picker;
-        }
-        case Row::ArrivalAirport: {
-            auto* picker = new AirportSearchViewIPad(services_);
-            picker->setAirportType(1);
-            picker->view()->setGeometry(listFrame());
-            return picker;
-        }
-        case Row::Window: {
-            auto* picker = new TimeSelectViewControllerIPad;
-            picker->view()->setGeometry(listFrame());
-            return picker;
-        }
-        default:
-            return nullptr;  // the flight number is typed into the form
-    }
+void LeftViewController::placePicker(Row, ui::ViewController* picker) {
+    // The airport and window pickers take the result list's frame.
+    if (picker) picker->view()->setGeometry(listFrame());
 }
 
 void LeftViewController::push(ui::ViewController* picker) {
@@ -329,24 +296,11 @@ void LeftViewController::jetloreReady(const QueryAnswer& answer) {
     auto& state = appDelegate();
     isCheckingStatus_ = false;
     if (activityView_) activityView_->stopAnimating();
-    if (answer.flight) state.selectedFlightObject = answer.flight;
-
-    switch (answer.outcome) {
-        case QueryOutcome::NoAnswer:
-        case QueryOutcome::NoFlight:
-        case QueryOutcome::NotOperating:
-        case QueryOutcome::NotAvailable:
-            search::alertMe(alertKey(answer.outcome));
-            break;
-        case QueryOutcome::OneFlight:
-            state.selectedTripFlight.reset();
-            state.isFromTrips = false;
-            if (TabletPanes* shell = TabletPanes::current()) shell->loadFlightDetails();
-            break;
-        case QueryOutcome::SeveralFlights:
-            showResults(answer);
-            break;
-    }
+    if (!answerHasFlights(answer)) return;
+    if (answer.outcome == QueryOutcome::SeveralFlights) return showResults(answer);
+    state.selectedTripFlight.reset();
+    state.isFromTrips = false;
+    if (TabletPanes* shell = TabletPanes::current()) shell->loadFlightDetails();
 }
 
 void LeftViewController::showResults(const QueryAnswer& answer) {

@@ -78,7 +78,8 @@ public:
     QString dayText() const override;
 
 protected:
-    ui::ViewController* makePicker(Row row) override;
+    bool isPane() const override { return true; }
+    void placePicker(Row row, ui::ViewController* picker) override;
     void push(ui::ViewController* picker) override;
     void prepareQuery() override;
     void willSendQuery() override;

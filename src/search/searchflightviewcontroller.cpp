@@ -230,33 +230,37 @@ void SearchFlightViewController::jetloreReady(const QueryAnswer& answer) {
         navigationItemChanged();
     }
     state.selectedTripFlight.reset();
-    if (answer.flight) state.selectedFlightObject = answer.flight;
+    if (!answerHasFlights(answer)) return;
+    if (answer.outcome == QueryOutcome::OneFlight) {
+        auto* detail = new QZDetailStatusViewController(services_);
+        detail->setQzObj(answer.flight);
+        detail->setIsFromTripIt(state.isFromTrips);
+        if (navigationController()) navigationController()->pushViewController(detail, true);
+        return;
+    }
+    screens.deparatureType = history_ ? history_->DepartureType : 0;
+    QZListFlights* list = DeviceProfile::current().systemVersion >= 4.0
+                              ? new QZListFlights_4(services_)
+                              : new QZListFlights(services_);
+    list->setIsFromTrips(state.isFromTrips);
+    navigationItem().backTitle = tr_(QStringLiteral("Back"));
+    if (navigationController()) navigationController()->pushViewController(list, true);
+}
 
+bool SearchFlightViewController::answerHasFlights(const QueryAnswer& answer) {
+    if (answer.flight) appDelegate().selectedFlightObject = answer.flight;
     switch (answer.outcome) {
         case QueryOutcome::NoAnswer:
         case QueryOutcome::NoFlight:
         case QueryOutcome::NotOperating:
         case QueryOutcome::NotAvailable:
             search::alertMe(alertKey(answer.outcome));
+            return false;
+        case QueryOutcome::OneFlight:
+        case QueryOutcome::SeveralFlights:
             break;
-        case QueryOutcome::OneFlight: {
-            auto* detail = new QZDetailStatusViewController(services_);
-            detail->setQzObj(answer.flight);
-            detail->setIsFromTripIt(state.isFromTrips);
-            if (navigationController()) navigationController()->pushViewController(detail, true);
-            break;
-        }
-        case QueryOutcome::SeveralFlights: {
-            screens.deparatureType = history_ ? history_->DepartureType : 0;
-            QZListFlights* list = DeviceProfile::current().systemVersion >= 4.0
-                                      ? new QZListFlights_4(services_)
-                                      : new QZListFlights(services_);
-            list->setIsFromTrips(state.isFromTrips);
-            navigationItem().backTitle = tr_(QStringLiteral("Back"));
-            if (navigationController()) navigationController()->pushViewController(list, true);
-            break;
-        }
     }
+    return true;
 }
 
 void SearchFlightViewController::eariseData() {
@@ -360,28 +364,39 @@ ui::TableViewCell* SearchFlightViewController::codeCell(ui::TableView* table, co
     if (!cell) {
         cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, ident);
         cell->setAccessoryType(ui::TableViewCell::AccessoryType::DisclosureIndicator);
-        new ui::ImageView(QRect(5, 7, 50, 30), QStringLiteral("fbg.png"), cell->contentView());
-        auto* codeLabel = new ui::Label(QRect(5, 7, 50, 30), cell->contentView());
-        codeLabel->setTextAlignment(ui::TextAlignment::Center);
-        codeLabel->setFontSize(16, true);
-        ui::setTag(codeLabel, 1);
+        addCodeBadge(cell->contentView(), 1, 16);
         auto* nameLabel = new ui::Label(QRect(60, 5, 220, 32), cell->contentView());
         // A long name shrinks a little and then ends in an ellipsis, readable.
         nameLabel->setAdjustsFontSizeToFitWidth(true, 14);
         ui::setTag(nameLabel, 2);
     }
     ui::viewWithTag<ui::Label>(cell, 1)->setText(code);
-    auto* nameLabel = ui::viewWithTag<ui::Label>(cell, 2);
-    if (!name.isEmpty()) {
-        nameLabel->setFontSize(18, true);
-        nameLabel->setTextColor(Qt::black);
-        nameLabel->setText(name);
-    } else {
-        nameLabel->setFontSize(14, false);
-        nameLabel->setTextColor(placeholderColor());
-        nameLabel->setText(tr_(placeholderKey));
-    }
+    showValueOrPlaceholder(ui::viewWithTag<ui::Label>(cell, 2), name, placeholderKey,
+                           placeholderColor());
     return cell;
+}
+
+ui::Label* SearchFlightViewController::addCodeBadge(QWidget* content, int tag, double fontSize) {
+    new ui::ImageView(QRect(5, 7, 50, 30), QStringLiteral("fbg.png"), content);
+    auto* code = new ui::Label(QRect(5, 7, 50, 30), content);
+    code->setTextAlignment(ui::TextAlignment::Center);
+    code->setFontSize(fontSize, true);
+    ui::setTag(code, tag);
+    return code;
+}
+
+void SearchFlightViewController::showValueOrPlaceholder(ui::Label* label, const QString& value,
+                                                        const QString& placeholderKey,
+                                                        const QColor& placeholder) {
+    if (!value.isEmpty()) {
+        label->setFontSize(18, true);
+        label->setTextColor(Qt::black);
+        label->setText(value);
+    } else {
+        label->setFontSize(14, false);
+        label->setTextColor(placeholder);
+        label->setText(tr_(placeholderKey));
+    }
 }
 
 ui::TableViewCell* SearchFlightViewController::imageAndTextCell(ui::TableView* table,
@@ -445,16 +460,8 @@ ui::TableViewCell* SearchFlightViewController::flightNumberCell(ui::TableView* t
         auto* label = new ui::Label(QRect(45, 5, 240, 34), cell->contentView());
         ui::setTag(label, 1);
     }
-    auto* label = ui::viewWithTag<ui::Label>(cell, 1);
-    if (!h.FlightNumber.isEmpty()) {
-        label->setFontSize(18, true);
-        label->setTextColor(Qt::black);
-        label->setText(h.FlightNumber);
-    } else {
-        label->setFontSize(14, false);
-        label->setTextColor(kGrey);
-        label->setText(tr_(QStringLiteral("EnterFlightNumber")));
-    }
+    showValueOrPlaceholder(ui::viewWithTag<ui::Label>(cell, 1), h.FlightNumber,
+                           QStringLiteral("EnterFlightNumber"), kGrey);
     return cell;
 }
 
@@ -539,32 +546,39 @@ double SearchFlightViewController::heightForHeaderInSection(ui::TableView*, int 
 
 ui::ViewController* SearchFlightViewController::makePicker(Row row) {
     const int kind = appDelegate().StatusQuery;
+    const bool pane = isPane();
+    ui::ViewController* picker = nullptr;
     switch (row) {
         case Row::Airline:
-            return new FlightSearchViewController(services_);
+            return pane ? new FlightSearchViewIPad(services_)
+                        : new FlightSearchViewController(services_);
         case Row::FlightNo:
-            return new FlightNoViewController;
+            // The tablet's flight number is typed into the form.
+            return pane ? nullptr : new FlightNoViewController;
         case Row::Day: {
-            auto* picker = new DateSelectViewController;
-            picker->setIsShowMoreDates(kind == 0);
-            return picker;
+            DateSelectViewController* day =
+                pane ? new DateSelectViewControllerIPad : new DateSelectViewController;
+            day->setIsShowMoreDates(kind == 0);
+            return day;
         }
         case Row::DepartureAirport:
-        case Row::Airport: {
-            auto* picker = new AirportSearchViewController(services_);
-            picker->setAirportType(0);
-            return picker;
-        }
+        case Row::Airport:
         case Row::ArrivalAirport: {
-            auto* picker = new AirportSearchViewController(services_);
-            picker->setAirportType(1);
-            return picker;
+            AirportSearchViewController* airport = pane
+                                                       ? new AirportSearchViewIPad(services_)
+                                                       : new AirportSearchViewController(services_);
+            airport->setAirportType(row == Row::ArrivalAirport ? 1 : 0);
+            picker = airport;
+            break;
         }
         case Row::Window:
-            return new TimeSelectViewController;
+            picker = pane ? new TimeSelectViewControllerIPad : new TimeSelectViewController;
+            break;
         default:
             return nullptr;
     }
+    placePicker(row, picker);
+    return picker;
 }
 
 void SearchFlightViewController::didSelectRowAtIndexPath(ui::TableView*,

@@ -97,9 +97,17 @@ protected:
     QWidget* sectionHeader(int section, const QRect& headerFrame, const QRect& titleFrame,
                            double titleSize, const QPoint& swapOrigin);
     void reload();
-    // The picker a row opens (none for rows that open nothing) and how it goes on.
-    virtual ui::ViewController* makePicker(Row row);
+    // The picker a row opens (none for rows that open nothing), set up for the
+    // row, and how it goes on.
+    ui::ViewController* makePicker(Row row);
     virtual void push(ui::ViewController* picker);
+    // The answer's flight becomes the delegate's selected one; an answer without
+    // flights shows its alert. Whether there are flights to show.
+    static bool answerHasFlights(const QueryAnswer& answer);
+    // Whether this is the tablet's form, whose pickers are the tablet's.
+    virtual bool isPane() const { return false; }
+    // Where a picker goes once set up.
+    virtual void placePicker(Row, ui::ViewController*) {}
     // Steps of getJetlore that differ by family: before the form is read, just
     // before the query goes out, and once it went.
     virtual void prepareQuery() {}
@@ -114,6 +122,12 @@ protected:
                                 const QString& placeholderKey);
     ui::TableViewCell* imageAndTextCell(ui::TableView*, const QString& image, const QString& text);
     ui::TableViewCell* buttonCell(ui::TableView*, bool status);
+    // A row's code badge: the code's frame and its label (tagged `tag`) over it.
+    static ui::Label* addCodeBadge(QWidget* content, int tag, double fontSize);
+    // A row's value in bold black, or when there is none the placeholder's text
+    // (`placeholderKey`) in the placeholder's colour.
+    static void showValueOrPlaceholder(ui::Label* label, const QString& value,
+                                       const QString& placeholderKey, const QColor& placeholder);
     void subscribe();
     void unsubscribe();
 

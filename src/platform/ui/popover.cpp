@@ -289,6 +289,15 @@ void PopoverController::place() {
     panel->update();
 }
 
+void PopoverController::release(QPointer<PopoverController>& slot, bool dismiss) {
+    if (!slot) return;
+    PopoverController* p = slot;
+    slot = nullptr;
+    p->setDelegate(nullptr);
+    if (dismiss) p->dismissPopoverAnimated(false);
+    p->deleteLater();
+}
+
 bool PopoverController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && event->type() == QEvent::Resize && isPopoverVisible()) place();
     return QObject::eventFilter(watched, event);

@@ -64,6 +64,11 @@ public:
     // The popovers on screen, oldest first.
     static QList<PopoverController*> visiblePopovers();
 
+    // Lets the popover a screen holds in `slot` go: the slot is emptied first, the
+    // popover tells its delegate nothing more, is dismissed at once (unless
+    // `dismiss` is false: the user closed it already) and is deleted later.
+    static void release(QPointer<PopoverController>& slot, bool dismiss = true);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
