@@ -287,11 +287,6 @@ QueryAnswer classifyAnswer(const AppDelegateState& state) {
     return a;
 }
 
-namespace {
-// The client whose query runs (sent and not yet answered); one at most.
-const StatusQueryClient* g_waiting = nullptr;
-}  // namespace
-
 StatusQueryClient::StatusQueryClient(AnswerHandler onAnswer, AppDelegateState* state)
     : onAnswer_(std::move(onAnswer)), state_(state) {
     NotificationCenter::defaultCenter().addObserver(
@@ -302,7 +297,8 @@ StatusQueryClient::StatusQueryClient(AnswerHandler onAnswer, AppDelegateState* s
 StatusQueryClient::~StatusQueryClient() {
     NotificationCenter::defaultCenter().removeObserver(this);
     cancelPerforms(this);
-    if (g_waiting == this) g_waiting = nullptr;
+    QueryDispatch& d = state().dispatch();
+    if (d.waiting_ == this) d.waiting_ = nullptr;
 }
 
 AppDelegateState& StatusQueryClient::state() const {
@@ -311,7 +307,7 @@ AppDelegateState& StatusQueryClient::state() const {
 
 bool StatusQueryClient::canSend() const {
     const int p = state().parsingState;
-    return !g_waiting && (p == ParsingState::Idle || p == ParsingState::Ready);
+    return !state().dispatch().waiting_ && (p == ParsingState::Idle || p == ParsingState::Ready);
 }
 
 bool StatusQueryClient::arm() {
@@ -333,7 +329,7 @@ StatusQueryReply* StatusQueryClient::send(const QString& url, bool aboveThreeDay
     if (!arm()) return nullptr;
     reply_ = std::make_unique<StatusQueryReply>();
     state().isAboveTheeDays = aboveThreeDays;
-    g_waiting = this;
+    state().dispatch().waiting_ = this;
     performAfterDelay(this, kSendDelay, [this, url] {
         AppDelegateState& s = state();
         const quint64 before = s.dispatch().queriesRun();
@@ -341,7 +337,7 @@ StatusQueryReply* StatusQueryClient::send(const QString& url, bool aboveThreeDay
         if (s.dispatch().queriesRun() != before) return;
         // The dispatch did not take the query (something else left the state
         // unarmed): no answer will be announced for it.
-        if (g_waiting == this) {
+        if (s.dispatch().waiting_ == this) {
             QueryAnswer none;
             none.flights = s.JetloreObjects;
             finish(none);
@@ -350,16 +346,16 @@ StatusQueryReply* StatusQueryClient::send(const QString& url, bool aboveThreeDay
     return reply_.get();
 }
 
-bool StatusQueryClient::isWaiting() const { return g_waiting == this; }
+bool StatusQueryClient::isWaiting() const { return state().dispatch().waiting_ == this; }
 
 void StatusQueryClient::answerArrived() {
-    if (g_waiting != this) return;  // another screen's query, or none of ours
+    if (state().dispatch().waiting_ != this) return;  // another screen's query, or none of ours
     if (state().parsingState <= ParsingState::Reading) return;
     finish(classifyAnswer(state()));
 }
 
 void StatusQueryClient::finish(const QueryAnswer& answer) {
-    g_waiting = nullptr;
+    state().dispatch().waiting_ = nullptr;
     state().parsingState = ParsingState::Idle;
     if (reply_) reply_->finish(answer);
     const AnswerHandler handler = onAnswer_;  // the handler may destroy this client

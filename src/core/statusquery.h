@@ -17,6 +17,7 @@
 namespace jl {
 
 class AppDelegateState;
+class StatusQueryClient;
 
 // The values of QueryState::parsingState.
 struct ParsingState {
@@ -106,8 +107,11 @@ private:
     void fetchThenRead(const QString& url);
     void fetched(const std::optional<QByteArray>& body);
 
+    friend class StatusQueryClient;
     AppDelegateState& state_;
     QueryState query_;
+    // The client whose query runs (sent and not answered yet); one at most.
+    const StatusQueryClient* waiting_ = nullptr;
     quint64 queriesRun_ = 0;
     bool fetching_ = false;
     // Lets a fetch that comes back after this object went drop its answer.
