@@ -234,7 +234,7 @@ bool TripStore::tripsTableMigration() {
                 if (f->trackingId.isEmpty()) f->updateTrackingId();
                 if (!f->trackingId.isEmpty()) {
                     ArchiveValue answers = ArchiveValue::dictionary();
-                    answers.insert(f->trackingId, ArchiveValue::object(f->qzobj));
+                    answers.insert(f->trackingId, ArchiveValue::object(f->qzobj.record()));
                     detail = KeyedArchiver::archivedData(answers);
                 }
             }

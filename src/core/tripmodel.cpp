@@ -56,6 +56,25 @@ const TextField<T> kTailFields[] = {{"airlineConfirmationNumber", &T::airlineCon
 
 }  // namespace
 
+TripAnswer TripAnswer::whenRead(std::function<Record()> decode) {
+    TripAnswer a;
+    a.later_ = std::make_shared<Later>();
+    a.later_->decode = std::move(decode);
+    return a;
+}
+
+const TripAnswer::Record& TripAnswer::decoded() const {
+    Later& l = *later_;
+    std::call_once(l.once, [&l] {
+        l.record = l.decode();
+        l.decode = nullptr;
+        l.done = true;
+    });
+    return l.record;
+}
+
+bool TripAnswer::isUndecoded() const { return later_ && !later_->done.load(); }
+
 QString TripFlight::archiveDateText(const QDateTime& wallClock) {
     if (!wallClock.isValid()) return {};
     return wallClock.toUTC().toString(QStringLiteral("yyyy-MM-d H:mm"));

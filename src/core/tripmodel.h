@@ -4,7 +4,10 @@
 #include <QMap>
 #include <QString>
 #include <QVariant>
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -16,6 +19,49 @@ namespace jl {
 class AirObject;
 class TripFlight;
 using TripFlightList = QList<std::shared_ptr<TripFlight>>;
+
+// The status answer a trip flight keeps: a record, or none. Set and read as the
+// record's shared pointer. A trip list build leaves a stored answer as its bytes
+// and decodes it when it is first read (a start shows a few of a thousand flights'
+// answers, if any); a copy of the flight shares it, read or not. Reading it is
+// safe on any thread.
+class TripAnswer {
+public:
+    using Record = std::shared_ptr<FlightObject>;
+
+    TripAnswer() = default;
+    TripAnswer(std::nullptr_t) {}
+    TripAnswer(Record record) : record_(std::move(record)) {}
+    // The answer `decode` gives, asked for when the answer is first read.
+    static TripAnswer whenRead(std::function<Record()> decode);
+
+    const Record& record() const { return later_ ? decoded() : record_; }
+    operator const Record&() const { return record(); }
+    FlightObject* get() const { return record().get(); }
+    FlightObject* operator->() const { return record().get(); }
+    FlightObject& operator*() const { return *record(); }
+    explicit operator bool() const { return bool(record()); }
+    void reset() { *this = TripAnswer(); }
+    // Whether reading it now decodes it first.
+    bool isUndecoded() const;
+
+    friend bool operator==(const TripAnswer& a, const TripAnswer& b) {
+        return a.record() == b.record();
+    }
+    friend bool operator==(const TripAnswer& a, const Record& b) { return a.record() == b; }
+    friend bool operator==(const TripAnswer& a, std::nullptr_t) { return !a.record(); }
+
+private:
+    struct Later {
+        std::once_flag once;
+        std::atomic<bool> done{false};
+        std::function<Record()> decode;
+        Record record;
+    };
+    const Record& decoded() const;
+    Record record_;
+    std::shared_ptr<Later> later_;  // while set, the record is later_->record
+};
 
 // One flight of a trip. Absent texts are null QStrings; absent dates are invalid.
 //
@@ -37,7 +83,7 @@ public:
     QString airlineConfirmationNumber;
     std::optional<std::vector<ArchiveValue>> passengers;
     ArchiveValue reservations;  // a dictionary, or Null when absent
-    std::shared_ptr<FlightObject> qzobj;
+    TripAnswer qzobj;
     QString trackingId;
     QString isFirstTimeUpdated;  // "YES" once the first answer was saved
     bool isTimeStamp = false;    // the path crosses the 180th meridian

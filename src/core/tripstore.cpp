@@ -31,6 +31,27 @@ const ArchiveClassSet& answerClasses() {
     return set;
 }
 
+// What a trip list build reads of a stored answer before it is read in full:
+// its airports' offsets from UTC, in whole hours.
+class AnswerOffsets : public Archivable {
+public:
+    static constexpr const char* kClassName = FlightObject::kClassName;
+    int departure = 0, arrival = 0;
+
+    QString archiveClassName() const override { return QString::fromLatin1(kClassName); }
+    void encodeWithCoder(KeyedEncoder&) const override {}
+    static std::shared_ptr<AnswerOffsets> fromCoder(KeyedDecoder& d) {
+        auto o = std::make_shared<AnswerOffsets>();
+        o->departure = service::intValue(d.decodeString("DepartureAirportTimeZoneOffset"));
+        o->arrival = service::intValue(d.decodeString("ArrivalAirportTimeZoneOffset"));
+        return o;
+    }
+};
+const ArchiveClassSet& offsetClasses() {
+    static const ArchiveClassSet set = ArchiveClassSet().add<AnswerOffsets>();
+    return set;
+}
+
 // A dictionary read back from a blob; Null when the blob is empty or unreadable.
 ArchiveValue unarchiveDictionary(const QByteArray& blob, const ArchiveClassSet& classes) {
     if (blob.isEmpty()) return {};
@@ -265,17 +286,57 @@ int TripStore::airportOffsetHours(const QString& code, QHash<QString, int>& cach
     return hours;
 }
 
-void TripStore::attachAnswer(TripFlight& f, const ArchiveValue& answers,
+struct TripStore::StoredAnswers {
+    QByteArray bytes;
+    QHash<QString, std::pair<int, int>> offsets;  // keyed: tracking id -> departure, arrival
+
+    // Every answer, decoded on the first call.
+    const ArchiveValue& all() const {
+        std::call_once(once_, [this] {
+            UnarchiveResult r = KeyedUnarchiver::unarchive(bytes, answerClasses());
+            if (r.ok()) all_ = std::move(r.root);
+        });
+        return all_;
+    }
+
+private:
+    mutable std::once_flag once_;
+    mutable ArchiveValue all_;
+};
+
+TripStore::Answers TripStore::storedAnswers(const QByteArray& bytes, bool keyed) {
+    if (bytes.isEmpty()) return {};
+    auto s = std::make_shared<StoredAnswers>();
+    s->bytes = QByteArray(bytes.constData(), bytes.size());  // a copy of its own
+    if (keyed) {
+        const UnarchiveResult r = KeyedUnarchiver::unarchive(s->bytes, offsetClasses());
+        if (r.ok() && r.root.type() == ArchiveValue::Type::Dictionary) {
+            const std::vector<QString>& ids = r.root.dictionaryKeys();
+            for (size_t i = 0; i < ids.size(); ++i)
+                if (const auto o = r.root.items()[i].toObject<AnswerOffsets>())
+                    s->offsets.insert(ids[i], {o->departure, o->arrival});
+        }
+    }
+    return s;
+}
+
+void TripStore::attachAnswer(TripFlight& f, const Answers& answers,
                              QHash<QString, int>& offsets) const {
-    std::shared_ptr<FlightObject> answer;
-    if (!f.trackingId.isEmpty()) answer = answers.value(f.trackingId).toObject<FlightObject>();
+    const std::pair<int, int>* own = nullptr;  // the answer's offsets
+    if (answers && !f.trackingId.isEmpty()) {
+        const auto it = answers->offsets.constFind(f.trackingId);
+        if (it != answers->offsets.constEnd()) own = &*it;
+    }
     int d = 0, a = 0;
-    if (answer) {
+    if (own) {
         // A record of its own: the decoded answers are kept between rebuilds, and an
         // edit a screen makes to one list's record must not reach the next list.
-        f.qzobj = answer->copy();
-        d = service::intValue(answer->DepartureAirportTimeZoneOffset);
-        a = service::intValue(answer->ArrivalAirportTimeZoneOffset);
+        f.qzobj = TripAnswer::whenRead([answers, id = f.trackingId]() -> TripAnswer::Record {
+            const auto answer = answers->all().value(id).toObject<FlightObject>();
+            return answer ? answer->copy() : nullptr;
+        });
+        d = own->first;
+        a = own->second;
     } else {
         d = airportOffsetHours(f.AirportCode, offsets);
         a = airportOffsetHours(f.DAirportCode, offsets);
@@ -463,11 +524,11 @@ std::shared_ptr<const TripStore::PlainBooking> TripStore::decodePlain(const sql:
     });
 }
 
-ArchiveValue TripStore::decodeAnswers(const sql::Statement& s, int column, Decoded& next) {
-    return cached(rawBlob(s, column), decoded_.answers, next.answers, [](const QByteArray& b) {
-        UnarchiveResult r = KeyedUnarchiver::unarchive(b, answerClasses());
-        return r.ok() ? std::move(r.root) : ArchiveValue();
-    });
+TripStore::Answers TripStore::decodeAnswers(const sql::Statement& s, int column, Decoded& next,
+                                            bool keyed) {
+    return cached(rawBlob(s, column), keyed ? decoded_.answers : decoded_.tripItAnswers,
+                  keyed ? next.answers : next.tripItAnswers,
+                  [keyed](const QByteArray& b) { return storedAnswers(b, keyed); });
 }
 
 std::shared_ptr<const TripStore::TripItBooking> TripStore::decodeBooking(const sql::Statement& s,
@@ -514,14 +575,14 @@ struct TripStore::BookingRow {
     double lastUpdated = 0;
     int status = 0;
     std::shared_ptr<const PlainBooking> booking;
-    ArchiveValue answers;  // tracking id -> FlightObject
+    Answers answers;  // tracking id -> FlightObject
 };
 
 // A tripitobjects row.
 struct TripStore::TripItRow {
     qint64 objid = 0, tripitid = 0;
     std::shared_ptr<const TripItBooking> booking;
-    ArchiveValue answers;  // FlightObjects
+    Answers answers;  // FlightObjects
 };
 
 struct TripStore::Rows {
@@ -544,7 +605,7 @@ TripStore::BookingRow TripStore::bookingRow(const sql::Statement& s, Decoded* ne
     r.isUpdate = s.text(8);
     r.booking = next ? decodePlain(s, 6, *next)
                      : plainBooking(unarchiveDictionary(s.blob(6), plainClasses()));
-    r.answers = next ? decodeAnswers(s, 7, *next) : unarchiveDictionary(s.blob(7), answerClasses());
+    r.answers = next ? decodeAnswers(s, 7, *next, true) : storedAnswers(rawBlob(s, 7), true);
     return r;
 }
 
@@ -644,7 +705,7 @@ std::unique_ptr<TripStore::Rows> TripStore::readRows(const Stamp& stamp) {
             if (!tripItIds.contains(r.tripitid)) continue;
             r.objid = to.integer(0);
             r.booking = decodeBooking(to, 3, next);
-            r.answers = decodeAnswers(to, 5, next);
+            r.answers = decodeAnswers(to, 5, next, false);
             if (r.booking) rows->tripItObjects.push_back(std::move(r));
         }
     }
@@ -682,22 +743,25 @@ void TripStore::populateTripList() {
         }
         for (const TripItRow& row : rows.tripItObjects) {
             const std::shared_ptr<TripObject>& trip = byTripItId[row.tripitid];
-            const std::vector<ArchiveValue> noAnswers;
-            const std::vector<ArchiveValue>& answers =
-                row.answers.type() == ArchiveValue::Type::Array ? row.answers.items() : noAnswers;
             for (const auto& form : row.booking->flights) {
                 auto f = std::make_shared<TripFlight>(*form);
                 f->objectRowId = row.objid;
                 if (f->DepartureDate.isValid() &&
                     (!trip->startdate.isValid() || f->DepartureDate < trip->startdate))
                     trip->startdate = f->DepartureDate;
-                for (const ArchiveValue& v : answers) {
-                    auto answer = v.toObject<FlightObject>();
-                    if (answer && service::sameId(answer->trackingId(), f->trackingId)) {
-                        f->qzobj = answer->copy();
-                        break;
-                    }
-                }
+                // The first answer of its tracking id, a record of its own.
+                if (row.answers)
+                    f->qzobj = TripAnswer::whenRead(
+                        [answers = row.answers, id = f->trackingId]() -> TripAnswer::Record {
+                            const ArchiveValue& all = answers->all();
+                            if (all.type() != ArchiveValue::Type::Array) return nullptr;
+                            for (const ArchiveValue& v : all.items()) {
+                                const auto answer = v.toObject<FlightObject>();
+                                if (answer && service::sameId(answer->trackingId(), id))
+                                    return answer->copy();
+                            }
+                            return nullptr;
+                        });
                 trip->tripFlights.append(std::move(f));
             }
         }
@@ -761,7 +825,7 @@ TripObjectList TripStore::loadTripNames() {
         QHash<QString, int> offsets;
         while (s.next()) {
             const ArchiveValue object = unarchiveDictionary(s.blob(6), plainClasses());
-            const ArchiveValue answers = unarchiveDictionary(s.blob(7), answerClasses());
+            const Answers answers = storedAnswers(rawBlob(s, 7), true);
             const ArchiveValue flights = object.value(QStringLiteral("flights"));
             if (flights.type() != ArchiveValue::Type::Array) continue;
             const int status = int(s.integer(5));
@@ -874,7 +938,7 @@ void TripStore::saveMyFlight(TripFlight& f, const TripObject* trip) {
         ArchiveValue answers = unarchiveDictionary(read.blob(1), answerClasses());
         if (f.qzobj && !f.trackingId.isEmpty()) {
             if (answers.isNull()) answers = ArchiveValue::dictionary();
-            answers.insert(f.trackingId, ArchiveValue::object(f.qzobj));
+            answers.insert(f.trackingId, ArchiveValue::object(f.qzobj.record()));
         }
         const ArchiveValue stored = unarchiveDictionary(read.blob(0), plainClasses());
         ArchiveValue flights = stored.value(QStringLiteral("flights"));
@@ -920,7 +984,7 @@ void TripStore::saveMyFlight(TripFlight& f, const TripObject* trip) {
     QByteArray detail;
     if (f.qzobj && !f.trackingId.isEmpty()) {
         ArchiveValue answers = ArchiveValue::dictionary();
-        answers.insert(f.trackingId, ArchiveValue::object(f.qzobj));
+        answers.insert(f.trackingId, ArchiveValue::object(f.qzobj.record()));
         detail = archive(answers);
     }
     ArchiveValue object = ArchiveValue::dictionary();

@@ -219,10 +219,17 @@ private:
     // The whole-hour UTC offset of an airport now, from the reference database.
     int airportOffsetHours(const QString& code, QHash<QString, int>& cache) const;
     QString airportZoneName(const QString& code) const;
-    // Gives a booking flight its last answer (by tracking id) and, from the answer's
-    // offsets or else its airports', whether its times are shown as stamps.
-    void attachAnswer(TripFlight& f, const ArchiveValue& answers,
-                      QHash<QString, int>& offsets) const;
+    // A row's stored status answers (Objectdetail: { tracking id: FlightObject };
+    // tripitobjects.qzobj: [FlightObject]): their bytes, decoded in full when a
+    // flight's answer is first read. Of the keyed form, what a build needs at once
+    // (each answer's airports' offsets from UTC) is read on its own.
+    struct StoredAnswers;
+    using Answers = std::shared_ptr<const StoredAnswers>;
+    static Answers storedAnswers(const QByteArray& bytes, bool keyed);
+    // Gives a booking flight its last answer (by tracking id; decoded when first
+    // read) and, from the answer's offsets or else its airports', whether its
+    // times are shown as stamps.
+    void attachAnswer(TripFlight& f, const Answers& answers, QHash<QString, int>& offsets) const;
     void deleteWhere(const char* sql, qint64 id);
 
     // A booking archive decoded, with the flights made from it alone (what the
@@ -245,14 +252,15 @@ private:
     // answers, TripIt bookings) are the same objects as in the previous list.
     struct Decoded {
         QHash<QByteArray, std::shared_ptr<const PlainBooking>> plain;
-        QHash<QByteArray, ArchiveValue> answers;  // Objectdetail, tripitobjects.qzobj
+        QHash<QByteArray, Answers> answers;        // Objectdetail
+        QHash<QByteArray, Answers> tripItAnswers;  // tripitobjects.qzobj
         QHash<QByteArray, std::shared_ptr<const TripItBooking>> bookings;
     };
     std::shared_ptr<const PlainBooking> decodePlain(const sql::Statement& s, int column,
                                                     Decoded& next);
     // The flights of the booking row the statement is on.
     TripFlightList bookingFlights(sql::Statement& row, QHash<QString, int>& offsets);
-    ArchiveValue decodeAnswers(const sql::Statement& s, int column, Decoded& next);
+    Answers decodeAnswers(const sql::Statement& s, int column, Decoded& next, bool keyed);
     std::shared_ptr<const TripItBooking> decodeBooking(const sql::Statement& s, int column,
                                                        Decoded& next);
 

@@ -396,6 +396,44 @@ TEST_F(TripList, DateLineFlagFromTheAnswerOrTheAirportZones) {
     EXPECT_TRUE(t->tripFlights[2]->qzobj);
 }
 
+// A build leaves each stored answer as stored: a flight's answer is decoded when
+// it is first read, and then holds what was stored, in a record of its own.
+TEST_F(TripList, AnswersAreDecodedWhenFirstRead) {
+    auto trip = newTrip("t");
+    const QStringList gates = {"A1", "B2", QString()};  // the last flight has no answer
+    for (int i = 0; i < gates.size(); ++i) {
+        auto f = flight("JL", QString::number(i + 1), "NRT", "SFO",
+                        QStringLiteral("2011-03-0%1 09:00:00").arg(i + 2),
+                        QStringLiteral("2011-03-0%1 19:00:00").arg(i + 2));
+        if (!gates[i].isNull()) {
+            f->qzobj = std::make_shared<FlightObject>();
+            f->qzobj->DepartureGate = gates[i];
+        }
+        trips->saveMyFlight(*f, trip);
+    }
+    trips->populateTripList();
+    ASSERT_EQ(trips->TripList.size(), 1);
+    const TripFlightList flights = trips->TripList.at(0)->tripFlights;
+    ASSERT_EQ(flights.size(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(flights[i]->qzobj.isUndecoded(), !gates[i].isNull()) << i;
+
+    ASSERT_TRUE(flights[1]->qzobj);
+    EXPECT_EQ(flights[1]->qzobj->DepartureGate, "B2");
+    EXPECT_FALSE(flights[1]->qzobj.isUndecoded());
+    EXPECT_TRUE(flights[0]->qzobj.isUndecoded()) << "only the answer read is decoded";
+    ASSERT_TRUE(flights[0]->qzobj);
+    EXPECT_EQ(flights[0]->qzobj->DepartureGate, "A1");
+    EXPECT_EQ(flights[2]->qzobj, nullptr);
+
+    // The next build over the same rows: records of its own, as stored.
+    flights[0]->qzobj->DepartureGate = QStringLiteral("edited in memory");
+    trips->populateTripList();
+    const auto again = trips->TripList.at(0)->tripFlights.at(0);
+    ASSERT_TRUE(again->qzobj);
+    EXPECT_NE(again->qzobj, flights[0]->qzobj);
+    EXPECT_EQ(again->qzobj->DepartureGate, "A1");
+}
+
 TEST_F(TripList, TripsByStartDateAndFlightsByDeparture) {
     auto late = newTrip("late");
     auto early = newTrip("early");
@@ -660,6 +698,7 @@ TEST_F(TripList, TripItTripsJoinTheListWithTheirSegments) {
     EXPECT_EQ(b.objectRowId, 3);
     EXPECT_EQ(b.airObj, a.airObj);
     EXPECT_TRUE(b.isTimeStamp);  // +9 and -7
+    EXPECT_TRUE(b.qzobj.isUndecoded()) << "answers are decoded when first read";
     ASSERT_TRUE(b.qzobj) << "answers are matched by tracking id";
     EXPECT_EQ(b.qzobj->trackingId(), b.trackingId);
     EXPECT_EQ(a.qzobj, nullptr);

@@ -145,7 +145,7 @@ void TripItStore::updateQZOBJforTripit(const TripFlight& flight) {
         UnarchiveResult r = KeyedUnarchiver::unarchive(blob, FlightObject::archiveClasses());
         if (r.ok() && r.root.type() == ArchiveValue::Type::Array) answers = r.root.items();
     }
-    const ArchiveValue entry = ArchiveValue::object(flight.qzobj);
+    const ArchiveValue entry = ArchiveValue::object(flight.qzobj.record());
     if (flight.segmentIndex >= 0 && flight.segmentIndex < qint64(answers.size()))
         answers[size_t(flight.segmentIndex)] = entry;
     else
