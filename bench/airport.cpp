@@ -14,7 +14,6 @@
 #include <set>
 
 #include "airport/airportdetails.h"
-#include "airport/fullmapview.h"
 #include "benchmain.h"
 #include "core/answerrecords.h"
 #include "core/appstate.h"
@@ -33,6 +32,7 @@
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
+#include "screenkit/fullmapview.h"
 #include "services/mapimage/mapimageclient.h"
 #include "services/places/placessearch.h"
 #include "services/services.h"

@@ -11,11 +11,10 @@
 #                            shell nor the SQLite helpers, the fetch, the
 #                            network module or the trip store: they reach the
 #                            database, the network and the trips through the
-#                            services they are handed; and an area includes
-#                            another area only to open one of its screens: only
-#                            a header that declares a screen (a class derived
-#                            from ui::ViewController) or makes one (a function
-#                            answering a ui::ViewController*);
+#                            services they are handed; and no area includes
+#                            another: the areas stand side by side, and a screen
+#                            of another area is opened through its maker
+#                            (screenkit/screenmakers.h);
 #   screen kit (screenkit)   what every screen area may include (shared view
 #                            pieces, what screens ask of the tablet shell):
 #                            the screens' limits, and no screen area;
@@ -81,80 +80,16 @@ set(SCREEN_LIMITS shell/ platform/sqlite/ platform/foundation/fetch.h platform/n
 foreach(area search details trips flightmaps airport settings)
   check(src/${area} screens ${SCREEN_LIMITS})
   math(EXPR violations "${violations} + ${found}")
+  # No area includes another: what one area opens of another goes through the
+  # makers the screen kit declares (screenkit/screenmakers.h) and the area that
+  # holds the screen defines; what areas share besides is in the screen kit.
+  set(other_areas ${SCREEN_AREAS})
+  list(REMOVE_ITEM other_areas ${area}/)
+  check(src/${area} "the ${area} area" ${other_areas})
+  math(EXPR violations "${violations} + ${found}")
 endforeach()
 check(src/screenkit "the screen kit" ${SCREEN_LIMITS} ${SCREEN_AREAS})
 math(EXPR violations "${violations} + ${found}")
-# A screen area includes another area only to open one of its screens: a header
-# of another area is included only when it declares a screen (a class derived,
-# directly or through others, from ui::ViewController) or a function that makes
-# one (answers a ui::ViewController*). Everything the areas share besides is in
-# the screen kit (src/screenkit), which every area may include.
-set(bases "")   # "<class>=<base>" pairs of every class declared under src/
-file(GLOB_RECURSE headers ${ROOT}/src/*.h)
-foreach(f IN LISTS headers)
-  file(READ ${f} content)
-  string(REGEX MATCHALL "(class|struct)[ \t\r\n]+[A-Za-z_0-9]+[ \t\r\n]*(final[ \t\r\n]*)?:[^;{()]*{"
-         decls "${content}")
-  foreach(decl IN LISTS decls)
-    string(REGEX REPLACE "^(class|struct)[ \t\r\n]+([A-Za-z_0-9]+).*$" "\\2" name "${decl}")
-    string(REGEX REPLACE "^[^:]*:([^{]*){$" "\\1" list "${decl}")
-    string(REPLACE "," ";" list "${list}")
-    foreach(base IN LISTS list)
-      string(REGEX REPLACE "(public|protected|private|virtual)[ \t\r\n]" "" base "${base}")
-      string(REGEX REPLACE "<.*$" "" base "${base}")
-      string(STRIP "${base}" base)
-      string(REGEX REPLACE "^.*::" "" base "${base}")
-      list(APPEND bases "${name}=${base}")
-    endforeach()
-  endforeach()
-endforeach()
-set(screen_types ViewController)
-set(grew TRUE)
-while(grew)
-  set(grew FALSE)
-  foreach(pair IN LISTS bases)
-    string(REPLACE "=" ";" pair "${pair}")
-    list(GET pair 0 name)
-    list(GET pair 1 base)
-    if(base IN_LIST screen_types AND NOT name IN_LIST screen_types)
-      list(APPEND screen_types ${name})
-      set(grew TRUE)
-    endif()
-  endforeach()
-endwhile()
-list(JOIN screen_types "|" screen_alternatives)
-# declares_screen(<header> <out>): whether a header declares a screen or makes one.
-function(declares_screen header out)
-  set(${out} FALSE PARENT_SCOPE)
-  if(NOT EXISTS ${header})
-    return()
-  endif()
-  file(READ ${header} content)
-  if(content MATCHES "(class|struct)[ \t\r\n]+(${screen_alternatives})[ \t\r\n]*(final[ \t\r\n]*)?:"
-     OR content MATCHES "(^|\n)ui::ViewController\\*[ \t]+[A-Za-z_0-9]+\\(")
-    set(${out} TRUE PARENT_SCOPE)
-  endif()
-endfunction()
-foreach(area IN LISTS SCREEN_AREAS)
-  string(REPLACE "/" "" area_name "${area}")
-  file(GLOB_RECURSE files ${ROOT}/src/${area_name}/*.h ${ROOT}/src/${area_name}/*.cpp)
-  foreach(f IN LISTS files)
-    file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
-    foreach(line IN LISTS lines)
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" target "${line}")
-      foreach(other IN LISTS SCREEN_AREAS)
-        if(NOT other STREQUAL area AND target MATCHES "^${other}")
-          declares_screen(${ROOT}/src/${target} is_screen)
-          if(NOT is_screen)
-            file(RELATIVE_PATH rel ${ROOT} ${f})
-            message("layers: ${rel}: \"${target}\" declares no screen; what areas share goes into screenkit/")
-            math(EXPR violations "${violations} + 1")
-          endif()
-        endif()
-      endforeach()
-    endforeach()
-  endforeach()
-endforeach()
 
 # The core and the services name no type of the floors above them, not even by
 # a forward declaration (which no include root can catch): no class or struct

@@ -2,10 +2,10 @@
 #include <QPointer>
 #include <memory>
 
-#include "airport/airportscreens.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/view.h"
 #include "platform/ui/viewcontroller.h"
+#include "screenkit/airportmaphost.h"
 #include "screenkit/placeslistpane.h"
 #include "services/airports/favouriteairports.h"
 

@@ -27,6 +27,7 @@
 #include "platform/ui/toolbar.h"
 #include "platform/ui/view.h"
 #include "screenkit/noteseditors.h"
+#include "screenkit/screenmakers.h"
 #include "screenkit/screenstate.h"
 #include "screenkit/tabletpanes.h"
 #include "services/alerts/apnsclients.h"
@@ -34,7 +35,6 @@
 #include "services/sharing/flightshare.h"
 #include "services/sharing/peerlist.h"
 #include "services/trips/tripsservice.h"
-#include "settings/settings.h"
 
 namespace jl {
 
@@ -495,9 +495,8 @@ void JetloreDetails::presentAddTrip(bool animated) {
 
 void JetloreDetails::settingsAction() {
     if (!settingsPop_) {
-        auto* settings = new Settings(services_);
-        settings->backToStatus = [this] { backToStatus(); };
-        settings->shareAction = [this] { dismissPopoverSetting(); };
+        ui::ViewController* settings = screens::makeSettings(
+            services_, [this] { backToStatus(); }, [this] { dismissPopoverSetting(); });
         settingsNav_ = new ui::NavigationController(settings);
         settingsNav_->setBarTint(ui::barTint());
         settingsPop_ = new ui::PopoverController(settingsNav_, this);

@@ -8,6 +8,7 @@
 
 #include <QScrollArea>
 
+#include "details/addtripspopover.h"
 #include "details/detailrefresh.h"
 #include "details/pushnotificationcell.h"
 #include "details/sharing/popovershareviewcontroller.h"
@@ -15,7 +16,6 @@
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/popover.h"
 #include "platform/ui/viewcontroller.h"
-#include "trips/addtripspopover.h"
 
 namespace jl {
 

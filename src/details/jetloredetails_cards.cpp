@@ -12,7 +12,6 @@
 #include "details/jetloredetails.h"
 #include "details/pushnotificationcell.h"
 #include "details/tripcardvalues.h"
-#include "flightmaps/showfullmapview.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/runloop.h"
@@ -23,6 +22,7 @@
 #include "platform/ui/view.h"
 #include "screenkit/markers.h"
 #include "screenkit/routeviews.h"
+#include "screenkit/screenmakers.h"
 #include "screenkit/screenstate.h"
 
 namespace jl {
@@ -556,10 +556,7 @@ void JetloreDetails::openFullMap(int ticket) {
     if (!navigationController()) return;
     const bool four = fullMapClassName(DeviceProfile::current().systemVersion) ==
                       QLatin1String("ShowFullMapView_4");
-    ShowFullMapView* screen =
-        four ? new ShowFullMapView_4(services_) : new ShowFullMapView(services_);
-    screen->setQzObj(qzObj_);
-    if (ticket) screen->setIsTickectSelected(ticket);
+    ui::ViewController* screen = screens::makeFlightMap(services_, four, qzObj_, ticket);
     navigationController()->pushViewController(screen, false);
     screen->shouldAutorotateToInterfaceOrientation(
         isVertical_ ? ui::InterfaceOrientation::Portrait : ui::InterfaceOrientation::LandscapeLeft);

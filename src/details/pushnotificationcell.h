@@ -3,13 +3,13 @@
 #include <QString>
 #include <memory>
 
+#include "details/addtripspopover.h"
 #include "details/alerts/alertswitch.h"
 #include "platform/ui/activityindicator.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/popover.h"
 #include "platform/ui/switch.h"
 #include "platform/ui/view.h"
-#include "trips/addtripspopover.h"
 
 namespace jl {
 

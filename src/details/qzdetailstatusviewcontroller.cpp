@@ -8,7 +8,6 @@
 #include <QEvent>
 #include <algorithm>
 
-#include "airport/airportdetails.h"
 #include "core/flightcard.h"
 #include "core/flightobject.h"
 #include "core/notificationnames.h"
@@ -31,6 +30,7 @@
 #include "screenkit/addtripspanel.h"
 #include "screenkit/noteseditors.h"
 #include "screenkit/placeslistpane.h"
+#include "screenkit/screenmakers.h"
 #include "services/mapimage/mapimageclient.h"
 #include "services/services.h"
 #include "services/trips/tripsservice.h"
@@ -553,10 +553,7 @@ void QZDetailStatusViewController::openAirport(const QString& code, int segment)
     const std::shared_ptr<AggregatedAirport> airport =
         answerAirport(*appDelegate().AggregatedAirportObjects, code);
     if (!airport || !navigationController()) return;
-    auto* screen = new AirportDetails(services_);
-    screen->setRecent(airport);
-    screen->setQzObject(qzObj_);
-    screen->setSelectedSegment(segment);
+    ui::ViewController* screen = screens::makeAirportDetails(services_, airport, qzObj_, segment);
     navigationItem().backTitle = tr_(QStringLiteral("Back"));
     navigationController()->pushViewController(screen, true);
 }

@@ -10,7 +10,6 @@
 #include "details/bookingrows.h"
 #include "details/sharing/flightsharesheet.h"
 
-#include "airport/airportscreens.h"
 #include "core/statusquery.h"
 #include "details/alerts/alertswitch.h"
 #include "details/detailrefresh.h"
@@ -21,6 +20,7 @@
 #include "platform/ui/tableview.h"
 #include "platform/ui/viewcontroller.h"
 #include "screenkit/addtripspanel.h"
+#include "screenkit/airportmaphost.h"
 #include "screenkit/placeslistpane.h"
 
 namespace jl {

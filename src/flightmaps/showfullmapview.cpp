@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "airport/airportscreens.h"
 #include "core/airportcompletion.h"
 #include "core/appstate.h"
 #include "core/codelookups.h"
@@ -17,9 +16,9 @@
 #include "platform/ui/view.h"
 #include "screenkit/placemark.h"
 #include "screenkit/routeviews.h"
+#include "screenkit/screenmakers.h"
 #include "screenkit/searchmapdrawing.h"
 #include "screenkit/tabletpanes.h"
-#include "search/mapselectview.h"
 #include "services/airports/favouriteairports.h"
 #include "services/services.h"
 
@@ -383,9 +382,7 @@ void ShowFullMapView::settingAction() {
         return;
     }
     drop(settingPop_);
-    auto* picker = new SettingsMapIPad;
-    picker->setTarget(this);
-    settingPop_ = makePopover(picker, false, kStyleSize);
+    settingPop_ = makePopover(screens::makeTabletMapStylePicker(this), false, kStyleSize);
     settingPopRect_ = QRect(layoutFor(isVertical_).styleX, 0, 100, 40);
     settingPop_->presentPopoverFromRect(settingPopRect_, view(), ui::PopoverArrowDirectionUp, true);
 }
@@ -489,7 +486,7 @@ void ShowFullMapView::displayPlaceList() {
     if (listPop_ && listPop_->isPopoverVisible()) return;
     drop(listPop_);
     if (!fullMap_ || !listItem_) return;
-    auto* list = airport::makeListViewController(
+    auto* list = screens::makeListViewController(
         services_, fullMap_->ListOfPlaces().value_or(QList<QVariantMap>()),
         fullMap_->selectedImageName(), fullMap_->category());
     listPop_ = makePopover(list, true, kPopoverSize);
@@ -498,7 +495,7 @@ void ShowFullMapView::displayPlaceList() {
 
 void ShowFullMapView::showPlaceDeatail(const std::shared_ptr<PlaceMark>& place) {
     if (!place || !fullMap_) return;
-    present(airport::makeIPadDisplayViewController(
+    present(screens::makeIPadDisplayViewController(
                 services_, place->object, fullMap_->selectedImageName(), fullMap_->category()),
             Shown::Place);
 }

@@ -3,10 +3,10 @@
 #include <QRect>
 #include <memory>
 
-#include "airport/airportscreens.h"
 #include "platform/ui/popover.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/viewcontroller.h"
+#include "screenkit/airportmaphost.h"
 
 namespace jl {
 

@@ -7,17 +7,16 @@
 #include "core/codelookups.h"
 #include "core/flightobject.h"
 #include "core/historyobj.h"
-#include "details/qzdetailview.h"
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/strings.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/navigationcontroller.h"
 #include "screenkit/overlaybuilders.h"
 #include "screenkit/routeviews.h"
+#include "screenkit/screenmakers.h"
 #include "screenkit/screenstate.h"
 #include "screenkit/searchmapdrawing.h"
 #include "screenkit/tabletpanes.h"
-#include "search/mapselectview.h"
 
 namespace jl {
 
@@ -43,10 +42,6 @@ const QSize kNavigationCardSize(320, 410);
 int styleAnchorX(bool portrait) { return portrait ? 640 : 565; }
 
 }  // namespace
-
-QString screenClassName(const QObject* screen) {
-    return QString::fromLatin1(screen->metaObject()->className()).section(QStringLiteral("::"), -1);
-}
 
 TabletMapScreen::TabletMapScreen(Services& services, Kind kind, bool overlays, QObject* parent)
     : ui::ViewController(parent), kind_(kind), overlays_(overlays), services_(services) {}
@@ -443,8 +438,7 @@ void TabletMapScreen::showJetloreInPopOver(const std::shared_ptr<FlightAnotation
     if (!annotation || !FMap_) return;
     if (airLinePop_ && airLinePop_->isPopoverVisible() && !navigationCard()) return;
     dropPopover(airLinePop_);
-    auto* card = new QZDetailView(services_);
-    if (annotation->flightObj) card->setQzObj(annotation->flightObj);
+    ui::ViewController* card = screens::makeFlightCard(services_, annotation->flightObj);
     cardAnnotation_ = annotation;
     ui::ViewController* content = card;
     QSize size = kDetailCardSize;
@@ -467,8 +461,7 @@ void TabletMapScreen::showJetloreInPopOver(const std::shared_ptr<FlightAnotation
 void TabletMapScreen::settingAction() {
     if (settingPop_ && settingPop_->isPopoverVisible()) return;
     dropPopover(settingPop_);
-    auto* picker = new SettingsMapIPad;
-    picker->setTarget(this);
+    ui::ViewController* picker = screens::makeTabletMapStylePicker(this);
     settingPop_ = new ui::PopoverController(picker, this);
     picker->setParent(settingPop_);
     settingPop_->setDelegate(this);

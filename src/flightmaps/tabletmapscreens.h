@@ -187,7 +187,4 @@ public:
         : TabletMapScreen(services, ByAirport, false, parent) {}
 };
 
-// The class name of a screen without its namespace ("ByRouteMapView_4").
-QString screenClassName(const QObject* screen);
-
 }  // namespace jl

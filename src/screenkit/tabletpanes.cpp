@@ -29,4 +29,8 @@ void TabletPanes::dismissPopoversOf(ui::ViewController* screen) {
         QMetaObject::invokeMethod(screen, "dismissAllPopOvers", Qt::DirectConnection);
 }
 
+QString screenClassName(const QObject* screen) {
+    return QString::fromLatin1(screen->metaObject()->className()).section(QStringLiteral("::"), -1);
+}
+
 }  // namespace jl

@@ -1,5 +1,6 @@
 #pragma once
 #include <QPointer>
+#include <QString>
 
 class QWidget;
 
@@ -47,5 +48,9 @@ protected:
     // Makes this the running shell for as long as its object lives.
     void becomeCurrent(QObject* self);
 };
+
+// The class name of a screen without its namespace ("ByRouteMapView_4"): what the
+// panes show is told apart by it.
+QString screenClassName(const QObject* screen);
 
 }  // namespace jl

@@ -4,13 +4,13 @@
 
 #include "core/appstate.h"
 #include "core/historyobj.h"
-#include "flightmaps/tabletmapscreens.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/strings.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/pendingtransition.h"
 #include "platform/ui/view.h"
+#include "screenkit/screenmakers.h"
 #include "screenkit/screenstate.h"
 #include "screenkit/searchsupport.h"
 #include "screenkit/tabletpanes.h"
@@ -21,7 +21,6 @@
 #include "search/qzlistflightsipad.h"
 #include "search/timeselectviewcontroller.h"
 #include "services/services.h"
-#include "trips/addtripviewcontroller.h"
 
 namespace jl {
 namespace {
@@ -315,26 +314,14 @@ void LeftViewController::showResults(const QueryAnswer& answer) {
         ui::NavigationController* right = shell->rightNavbar();
         TabletPanes::dismissPopoversOf(right->topViewController());
         right->popToRootViewControllerAnimated(false);
-        TabletMapScreen* map = nullptr;
         const bool v4 = fourOh();
-        switch (state.StatusQuery) {
-            case 0:
-                map = v4 ? static_cast<TabletMapScreen*>(new ByFlightMapView_4(services_))
-                         : new ByFlightMapView(services_);
-                break;
-            case 1:
-                map = v4 ? static_cast<TabletMapScreen*>(new ByRouteMapView_4(services_))
-                         : new ByRouteMapView(services_);
-                break;
-            default:
-                screens.deparatureType = history_ ? history_->DepartureType : 0;
-                state.isFlightSelected = false;
-                map = v4 ? static_cast<TabletMapScreen*>(new byAirportMapView(services_))
-                         : new FlightMapDirectionIPad(services_);
-                break;
+        if (state.StatusQuery != 0 && state.StatusQuery != 1) {
+            screens.deparatureType = history_ ? history_->DepartureType : 0;
+            state.isFlightSelected = false;
         }
+        ui::ViewController* map = screens::makeResultMap(
+            services_, state.StatusQuery, v4, answer.flights ? *answer.flights : FlightList());
         shell->keepResultMap(state.StatusQuery, v4, map);
-        map->setFlightObjects(answer.flights ? *answer.flights : FlightList());
         right->pushViewController(map, false);
         map->shouldAutorotateToInterfaceOrientation(isVertical_
                                                         ? ui::InterfaceOrientation::Portrait
@@ -349,8 +336,8 @@ void LeftViewController::showResults(const QueryAnswer& answer) {
 // ---- the trip editor ------------------------------------------------------------------------
 
 void LeftViewController::AddTrip() {
-    auto* editor = new AddTripViewControlleriPad(services_);
-    editor->setTarget(this, [this] { Dismiss(); });
+    ui::ViewController* editor =
+        screens::makeTabletTripEditor(services_, this, [this] { Dismiss(); });
     auto* nav = new ui::NavigationController(editor);
     nav->setNavigationBarHidden(true);
     nav->setBarTint(ui::rgb(39, 92, 176, 1.0));
@@ -358,7 +345,7 @@ void LeftViewController::AddTrip() {
     popCont_ = new ui::PopoverController(nav, this);
     nav->setParent(popCont_);
     popCont_->setDelegate(this);
-    popCont_->setPopoverContentSize(AddTripViewControlleriPad::kPopoverSize);
+    popCont_->setPopoverContentSize(screens::kTabletTripEditorSize);
     presentTripEditor(true);
 }
 

@@ -7,7 +7,6 @@
 #include "core/historyobj.h"
 #include "core/mapstyle.h"
 #include "core/statusquery.h"
-#include "details/qzdetailstatusviewcontroller.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/strings.h"
@@ -17,6 +16,7 @@
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/transitions.h"
 #include "platform/ui/view.h"
+#include "screenkit/screenmakers.h"
 #include "screenkit/screenstate.h"
 #include "search/mapselectview.h"
 #include "services/services.h"
@@ -460,9 +460,7 @@ void QZListFlights::didSelectRowAtIndexPath(ui::TableView* table, const ui::Inde
     if (const QString alert = alertKey(statusOutcome(*flight)); !alert.isEmpty()) {
         ui::AlertView::alertMe(tr_(alert));
     } else {
-        auto* detail = new QZDetailStatusViewController(services_);
-        detail->setIsFromTripIt(isFromTrips_);
-        detail->setQzObj(flight);
+        ui::ViewController* detail = screens::makeFlightStatus(services_, flight, isFromTrips_);
         if (navigationController()) navigationController()->pushViewController(detail, true);
     }
 }

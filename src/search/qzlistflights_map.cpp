@@ -6,7 +6,6 @@
 #include "core/historyobj.h"
 #include "core/mapstyle.h"
 #include "core/olderflight.h"
-#include "details/qzdetailstatusviewcontroller.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/runloop.h"
@@ -18,6 +17,7 @@
 #include "screenkit/markers.h"
 #include "screenkit/overlaybuilders.h"
 #include "screenkit/routeviews.h"
+#include "screenkit/screenmakers.h"
 #include "screenkit/screenstate.h"
 #include "screenkit/searchmapdrawing.h"
 #include "search/qzlistflights.h"
@@ -58,9 +58,7 @@ bool QZListFlights::makeMap() {
 }
 
 void QZListFlights::openFlight(const std::shared_ptr<FlightObject>& flight) {
-    auto* detail = new QZDetailStatusViewController(services_);
-    detail->setIsFromTripIt(isFromTrips_);
-    if (flight) detail->setQzObj(flight);
+    ui::ViewController* detail = screens::makeFlightStatus(services_, flight, isFromTrips_);
     if (navigationController())
         navigationController()->pushViewController(detail, true);
     else

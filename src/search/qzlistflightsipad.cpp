@@ -3,13 +3,13 @@
 #include "core/appstate.h"
 #include "core/flightobject.h"
 #include "core/statusquery.h"
-#include "flightmaps/tabletmapscreens.h"
 #include "platform/foundation/strings.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/transitions.h"
 #include "platform/ui/view.h"
+#include "screenkit/screenmakers.h"
 #include "screenkit/tabletpanes.h"
 
 namespace jl {
@@ -122,16 +122,7 @@ void QZListFlightsIPad::showFilternow() {
     TabletPanes* shell = TabletPanes::current();
     ui::ViewController* top =
         shell && shell->rightNavbar() ? shell->rightNavbar()->topViewController() : nullptr;
-    if (auto* old = qobject_cast<FlightMapDirectionIPad*>(top)) {
-        old->setFlightObjects(flightObjects_);
-        appDelegate().isFlightSelected = false;
-        old->showFlightPathForFilter();
-        isPickerSelected_ = false;
-    } else if (auto* map = qobject_cast<byAirportMapView*>(top)) {
-        map->setFlightObjects(flightObjects_);
-        map->showFlightPathForFilter();
-        isPickerSelected_ = false;
-    }
+    if (screens::refilterAirportMap(top, flightObjects_)) isPickerSelected_ = false;
 }
 
 bool QZListFlightsIPad::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) {

@@ -6,7 +6,6 @@
 #include "core/queryformat.h"
 #include "core/recents.h"
 #include "core/servicevalues.h"
-#include "details/qzdetailstatusviewcontroller.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/notifications.h"
@@ -14,6 +13,7 @@
 #include "platform/ui/imageview.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
+#include "screenkit/screenmakers.h"
 #include "screenkit/screenstate.h"
 #include "screenkit/searchsupport.h"
 #include "search/airportsearchviewcontroller.h"
@@ -23,7 +23,6 @@
 #include "search/qzlistflights.h"
 #include "search/timeselectviewcontroller.h"
 #include "services/services.h"
-#include "trips/addtripviewcontroller.h"
 
 namespace jl {
 namespace {
@@ -232,9 +231,8 @@ void SearchFlightViewController::jetloreReady(const QueryAnswer& answer) {
     state.selectedTripFlight.reset();
     if (!answerHasFlights(answer)) return;
     if (answer.outcome == QueryOutcome::OneFlight) {
-        auto* detail = new QZDetailStatusViewController(services_);
-        detail->setQzObj(answer.flight);
-        detail->setIsFromTripIt(state.isFromTrips);
+        ui::ViewController* detail =
+            screens::makeFlightStatus(services_, answer.flight, state.isFromTrips);
         if (navigationController()) navigationController()->pushViewController(detail, true);
         return;
     }
@@ -270,8 +268,7 @@ void SearchFlightViewController::eariseData() {
 }
 
 void SearchFlightViewController::AddTrip() {
-    auto* editor = new AddTripViewController(services_, ui::TableView::Style::Grouped);
-    editor->setTarget(this, [this] { Dismiss(); });
+    ui::ViewController* editor = screens::makeTripEditor(services_, this, [this] { Dismiss(); });
     auto* nav = new ui::NavigationController(editor);
     nav->setBarTint(ui::rgb(39, 92, 176, 1.0));
     addTripNav_ = nav;

@@ -2,7 +2,6 @@
 
 #include <QEvent>
 
-#include "airport/showwebpage.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/imageview.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
+#include "screenkit/screenmakers.h"
 #include "services/calendar/flightcalendar.h"
 #include "services/services.h"
 #include "services/sharing/flightshare.h"
@@ -134,7 +134,7 @@ void Settings::viewWillAppear(bool) {
 void Settings::viewDidAppear(bool) {
     if (isTablet()) setPreferredSize(QSize(320, 416));
     // The phone opens the maker's site in the application's own web page.
-    if (!isTablet()) ShowWebPage::prepare();
+    if (!isTablet()) screens::prepareWebPage();
     if (!myTable_) return;
     // Sections come and go with the push token.
     const ui::IndexPath selected = myTable_->indexPathForSelectedRow();
@@ -431,10 +431,9 @@ void Settings::openWebsite() {
         // the row is deselected when this screen shows again.
         ui::NavigationController* nav = navigationController();
         if (nav && opensSafely(site, true)) {
-            auto* page = new ShowWebPage;
-            page->setShowURL(site);
-            page->setAirlineName(sharing::setting(QStringLiteral("website_name")));
-            nav->pushViewController(page, true);
+            nav->pushViewController(
+                screens::makeShowWebPage(site, sharing::setting(QStringLiteral("website_name"))),
+                true);
         } else if (myTable_ && myTable_->indexPathForSelectedRow().isValid()) {
             myTable_->deselectRowAtIndexPath(myTable_->indexPathForSelectedRow(), true);
         }

@@ -16,10 +16,6 @@
 #include "platform/ui/view.h"
 #include "screenkit/noteseditors.h"
 #include "screenkit/searchsupport.h"
-#include "search/airportsearchviewcontroller.h"
-#include "search/dateviewcontroller.h"
-#include "search/flightnoviewcontroller.h"
-#include "search/flightsearchviewcontroller.h"
 #include "services/services.h"
 #include "services/trips/tripfiling.h"
 #include "services/trips/tripsservice.h"
@@ -300,40 +296,21 @@ void AddTripViewController::didSelectRowAtIndexPath(ui::TableView*, const ui::In
             break;
         }
         case kAirlineSection: {
-            FlightSearchViewController* picker = tablet_
-                                                     ? new FlightSearchViewIPad(services_)
-                                                     : new FlightSearchViewController(services_);
-            picker->setCobj(tFlight_);
-            if (tablet_) picker->setIsFromAddTrip(true);
-            push(picker);
+            push(screens::makeAirlinePicker(services_, tFlight_, tablet_));
             break;
         }
         case kFlightNoSection:
-            if (!tablet_) {
-                auto* entry = new FlightNoViewController;
-                entry->setCurrObj(tFlight_);
-                push(entry);
-            }
+            if (!tablet_) push(screens::makeFlightNumberEntry(tFlight_));
             break;
         case kDepartureSection:
-        case kArrivalSection: {
-            auto* picker = new DateViewController;
-            picker->setCurrentflight(tFlight_);
-            picker->setIsArrival(p.section == kArrivalSection);
-            push(picker);
+        case kArrivalSection:
+            push(screens::makeDatePicker(tFlight_, p.section == kArrivalSection));
             break;
-        }
         case kDepAirportSection:
-        case kArrAirportSection: {
-            AirportSearchViewController* picker = tablet_
-                                                      ? new AirportSearchViewIPad(services_)
-                                                      : new AirportSearchViewController(services_);
-            picker->setCurrFlight(tFlight_);
-            picker->setAirportType(p.section == kDepAirportSection ? 1 : 0);
-            if (tablet_) picker->setIsFromAddTrip(true);
-            push(picker);
+        case kArrAirportSection:
+            push(screens::makeAirportPicker(services_, tFlight_, p.section == kDepAirportSection,
+                                            tablet_));
             break;
-        }
         case kNotesSection: {
             auto* notes = new NotesEditViewController;
             notes->setNavTitle(tr_(QStringLiteral("Notes")));

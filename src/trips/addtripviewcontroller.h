@@ -9,6 +9,7 @@
 #include "platform/ui/textfield.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/viewcontroller.h"
+#include "screenkit/screenmakers.h"
 
 namespace jl {
 
@@ -129,7 +130,7 @@ class AddTripViewControlleriPad : public AddTripViewController {
     Q_OBJECT
 public:
     // Its popover on the search pane.
-    static constexpr QSize kPopoverSize{320, 450};
+    static constexpr QSize kPopoverSize = screens::kTabletTripEditorSize;
 
     explicit AddTripViewControlleriPad(Services& services, QObject* parent = nullptr)
         : AddTripViewController(services, true, ui::TableView::Style::Grouped, parent) {}

@@ -1,7 +1,7 @@
 #include "jetloreviewcontroller.h"
 
+#include "screenkit/screenmakers.h"
 #include "screenkit/screenstate.h"
-#include "settings/settings.h"
 
 #include <QEvent>
 #include <QLocale>
@@ -13,8 +13,6 @@
 #include "core/notificationnames.h"
 #include "core/olderflight.h"
 #include "core/queryformat.h"
-#include "details/neighbourscreens.h"
-#include "details/qzdetailstatusviewcontroller.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/notifications.h"
@@ -28,11 +26,8 @@
 #include "platform/ui/toolbar.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
-#include "search/qzlistflights.h"
-#include "search/searchflightviewcontroller.h"
 #include "services/services.h"
 #include "services/trips/tripsservice.h"
-#include "settings/plenkosetview.h"
 #include "trips/tripslistlogic.h"
 
 namespace jl {
@@ -305,7 +300,7 @@ void JetloreViewController::syncTripsData() {
 
 void JetloreViewController::showSearchScreen() {
     if (modalViewController()) return;
-    auto* search = new SearchFlightViewController(services_);
+    ui::ViewController* search = screens::makeFlightSearch(services_);
     auto* nav = new ui::NavigationController(search);
     nav->setBarTint(ui::barTint());
     addNavigationController_ = nav;
@@ -314,8 +309,7 @@ void JetloreViewController::showSearchScreen() {
 
 void JetloreViewController::showPlenkoSetView() {
     if (modalViewController()) dismissModalViewControllerAnimated(false);
-    auto* account = new PlenkoSetView(services_);
-    account->setIsBackButton(true);
+    ui::ViewController* account = screens::makeTripSyncAccount(services_, true);
     auto* nav = new ui::NavigationController(account);
     nav->setBarTint(ui::barTint());
     presentModalViewController(nav, true);
@@ -323,7 +317,7 @@ void JetloreViewController::showPlenkoSetView() {
 
 void JetloreViewController::infoAction() {
     if (navigationController())
-        navigationController()->pushViewController(new Settings(services_), true);
+        navigationController()->pushViewController(screens::makeSettings(services_), true);
 }
 
 void JetloreViewController::scorlltoCurrentTrip() {
@@ -395,9 +389,7 @@ void JetloreViewController::getJetloreForTrips(const std::shared_ptr<TripFlight>
             if (state.selectedTripFlight && state.selectedTripFlight->qzobj) {
                 auto stored = state.selectedTripFlight->qzobj;
                 list_.forgetLookedUp();
-                auto* detail = new QZDetailStatusViewController(services_);
-                detail->setQzObj(stored);
-                detail->setIsFromTripIt(true);
+                ui::ViewController* detail = screens::makeFlightStatus(services_, stored, true);
                 if (navigationController())
                     navigationController()->pushViewController(detail, true);
             } else {
@@ -420,19 +412,15 @@ void JetloreViewController::stopLookupSpinner() {
 }
 
 void JetloreViewController::showDetail(const std::shared_ptr<FlightObject>& flight) {
-    auto* detail = new QZDetailStatusViewController(services_);
-    detail->setQzObj(flight);
-    detail->setIsFromTripIt(appDelegate().isFromTrips);
+    ui::ViewController* detail =
+        screens::makeFlightStatus(services_, flight, appDelegate().isFromTrips);
     if (navigationController()) navigationController()->pushViewController(detail, true);
 }
 
 void JetloreViewController::showAllFlights() {
     AppDelegateState& state = appDelegate();
-    QZListFlights* list = DeviceProfile::current().systemVersion >= 4.0
-                              ? new QZListFlights_4(services_)
-                              : new QZListFlights(services_);
+    ui::ViewController* list = screens::makeFlightList(services_, state.isFromTrips);
     state.selectedFlightObject.reset();
-    list->setIsFromTrips(state.isFromTrips);
     navigationItem().backTitle = tr_(QStringLiteral("Back"));
     if (navigationController()) navigationController()->pushViewController(list, true);
 }

@@ -6,7 +6,6 @@
 #include "core/flightobject.h"
 #include "core/notificationnames.h"
 #include "core/olderflight.h"
-#include "flightmaps/tabletmapscreens.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/notifications.h"
@@ -17,14 +16,12 @@
 #include "platform/ui/imageview.h"
 #include "platform/ui/pendingtransition.h"
 #include "platform/ui/transitions.h"
+#include "screenkit/screenmakers.h"
 #include "screenkit/screenstate.h"
 #include "screenkit/tabletpanes.h"
-#include "search/qzlistflightsipad.h"
 #include "services/services.h"
 #include "services/tripit/tripitclient.h"
 #include "services/trips/tripsservice.h"
-#include "settings/plenkosetview.h"
-#include "settings/settings.h"
 #include "trips/jetloreviewcontroller.h"
 #include "trips/tripslistlogic.h"
 #include "trips/tripsmapside.h"
@@ -384,15 +381,14 @@ void RightViewController::showLeftPopView(ui::BarButtonItem* from) {
 
 void RightViewController::settingsAction() {
     if (settingsNav_) return;  // one settings popover at a time
-    auto* settings = new Settings(services_);
-    settings->shareAction = [this] { dismissPopoverSetting(); };
-    settings->backToStatus = [this] { backToStatus(); };
+    ui::ViewController* settings = screens::makeSettings(
+        services_, [this] { backToStatus(); }, [this] { dismissPopoverSetting(); });
     presentSettingsPop(settings);
 }
 
 void RightViewController::showPlenkoSetView() {
     if (settingsPop_ && settingsPop_->isPopoverVisible()) dismissPopoverSetting();
-    presentSettingsPop(new PlenkoSetView(services_));
+    presentSettingsPop(screens::makeTripSyncAccount(services_, false));
 }
 
 void RightViewController::presentSettingsPop(ui::ViewController* root) {
@@ -694,8 +690,7 @@ void RightViewController::showAllFlights(const FlightList& flights) {
     if (!shell) return;
     AppDelegateState& state = appDelegate();
     state.selectedFlightObject.reset();
-    auto* list = new QZListFlightsIPad(services_);
-    list->setIsFromTrips(false);
+    ui::ViewController* list = screens::makeTabletFlightList(services_, false);
     list->view()->setGeometry(0, 0, 320, isVertical_ ? 589 : 652);
     list->shouldAutorotateToInterfaceOrientation(orientationOf(isVertical_));
     if (ui::ViewController* top = shell->leftNavbar()->topViewController())
@@ -707,9 +702,7 @@ void RightViewController::showAllFlights(const FlightList& flights) {
     right->popToRootViewControllerAnimated(false);
     isShowingMaps_ = false;
     const bool fourOh = DeviceProfile::current().systemVersion >= 4.0;
-    TabletMapScreen* map = fourOh ? static_cast<TabletMapScreen*>(new ByFlightMapView_4(services_))
-                                  : static_cast<TabletMapScreen*>(new ByFlightMapView(services_));
-    map->setFlightObjects(flights);
+    ui::ViewController* map = screens::makeResultMap(services_, 0, fourOh, flights);
     shell->keepResultMap(0, fourOh, map);
     right->pushViewController(map, false);
     map->shouldAutorotateToInterfaceOrientation(orientationOf(isVertical_));

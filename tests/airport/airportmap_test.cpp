@@ -6,7 +6,6 @@
 #include <QTest>
 
 #include "airport/airportdetails.h"
-#include "airport/fullmapview.h"
 #include "airport/infoscreens.h"
 #include "airport/placedetails.h"
 #include "airport/weatherscreens.h"
@@ -19,6 +18,7 @@
 #include "platform/sqlite/statement.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/transitions.h"
+#include "screenkit/fullmapview.h"
 #include "screenkit/overlaybuilders.h"
 #include "screenkit/placeslistpane.h"
 

@@ -1,12 +1,12 @@
 #include <QUrlQuery>
 
 #include "airport/airportfixture.h"
-#include "airport/airportscreens.h"
 #include "airport/placedetails.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/mapview/annotation.h"
 #include "platform/ui/actionsheet.h"
 #include "platform/ui/editmenu.h"
+#include "screenkit/screenmakers.h"
 #include "screenkit/screenstate.h"
 #include "services/location/positionservice.h"
 #include "support/dialcases.h"
@@ -416,7 +416,7 @@ TEST_F(PlaceDetailsTest, PhoneCopiesTheAddress) {
 TEST_F(PlaceDetailsTest, TabletListOpensAPlace) {
     QVariantMap other = place({});
     other.insert(QStringLiteral("titleNoFormatting"), QStringLiteral("Harbor Hotel"));
-    auto* list = static_cast<ListViewController*>(airport::makeListViewController(
+    auto* list = static_cast<ListViewController*>(screens::makeListViewController(
         services(), {place({}), other}, QStringLiteral("Hotel.png"), QStringLiteral("Hotels")));
     show(list);
     EXPECT_EQ(list->title(), QStringLiteral("Hotels"));

@@ -2,11 +2,11 @@
 #include <QTest>
 
 #include "alertserver.h"
+#include "details/addtripspopover.h"
 #include "details/pushnotificationcell.h"
 #include "details/tabletdetailsfixture.h"
 #include "services/alerts/apnsclients.h"
 #include "services/alerts/apnstracking.h"
-#include "trips/addtripspopover.h"
 
 using namespace jl;
 

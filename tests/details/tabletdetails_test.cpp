@@ -3,6 +3,7 @@
 
 #include "core/flightcard.h"
 #include "core/queryformat.h"
+#include "details/addtripspopover.h"
 #include "details/infopopover.h"
 #include "details/pushnotificationcell.h"
 #include "details/tabletdetailsfixture.h"
@@ -16,7 +17,6 @@
 #include "screenkit/noteseditors.h"
 #include "services/trips/tripsservice.h"
 #include "support/dialcases.h"
-#include "trips/addtripspopover.h"
 
 using namespace jl;
 

@@ -2,7 +2,6 @@
 // the toolbar, favourites, popovers, and its category bar with the place search.
 #include <QUrlQuery>
 
-#include "airport/categorybar.h"
 #include "airport/tweetlistviewcontroller.h"
 #include "core/recents.h"
 #include "flightmaps/flightmapsfixture.h"
@@ -11,6 +10,7 @@
 #include "platform/foundation/device.h"
 #include "platform/foundation/strings.h"
 #include "platform/ui/segmentedcontrol.h"
+#include "screenkit/categorybar.h"
 #include "screenkit/placemark.h"
 #include "services/airports/favouriteairports.h"
 

@@ -1,9 +1,9 @@
 #include <QApplication>
 
+#include "details/addtripspopover.h"
 #include "screenkit/addtripspanel.h"
 #include "services/trips/tripfiling.h"
 #include "services/trips/tripsservice.h"
-#include "trips/addtripspopover.h"
 #include "trips/tripscreenfixture.h"
 
 using namespace jl;

@@ -1,6 +1,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include "details/addtripspopover.h"
 #include "details/jetloredetails.h"
 #include "flightmaps/tabletmapscreens.h"
 #include "platform/foundation/deployment.h"
@@ -24,7 +25,6 @@
 #include "shell/mainviewcontroller.h"
 #include "standin.h"
 #include "support/startedapp.h"
-#include "trips/addtripspopover.h"
 #include "trips/rightviewcontroller.h"
 #include "trips/tripscreenfixture.h"
 #include "trips/tripsmapview.h"

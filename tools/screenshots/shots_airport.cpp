@@ -2,7 +2,6 @@
 #include <QCoreApplication>
 
 #include "airport/airportdetails.h"
-#include "airport/fullmapview.h"
 #include "core/answerrecords.h"
 #include "core/flightobject.h"
 #include "details/qzdetailstatusviewcontroller.h"
@@ -11,6 +10,7 @@
 #include "platform/mapview/mapview.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/transitions.h"
+#include "screenkit/fullmapview.h"
 #include "screenkit/placeslistpane.h"
 #include "shots.h"
 

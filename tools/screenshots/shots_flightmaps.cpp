@@ -3,8 +3,6 @@
 // journey's legs and one route's flights of the day.
 #include <QLocale>
 
-#include "airport/categorybar.h"
-#include "airport/fullmapview.h"
 #include "core/historyobj.h"
 #include "core/mapstyle.h"
 #include "flightdata.h"
@@ -15,6 +13,8 @@
 #include "platform/mapview/mapview.h"
 #include "platform/ui/rotation.h"
 #include "platform/ui/transitions.h"
+#include "screenkit/categorybar.h"
+#include "screenkit/fullmapview.h"
 #include "search/leftviewcontroller.h"
 #include "services.h"
 #include "services/services.h"

@@ -1,4 +1,4 @@
-#include "addtripspopover.h"
+#include "details/addtripspopover.h"
 
 #include "core/appstate.h"
 #include "platform/foundation/userdefaults.h"

@@ -9,10 +9,10 @@
 #include <memory>
 #include <optional>
 
-#include "airport/categorybar.h"
 #include "platform/mapview/mapview.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/segmentedcontrol.h"
+#include "screenkit/categorybar.h"
 #include "screenkit/markers.h"
 #include "screenkit/placemark.h"
 #include "services/places/placessearch.h"

@@ -1,7 +1,9 @@
-#include "airport/airportscreens.h"
+#include "screenkit/screenmakers.h"
 
+#include "airport/airportdetails.h"
 #include "airport/infoscreens.h"
 #include "airport/placedetails.h"
+#include "airport/showwebpage.h"
 #include "airport/tweetlistviewcontroller.h"
 #include "airport/weatherscreens.h"
 #include "core/answerrecords.h"
@@ -9,7 +11,13 @@
 #include "core/flightobject.h"
 #include "platform/foundation/strings.h"
 
-namespace jl::airport {
+namespace jl {
+
+namespace {
+std::shared_ptr<AirlineDetail> airlineForDetails(const FlightObject& flight);
+}  // namespace
+
+namespace screens {
 
 ui::ViewController* makeDisplayViewController(Services& services, const QVariantMap& place,
                                               const QString& selectedImageName) {
@@ -39,7 +47,8 @@ ui::ViewController* makeListViewController(Services& services, const QList<QVari
     return screen;
 }
 
-ui::ViewController* makeAirlineInfo(const std::shared_ptr<AirlineDetail>& airline) {
+ui::ViewController* makeFlightAirlineInfo(const std::shared_ptr<FlightObject>& flight) {
+    const std::shared_ptr<AirlineDetail> airline = flight ? airlineForDetails(*flight) : nullptr;
     auto* screen = new AirlineInfo;
     screen->setAirline(airline);
     return screen;
@@ -73,6 +82,32 @@ ui::ViewController* makeTweetList(Services& services, double latitude, double lo
     return screen;
 }
 
+ui::ViewController* makeAirportDetails(Services& services,
+                                       std::shared_ptr<AggregatedAirport> airport,
+                                       std::shared_ptr<FlightObject> flight, int segment) {
+    auto* screen = new AirportDetails(services);
+    screen->setRecent(std::move(airport));
+    screen->setQzObject(std::move(flight));
+    screen->setSelectedSegment(segment);
+    return screen;
+}
+
+ui::ViewController* makeShowWebPage(const QUrl& url, const QString& name) {
+    auto* page = new ShowWebPage;
+    page->setShowURL(url);
+    page->setAirlineName(name);
+    return page;
+}
+
+void prepareWebPage() { ShowWebPage::prepare(); }
+
+}  // namespace screens
+
+namespace {
+
+// The first airline of the current answer with the flight's airline code, its
+// contacts named "Cargo" or "seatguru" (any case) and those without contact
+// points removed from the shared record; none when no airline matches.
 std::shared_ptr<AirlineDetail> airlineForDetails(const FlightObject& flight) {
     for (const auto& a : *appDelegate().AirlineDetailObjects) {
         if (!a || a->AirlineCode != flight.AirlineCode) continue;
@@ -96,9 +131,6 @@ std::shared_ptr<AirlineDetail> airlineForDetails(const FlightObject& flight) {
     return nullptr;
 }
 
-bool usesServiceWeather(const AggregatedAirport* airport) {
-    return airport && airport->CountryCode == QLatin1String("US") && airport->WeatherDayForecast &&
-           !airport->WeatherDayForecast->isEmpty();
-}
+}  // namespace
 
-}  // namespace jl::airport
+}  // namespace jl

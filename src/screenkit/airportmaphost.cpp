@@ -1,12 +1,18 @@
-#include "airport/airportscreens.h"
+#include "screenkit/airportmaphost.h"
 
 #include "core/answerrecords.h"
 #include "core/appstate.h"
 #include "core/flightobject.h"
 #include "platform/foundation/strings.h"
 #include "platform/ui/navigationcontroller.h"
+#include "screenkit/screenmakers.h"
 
 namespace jl {
+
+bool usesServiceWeather(const AggregatedAirport* airport) {
+    return airport && airport->CountryCode == QLatin1String("US") && airport->WeatherDayForecast &&
+           !airport->WeatherDayForecast->isEmpty();
+}
 
 void AirportMapHostActions::present(ui::ViewController* screen, Shown) { push(screen); }
 
@@ -20,38 +26,37 @@ void AirportMapHostActions::push(ui::ViewController* screen) {
 
 void AirportMapHostActions::weatherButtonAction(const std::shared_ptr<AggregatedAirport>& airport) {
     if (checkWeather_) return;
-    if (airport::usesServiceWeather(airport.get())) {
+    if (usesServiceWeather(airport.get())) {
         checkWeather_ = true;
-        present(airport::makeWeatherInfo(airport), Shown::Weather);
+        present(screens::makeWeatherInfo(airport), Shown::Weather);
         checkWeather_ = false;
         return;
     }
     FullMapView* m = hostedMap();
     std::shared_ptr<AggregatedAirport> rec;
     if (m) rec = m->selectedSegment() == 0 ? m->sAirport() : m->dAirport();
-    present(airport::makeTWeatherInfo(hostServices(), rec), Shown::Weather);
+    present(screens::makeTWeatherInfo(hostServices(), rec), Shown::Weather);
 }
 
 void AirportMapHostActions::DelayInfoButtonAction(
     const std::shared_ptr<AggregatedAirport>& airport) {
-    present(airport::makeDelayInfo(airport), Shown::Delay);
+    present(screens::makeDelayInfo(airport), Shown::Delay);
 }
 
 void AirportMapHostActions::airportInfoButtonAction(
     const std::shared_ptr<AggregatedAirport>& airport) {
-    present(airport::makeAirportInfo(airport), Shown::AirportInfo);
+    present(screens::makeAirportInfo(airport), Shown::AirportInfo);
 }
 
 void AirportMapHostActions::showTweets(const QString& latitude, const QString& longitude) {
     appDelegate().networkActivityIndicatorVisible = true;
-    present(airport::makeTweetList(hostServices(), latitude.toDouble(), longitude.toDouble()),
+    present(screens::makeTweetList(hostServices(), latitude.toDouble(), longitude.toDouble()),
             Shown::Tweets);
 }
 
 void AirportMapHostActions::showAirlineDeatil() {
     const auto flight = hostedFlight();
-    present(airport::makeAirlineInfo(flight ? airport::airlineForDetails(*flight) : nullptr),
-            Shown::Airline);
+    present(screens::makeFlightAirlineInfo(flight), Shown::Airline);
 }
 
 void AirportMapHostActions::showPlaceDeatail(const std::shared_ptr<PlaceMark>& place) {
@@ -61,14 +66,14 @@ void AirportMapHostActions::showPlaceDeatail(const std::shared_ptr<PlaceMark>& p
         host->navigationItemChanged();
     }
     FullMapView* m = hostedMap();
-    present(airport::makeDisplayViewController(hostServices(), place->object,
+    present(screens::makeDisplayViewController(hostServices(), place->object,
                                                m ? m->selectedImageName() : QString()),
             Shown::Place);
 }
 
 void AirportMapHostActions::showPlace(const QVariantMap& place) {
     FullMapView* m = hostedMap();
-    present(airport::makeDisplayViewController(hostServices(), place,
+    present(screens::makeDisplayViewController(hostServices(), place,
                                                m ? m->selectedImageName() : QString()),
             Shown::Place);
 }

@@ -1,4 +1,4 @@
-#include "airport/fullmapview.h"
+#include "screenkit/fullmapview.h"
 
 #include <QVariantAnimation>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "airport/categorybar.h"
+#include "screenkit/categorybar.h"
 
 #include <QMouseEvent>
 #include <QScrollBar>
