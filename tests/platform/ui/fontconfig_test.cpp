@@ -2,10 +2,12 @@
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <utility>
 
@@ -41,6 +43,26 @@ TEST(FontConfiguration, TheShippedOneFindsTheWindowsFaces) {
         EXPECT_TRUE(file.endsWith(face)) << pattern.toStdString() << ": " << file.toStdString();
         EXPECT_EQ(file, matchedFile(QStringLiteral("/etc/fonts/fonts.conf"), pattern));
     }
+}
+
+// The application's configuration has none of the system's alias rules, so a drawing
+// whose text names another family ("Helvetica, sans-serif") came out in whatever face
+// fontconfig found first, unlike the same drawing in the tools. Every drawing's text
+// names the window's face first.
+TEST(FontConfiguration, EveryDrawingsTextNamesTheWindowsFace) {
+    const QRegularExpression family(QStringLiteral("font-family\\s*[=:]\\s*\"?([^\";]*)"));
+    int texts = 0;
+    for (const QString& name : QDir(QStringLiteral(":/images")).entryList({"*.svg"})) {
+        QFile file(QStringLiteral(":/images/") + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QString svg = QString::fromUtf8(file.readAll());
+        for (auto m = family.globalMatch(svg); m.hasNext();) {
+            ++texts;
+            const QString first = m.next().captured(1).section(QLatin1Char(','), 0, 0);
+            EXPECT_EQ(first.trimmed().toStdString(), "DejaVu Sans") << name.toStdString();
+        }
+    }
+    EXPECT_GT(texts, 0);
 }
 
 // The application's configuration becomes the process's; one the user names wins.
