@@ -1,8 +1,14 @@
 // The calendar export switched on for 200 trip flights (50 trips of 4) on a user
 // database in a temporary documents folder, until every event file is durable:
-//  - against its floor: plain writes of the same 200 files' bytes (open, write,
-//    close, nothing waited for) and one synchronisation of their folder, in
-//    rounds interleaved with the export's; goal: at most 2x;
+//  - against its floor: plain writes of the same 200 files' bytes (open, write),
+//    made durable the cheapest way their filesystem allows (where the folder's
+//    synchronisation carries the files' metadata, their writes started together
+//    and waited for; elsewhere each file synchronised, by 16 threads at once),
+//    and one synchronisation of their folder, in rounds interleaved with the
+//    export's; goal: at most 2x;
+//  - beside it, as information: the same plain writes and folder sync with
+//    nothing of the files made durable (a sync of the folder alone writes the
+//    files' bytes on no filesystem that delays their allocation);
 //  - beside it, as information: the same files written one QSaveFile (with its
 //    own sync) at a time on the window's thread, as the export did before;
 //  - the window meanwhile: a timer asks for a frame every 16 ms and the longest
@@ -19,7 +25,9 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "core/appstate.h"
@@ -37,7 +45,7 @@
 
 namespace {
 
-constexpr int kTrips = 50, kFlights = 4, kRounds = 15, kFrameMs = 16;
+constexpr int kTrips = 50, kFlights = 4, kRounds = 15, kFrameMs = 16, kSyncThreads = 16;
 const char* const kAirports[] = {"NRT", "SFO", "JFK", "LHR", "FRA", "SYD", "HNL", "BOM"};
 
 struct Fixture {
@@ -90,16 +98,38 @@ void empty(const QString& folder) {
         QFile::remove(folder + QLatin1Char('/') + name);
 }
 
-// The floor: each file written plainly (open, write, close), then one
-// synchronisation of the folder.
-void plainWrites(const QString& folder, const std::vector<QByteArray>& bodies) {
+// Each file written plainly (open, write); when `durable`, their bytes made
+// durable as the folder's filesystem needs; then one synchronisation of the
+// folder.
+void plainWrites(const QString& folder, const std::vector<QByteArray>& bodies, bool durable,
+                 bool folderCarries) {
+    std::vector<int> fds;
     for (size_t i = 0; i < bodies.size(); ++i) {
         const QByteArray path = QFile::encodeName(folder + QStringLiteral("/%1.ics").arg(i));
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0) continue;
         if (::write(fd, bodies[i].constData(), size_t(bodies[i].size())) < 0) std::perror("write");
-        ::close(fd);
+        fds.push_back(fd);
     }
+    if (durable) {
+        for (int fd : fds) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        if (folderCarries) {
+            for (int fd : fds)
+                ::sync_file_range(fd, 0, 0,
+                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                      SYNC_FILE_RANGE_WAIT_AFTER);
+        } else {
+            std::atomic<size_t> next{0};
+            auto syncEach = [&] {
+                for (size_t i = next++; i < fds.size(); i = next++) ::fdatasync(fds[i]);
+            };
+            std::vector<std::thread> threads;
+            for (int t = 0; t < kSyncThreads - 1; ++t) threads.emplace_back(syncEach);
+            syncEach();
+            for (std::thread& t : threads) t.join();
+        }
+    }
+    for (int fd : fds) ::close(fd);
     jl::files::syncFolder(folder);
 }
 
@@ -166,7 +196,8 @@ int main(int argc, char** argv) {
     FrameWatch frames(&window);
 
     // The same loop with nothing running, for as long as an export takes.
-    std::vector<double> ms, floorMs, gaps, idleGaps, formerMs;
+    const bool carries = jl::files::folderSyncCarriesFiles(folder);
+    std::vector<double> ms, floorMs, plainMs, gaps, idleGaps, formerMs;
     for (int round = 0; round < kRounds; ++round) {
         exporter.removeAll(fx.trips);
         jl::calendar::FlightCalendar::wait();
@@ -185,7 +216,9 @@ int main(int argc, char** argv) {
         idleGaps.push_back(frames.longest);
 
         empty(folder);
-        floorMs.push_back(bench::nanos([&] { plainWrites(folder, bodies); }) / 1e6);
+        floorMs.push_back(bench::nanos([&] { plainWrites(folder, bodies, true, carries); }) / 1e6);
+        empty(folder);
+        plainMs.push_back(bench::nanos([&] { plainWrites(folder, bodies, false, carries); }) / 1e6);
         empty(folder);
         formerMs.push_back(bench::nanos([&] { savedOneByOne(folder, bodies); }) / 1e6);
     }
@@ -194,15 +227,20 @@ int main(int argc, char** argv) {
     bench::Figures figures;
     const double median = bench::median(ms), floorMedian = bench::median(floorMs);
     const auto [lo, hi] = std::minmax_element(ms.begin(), ms.end());
-    char detail[600];
-    const double formerMedian = bench::median(formerMs);
+    char detail[900];
+    const double formerMedian = bench::median(formerMs), plainMedian = bench::median(plainMs);
     std::snprintf(detail, sizeof detail,
                   "%zu events of %lld bytes in all: export %.1f ms median (rounds %.1f to %.1f), "
-                  "floor (plain writes and one folder sync) %.1f ms median; one QSaveFile with "
-                  "its own sync per file, as before, %.1f ms (%.1fx the floor)",
-                  events, static_cast<long long>(bytes), median, *lo, *hi, floorMedian,
-                  formerMedian, formerMedian / std::max(0.001, floorMedian));
-    figures.ratio("Calendar export switched on for 200 trip flights, vs plain writes + one sync",
+                  "floor (plain writes made durable, %s, and one folder sync) %.1f ms median; "
+                  "one QSaveFile with its own sync per file, as before, %.1f ms (%.1fx the "
+                  "floor); plain writes and one folder sync, nothing made durable, %.1f ms "
+                  "(the export %.1fx that)",
+                  events, static_cast<long long>(bytes), median, *lo, *hi,
+                  carries ? "writes waited for: the folder's sync carries the files"
+                          : "each file synchronised: the folder's sync carries nothing else",
+                  floorMedian, formerMedian, formerMedian / std::max(0.001, floorMedian),
+                  plainMedian, median / std::max(0.001, plainMedian));
+    figures.ratio("Calendar export switched on for 200 trip flights, vs durable plain writes",
                   median / std::max(0.001, floorMedian), 2.0, detail);
     const double worstGap = *std::max_element(gaps.begin(), gaps.end());
     std::snprintf(detail, sizeof detail,

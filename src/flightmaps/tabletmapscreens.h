@@ -7,6 +7,7 @@
 
 #include "core/statusquery.h"
 #include "platform/mapview/mapview.h"
+#include "platform/ui/navigationcontroller.h"
 #include "platform/ui/popover.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/view.h"

@@ -1,5 +1,6 @@
 // The application's folders and files: the owner's alone, regular files only,
 // never through a link, written through a new file and a rename.
+#include <linux/magic.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -218,6 +219,25 @@ TEST_F(Folders, AnAtomicFileWrittenInPartsHoldsThemInOrder) {
     }
     EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(',')), "parts")
         << "a cancelled file leaves its temporary behind";
+}
+
+// A batch of files is made durable by its folder's synchronisation alone only on
+// a filesystem whose journal carries the files' metadata with it: ext4 without a
+// journal, or whose journal the system does not name, has each file synchronised.
+TEST(DurableFiles, AFolderSyncCarriesTheFilesOnlyWithAJournal) {
+    const struct {
+        unsigned long type;
+        const char* journalTask;
+        bool carries;
+    } cases[] = {
+        {EXT4_SUPER_MAGIC, "812", true}, {EXT4_SUPER_MAGIC, "<none>", false},
+        {EXT4_SUPER_MAGIC, "", false},   {XFS_SUPER_MAGIC, "", true},
+        {TMPFS_MAGIC, "", true},         {BTRFS_SUPER_MAGIC, "", false},
+        {NFS_SUPER_MAGIC, "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(files::syncCarriesFiles(c.type, c.journalTask), c.carries)
+            << std::hex << c.type << " " << c.journalTask;
 }
 
 // What lies in a folder: each entry's name, mode, owner and bytes.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/uio.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -11,9 +12,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace jl::files {
@@ -22,6 +25,9 @@ namespace {
 QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 
 QString why() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// The threads that synchronise a batch's files where each needs its own sync.
+constexpr size_t kSyncThreads = 16;
 
 // Writes every part to `fd`, going on after short writes; false on an error.
 bool writeParts(int fd, std::initializer_list<QByteArrayView> parts) {
@@ -46,14 +52,35 @@ bool writeParts(int fd, std::initializer_list<QByteArrayView> parts) {
     return true;
 }
 
-// Whether synchronising a folder on this filesystem also commits the metadata of
-// the files written in it before (their size and blocks): journalling
-// filesystems whose commit carries every earlier change. tmpfs keeps nothing.
-bool folderSyncCarriesFiles(const QByteArray& dir) {
-    struct statfs fs {};
-    if (::statfs(dir.constData(), &fs) != 0) return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-        case EXT4_SUPER_MAGIC:  // ext3 and ext4 (ext2 has no journal but is not met)
+QByteArray folderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : path.left(slash);
+}
+
+// What the system says of the journal of the ext4 filesystem holding `dir`: the
+// id of its journal's thread, "<none>" for a filesystem made without a journal,
+// empty when it cannot tell.
+QByteArray ext4JournalTask(const QByteArray& dir) {
+    struct stat st {};
+    if (::stat(dir.constData(), &st) != 0) return {};
+    const QByteArray device =
+        QFileInfo(
+            QStringLiteral("/sys/dev/block/%1:%2").arg(major(st.st_dev)).arg(minor(st.st_dev)))
+            .symLinkTarget()
+            .section(QLatin1Char('/'), -1)
+            .toLocal8Bit();
+    if (device.isEmpty()) return {};
+    QFile f(QFile::decodeName("/sys/fs/ext4/" + device + "/journal_task"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readLine(64).trimmed();
+}
+
+}  // namespace
+
+bool syncCarriesFiles(unsigned long fsType, const QByteArray& journalTask) {
+    switch (fsType) {
+        case EXT4_SUPER_MAGIC:  // ext2, ext3 and ext4: with a journal only
+            return !journalTask.isEmpty() && journalTask != "<none>";
         case XFS_SUPER_MAGIC:
         case TMPFS_MAGIC:
             return true;
@@ -62,10 +89,15 @@ bool folderSyncCarriesFiles(const QByteArray& dir) {
     }
 }
 
-QByteArray folderOf(const QByteArray& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QByteArray("/") : path.left(slash);
+bool folderSyncCarriesFiles(const QString& dir) {
+    const QByteArray path = encoded(dir);
+    struct statfs fs {};
+    if (::statfs(path.constData(), &fs) != 0) return false;
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    return syncCarriesFiles(type, type == EXT4_SUPER_MAGIC ? ext4JournalTask(path) : QByteArray());
 }
+
+namespace {
 
 // Makes every missing folder down to `dir`, each the owner's alone (0700, as the
 // base directory specification asks of the folders it names).
@@ -295,34 +327,54 @@ QStringList AtomicBatch::commit() {
         for (size_t i = 0; i < folders.size(); ++i)
             if (folders[i] == dir) return i;
         folders.push_back(dir);
-        carries.push_back(folderSyncCarriesFiles(dir));
+        carries.push_back(folderSyncCarriesFiles(QFile::decodeName(dir)));
         return folders.size() - 1;
     };
     // Every file's bytes on the disk: the writes of the files kept open start one
     // after the other, then each file's (and those add() started) are waited for
-    // in turn (started each between the making of two files, the calendar export
-    // of 200 events took 1.2-2x as long; ARCHITECTURE.md).
+    // (started each between the making of two files, the calendar export of 200
+    // events took 1.2-2x as long; docs/performance.md).
     for (const Entry& e : entries_)
         if (e.fd >= 0) ::sync_file_range(e.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    std::vector<bool> durable(entries_.size(), false);
-    for (size_t i = 0; i < entries_.size(); ++i) {
+    const size_t count = entries_.size();
+    std::vector<int> fds(count, -1), failure(count, 0);
+    std::vector<char> carried(count, 0);
+    for (size_t i = 0; i < count; ++i) {
         Entry& e = entries_[i];
-        const int fd =
-            e.fd >= 0 ? e.fd : ::open(e.temp.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        fds[i] = e.fd >= 0 ? e.fd : ::open(e.temp.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         e.fd = -1;
-        if (fd < 0) {
-            error_ = why();
-            continue;
-        }
+        if (fds[i] < 0) failure[i] = errno;
+        carried[i] = carries[folderIndex(e.target)];
+    }
+    // Where the folder's synchronisation carries the files' metadata, waiting for
+    // the bytes is enough; elsewhere each file is synchronised itself (its size and
+    // blocks, then the disk's cache flushed), by several threads at once, so that
+    // the disk serves their requests together and merges their flushes
+    // (docs/performance.md).
+    auto settle = [&](size_t i) {
+        if (fds[i] < 0) return;
         const bool ok =
-            carries[folderIndex(e.target)]
-                ? ::sync_file_range(fd, 0, 0,
-                                    SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                                        SYNC_FILE_RANGE_WAIT_AFTER) == 0
-                : ::fdatasync(fd) == 0;
-        if (!ok) error_ = why();
-        ::close(fd);
-        durable[i] = ok;
+            carried[i] ? ::sync_file_range(fds[i], 0, 0,
+                                           SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                               SYNC_FILE_RANGE_WAIT_AFTER) == 0
+                       : ::fdatasync(fds[i]) == 0;
+        if (!ok) failure[i] = errno;
+    };
+    const size_t synced = size_t(std::count(carried.begin(), carried.end(), 0));
+    const size_t helpers = std::min<size_t>(kSyncThreads - 1, synced / 2);
+    std::atomic<size_t> next{0};
+    auto settleEach = [&] {
+        for (size_t i = next++; i < count; i = next++) settle(i);
+    };
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < helpers; ++t) threads.emplace_back(settleEach);
+    settleEach();
+    for (std::thread& t : threads) t.join();
+    std::vector<bool> durable(count, false);
+    for (size_t i = 0; i < count; ++i) {
+        if (fds[i] >= 0) ::close(fds[i]);
+        durable[i] = fds[i] >= 0 && failure[i] == 0;
+        if (failure[i] != 0) error_ = QString::fromLocal8Bit(std::strerror(failure[i]));
     }
     QStringList placed;
     for (size_t i = 0; i < entries_.size(); ++i) {

@@ -89,12 +89,11 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QString* erro
 // Many files written at once, each as AtomicFile writes one (a temporary file
 // beside it, 0600, renamed over it), made durable together: every file's bytes
 // go to the disk side by side and are waited for once, the files are renamed,
-// and each folder is synchronised once. On ext4 and xfs the folder's
-// synchronisation commits the files' own metadata with it (their journal
-// carries every earlier change); on other filesystems each file is synchronised
-// as well before its rename. A kill at any moment leaves every target either as
-// it was or whole; temporaries a kill left behind start with a dot and end in
-// six random characters.
+// and each folder is synchronised once. Where the folder's synchronisation
+// commits the files' own metadata with it (folderSyncCarriesFiles), that is all;
+// elsewhere each file is synchronised as well before its rename. A kill at any moment leaves every
+// target either as it was or whole; temporaries a kill left behind start with a dot and end in six
+// random characters.
 class AtomicBatch {
 public:
     AtomicBatch() = default;
@@ -121,6 +120,14 @@ private:
     std::vector<Entry> entries_;
     QString error_;
 };
+
+// Whether synchronising a folder also makes durable the files written in it
+// before (their size and blocks): on filesystems whose journal commit carries
+// every earlier change (ext4 with its journal, xfs; tmpfs keeps nothing).
+// syncCarriesFiles decides it from the filesystem's type and, for ext4, the
+// system's word on its journal ("<none>" without one, empty when unknown).
+bool folderSyncCarriesFiles(const QString& dir);
+bool syncCarriesFiles(unsigned long fsType, const QByteArray& journalTask);
 
 // Synchronises a folder (its entries: names made, renamed or removed).
 bool syncFolder(const QString& dir);
