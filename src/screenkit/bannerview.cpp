@@ -1,12 +1,72 @@
 #include "bannerview.h"
 
+#include <QCache>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 
 #include "platform/ui/image.h"
 #include "platform/ui/view.h"
 
 namespace jl {
+
+namespace {
+
+// A bubble's text shrunk to its box's width, down to 7 points, as the labels do,
+// and laid out in that size. Measuring and shaping a text is most of a bubble's
+// drawing, and a trips map of many flights draws a thousand bubbles again at
+// every repaint and after every reload, mostly with texts it has drawn before:
+// the laid-out texts are kept for the process, by text and box. Drawn, a kept
+// text gives the pixels QPainter::drawText(box, Qt::AlignCenter |
+// Qt::TextSingleLine, text) gives: the same line at the same place, clipped to
+// the box when it does not fit it.
+struct FittedText {
+    QTextLayout layout;
+    qreal advance = 0, width = 0, height = 0;
+};
+
+struct FittedKey {
+    QString text;
+    qreal width, height;
+    bool operator==(const FittedKey&) const = default;
+};
+
+size_t qHash(const FittedKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.text, k.width, k.height);
+}
+
+FittedText* fittedText(const QString& text, const QSizeF& box) {
+    // A thousand flights' bubbles hold about two thousand different texts.
+    static QCache<FittedKey, FittedText> kept(8192);
+    const FittedKey key{text, box.width(), box.height()};
+    if (FittedText* found = kept.object(key)) return found;
+    int size = 7;
+    for (int s = 10; s > 7; --s) {
+        if (QFontMetricsF(ui::systemFont(s, true)).horizontalAdvance(text) <= box.width()) {
+            size = s;
+            break;
+        }
+    }
+    auto* fitted = new FittedText;
+    fitted->layout.setText(text);
+    fitted->layout.setFont(ui::systemFont(size, true));
+    fitted->layout.setCacheEnabled(true);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    fitted->layout.setTextOption(option);
+    fitted->layout.beginLayout();
+    QTextLine line = fitted->layout.createLine();
+    line.setLineWidth(0x01000000);  // one line however long, as drawText's single line
+    line.setPosition(QPointF(0, 0));
+    fitted->layout.endLayout();
+    fitted->advance = line.horizontalAdvance();
+    fitted->width = line.naturalTextWidth();
+    fitted->height = line.ascent() + line.descent();
+    kept.insert(key, fitted);
+    return fitted;
+}
+
+}  // namespace
 
 FlightBannerView::FlightBannerView(std::shared_ptr<map::Annotation> annotation,
                                    const QString& reuseIdentifier)
@@ -27,28 +87,25 @@ void FlightBannerView::drawRect(QPainter& p, const QRectF&) {
                                           p.device() ? p.device()->devicePixelRatioF() : 1.0);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     p.drawPixmap(QRectF(0, -10, 100, 30), bubble, QRectF(bubble.rect()));
-    // Each text shrinks to its box's width, down to 7 points, as the labels do. The
-    // size found is kept with its text: measuring it is most of a bubble's drawing,
-    // and a map of many flights draws every bubble again at each repaint.
-    auto text = [&p](const QRectF& box, const QString& t, FittedSize& fitted, const QColor& c) {
+    auto text = [&p](const QRectF& box, const QString& t, const QColor& c) {
         if (t.isEmpty()) return;
-        if (fitted.size == 0 || fitted.text != t) {
-            fitted.text = t;
-            fitted.size = 7;
-            for (int size = 10; size > 7; --size) {
-                if (QFontMetricsF(ui::systemFont(size, true)).horizontalAdvance(t) <= box.width()) {
-                    fitted.size = size;
-                    break;
-                }
-            }
+        const FittedText* fitted = fittedText(t, box.size());
+        const qreal top = box.y() + (box.height() - fitted->height) / 2;
+        const QRectF bounds(box.x() + (box.width() - fitted->width) / 2, top, fitted->width,
+                            fitted->height);
+        const bool clip = !box.contains(bounds);
+        if (clip) {
+            p.save();
+            p.setClipRect(box, Qt::IntersectClip);
         }
-        p.setFont(ui::systemFont(fitted.size, true));
         p.setPen(c);
-        p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, t);
+        fitted->layout.lineAt(0).draw(&p,
+                                      QPointF(box.x() + (box.width() - fitted->advance) / 2, top));
+        if (clip) p.restore();
     };
-    text(QRectF(0, 0, 30, 20), departureText, fitted_[0], Qt::white);
-    text(QRectF(30, 0, 40, 20), flightText, fitted_[1], Qt::black);
-    text(QRectF(68, 0, 30, 20), arrivalText, fitted_[2], Qt::white);
+    text(QRectF(0, 0, 30, 20), departureText, Qt::white);
+    text(QRectF(30, 0, 40, 20), flightText, Qt::black);
+    text(QRectF(68, 0, 30, 20), arrivalText, Qt::white);
 }
 
 }  // namespace jl

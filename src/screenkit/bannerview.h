@@ -21,14 +21,6 @@ public:
     void setTexts(const QString& departure, const QString& flight, const QString& arrival);
 
     void drawRect(QPainter& painter, const QRectF& rect) override;
-
-private:
-    // The point size a text was fitted to its box at (0: not yet).
-    struct FittedSize {
-        QString text;
-        int size = 0;
-    };
-    FittedSize fitted_[3];
 };
 
 }  // namespace jl
