@@ -10,8 +10,10 @@
 #include <memory>
 #include <vector>
 
+#include "core/answerparsers.h"
 #include "core/appstate.h"
 #include "figures.h"
+#include "services/status/statusservice.h"
 
 namespace {
 
@@ -60,19 +62,20 @@ Answer makeAnswer(int airports) {
 
 // The timed part: the airports after the flights, then the end of the answer
 // (completion and sort). Answers whether every flight was completed.
-bool complete(jl::AppDelegateState& app, const Answer& a, jl::StatusAnswer read) {
+bool complete(jl::StatusService& status, const Answer& a, jl::StatusAnswer read) {
     for (const auto& p : a.airports) {
         read.flightsBeforeAirport.push_back(read.flights.size());
         read.airports.append(p);
     }
-    app.dispatch().assemble(std::move(read));
-    return !app.JetloreObjects->isEmpty() && !app.JetloreObjects->first()->DCity.isEmpty();
+    status.assemble(std::move(read));
+    const jl::FlightList& flights = *status.answer().JetloreObjects;
+    return !flights.isEmpty() && !flights.first()->DCity.isEmpty();
 }
 
 // Fresh records for one round (untimed): the flights as the reader read them.
 // The last round's answer goes first.
-jl::StatusAnswer handFlights(jl::AppDelegateState& app, const Answer& a) {
-    app.parseAnswer(QByteArray());
+jl::StatusAnswer handFlights(jl::StatusService& status, const Answer& a) {
+    status.runOnAnswer(QByteArray());
     jl::StatusAnswer read;
     read.recognised = true;
     for (const auto& f : a.flights) read.flights.append(f);
@@ -82,23 +85,24 @@ jl::StatusAnswer handFlights(jl::AppDelegateState& app, const Answer& a) {
 void BM_CompleteAndSort(benchmark::State& state) {
     const int n = int(state.range(0));
     jl::AppDelegateState app;
+    jl::StatusService status(app);
     Answer a;
     for (auto _ : state) {
         state.PauseTiming();
         a = makeAnswer(n);  // replaces the last round's records while the clock is stopped
-        jl::StatusAnswer read = handFlights(app, a);
+        jl::StatusAnswer read = handFlights(status, a);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(complete(app, a, std::move(read)));
+        benchmark::DoNotOptimize(complete(status, a, std::move(read)));
     }
 }
 BENCHMARK(BM_CompleteAndSort)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 
-double medianRound(jl::AppDelegateState& app, int n, int rounds, bool* ok) {
+double medianRound(jl::StatusService& status, int n, int rounds, bool* ok) {
     std::vector<double> t;
     for (int r = 0; r < rounds; ++r) {
         const Answer a = makeAnswer(n);
-        jl::StatusAnswer read = handFlights(app, a);
-        t.push_back(bench::nanos([&] { *ok = complete(app, a, std::move(read)) && *ok; }));
+        jl::StatusAnswer read = handFlights(status, a);
+        t.push_back(bench::nanos([&] { *ok = complete(status, a, std::move(read)) && *ok; }));
     }
     return bench::median(t);
 }
@@ -106,12 +110,13 @@ double medianRound(jl::AppDelegateState& app, int n, int rounds, bool* ok) {
 int reportFigures() {
     bench::Figures fig;
     jl::AppDelegateState app;
+    jl::StatusService status(app);
     bool ok = true;
     double small = 0, large = 0;
     std::vector<double> s, l;
     for (int round = 0; round < 5; ++round) {
-        s.push_back(medianRound(app, 300, 5, &ok));
-        l.push_back(medianRound(app, 3000, 1, &ok));
+        s.push_back(medianRound(status, 300, 5, &ok));
+        l.push_back(medianRound(status, 3000, 1, &ok));
     }
     small = bench::median(s);
     large = bench::median(l);

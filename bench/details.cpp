@@ -19,6 +19,7 @@
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/window.h"
 #include "services/services.h"
+#include "services/status/statusservice.h"
 
 using namespace jl;
 
@@ -60,9 +61,8 @@ struct Env {
     }
     // A flight of a new answer (its derived values not yet computed).
     std::shared_ptr<FlightObject> freshFlight() {
-        state.parseAnswer(kAnswer);
-        state.parsingState = 0;
-        return state.JetloreObjects->first();
+        services.status().runOnAnswer(kAnswer);
+        return services.status().answer().JetloreObjects->first();
     }
     // Lets the posted events (deferred deletes, layout and paint requests) run, as
     // the event loop does between two user actions.
@@ -125,12 +125,12 @@ void BM_UpdateAfterRefreshAnswer(benchmark::State& st) {
     env.settle();
     for (auto _ : st) {
         st.PauseTiming();
-        env.freshFlight();  // the answer is in the state
+        env.freshFlight();  // the answer is the status service's
         st.ResumeTiming();
         // The poll finds the shown flight in the answer, then the screen follows.
         const auto shown = screen->qzObj();
-        screen->updateAfterAnswer(details::findShownFlight(*appDelegate().JetloreObjects, *shown,
-                                                           shown->FlightHistoryId));
+        screen->updateAfterAnswer(details::findShownFlight(
+            *env.services.status().answer().JetloreObjects, *shown, shown->FlightHistoryId));
         QImage image = env.window.grab().toImage();
         benchmark::DoNotOptimize(image.constBits());
         st.PauseTiming();

@@ -27,6 +27,7 @@
 #include "platform/ui/window.h"
 #include "search/qzlistflights.h"
 #include "services/services.h"
+#include "services/status/statusservice.h"
 
 namespace {
 
@@ -63,7 +64,8 @@ struct Screen {
         QString airport;
         state.StatusQuery = 2;
         state.listViewType = 2;
-        state.parseAnswer(busyAirportAnswer(&airport));
+        services.status().runOnAnswer(busyAirportAnswer(&airport),
+                                      {QString(), false, state.StatusQuery, state.history});
         state.history->DepartureCode = airport;
         state.history->DepartureCodeDesc = airport;
         state.history->QueryTimePeriod = 6;

@@ -146,7 +146,8 @@ void BM_AirportRouteViewFrame(benchmark::State& state) {
     app.StatusQuery = 2;
     map::MapView map(QRect(0, 0, 1024, 748));
     map.setRegion({{30, 0}, {100, 200}});
-    auto route = std::make_shared<FMapRoute>(airportAnswer(300), QRectF(0, 0, 1024, 748));
+    auto route =
+        std::make_shared<FMapRoute>(airportAnswer(300), QRectF(0, 0, 1024, 748), FlightList{});
     map.addLayer(route);
     QImage frame(map.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {

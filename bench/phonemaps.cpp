@@ -32,6 +32,7 @@
 #include "screenkit/overlaybuilders.h"
 #include "search/qzlistflights.h"
 #include "services/services.h"
+#include "services/status/statusservice.h"
 #include "services/trips/tripsservice.h"
 #include "trips/tripsmapview.h"
 
@@ -84,7 +85,8 @@ struct Screen {
         if (flights.size() > 300) flights.resize(300);
         state.StatusQuery = 2;
         state.listViewType = 2;
-        state.parseAnswer(scenario->recordsAnswer(flights, now));
+        services.status().runOnAnswer(scenario->recordsAnswer(flights, now),
+                                      {QString(), false, state.StatusQuery, state.history});
         state.history->DepartureCode = airport;
         state.history->DepartureType = 0;
     }

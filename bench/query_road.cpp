@@ -18,12 +18,7 @@
 #include <vector>
 
 #include "core/answerparsers.h"
-#if __has_include("core/answermemo.h")
-#include "core/answermemo.h"
-#define JL_HAVE_ANSWER_MEMO 1
-#endif
 #include "core/appstate.h"
-#include "core/historycache.h"
 #include "core/localstore.h"
 #include "core/queryformat.h"
 #include "core/recordcoding.h"
@@ -32,6 +27,9 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/paths.h"
 #include "platform/sqlite/statement.h"
+#include "services/status/answermemo.h"
+#include "services/status/historycache.h"
+#include "services/status/statusservice.h"
 
 namespace {
 
@@ -81,31 +79,35 @@ void BM_BareExpat(benchmark::State& state) {
 }
 BENCHMARK(BM_BareExpat)->Unit(benchmark::kMillisecond);
 
-// A user database holding the answer in its history table, as after one fetch.
+// A user database holding the answer in its history table, as after one fetch,
+// and the history cache that reads it (with its memory of the answers read).
 struct CachedAnswer {
     QTemporaryDir dir;
     jl::LocalStore store;
     jl::AppDelegateState app;
+    jl::AnswerMemo memo;
+    jl::HistoryCache cache{app, memo};
+    jl::StatusRequest request{jl::query::byAirportURL("ATL", kDay, 5, false), false, 2,
+                              std::make_shared<jl::HistoryObj>()};
+    // The last hit's flights (the hit before is freed when the next one comes).
+    jl::FlightList flights;
     CachedAnswer() {
         jl::Paths::setDocuments(dir.filePath("documents"));
         store.createEditableCopyOfDatabaseIfNeeded();
         store.initializeDatabase();
         app.store = &store;
-        app.StatusQuery = 2;
-        app.requestedURL = jl::query::byAirportURL("ATL", kDay, 5, false);
-        app.parseAnswer(busyAirportAnswer());  // fetched once: saved in the history table
+        jl::StatusService status(app);
+        status.runOnAnswer(busyAirportAnswer(), request);  // fetched once: saved in the table
         forgetDecoded();
     }
     ~CachedAnswer() { store.close(); }
     // Answers read before in this run are forgotten: the next hit reads the database.
-    void forgetDecoded() {
-#ifdef JL_HAVE_ANSWER_MEMO
-        store.answerMemo().clear();
-#endif
-    }
+    void forgetDecoded() { memo.clear(); }
     bool hit() {
-        app.parsingState = 1;
-        return app.getHistoryData() && app.JetloreObjects->size() == 300;
+        jl::HistoryCache::Lookup found = cache.lookup(request, false);
+        if (!found.hit) return false;
+        flights = std::move(found.hit->flights);
+        return flights.size() == 300;
     }
     // The three archives of the row, as the cache reads them.
     std::vector<QByteArray> blobs() {
@@ -146,7 +148,7 @@ void BM_CacheHit(benchmark::State& state) {
         c.forgetDecoded();
         if (!c.hit()) state.SkipWithError("no cache hit");
     }
-    state.counters["flights"] = double(c.app.JetloreObjects->size());
+    state.counters["flights"] = double(c.flights.size());
 }
 
 void BM_CacheHitAgain(benchmark::State& state) {
@@ -164,9 +166,11 @@ void BM_LibplistReadsCachedArchives(benchmark::State& state) {
 
 void BM_DecodeFlights(benchmark::State& state) {
     jl::AppDelegateState app;
-    app.parseAnswer(busyAirportAnswer());
+    jl::StatusService status(app);
+    status.runOnAnswer(busyAirportAnswer());
     std::vector<jl::ArchiveValue> items;
-    for (const auto& f : *app.JetloreObjects) items.push_back(jl::ArchiveValue::object(f));
+    for (const auto& f : *status.answer().JetloreObjects)
+        items.push_back(jl::ArchiveValue::object(f));
     const QByteArray bytes = jl::KeyedArchiver::archivedData(jl::ArchiveValue::array(items));
     for (auto _ : state) {
         auto r = jl::KeyedUnarchiver::unarchive(bytes, jl::FlightObject::archiveClasses());
@@ -194,14 +198,15 @@ jl::FlightList recordsOfTexts(const jl::FlightList& flights) {
 // parsed answer's text fields (the untimed setup, a small part of the round).
 void BM_SortFresh(benchmark::State& state) {
     jl::AppDelegateState app;
-    app.StatusQuery = 2;
-    app.parseAnswer(busyAirportAnswer());
-    const jl::FlightList parsed = *app.JetloreObjects;
+    jl::StatusService status(app);
+    const jl::StatusRequest request{QString(), false, 2, std::make_shared<jl::HistoryObj>()};
+    status.runOnAnswer(busyAirportAnswer(), request);
+    const jl::FlightList parsed = *status.answer().JetloreObjects;
     for (auto _ : state) {
         state.PauseTiming();
         jl::FlightList fresh = recordsOfTexts(parsed);
         state.ResumeTiming();
-        app.sortFlights(fresh);
+        jl::StatusService::sortFlights(fresh, request);
     }
 }
 BENCHMARK(BM_SortFresh)->Unit(benchmark::kMillisecond);
@@ -211,7 +216,7 @@ BENCHMARK(BM_LibplistReadsCachedArchives)->Unit(benchmark::kMillisecond);
 
 void BM_SqliteReadsCachedRow(benchmark::State& state) {
     CachedAnswer c;
-    const QString key = jl::HistoryCache::key(c.app.requestedURL);
+    const QString key = jl::HistoryCache::key(c.request.url);
     for (auto _ : state)
         if (readRowUndecoded(c.store.database(), key) == 0) state.SkipWithError("no row");
 }
@@ -252,7 +257,7 @@ int reportFigures() {
                   std::to_string(hit.baseline / 1e6) + " ms" +
                   (allHits ? "" : " (SOME HITS FAILED)"));
 
-    const QString key = jl::HistoryCache::key(c.app.requestedURL);
+    const QString key = jl::HistoryCache::key(c.request.url);
     qsizetype rowBytes = 0;
     const bench::Pair row = bench::interleaved(
         31,
@@ -265,7 +270,7 @@ int reportFigures() {
     // What handing out the answer's records costs before any decoding: the hit's
     // 300 flights made again from texts that already exist (each field one shared
     // string), the records they replace freed, against the same row read.
-    const jl::FlightList decoded = *c.app.JetloreObjects;
+    const jl::FlightList decoded = c.flights;
     jl::FlightList made = recordsOfTexts(decoded);
     const bench::Pair records = bench::interleaved(
         31, [&] { made = recordsOfTexts(decoded); },

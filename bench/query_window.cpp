@@ -15,7 +15,6 @@
 #include "core/appstate.h"
 #include "core/localstore.h"
 #include "core/queryformat.h"
-#include "core/statusquery.h"
 #include "figures.h"
 #include "flightdata.h"
 #include "platform/foundation/clock.h"
@@ -25,6 +24,7 @@
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "services.h"
+#include "services/status/statusservice.h"
 #include "standin.h"
 
 namespace {
@@ -106,10 +106,12 @@ int main(int argc, char** argv) {
 
     // A query the slow stand-in answers after kSlowSeconds.
     bool answered = false;
-    jl::StatusQueryClient query([&](const jl::QueryAnswer&) { answered = true; });
+    jl::StatusService status(state);
+    jl::StatusQueryClient query(status, [&](const jl::StatusReply&) { answered = true; });
     frames->startCounting();
-    if (!query.send(jl::query::byFlightURL(QStringLiteral("AA"), QStringLiteral("100"),
-                                           QDate(2011, 6, 15)))) {
+    if (!query.send({jl::query::byFlightURL(QStringLiteral("AA"), QStringLiteral("100"),
+                                            QDate(2011, 6, 15)),
+                     false, state.StatusQuery, state.history})) {
         std::fprintf(stderr, "the query was not sent\n");
         return 2;
     }

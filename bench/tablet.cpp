@@ -30,6 +30,7 @@
 #include "search/leftviewcontroller.h"
 #include "search/qzlistflightsipad.h"
 #include "services/services.h"
+#include "services/status/statusservice.h"
 #include "shell/mainviewcontroller.h"
 
 namespace {
@@ -69,26 +70,27 @@ struct Screen {
         QString airport;
         state.StatusQuery = 2;
         state.listViewType = 2;
-        state.parseAnswer(busyAirportAnswer(&airport));
+        jl::StatusService& status = services.status();
+        status.runOnAnswer(busyAirportAnswer(&airport),
+                           {QString(), false, state.StatusQuery, state.history});
         state.history->DepartureCode = airport;
         state.history->DepartureCodeDesc = airport;
         state.history->QueryTimePeriod = 6;
-        flights = int(state.JetloreObjects->size());
+        const jl::FlightList answered = *status.answer().JetloreObjects;
+        flights = int(answered.size());
 
         shell = new jl::MainViewController(services, &window);
         window.setRootViewController(shell);
         window.show();
         jl::ui::installRotateCommand(&window);
-        jl::QueryAnswer answer;
+        jl::StatusReply answer = status.answer();
         answer.outcome = jl::QueryOutcome::SeveralFlights;
-        answer.flights = state.JetloreObjects;
         shell->lview()->showResults(answer);
         QCoreApplication::processEvents();
         if (auto* list =
                 qobject_cast<jl::QZListFlightsIPad*>(shell->leftNavbar()->topViewController()))
             list->filterAction();
-        if (!state.JetloreObjects->isEmpty())
-            state.selectedFlightObject = state.JetloreObjects->first();
+        if (!answered.isEmpty()) state.selectedFlightObject = answered.first();
         shell->loadFlightDetails();
         QCoreApplication::processEvents();
         window.repaint();

@@ -29,6 +29,7 @@
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "services/services.h"
+#include "services/status/statusservice.h"
 #include "services/trips/tripsservice.h"
 #include "shell/mainviewcontroller.h"
 
@@ -73,10 +74,9 @@ struct Screen {
         auto& d = jl::UserDefaults::standard();
         d.setString(QStringLiteral("DefaultNotification"), QStringLiteral("YES"));
         d.setString(QStringLiteral("APNSDeviceToken"), QString(64, QLatin1Char('a')));
-        state.parseAnswer("<FlightHistoryGetRecordsResponse>" + flight("4711", "117") +
-                          flight("4712", "33") + "</FlightHistoryGetRecordsResponse>");
-        state.parsingState = 0;
-        const auto f = state.JetloreObjects->first();
+        services.status().runOnAnswer("<FlightHistoryGetRecordsResponse>" + flight("4711", "117") +
+                                      flight("4712", "33") + "</FlightHistoryGetRecordsResponse>");
+        const auto f = services.status().answer().JetloreObjects->first();
         f->updateData();
 
         // A trip flight with a confirmation, two passengers, a booking site and a note.

@@ -48,6 +48,7 @@
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "services/services.h"
+#include "services/status/statusservice.h"
 
 namespace {
 
@@ -98,14 +99,15 @@ struct Pane {
                                  QDateTime(kDay.addDays(3), QTime(23, 59), Qt::UTC), now);
         if (flights.size() > 300) flights.resize(300);
         state.StatusQuery = 2;
-        state.parseAnswer(scenario->recordsAnswer(flights, now));
+        services.status().runOnAnswer(scenario->recordsAnswer(flights, now),
+                                      {QString(), false, state.StatusQuery, state.history});
         state.history->DepartureCode = airport;
         state.history->DepartureType = 0;
     }
 
     jl::byAirportMapView* pushAirportMap() {
         auto* map = new jl::byAirportMapView(services);
-        map->setFlightObjects(*state.JetloreObjects);
+        map->setFlightObjects(*services.status().answer().JetloreObjects);
         nav->pushViewController(map, false);
         map->shouldAutorotateToInterfaceOrientation(jl::ui::InterfaceOrientation::LandscapeLeft);
         return map;
@@ -171,7 +173,7 @@ void BM_AirportMap(benchmark::State& state) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
-    state.counters["flights"] = double(p.state.JetloreObjects->size());
+    state.counters["flights"] = double(p.services.status().answer().JetloreObjects->size());
     state.counters["annotations"] = annotations;
     rounds.figures(state, "tablet by-airport map of 300 flights built and painted",
                    "a repaint of the same built screen", 4, 50);

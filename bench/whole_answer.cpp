@@ -29,6 +29,7 @@
 #include "platform/ui/window.h"
 #include "search/qzlistflights.h"
 #include "services/services.h"
+#include "services/status/statusservice.h"
 
 namespace {
 
@@ -69,6 +70,8 @@ struct Screen {
     jl::ui::Window window{jl::ui::Window::phoneSize()};
     jl::ui::NavigationController* nav = nullptr;
     jl::ui::animations::ScopedZeroDuration instant;
+    // The query whose answer each round reads.
+    jl::StatusRequest request;
 
     Screen() {
         jl::Paths::setDocuments(dir.filePath(QStringLiteral("documents")));
@@ -84,7 +87,8 @@ struct Screen {
         state.history->DepartureCodeDesc = g_airport;
         state.history->DepartureType = 0;
         state.history->QueryTimePeriod = 6;
-        state.requestedURL = jl::query::byAirportURL(g_airport, kDay, 5, false);
+        request = {jl::query::byAirportURL(g_airport, kDay, 5, false), false, state.StatusQuery,
+                   state.history};
         nav = new jl::ui::NavigationController(new jl::ui::ViewController, &window);
         window.setRootViewController(nav);
         window.show();
@@ -105,7 +109,7 @@ struct Screen {
         }
         QElapsedTimer t;
         t.start();
-        state.parseAnswer(answer);
+        services.status().runOnAnswer(answer, request);
         auto* list = new jl::QZListFlights(services);
         nav->pushViewController(list, false);
         window.repaint();

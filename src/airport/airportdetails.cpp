@@ -40,6 +40,7 @@ void AirportDetails::viewDidLoad() {
     map_->setSelectedSegment(selectedSegment_);
     map_->setTarget(this);
     map_->setQzObj(qzObject_);
+    map_->setAnswer(services_.status().answer());
     map_->creatMap();
     map_->creatUpperPart();
     map_->creatScrollBgView();

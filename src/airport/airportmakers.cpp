@@ -10,11 +10,14 @@
 #include "core/appstate.h"
 #include "core/flightobject.h"
 #include "platform/foundation/strings.h"
+#include "services/services.h"
+#include "services/status/statusservice.h"
 
 namespace jl {
 
 namespace {
-std::shared_ptr<AirlineDetail> airlineForDetails(const FlightObject& flight);
+std::shared_ptr<AirlineDetail> airlineForDetails(const AirlineList& airlines,
+                                                 const FlightObject& flight);
 }  // namespace
 
 namespace screens {
@@ -47,8 +50,11 @@ ui::ViewController* makeListViewController(Services& services, const QList<QVari
     return screen;
 }
 
-ui::ViewController* makeFlightAirlineInfo(const std::shared_ptr<FlightObject>& flight) {
-    const std::shared_ptr<AirlineDetail> airline = flight ? airlineForDetails(*flight) : nullptr;
+ui::ViewController* makeFlightAirlineInfo(Services& services,
+                                          const std::shared_ptr<FlightObject>& flight) {
+    const std::shared_ptr<AirlineDetail> airline =
+        flight ? airlineForDetails(*services.status().answer().AirlineDetailObjects, *flight)
+               : nullptr;
     auto* screen = new AirlineInfo;
     screen->setAirline(airline);
     return screen;
@@ -108,8 +114,9 @@ namespace {
 // The first airline of the current answer with the flight's airline code, its
 // contacts named "Cargo" or "seatguru" (any case) and those without contact
 // points removed from the shared record; none when no airline matches.
-std::shared_ptr<AirlineDetail> airlineForDetails(const FlightObject& flight) {
-    for (const auto& a : *appDelegate().AirlineDetailObjects) {
+std::shared_ptr<AirlineDetail> airlineForDetails(const AirlineList& airlines,
+                                                 const FlightObject& flight) {
+    for (const auto& a : airlines) {
         if (!a || a->AirlineCode != flight.AirlineCode) continue;
         if (a->AirlineContactObj) {
             auto& contacts = *a->AirlineContactObj;

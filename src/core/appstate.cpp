@@ -1,7 +1,6 @@
 #include "appstate.h"
 
 #include "core/localstore.h"
-#include "platform/foundation/notifications.h"
 #include "platform/foundation/runloop.h"
 
 namespace jl {
@@ -34,11 +33,5 @@ bool AppDelegateState::isDBinuse() const { return store && store->isDBinuse(); }
 void AppDelegateState::setIsDBinuse(bool inUse) {
     if (store) store->setIsDBinuse(inUse);
 }
-
-void AppDelegateState::showQZ() {
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kUpdateJetloreNotification));
-}
-
-bool AppDelegateState::getHistoryData() { return cache_.lookup(); }
 
 }  // namespace jl

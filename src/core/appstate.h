@@ -7,42 +7,32 @@
 #include <memory>
 #include <vector>
 
-#include "core/answerparsers.h"
 #include "core/answerrecords.h"
 #include "core/flightobject.h"
 #include "core/flightpathobject.h"
-#include "core/historycache.h"
 #include "core/historyobj.h"
 #include "core/notificationnames.h"
-#include "core/statusquery.h"
 #include "core/tripmodel.h"
+
+struct sqlite3;
 
 namespace jl {
 
 class LocalStore;
 
 // The state that more than one screen needs, held by the application delegate:
-// the current query and its answer, the selections handed from screen to screen
-// that are records (the screens keep those that are views or map objects), the
+// the selections handed from screen to screen that are records (the screens keep
+// those that are views or map objects), the query the search forms edit, and the
 // database handles. The lists loaded from the stores are their owners' (the
-// recent lists, the trips service), handed to the screens through their
-// services. Every screen reaches the
-// one instance through AppDelegateState::shared(); the application delegate owns it
-// (or derives from it) and registers it with setShared() for the life of the process.
+// recent lists, the trips service), and the status query and its answer are the
+// status service's (services/status/statusservice.h), handed to the screens
+// through their services. Every screen reaches the one instance through
+// AppDelegateState::shared(); the application delegate owns it (or derives from
+// it) and registers it with setShared() for the life of the process.
 //
 // Properties are plain public values: reading or writing them has no side effect and
 // takes no lock. They are used on the main thread only.
-//
-// The status query road is reached through it under its own names: pareseXML()
-// runs one query through the history cache (HistoryCache, core/historycache.h) and
-// the answer readers (QueryDispatch, core/statusquery.h) and announces the sorted
-// answer with updateJetloreNotification. Screens send queries through a
-// StatusQueryClient, never by calling pareseXML themselves.
 class AppDelegateState {
-    // First, so that the names below that hand their values on find them made.
-    QueryDispatch dispatch_{*this};
-    HistoryCache cache_{*this};
-
 public:
     AppDelegateState();
     virtual ~AppDelegateState();
@@ -53,20 +43,10 @@ public:
     static AppDelegateState& shared();
     static void setShared(AppDelegateState* state);
 
-    // ---- current query and answer: the dispatch's (QueryState), under their own names
-    QueryState& query() { return dispatch_.query(); }
-    const QueryState& query() const { return dispatch_.query(); }
-    std::shared_ptr<HistoryObj>& history = query().history;
-    int& StatusQuery = query().StatusQuery;
-    bool& isAboveTheeDays = query().isAboveTheeDays;
-    int& parsingState = query().parsingState;
-    QString& XMLResult = query().XMLResult;
-    QString& requestedURL = query().requestedURL;
-    std::shared_ptr<FlightList>& JetloreObjects = query().JetloreObjects;
-    std::shared_ptr<AirportList>& AggregatedAirportObjects = query().AggregatedAirportObjects;
-    std::shared_ptr<AirlineList>& AirlineDetailObjects = query().AirlineDetailObjects;
-    QDateTime& answerFetchedAt = query().answerFetchedAt;
-    bool& updateWithOutCache = query().updateWithOutCache;
+    // ---- the query the search forms edit: its record and its kind (0 by flight,
+    // 1 by route, 2 by airport); the start restores the newest stored one.
+    std::shared_ptr<HistoryObj> history = std::make_shared<HistoryObj>();
+    int StatusQuery = 0;
 
     // ---- selections handed between screens
     int listViewType = 0;
@@ -92,28 +72,6 @@ public:
     void setIsDBinuse(bool inUse);
     // A reference database to use instead of the store's (tools).
     sqlite3* staticdatabaseOverride = nullptr;
-
-    // ---- the status query (QueryDispatch)
-    // Runs one query (see the class comment) for a screen's StatusQueryClient.
-    void pareseXML(const QString& url) { dispatch_.run(url); }
-    // Tablet: posts updateJetloreNotification.
-    void showQZ();
-    // Runs the chosen reader over an answer at hand instead of fetching it (tools):
-    // the answer's flights in document order.
-    FlightList parseAnswer(const QByteArray& answer) { return dispatch_.runOnAnswer(answer); }
-    QueryDispatch& dispatch() { return dispatch_; }
-
-    // ---- the history cache (HistoryCache)
-    bool getHistoryData();
-    // Saves the current answer and purges the old rows (clearOldHistory's work).
-    void saveHistory() { cache_.save(); }
-    void clearOldHistory() { cache_.purge(); }
-    // Start-up restore of the newest saved query and answer (phone and tablet names).
-    void loadHistoryData() { cache_.restoreNewest(); }
-    void loadHistory() { loadHistoryData(); }
-
-    // Sorts an answer's flights as the dispatch does for the current query.
-    void sortFlights(FlightList& flights) const { dispatch_.sortFlights(flights); }
 };
 
 // Shorthand for AppDelegateState::shared().

@@ -44,7 +44,9 @@ bool endedCleanly(const sql::Statement& st) { return !st.ok() || st.lastResult()
 
 QString EarlierVersionImport::path() { return Paths::inDocuments(QString::fromLatin1(kFileName)); }
 
-void EarlierVersionImport::restoreNewestHistory() { state_.loadHistoryData(); }
+void EarlierVersionImport::restoreNewestHistory() {
+    if (restoreNewest_) restoreNewest_();
+}
 
 namespace {
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 namespace jl {
 
@@ -31,8 +32,14 @@ public:
         KeptWriteFailed,  // the user database refused a write; rolled back, file kept
     };
 
-    EarlierVersionImport(AppDelegateState& state, LocalStore& store, RecentLists& recents)
-        : state_(state), store_(store), recents_(recents) {}
+    // `restoreNewest`: what makes the newest stored query and its answer current
+    // when there is no earlier file (the status service's restore).
+    EarlierVersionImport(AppDelegateState& state, LocalStore& store, RecentLists& recents,
+                         std::function<void()> restoreNewest)
+        : state_(state),
+          store_(store),
+          recents_(recents),
+          restoreNewest_(std::move(restoreNewest)) {}
 
     Result run();
 
@@ -46,6 +53,7 @@ private:
     AppDelegateState& state_;
     LocalStore& store_;
     RecentLists& recents_;
+    std::function<void()> restoreNewest_;
 };
 
 }  // namespace jl

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/answerparsers.h"
 #include "core/appstate.h"
 
 struct sqlite3;

@@ -65,7 +65,7 @@ void LocalStore::createEditableCopyOfDatabaseIfNeeded() {
 }
 
 void LocalStore::initializeDatabase() {
-    answerMemo_.clear();
+    ++generation_;
     database_ = folder_.openUserDatabase();
     useMappedReads(database_.handle());
     {
@@ -192,7 +192,7 @@ sqlite3* LocalStore::staticdatabase() const {
 }
 
 void LocalStore::close() {
-    answerMemo_.clear();
+    ++generation_;
     database_.close();
     std::lock_guard lock(referenceLock_);
     referencePending_.store(false, std::memory_order_release);

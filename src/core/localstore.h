@@ -4,7 +4,6 @@
 #include <atomic>
 #include <mutex>
 
-#include "core/answermemo.h"
 #include "core/datafolder.h"
 #include "platform/sqlite/busyflag.h"
 #include "platform/sqlite/statement.h"
@@ -64,9 +63,9 @@ public:
     void setIsDBinuse(bool inUse) { busy_.set(inUse); }
     sql::BusyFlag& busyFlag() { return busy_; }
 
-    // Answers of the history cache read in this run (emptied when the user database
-    // is opened or closed).
-    AnswerMemo& answerMemo() { return answerMemo_; }
+    // Counts the openings and closings of the user database: what was read from it
+    // and kept in memory (the status service's answers) is kept for one value.
+    quint64 generation() const { return generation_; }
 
     // Tables restored from the template by the last initializeDatabase().
     const QStringList& repairedTables() const { return repaired_; }
@@ -88,7 +87,7 @@ private:
     sql::BusyFlag busy_;
     QStringList repaired_;
     DataFolder folder_;
-    AnswerMemo answerMemo_;
+    quint64 generation_ = 0;
 };
 
 // Copies src to dst through a temporary file in dst's folder that is renamed

@@ -12,14 +12,6 @@
 
 namespace jl {
 
-// ---- status queries
-// Posted by the status query dispatch (QueryDispatch, core/statusquery.h) when an
-// answer is ready: after a fetch, from the cache (phone: at once; tablet: 0.1 s
-// later through showQZ), and after a failed or broken-off transfer. No sender, no
-// user info: the answer is in the shared state. Screens do not observe it
-// themselves: a StatusQueryClient does, and tells only the screen that sent.
-inline constexpr const char* kUpdateJetloreNotification = "updateJetloreNotification";
-
 // ---- the application
 // Posted by the application delegate after a shake cleared the current query (the
 // search forms reset themselves). No sender, no user info.

@@ -76,15 +76,16 @@ QJsonObject airline(const AirlineDetail& a) {
     return o;
 }
 
-QJsonObject answer(AppDelegateState& state) {
-    QJsonArray flights, airports, airlines;
-    for (const auto& f : *state.JetloreObjects) flights.append(flight(*f));
-    for (const auto& a : *state.AggregatedAirportObjects) airports.append(airport(*a));
-    for (const auto& a : *state.AirlineDetailObjects) airlines.append(airline(*a));
-    return QJsonObject{{"XMLResult", state.XMLResult},
-                       {"flights", flights},
-                       {"airports", airports},
-                       {"airlines", airlines}};
+QJsonObject answer(bool recognised, const FlightList& flights, const AirportList& airports,
+                   const AirlineList& airlines) {
+    QJsonArray f, ap, al;
+    for (const auto& x : flights) f.append(flight(*x));
+    for (const auto& a : airports) ap.append(airport(*a));
+    for (const auto& a : airlines) al.append(airline(*a));
+    return QJsonObject{{"XMLResult", recognised ? QStringLiteral("YES") : QStringLiteral("NO")},
+                       {"flights", f},
+                       {"airports", ap},
+                       {"airlines", al}};
 }
 
 }  // namespace jl::recordjson

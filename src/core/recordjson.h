@@ -1,6 +1,8 @@
 #pragma once
 #include <QJsonObject>
 
+#include "core/answerparsers.h"
+
 namespace jl {
 
 class AppDelegateState;
@@ -16,8 +18,10 @@ namespace recordjson {
 QJsonObject flight(FlightObject& f);
 QJsonObject airport(const AggregatedAirport& a);
 QJsonObject airline(const AirlineDetail& a);
-// The answer assembled in the state: "XMLResult" and the three lists.
-QJsonObject answer(AppDelegateState& state);
+// An assembled answer: "XMLResult" (whether anything readable came) and the
+// three lists.
+QJsonObject answer(bool recognised, const FlightList& flights, const AirportList& airports,
+                   const AirlineList& airlines);
 
 }  // namespace recordjson
 }  // namespace jl

@@ -9,12 +9,17 @@
 
 namespace jl {
 
-DetailRefresh::DetailRefresh(TripsService& trips, Screen screen)
-    : trips_(trips), screen_(std::move(screen)) {}
+DetailRefresh::DetailRefresh(TripsService& trips, StatusService& status, Screen screen)
+    : trips_(trips),
+      status_(status),
+      screen_(std::move(screen)),
+      query_(status, [this](const StatusReply& a) { reply_ = a; }) {}
 
-QString DetailRefresh::stampLastUpdated() {
+QString DetailRefresh::stampLastUpdated() const {
     AppDelegateState& state = appDelegate();
-    const QDateTime fetched = state.answerFetchedAt;
+    // The answer this refresh heard, else the one the screen was opened with.
+    const QDateTime fetched =
+        heardFetchedAt_.isValid() ? heardFetchedAt_ : status_.answer().fetchedAt;
     const QDateTime now = Clock::now();
     state.LUTime = details::lastUpdatedText(fetched.isValid() && fetched <= now ? fetched : now);
     return state.LUTime;
@@ -24,11 +29,10 @@ bool DetailRefresh::start() {
     if (timer_) return false;
     const std::shared_ptr<FlightObject> shown = screen_.shown ? screen_.shown() : nullptr;
     currentFlightHistoryId_ = shown ? shown->FlightHistoryId : QString();
-    // The last query of the application, whatever screen sent it; the client arms
-    // the query state first (an answered query no longer keeps it from running).
-    outcome_.reset();
-    AppDelegateState& state = appDelegate();
-    if (!query_.send(state.requestedURL, state.isAboveTheeDays)) outcome_ = QueryOutcome::NoAnswer;
+    // The last query of the application, whatever screen sent it (an answered
+    // query no longer keeps it from running).
+    reply_.reset();
+    if (!query_.send(status_.answer().request)) reply_ = StatusReply();  // no answer
     timer_ = std::make_unique<RepeatingTimer>(0.5, [this] { poll(); });
 
     if (trips_.isSignedIn()) trips_.markChangedAndSync();
@@ -62,19 +66,21 @@ void DetailRefresh::poll() {
     if (trips_.isSyncing() || (screen_.deferred && screen_.deferred())) return;
     relink();
     if (!timer_) return;
-    if (!outcome_) return;  // the answer is not in yet
+    if (!reply_) return;  // the answer is not in yet
     timer_.reset();
     if (screen_.stopped) screen_.stopped();
-    const QueryOutcome outcome = *outcome_;
-    outcome_.reset();
-    if (outcome == QueryOutcome::NoAnswer) {
+    // The reply this refresh heard: another screen's query may have replaced the
+    // service's answer since.
+    const StatusReply reply = std::move(*reply_);
+    reply_.reset();
+    if (reply.outcome == QueryOutcome::NoAnswer) {
         if (screen_.failed) screen_.failed();
         return;
     }
+    heardFetchedAt_ = reply.fetchedAt;
     std::shared_ptr<FlightObject> found;
     if (const auto shown = screen_.shown ? screen_.shown() : nullptr)
-        found = details::findShownFlight(*appDelegate().JetloreObjects, *shown,
-                                         currentFlightHistoryId_);
+        found = details::findShownFlight(*reply.JetloreObjects, *shown, currentFlightHistoryId_);
     if (screen_.answered) screen_.answered(found);
 }
 

@@ -4,12 +4,13 @@
 #include <memory>
 #include <optional>
 
-#include "core/statusquery.h"
 #include "platform/foundation/runloop.h"
+#include "services/status/statusservice.h"
 
 namespace jl {
 
 class FlightObject;
+class StatusService;
 class TripsService;
 
 // The refresh of a flight detail screen, the same on the phone and the tablet:
@@ -36,13 +37,14 @@ public:
         std::function<void(std::shared_ptr<FlightObject> found)> answered;
     };
 
-    DetailRefresh(TripsService& trips, Screen screen);
+    DetailRefresh(TripsService& trips, StatusService& status, Screen screen);
 
-    // The last-updated text of the answer in the application's state, kept in its
-    // LUTime: when the answer left the service (one served again from the history
-    // cache keeps the time it was fetched), or now when that is unknown. Only an
-    // answer that holds the shown flight is news of it: the screens stamp that.
-    static QString stampLastUpdated();
+    // The last-updated text of the answer this refresh last heard (before any, the
+    // status service's last answer), kept in the application's LUTime: when the answer left the
+    // service (one served again from the history cache keeps the time it was fetched), or now when
+    // that is unknown. Only an answer that holds the shown flight is news of it: the screens stamp
+    // that.
+    QString stampLastUpdated() const;
 
     bool isRefreshing() const { return bool(timer_); }
     QString currentFlightHistoryId() const { return currentFlightHistoryId_; }
@@ -55,10 +57,14 @@ public:
 private:
     void relink();
     TripsService& trips_;
+    StatusService& status_;
     Screen screen_;
     std::unique_ptr<RepeatingTimer> timer_;
-    StatusQueryClient query_{[this](const QueryAnswer& a) { outcome_ = a.outcome; }};
-    std::optional<QueryOutcome> outcome_;
+    StatusQueryClient query_;
+    // The reply of the refresh's query, until the poll shows it.
+    std::optional<StatusReply> reply_;
+    // When the last answer this refresh heard left the service.
+    QDateTime heardFetchedAt_;
     QString currentFlightHistoryId_;
 };
 

@@ -53,7 +53,7 @@ JetloreDetails::JetloreDetails(Services& services, QObject* parent)
     : ui::ViewController(parent),
       services_(services),
       trips_(services.trips()),
-      refresh_(trips_,
+      refresh_(trips_, services.status(),
                {.shown = [this] { return qzObj_; },
                 .deferred = [] { return screenState().isTripitSyncing; },
                 .relinked = [this] { selectedTF_ = appDelegate().selectedTripFlight; },
@@ -71,7 +71,7 @@ JetloreDetails::JetloreDetails(Services& services, QObject* parent)
                         // Only the screen's flight changes; the trip flight keeps its
                         // record until the trip syncs replace it. An answer without
                         // the flight is no news of it: the time stays.
-                        const QString text = found ? DetailRefresh::stampLastUpdated() : QString();
+                        const QString text = found ? refresh_.stampLastUpdated() : QString();
                         if (found) qzObj_ = found;
                         AppDelegateState& state = appDelegate();
                         computeIsExists();
@@ -208,7 +208,7 @@ void JetloreDetails::addToolBarWithTitle() {
     auto fixed = [this] { return ui::BarButtonItem::fixedSpace(20, toolBar_); };
     auto flexible = [this] { return ui::BarButtonItem::flexibleSpace(toolBar_); };
 
-    const bool several = appDelegate().JetloreObjects->size() > 1;
+    const bool several = services_.status().answer().JetloreObjects->size() > 1;
     const bool filed = isFromTrips() || isExists_;
     const bool withFlights = several && isVertical_;
     auto* trips = bordered("Trips", [this] { backAction(); });

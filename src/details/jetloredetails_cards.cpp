@@ -24,6 +24,7 @@
 #include "screenkit/routeviews.h"
 #include "screenkit/screenmakers.h"
 #include "screenkit/screenstate.h"
+#include "services/services.h"
 
 namespace jl {
 
@@ -444,9 +445,10 @@ namespace {
 
 // The answer's airport of that code; else one made from the flight's own values
 // (never a record left behind by an earlier flight).
-std::shared_ptr<AggregatedAirport> airportOf(const FlightObject& f, bool departure) {
+std::shared_ptr<AggregatedAirport> airportOf(const AirportList& answer, const FlightObject& f,
+                                             bool departure) {
     const QString code = departure ? f.AirportCode : f.DAirportCode;
-    if (auto a = answerAirport(*appDelegate().AggregatedAirportObjects, code)) return a;
+    if (auto a = answerAirport(answer, code)) return a;
     auto own = std::make_shared<AggregatedAirport>();
     own->AirportCode = code;
     own->Name = departure ? f.AirportName : f.DAirportName;
@@ -462,8 +464,9 @@ std::shared_ptr<AggregatedAirport> airportOf(const FlightObject& f, bool departu
 void JetloreDetails::showMapDirection() {
     if (!map_ || !qzObj_) return;
     ScreenState& screens = screenState();
-    screens.sourceAirport = airportOf(*qzObj_, true);
-    screens.destAirport = airportOf(*qzObj_, false);
+    const AirportList& airports = *services_.status().answer().AggregatedAirportObjects;
+    screens.sourceAirport = airportOf(airports, *qzObj_, true);
+    screens.destAirport = airportOf(airports, *qzObj_, false);
     screens.isAsded = false;
 
     for (const auto& layer : {route_}) {
@@ -475,9 +478,9 @@ void JetloreDetails::showMapDirection() {
     const map::Coordinate arr{number(screens.destAirport->Latitude),
                               number(screens.destAirport->Longitude)};
     points_ = {dep, arr};
-    route_ = std::make_shared<FMapRoute>(GeoLocation(dep.latitude, dep.longitude),
-                                         GeoLocation(arr.latitude, arr.longitude),
-                                         QRectF(0, 0, 500, 280));
+    route_ = std::make_shared<FMapRoute>(
+        GeoLocation(dep.latitude, dep.longitude), GeoLocation(arr.latitude, arr.longitude),
+        QRectF(0, 0, 500, 280), *services_.status().answer().JetloreObjects);
     // The aircraft the route draws goes on the map as an annotation of its own
     // (its view and callout below), once the paint that collected it is over.
     QPointer<map::MapView> map = map_;

@@ -51,7 +51,7 @@ QZDetailStatusViewController::QZDetailStatusViewController(Services& services, Q
     : ui::ViewController(parent),
       services_(services),
       trips_(services.trips()),
-      refresh_(trips_,
+      refresh_(trips_, services.status(),
                {.shown = [this] { return qzObj_; },
                 .deferred = [] { return screenState().isTripsLoading; },
                 .relinked = [this] { selectedTripFlight_ = appDelegate().selectedTripFlight; },
@@ -188,7 +188,7 @@ void QZDetailStatusViewController::buildToolbar() {
 }
 
 void QZDetailStatusViewController::setLastUpdated() {
-    const QString text = DetailRefresh::stampLastUpdated();
+    const QString text = refresh_.stampLastUpdated();
     if (lastUpdatedTime_) lastUpdatedTime_->setText(text);
 }
 
@@ -551,7 +551,7 @@ void QZDetailStatusViewController::didSelectRowAtIndexPath(ui::TableView* table,
 
 void QZDetailStatusViewController::openAirport(const QString& code, int segment) {
     const std::shared_ptr<AggregatedAirport> airport =
-        answerAirport(*appDelegate().AggregatedAirportObjects, code);
+        answerAirport(*services_.status().answer().AggregatedAirportObjects, code);
     if (!airport || !navigationController()) return;
     ui::ViewController* screen = screens::makeAirportDetails(services_, airport, qzObj_, segment);
     navigationItem().backTitle = tr_(QStringLiteral("Back"));
@@ -745,6 +745,7 @@ void QZDetailStatusViewController::MapflipAction(ui::SegmentedControl* control) 
             fMapView_->setPlacesSearch(&services_.places());
             fMapView_->setTarget(this);
             fMapView_->setQzObj(qzObj_);
+            fMapView_->setAnswer(services_.status().answer());
             fMapView_->setSelectedSegment(1);
             fMapView_->creatMap();
             fMapView_->creatUpperPart();

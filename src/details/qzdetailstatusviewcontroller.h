@@ -10,7 +10,6 @@
 #include "details/bookingrows.h"
 #include "details/sharing/flightsharesheet.h"
 
-#include "core/statusquery.h"
 #include "details/alerts/alertswitch.h"
 #include "details/detailrefresh.h"
 #include "platform/foundation/runloop.h"
@@ -22,6 +21,7 @@
 #include "screenkit/addtripspanel.h"
 #include "screenkit/airportmaphost.h"
 #include "screenkit/placeslistpane.h"
+#include "services/status/statusservice.h"
 
 namespace jl {
 

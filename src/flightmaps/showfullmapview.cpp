@@ -151,6 +151,7 @@ void ShowFullMapView::loadMapView() {
                        : new FullMapView(QRect(0, 0, m.width, m.height), m, mapView_);
     fullMap_->setTarget(this);
     fullMap_->setQzObj(qzObj_);
+    fullMap_->setAnswer(services_.status().answer());
     if (isTickectSelected_ == 1 || isTickectSelected_ == 2) {
         isAirportSelected_ = true;
         selectedSegment_ = isTickectSelected_ == 1 ? 0 : 2;

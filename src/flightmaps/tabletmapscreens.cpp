@@ -17,6 +17,7 @@
 #include "screenkit/screenstate.h"
 #include "screenkit/searchmapdrawing.h"
 #include "screenkit/tabletpanes.h"
+#include "services/services.h"
 
 namespace jl {
 
@@ -55,7 +56,7 @@ TabletMapScreen::~TabletMapScreen() {
 void TabletMapScreen::setFlightObjects(const FlightList& flights) { flights_ = flights; }
 
 QString TabletMapScreen::titleText() const {
-    const auto& answer = appDelegate().JetloreObjects;
+    const auto& answer = services_.status().answer().JetloreObjects;
     if (!answer || answer->size() < 2 || !answer->first()) return {};
     const FlightObject& f = *answer->first();
     switch (kind_) {
@@ -231,7 +232,8 @@ void TabletMapScreen::showFlightPath() {
                 screens.allFlightAnnotations.clear();
                 Drawing d = airportBoard(flights_, screens.deparatureType == 0, nullptr);
                 annotations_ = d.markers;
-                auto route = std::make_shared<FMapRoute>(d.paths, routeFrame);
+                auto route = std::make_shared<FMapRoute>(
+                    d.paths, routeFrame, *services_.status().answer().JetloreObjects);
                 QPointer<TabletMapScreen> self(this);
                 route->setTarget([self](const QPointF& p) {
                     if (self) self->returnToRootView(p);

@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 
-#include "core/statusquery.h"
 #include "platform/mapview/mapview.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/popover.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/view.h"
 #include "platform/ui/viewcontroller.h"
 #include "screenkit/markers.h"
+#include "services/status/statusservice.h"
 
 namespace jl {
 class Services;

@@ -56,7 +56,7 @@ void AirportMapHostActions::showTweets(const QString& latitude, const QString& l
 
 void AirportMapHostActions::showAirlineDeatil() {
     const auto flight = hostedFlight();
-    present(screens::makeFlightAirlineInfo(flight), Shown::Airline);
+    present(screens::makeFlightAirlineInfo(hostServices(), flight), Shown::Airline);
 }
 
 void AirportMapHostActions::showPlaceDeatail(const std::shared_ptr<PlaceMark>& place) {

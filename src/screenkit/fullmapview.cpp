@@ -135,7 +135,7 @@ map::Coordinate FullMapView::arrival() const {
 // ---------------------------------------------------------------- building
 
 void FullMapView::creatMap() {
-    const AirportList& airports = *appDelegate().AggregatedAirportObjects;
+    const AirportList& airports = *answer_.AggregatedAirportObjects;
     sAirport_ = qzObj_ ? answerAirport(airports, qzObj_->AirportCode) : nullptr;
     dAirport_ = qzObj_ ? answerAirport(airports, qzObj_->DAirportCode) : nullptr;
     map_ = new map::MapView(QRect(0, m_.topHeight, m_.width, m_.height - m_.topHeight), this);
@@ -417,7 +417,8 @@ void FullMapView::drawRoute(bool animatedRegion) {
     if (route_) map_->removeLayer(route_);
     const map::Coordinate dep = departure(), arr = arrival();
     route_ = std::make_shared<FMapRoute>(GeoLocation(dep.latitude, dep.longitude),
-                                         GeoLocation(arr.latitude, arr.longitude), m_.routeFrame);
+                                         GeoLocation(arr.latitude, arr.longitude), m_.routeFrame,
+                                         *answer_.JetloreObjects);
     QPointer<FullMapView> self(this);
     route_->setTarget([self](const QPointF& p) {
         if (!self) return;

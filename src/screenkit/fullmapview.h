@@ -16,6 +16,7 @@
 #include "screenkit/markers.h"
 #include "screenkit/placemark.h"
 #include "services/places/placessearch.h"
+#include "services/status/statusservice.h"
 
 namespace jl {
 
@@ -110,6 +111,9 @@ public:
     // ---- set by the host
     void setTarget(AirportMapHost* host) { target_ = host; }
     void setQzObj(std::shared_ptr<FlightObject> f) { qzObj_ = std::move(f); }
+    // The status answer the flight came in: its airports' records and, for an
+    // airport query, the airport the map is centred on.
+    void setAnswer(const StatusReply& answer) { answer_ = answer; }
     std::shared_ptr<FlightObject> qzObj() const { return qzObj_; }
     // 0 the departure airport, 1 the flight path, 2 the arrival airport.
     void setSelectedSegment(int s) { selectedSegment_ = s; }
@@ -239,6 +243,7 @@ protected:
     QPointer<QWidget> flashImage_;
 
     // Pre-4.0 drawing.
+    StatusReply answer_;
     std::shared_ptr<FMapRoute> route_;
     std::shared_ptr<SourcePin> sPin_;
     std::shared_ptr<DestPin> destPin_;

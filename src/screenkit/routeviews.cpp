@@ -163,17 +163,19 @@ std::shared_ptr<FlightAnotation> flightAnnotationNear(
 
 // ---- FMapRoute --------------------------------------------------------------------------
 
-FMapRoute::FMapRoute(const GeoLocation& departure, const GeoLocation& arrival, const QRectF& frame)
+FMapRoute::FMapRoute(const GeoLocation& departure, const GeoLocation& arrival, const QRectF& frame,
+                     const FlightList& answer)
     : TappableRouteView(frame), points_{departure, arrival} {
-    fitRegion();
+    fitRegion(answer);
 }
 
-FMapRoute::FMapRoute(const QList<std::shared_ptr<FlightPathObject>>& flights, const QRectF& frame)
+FMapRoute::FMapRoute(const QList<std::shared_ptr<FlightPathObject>>& flights, const QRectF& frame,
+                     const FlightList& answer)
     : TappableRouteView(frame), flights_(flights) {
-    fitRegion();
+    fitRegion(answer);
 }
 
-void FMapRoute::fitRegion() {
+void FMapRoute::fitRegion(const FlightList& answer) {
     auto& app = AppDelegateState::shared();
     ScreenState& screens = screenState();
     if (app.StatusQuery == 2 && !app.isFlightSelected) {
@@ -181,7 +183,7 @@ void FMapRoute::fitRegion() {
         // The first flight that knows the airport's place gives it; a flight
         // without coordinates is passed over rather than read as 0, 0.
         const bool arrivals = screens.deparatureType != 0;
-        for (const auto& f : *app.JetloreObjects) {
+        for (const auto& f : answer) {
             if (!f) continue;
             bool latOk = false, lonOk = false;
             const double lat = (arrivals ? f->DLatitude : f->Latitude).toDouble(&latOk);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/answerparsers.h"
 #include "core/flightpathobject.h"
 #include "core/routegeometry.h"
 #include "platform/mapview/graphicscontext.h"
@@ -78,10 +79,13 @@ protected:
 // of the airport from its own dot.
 class FMapRoute : public TappableRouteView {
 public:
-    // One flight: departure and arrival.
-    FMapRoute(const GeoLocation& departure, const GeoLocation& arrival, const QRectF& frame);
+    // One flight: departure and arrival. `answer`: the flights of the status
+    // answer shown (an airport query's map is centred on its airport).
+    FMapRoute(const GeoLocation& departure, const GeoLocation& arrival, const QRectF& frame,
+              const FlightList& answer);
     // The flights of an airport query.
-    FMapRoute(const QList<std::shared_ptr<FlightPathObject>>& flights, const QRectF& frame);
+    FMapRoute(const QList<std::shared_ptr<FlightPathObject>>& flights, const QRectF& frame,
+              const FlightList& answer);
 
     const QList<GeoLocation>& points() const { return points_; }
     const QList<std::shared_ptr<FlightPathObject>>& flights() const { return flights_; }
@@ -103,7 +107,7 @@ public:
                           const QString& airlineName, const std::shared_ptr<FlightObject>& flight);
 
 private:
-    void fitRegion();
+    void fitRegion(const FlightList& answer);
     QList<GeoLocation> points_;
     QList<std::shared_ptr<FlightPathObject>> flights_;
 };

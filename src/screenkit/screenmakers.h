@@ -118,7 +118,9 @@ ui::ViewController* makeIPadDisplayViewController(Services& services, const QVar
 ui::ViewController* makeListViewController(Services& services, const QList<QVariantMap>& places,
                                            const QString& selectedImageName,
                                            const QString& category);
-ui::ViewController* makeFlightAirlineInfo(const std::shared_ptr<FlightObject>& flight);
+// The airline of `flight` as the status service's last answer has it.
+ui::ViewController* makeFlightAirlineInfo(Services& services,
+                                          const std::shared_ptr<FlightObject>& flight);
 ui::ViewController* makeWeatherInfo(const std::shared_ptr<AggregatedAirport>& airport);
 ui::ViewController* makeTWeatherInfo(Services& services,
                                      const std::shared_ptr<AggregatedAirport>& airport);

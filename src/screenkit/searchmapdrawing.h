@@ -10,11 +10,11 @@
 #include "core/flightobject.h"
 #include "core/flightpathobject.h"
 #include "core/olderflight.h"
-#include "core/statusquery.h"
 #include "platform/mapview/mapview.h"
 #include "screenkit/bannerview.h"
 #include "screenkit/mapgeometry.h"
 #include "screenkit/markers.h"
+#include "services/status/statusservice.h"
 
 // The drawing of a result list's flights on a map, shared by the phone list's
 // map side and the tablet's search maps: which path records and airport markers

@@ -290,7 +290,7 @@ void LeftViewController::didSendQuery() {
     activityView_->startAnimating();
 }
 
-void LeftViewController::jetloreReady(const QueryAnswer& answer) {
+void LeftViewController::jetloreReady(const StatusReply& answer) {
     if (!isCheckingStatus_) return;
     auto& state = appDelegate();
     isCheckingStatus_ = false;
@@ -302,7 +302,7 @@ void LeftViewController::jetloreReady(const QueryAnswer& answer) {
     if (TabletPanes* shell = TabletPanes::current()) shell->loadFlightDetails();
 }
 
-void LeftViewController::showResults(const QueryAnswer& answer) {
+void LeftViewController::showResults(const StatusReply& answer) {
     auto& state = appDelegate();
     ScreenState& screens = screenState();
     auto* list = new QZListFlightsIPad(services_);
@@ -319,8 +319,8 @@ void LeftViewController::showResults(const QueryAnswer& answer) {
             screens.deparatureType = history_ ? history_->DepartureType : 0;
             state.isFlightSelected = false;
         }
-        ui::ViewController* map = screens::makeResultMap(
-            services_, state.StatusQuery, v4, answer.flights ? *answer.flights : FlightList());
+        ui::ViewController* map =
+            screens::makeResultMap(services_, state.StatusQuery, v4, *answer.JetloreObjects);
         shell->keepResultMap(state.StatusQuery, v4, map);
         right->pushViewController(map, false);
         map->shouldAutorotateToInterfaceOrientation(isVertical_

@@ -48,12 +48,12 @@ public:
 
     // ---- actions
     void exchangeButtonAction() override;
-    void jetloreReady(const QueryAnswer& answer) override;
+    void jetloreReady(const StatusReply& answer) override;
     void AddTrip() override;
     void Dismiss() override;
     void deselectTableData();
     // A several-flight answer: its list on the left pane, its map on the right.
-    void showResults(const QueryAnswer& answer);
+    void showResults(const StatusReply& answer);
     void setcontentPopoverSize();
 
     // ---- orientation

@@ -6,7 +6,6 @@
 #include "core/flightobject.h"
 #include "core/historyobj.h"
 #include "core/mapstyle.h"
-#include "core/statusquery.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/strings.h"
@@ -20,6 +19,7 @@
 #include "screenkit/screenstate.h"
 #include "search/mapselectview.h"
 #include "services/services.h"
+#include "services/status/statusservice.h"
 
 namespace jl {
 namespace {
@@ -163,10 +163,11 @@ void QZListFlights::viewDidLoad() {
 
 void QZListFlights::getListView() {
     auto& state = appDelegate();
-    // The list's own copy of the answer: the delegate's lists are refilled by the
-    // next query, while this list stays on screen.
-    answerFlights_ = state.JetloreObjects ? *state.JetloreObjects : FlightList();
-    answerAirlines_ = state.AirlineDetailObjects ? *state.AirlineDetailObjects : AirlineList();
+    // The list's own copy of the answer: the next query replaces the service's,
+    // while this list stays on screen.
+    const StatusReply& answer = services_.status().answer();
+    answerFlights_ = *answer.JetloreObjects;
+    answerAirlines_ = *answer.AirlineDetailObjects;
     listViewType_ = state.listViewType;
     flightObjects_.clear();
     if (answerFlights_.size() > 1) flightObjects_ = answerFlights_;

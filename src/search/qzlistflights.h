@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "core/answerparsers.h"
 #include "core/appstate.h"
 #include "core/flightpathobject.h"
 #include "platform/mapview/mapview.h"

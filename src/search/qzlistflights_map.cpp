@@ -142,7 +142,7 @@ void QZListFlights::showFlightPathByAirport() {
         annotations_.clear();
     }
     if (_route) FMap_->removeLayer(_route);
-    _route = std::make_shared<FMapRoute>(_points, kRouteFrame);
+    _route = std::make_shared<FMapRoute>(_points, kRouteFrame, answerFlights_);
     QPointer<QZListFlights> self(this);
     _route->setTarget([self](const QPointF& p) {
         if (self) self->returnToRootView(p);

@@ -2,7 +2,6 @@
 
 #include "core/appstate.h"
 #include "core/flightobject.h"
-#include "core/statusquery.h"
 #include "platform/foundation/strings.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/imageview.h"
@@ -11,6 +10,7 @@
 #include "platform/ui/view.h"
 #include "screenkit/screenmakers.h"
 #include "screenkit/tabletpanes.h"
+#include "services/status/statusservice.h"
 
 namespace jl {
 

@@ -38,7 +38,7 @@ bool missing(const QString& s) { return s.isEmpty(); }
 SearchFlightViewController::SearchFlightViewController(Services& services, QObject* parent)
     : ui::ViewController(parent),
       services_(services),
-      query_([this](const QueryAnswer& a) { jetloreReady(a); }) {
+      query_(services.status(), [this](const StatusReply& a) { jetloreReady(a); }) {
     for (int i = 1; i <= 8; ++i) timeDesc_ << tr_(QStringLiteral("listTime%1").arg(i));
     isOldVersion_ = !search::hasDateTemplates();
 }
@@ -151,7 +151,6 @@ void SearchFlightViewController::getJetlore() {
     prepareQuery();
     auto& state = appDelegate();
     state.isFromTrips = false;
-    state.isAboveTheeDays = false;
     if (!query_.arm()) return;  // a query runs
     if (!history_) return;
     HistoryObj& h = *history_;
@@ -206,7 +205,7 @@ void SearchFlightViewController::getJetlore() {
     }
 
     willSendQuery();
-    query_.send(url, above);
+    query_.send({url, above, state.StatusQuery, history_});
     if (state.StatusQuery == 0)
         services_.recents().saveRecentAirline(h.AirlineCodeDesc, h.AirlineCode);
     didSendQuery();
@@ -220,7 +219,7 @@ void SearchFlightViewController::didSendQuery() {
 
 QColor SearchFlightViewController::placeholderColor() const { return kGrey; }
 
-void SearchFlightViewController::jetloreReady(const QueryAnswer& answer) {
+void SearchFlightViewController::jetloreReady(const StatusReply& answer) {
     auto& state = appDelegate();
     ScreenState& screens = screenState();
     if (navigationItem().rightItem) {
@@ -245,7 +244,7 @@ void SearchFlightViewController::jetloreReady(const QueryAnswer& answer) {
     if (navigationController()) navigationController()->pushViewController(list, true);
 }
 
-bool SearchFlightViewController::answerHasFlights(const QueryAnswer& answer) {
+bool SearchFlightViewController::answerHasFlights(const StatusReply& answer) {
     if (answer.flight) appDelegate().selectedFlightObject = answer.flight;
     switch (answer.outcome) {
         case QueryOutcome::NoAnswer:

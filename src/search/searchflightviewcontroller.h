@@ -3,11 +3,11 @@
 #include <QStringList>
 #include <memory>
 
-#include "core/statusquery.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/tableview.h"
 #include "platform/ui/viewcontroller.h"
+#include "services/status/statusservice.h"
 
 namespace jl {
 
@@ -42,7 +42,7 @@ public:
     virtual void exchangeButtonAction();
     void getJetlore();
     // The answer of the query this screen sent.
-    virtual void jetloreReady(const QueryAnswer& answer);
+    virtual void jetloreReady(const StatusReply& answer);
     void eariseData();
     virtual void AddTrip();
     virtual void Dismiss();
@@ -103,7 +103,7 @@ protected:
     virtual void push(ui::ViewController* picker);
     // The answer's flight becomes the delegate's selected one; an answer without
     // flights shows its alert. Whether there are flights to show.
-    static bool answerHasFlights(const QueryAnswer& answer);
+    static bool answerHasFlights(const StatusReply& answer);
     // Whether this is the tablet's form, whose pickers are the tablet's.
     virtual bool isPane() const { return false; }
     // Where a picker goes once set up.

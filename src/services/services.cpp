@@ -12,6 +12,7 @@
 #include "services/places/placessearch.h"
 #include "services/sharing/peerlist.h"
 #include "services/sharing/sharers.h"
+#include "services/status/statusservice.h"
 #include "services/tripit/tripitclient.h"
 #include "services/trips/tripsservice.h"
 #include "services/weather/weatherfeed.h"
@@ -22,6 +23,7 @@ namespace jl {
 Services::Services(AppDelegateState& state, WeatherRelay* weatherRelay, RecentLists* recents)
     : state_(state),
       recents_(recents),
+      status_(std::make_unique<StatusService>(state)),
       trips_(std::make_unique<TripsService>(state)),
       searchFeed_(std::make_unique<SearchFeed>()),
       pictureCache_(std::make_shared<Utilities>()),

@@ -8,6 +8,7 @@ class FavouriteAirports;
 class LocalStore;
 class RecentLists;
 class SearchFeed;
+class StatusService;
 class TripItClient;
 class TripsService;
 class Utilities;
@@ -51,6 +52,9 @@ public:
     Services& operator=(const Services&) = delete;
 
     AppDelegateState& state() { return state_; }
+    // The status query, its history cache and its last answer
+    // (services/status/statusservice.h).
+    StatusService& status() { return *status_; }
     // The trip list, its store, filing, the trip-sync client, alert registration.
     TripsService& trips() { return *trips_; }
     // The microblog search feed's requests (services/microblog/searchfeed.h).
@@ -89,6 +93,7 @@ public:
 private:
     AppDelegateState& state_;
     RecentLists* recents_;
+    std::unique_ptr<StatusService> status_;
     std::unique_ptr<TripsService> trips_;
     std::unique_ptr<SearchFeed> searchFeed_;
     std::shared_ptr<Utilities> pictureCache_;

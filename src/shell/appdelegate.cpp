@@ -18,6 +18,7 @@
 #include "platform/ui/window.h"
 #include "screenkit/screenstate.h"
 #include "services/services.h"
+#include "services/status/statusservice.h"
 #include "services/trips/triphooks.h"
 #include "services/trips/tripsservice.h"
 
@@ -490,13 +491,16 @@ void AppDelegate_iPhone::registerForPushAtStart() {
 
 void AppDelegate_iPhone::restoreHistory() {
     willRunStep("loadHistoryData");
-    loadHistoryData();
+    services_->status().restoreNewest();
     trips_->populateTripList();
 }
 
 void AppDelegate_iPhone::doMigration() {
     willRunStep("doMigration");
-    EarlierVersionImport(*this, localStore(), recentLists()).run();
+    StatusService& status = services_->status();
+    EarlierVersionImport(*this, localStore(), recentLists(), [&status] {
+        status.restoreNewest();
+    }).run();
 }
 
 void AppDelegate_iPhone::phoneMigrations() {
@@ -558,7 +562,7 @@ void AppDelegate_iPad::tripItLaunchExtras() {
 
 void AppDelegate_iPad::restoreHistory() {
     willRunStep("loadHistory");
-    loadHistory();
+    services_->status().restoreNewest();
 }
 
 // The network information comes through the network module: the watch starts

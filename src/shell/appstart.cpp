@@ -61,6 +61,7 @@ AppStart::AppStart(ui::Window& window) : window_(window) {
     QObject::connect(detailsNeighbour_.get(), &AppDetailsNeighbour::alertArrived,
                      [d](const QString& text) { d->offerAlert(text); });
     detailsNeighbour_->setTrips(&delegate_->services().trips());
+    detailsNeighbour_->setStatus(&delegate_->services().status());
     detailsNeighbour_->setTripFlightOpener(
         alertTripFlightOpener([w] { return w->rootViewController(); }));
     delegate_->setDetailsNeighbour(detailsNeighbour_);

@@ -42,7 +42,9 @@ const QColor kOlderGrey(140, 140, 140);
 }  // namespace
 
 JetloreViewController::JetloreViewController(Services& services, QObject* parent)
-    : ui::ViewController(parent), services_(services), list_(services.trips(), *this) {}
+    : ui::ViewController(parent),
+      services_(services),
+      list_(services.trips(), services.status(), *this) {}
 
 JetloreViewController::~JetloreViewController() {
     cancelPerforms(this);
@@ -425,7 +427,7 @@ void JetloreViewController::showAllFlights() {
     if (navigationController()) navigationController()->pushViewController(list, true);
 }
 
-void JetloreViewController::jetloreReady(const QueryAnswer& a) {
+void JetloreViewController::jetloreReady(const StatusReply& a) {
     AppDelegateState& state = appDelegate();
     stopLookupSpinner();
     deselectSelectedRow();

@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 
-#include "core/statusquery.h"
 #include "core/tripmodel.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/navigationcontroller.h"
@@ -14,6 +13,7 @@
 #include "platform/ui/toolbar.h"
 #include "platform/ui/viewcontroller.h"
 #include "services/alerts/apnsclients.h"
+#include "services/status/statusservice.h"
 #include "trips/tripslistmodel.h"
 #include "trips/tripsmapside.h"
 
@@ -124,7 +124,7 @@ private:
     void flightDeleted(const ui::IndexPath& p, bool tripGone, bool tripIt) override;
 
     // The lookup's answer side.
-    void jetloreReady(const QueryAnswer& answer) override;
+    void jetloreReady(const StatusReply& answer) override;
     void stopLookupSpinner();
     void showDetail(const std::shared_ptr<FlightObject>& flight);
     void showAllFlights();

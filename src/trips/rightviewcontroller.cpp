@@ -103,7 +103,9 @@ bool isFullMap(const ui::ViewController* vc) {
 }  // namespace
 
 RightViewController::RightViewController(Services& services, QObject* parent)
-    : ui::ViewController(parent), services_(services), list_(services.trips(), *this) {}
+    : ui::ViewController(parent),
+      services_(services),
+      list_(services.trips(), services.status(), *this) {}
 
 RightViewController::~RightViewController() {
     cancelPerforms(this);
@@ -708,7 +710,7 @@ void RightViewController::showAllFlights(const FlightList& flights) {
     map->shouldAutorotateToInterfaceOrientation(orientationOf(isVertical_));
 }
 
-void RightViewController::jetloreReady(const QueryAnswer& a) {
+void RightViewController::jetloreReady(const StatusReply& a) {
     AppDelegateState& state = appDelegate();
     stopLoading();
     deselectKeptRow();
@@ -717,7 +719,7 @@ void RightViewController::jetloreReady(const QueryAnswer& a) {
     const TripLookupAnswer shown = list_.answer(a, state.selectedTripFlight);
     using Kind = TripLookupAnswer::Kind;
     if (shown.kind == Kind::Detail) return showDetails(shown.flight);
-    if (shown.kind == Kind::AllFlights) return showAllFlights(*a.flights);
+    if (shown.kind == Kind::AllFlights) return showAllFlights(*a.JetloreObjects);
     alertMe(shown.alertKey);
     if (shown.kind != Kind::Offline) return;
     updateToolBar();

@@ -4,7 +4,6 @@
 #include <memory>
 #include <optional>
 
-#include "core/statusquery.h"
 #include "core/tripmodel.h"
 #include "platform/ui/activityindicator.h"
 #include "platform/ui/alertview.h"
@@ -15,6 +14,7 @@
 #include "platform/ui/view.h"
 #include "platform/ui/viewcontroller.h"
 #include "services/alerts/apnsclients.h"
+#include "services/status/statusservice.h"
 #include "trips/tripslistmodel.h"
 
 namespace jl {
@@ -153,7 +153,7 @@ public:
     void deleteStatus(const QString& word) override;
 
 private:
-    void jetloreReady(const QueryAnswer& answer) override;
+    void jetloreReady(const StatusReply& answer) override;
     void startLoading();
     void stopLoading();
     void deselectKeptRow();

@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
-#include "core/statusquery.h"
 #include "core/tripmodel.h"
 #include "platform/ui/view.h"
+#include "services/status/statusservice.h"
 
 namespace jl {
 

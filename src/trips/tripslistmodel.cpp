@@ -39,8 +39,10 @@ TripLookupPlan planTripLookup(const TripFlight& flight, const QDate& now) {
     return plan;
 }
 
-TripsListModel::TripsListModel(TripsService& trips, TripsListView& view)
-    : trips_(trips), view_(view) {}
+TripsListModel::TripsListModel(TripsService& trips, StatusService& status, TripsListView& view)
+    : trips_(trips),
+      view_(view),
+      query_(status, [this](const StatusReply& a) { view_.jetloreReady(a); }) {}
 
 TripsListModel::~TripsListModel() {
     if (DeleteAPNSFlight::sharedDeleteAPNSFlight().delegate() == &view_)
@@ -143,7 +145,6 @@ TripLookupStart TripsListModel::startLookup(const std::shared_ptr<TripFlight>& f
     if (!flight) return start;
     AppDelegateState& state = appDelegate();
     state.isFromTrips = true;
-    state.isAboveTheeDays = false;
     if (!query_.arm()) return start;  // a query runs: the tap does nothing
     lookedUp_ = flight;
     const TripLookupPlan plan = planTripLookup(*flight, Clock::now().date());
@@ -160,11 +161,12 @@ TripLookupStart TripsListModel::startLookup(const std::shared_ptr<TripFlight>& f
             break;
     }
     state.listViewType = 0;
-    if (query_.send(plan.url, plan.aboveThreeDays)) start.kind = TripLookupStart::Kind::Sent;
+    if (query_.send({plan.url, plan.aboveThreeDays, state.StatusQuery, state.history}))
+        start.kind = TripLookupStart::Kind::Sent;
     return start;
 }
 
-TripLookupAnswer TripsListModel::answer(const QueryAnswer& a,
+TripLookupAnswer TripsListModel::answer(const StatusReply& a,
                                         const std::shared_ptr<TripFlight>& compared) {
     using Kind = TripLookupAnswer::Kind;
     AppDelegateState& state = appDelegate();
@@ -192,7 +194,7 @@ TripLookupAnswer TripsListModel::answer(const QueryAnswer& a,
         case QueryOutcome::SeveralFlights:
             break;
     }
-    const FlightList& flights = *a.flights;
+    const FlightList& flights = *a.JetloreObjects;
     if (!compared) return {Kind::AllFlights, QString(), nullptr};
     if (auto match = tripslist::legOf(flights, *compared)) {
         if (const QString key = alertKey(statusOutcome(*match)); !key.isEmpty()) return alert(key);

@@ -5,11 +5,11 @@
 #include <memory>
 #include <optional>
 
-#include "core/statusquery.h"
 #include "core/tripmodel.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/tableview.h"
 #include "services/alerts/apnsclients.h"
+#include "services/status/statusservice.h"
 
 namespace jl {
 
@@ -59,7 +59,7 @@ public:
     // The trip-sync sign-up offer's "Yes": the account screen.
     virtual void showPlenkoSetView() = 0;
     // The answer of the lookup this list sent.
-    virtual void jetloreReady(const QueryAnswer& answer) = 0;
+    virtual void jetloreReady(const StatusReply& answer) = 0;
 };
 
 // The user's trips as the phone's trips screen and the tablet's trips pane both
@@ -71,7 +71,7 @@ public:
 // told to the screen, which stays their delegate.
 class TripsListModel {
 public:
-    TripsListModel(TripsService& trips, TripsListView& view);
+    TripsListModel(TripsService& trips, StatusService& status, TripsListView& view);
     ~TripsListModel();
     TripsListModel(const TripsListModel&) = delete;
     TripsListModel& operator=(const TripsListModel&) = delete;
@@ -120,7 +120,7 @@ public:
     // The answer's store side against `compared`, the trip flight the answer must
     // fly the route of (none takes any answer, and a list of legs as it is): the
     // delegate's selected trip flight takes the flight shown and is saved.
-    TripLookupAnswer answer(const QueryAnswer& a, const std::shared_ptr<TripFlight>& compared);
+    TripLookupAnswer answer(const StatusReply& a, const std::shared_ptr<TripFlight>& compared);
 
 private:
     void deleteRow(const ui::IndexPath& p, bool tripIt);
@@ -130,7 +130,7 @@ private:
     std::optional<ui::IndexPath> itemTobedeleted_;
     QString delTrackingId_;
     std::shared_ptr<TripFlight> lookedUp_;
-    StatusQueryClient query_{[this](const QueryAnswer& a) { view_.jetloreReady(a); }};
+    StatusQueryClient query_;
 };
 
 }  // namespace jl

@@ -382,7 +382,8 @@ TEST_F(AirportMapTest, WeatherRuleAndTheAirlineWithoutCargoSeatguruOrEmptyContac
     auto gb = std::make_shared<AggregatedAirport>();
     gb->AirportCode = "LHR";
     gb->CountryCode = "GB";
-    *state.AggregatedAirportObjects = {us, gb};
+    StatusReply answer;
+    *answer.AggregatedAirportObjects = {us, gb};
     auto airline = std::make_shared<AirlineDetail>();
     airline->AirlineCode = "AA";
     auto contact = [](const char* name, bool points) {
@@ -396,7 +397,8 @@ TEST_F(AirportMapTest, WeatherRuleAndTheAirlineWithoutCargoSeatguruOrEmptyContac
     airline->AirlineContactObj = AirlineContactList{
         contact("Cargo", true), contact("CARGO", true), contact("SeatGuru", true),
         contact("Empty", false), contact("Reservations", true)};
-    *state.AirlineDetailObjects = {airline};
+    *answer.AirlineDetailObjects = {airline};
+    services().status().setAnswer(answer);
 
     auto* screen = new AirportDetails(services());
     screen->setRecent(gb);
@@ -507,7 +509,9 @@ TEST_F(AirportMapTest, TheImageMapAsksByFlightOrByPlaceAndRefreshesAfterTwoMinut
     // The refresh fetches again only once the image is older than 120 seconds.
     auto f = flight("US", "GB", "A");
     f->FlightHistoryId = "77";
-    *state.JetloreObjects = {f};
+    StatusReply answer;
+    *answer.JetloreObjects = {f};
+    services().status().setAnswer(answer);
     server->clearRequests();
     open(f);
     detail->segCntl()->setSelectedSegmentIndex(1);

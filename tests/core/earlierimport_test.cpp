@@ -20,6 +20,7 @@
 #include "platform/foundation/keyedarchive.h"
 #include "platform/foundation/paths.h"
 #include "platform/sqlite/statement.h"
+#include "services/status/statusservice.h"
 #include "support/appfixture.h"
 #include "support/testsupport.h"
 
@@ -113,10 +114,14 @@ protected:
         while (s.next()) out << (s.isNull(0) ? QStringLiteral("NULL") : s.text(0));
         return out;
     }
-    Result import() { return EarlierVersionImport(state, store, recents).run(); }
+    Result import() {
+        return EarlierVersionImport(state, store, recents, [this] { status.restoreNewest(); })
+            .run();
+    }
     bool fileThere() const { return QFile::exists(EarlierVersionImport::path()); }
 
     RecentLists recents{store};
+    StatusService status{state};
 };
 
 }  // namespace
@@ -255,7 +260,8 @@ TEST_F(EarlierImportTest, ImportKilledAtRandomPointsEndsWithOneCopy) {
             st.store = &own;
             const char go = 1;
             if (write(ready[1], &go, 1) != 1) _exit(2);
-            EarlierVersionImport(st, own, lists).run();
+            StatusService status(st);
+            EarlierVersionImport(st, own, lists, [&] { status.restoreNewest(); }).run();
             own.close();
             _exit(0);
         }

@@ -11,6 +11,7 @@
 #include "platform/foundation/paths.h"
 #include "platform/foundation/xmlreader.h"
 #include "platform/sqlite/statement.h"
+#include "services/status/statusservice.h"
 #include "support/appfixture.h"
 #include "support/golden.h"
 
@@ -32,15 +33,18 @@ protected:
     // What the answer assembly makes of an answer, as jetlore-inspect answer prints it.
     QJsonObject answer(const QString& input, bool verify) {
         AppDelegateState s;
-        s.isAboveTheeDays = verify;
+        StatusRequest request;
+        request.aboveThreeDays = verify;
         sql::Connection reference;
         if (verify) {
             reference = sql::Connection::openReadOnly(Paths::inBundle("staticdb.sql"));
             s.staticdatabaseOverride = reference.handle();
         }
-        s.XMLResult = QStringLiteral("NO");
-        s.parseAnswer(jltest::readData(input));
-        return recordjson::answer(s);
+        StatusService status(s);
+        status.runOnAnswer(jltest::readData(input), request);
+        const StatusReply& a = status.answer();
+        return recordjson::answer(a.outcome != QueryOutcome::NoAnswer, *a.JetloreObjects,
+                                  *a.AggregatedAirportObjects, *a.AirlineDetailObjects);
     }
     static void expectAll(const QString& reader,
                           const std::function<QJsonValue(const QString&)>& read) {

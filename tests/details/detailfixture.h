@@ -5,6 +5,8 @@
 #include "details/qzdetailstatusviewcontroller.h"
 #include "platform/foundation/userdefaults.h"
 #include "search/searchfixture.h"
+#include "services/services.h"
+#include "services/status/statusservice.h"
 
 // The detail screen's tests: the search tests' environment (own documents
 // folder, keys mode, pinned clock, phone window) with the alert settings cleared.
@@ -25,11 +27,12 @@ protected:
             d.setString(QStringLiteral("APNSDeviceToken"), QString(64, QLatin1Char('a')));
     }
 
-    // The flights of an answer, as the dispatch leaves them in the state.
+    // The flights of an answer, as the status service leaves them in its answer:
+    // the answer to `queryURL` for the query the state's selections hold.
     jl::FlightList parse(const QByteArray& answer) {
-        state.parseAnswer(answer);
-        state.parsingState = 0;
-        return *state.JetloreObjects;
+        jl::StatusService& status = services().status();
+        status.runOnAnswer(answer, {queryURL, false, state.StatusQuery, state.history});
+        return *status.answer().JetloreObjects;
     }
     std::shared_ptr<jl::FlightObject> parseOne(const QByteArray& answer) {
         const auto flights = parse(answer);
@@ -102,4 +105,6 @@ protected:
     }
 
     jl::QZDetailStatusViewController* detail = nullptr;
+    // The query text the answers parse() reads are for (none by default).
+    QString queryURL;
 };

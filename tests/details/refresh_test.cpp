@@ -7,6 +7,7 @@
 #include "platform/ui/activityindicator.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/view.h"
+#include "support/heldquery.h"
 
 using namespace jl;
 
@@ -19,7 +20,7 @@ protected:
         startStandin();
         flightData().setMode(standin::FlightDataService::Mode::Fixture);
         // The last query of the application, as the search left it.
-        state.requestedURL =
+        queryURL =
             query::byFlightURL(QStringLiteral("AA"), QStringLiteral("100"), QDate(2011, 6, 15));
     }
     // The service's answer from now on.
@@ -37,7 +38,7 @@ protected:
         ASSERT_TRUE(runMainLoopUntil([&] { return !detail->isRefreshing(); }, 10));
         EXPECT_FALSE(spinner->isAnimating());
         EXPECT_TRUE(detail->refreshBut()->isVisible());
-        EXPECT_EQ(state.parsingState, 0);
+        EXPECT_EQ(services().status().parsingState(), ParsingState::Idle);
     }
     QString statusShown() {
         return ui::viewWithTag<ui::Label>(detail->strip(),
@@ -154,12 +155,12 @@ TEST_F(Refresh, AFlightWithoutHistoryIdIsFoundByNumberAirlineAndAirports) {
     EXPECT_EQ(detail->qzObj()->FlightHistoryId, "3");
 }
 
-// A query that finished without anyone taking its answer leaves the state at 3;
-// the refresh still runs its query instead of reporting a failure.
+// A query that finished without anyone taking its answer leaves the service
+// Ready; the refresh still runs its query instead of reporting a failure.
 TEST_F(Refresh, RunsAlsoWhenTheLastAnswerWasNotCollected) {
     auto shown = parseOne(answerXml(todaysFlight()));
     open(shown);
-    state.parsingState = 3;
+    ASSERT_EQ(services().status().parsingState(), ParsingState::Ready);
     serviceAnswers(landed());
     Clock::advance(200);  // past the history cache
     refresh();
@@ -186,22 +187,28 @@ TEST_F(Refresh, TheFlightLeavingItsTripBringsBackAddToTrip) {
 // Only the query client drives the query state: a query another screen starts
 // between the refresh's answer and the poll that shows it keeps its state.
 TEST_F(Refresh, ThePollLeavesTheQueryStateToTheClient) {
+    StatusService& status = services().status();
     auto shown = parseOne(answerXml(todaysFlight()));
     open(shown);
     serviceAnswers(landed());
     Clock::advance(200);  // past the history cache
-    const quint64 before = state.dispatch().queriesRun();
+    const quint64 before = status.queriesRun();
     QTest::mouseClick(detail->refreshBut(), Qt::LeftButton);
     ASSERT_TRUE(runMainLoopUntil(
         [&] {
-            return state.dispatch().queriesRun() > before && !state.dispatch().isFetching() &&
-                   state.parsingState == ParsingState::Idle;
+            return status.queriesRun() > before && !status.isFetching() &&
+                   status.parsingState() == ParsingState::Idle;
         },
         10));
     ASSERT_TRUE(detail->isRefreshing()) << "the poll has not shown the answer yet";
-    state.parsingState = ParsingState::Started;  // another screen's query
+    jltest::HeldQuery other(status);  // another screen's query
+    ASSERT_TRUE(other.send());
+    ASSERT_EQ(status.parsingState(), ParsingState::Started);
     ASSERT_TRUE(runMainLoopUntil([&] { return !detail->isRefreshing(); }, 10));
     EXPECT_EQ(detail->qzObj()->StatusCode, "L");
-    EXPECT_EQ(state.parsingState, ParsingState::Started);
-    state.parsingState = ParsingState::Idle;
+    EXPECT_TRUE(other.isWaiting());
+    EXPECT_EQ(status.parsingState(), ParsingState::Started);
+    ASSERT_TRUE(other.release());
+    EXPECT_EQ(other.replies(), 1);
+    EXPECT_EQ(status.parsingState(), ParsingState::Idle);
 }

@@ -623,7 +623,8 @@ protected:
         TabletDetailsTest::SetUp();
         startStandin();
         flightData().setMode(standin::FlightDataService::Mode::Fixture);
-        state.requestedURL =
+        // The last query of the application, as the search left it.
+        queryURL =
             query::byFlightURL(QStringLiteral("AA"), QStringLiteral("100"), QDate(2011, 6, 15));
     }
     // Presses the refresh button and lets the poll run until it stops.

@@ -34,12 +34,16 @@ protected:
         d.setString(QStringLiteral("APNSDeviceToken"), QString(64, QLatin1Char('a')));
     }
 
-    // The flights of an answer, as the dispatch leaves them in the state.
+    // The flights of an answer, as the status service leaves them in its answer:
+    // the answer to `queryURL` for the query the state's selections hold.
     jl::FlightList parse(const QByteArray& body, const QByteArray& airports = {}) {
-        state.parseAnswer(DetailTest::answerXml(body, airports));
-        state.parsingState = 0;
-        return *state.JetloreObjects;
+        jl::StatusService& status = services().status();
+        status.runOnAnswer(DetailTest::answerXml(body, airports),
+                           {queryURL, false, state.StatusQuery, state.history});
+        return *status.answer().JetloreObjects;
     }
+    // The query text the answers parse() reads are for (none by default).
+    QString queryURL;
     // A scheduled flight of today; `attrs` adds attributes.
     static QByteArray todays(const char* id = "501", const char* code = "S",
                              const QByteArray& attrs = {}, const char* number = "100") {

@@ -49,7 +49,9 @@ protected:
     // for it on the right pane of a shell in the orientation given.
     template <typename Screen>
     Screen* openMap(const jl::FlightList& flights, int kind, bool portrait = false) {
-        *state.JetloreObjects = flights;
+        jl::StatusReply answer;
+        *answer.JetloreObjects = flights;
+        services().status().setAnswer(answer);
         state.StatusQuery = kind;
         if (!shell) openShell(portrait);
         auto* screen = new Screen(services());

@@ -55,7 +55,7 @@ protected:
 
 TEST_F(PixelRatioTest, AircraftAndBubblesHaveTwiceThePixelsAtTheSamePlaces) {
     screens.flightPosition = 0.5;
-    jl::FMapRoute aircraft(kLHR, kJFK, QRectF(0, 0, 500, 280));
+    jl::FMapRoute aircraft(kLHR, kJFK, QRectF(0, 0, 500, 280), jl::FlightList{});
     auto leg = flight(kLHR, kJFK, 0.5);
     leg->sAirportName = "LHR";
     leg->dAirportName = "JFK";

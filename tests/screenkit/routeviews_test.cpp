@@ -25,7 +25,7 @@ protected:
 TEST_F(RouteViewTest, OneFlightIsSolidToThePositionAndDashedAfter) {
     screens.flightPosition = 0.5;
     screens.airLineName = "Skyway 100";
-    jl::FMapRoute route(kLHR, kJFK, QRectF(0, 0, 500, 280));
+    jl::FMapRoute route(kLHR, kJFK, QRectF(0, 0, 500, 280), jl::FlightList{});
     RecordingContext ctx;
     route.drawRect(ctx, map);
     const QList<Op> strokes = ctx.of(Op::Stroke);
@@ -70,7 +70,7 @@ TEST_F(RouteViewTest, PositionsThatMatchNoSampleStrokeOneStyle) {
     for (const auto& [p, dashed] :
          {std::pair{0.0, true}, std::pair{1.0, false}, std::pair{1.2, false}}) {
         screens.flightPosition = p;
-        jl::FMapRoute route(kLHR, kJFK, QRectF(0, 0, 500, 280));
+        jl::FMapRoute route(kLHR, kJFK, QRectF(0, 0, 500, 280), jl::FlightList{});
         RecordingContext ctx;
         route.drawRect(ctx, map);
         const Op last = ctx.of(Op::Stroke).last();
@@ -82,7 +82,7 @@ TEST_F(RouteViewTest, DateLineFlightDrawsBothHalvesAndCentresOnTheChosenCorner) 
     screens.timeStamp = true;
     screens.showSource = true;
     screens.flightPosition = 0.4;
-    jl::FMapRoute route(kNRT, kSFO, QRectF(0, 0, 500, 280));
+    jl::FMapRoute route(kNRT, kSFO, QRectF(0, 0, 500, 280), jl::FlightList{});
     EXPECT_EQ(route.region().center, (jl::map::Coordinate{kNRT.latitude, kSFO.longitude}));
     map.setRegion(route.region());
     RecordingContext ctx;
@@ -96,7 +96,7 @@ TEST_F(RouteViewTest, DateLineFlightDrawsBothHalvesAndCentresOnTheChosenCorner) 
 TEST_F(RouteViewTest, StyleChoosesDotAndLineColours) {
     setStyle(2);
     screens.flightPosition = 0.5;
-    jl::FMapRoute one(kLHR, kJFK, QRectF());
+    jl::FMapRoute one(kLHR, kJFK, QRectF(), jl::FlightList{});
     RecordingContext ctx;
     one.drawRect(ctx, map);
     EXPECT_EQ(ctx.of(Op::Fill).first().color, QColor(Qt::white));
@@ -104,7 +104,8 @@ TEST_F(RouteViewTest, StyleChoosesDotAndLineColours) {
 
     // The airport map's dots follow the map type, the big one always outlined red.
     state.StatusQuery = 2;
-    jl::FMapRoute airport({flight(kLHR, kJFK, 0.5), flight(kLHR, kFCO, 0.2)}, QRectF());
+    jl::FMapRoute airport({flight(kLHR, kJFK, 0.5), flight(kLHR, kFCO, 0.2)}, QRectF(),
+                          jl::FlightList{});
     for (auto type : {jl::map::MapType::Standard, jl::map::MapType::Hybrid}) {
         map.setMapType(type);
         RecordingContext a;
@@ -130,14 +131,14 @@ TEST_F(RouteViewTest, AirportQueryWithoutSelectionCentresOnTheQueriedAirport) {
     f->Longitude = "-0.45";
     f->DLatitude = "40.64";
     f->DLongitude = "-73.78";
-    state.JetloreObjects->append(f);
-    jl::FMapRoute route({flight(kLHR, kJFK, 0.5)}, QRectF());
+    const jl::FlightList answer{f};
+    jl::FMapRoute route({flight(kLHR, kJFK, 0.5)}, QRectF(), answer);
     EXPECT_EQ(route.region().center, (jl::map::Coordinate{40.64, -73.78}));
     EXPECT_EQ(route.region().span, (jl::map::CoordinateSpan{20, 20}));
 
     // Only flights in the air get an icon; annotations wait for the whole drawing.
-    state.JetloreObjects->clear();
-    jl::FMapRoute all({flight(kLHR, kJFK, 0.5), flight(kLHR, kFCO, 0.0)}, QRectF());
+    jl::FMapRoute all({flight(kLHR, kJFK, 0.5), flight(kLHR, kFCO, 0.0)}, QRectF(),
+                      jl::FlightList{});
     RecordingContext ctx;
     all.drawRect(ctx, map);
     EXPECT_EQ(ctx.of(Op::Image).size(), 1);
@@ -161,14 +162,14 @@ TEST_F(RouteViewTest, AirportQueryCentresOnTheFirstFlightThatKnowsTheAirport) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        state.JetloreObjects->clear();
+        jl::FlightList answer;
         for (const auto& ll : c.answer) {
             auto f = std::make_shared<jl::FlightObject>();
             f->Latitude = ll[0];
             f->Longitude = ll[1];
-            state.JetloreObjects->append(f);
+            answer.append(f);
         }
-        jl::FMapRoute route({flight(kLHR, kJFK, 0.5)}, QRectF());
+        jl::FMapRoute route({flight(kLHR, kJFK, 0.5)}, QRectF(), answer);
         if (c.centre) {
             EXPECT_EQ(route.region().center, *c.centre);
             EXPECT_EQ(route.region().span, (jl::map::CoordinateSpan{20, 20}));
@@ -181,7 +182,7 @@ TEST_F(RouteViewTest, AirportQueryCentresOnTheFirstFlightThatKnowsTheAirport) {
 
 TEST_F(RouteViewTest, SameAirportTwiceDrawsDotsButNoAircraft) {
     screens.flightPosition = 0.5;
-    jl::FMapRoute route(kLHR, kLHR, QRectF());
+    jl::FMapRoute route(kLHR, kLHR, QRectF(), jl::FlightList{});
     RecordingContext ctx;
     route.drawRect(ctx, map);
     EXPECT_TRUE(ctx.allFinite());

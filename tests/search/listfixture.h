@@ -9,6 +9,8 @@
 #include "platform/ui/view.h"
 #include "search/qzlistflights.h"
 #include "search/searchfixture.h"
+#include "services/services.h"
+#include "services/status/statusservice.h"
 
 // A flight as the answer reader leaves it (service times with a blank for the T).
 struct FlightSpec {
@@ -58,13 +60,18 @@ inline std::shared_ptr<jl::AirlineDetail> makeAirline(const char* name) {
 // the application's state; animations take no time.
 class ListTest : public SearchTest {
 protected:
-    // Makes `flights` (and `airlines`) the current answer of a query of `kind`.
+    // Makes `flights` (and `airlines`) the status service's answer, of a query of
+    // `kind`.
     void answer(const jl::FlightList& flights, const jl::AirlineList& airlines = {}, int kind = 2) {
-        *state.JetloreObjects = flights;
-        *state.AirlineDetailObjects = airlines;
+        jl::StatusReply reply;
+        *reply.JetloreObjects = flights;
+        *reply.AirlineDetailObjects = airlines;
+        services().status().setAnswer(reply);
         state.StatusQuery = kind;
         state.listViewType = kind;
     }
+    // The flights of the status service's answer.
+    const jl::FlightList& answerFlights() { return *services().status().answer().JetloreObjects; }
     jl::QZListFlights* openList(bool fourOh = true) {
         root = new jl::ui::ViewController;
         show(root);

@@ -144,7 +144,7 @@ TEST_F(ListMap4, ThreeLegsGiveGreenPurplePurpleAndRedPinsAndABannerEach) {
     // A tap on the second banner opens the second leg.
     map->selectAnnotation(banners[1]);
     ASSERT_NE(openedDetail(), nullptr);
-    EXPECT_EQ(openedDetail()->qzObj(), state.JetloreObjects->at(1));
+    EXPECT_EQ(openedDetail()->qzObj(), answerFlights().at(1));
 }
 
 TEST_F(ListMap4, AStyleChangeRecoloursThePathsWithoutRebuildingTheMap) {
@@ -210,7 +210,7 @@ TEST_F(ListMap4, TheCalloutButtonOfAnAircraftOpensItsFlight) {
     EXPECT_TRUE(v->hasRightCalloutAccessory());
     list->calloutAccessoryControlTapped(*map, v);
     ASSERT_NE(openedDetail(), nullptr);
-    EXPECT_EQ(openedDetail()->qzObj(), state.JetloreObjects->at(0));
+    EXPECT_EQ(openedDetail()->qzObj(), answerFlights().at(0));
 }
 
 TEST_F(ListMap4, TheFilterRedrawsAnAirportMapWithTheShownFlights) {

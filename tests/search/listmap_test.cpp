@@ -97,7 +97,7 @@ TEST_F(ListMap, ALineTouchOpensTheFirstAircraftWithinTwentyPoints) {
     // Two aircraft both within reach: the one collected first opens.
     auto near = std::make_shared<FlightAnotation>();
     near->setCoordinate(map->convertPoint(at + QPointF(5, 5)));
-    near->flightObj = state.JetloreObjects->at(1);
+    near->flightObj = answerFlights().at(1);
     screens.allFlightAnnotations = {first, near};
     list->returnToRootView(at + QPointF(4, 4));
     ASSERT_NE(openedDetail(), nullptr);
@@ -119,7 +119,7 @@ TEST_F(ListMap, ALegsMapShowsPinsAndBannersThatOpenTheirLeg) {
     ASSERT_EQ(banners.size(), 3);
     map->selectAnnotation(banners[2]);
     ASSERT_NE(openedDetail(), nullptr);
-    EXPECT_EQ(openedDetail()->qzObj(), state.JetloreObjects->at(2));
+    EXPECT_EQ(openedDetail()->qzObj(), answerFlights().at(2));
 }
 
 TEST_F(ListMap, ARouteMapPutsOneAircraftOnTheRoutePerAirborneFlight) {

@@ -28,10 +28,10 @@ protected:
         return list;
     }
     // Runs another status query through the application, as another screen would.
-    void runOtherQuery(const QString& url) {
-        state.parsingState = 0;
-        state.pareseXML(url);
-        ASSERT_TRUE(runMainLoopUntil([&] { return !state.dispatch().isFetching(); }, 10));
+    void runOtherQuery(const QString& url, std::shared_ptr<HistoryObj> record) {
+        StatusQueryClient other(services().status(), {});
+        ASSERT_TRUE(other.send({url, false, 0, std::move(record)}));
+        ASSERT_TRUE(runMainLoopUntil([&] { return !other.isWaiting(); }, 10));
     }
 
     SearchFlightViewController* form = nullptr;
@@ -100,13 +100,14 @@ TEST_F(LiveList, AnotherQueryWhileTheListIsShown) {
     // A by-flight question for one flight: the shared answer now holds one
     // flight and one or two airlines.
     const auto& f = *mine.first();
-    HistoryObj other;
-    other.AirlineCode = f.AirlineCode;
-    other.FlightNumber = f.FlightNumber;
-    other.DepartureDate = search::today();
-    runOtherQuery(query::urlForQuery(other, 0, search::dayOf(search::today())));
-    ASSERT_GE(state.JetloreObjects->size(), 1);
-    ASSERT_LT(state.AirlineDetailObjects->size(), list->answerAirlines().size());
+    auto other = std::make_shared<HistoryObj>();
+    other->AirlineCode = f.AirlineCode;
+    other->FlightNumber = f.FlightNumber;
+    other->DepartureDate = search::today();
+    runOtherQuery(query::urlForQuery(*other, 0, search::dayOf(search::today())), other);
+    const StatusReply& shared = services().status().answer();
+    ASSERT_GE(shared.JetloreObjects->size(), 1);
+    ASSERT_LT(shared.AirlineDetailObjects->size(), list->answerAirlines().size());
 
     EXPECT_EQ(list->myPickerView()->numberOfRowsInComponent(0), pickerRows);
     EXPECT_EQ(list->flightObjects(), narrowed);

@@ -330,9 +330,11 @@ TEST_F(Filter, PanelOpensAndClosesOverTheList) {
 TEST_F(Filter, ALaterAnswerDoesNotReachTheList) {
     pick(3);  // KLM
     ASSERT_EQ(shownNumbers(), (QStringList{"2", "4"}));
-    // Another query's answer lands in the shared lists.
-    *state.JetloreObjects = {makeFlight({.airlineName = "Other", .number = "77"})};
-    *state.AirlineDetailObjects = {makeAirline("Other")};
+    // Another query's answer becomes the status service's answer.
+    StatusReply later;
+    *later.JetloreObjects = {makeFlight({.airlineName = "Other", .number = "77"})};
+    *later.AirlineDetailObjects = {makeAirline("Other")};
+    services().status().setAnswer(later);
     EXPECT_EQ(list->myPickerView()->numberOfRowsInComponent(0), 4);
     pick(2);
     EXPECT_EQ(shownNumbers(), QStringList{"2"});
@@ -341,9 +343,8 @@ TEST_F(Filter, ALaterAnswerDoesNotReachTheList) {
     EXPECT_EQ(shownNumbers(), (QStringList{"2", "4"}));
     pick(0);
     EXPECT_EQ(shownNumbers(), (QStringList{"1", "2", "3", "4"}));
-    // An answer emptied by a failed query changes nothing either.
-    state.JetloreObjects->clear();
-    state.AirlineDetailObjects->clear();
+    // The empty answer of a failed query changes nothing either.
+    services().status().setAnswer(StatusReply());
     QTest::mouseClick(tab(false), Qt::LeftButton);
     pick(1);
     EXPECT_EQ(shownNumbers(), QStringList{"2"});

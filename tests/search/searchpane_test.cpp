@@ -123,7 +123,7 @@ TEST_F(SearchPane, AnswersGoToTheirAlertOrPane) {
         search();
         EXPECT_FALSE(form()->isCheckingStatus());
         EXPECT_FALSE(form()->activityView()->isAnimating());
-        EXPECT_EQ(state.parsingState, 0);
+        EXPECT_EQ(services().status().parsingState(), ParsingState::Idle);
         EXPECT_EQ(alertMessages(), c.alert ? QStringList{c.alert} : QStringList());
         EXPECT_EQ(stack(left()), c.left);
         EXPECT_EQ(stack(right()), c.right);
@@ -267,8 +267,9 @@ TEST_F(SearchPane, AnswersOfOtherScreensLeaveThePaneAlone) {
     openShell();
     // The trips pane's lookup: a query the search pane did not send.
     int heard = 0;
-    StatusQueryClient trips([&](const QueryAnswer&) { ++heard; });
-    ASSERT_TRUE(trips.send(query::byFlightURL("AA", "100", QDate(2011, 6, 15))));
+    StatusQueryClient trips(services().status(), [&](const StatusReply&) { ++heard; });
+    ASSERT_TRUE(trips.send({query::byFlightURL("AA", "100", QDate(2011, 6, 15)), false,
+                            state.StatusQuery, state.history}));
     runMainLoopUntil([&] { return heard > 0; }, 10);
     settle();
     EXPECT_EQ(heard, 1);

@@ -20,6 +20,7 @@
 #include "search/searchfixture.h"
 #include "search/searchflightviewcontroller.h"
 #include "shell/appdelegate.h"
+#include "support/heldquery.h"
 #include "trips/addtripviewcontroller.h"
 
 using namespace jl;
@@ -111,6 +112,7 @@ TEST_F(SearchScreen, ValidationAlertsComeInTheirOrderAndSendNothing) {
     flightData().setMode(standin::FlightDataService::Mode::Fixture);
     flightData().setFixture(answer(""));
     open(0);
+    StatusService& status = services().status();
     int sent = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << " " << c.airline << "/" << c.number << " "
@@ -123,13 +125,18 @@ TEST_F(SearchScreen, ValidationAlertsComeInTheirOrderAndSendNothing) {
         query().FlightNumber = c.number;
         query().DepartureCode = c.from;
         query().ArrivalCode = c.to;
-        state.XMLResult = QStringLiteral("YES");
-        state.parsingState = 3;
+        // A query answered before, its answer not collected: the service is Ready.
+        StatusReply earlier;
+        earlier.outcome = QueryOutcome::OneFlight;
+        status.setAnswer(earlier);
+        const quint64 queries = status.queriesRun();
         search();
         if (c.alert) {
             EXPECT_EQ(alertMessages(), QStringList{c.alert});
-            EXPECT_EQ(state.parsingState, 0);
-            EXPECT_EQ(state.XMLResult, "NO");
+            EXPECT_EQ(status.queriesRun(), queries) << "no query run";
+            EXPECT_EQ(status.parsingState(), ParsingState::Ready);
+            EXPECT_FALSE(screen->statusQuery().isWaiting());
+            EXPECT_TRUE(screen->statusQuery().canSend()) << "the next press may send";
             EXPECT_FALSE(spinnerShown());
             EXPECT_EQ(flightRequests(), sent) << "nothing sent";
         } else {
@@ -168,22 +175,43 @@ TEST_F(SearchScreen, AirportNamesStayClearOfTheArrowAndReadable) {
     }
 }
 
+// Another screen's query runs: while it fetches, and once answered until its
+// answer is handed over.
 TEST_F(SearchScreen, StatusWhileAQueryRunsDoesNothing) {
     startStandin();
     open(0);
     byFlight("AA", "100");
-    for (int running : {1, 2}) {
-        state.parsingState = running;
-        state.XMLResult = QStringLiteral("kept");
+    StatusService& status = services().status();
+    jltest::HeldQuery other(status);
+    // The press does nothing: no query, no alert, no spinner, nothing scheduled.
+    auto pressChangesNothing = [&](int parsing) {
+        const quint64 queries = status.queriesRun();
         pressStatus();
-        runMainLoopFor(0.05);
-        EXPECT_EQ(state.parsingState, running);
-        EXPECT_EQ(state.XMLResult, "kept");
+        EXPECT_EQ(status.queriesRun(), queries);
+        EXPECT_EQ(status.parsingState(), parsing);
+        EXPECT_TRUE(other.isWaiting());
         EXPECT_TRUE(alertMessages().isEmpty());
         EXPECT_FALSE(spinnerShown());
         EXPECT_FALSE(screen->statusQuery().isWaiting());
         EXPECT_EQ(pendingPerforms(&screen->statusQuery()), 0);
-    }
+    };
+
+    ASSERT_TRUE(other.send());
+    runMainLoopFor(0.05);
+    ASSERT_TRUE(status.isFetching());
+    pressChangesNothing(ParsingState::Started);
+    runMainLoopFor(0.05);
+    pressChangesNothing(ParsingState::Started);
+    ASSERT_TRUE(other.release());
+    EXPECT_EQ(other.replies(), 1);
+
+    // Not an address: answered at once, handed over on a later turn of the loop.
+    ASSERT_TRUE(other.client().send({QStringLiteral("no address"), false, 0, state.history}));
+    pressChangesNothing(ParsingState::Ready);
+    runMainLoopFor(0.05);
+    EXPECT_EQ(other.replies(), 2);
+    EXPECT_TRUE(alertMessages().isEmpty());
+    EXPECT_FALSE(spinnerShown());
     EXPECT_EQ(flightRequests(), 0);
 }
 
@@ -225,9 +253,9 @@ TEST_F(SearchScreen, AnswersAreRoutedToTheirAlertOrScreen) {
         byFlight("AA", QByteArray::number(100 + n++).constData());  // a new question each time
         search();
         EXPECT_FALSE(spinnerShown());
-        EXPECT_EQ(state.parsingState, 0);
+        EXPECT_EQ(services().status().parsingState(), ParsingState::Idle);
         EXPECT_EQ(state.selectedTripFlight, nullptr);
-        ASSERT_EQ(state.JetloreObjects->size(), c.flights);
+        ASSERT_EQ(services().status().answer().JetloreObjects->size(), c.flights);
         if (c.alert) {
             EXPECT_EQ(alertMessages(), QStringList{c.alert});
             EXPECT_EQ(top(), screen);
@@ -236,7 +264,7 @@ TEST_F(SearchScreen, AnswersAreRoutedToTheirAlertOrScreen) {
             EXPECT_STREQ(top()->metaObject()->className(), c.screen);
         }
         if (auto* detail = qobject_cast<QZDetailStatusViewController*>(top())) {
-            EXPECT_EQ(detail->qzObj(), state.JetloreObjects->first());
+            EXPECT_EQ(detail->qzObj(), services().status().answer().JetloreObjects->first());
             EXPECT_FALSE(detail->isFromTripIt());
             EXPECT_EQ(detail->title(), "AA 100");
         }
@@ -265,7 +293,7 @@ TEST_F(SearchScreen, ARefusedConnectionSaysNetworkUnavailable) {
     EXPECT_EQ(alertMessages(), QStringList{"NetworkUnavailable"});
     EXPECT_EQ(top(), screen);
     EXPECT_FALSE(spinnerShown());
-    EXPECT_EQ(state.parsingState, 0);
+    EXPECT_EQ(services().status().parsingState(), ParsingState::Idle);
 }
 
 TEST_F(SearchScreen, SpinnerWhileTheQueryIsOnItsWay) {
@@ -274,10 +302,10 @@ TEST_F(SearchScreen, SpinnerWhileTheQueryIsOnItsWay) {
     query().DepartureCode = QStringLiteral("JFK");
     pressStatus();
     EXPECT_TRUE(spinnerShown()) << "put up in the press itself";
-    EXPECT_EQ(pendingPerforms(&screen->statusQuery()), 1)
-        << "the query is scheduled, not run in the press";
-    EXPECT_EQ(flightRequests(), 0);
+    EXPECT_TRUE(screen->statusQuery().isWaiting()) << "the answer comes later, not in the press";
+    EXPECT_TRUE(services().status().isFetching()) << "the fetch runs off the window's thread";
     runMainLoopUntil([&] { return !spinnerShown(); }, 10);
+    EXPECT_FALSE(screen->statusQuery().isWaiting());
     EXPECT_EQ(flightRequests(), 1);
 }
 
@@ -426,10 +454,12 @@ TEST_F(SearchScreen, ACutAnswerAndADamagedCacheRowAsTheUserMeetsThem) {
     search();
     EXPECT_EQ(alertMessages(), QStringList{"NetworkUnavailable"});
     EXPECT_EQ(top(), screen) << "no detail screen for what was read before the cut";
-    EXPECT_EQ(state.parsingState, 0);
-    sql::Statement count(store.database(), "select count(*) from history");
-    ASSERT_TRUE(count.next());
-    EXPECT_EQ(count.integer(0), 0) << "nothing cached";
+    EXPECT_EQ(services().status().parsingState(), ParsingState::Idle);
+    {
+        sql::Statement count(store.database(), "select count(*) from history");
+        ASSERT_TRUE(count.next());
+        EXPECT_EQ(count.integer(0), 0) << "nothing cached";
+    }
 
     // A whole answer is cached; then its row's flights are damaged on disk.
     ui::AlertView::dismissAll();
@@ -437,11 +467,16 @@ TEST_F(SearchScreen, ACutAnswerAndADamagedCacheRowAsTheUserMeetsThem) {
     search();
     ASSERT_STREQ(top()->metaObject()->className(), "jl::QZDetailStatusViewController");
     nav->popToRootViewControllerAnimated(false);
-    sql::Statement damage(store.database(), "update history set STATUS=?");
-    damage.bindBlob(1, QByteArray("bplist00 not an archive"));
-    ASSERT_TRUE(damage.run());
-    // A row is met damaged in a later run: this run's memory of the answer is gone.
-    store.answerMemo().clear();
+    {
+        sql::Statement damage(store.database(), "update history set STATUS=?");
+        damage.bindBlob(1, QByteArray("bplist00 not an archive"));
+        ASSERT_TRUE(damage.run());
+    }
+    // A row is met damaged in a later run: the user database is opened again, and
+    // this run's memory of the answer is gone with it.
+    store.close();
+    store.initializeDatabase();
+    ASSERT_TRUE(store.database());
     Clock::advance(10);  // well within the 180 s
     const int before = flightRequests();
     search();
@@ -473,7 +508,7 @@ TEST_F(SearchScreen, AFarFutureFlightAsksTheScheduleVerifyService) {
     const QString sent = QString::fromStdString(requests.front().query);
     EXPECT_TRUE(sent.contains("EMSFlightMonitorVerifyService")) << sent.toStdString();
     EXPECT_TRUE(sent.contains("2011-06-18")) << sent.toStdString();
-    EXPECT_TRUE(state.isAboveTheeDays);
+    EXPECT_TRUE(services().status().answer().request.aboveThreeDays);
     ASSERT_TRUE(alertMessages().isEmpty()) << alertMessages().join(",").toStdString();
     auto* detail = qobject_cast<QZDetailStatusViewController*>(top());
     ASSERT_NE(detail, nullptr) << top()->metaObject()->className();

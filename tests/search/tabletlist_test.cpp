@@ -6,20 +6,20 @@ using ui::InterfaceOrientation;
 namespace {
 
 // The tablet list opened by the search pane on an answer the test puts in the
-// application's state, with the right pane's map as the pane puts it there.
+// status service, with the right pane's map as the pane puts it there.
 class TabletList : public TabletTest {
 protected:
     QZListFlightsIPad* openList(const FlightList& flights, const AirlineList& airlines, int kind,
                                 bool portrait = false) {
-        *state.JetloreObjects = flights;
-        *state.AirlineDetailObjects = airlines;
+        StatusReply answer;
+        answer.outcome = QueryOutcome::SeveralFlights;
+        *answer.JetloreObjects = flights;
+        *answer.AirlineDetailObjects = airlines;
+        services().status().setAnswer(answer);
         state.StatusQuery = kind;
         state.listViewType = kind;
         openShell(portrait);
-        QueryAnswer answer;
-        answer.outcome = QueryOutcome::SeveralFlights;
-        answer.flights = state.JetloreObjects;
-        form()->showResults(answer);
+        form()->showResults(services().status().answer());
         settle();
         list = qobject_cast<QZListFlightsIPad*>(left()->topViewController());
         return list;
@@ -198,9 +198,11 @@ TEST_F(TabletList, AirportMapIsRedrawnOncePerNewPick) {
 TEST_F(TabletList, FilterWorksOnTheAnswerTheListLoaded) {
     ASSERT_NE(openList(threeFlights(), threeAirlines(), 1), nullptr);
     // A lookup of the trips pane replaces the application's answer meanwhile.
-    *state.JetloreObjects = {makeFlight({.airlineName = "Lufthansa", .number = "400"}),
-                             makeFlight({.airlineName = "Lufthansa", .number = "401"})};
-    *state.AirlineDetailObjects = {makeAirline("Lufthansa")};
+    StatusReply lookup;
+    *lookup.JetloreObjects = {makeFlight({.airlineName = "Lufthansa", .number = "400"}),
+                              makeFlight({.airlineName = "Lufthansa", .number = "401"})};
+    *lookup.AirlineDetailObjects = {makeAirline("Lufthansa")};
+    services().status().setAnswer(lookup);
     pressFilter();
     EXPECT_EQ(list->myPickerView()->numberOfRowsInComponent(0), 4);
     pickAirline(1);

@@ -204,7 +204,8 @@ TEST_F(CalendarSettingTest, AFlightsOneEventFollowsItsLookedUpTimes) {
         EXPECT_EQ(times(), "2011-06-15 16:00:00 to 2011-06-15 19:10:00") << "filed";
 
         useFixture(c.answer);
-        state.updateWithOutCache = true;  // each case's own answer, not the last one kept
+        // Each case's own answer, not the last one kept.
+        services().status().bypassCacheOnce();
         openTrips();
         trips->dismissModalViewControllerAnimated(false);
         tapAndWait(0, 0);

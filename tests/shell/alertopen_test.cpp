@@ -28,6 +28,9 @@ protected:
         Fixture::SetUp();
         alerts.setIsActive([] { return false; });  // PushOnTheStartedApp: the real start's
         alerts.setTrips(&this->services().trips());
+        // An alert's lookup skips the stored answers (PushOnTheStartedApp checks it
+        // through the real start).
+        alerts.setStatus(&this->services().status());
         alerts.setTripFlightOpener(alertTripFlightOpener([this]() -> ui::ViewController* {
             return this->window ? this->window->rootViewController() : nullptr;
         }));

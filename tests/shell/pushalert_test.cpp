@@ -12,6 +12,7 @@
 #include "platform/ui/window.h"
 #include "services/alerts/detailsneighbour.h"
 #include "services/services.h"
+#include "services/status/statusservice.h"
 #include "services/trips/tripfiling.h"
 #include "services/trips/tripsservice.h"
 #include "shell/appdelegate.h"
@@ -57,7 +58,10 @@ protected:
             opened << trip->tripName + ":" + f->FlightNumber;
         });
         delegate->setDetailsNeighbour(services);
+        // As the real start wires them (PushOnTheStartedApp checks the status
+        // service's bypass through it).
         services->setTrips(&delegate->services().trips());
+        services->setStatus(&delegate->services().status());
         auto trip = std::make_shared<TripObject>();
         trip->tripName = "Spring";
         for (const char* n : {"100", "200", "100"}) {
@@ -105,7 +109,7 @@ TEST_F(IncomingAlert, ActiveOffersTheFlightAndViewOpensByObjectThenTrackingId) {
     EXPECT_EQ(opened, (QStringList{"Spring:200", "Spring:100"}));
     EXPECT_TRUE(delegate->viewTrackingId.isEmpty());
     EXPECT_TRUE(delegate->flightobjectid.isEmpty());
-    EXPECT_TRUE(delegate->updateWithOutCache);
+    EXPECT_TRUE(delegate->services().status().bypassesCache());
     EXPECT_EQ(delegate->selectedTripFlight,
               delegate->services().trips().trips()[0]->tripFlights[0]);
 }
@@ -145,13 +149,14 @@ TEST_F(PushOnTheStartedApp, OfferedWhileTheWindowIsOnScreenOpenedAtOnceOnceItIsL
         // A flight filed into a trip (one of its own for each family: they share
         // the documents folder), and the alert about it.
         const QString number = tablet ? "200" : "100";
-        AppDelegateState& app = appDelegate();
-        app.parseAnswer(answerXml(airborneLeg("AA", number, "JFK", "LAX")));
-        ASSERT_EQ(app.JetloreObjects->size(), 1);
+        StatusService& status = delegate().services().status();
+        status.runOnAnswer(answerXml(airborneLeg("AA", number, "JFK", "LAX")));
+        ASSERT_EQ(status.answer().JetloreObjects->size(), 1);
         TripsService& trips = delegate().services().trips();
-        ASSERT_EQ(trips.fileIntoNewTrip(tablet ? "East" : "West",
-                                        trips.tripFlightFromFlight(app.JetloreObjects->first()),
-                                        nullptr, false),
+        ASSERT_EQ(trips.fileIntoNewTrip(
+                      tablet ? "East" : "West",
+                      trips.tripFlightFromFlight(status.answer().JetloreObjects->first()), nullptr,
+                      false),
                   trips::FileResult::Saved);
         trips.reload();
         settle();
@@ -184,13 +189,27 @@ TEST_F(PushOnTheStartedApp, OfferedWhileTheWindowIsOnScreenOpenedAtOnceOnceItIsL
         EXPECT_EQ(stack(nav), before) << "opened without the box";
         ui::AlertView::dismissAll();
 
-        // Minimised: the flight opens at once, without a box.
+        // Minimised: the flight opens at once, without a box, its status asked of
+        // the service whatever the history cache holds: the same alert again
+        // within the cache's freshness asks again.
         window->showMinimized();
         settle();
-        start->detailsNeighbour().didReceiveRemoteNotification(alert);
-        EXPECT_TRUE(runMainLoopUntil([&] { return stack(nav).last() == detail; }, 10))
-            << stack(nav).join(",").toStdString();
-        EXPECT_EQ(alertMessages(), QStringList());
+        auto flightRequests = [&] {
+            int n = 0;
+            for (const auto& r : server->requests())
+                if (r.path == "/development/xml") ++n;
+            return n;
+        };
+        for (int time = 1; time <= 2; ++time) {
+            SCOPED_TRACE(time);
+            const int asked = flightRequests();
+            start->detailsNeighbour().didReceiveRemoteNotification(alert);
+            EXPECT_TRUE(runMainLoopUntil([&] { return stack(nav).last() == detail; }, 10))
+                << stack(nav).join(",").toStdString();
+            EXPECT_EQ(alertMessages(), QStringList());
+            EXPECT_EQ(flightRequests(), asked + 1);
+            EXPECT_FALSE(status.bypassesCache()) << "for the one lookup only";
+        }
 
         start.reset();
         window.reset();

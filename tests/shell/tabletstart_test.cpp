@@ -13,6 +13,7 @@
 #include "screenkit/screenstate.h"
 #include "search/qzlistflightsipad.h"
 #include "services/services.h"
+#include "services/status/statusservice.h"
 #include "services/trips/tripfiling.h"
 #include "services/trips/tripsservice.h"
 #include "shell/mainviewcontroller.h"
@@ -95,15 +96,15 @@ TEST_F(TabletStart, ALegOnTheMapOfATripFlightsLegsOpensItsStatusCard) {
         SCOPED_TRACE(c.map);
         startApp(DeviceFamily::Tablet, c.version);
         ASSERT_NE(pane(), nullptr);
-        AppDelegateState& app = appDelegate();
         // A flight filed into a trip (as the add-to-trip panel files it).
-        app.parseAnswer(answerXml(airborneLeg("AA", "100", "JFK", "LAX")));
-        ASSERT_EQ(app.JetloreObjects->size(), 1);
+        StatusService& status = delegate().services().status();
+        status.runOnAnswer(answerXml(airborneLeg("AA", "100", "JFK", "LAX")));
+        const FlightList answered = *status.answer().JetloreObjects;
+        ASSERT_EQ(answered.size(), 1);
         TripsService& trips = delegate().services().trips();
-        ASSERT_EQ(
-            trips.fileIntoNewTrip(c.map, trips.tripFlightFromFlight(app.JetloreObjects->first()),
-                                  nullptr, false),
-            trips::FileResult::Saved);
+        ASSERT_EQ(trips.fileIntoNewTrip(c.map, trips.tripFlightFromFlight(answered.first()),
+                                        nullptr, false),
+                  trips::FileResult::Saved);
         trips.reload();
         settle();
         ASSERT_EQ(pane()->myTableView()->numberOfRowsInSection(0), 1);

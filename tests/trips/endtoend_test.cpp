@@ -85,7 +85,7 @@ TEST_F(EndToEnd, FindFileListTapAndDelete) {
     EXPECT_EQ(cellText(0, 0, JetloreViewController::kDepTimeTag), "4:00 PM");
 
     // Its status.
-    state.updateWithOutCache = true;
+    services().status().bypassCacheOnce();
     tapAndWait(0, 0);
     auto* shown = qobject_cast<QZDetailStatusViewController*>(nav->topViewController());
     ASSERT_NE(shown, nullptr);

@@ -1,6 +1,7 @@
 #include "search/qzlistflights.h"
 #include "services/tripit/tripitclient.h"
 #include "services/tripit/tripitimport.h"
+#include "support/heldquery.h"
 #include "tripitservice.h"
 #include "trips/tripscreenfixture.h"
 
@@ -65,7 +66,7 @@ TEST_F(Lookup, EachDepartureDayGoesOutInItsForm) {
         tripStore().TripList = {trip};  // the list as the screen shows it, history id included
         trips->reloadTripsData();
         ui::AlertView::dismissAll();
-        state.updateWithOutCache = true;
+        services().status().bypassCacheOnce();
         const int before = int(flightQueries().size());
         tapAndWait(0, 0);
         if (c.alert) {
@@ -174,7 +175,7 @@ TEST_F(Lookup, AnswersAreRoutedByWhatTheyHold) {
             EXPECT_EQ(listed->DepartureDate, service::wallClock("2011-06-15 10:00:00"));
             EXPECT_EQ(listed->ArrivalDate, service::wallClock("2011-06-15 16:30:00"));
         }
-        EXPECT_EQ(state.parsingState, 0);
+        EXPECT_EQ(services().status().parsingState(), ParsingState::Idle);
         EXPECT_FALSE(trips->isLookupRunning());
     }
 }
@@ -231,7 +232,7 @@ TEST_F(Lookup, TheFirstAnswerIsStoredOnceAsAChange) {
     }
     nav->popToRootViewControllerAnimated(false);
     UserDefaults::standard().removeObject("isDatabaseQuery");
-    state.updateWithOutCache = true;
+    services().status().bypassCacheOnce();
     tapAndWait(0, 0);
     EXPECT_EQ(status("PLENKOOBJECTS", "Objectid", listed->rowId), kTripStatusInStep);
     EXPECT_FALSE(UserDefaults::standard().hasKey("isDatabaseQuery"));
@@ -243,13 +244,18 @@ TEST_F(Lookup, ATapWhileAQueryRunsDoesNothing) {
     storeTrip("T", {tripFlight("100", "2011-06-15 16:00:00", "2011-06-15 19:10:00")});
     openTrips();
     trips->dismissModalViewControllerAnimated(false);
-    state.parsingState = ParsingState::Reading;
+    jltest::HeldQuery other(services().status());  // another screen's query
+    ASSERT_TRUE(other.send());
+    const quint64 queries = services().status().queriesRun();
     clickCell(trips->tripsTableView(), {0, 0});
     QCoreApplication::processEvents();
     EXPECT_FALSE(trips->isLookupRunning());
     EXPECT_TRUE(alertMessages().isEmpty());
     EXPECT_TRUE(flightQueries().isEmpty());
-    state.parsingState = ParsingState::Idle;
+    EXPECT_EQ(services().status().queriesRun(), queries);
+    EXPECT_TRUE(other.isWaiting());
+    ASSERT_TRUE(other.release());
+    EXPECT_TRUE(alertMessages().isEmpty());
 }
 
 TEST_F(Lookup, AFlightNotYetSentStaysAdded) {

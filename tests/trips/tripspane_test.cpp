@@ -317,7 +317,7 @@ TEST_F(TripsPane, LookupOpensTheDetailOrTheLegsAndIgnoresOtherAnswers) {
     right()->popToRootViewControllerAnimated(false);
     settle();
 
-    state.updateWithOutCache = true;
+    services().status().bypassCacheOnce();
     const int sent = int(flightRequests());
     clickCell(pane()->myTableView(), {0, 0});
     EXPECT_TRUE(pane()->isCheckingStatus());
@@ -343,7 +343,7 @@ TEST_F(TripsPane, LookupOpensTheDetailOrTheLegsAndIgnoresOtherAnswers) {
     // route: another flight of the number, nothing of it is taken.
     auto t = tripStore().TripList.first()->tripFlights.first();
     useFixture(answerXml(leg("100", "BOS", "ORD") + leg("100", "ORD", "SFO")));
-    state.updateWithOutCache = true;
+    services().status().bypassCacheOnce();
     tapAndWait(0, 0);
     EXPECT_EQ(alertMessages(), QStringList{"NoFlightsFound"});
     EXPECT_EQ(stack(right()), QStringList{"RightViewController"});
@@ -353,7 +353,7 @@ TEST_F(TripsPane, LookupOpensTheDetailOrTheLegsAndIgnoresOtherAnswers) {
 
     // Two legs that together fly its route: their list and map open.
     useFixture(answerXml(leg("100", "JFK", "ORD") + leg("100", "ORD", "LAX")));
-    state.updateWithOutCache = true;
+    services().status().bypassCacheOnce();
     tapAndWait(0, 0);
     EXPECT_EQ(stack(right()), (QStringList{"RightViewController", "ByFlightMapView_4"}));
     EXPECT_EQ(screenClassName(left()->topViewController()), "QZListFlightsIPad");

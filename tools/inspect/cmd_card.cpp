@@ -18,6 +18,7 @@
 #include "platform/foundation/paths.h"
 #include "platform/foundation/strings.h"
 #include "platform/sqlite/statement.h"
+#include "services/status/statusservice.h"
 
 namespace inspect {
 namespace {
@@ -56,12 +57,6 @@ QJsonObject sideJson(const details::CardSide& c) {
     return o;
 }
 
-// Keeps the flights in the order the answer lists them.
-class CardState : public AppDelegateState {
-public:
-    FlightList documentOrder;
-};
-
 }  // namespace
 
 int cmdCard(const QStringList& args) {
@@ -87,16 +82,17 @@ int cmdCard(const QStringList& args) {
     const QByteArray bytes = f.read(64 * 1024 * 1024);
     StringTable::shared().setKeysMode(true);
 
-    CardState state;
+    AppDelegateState state;
     sql::Connection reference;
     const QString path = Paths::inBundle(QStringLiteral("staticdb.sql"));
     if (QFileInfo::exists(path)) reference = sql::Connection::openReadOnly(path);
     state.staticdatabaseOverride = reference.handle();
-    state.XMLResult = QStringLiteral("NO");
-    state.documentOrder = state.parseAnswer(bytes);
+    StatusService status{state};
+    // The flights in the order the answer lists them.
+    const FlightList documentOrder = status.runOnAnswer(bytes);
 
     QJsonArray flights;
-    for (const auto& flight : state.documentOrder) {
+    for (const auto& flight : documentOrder) {
         FlightObject& fl = *flight;
         details::updateAirportData(fl, reference.handle());
         const details::CardStrip s = details::cardStrip(fl);

@@ -24,6 +24,7 @@
 #include "platform/foundation/paths.h"
 #include "platform/foundation/strings.h"
 #include "platform/sqlite/statement.h"
+#include "services/status/statusservice.h"
 
 namespace inspect {
 namespace {
@@ -85,12 +86,6 @@ bool readFile(const QString& path, QByteArray* out) {
     return true;
 }
 
-// Keeps the flights in document order besides assembling the answer.
-class AnswerState : public AppDelegateState {
-public:
-    QList<std::shared_ptr<FlightObject>> documentOrder;
-};
-
 }  // namespace
 
 int cmdAnswer(const QStringList& args) {
@@ -103,20 +98,24 @@ int cmdAnswer(const QStringList& args) {
     if (!readFile(o.positional.first(), &bytes))
         return fail(QStringLiteral("cannot read the answer file %1").arg(o.positional.first()));
     StringTable::shared().setKeysMode(true);
-    AnswerState state;
-    state.isAboveTheeDays = o.flags.contains(QStringLiteral("verify"));
-    state.StatusQuery = o.values.value(QStringLiteral("query-kind"), QStringLiteral("0")).toInt();
-    state.history->DepartureType =
+    AppDelegateState state;
+    StatusRequest request;
+    request.aboveThreeDays = o.flags.contains(QStringLiteral("verify"));
+    request.kind = o.values.value(QStringLiteral("query-kind"), QStringLiteral("0")).toInt();
+    request.history = std::make_shared<HistoryObj>();
+    request.history->DepartureType =
         o.values.value(QStringLiteral("departure-type"), QStringLiteral("0")).toInt();
     sql::Connection reference;
-    if (state.isAboveTheeDays) {
+    if (request.aboveThreeDays) {
         const QString path = Paths::inBundle(QStringLiteral("staticdb.sql"));
         if (QFileInfo::exists(path)) reference = sql::Connection::openReadOnly(path);
         state.staticdatabaseOverride = reference.handle();
     }
-    state.XMLResult = QStringLiteral("NO");
-    state.documentOrder = state.parseAnswer(bytes);
-    printJson(recordjson::answer(state));
+    StatusService status{state};
+    status.runOnAnswer(bytes, request);
+    const StatusReply& a = status.answer();
+    printJson(recordjson::answer(a.outcome != QueryOutcome::NoAnswer, *a.JetloreObjects,
+                                 *a.AggregatedAirportObjects, *a.AirlineDetailObjects));
     return 0;
 }
 
@@ -157,20 +156,21 @@ int cmdArchiveFlight(const QStringList& args) {
     QByteArray bytes;
     if (!readFile(args.at(0), &bytes))
         return fail(QStringLiteral("cannot read the answer file %1").arg(args.at(0)));
-    AnswerState state;
-    state.documentOrder = state.parseAnswer(bytes);
-    if (state.documentOrder.isEmpty()) return fail(QStringLiteral("the answer holds no flight"));
+    AppDelegateState state;
+    StatusService status{state};
+    const FlightList documentOrder = status.runOnAnswer(bytes);
+    if (documentOrder.isEmpty()) return fail(QStringLiteral("the answer holds no flight"));
     QFile out(args.at(1));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return fail(QStringLiteral("cannot write %1: %2").arg(args.at(1), out.errorString()));
-    const FlightObject& flight = *state.documentOrder.first();
+    const FlightObject& flight = *documentOrder.first();
     const QByteArray archive = KeyedArchiver::archivedData(flight);
     if (out.write(archive) != archive.size())
         return fail(QStringLiteral("cannot write the archive"));
     std::printf(
         "wrote the keyed archive of flight %s %s (%lld bytes, the first of %lld flights) to %s\n",
         qPrintable(flight.AirlineCode), qPrintable(flight.FlightNumber),
-        static_cast<long long>(archive.size()), static_cast<long long>(state.documentOrder.size()),
+        static_cast<long long>(archive.size()), static_cast<long long>(documentOrder.size()),
         qPrintable(args.at(1)));
     return 0;
 }

@@ -20,19 +20,15 @@
 #include "platform/sqlite/statement.h"
 #include "services/calendar/flightcalendar.h"
 #include "services/sharing/flightshare.h"
+#include "services/status/statusservice.h"
 
 namespace inspect {
 namespace {
 
 using namespace jl;
 
-class OrderState : public AppDelegateState {
-public:
-    FlightList documentOrder;
-};
-
 struct Loaded {
-    OrderState state;
+    AppDelegateState state;
     sql::Connection reference;
     std::shared_ptr<FlightObject> flight;
 };
@@ -50,14 +46,15 @@ bool load(const QString& file, int index, Loaded& out) {
     if (QFileInfo::exists(path)) out.reference = sql::Connection::openReadOnly(path);
     out.state.staticdatabaseOverride = out.reference.handle();
     AppDelegateState::setShared(&out.state);
-    out.state.XMLResult = QStringLiteral("NO");
-    out.state.documentOrder = out.state.parseAnswer(bytes);
-    if (index < 0 || index >= out.state.documentOrder.size()) {
+    StatusService status{out.state};
+    // The flights in the order the answer lists them.
+    const FlightList documentOrder = status.runOnAnswer(bytes);
+    if (index < 0 || index >= documentOrder.size()) {
         std::fprintf(stderr, "jetlore-inspect: the answer has %d flights\n",
-                     int(out.state.documentOrder.size()));
+                     int(documentOrder.size()));
         return false;
     }
-    out.flight = out.state.documentOrder.at(index);
+    out.flight = documentOrder.at(index);
     details::updateAirportData(*out.flight, out.reference.handle());
     return true;
 }

@@ -17,17 +17,13 @@
 #include "commands.h"
 #include "core/appstate.h"
 #include "core/flightobject.h"
+#include "services/status/statusservice.h"
 #include "services/wifi/wifiexchange.h"
 
 namespace inspect {
 namespace {
 
 using namespace jl;
-
-class OrderState : public AppDelegateState {
-public:
-    FlightList documentOrder;
-};
 
 void printLine(const QJsonObject& o) {
     std::printf("%s\n", QJsonDocument(o).toJson(QJsonDocument::Compact).constData());
@@ -124,15 +120,17 @@ int cmdWifiSend(const QStringList& args) {
         std::fprintf(stderr, "jetlore-inspect: cannot read the answer file\n");
         return 1;
     }
-    OrderState state;
+    AppDelegateState state;
     AppDelegateState::setShared(&state);
-    state.documentOrder = state.parseAnswer(in.read(64 * 1024 * 1024));
-    if (index >= state.documentOrder.size()) {
+    StatusService status{state};
+    // The flights in the order the answer lists them.
+    const FlightList documentOrder = status.runOnAnswer(in.read(64 * 1024 * 1024));
+    if (index >= documentOrder.size()) {
         std::fprintf(stderr, "jetlore-inspect: the answer has %d flights\n",
-                     int(state.documentOrder.size()));
+                     int(documentOrder.size()));
         return 1;
     }
-    state.selectedFlightObject = state.documentOrder.at(index);
+    state.selectedFlightObject = documentOrder.at(index);
     wifi::WifiExchange exchange(state);
     exchange.setWifiOwnName(sender);
     QObject::connect(&exchange, &wifi::WifiExchange::sendFinished,

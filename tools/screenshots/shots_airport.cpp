@@ -12,6 +12,8 @@
 #include "platform/ui/transitions.h"
 #include "screenkit/fullmapview.h"
 #include "screenkit/placeslistpane.h"
+#include "services/services.h"
+#include "services/status/statusservice.h"
 #include "shots.h"
 
 namespace {
@@ -49,8 +51,10 @@ std::shared_ptr<FlightObject> flight(shots::Env& env, const char* status = "A") 
     auto lhr = std::make_shared<AggregatedAirport>();
     lhr->AirportCode = "LHR";
     lhr->CountryCode = "GB";
-    *env.state().AggregatedAirportObjects = {jfk, lhr};
-    *env.state().JetloreObjects = {f};
+    StatusReply answer;
+    *answer.AggregatedAirportObjects = {jfk, lhr};
+    *answer.JetloreObjects = {f};
+    env.services().status().setAnswer(answer);
     return f;
 }
 
@@ -71,7 +75,8 @@ QWidget* airportScreen(shots::Env& env, int segment, bool list) {
     map::MapView::setAnimationsEnabled(false);
     auto* screen = new AirportDetails(env.services());
     auto f = flight(env);
-    screen->setRecent(env.state().AggregatedAirportObjects->value(segment == 0 ? 0 : 1));
+    screen->setRecent(
+        env.services().status().answer().AggregatedAirportObjects->value(segment == 0 ? 0 : 1));
     screen->setQzObject(f);
     screen->setSelectedSegment(segment);
     env.showInNavigation(screen);

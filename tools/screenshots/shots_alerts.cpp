@@ -13,6 +13,7 @@
 #include "platform/ui/tableview.h"
 #include "services/alerts/apnstracking.h"
 #include "services/services.h"
+#include "services/status/statusservice.h"
 #include "settings/notificationsettings.h"
 #include "settings/settings.h"
 #include "shots.h"
@@ -31,7 +32,8 @@ jl::QZDetailStatusViewController* tripFlightScreen(jl::shots::Env& env, bool tra
     alertsOn();
     env.store().migrationforAddingPushNotifications();
     auto& state = env.state();
-    state.parseAnswer(
+    jl::StatusService& status = env.services().status();
+    status.runOnAnswer(
         "<FlightHistoryGetRecordsResponse><FlightHistory FlightHistoryId=\"4711\" "
         "FlightNumber=\"117\" "
         "StatusCode=\"S\" Status=\"Scheduled\" ScheduledGateDepartureDate=\"2011-06-15T16:00:00\" "
@@ -44,9 +46,8 @@ jl::QZDetailStatusViewController* tripFlightScreen(jl::shots::Env& env, bool tra
         "<Origin AirportCode=\"JFK\" Name=\"John F Kennedy International\"/><Destination "
         "AirportCode=\"LAX\" "
         "Name=\"Los Angeles International\"/></FlightHistory></FlightHistoryGetRecordsResponse>");
-    state.parsingState = 0;
-    if (state.JetloreObjects->isEmpty()) return nullptr;
-    auto f = state.JetloreObjects->first();
+    if (status.answer().JetloreObjects->isEmpty()) return nullptr;
+    auto f = status.answer().JetloreObjects->first();
     f->updateData();
     auto tf = std::make_shared<jl::TripFlight>();
     tf->FlightNumber = f->FlightNumber;

@@ -11,6 +11,7 @@
 #include "platform/ui/tableview.h"
 #include "screenkit/noteseditors.h"
 #include "services/services.h"
+#include "services/status/statusservice.h"
 #include "shots.h"
 
 namespace {
@@ -34,13 +35,13 @@ const char* kGates =
     " DepartureTerminal=\"8\" DepartureGate=\"B3\" ArrivalTerminal=\"4\" ArrivalGate=\"47A\""
     " BaggageClaim=\"C7\" ScheduledAircraftType=\"738\"";
 
-// Puts the answer into the application's state, as a finished query leaves it.
+// Puts the answer into the status service, as a finished query leaves it.
 std::shared_ptr<FlightObject> answer(jl::shots::Env& env, const QByteArray& flights) {
-    auto& state = env.state();
-    state.parseAnswer("<FlightHistoryGetRecordsResponse>" + flights +
-                      "</FlightHistoryGetRecordsResponse>");
-    state.parsingState = 0;
-    return state.JetloreObjects->isEmpty() ? nullptr : state.JetloreObjects->first();
+    jl::StatusService& status = env.services().status();
+    status.runOnAnswer("<FlightHistoryGetRecordsResponse>" + flights +
+                       "</FlightHistoryGetRecordsResponse>");
+    const auto& found = *status.answer().JetloreObjects;
+    return found.isEmpty() ? nullptr : found.first();
 }
 
 QWidget* detail(jl::shots::Env& env, const QByteArray& flightXml,
@@ -215,15 +216,16 @@ JL_SHOT("phone-QZDetailStatusViewController-live", 4.2) {
         }
     if (!pick && !today.empty()) pick = &today.front();
     if (!pick) return nullptr;
-    auto& state = env.state();
-    state.pareseXML(jl::query::byFlightURL(scenario->airlines()[size_t(pick->airline)].code,
-                                           pick->number, env.now().date()));
+    jl::StatusService& status = env.services().status();
+    jl::StatusQueryClient query(status, {});
+    query.send({jl::query::byFlightURL(scenario->airlines()[size_t(pick->airline)].code,
+                                       pick->number, env.now().date()),
+                false, env.state().StatusQuery, env.state().history});
     // The fetch runs off the main thread; its answer is read on the loop.
-    for (int i = 0; i < 200 && state.dispatch().isFetching(); ++i) env.settle(25);
-    state.parsingState = 0;
-    if (state.JetloreObjects->isEmpty()) return nullptr;
+    for (int i = 0; i < 200 && query.isWaiting(); ++i) env.settle(25);
+    if (status.answer().JetloreObjects->isEmpty()) return nullptr;
     auto* screen = new jl::QZDetailStatusViewController(env.services());
-    screen->setQzObj(state.JetloreObjects->first());
+    screen->setQzObj(status.answer().JetloreObjects->first());
     env.showInNavigation(screen);
     return env.window();
 }

@@ -135,9 +135,10 @@ QWidget* mapShot(jl::shots::Env& env, const jl::FlightList& flights, int kind, b
     ScopedUsLocale locale;
     ScopedStillMaps still;
     auto* main = shell(env, false);
-    auto& state = env.state();
-    *state.JetloreObjects = flights;
-    state.StatusQuery = kind;
+    jl::StatusReply answer;
+    *answer.JetloreObjects = flights;
+    env.services().status().setAnswer(answer);
+    env.state().StatusQuery = kind;
     auto* screen = new Screen(env.services());
     screen->setFlightObjects(flights);
     main->rightNavbar()->pushViewController(screen, false);

@@ -151,7 +151,8 @@ QWidget* generation3(jl::shots::Env& env, int style) {
     screens.deparatureType = 0;
     screens.isAsded = false;
     screens.FirsttimeLoaded = false;
-    auto route = std::make_shared<jl::FMapRoute>(demoFlights(), QRectF(0, 0, 1024, 748));
+    auto route =
+        std::make_shared<jl::FMapRoute>(demoFlights(), QRectF(0, 0, 1024, 748), jl::FlightList{});
     map->addLayer(route);
     route->mapRegionChanged(*map);
     auto pin = std::make_shared<jl::SourcePin>(jl::map::Coordinate{51.47, -0.45});

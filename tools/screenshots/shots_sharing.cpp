@@ -6,14 +6,15 @@
 #include "services/services.h"
 #include "services/sharing/flightshare.h"
 #include "services/sharing/peerlist.h"
+#include "services/status/statusservice.h"
 #include "settings/settings.h"
 #include "shots.h"
 
 namespace {
 
 std::shared_ptr<jl::FlightObject> sharedFlight(jl::shots::Env& env) {
-    auto& state = env.state();
-    state.parseAnswer(
+    jl::StatusService& status = env.services().status();
+    status.runOnAnswer(
         "<FlightHistoryGetRecordsResponse><FlightHistory FlightHistoryId=\"4711\" "
         "FlightNumber=\"117\" StatusCode=\"S\" Status=\"Scheduled\" "
         "ScheduledGateDepartureDate=\"2011-06-15T16:00:00\" "
@@ -21,8 +22,8 @@ std::shared_ptr<jl::FlightObject> sharedFlight(jl::shots::Env& env) {
         "<Airline AirlineCode=\"AA\" Name=\"American Airlines\"/><Origin AirportCode=\"JFK\" "
         "Name=\"John F Kennedy International\"/><Destination AirportCode=\"LAX\" "
         "Name=\"Los Angeles International\"/></FlightHistory></FlightHistoryGetRecordsResponse>");
-    state.parsingState = 0;
-    return state.JetloreObjects->isEmpty() ? nullptr : state.JetloreObjects->first();
+    return status.answer().JetloreObjects->isEmpty() ? nullptr
+                                                     : status.answer().JetloreObjects->first();
 }
 
 // Two nearby devices, as the Wi-Fi browser would list them.

@@ -15,6 +15,7 @@
 #include "platform/ui/rotation.h"
 #include "platform/ui/transitions.h"
 #include "services/services.h"
+#include "services/status/statusservice.h"
 #include "shell/mainviewcontroller.h"
 #include "shots.h"
 
@@ -47,22 +48,23 @@ QByteArray flight(const char* id, const char* number, const char* attrs) {
 // Two flights of the shots' day; the first one is shown.
 std::shared_ptr<FlightObject> answer(jl::shots::Env& env) {
     auto& state = env.state();
-    state.parseAnswer("<FlightHistoryGetRecordsResponse>" +
-                      flight("4711", "117",
-                             "StatusCode=\"A\" Status=\"En Route\" "
-                             "ScheduledGateDepartureDate=\"2011-06-15T08:00:00\" "
-                             "ScheduledGateArrivalDate=\"2011-06-15T11:10:00\" "
-                             "EstimatedGateDepartureDate=\"2011-06-15T08:20:00\" "
-                             "EstimatedGateArrivalDate=\"2011-06-15T11:25:00\" "
-                             "ActualGateDepartureDate=\"2011-06-15T08:20:00\"") +
-                      flight("4712", "33",
-                             "StatusCode=\"S\" Status=\"Scheduled\" "
-                             "ScheduledGateDepartureDate=\"2011-06-15T18:00:00\" "
-                             "ScheduledGateArrivalDate=\"2011-06-15T21:10:00\"") +
-                      "</FlightHistoryGetRecordsResponse>");
-    state.parsingState = 0;
+    jl::StatusService& status = env.services().status();
+    status.runOnAnswer("<FlightHistoryGetRecordsResponse>" +
+                       flight("4711", "117",
+                              "StatusCode=\"A\" Status=\"En Route\" "
+                              "ScheduledGateDepartureDate=\"2011-06-15T08:00:00\" "
+                              "ScheduledGateArrivalDate=\"2011-06-15T11:10:00\" "
+                              "EstimatedGateDepartureDate=\"2011-06-15T08:20:00\" "
+                              "EstimatedGateArrivalDate=\"2011-06-15T11:25:00\" "
+                              "ActualGateDepartureDate=\"2011-06-15T08:20:00\"") +
+                       flight("4712", "33",
+                              "StatusCode=\"S\" Status=\"Scheduled\" "
+                              "ScheduledGateDepartureDate=\"2011-06-15T18:00:00\" "
+                              "ScheduledGateArrivalDate=\"2011-06-15T21:10:00\"") +
+                       "</FlightHistoryGetRecordsResponse>");
     state.StatusQuery = 0;
-    return state.JetloreObjects->isEmpty() ? nullptr : state.JetloreObjects->first();
+    return status.answer().JetloreObjects->isEmpty() ? nullptr
+                                                     : status.answer().JetloreObjects->first();
 }
 
 void alertsOn() {

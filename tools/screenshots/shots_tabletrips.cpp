@@ -13,6 +13,7 @@
 #include "platform/ui/transitions.h"
 #include "screenkit/screenstate.h"
 #include "services/services.h"
+#include "services/status/statusservice.h"
 #include "shell/mainviewcontroller.h"
 #include "shots.h"
 #include "trips/rightviewcontroller.h"
@@ -119,9 +120,8 @@ std::shared_ptr<jl::FlightObject> airborneFlight(jl::shots::Env& env) {
             "<Destination AirportCode=\"SEA\" Name=\"Seattle Tacoma Intl\"/></FlightHistory>"
             "</FlightHistoryGetRecordsResponse>")
             .arg(day);
-    env.state().parseAnswer(xml.toUtf8());
-    env.state().parsingState = 0;
-    const auto& flights = env.state().JetloreObjects;
+    env.services().status().runOnAnswer(xml.toUtf8());
+    const auto& flights = env.services().status().answer().JetloreObjects;
     return flights && !flights->isEmpty() ? flights->first() : nullptr;
 }
 

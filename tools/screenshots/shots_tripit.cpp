@@ -10,6 +10,7 @@
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/tableview.h"
 #include "services/services.h"
+#include "services/status/statusservice.h"
 #include "services/tripit/tripitclient.h"
 #include "settings/tripitsettingview.h"
 #include "shots.h"
@@ -60,7 +61,8 @@ namespace {
 jl::QZDetailStatusViewController* tripItFlightScreen(jl::shots::Env& env, bool toNotes) {
     env.store().migrationforAddingNotes();
     auto& state = env.state();
-    state.parseAnswer(
+    jl::StatusService& status = env.services().status();
+    status.runOnAnswer(
         "<FlightHistoryGetRecordsResponse><FlightHistory FlightHistoryId=\"4711\" "
         "FlightNumber=\"1402\" StatusCode=\"S\" Status=\"Scheduled\" "
         "ScheduledGateDepartureDate=\"2011-06-15T16:00:00\" "
@@ -69,9 +71,8 @@ jl::QZDetailStatusViewController* tripItFlightScreen(jl::shots::Env& env, bool t
         "<Origin AirportCode=\"JFK\" Name=\"John F Kennedy International\"/><Destination "
         "AirportCode=\"BOS\" Name=\"Logan International\"/></FlightHistory>"
         "</FlightHistoryGetRecordsResponse>");
-    state.parsingState = 0;
-    if (state.JetloreObjects->isEmpty()) return nullptr;
-    auto f = state.JetloreObjects->first();
+    if (status.answer().JetloreObjects->isEmpty()) return nullptr;
+    auto f = status.answer().JetloreObjects->first();
     auto tf = std::make_shared<jl::TripFlight>();
     tf->FlightNumber = f->FlightNumber;
     tf->AirlineCode = f->AirlineCode;

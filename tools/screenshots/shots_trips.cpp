@@ -12,6 +12,7 @@
 #include "screenkit/addtripspanel.h"
 #include "search/dateviewcontroller.h"
 #include "services/services.h"
+#include "services/status/statusservice.h"
 #include "shots.h"
 #include "trips/addtripviewcontroller.h"
 #include "trips/jetloreviewcontroller.h"
@@ -161,8 +162,8 @@ QWidget* panelShot(jl::shots::Env& env, bool withTrips) {
         someTrips(env);
     else
         env.tripStore().tripsTableMigration();
-    auto& state = env.state();
-    state.parseAnswer(
+    jl::StatusService& status = env.services().status();
+    status.runOnAnswer(
         "<FlightHistoryGetRecordsResponse><FlightHistory FlightHistoryId=\"4711\" "
         "FlightNumber=\"2\" StatusCode=\"S\" "
         "Status=\"Scheduled\" ScheduledGateDepartureDate=\"2011-06-15T18:00:00\" "
@@ -172,10 +173,9 @@ QWidget* panelShot(jl::shots::Env& env, bool withTrips) {
         "AirportCode=\"JFK\" "
         "Name=\"John F Kennedy "
         "International\"/></FlightHistory></FlightHistoryGetRecordsResponse>");
-    state.parsingState = 0;
-    if (state.JetloreObjects->isEmpty()) return nullptr;
+    if (status.answer().JetloreObjects->isEmpty()) return nullptr;
     auto* screen = new jl::QZDetailStatusViewController(env.services());
-    screen->setQzObj(state.JetloreObjects->first());
+    screen->setQzObj(status.answer().JetloreObjects->first());
     env.showInNavigation(screen);
     jl::shots::Env::settle();
     screen->addTripAction();

@@ -10,6 +10,7 @@
 #include "platform/ui/window.h"
 #include "services/services.h"
 #include "services/sharing/peerlist.h"
+#include "services/status/statusservice.h"
 #include "services/wifi/wififrame.h"
 #include "shots.h"
 
@@ -17,8 +18,8 @@ namespace {
 
 // A flight as it arrives from another device.
 std::shared_ptr<jl::FlightObject> receivedFlight(jl::shots::Env& env) {
-    auto& state = env.state();
-    state.parseAnswer(
+    jl::StatusService& status = env.services().status();
+    status.runOnAnswer(
         "<FlightHistoryGetRecordsResponse><FlightHistory FlightHistoryId=\"4711\" "
         "FlightNumber=\"117\" StatusCode=\"S\" Status=\"Scheduled\" "
         "ScheduledGateDepartureDate=\"2011-06-15T16:00:00\" "
@@ -26,9 +27,8 @@ std::shared_ptr<jl::FlightObject> receivedFlight(jl::shots::Env& env) {
         "<Airline AirlineCode=\"AA\" Name=\"American Airlines\"/><Origin AirportCode=\"JFK\" "
         "Name=\"John F Kennedy International\"/><Destination AirportCode=\"LAX\" "
         "Name=\"Los Angeles International\"/></FlightHistory></FlightHistoryGetRecordsResponse>");
-    state.parsingState = 0;
-    if (state.JetloreObjects->isEmpty()) return nullptr;
-    auto sent = state.JetloreObjects->first();
+    if (status.answer().JetloreObjects->isEmpty()) return nullptr;
+    auto sent = status.answer().JetloreObjects->first();
     sent->wifiSenderName = QStringLiteral("Anna's Phone");
     return jl::wifi::decodeFlight(jl::wifi::archiveFlight(*sent));
 }

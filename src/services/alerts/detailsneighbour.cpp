@@ -9,6 +9,7 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/system/push.h"
 #include "services/alerts/apnsclients.h"
+#include "services/status/statusservice.h"
 #include "services/trips/plenkoobject.h"
 #include "services/trips/tripsservice.h"
 #include "services/wifi/wifiexchange.h"
@@ -83,7 +84,7 @@ void AppDetailsNeighbour::didReceiveRemoteNotification(const QVariantMap& payloa
 void AppDetailsNeighbour::open(const std::shared_ptr<TripObject>& trip,
                                const std::shared_ptr<TripFlight>& flight) {
     AppDelegateState& s = appDelegate();
-    s.updateWithOutCache = true;
+    if (status_) status_->bypassCacheOnce();
     s.selTrip = trip;
     s.selectedTripFlight = flight;
     if (opener_) opener_(trip, flight);

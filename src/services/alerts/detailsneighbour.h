@@ -8,6 +8,7 @@
 
 namespace jl {
 
+class StatusService;
 class TripsService;
 namespace wifi {
 class WifiExchange;
@@ -33,6 +34,9 @@ public:
     // The trips an alert's flight is looked up in (the services' trips service);
     // without them no alert opens a flight.
     void setTrips(const TripsService* trips) { trips_ = trips; }
+    // The status service whose next lookup an alert's flight makes skip the
+    // stored answers (the services' own).
+    void setStatus(StatusService* status) { status_ = status; }
 
     void registerForRemoteNotificationTypes(int mask) override;
     void pushToStatusView() override;
@@ -66,6 +70,7 @@ private:
     std::function<bool()> isActive_;
     TripFlightOpener opener_;
     const TripsService* trips_ = nullptr;
+    StatusService* status_ = nullptr;
     wifi::WifiExchange* wifi_ = nullptr;
     std::function<void(std::shared_ptr<FlightObject>)> wifiOpener_;
 };

@@ -1,4 +1,4 @@
-#include "core/answermemo.h"
+#include "services/status/answermemo.h"
 
 #include "core/recordcoding.h"
 

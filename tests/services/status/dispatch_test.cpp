@@ -2,7 +2,6 @@
 
 #include <QTemporaryDir>
 
-#include "core/answermemo.h"
 #include "core/appstate.h"
 #include "core/localstore.h"
 #include "core/queryformat.h"
@@ -10,11 +9,12 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/device.h"
-#include "platform/foundation/notifications.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/runloop.h"
 #include "platform/sqlite/statement.h"
 #include "services.h"
+#include "services/status/answermemo.h"
+#include "services/status/statusservice.h"
 #include "standin.h"
 #include "support/appfixture.h"
 
@@ -35,7 +35,8 @@ QByteArray answer(const QByteArray& body) {
     return "<FlightHistoryGetRecordsResponse>" + body + "</FlightHistoryGetRecordsResponse>";
 }
 
-// A state with its own user database and an in-process stand-in.
+// A status service on a state with its own user database and an in-process
+// stand-in.
 class Dispatch : public jltest::AppTest {
 protected:
     void SetUp() override {
@@ -45,23 +46,29 @@ protected:
         standin::installServices(server);
         ASSERT_GT(server.start(0), 0);
         Deployment::shared().useStandinPort(server.port());
-        NotificationCenter::defaultCenter().addObserver(
-            this, kUpdateJetloreNotification, [this](const Notification&) { ++notifications; });
         url = query::byFlightURL("AA", "100", QDate(2011, 6, 15));
     }
     void TearDown() override {
-        NotificationCenter::defaultCenter().removeObserver(this);
         server.stop();
         AppTest::TearDown();
     }
-    // What a search screen does: arm, mark "no answer yet", send.
-    void ask(const QString& url) {
-        state.parsingState = 0;
-        state.XMLResult = "NO";
-        state.pareseXML(url);
-        // The fetch runs off the main thread; its answer is read on the loop.
-        ASSERT_TRUE(runMainLoopUntil([&] { return !state.dispatch().isFetching(); }, 10));
+    // What a search screen does: send the query of the form's kind and record,
+    // then wait for the reply (the fetch runs off the main thread; its answer is
+    // read on the loop).
+    void ask(const QString& url, bool aboveThreeDays = false) {
+        ASSERT_TRUE(client.send({url, aboveThreeDays, state.StatusQuery, state.history}));
+        ASSERT_TRUE(runMainLoopUntil([&] { return !client.isWaiting(); }, 10));
     }
+    // The form's query kind and record (as a search screen sends them).
+    StatusRequest formQuery() const {
+        StatusRequest r;
+        r.kind = state.StatusQuery;
+        r.history = state.history;
+        return r;
+    }
+    // The last answer.
+    const StatusReply& got() const { return status.answer(); }
+    FlightList& flights() const { return *status.answer().JetloreObjects; }
     void serve(const QByteArray& body) { FlightDataService::on(server).setFixture(body); }
     int fetches() const { return int(server.requests().size()); }
     qint64 rows() {
@@ -74,7 +81,9 @@ protected:
     }
 
     standin::Server server;
-    int notifications = 0;
+    StatusService status{state};
+    int replies = 0;
+    StatusQueryClient client{status, [this](const StatusReply&) { ++replies; }};
     QString url;
 };
 
@@ -84,18 +93,16 @@ TEST_F(Dispatch, CacheAgeRulesOnOneRow) {
     serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
     ask(url);
     EXPECT_EQ(fetches(), 1);
-    EXPECT_EQ(state.parsingState, 3);
-    EXPECT_EQ(state.XMLResult, "YES");
+    EXPECT_NE(got().outcome, QueryOutcome::NoAnswer);
     ASSERT_EQ(rows(), 1);
     const auto [pk, lud] = row();
 
     Clock::advance(179);
     ask(url);
     EXPECT_EQ(fetches(), 1) << "179 s: from the cache";
-    EXPECT_EQ(state.XMLResult, "YES");
-    EXPECT_EQ(state.parsingState, 3);
-    ASSERT_EQ(state.JetloreObjects->size(), 1);
-    EXPECT_EQ(state.JetloreObjects->at(0)->FlightNumber, "100");
+    EXPECT_NE(got().outcome, QueryOutcome::NoAnswer);
+    ASSERT_EQ(flights().size(), 1);
+    EXPECT_EQ(flights().at(0)->FlightNumber, "100");
 
     Clock::advance(2);
     ask(url);
@@ -105,19 +112,18 @@ TEST_F(Dispatch, CacheAgeRulesOnOneRow) {
     EXPECT_DOUBLE_EQ(row().second, lud + 181);
 
     // the bypass mark skips a fresh row once
-    state.updateWithOutCache = true;
+    status.bypassCacheOnce();
     ask(url);
     EXPECT_EQ(fetches(), 3);
-    EXPECT_FALSE(state.updateWithOutCache);
+    EXPECT_FALSE(status.bypassesCache());
     ask(url);
     EXPECT_EQ(fetches(), 3);
 
     // a far-future query uses its row at any age, until the purge
-    state.isAboveTheeDays = true;
     Clock::advance(4 * 86400);
-    ask(url);
+    ask(url, true);
     EXPECT_EQ(fetches(), 3);
-    EXPECT_EQ(notifications, 6) << "one per query";
+    EXPECT_EQ(replies, 6) << "one per query";
 }
 
 // A cached row whose archive does not decode (damaged, or written by a hostile
@@ -139,28 +145,27 @@ TEST_F(Dispatch, UndecodableRowIsFetchedAgain) {
         s.bindBlob(1, damaged);
         ASSERT_EQ(s.step(), SQLITE_DONE);
     }
-    store.answerMemo().clear();  // as in a later run: read from the table
-    AppDelegateState fresh;
-    fresh.store = &store;
-    fresh.loadHistoryData();
-    EXPECT_TRUE(fresh.JetloreObjects->isEmpty());
+    status.memo().clear();  // as in a later run: read from the table
+    AppDelegateState laterState;
+    laterState.store = &store;
+    StatusService later{laterState};
+    later.restoreNewest();
+    EXPECT_TRUE(later.answer().JetloreObjects->isEmpty());
 
     Clock::advance(10);
     ask(url);
     EXPECT_EQ(fetches(), 2);
-    ASSERT_EQ(state.JetloreObjects->size(), 1);
+    ASSERT_EQ(flights().size(), 1);
     EXPECT_EQ(rows(), 1);
-    fresh.loadHistoryData();
-    EXPECT_EQ(fresh.JetloreObjects->size(), 1) << "the row was saved again";
+    later.restoreNewest();
+    EXPECT_EQ(later.answer().JetloreObjects->size(), 1) << "the row was saved again";
 }
 
 TEST_F(Dispatch, HistoryTableHoldsNoLogins) {
     serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
     const QString verify = query::verifyURL("AA", "100", QDate(2011, 6, 20));
-    state.isAboveTheeDays = true;
-    ask(verify);  // the fixture is not a verify answer; the point is what gets keyed
-    ask(url);
-    state.isAboveTheeDays = false;
+    ask(verify, true);  // the fixture is not a verify answer; the point is what gets keyed
+    ask(url, true);
     ask(url);
     sql::Statement s(store.database(), "select LASTUPDATED from history");
     int n = 0;
@@ -170,7 +175,7 @@ TEST_F(Dispatch, HistoryTableHoldsNoLogins) {
         EXPECT_FALSE(s.text(0).contains(query::serviceSetting("login.guid")));
     }
     EXPECT_EQ(n, 1);
-    EXPECT_EQ(state.requestedURL, url);
+    EXPECT_EQ(got().request.url, url) << "the reply keeps its query, logins and all";
 }
 
 TEST_F(Dispatch, PurgeKeepsTheBoundaryRow) {
@@ -180,7 +185,7 @@ TEST_F(Dispatch, PurgeKeepsTheBoundaryRow) {
         s.bind(1, QString::number(lud)).bind(2, lud);
         ASSERT_TRUE(s.run());
     }
-    state.clearOldHistory();
+    status.purge();
     EXPECT_EQ(rows(), 2);
     sql::Statement s(store.database(), "select count(*) from history where LUD < ?");
     s.bind(1, t - 432000.0);
@@ -202,27 +207,27 @@ TEST_F(Dispatch, SortsAndCompletes) {
         "<AirlineDetail><Airline Name=\"Alaska\"/></AirlineDetail>";
     auto numbers = [&] {
         QStringList l;
-        for (const auto& f : *state.JetloreObjects) l << f->FlightNumber;
+        for (const auto& f : flights()) l << f->FlightNumber;
         return l.join(',');
     };
     state.StatusQuery = 2;
     state.history->DepartureType = 1;
-    state.parseAnswer(answer(body));
+    status.runOnAnswer(answer(body), formQuery());
     EXPECT_EQ(numbers(), "4,2,1,3") << "arrivals in arrival order";
     state.history->DepartureType = 0;
-    state.parseAnswer(answer(body));
+    status.runOnAnswer(answer(body), formQuery());
     EXPECT_EQ(numbers(), "4,3,1,2");
     state.StatusQuery = 1;
     state.history->DepartureType = 1;
-    state.parseAnswer(answer(body));
+    status.runOnAnswer(answer(body), formQuery());
     EXPECT_EQ(numbers(), "4,3,1,2") << "only an airport's arrivals sort by arrival";
 
     QStringList airlines;
-    for (const auto& a : *state.AirlineDetailObjects) airlines << a->Name;
+    for (const auto& a : *got().AirlineDetailObjects) airlines << a->Name;
     EXPECT_EQ(airlines, QStringList({"Alaska", "Cathay", "delta"}));
 
     auto byNumber = [&](const char* n) {
-        for (const auto& f : *state.JetloreObjects)
+        for (const auto& f : flights())
             if (f->FlightNumber == n) return f;
         return std::shared_ptr<FlightObject>();
     };
@@ -238,16 +243,14 @@ TEST_F(Dispatch, SortsAndCompletes) {
     EXPECT_TRUE(byNumber("4")->City.isNull());
 }
 
-// The answer's airport for a code is the first of that code, read from the
-// dispatch's own answer that the shared state's names hand on.
+// The answer's airport for a code is the first of that code.
 TEST_F(Dispatch, AnswerAirportIsTheFirstOfItsCode) {
-    state.parseAnswer(
+    status.runOnAnswer(
         answer(flight("1", "JFK", "LAX", "2011-06-15T08:00:00", "2011-06-15T15:00:00") +
                "<AggregatedAirport AirportCode=\"JFK\" City=\"New York\"/>"
                "<AggregatedAirport AirportCode=\"LAX\" City=\"Los Angeles\"/>"
                "<AggregatedAirport AirportCode=\"JFK\" City=\"Second\"/>"));
-    ASSERT_EQ(state.AggregatedAirportObjects.get(), state.query().AggregatedAirportObjects.get());
-    const AirportList& airports = *state.query().AggregatedAirportObjects;
+    const AirportList& airports = *got().AggregatedAirportObjects;
     const struct {
         const char* code;
         const char* city;  // none: no airport
@@ -267,25 +270,41 @@ TEST_F(Dispatch, AnswerAirportIsTheFirstOfItsCode) {
     EXPECT_EQ(answerAirport(withGaps, "BOS"), withGaps.back());
 }
 
-TEST_F(Dispatch, ListsKeepTheirIdentity) {
+// A reply a screen keeps is its answer: the next query's answer does not change it.
+TEST_F(Dispatch, AKeptReplyKeepsItsAnswer) {
     serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
     ask(url);
-    auto held = state.JetloreObjects;
+    const StatusReply held = got();
     serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00") +
                  flight("101", "JFK", "LAX", "2011-06-15T11:30:00", "2011-06-15T14:45:00")));
     Clock::advance(200);
     ask(url);
-    EXPECT_EQ(held.get(), state.JetloreObjects.get());
-    EXPECT_EQ(held->size(), 2);
+    EXPECT_EQ(flights().size(), 2);
+    EXPECT_EQ(held.JetloreObjects->size(), 1);
+    EXPECT_EQ(held.outcome, QueryOutcome::OneFlight);
 }
 
 TEST_F(Dispatch, FailuresEndTheQueryOnce) {
-    // a call while a query is not armed only records its URL
-    state.parsingState = 3;
-    state.pareseXML("http://127.0.0.1/other");
-    EXPECT_EQ(state.requestedURL, "http://127.0.0.1/other");
-    EXPECT_EQ(fetches(), 0);
-    EXPECT_EQ(notifications, 0);
+    // one query at a time: another screen's send while one runs does nothing, and
+    // only the screen that asked hears the answer, once
+    serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
+    int others = 0;
+    StatusQueryClient other{status, [&](const StatusReply&) { ++others; }};
+    ASSERT_TRUE(client.send({url, false, 0, state.history}));
+    EXPECT_FALSE(other.canSend());
+    EXPECT_FALSE(other.send({"http://127.0.0.1/other", false, 0, state.history}));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !client.isWaiting(); }, 10));
+    runMainLoopFor(0.05);
+    EXPECT_EQ(fetches(), 1);
+    EXPECT_EQ(replies, 1);
+    EXPECT_EQ(others, 0);
+    EXPECT_EQ(got().request.url, url);
+    server.requests().clear();
+    {
+        sql::Statement s(store.database(), "delete from history");
+        ASSERT_TRUE(s.run());
+    }
+    status.memo().clear();
 
     // an answer without flights: nothing saved, the previous answer gone
     serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
@@ -293,8 +312,8 @@ TEST_F(Dispatch, FailuresEndTheQueryOnce) {
     ASSERT_EQ(rows(), 1);
     serve(answer(""));
     ask(query::byFlightURL("AA", "999", QDate(2011, 6, 15)));
-    EXPECT_EQ(state.XMLResult, "YES");
-    EXPECT_TRUE(state.JetloreObjects->isEmpty());
+    EXPECT_NE(got().outcome, QueryOutcome::NoAnswer);
+    EXPECT_TRUE(flights().isEmpty());
     EXPECT_EQ(rows(), 1);
 
     // an answer that broke off after some flights: no answer, as a failed transfer;
@@ -304,53 +323,53 @@ TEST_F(Dispatch, FailuresEndTheQueryOnce) {
     const QString busy = query::byAirportURL(
         FlightDataService::on(server).scenario()->busiestAirport(), QDate(2011, 6, 15), 4, false);
     ask(busy);
-    EXPECT_EQ(state.parsingState, 3);
-    EXPECT_EQ(state.XMLResult, "NO");
-    EXPECT_TRUE(state.JetloreObjects->isEmpty());
+    EXPECT_EQ(got().outcome, QueryOutcome::NoAnswer);
+    EXPECT_TRUE(flights().isEmpty());
     EXPECT_EQ(rows(), 1);
 
     // HTTP 500 and a refused connection: no answer
     FlightDataService::on(server).setMode(FlightDataService::Mode::Http500);
-    notifications = 0;
+    replies = 0;
     ask(url + "&x=1");
-    EXPECT_EQ(state.XMLResult, "NO");
-    EXPECT_EQ(state.parsingState, 3);
+    EXPECT_EQ(got().outcome, QueryOutcome::NoAnswer);
     server.stop();
     ask(url + "&x=2");
-    EXPECT_EQ(state.XMLResult, "NO");
-    EXPECT_EQ(state.parsingState, 3);
+    EXPECT_EQ(got().outcome, QueryOutcome::NoAnswer);
     EXPECT_FALSE(state.networkActivityIndicatorVisible);
-    EXPECT_EQ(notifications, 2);
+    EXPECT_FALSE(got().error.isEmpty()) << "a failure says why";
+    EXPECT_EQ(replies, 2);
 }
 
 TEST_F(Dispatch, TabletAnnouncesACacheHitLater) {
     serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
     ask(url);
     DeviceProfile::current().family = DeviceFamily::Tablet;
-    notifications = 0;
-    ask(url);
-    EXPECT_EQ(state.parsingState, 3);
-    EXPECT_EQ(notifications, 0);
-    EXPECT_TRUE(runMainLoopUntil([&] { return notifications == 1; }, 5));
+    replies = 0;
+    ASSERT_TRUE(client.send({url, false, 0, state.history}));
+    runMainLoopFor(0.05);
+    EXPECT_EQ(replies, 0) << "a tablet hears its cache hit 0.1 s later";
+    EXPECT_TRUE(runMainLoopUntil([&] { return replies == 1; }, 5));
+    EXPECT_EQ(fetches(), 1);
 }
 
 TEST_F(Dispatch, StartUpRestoresTheNewestSave) {
     AppDelegateState fresh;
     fresh.store = &store;
-    fresh.loadHistoryData();
+    StatusService started{fresh};
+    started.restoreNewest();
     EXPECT_TRUE(fresh.history && fresh.history->DepartureCode.isNull());
-    EXPECT_TRUE(fresh.JetloreObjects->isEmpty());
+    EXPECT_TRUE(started.answer().JetloreObjects->isEmpty());
 
     serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
     state.StatusQuery = 2;
     state.history->DepartureCode = "JFK";
     state.history->QueryTimePeriod = 4;
     ask(url);
-    fresh.loadHistoryData();
+    started.restoreNewest();
     EXPECT_EQ(fresh.StatusQuery, 2);
     EXPECT_EQ(fresh.history->DepartureCode, "JFK");
     EXPECT_EQ(fresh.history->QueryTimePeriod, 4);
-    ASSERT_EQ(fresh.JetloreObjects->size(), 1);
+    ASSERT_EQ(started.answer().JetloreObjects->size(), 1);
 }
 
 // The sort reads each flight's scheduled departure without deriving its texts: the
@@ -386,8 +405,9 @@ TEST_F(Dispatch, SortReadsScheduledTimesAndLeavesTheRestUnderived) {
         flights << f;
     }
     const qint64 derivedBefore = F::derivationCount();
-    state.StatusQuery = 1;
-    state.sortFlights(flights);
+    StatusRequest byRoute;
+    byRoute.kind = 1;
+    StatusService::sortFlights(flights, byRoute);
     QStringList numbers;
     for (const auto& f : flights) numbers << f->FlightNumber;
     EXPECT_EQ(numbers.join(','), "4,3,2,1");
@@ -415,12 +435,12 @@ TEST_F(Dispatch, EndToEndBusyAirport) {
     bool above = true;
     ask(query::urlForQuery(*state.history, state.StatusQuery, QDate(2011, 6, 15), &above));
     EXPECT_FALSE(above);
-    EXPECT_EQ(state.XMLResult, "YES");
-    ASSERT_GE(state.JetloreObjects->size(), 5);
-    EXPECT_FALSE(state.AggregatedAirportObjects->isEmpty());
-    EXPECT_FALSE(state.AirlineDetailObjects->isEmpty());
+    EXPECT_NE(got().outcome, QueryOutcome::NoAnswer);
+    ASSERT_GE(flights().size(), 5);
+    EXPECT_FALSE(got().AggregatedAirportObjects->isEmpty());
+    EXPECT_FALSE(got().AirlineDetailObjects->isEmpty());
     QString previous;
-    for (const auto& f : *state.JetloreObjects) {
+    for (const auto& f : flights()) {
         EXPECT_EQ(f->AirportCode, hub);
         EXPECT_FALSE(f->Latitude.isEmpty());
         EXPECT_FALSE(f->DLatitude.isEmpty()) << f->DAirportCode.toStdString();
@@ -431,9 +451,9 @@ TEST_F(Dispatch, EndToEndBusyAirport) {
         EXPECT_TRUE(dep.startsWith("2011-06-15 1"));
         previous = dep;
     }
-    for (int i = 1; i < state.AirlineDetailObjects->size(); ++i)
-        EXPECT_LE(QString::compare(state.AirlineDetailObjects->at(i - 1)->Name,
-                                   state.AirlineDetailObjects->at(i)->Name, Qt::CaseInsensitive),
+    for (int i = 1; i < got().AirlineDetailObjects->size(); ++i)
+        EXPECT_LE(QString::compare(got().AirlineDetailObjects->at(i - 1)->Name,
+                                   got().AirlineDetailObjects->at(i)->Name, Qt::CaseInsensitive),
                   0);
     EXPECT_EQ(rows(), 1);
 }
@@ -448,19 +468,17 @@ TEST_F(Dispatch, FarFutureRowLivesUntilThePurge) {
         "<Airline AirlineCode=\"AA\"/><DepartureAirport AirportCode=\"JFK\"/>"
         "<ArrivalAirport AirportCode=\"LAX\"/></VerificationResult>"
         "</EMSFlightMonitorVerifyResponse>");
-    state.isAboveTheeDays = true;
-    ask(farFuture);
+    ask(farFuture, true);
     ASSERT_EQ(fetches(), 1);
     ASSERT_EQ(rows(), 1);
     Clock::advance(432000);  // exactly five days: still answered from its row
-    ask(farFuture);
+    ask(farFuture, true);
     EXPECT_EQ(fetches(), 1);
     EXPECT_EQ(rows(), 1);
-    ASSERT_EQ(state.JetloreObjects->size(), 1);
+    ASSERT_EQ(flights().size(), 1);
 
     Clock::advance(1);  // one second more: the next save purges it
     serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
-    state.isAboveTheeDays = false;
     ask(url);
     EXPECT_EQ(fetches(), 2);
     sql::Statement s(store.database(), "select count(*) from history where LASTUPDATED=?");
@@ -468,8 +486,7 @@ TEST_F(Dispatch, FarFutureRowLivesUntilThePurge) {
     ASSERT_TRUE(s.next());
     EXPECT_EQ(s.integer(0), 0) << "the far-future row is gone";
     EXPECT_EQ(rows(), 1);
-    state.isAboveTheeDays = true;
-    ask(farFuture);
+    ask(farFuture, true);
     EXPECT_EQ(fetches(), 3) << "asked again";
 }
 
@@ -479,17 +496,17 @@ TEST_F(Dispatch, AnswerReadAgainComesFromMemoryAsCopies) {
     serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
     ask(url);
     ASSERT_EQ(fetches(), 1);
-    EXPECT_EQ(store.answerMemo().size(), 1) << "the saved answer is remembered";
+    EXPECT_EQ(status.memo().size(), 1) << "the saved answer is remembered";
 
     // A screen changes what it was handed; the next hit must not show it.
-    auto first = state.JetloreObjects->at(0);
+    auto first = flights().at(0);
     first->FlightNumber = "changed";
     first->notes = "mine";
     Clock::advance(60);
     ask(url);
     EXPECT_EQ(fetches(), 1);
-    ASSERT_EQ(state.JetloreObjects->size(), 1);
-    const auto second = state.JetloreObjects->at(0);
+    ASSERT_EQ(flights().size(), 1);
+    const auto second = flights().at(0);
     EXPECT_NE(second.get(), first.get());
     EXPECT_EQ(second->FlightNumber, "100");
     EXPECT_TRUE(second->notes.isNull());
@@ -502,9 +519,9 @@ TEST_F(Dispatch, AnswerReadAgainComesFromMemoryAsCopies) {
     Clock::advance(60);
     ask(url);
     EXPECT_EQ(fetches(), 1);
-    ASSERT_EQ(state.JetloreObjects->size(), 1);
-    EXPECT_NE(state.JetloreObjects->at(0).get(), second.get());
-    EXPECT_EQ(state.JetloreObjects->at(0)->FlightNumber, "100");
+    ASSERT_EQ(flights().size(), 1);
+    EXPECT_NE(flights().at(0).get(), second.get());
+    EXPECT_EQ(flights().at(0)->FlightNumber, "100");
 }
 
 TEST_F(Dispatch, MemoryFollowsTheHistoryRow) {
@@ -519,8 +536,8 @@ TEST_F(Dispatch, MemoryFollowsTheHistoryRow) {
     Clock::advance(10);
     ask(url);
     EXPECT_EQ(fetches(), 2);
-    ASSERT_EQ(state.JetloreObjects->size(), 1);
-    EXPECT_EQ(state.JetloreObjects->at(0)->FlightNumber, "200");
+    ASSERT_EQ(flights().size(), 1);
+    EXPECT_EQ(flights().at(0)->FlightNumber, "200");
 
     // A row written anew (another time stamp) is read from the table, not memory.
     {
@@ -528,17 +545,17 @@ TEST_F(Dispatch, MemoryFollowsTheHistoryRow) {
                          "update history set STATUS=(select STATUS from history), LUD=LUD+1");
         ASSERT_TRUE(s.run());
     }
-    store.answerMemo().clear();
+    status.memo().clear();
     ask(url);  // decoded from the table, then remembered
-    EXPECT_EQ(store.answerMemo().size(), 1);
+    EXPECT_EQ(status.memo().size(), 1);
     {
         sql::Statement s(store.database(), "select LASTUPDATED, pk, LUD from history");
         ASSERT_TRUE(s.next());
         // what the memory holds for the row now
-        auto held = store.answerMemo().recall({s.text(0), s.integer(1), s.real(2)});
+        auto held = status.memo().recall({s.text(0), s.integer(1), s.real(2)});
         ASSERT_TRUE(held);
         EXPECT_EQ(held->flights.at(0)->FlightNumber, "200");
-        EXPECT_FALSE(store.answerMemo().recall({s.text(0), s.integer(1), s.real(2) + 1}))
+        EXPECT_FALSE(status.memo().recall({s.text(0), s.integer(1), s.real(2) + 1}))
             << "another time stamp is another answer";
     }
 
@@ -554,7 +571,7 @@ TEST_F(Dispatch, MemoryFollowsTheHistoryRow) {
     EXPECT_EQ(rows(), 1);
 
     // The bypass mark skips memory too.
-    state.updateWithOutCache = true;
+    status.bypassCacheOnce();
     ask(url);
     EXPECT_EQ(fetches(), 3);
 }
@@ -562,13 +579,13 @@ TEST_F(Dispatch, MemoryFollowsTheHistoryRow) {
 TEST_F(Dispatch, MemoryIsForgottenWhenTheDatabaseCloses) {
     serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
     ask(url);
-    ASSERT_EQ(store.answerMemo().size(), 1);
+    ASSERT_EQ(status.memo().size(), 1);
     store.close();
-    EXPECT_EQ(store.answerMemo().size(), 0);
+    EXPECT_EQ(status.memo().size(), 0);
     store.initializeDatabase();
     ask(url);
     EXPECT_EQ(fetches(), 1) << "still fresh in the table";
-    EXPECT_EQ(store.answerMemo().size(), 1);
+    EXPECT_EQ(status.memo().size(), 1);
 }
 
 // Copies carry every archived value (the archives are the same bytes) and share
@@ -578,29 +595,29 @@ TEST_F(Dispatch, MemoryCopiesAreWholeAndApart) {
     const QString hub = FlightDataService::on(server).scenario()->busiestAirport();
     state.StatusQuery = 2;
     ask(query::byAirportURL(hub, QDate(2011, 6, 15), 5, false));
-    ASSERT_GE(state.JetloreObjects->size(), 5);
+    ASSERT_GE(flights().size(), 5);
 
     auto archive = [](const auto& list) {
         std::vector<ArchiveValue> items;
         for (const auto& r : list) items.push_back(ArchiveValue::object(r));
         return KeyedArchiver::archivedData(ArchiveValue::array(items));
     };
-    const auto flights = AnswerMemo::copies(*state.JetloreObjects);
-    const auto airports = AnswerMemo::copies(*state.AggregatedAirportObjects);
-    const auto airlines = AnswerMemo::copies(*state.AirlineDetailObjects);
-    EXPECT_EQ(archive(flights), archive(*state.JetloreObjects));
-    EXPECT_EQ(archive(airports), archive(*state.AggregatedAirportObjects));
-    EXPECT_EQ(archive(airlines), archive(*state.AirlineDetailObjects));
+    const FlightList& answered = flights();
+    const auto copied = AnswerMemo::copies(answered);
+    const auto airports = AnswerMemo::copies(*got().AggregatedAirportObjects);
+    const auto airlines = AnswerMemo::copies(*got().AirlineDetailObjects);
+    EXPECT_EQ(archive(copied), archive(answered));
+    EXPECT_EQ(archive(airports), archive(*got().AggregatedAirportObjects));
+    EXPECT_EQ(archive(airlines), archive(*got().AirlineDetailObjects));
 
     bool codeshares = false, days = false, points = false;
-    for (qsizetype i = 0; i < flights.size(); ++i) {
-        EXPECT_NE(flights[i].get(), state.JetloreObjects->at(i).get());
-        EXPECT_EQ(flights[i]->getDelayTime(), state.JetloreObjects->at(i)->getDelayTime());
-        const auto& mine = flights[i]->FlightHistoryCodeshare;
+    for (qsizetype i = 0; i < copied.size(); ++i) {
+        EXPECT_NE(copied[i].get(), answered.at(i).get());
+        EXPECT_EQ(copied[i]->getDelayTime(), answered.at(i)->getDelayTime());
+        const auto& mine = copied[i]->FlightHistoryCodeshare;
         if (mine && !mine->isEmpty()) {
             codeshares = true;
-            EXPECT_NE(mine->first().get(),
-                      state.JetloreObjects->at(i)->FlightHistoryCodeshare->first().get());
+            EXPECT_NE(mine->first().get(), answered.at(i)->FlightHistoryCodeshare->first().get());
         }
     }
     for (qsizetype i = 0; i < airports.size(); ++i) {
@@ -608,13 +625,13 @@ TEST_F(Dispatch, MemoryCopiesAreWholeAndApart) {
         if (mine && !mine->isEmpty()) {
             days = true;
             EXPECT_NE(mine->first().get(),
-                      state.AggregatedAirportObjects->at(i)->WeatherDayForecast->first().get());
+                      got().AggregatedAirportObjects->at(i)->WeatherDayForecast->first().get());
         }
     }
     for (qsizetype i = 0; i < airlines.size(); ++i) {
         const auto& contacts = airlines[i]->AirlineContactObj;
         if (!contacts || contacts->isEmpty()) continue;
-        const auto& theirs = *state.AirlineDetailObjects->at(i)->AirlineContactObj;
+        const auto& theirs = *got().AirlineDetailObjects->at(i)->AirlineContactObj;
         EXPECT_NE(contacts->first().get(), theirs.first().get());
         const auto& pts = contacts->first()->AirlineContactPtObj;
         if (pts && !pts->isEmpty()) {
@@ -644,20 +661,20 @@ TEST_F(Dispatch, MemoryKeepsTheNewestAnswers) {
 // Each answer completes only its own flights, however the airports and flights
 // are interleaved.
 TEST_F(Dispatch, CompletionStaysWithinOneAnswer) {
-    state.parseAnswer(
+    status.runOnAnswer(
         answer(flight("1", "JFK", "LAX", "2011-06-15T08:00:00", "2011-06-15T15:00:00") +
                "<AggregatedAirport AirportCode=\"LAX\" City=\"Los Angeles\"/>"));
-    const auto earlier = state.JetloreObjects->at(0);
+    const auto earlier = flights().at(0);
     EXPECT_EQ(earlier->DCity, "Los Angeles");
-    state.parseAnswer(
+    status.runOnAnswer(
         answer("<AggregatedAirport AirportCode=\"BOS\" City=\"Boston\"/>" +
                flight("2", "BOS", "JFK", "2011-06-15T09:00:00", "2011-06-15T10:00:00") +
                "<AggregatedAirport AirportCode=\"JFK\" City=\"New York\"/>" +
                flight("3", "JFK", "BOS", "2011-06-15T11:00:00", "2011-06-15T12:00:00") +
                "<AggregatedAirport AirportCode=\"BOS\" City=\"Boston Logan\"/>"));
     EXPECT_TRUE(earlier->City.isNull()) << "an earlier answer's flight is not touched";
-    ASSERT_EQ(state.JetloreObjects->size(), 2);
-    const auto two = state.JetloreObjects->at(0), three = state.JetloreObjects->at(1);
+    ASSERT_EQ(flights().size(), 2);
+    const auto two = flights().at(0), three = flights().at(1);
     EXPECT_EQ(two->City, "Boston Logan") << "the later record of an airport wins";
     EXPECT_EQ(two->DCity, "New York");
     EXPECT_TRUE(three->City.isNull()) << "JFK's record came before flight 3";

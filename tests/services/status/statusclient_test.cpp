@@ -2,12 +2,12 @@
 
 #include "core/appstate.h"
 #include "core/queryformat.h"
-#include "core/statusquery.h"
 #include "flightdata.h"
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/runloop.h"
 #include "services.h"
+#include "services/status/statusservice.h"
 #include "standin.h"
 #include "support/appfixture.h"
 
@@ -29,8 +29,10 @@ QByteArray recordsAnswer(const QByteArray& body) {
 
 // One screen's side of the road: a client and what it was told.
 struct Pane {
-    QList<QueryAnswer> told;
-    StatusQueryClient client{[this](const QueryAnswer& a) { told << a; }};
+    explicit Pane(StatusService& status)
+        : client(status, [this](const StatusReply& a) { told << a; }) {}
+    QList<StatusReply> told;
+    StatusQueryClient client;
 };
 
 class StatusClient : public jltest::AppTest {
@@ -48,6 +50,12 @@ protected:
         AppTest::TearDown();
     }
     FlightDataService& service() { return FlightDataService::on(server); }
+    StatusService& status() { return services().status(); }
+    static StatusRequest request(const QString& url) {
+        StatusRequest r;
+        r.url = url;
+        return r;
+    }
     int fetches() const { return int(server.requests().size()); }
     QString url(int n) { return query::byFlightURL("AA", QString::number(n), QDate(2011, 6, 15)); }
     static bool waitFor(Pane& p, int count = 1) {
@@ -89,12 +97,12 @@ TEST_F(StatusClient, EachAnswerComesBackInItsClass) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         service().setFixture(c.body);
-        Pane pane;
-        ASSERT_TRUE(pane.client.send(url(++n)));
+        Pane pane{status()};
+        ASSERT_TRUE(pane.client.send(request(url(++n))));
         ASSERT_TRUE(waitFor(pane));
         runMainLoopFor(0.02);
         ASSERT_EQ(pane.told.size(), 1) << "told once";
-        const QueryAnswer& a = pane.told.first();
+        const StatusReply& a = pane.told.first();
         EXPECT_EQ(int(a.outcome), int(c.outcome));
         EXPECT_EQ(alertKey(a.outcome), QString::fromLatin1(c.alert));
         if (c.flight) {
@@ -103,98 +111,104 @@ TEST_F(StatusClient, EachAnswerComesBackInItsClass) {
         } else {
             EXPECT_EQ(a.flight, nullptr);
         }
-        EXPECT_EQ(a.flights, state.JetloreObjects);
-        EXPECT_EQ(state.parsingState, ParsingState::Idle) << "armed again for the next query";
+        EXPECT_EQ(a.JetloreObjects, status().answer().JetloreObjects) << "the answer kept";
+        EXPECT_EQ(a.request.url, url(n));
+        EXPECT_EQ(status().parsingState(), ParsingState::Idle) << "armed again for the next query";
+        EXPECT_EQ(a.error.isEmpty(), c.outcome != QueryOutcome::NoAnswer) << "a failure says why";
     }
     // A cut answer left nothing behind to show or to answer the next query from.
-    EXPECT_TRUE(state.JetloreObjects->isEmpty());
+    EXPECT_TRUE(status().answer().JetloreObjects->isEmpty());
 }
 
 TEST_F(StatusClient, ARefusedConnectionIsNoAnswer) {
     server.stop();
-    Pane pane;
-    ASSERT_TRUE(pane.client.send(url(1)));
+    Pane pane{status()};
+    ASSERT_TRUE(pane.client.send(request(url(1))));
     ASSERT_TRUE(waitFor(pane));
     EXPECT_EQ(int(pane.told.first().outcome), int(QueryOutcome::NoAnswer));
 }
 
 TEST_F(StatusClient, OnlyTheSenderIsToldAndOnlyOneQueryRuns) {
     service().setFixture(recordsAnswer(flight("100", "A")));
-    Pane left, right;
-    ASSERT_TRUE(left.client.send(url(1)));
+    Pane left{status()}, right{status()};
+    ASSERT_TRUE(left.client.send(request(url(1))));
     EXPECT_TRUE(left.client.isWaiting());
     // While the left pane's query is on its way, nothing else may be sent.
     EXPECT_FALSE(right.client.canSend());
-    EXPECT_FALSE(right.client.send(url(2)));
-    EXPECT_FALSE(left.client.send(url(3)));
+    EXPECT_FALSE(right.client.send(request(url(2))));
+    EXPECT_FALSE(left.client.send(request(url(3))));
     EXPECT_FALSE(right.client.isWaiting());
     ASSERT_TRUE(waitFor(left));
     runMainLoopFor(0.05);
     EXPECT_EQ(left.told.size(), 1);
     EXPECT_TRUE(right.told.isEmpty()) << "a pane that did not send is not told";
     EXPECT_EQ(fetches(), 1);
-    EXPECT_EQ(state.requestedURL, url(1));
+    EXPECT_EQ(left.told.first().request.url, url(1));
 
-    // A running dispatch (state Started or Reading) also keeps every sender out.
-    for (int running : {ParsingState::Started, ParsingState::Reading}) {
-        state.parsingState = running;
-        state.XMLResult = QStringLiteral("kept");
-        EXPECT_FALSE(right.client.arm());
-        EXPECT_FALSE(right.client.send(url(4)));
-        EXPECT_EQ(state.parsingState, running);
-        EXPECT_EQ(state.XMLResult, "kept");
+    // A query whose sender went away keeps every sender out until its answer is in.
+    {
+        Pane gone{status()};
+        ASSERT_TRUE(gone.client.send(request(url(4))));
     }
-    state.parsingState = ParsingState::Ready;
-    ASSERT_TRUE(right.client.send(url(5)));
+    EXPECT_EQ(status().parsingState(), ParsingState::Started);
+    EXPECT_FALSE(right.client.arm());
+    EXPECT_FALSE(right.client.send(request(url(5))));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !status().isFetching(); }, 10));
+    EXPECT_EQ(fetches(), 2);
+    ASSERT_TRUE(right.client.send(request(url(5))));
     ASSERT_TRUE(waitFor(right));
     EXPECT_EQ(left.told.size(), 1);
-    EXPECT_EQ(fetches(), 2);
+    EXPECT_EQ(fetches(), 3);
 }
 
 TEST_F(StatusClient, TabletCacheHitComesLaterToTheSender) {
     service().setFixture(recordsAnswer(flight("100", "A")));
-    Pane pane;
-    ASSERT_TRUE(pane.client.send(url(1)));
+    Pane pane{status()};
+    ASSERT_TRUE(pane.client.send(request(url(1))));
     ASSERT_TRUE(waitFor(pane));
     DeviceProfile::current().family = DeviceFamily::Tablet;
-    Pane other;
-    ASSERT_TRUE(pane.client.send(url(1)));
+    Pane other{status()};
+    ASSERT_TRUE(pane.client.send(request(url(1))));
     ASSERT_TRUE(waitFor(pane, 2));
     EXPECT_EQ(fetches(), 1) << "from the cache";
     EXPECT_EQ(int(pane.told.last().outcome), int(QueryOutcome::OneFlight));
     EXPECT_TRUE(other.told.isEmpty());
 }
 
-TEST_F(StatusClient, AClientGoneBeforeItsQueryRanSendsNothing) {
+TEST_F(StatusClient, AClientGoneBeforeItsAnswerIsNeverCalled) {
     service().setFixture(recordsAnswer(flight("100", "A")));
+    int told = 0;
     {
-        Pane gone;
-        ASSERT_TRUE(gone.client.send(url(1)));
+        StatusQueryClient gone{status(), [&](const StatusReply&) { ++told; }};
+        ASSERT_TRUE(gone.send(request(url(1))));
     }
+    ASSERT_TRUE(runMainLoopUntil([&] { return !status().isFetching(); }, 10));
     runMainLoopFor(0.05);
-    EXPECT_EQ(fetches(), 0);
-    Pane next;
-    EXPECT_TRUE(next.client.send(url(2))) << "the road is free again";
-    ASSERT_TRUE(waitFor(next));
     EXPECT_EQ(fetches(), 1);
+    EXPECT_EQ(told, 0);
+    Pane next{status()};
+    EXPECT_TRUE(next.client.send(request(url(2)))) << "the road is free again";
+    ASSERT_TRUE(waitFor(next));
+    EXPECT_EQ(fetches(), 2);
+    EXPECT_EQ(told, 0);
 }
 
 TEST_F(StatusClient, AHandlerMayDestroyItsClient) {
     service().setFixture(recordsAnswer(flight("100", "A")));
     int told = 0;
     StatusQueryClient* client = nullptr;
-    client = new StatusQueryClient([&](const QueryAnswer&) {
+    client = new StatusQueryClient(status(), [&](const StatusReply&) {
         ++told;
         delete client;  // the screen goes away while it routes the answer
         client = nullptr;
     });
-    ASSERT_TRUE(client->send(url(1)));
+    ASSERT_TRUE(client->send(request(url(1))));
     ASSERT_TRUE(runMainLoopUntil([&] { return told == 1; }, 10));
     runMainLoopFor(0.05);
     EXPECT_EQ(told, 1);
     EXPECT_EQ(client, nullptr);
-    Pane next;
-    EXPECT_TRUE(next.client.send(url(2)));
+    Pane next{status()};
+    EXPECT_TRUE(next.client.send(request(url(2))));
 }
 
 // A screen that looks several flights up one after the other sends the next
@@ -204,13 +218,13 @@ TEST_F(StatusClient, TheNextQueryMayGoOutFromTheAnswer) {
     QList<QueryOutcome> outcomes;
     int left = 3;
     std::unique_ptr<StatusQueryClient> client;
-    client = std::make_unique<StatusQueryClient>([&](const QueryAnswer& a) {
+    client = std::make_unique<StatusQueryClient>(status(), [&](const StatusReply& a) {
         outcomes << a.outcome;
         if (--left > 0) {
-            EXPECT_TRUE(client->send(url(10 + left)));
+            EXPECT_TRUE(client->send(request(url(10 + left))));
         }
     });
-    ASSERT_TRUE(client->send(url(10)));
+    ASSERT_TRUE(client->send(request(url(10))));
     ASSERT_TRUE(runMainLoopUntil([&] { return outcomes.size() == 3; }, 10));
     EXPECT_EQ(fetches(), 3);
     EXPECT_FALSE(client->isWaiting());

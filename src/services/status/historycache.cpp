@@ -1,4 +1,4 @@
-#include "historycache.h"
+#include "services/status/historycache.h"
 
 #include <optional>
 
@@ -6,11 +6,10 @@
 #include "core/localstore.h"
 #include "core/queryformat.h"
 #include "platform/foundation/clock.h"
-#include "platform/foundation/device.h"
-#include "platform/foundation/logging.h"
-#include "platform/foundation/runloop.h"
 #include "platform/sqlite/busyflag.h"
 #include "platform/sqlite/statement.h"
+#include "services/status/answermemo.h"
+#include "services/status/statusservice.h"
 
 namespace jl {
 namespace {
@@ -56,42 +55,42 @@ void purgeHeld(sqlite3* db) {
 
 QString HistoryCache::key(const QString& url) { return query::cacheKey(url); }
 
-bool HistoryCache::lookup() {
-    AppDelegateState& s = state_;
-    sqlite3* db = s.database();
+AnswerMemo& HistoryCache::memo() {
+    const quint64 g = state_.store ? state_.store->generation() : 0;
+    if (g != memoGeneration_) {
+        memo_.clear();
+        memoGeneration_ = g;
+    }
+    return memo_;
+}
+
+HistoryCache::Lookup HistoryCache::lookup(const StatusRequest& request, bool bypass) {
+    Lookup out;
+    sqlite3* db = state_.database();
     std::optional<sql::BusyGuard> guard;
-    if (s.store) guard.emplace(s.store->busyFlag());
-    auto miss = [&] {
-        s.updateWithOutCache = false;
-        return false;
-    };
+    if (state_.store) guard.emplace(state_.store->busyFlag());
     sql::Statement st(db, "select * from history where LASTUPDATED=? limit 1");
-    if (!st.ok()) return miss();
-    const QString k = key(s.requestedURL);
+    if (!st.ok()) return out;
+    const QString k = key(request.url);
     st.bind(1, k);
     if (!st.next()) {
-        // The previous answer is dropped at once.
-        s.JetloreObjects = std::make_shared<FlightList>();
-        s.AggregatedAirportObjects = std::make_shared<AirportList>();
-        s.AirlineDetailObjects = std::make_shared<AirlineList>();
-        return miss();
+        out.noStoredAnswer = true;
+        return out;
     }
     const double age = nowSecs() - st.real(7);
-    if (!((age < kFreshSeconds || s.isAboveTheeDays) && !s.updateWithOutCache)) return miss();
+    if (!((age < kFreshSeconds || request.aboveThreeDays) && !bypass)) return out;
 
     // An answer already read in this run comes from memory (as copies).
     const AnswerMemo::Row row{k, st.integer(0), st.real(7)};
-    s.answerFetchedAt = QDateTime::fromMSecsSinceEpoch(qint64(st.real(7) * 1000.0));
+    const QDateTime savedAt = QDateTime::fromMSecsSinceEpoch(qint64(st.real(7) * 1000.0));
     std::optional<AnswerMemo::Answer> held;
-    if (s.store) held = s.store->answerMemo().recall(row);
+    if (state_.store) held = memo().recall(row);
     if (held) {
-        s.JetloreObjects = std::make_shared<FlightList>(std::move(held->flights));
-        s.AggregatedAirportObjects = std::make_shared<AirportList>(std::move(held->airports));
-        s.AirlineDetailObjects = std::make_shared<AirlineList>(std::move(held->airlines));
         st = sql::Statement();
         purgeHeld(db);
-        guard.reset();
-        return announceHit();
+        out.hit = Stored{std::move(held->flights), std::move(held->airports),
+                         std::move(held->airlines), savedAt};
+        return out;
     }
 
     static const ArchiveClassSet flightClasses = FlightObject::archiveClasses();
@@ -108,48 +107,29 @@ bool HistoryCache::lookup() {
             drop.bindInt(1, pk);
             drop.step();
         }
-        s.JetloreObjects = std::make_shared<FlightList>();
-        s.AggregatedAirportObjects = std::make_shared<AirportList>();
-        s.AirlineDetailObjects = std::make_shared<AirlineList>();
-        return miss();
+        out.noStoredAnswer = true;
+        return out;
     }
     auto airports = unarchiveRecords<AggregatedAirport>(st.blob(4), airportClasses);
     auto airlines = unarchiveRecords<AirlineDetail>(st.blob(3), airlineClasses);
-    s.JetloreObjects = std::make_shared<FlightList>(std::move(*flights));
-    s.AggregatedAirportObjects = std::make_shared<AirportList>(airports.value_or(AirportList()));
-    s.AirlineDetailObjects = std::make_shared<AirlineList>(airlines.value_or(AirlineList()));
+    Stored hit{std::move(*flights), airports.value_or(AirportList()),
+               airlines.value_or(AirlineList()), savedAt};
     st = sql::Statement();
     purgeHeld(db);  // every hit purges, under the same hold of the flag
     guard.reset();
-    s.sortFlights(*s.JetloreObjects);
-    if (s.store)
-        s.store->answerMemo().remember(row, *s.JetloreObjects, *s.AggregatedAirportObjects,
-                                       *s.AirlineDetailObjects);
-    return announceHit(false);
+    StatusService::sortFlights(hit.flights, request);
+    if (state_.store) memo().remember(row, hit.flights, hit.airports, hit.airlines);
+    out.hit = std::move(hit);
+    return out;
 }
 
-bool HistoryCache::announceHit(bool sort) {
-    AppDelegateState& s = state_;
-    if (sort) s.sortFlights(*s.JetloreObjects);
-    s.XMLResult = QStringLiteral("YES");
-    s.parsingState = ParsingState::Ready;
-    const bool tablet = DeviceProfile::current().isTablet();
-    if (!tablet) qCInfo(lcParse, "Setting Parsing State to 3 in getHistoryData:");
-    if (tablet) {
-        AppDelegateState* target = &s;
-        performAfterDelay(target, kTabletAnnounceDelay, [target] { target->showQZ(); });
-    }
-    return true;
-}
-
-void HistoryCache::save() {
-    AppDelegateState& s = state_;
-    sqlite3* db = s.database();
-    if (!db || !s.store) return;
-    sql::BusyGuard guard(s.store->busyFlag());
+void HistoryCache::save(const StatusReply& reply) {
+    sqlite3* db = state_.database();
+    if (!db || !state_.store) return;
+    sql::BusyGuard guard(state_.store->busyFlag());
     // The row and the purge are one write: one commit to wait for on the disk.
     sql::Transaction write(db, true);
-    const QString k = key(s.requestedURL);
+    const QString k = key(reply.request.url);
     qint64 pk = -1;
     {
         sql::Statement find(db,
@@ -163,11 +143,12 @@ void HistoryCache::save() {
                                   : "insert into history(STATUSQUERY,REQUESTQUERY,AIRLINE,AIRPORT,"
                                     "STATUS,LASTUPDATED,LUD) values(?,?,?,?,?,?,?)");
     if (!st.ok()) return;
-    st.bindInt(1, s.StatusQuery);
-    st.bindBlob(2, s.history ? KeyedArchiver::archivedData(*s.history) : QByteArray());
-    st.bindBlob(3, archiveRecords(*s.AirlineDetailObjects));
-    st.bindBlob(4, archiveRecords(*s.AggregatedAirportObjects));
-    st.bindBlob(5, archiveRecords(*s.JetloreObjects));
+    st.bindInt(1, reply.request.kind);
+    st.bindBlob(2, reply.request.history ? KeyedArchiver::archivedData(*reply.request.history)
+                                         : QByteArray());
+    st.bindBlob(3, archiveRecords(*reply.AirlineDetailObjects));
+    st.bindBlob(4, archiveRecords(*reply.AggregatedAirportObjects));
+    st.bindBlob(5, archiveRecords(*reply.JetloreObjects));
     st.bind(6, k);
     const double savedAt = nowSecs();
     st.bind(7, savedAt);
@@ -178,41 +159,35 @@ void HistoryCache::save() {
     purgeHeld(db);  // every save purges, under the same hold of the flag
     if (!write.commit()) return;
     // The answer just stored is the one a fresh hit on this row will read.
-    s.store->answerMemo().remember({k, rowid, savedAt}, *s.JetloreObjects,
-                                   *s.AggregatedAirportObjects, *s.AirlineDetailObjects);
+    memo().remember({k, rowid, savedAt}, *reply.JetloreObjects, *reply.AggregatedAirportObjects,
+                    *reply.AirlineDetailObjects);
 }
 
 void HistoryCache::purge() {
-    AppDelegateState& s = state_;
-    sqlite3* db = s.database();
-    if (!db || !s.store) return;
-    sql::BusyGuard guard(s.store->busyFlag());
+    sqlite3* db = state_.database();
+    if (!db || !state_.store) return;
+    sql::BusyGuard guard(state_.store->busyFlag());
     purgeHeld(db);
 }
 
-void HistoryCache::restoreNewest() {
-    AppDelegateState& s = state_;
-    sqlite3* db = s.database();
-    if (!db || !s.store) return;
-    sql::BusyGuard guard(s.store->busyFlag());
+std::optional<HistoryCache::Newest> HistoryCache::newest() {
+    sqlite3* db = state_.database();
+    if (!db || !state_.store) return std::nullopt;
+    sql::BusyGuard guard(state_.store->busyFlag());
     sql::Statement st(db, "select * from history order by LUD desc");
-    if (!st.ok()) return;
-    std::shared_ptr<HistoryObj> restored;
-    if (st.next()) {
-        s.StatusQuery = int(st.integer(1));
-        restored =
-            KeyedUnarchiver::unarchiveObject<HistoryObj>(st.blob(2), HistoryObj::archiveClasses());
-        s.AirlineDetailObjects = std::make_shared<AirlineList>(
-            unarchiveRecords<AirlineDetail>(st.blob(3), AirlineDetail::archiveClasses())
-                .value_or(AirlineList()));
-        s.AggregatedAirportObjects = std::make_shared<AirportList>(
-            unarchiveRecords<AggregatedAirport>(st.blob(4), AggregatedAirport::archiveClasses())
-                .value_or(AirportList()));
-        s.JetloreObjects = std::make_shared<FlightList>(
-            unarchiveRecords<FlightObject>(st.blob(5), FlightObject::archiveClasses())
-                .value_or(FlightList()));
-    }
-    s.history = restored ? restored : std::make_shared<HistoryObj>();
+    if (!st.ok() || !st.next()) return std::nullopt;
+    Newest n;
+    n.kind = int(st.integer(1));
+    n.history =
+        KeyedUnarchiver::unarchiveObject<HistoryObj>(st.blob(2), HistoryObj::archiveClasses());
+    n.answer.airlines = unarchiveRecords<AirlineDetail>(st.blob(3), AirlineDetail::archiveClasses())
+                            .value_or(AirlineList());
+    n.answer.airports =
+        unarchiveRecords<AggregatedAirport>(st.blob(4), AggregatedAirport::archiveClasses())
+            .value_or(AirportList());
+    n.answer.flights = unarchiveRecords<FlightObject>(st.blob(5), FlightObject::archiveClasses())
+                           .value_or(FlightList());
+    return n;
 }
 
 }  // namespace jl

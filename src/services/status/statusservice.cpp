@@ -1,4 +1,4 @@
-#include "statusquery.h"
+#include "services/status/statusservice.h"
 
 #include <QHash>
 #include <QThreadPool>
@@ -12,7 +12,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/fetch.h"
-#include "platform/foundation/notifications.h"
+#include "platform/foundation/logging.h"
 #include "platform/foundation/runloop.h"
 
 namespace jl {
@@ -52,33 +52,29 @@ int compareKeys(const std::optional<qint64>& a, const std::optional<qint64>& b) 
     return *a < *b ? -1 : (*a > *b ? 1 : 0);
 }
 
-void announce() {
-    NotificationCenter::defaultCenter().post(QString::fromLatin1(kUpdateJetloreNotification));
-}
-
 }  // namespace
 
 // ---- sorts ----------------------------------------------------------------------------
 
-int QueryDispatch::deptDateSort(FlightObject& a, FlightObject& b) {
+int StatusService::deptDateSort(FlightObject& a, FlightObject& b) {
     a.updateData();
     b.updateData();
     return compareKeys(sortKey(a, false), sortKey(b, false));
 }
 
-int QueryDispatch::arrDateSort(FlightObject& a, FlightObject& b) {
+int StatusService::arrDateSort(FlightObject& a, FlightObject& b) {
     a.updateData();
     b.updateData();
     return compareKeys(sortKey(a, true), sortKey(b, true));
 }
 
-int QueryDispatch::airlineNameSort(const AirlineDetail& a, const AirlineDetail& b) {
+int StatusService::airlineNameSort(const AirlineDetail& a, const AirlineDetail& b) {
     return QString::compare(a.Name, b.Name, Qt::CaseInsensitive);
 }
 
-void QueryDispatch::sortFlights(FlightList& flights) const {
+void StatusService::sortFlights(FlightList& flights, const StatusRequest& request) {
     const bool arrivals =
-        query_.StatusQuery == 2 && query_.history && query_.history->DepartureType != 0;
+        request.kind == 2 && request.history && request.history->DepartureType != 0;
     // Each flight's key is read once.
     std::vector<std::pair<std::optional<qint64>, std::shared_ptr<FlightObject>>> keyed;
     keyed.reserve(size_t(flights.size()));
@@ -89,7 +85,7 @@ void QueryDispatch::sortFlights(FlightList& flights) const {
     for (qsizetype i = 0; i < flights.size(); ++i) flights[i] = keyed[size_t(i)].second;
 }
 
-void QueryDispatch::sortAirlines(AirlineList& airlines) {
+void StatusService::sortAirlines(AirlineList& airlines) {
     std::stable_sort(airlines.begin(), airlines.end(),
                      [](const auto& a, const auto& b) { return airlineNameSort(*a, *b) < 0; });
 }
@@ -103,24 +99,59 @@ std::shared_ptr<AggregatedAirport> answerAirport(const AirportList& airports, co
 
 // ---- running a query --------------------------------------------------------------------
 
-void QueryDispatch::run(const QString& url) {
-    query_.requestedURL = url;
-    if (query_.parsingState != ParsingState::Idle) return;
-    query_.parsingState = ParsingState::Started;
-    ++queriesRun_;
-    if (state_.getHistoryData()) {
-        // The tablet's lookup has scheduled the announcement itself.
-        if (!DeviceProfile::current().isTablet()) announce();
-        return;
-    }
-    fetchThenRead(url);
+namespace {
+// A tablet's hit on the history cache reaches its screen after this long.
+constexpr double kTabletHitDelay = 0.1;
+}  // namespace
+
+StatusService::StatusService(AppDelegateState& state) : state_(state), cache_(state, memo_) {}
+
+StatusService::~StatusService() { cancelPerforms(this); }
+
+bool StatusService::start(StatusRequest request, StatusQueryClient& asker) {
+    if (waiting_ || (parsingState_ != ParsingState::Idle && parsingState_ != ParsingState::Ready))
+        return false;
+    waiting_ = &asker;
+    running_ = std::move(request);
+    run();
+    return true;
 }
 
-void QueryDispatch::fetchThenRead(const QString& url) {
+void StatusService::run() {
+    parsingState_ = ParsingState::Started;
+    recognised_ = false;
+    error_.clear();
+    ++queriesRun_;
+    const bool bypass = bypassCache_;
+    bypassCache_ = false;
+    HistoryCache::Lookup found = cache_.lookup(running_, bypass);
+    if (found.hit) {
+        StatusReply hit;
+        hit.JetloreObjects = std::make_shared<FlightList>(std::move(found.hit->flights));
+        hit.AggregatedAirportObjects =
+            std::make_shared<AirportList>(std::move(found.hit->airports));
+        hit.AirlineDetailObjects = std::make_shared<AirlineList>(std::move(found.hit->airlines));
+        hit.fetchedAt = found.hit->savedAt;
+        hit.request = running_;
+        answer_ = classifyAnswer(std::move(hit), true);
+        const bool tablet = DeviceProfile::current().isTablet();
+        if (!tablet) qCInfo(lcParse, "Setting Parsing State to 3 in getHistoryData:");
+        deliver(tablet ? kTabletHitDelay : 0);
+        return;
+    }
+    if (found.noStoredAnswer) {
+        // The previous answer is dropped at once.
+        answer_ = StatusReply();
+        answer_.request = running_;
+    }
+    fetchThenRead(running_.url);
+}
+
+void StatusService::fetchThenRead(const QString& url) {
     state_.networkActivityIndicatorVisible = true;
     const QUrl u(url);
     if (!u.isValid() || u.host().isEmpty()) {
-        fetched(std::nullopt);
+        fetched(std::nullopt, QStringLiteral("not a query address"));
         return;
     }
     fetching_ = true;
@@ -129,33 +160,59 @@ void QueryDispatch::fetchThenRead(const QString& url) {
         const HttpResponse r = fetchBlocking(u);
         std::optional<QByteArray> body;
         if (r.ok) body = r.body;
-        callOnMain([this, alive, body] {
-            if (alive.expired()) return;  // the state went while the fetch ran
+        const QString error = r.ok ? QString() : r.error;
+        callOnMain([this, alive, body, error] {
+            if (alive.expired()) return;  // the service went while the fetch ran
             fetching_ = false;
-            fetched(body);
+            fetched(body, error);
         });
     });
 }
 
-void QueryDispatch::fetched(const std::optional<QByteArray>& body) {
+void StatusService::fetched(const std::optional<QByteArray>& body, const QString& error) {
     // Nothing readable arrived: the query still ends, with no answer.
+    error_ = error;
     assemble(body ? read(*body) : StatusAnswer());
 }
 
-FlightList QueryDispatch::runOnAnswer(const QByteArray& answer) {
-    query_.parsingState = ParsingState::Started;
+FlightList StatusService::runOnAnswer(const QByteArray& bytes, StatusRequest request) {
+    running_ = std::move(request);
+    parsingState_ = ParsingState::Started;
+    recognised_ = false;
+    error_.clear();
     ++queriesRun_;
-    StatusAnswer a = read(answer);
+    StatusAnswer a = read(bytes);
     FlightList documentOrder = a.flights;
     assemble(std::move(a));
     return documentOrder;
 }
 
-StatusAnswer QueryDispatch::read(const QByteArray& answer) {
+void StatusService::setAnswer(StatusReply reply) {
+    answer_ = std::move(reply);
+    parsingState_ = ParsingState::Ready;
+}
+
+StatusAnswer StatusService::read(const QByteArray& bytes) {
     state_.networkActivityIndicatorVisible = true;
-    query_.parsingState = ParsingState::Reading;
-    if (query_.isAboveTheeDays) return readScheduleVerify(answer, state_.staticdatabase());
-    return readFlightHistory(answer);
+    parsingState_ = ParsingState::Reading;
+    if (running_.aboveThreeDays) return readScheduleVerify(bytes, state_.staticdatabase());
+    return readFlightHistory(bytes);
+}
+
+void StatusService::restoreNewest() {
+    if (!state_.database() || !state_.store) return;
+    std::optional<HistoryCache::Newest> n = cache_.newest();
+    state_.history = n && n->history ? n->history : std::make_shared<HistoryObj>();
+    if (!n) return;
+    state_.StatusQuery = n->kind;
+    StatusReply restored;
+    restored.JetloreObjects = std::make_shared<FlightList>(std::move(n->answer.flights));
+    restored.AggregatedAirportObjects =
+        std::make_shared<AirportList>(std::move(n->answer.airports));
+    restored.AirlineDetailObjects = std::make_shared<AirlineList>(std::move(n->answer.airlines));
+    restored.request.kind = n->kind;
+    restored.request.history = state_.history;
+    answer_ = classifyAnswer(std::move(restored), true);
 }
 
 namespace {
@@ -215,27 +272,53 @@ void completeWithAirports(const FlightList& flights, const AirportList& airports
 
 }  // namespace
 
-void QueryDispatch::assemble(StatusAnswer answer) {
-    if (answer.recognised) query_.XMLResult = QStringLiteral("YES");
+void StatusService::assemble(StatusAnswer answer) {
+    const bool recognised = answer.recognised && !answer.broken;
     state_.networkActivityIndicatorVisible = false;
     if (answer.broken) {
         // An answer that broke off or was not readable is no answer: what was read
         // before the break is dropped, as after a failed transfer, and never shown
         // or cached as if it were whole.
         answer = StatusAnswer();
-        query_.XMLResult = QStringLiteral("NO");
+        if (error_.isEmpty()) error_ = QStringLiteral("the answer broke off or was not readable");
     }
+    if (!recognised && error_.isEmpty()) error_ = QStringLiteral("no answer");
     completeWithAirports(answer.flights, answer.airports, answer.flightsBeforeAirport);
-    // The lists keep their identity: a screen that holds one sees the new answer.
-    *query_.JetloreObjects = std::move(answer.flights);
-    sortFlights(*query_.JetloreObjects);
-    *query_.AggregatedAirportObjects = std::move(answer.airports);
-    *query_.AirlineDetailObjects = std::move(answer.airlines);
-    sortAirlines(*query_.AirlineDetailObjects);
-    if (!query_.JetloreObjects->isEmpty()) state_.saveHistory();  // saves, then purges
-    query_.answerFetchedAt = Clock::now();
-    query_.parsingState = ParsingState::Ready;
-    announce();
+    StatusReply reply;
+    reply.JetloreObjects = std::make_shared<FlightList>(std::move(answer.flights));
+    sortFlights(*reply.JetloreObjects, running_);
+    reply.AggregatedAirportObjects = std::make_shared<AirportList>(std::move(answer.airports));
+    reply.AirlineDetailObjects = std::make_shared<AirlineList>(std::move(answer.airlines));
+    sortAirlines(*reply.AirlineDetailObjects);
+    reply.request = running_;
+    reply.fetchedAt = Clock::now();
+    answer_ = classifyAnswer(std::move(reply), recognised);
+    if (answer_.outcome == QueryOutcome::NoAnswer) answer_.error = error_;
+    if (!answer_.JetloreObjects->isEmpty()) cache_.save(answer_);  // saves, then purges
+    deliver();
+}
+
+void StatusService::deliver(double delay) {
+    parsingState_ = ParsingState::Ready;
+    if (!waiting_) return;  // a tool's answer at hand
+    performAfterDelay(this, delay, [this] {
+        StatusQueryClient* asker = waiting_;
+        if (!asker) return;
+        waiting_ = nullptr;
+        parsingState_ = ParsingState::Idle;
+        asker->finish(answer_);
+    });
+}
+
+void StatusService::release(const StatusQueryClient* asker) {
+    if (waiting_ != asker) return;
+    // Its answer goes nowhere; the service is free for the next query once the
+    // running one has ended.
+    waiting_ = nullptr;
+    if (parsingState_ == ParsingState::Ready) {
+        cancelPerforms(this);
+        parsingState_ = ParsingState::Idle;
+    }
 }
 
 // ---- the client ---------------------------------------------------------------------------
@@ -265,101 +348,60 @@ QueryOutcome statusOutcome(const FlightObject& flight) {
     return QueryOutcome::OneFlight;
 }
 
-QueryAnswer classifyAnswer(const AppDelegateState& state) {
-    QueryAnswer a;
-    a.flights = state.JetloreObjects;
-    if (state.XMLResult == QLatin1String("NO") || !a.flights) {
-        a.outcome = QueryOutcome::NoAnswer;
-        return a;
+StatusReply classifyAnswer(StatusReply reply, bool recognised) {
+    reply.flight.reset();
+    if (!recognised || !reply.JetloreObjects) {
+        reply.outcome = QueryOutcome::NoAnswer;
+        if (!reply.JetloreObjects) reply.JetloreObjects = std::make_shared<FlightList>();
+        return reply;
     }
-    const FlightList& flights = *a.flights;
+    const FlightList& flights = *reply.JetloreObjects;
     if (flights.size() > 1) {
-        a.outcome = QueryOutcome::SeveralFlights;
-        return a;
+        reply.outcome = QueryOutcome::SeveralFlights;
+        return reply;
     }
     const std::shared_ptr<FlightObject> f = flights.isEmpty() ? nullptr : flights.first();
     if (!f || f->FlightNumber.isEmpty()) {
-        a.outcome = QueryOutcome::NoFlight;
-        return a;
+        reply.outcome = QueryOutcome::NoFlight;
+        return reply;
     }
-    a.flight = f;
-    a.outcome = statusOutcome(*f);
-    return a;
+    reply.flight = f;
+    reply.outcome = statusOutcome(*f);
+    return reply;
 }
 
-StatusQueryClient::StatusQueryClient(AnswerHandler onAnswer, AppDelegateState* state)
-    : onAnswer_(std::move(onAnswer)), state_(state) {
-    NotificationCenter::defaultCenter().addObserver(
-        this, QString::fromLatin1(kUpdateJetloreNotification),
-        [this](const Notification&) { answerArrived(); });
-}
+StatusQueryClient::StatusQueryClient(StatusService& service, ReplyHandler onReply)
+    : service_(service), onReply_(std::move(onReply)) {}
 
-StatusQueryClient::~StatusQueryClient() {
-    NotificationCenter::defaultCenter().removeObserver(this);
-    cancelPerforms(this);
-    QueryDispatch& d = state().dispatch();
-    if (d.waiting_ == this) d.waiting_ = nullptr;
-}
-
-AppDelegateState& StatusQueryClient::state() const {
-    return state_ ? *state_ : AppDelegateState::shared();
-}
+StatusQueryClient::~StatusQueryClient() { service_.release(this); }
 
 bool StatusQueryClient::canSend() const {
-    const int p = state().parsingState;
-    return !state().dispatch().waiting_ && (p == ParsingState::Idle || p == ParsingState::Ready);
+    const int p = service_.parsingState();
+    return !service_.waiting_ && (p == ParsingState::Idle || p == ParsingState::Ready);
 }
 
-bool StatusQueryClient::arm() {
-    if (!canSend()) return false;
-    AppDelegateState& s = state();
-    s.parsingState = ParsingState::Idle;
-    s.XMLResult = QStringLiteral("NO");
-    return true;
-}
-
-void StatusQueryReply::finish(const QueryAnswer& answer) {
+void StatusQueryReply::finish(const StatusReply& reply) {
     if (finished_) return;
-    answer_ = answer;
+    reply_ = reply;
     finished_ = true;
     emit finished();
 }
 
-StatusQueryReply* StatusQueryClient::send(const QString& url, bool aboveThreeDays) {
-    if (!arm()) return nullptr;
+StatusQueryReply* StatusQueryClient::send(StatusRequest request) {
+    if (!canSend()) return nullptr;
     reply_ = std::make_unique<StatusQueryReply>();
-    state().isAboveTheeDays = aboveThreeDays;
-    state().dispatch().waiting_ = this;
-    performAfterDelay(this, kSendDelay, [this, url] {
-        AppDelegateState& s = state();
-        const quint64 before = s.dispatch().queriesRun();
-        s.pareseXML(url);  // the answer may come (and destroy this client) in here
-        if (s.dispatch().queriesRun() != before) return;
-        // The dispatch did not take the query (something else left the state
-        // unarmed): no answer will be announced for it.
-        if (s.dispatch().waiting_ == this) {
-            QueryAnswer none;
-            none.flights = s.JetloreObjects;
-            finish(none);
-        }
-    });
-    return reply_.get();
+    StatusQueryReply* r = reply_.get();
+    // A cache hit is answered on a later turn of the main loop, never in here.
+    if (!service_.start(std::move(request), *this)) return nullptr;
+    return r;
 }
 
-bool StatusQueryClient::isWaiting() const { return state().dispatch().waiting_ == this; }
+bool StatusQueryClient::isWaiting() const { return service_.waiting_ == this; }
 
-void StatusQueryClient::answerArrived() {
-    if (state().dispatch().waiting_ != this) return;  // another screen's query, or none of ours
-    if (state().parsingState <= ParsingState::Reading) return;
-    finish(classifyAnswer(state()));
-}
-
-void StatusQueryClient::finish(const QueryAnswer& answer) {
-    state().dispatch().waiting_ = nullptr;
-    state().parsingState = ParsingState::Idle;
-    if (reply_) reply_->finish(answer);
-    const AnswerHandler handler = onAnswer_;  // the handler may destroy this client
-    if (handler) handler(answer);
+void StatusQueryClient::finish(const StatusReply& reply) {
+    if (reply_) reply_->finish(reply);
+    const ReplyHandler handler = onReply_;  // the handler may destroy this client
+    if (handler) handler(reply);
 }
 
 }  // namespace jl

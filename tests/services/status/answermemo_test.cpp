@@ -1,7 +1,7 @@
 // The in-memory layer of the history cache: bounded by bytes, least recently used first.
 #include <gtest/gtest.h>
 
-#include "core/answermemo.h"
+#include "services/status/answermemo.h"
 
 using namespace jl;
 
