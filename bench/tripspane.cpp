@@ -4,11 +4,15 @@
 // its status answer kept:
 //
 //  - "reloaded": the trips service reads the trip list again from the user
-//    database and the pane rebuilds its toolbar, table and map (paths, airport
-//    circles, label bubbles) and paints itself once. This is what a trip sync's
-//    answer or a changed trip costs the user. Goal: median under 30 ms at 200
-//    flights, under 50 ms at 1,000.
+//    database and the pane rebuilds its toolbar, table and map and paints itself
+//    once. This is what a trip sync's answer that changes no flight's places or
+//    names, or the pane coming back from a flight's details, costs the user: the
+//    map keeps its drawing (paths, airport circles, label bubbles) for the new
+//    list. Goal: median under 30 ms at 200 flights, under 50 ms at 1,000.
 //  - "rebuilt": the same rebuild and paint over the list already read.
+//  - "one flight changed" (information): the same over the list read, one
+//    flight's number changed first, so that the map draws everything again, as
+//    after a changed trip.
 //  - the floor: a plain widget of the pane's size whose paint event draws the
 //    same pixels directly with QPainter from what was gathered once from the
 //    built pane: the map's land as one image (the map keeps its land as tiles,
@@ -22,9 +26,10 @@
 //    skip (the markers are drawn by the same code, the paths by the same fills).
 //
 // The three run in alternating rounds in one process; the medians are compared.
-// "rebuilt / floor" (200 flights) is the pane's own cost beyond drawing its
-// pixels: the goal of 2x lets building the rows, paths and markers cost at most
-// what drawing them does.
+// "one flight changed / floor" (200 flights) is the pane's own cost beyond
+// drawing its pixels: the goal of 2x lets building the rows, paths and markers
+// cost at most what drawing them does. (A rebuild that keeps the map's drawing
+// draws far less than the floor.)
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -278,7 +283,7 @@ void BM_TripsPane(benchmark::State& st) {
     }
     const bool small = flights == 200;
     if (small) s.gatherFloor();
-    std::vector<double> reloaded, rebuilt, floor;
+    std::vector<double> reloaded, rebuilt, changed, floor;
     for (auto _ : st) {
         reloaded.push_back(bench::nanos([&] {
             s.services.trips().reload();
@@ -295,17 +300,37 @@ void BM_TripsPane(benchmark::State& st) {
         Pane::settle();
         st.ResumeTiming();
         if (small) floor.push_back(bench::nanos([&] { s.floor.repaint(); }));
+        // One flight of the list read renumbered; then back, drawn again off the clock.
+        st.PauseTiming();
+        jl::TripFlight& renumbered = *s.services.trips().trips().first()->tripFlights.first();
+        const QString number = renumbered.FlightNumber;
+        renumbered.FlightNumber = number + u'1';
+        st.ResumeTiming();
+        changed.push_back(bench::nanos([&] {
+            s.pane()->reloadTripsData();
+            s.pane()->view()->repaint();
+        }));
+        st.PauseTiming();
+        renumbered.FlightNumber = number;
+        s.pane()->reloadTripsData();
+        s.pane()->view()->repaint();
+        Pane::settle();
+        st.ResumeTiming();
     }
     const double a = bench::median(reloaded) / 1e6, b = bench::median(rebuilt) / 1e6,
-                 c = bench::median(floor) / 1e6;
+                 c = bench::median(floor) / 1e6, d = bench::median(changed) / 1e6;
     st.counters["reloaded_ms"] = a;
     st.counters["rebuilt_ms"] = b;
     st.counters["floor_ms"] = c;
+    st.counters["changed_ms"] = d;
     st.counters["rows"] = s.rows();
     st.counters["paths"] = double(m->overlay_map()->_points.size());
     st.counters["steps"] = double(s.floor.steps.size());
     st.counters["markers"] = double(s.floor.markers.size());
     char detail[160];
+    figures.infoTime(std::string("tablet trips pane of ") + (small ? "200" : "1,000") +
+                         " flights, one flight changed: rebuilt, drawn again, painted (median)",
+                     d);
     if (!small) {
         std::snprintf(detail, sizeof detail, "reloaded %.2f ms, rebuilt over the list read %.2f ms",
                       a, b);
@@ -321,8 +346,9 @@ void BM_TripsPane(benchmark::State& st) {
     figures.timeBelow("tablet trips pane of 200 flights: read, rebuilt, painted (median)", a, 30,
                       detail);
     figures.ratio(
-        "tablet trips pane of 200 flights rebuilt and painted / the same pixels drawn directly",
-        c > 0 ? b / c : 99, 2.0);
+        "tablet trips pane of 200 flights, one flight changed, rebuilt and painted / the same "
+        "pixels drawn directly",
+        c > 0 ? d / c : 99, 2.0);
 }
 BENCHMARK(BM_TripsPane)
     ->Unit(benchmark::kMillisecond)

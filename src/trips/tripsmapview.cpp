@@ -1,5 +1,7 @@
 #include "tripsmapview.h"
 
+#include <QHash>
+
 #include "core/appstate.h"
 #include "core/codelookups.h"
 #include "core/flightends.h"
@@ -245,14 +247,63 @@ TripsMapView_4::TripsMapView_4(const TripsService& trips, const QRect& frame, co
 
 TripsMapView_4::~TripsMapView_4() = default;
 
+TripsMapView_4::DrawnPath TripsMapView_4::drawnPath(const FlightPathObject& p) {
+    DrawnPath d;
+    d.from = p.sLocation;
+    d.to = p.eLocation;
+    d.position = p.flightPosition;
+    d.label = p.airlineName;
+    d.fromCode = p.sAirportName;
+    d.toCode = p.dAirportName;
+    d.timeStamp = p.isTimeStamp;
+    d.older = p.isOlderFlight;
+    d.enRoute = p.isEnRoute;
+    if (const TripFlight* f = p.tfObj.get()) {
+        d.fromName = f->AirportName;
+        d.toName = f->DAirportName;
+        d.airline = f->AirlineCode;
+        d.number = f->FlightNumber;
+    }
+    return d;
+}
+
+bool TripsMapView_4::showsAlready(const QList<std::shared_ptr<FlightPathObject>>& paths) const {
+    const map::MapView& map = *TripsMap_;
+    if (drawn_.isEmpty() || paths.size() != drawn_.size() ||
+        paths.size() != overlay_map_->_points.size() || map.geometry() != drawnFrame_ ||
+        map.region() != drawnRegion_)
+        return false;
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        if (!(drawnPath(*paths[i]) == drawn_[i])) return false;
+    return true;
+}
+
+// A new trip list whose flights draw what the map shows, where it shows it (the
+// pane comes back from a flight's details, a sync changed no flight's places or
+// names), keeps the drawing: its paths and markers stand for the new list's
+// flights, which a tap then opens. Otherwise everything is drawn again.
 void TripsMapView_4::showFlightPath() {
     map::MapView& map = *TripsMap_;
+    const QList<std::shared_ptr<FlightPathObject>> paths =
+        trips_.isEmpty() ? QList<std::shared_ptr<FlightPathObject>>() : tripPaths(false);
+    if (showsAlready(paths)) {
+        QHash<const TripFlight*, std::shared_ptr<TripFlight>> now;
+        for (qsizetype i = 0; i < paths.size(); ++i)
+            now.insert(overlay_map_->_points[i]->tfObj.get(), paths[i]->tfObj);
+        for (const auto& a : overlay_map_->EnrouteFlights)
+            if (a->tfObj) a->tfObj = now.value(a->tfObj.get());
+        overlay_map_->_points = paths;
+        // As a new drawing would, nothing stays selected.
+        for (const auto& a : map.selectedAnnotations()) map.deselectAnnotation(a);
+        return;
+    }
+    drawn_.clear();
     if (!map.annotations().isEmpty()) map.removeAnnotations(map.annotations());
     if (!map.overlays().isEmpty()) map.removeOverlays(map.overlays());
     overlay_map_->_points.clear();
     overlay_map_->EnrouteFlights.clear();
     if (trips_.isEmpty()) return;
-    for (const auto& p : tripPaths(false)) {
+    for (const auto& p : paths) {
         auto from = std::make_shared<Circle>(coordinateOf(*p->sLocation));
         from->airportName = p->tfObj->AirportName;
         from->isToDraw = true;
@@ -267,6 +318,9 @@ void TripsMapView_4::showFlightPath() {
     QList<std::shared_ptr<map::Annotation>> bubbles;
     for (const auto& a : overlay_map_->EnrouteFlights) bubbles.append(a);
     map.addAnnotations(bubbles);
+    for (const auto& p : paths) drawn_.append(drawnPath(*p));
+    drawnRegion_ = map.region();
+    drawnFrame_ = map.geometry();
 }
 
 QRectF TripsMapView_4::getCircleAnotationFrame(const QRectF& rect) const {

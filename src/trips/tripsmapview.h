@@ -5,6 +5,7 @@
 #include <QRect>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/flightpathobject.h"
 #include "core/tripmodel.h"
@@ -128,7 +129,24 @@ public:
     void applyMapStyle();
 
 private:
+    // What a path draws: its places and its label, the bubble's and the
+    // airports' texts, the flags the drawing reads.
+    struct DrawnPath {
+        std::optional<GeoLocation> from, to;
+        double position = 0;
+        QString label, fromCode, toCode, fromName, toName, airline, number;
+        bool timeStamp = false, older = false, enRoute = false;
+        bool operator==(const DrawnPath&) const = default;
+    };
+    static DrawnPath drawnPath(const FlightPathObject& p);
+    // The map shows the drawing of these paths, made where it still stands.
+    bool showsAlready(const QList<std::shared_ptr<FlightPathObject>>& paths) const;
+
     std::unique_ptr<ByTripsMapOverlay> overlay_map_;
+    // What the last drawing drew, at which region and frame of the map.
+    QList<DrawnPath> drawn_;
+    map::CoordinateRegion drawnRegion_;
+    QRect drawnFrame_;
 };
 
 }  // namespace jl

@@ -1,6 +1,7 @@
 // The trips map in both generations and the phone trips screen's map side.
 #include <QImage>
 #include <QPainter>
+#include <functional>
 
 #include "core/appstate.h"
 #include "platform/foundation/device.h"
@@ -189,6 +190,89 @@ TEST_F(TripsMap, ATappedFlightIsSelectedWithItsOwnTrip) {
     view.TripsMap()->selectAnnotation(bubble);
     ASSERT_EQ(tapped.size(), 1);
     EXPECT_EQ(tapped[0], tripitFlight);
+}
+
+// A new trip list whose flights draw what the map shows keeps the drawing; its
+// bubbles then stand for the new list's flights, which a tap opens.
+TEST_F(TripsMap, ADrawingOfTheSameFlightsIsKeptForTheNewList) {
+    addTrip({tripFlight("JFK", "LAX", "1"), tripFlight("LAX", "SFO", "2")});
+    TripsMapView_4 view(services().trips(), QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
+    view.setTarget(target);
+    view.showFlightPath();
+    map::MapView* map = view.TripsMap();
+    const auto before = map->annotations();
+    const auto lines = map->overlays();
+    view.TripsMap()->selectAnnotation(annotationsOf<Circle>(map).first());
+
+    // The list read again: the same flights in new objects.
+    tripStore().TripList.clear();
+    auto first = tripFlight("JFK", "LAX", "1"), second = tripFlight("LAX", "SFO", "2");
+    addTrip({first, second});
+    view.showFlightPath();
+    EXPECT_EQ(map->annotations(), before) << "kept";
+    EXPECT_EQ(map->overlays(), lines) << "kept";
+    EXPECT_TRUE(map->selectedAnnotations().isEmpty()) << "as after a new drawing";
+    const auto bubbles = annotationsOf<FlightAnotation>(map);
+    ASSERT_EQ(bubbles.size(), 2);
+    EXPECT_EQ(bubbles[0]->tfObj, first);
+    EXPECT_EQ(bubbles[1]->tfObj, second);
+    ASSERT_EQ(view.overlay_map()->_points.size(), 2);
+    EXPECT_EQ(view.overlay_map()->_points[1]->tfObj, second);
+    map->selectAnnotation(bubbles[1]);
+    ASSERT_EQ(tapped.size(), 1);
+    EXPECT_EQ(tapped[0], second);
+    EXPECT_EQ(state.selTrip, tripStore().TripList.last()) << "the new list's trip";
+}
+
+// Whatever a flight shows on the map that changed, or a map moved since it was
+// drawn, draws it again: the bubbles' and the airports' texts are the new ones,
+// and the map is fitted to the trips again.
+TEST_F(TripsMap, AChangeOfWhatTheMapShowsDrawsItAgain) {
+    struct Case {
+        const char* what;
+        std::function<void(TripFlight&)> change;
+        QString bubble;   // the second bubble's texts
+        QString airport;  // the last airport marker's name
+        bool moveMap = false;
+    };
+    const Case cases[] = {
+        {"flight number", [](TripFlight& f) { f.FlightNumber = QStringLiteral("22"); },
+         "LAX|AA 22|SFO", "Airport SFO"},
+        {"airline", [](TripFlight& f) { f.AirlineCode = QStringLiteral("UA"); }, "LAX|UA 2|SFO",
+         "Airport SFO"},
+        {"arrival", [](TripFlight& f) { f.DAirportCode = QStringLiteral("SEA"); }, "LAX|AA 2|SEA",
+         "Airport SFO"},
+        {"airport name", [](TripFlight& f) { f.DAirportName = QStringLiteral("Somewhere"); },
+         "LAX|AA 2|SFO", "Somewhere"},
+        {"map moved", [](TripFlight&) {}, "LAX|AA 2|SFO", "Airport SFO", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tripStore().TripList.clear();
+        addTrip({tripFlight("JFK", "LAX", "1"), tripFlight("LAX", "SFO", "2")});
+        TripsMapView_4 view(services().trips(), QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
+        view.showFlightPath();
+        map::MapView* map = view.TripsMap();
+        const map::CoordinateRegion fitted = map->region();
+        if (c.moveMap) map->setCenterCoordinate({10, 10});
+
+        tripStore().TripList.clear();
+        auto second = tripFlight("LAX", "SFO", "2");
+        c.change(*second);
+        addTrip({tripFlight("JFK", "LAX", "1"), second});
+        view.showFlightPath();
+        const auto bubbles = annotationsOf<FlightAnotation>(map);
+        ASSERT_EQ(bubbles.size(), 2);
+        auto* v = dynamic_cast<FlightBannerView*>(map->viewForAnnotation(bubbles[1]));
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(
+            v->departureText + QLatin1Char('|') + v->flightText + QLatin1Char('|') + v->arrivalText,
+            c.bubble);
+        EXPECT_EQ(annotationsOf<Circle>(map).last()->airportName, c.airport);
+        if (c.moveMap) {
+            EXPECT_EQ(map->region(), fitted) << "fitted again";
+        }
+    }
 }
 
 TEST_F(TripsMap, AnEmptyTripListClearsTheMap) {
