@@ -2,6 +2,7 @@
 // never through a link, written through a new file and a rename.
 #include <linux/magic.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <iostream>
 
 #include "core/datafolder.h"
@@ -219,6 +221,28 @@ TEST_F(Folders, AnAtomicFileWrittenInPartsHoldsThemInOrder) {
     }
     EXPECT_EQ(QDir(data).entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(',')), "parts")
         << "a cancelled file leaves its temporary behind";
+}
+
+// A batch of more files than the process may hold open at once is placed whole: it
+// keeps a bounded number of its files open, also while it waits for the disk.
+TEST_F(Folders, ABatchBeyondTheOpenFileLimitPlacesEveryFile) {
+    constexpr int kFiles = 1000;
+    ASSERT_TRUE(files::ensurePrivateFolder(data));
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = std::min<rlim_t>(old.rlim_cur, 400);
+    files::AtomicBatch batch;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    int added = 0;
+    for (int i = 0; i < kFiles; ++i)
+        added += batch.add(data + QStringLiteral("/f%1").arg(i), QByteArray::number(i)) ? 1 : 0;
+    const QStringList placed = batch.commit();
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_EQ(added, kFiles);
+    EXPECT_EQ(placed.size(), kFiles) << qPrintable(batch.errorString());
+    for (int i : {0, 255, 256, 999})
+        EXPECT_EQ(bytesOf(data + QStringLiteral("/f%1").arg(i)), QByteArray::number(i));
 }
 
 // A batch of files is made durable by its folder's synchronisation alone only on

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -337,28 +338,30 @@ QStringList AtomicBatch::commit() {
     for (const Entry& e : entries_)
         if (e.fd >= 0) ::sync_file_range(e.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     const size_t count = entries_.size();
-    std::vector<int> fds(count, -1), failure(count, 0);
+    std::vector<int> failure(count, 0);
     std::vector<char> carried(count, 0);
-    for (size_t i = 0; i < count; ++i) {
-        Entry& e = entries_[i];
-        fds[i] = e.fd >= 0 ? e.fd : ::open(e.temp.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        e.fd = -1;
-        if (fds[i] < 0) failure[i] = errno;
-        carried[i] = carries[folderIndex(e.target)];
-    }
+    for (size_t i = 0; i < count; ++i) carried[i] = carries[folderIndex(entries_[i].target)];
     // Where the folder's synchronisation carries the files' metadata, waiting for
     // the bytes is enough; elsewhere each file is synchronised itself (its size and
     // blocks, then the disk's cache flushed), by several threads at once, so that
-    // the disk serves their requests together and merges their flushes
-    // (docs/performance.md).
+    // the disk serves their requests together (docs/performance.md). A file closed
+    // after add() is opened again only for its own wait.
     auto settle = [&](size_t i) {
-        if (fds[i] < 0) return;
+        Entry& e = entries_[i];
+        const int fd =
+            e.fd >= 0 ? e.fd : ::open(e.temp.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        e.fd = -1;
+        if (fd < 0) {
+            failure[i] = errno;
+            return;
+        }
         const bool ok =
-            carried[i] ? ::sync_file_range(fds[i], 0, 0,
+            carried[i] ? ::sync_file_range(fd, 0, 0,
                                            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
                                                SYNC_FILE_RANGE_WAIT_AFTER) == 0
-                       : ::fdatasync(fds[i]) == 0;
+                       : ::fdatasync(fd) == 0;
         if (!ok) failure[i] = errno;
+        ::close(fd);
     };
     const size_t synced = size_t(std::count(carried.begin(), carried.end(), 0));
     const size_t helpers = std::min<size_t>(kSyncThreads - 1, synced / 2);
@@ -367,13 +370,16 @@ QStringList AtomicBatch::commit() {
         for (size_t i = next++; i < count; i = next++) settle(i);
     };
     std::vector<std::thread> threads;
-    for (size_t t = 0; t < helpers; ++t) threads.emplace_back(settleEach);
+    // A thread the system refuses leaves its share to the others.
+    try {
+        for (size_t t = 0; t < helpers; ++t) threads.emplace_back(settleEach);
+    } catch (const std::system_error&) {
+    }
     settleEach();
     for (std::thread& t : threads) t.join();
     std::vector<bool> durable(count, false);
     for (size_t i = 0; i < count; ++i) {
-        if (fds[i] >= 0) ::close(fds[i]);
-        durable[i] = fds[i] >= 0 && failure[i] == 0;
+        durable[i] = failure[i] == 0;
         if (failure[i] != 0) error_ = QString::fromLocal8Bit(std::strerror(failure[i]));
     }
     QStringList placed;
