@@ -118,8 +118,8 @@ const FlightKey kFlightTexts[] = {
 // The date of one side of a flight dictionary: with its time when both are there.
 void readSide(const ArchiveValue& d, const char* dateKey, const char* timeKey, QDateTime* date,
               bool* hasTime) {
-    const QString day = textOf(d.value(QLatin1String(dateKey)));
-    const QString time = textOf(d.value(QLatin1String(timeKey)));
+    const QString day = textOf(d.entry(QLatin1String(dateKey)));
+    const QString time = textOf(d.entry(QLatin1String(timeKey)));
     if (!time.isEmpty() && !day.isEmpty()) {
         *date = TripStore::dayAndTimeFromText(day + QLatin1Char(' ') + time);
         *hasTime = true;
@@ -379,12 +379,12 @@ ArchiveValue TripStore::flightDictionary(const TripFlight& f, sqlite3* staticdat
 std::shared_ptr<TripFlight> TripStore::flightFromDictionary(const ArchiveValue& d) {
     auto f = std::make_shared<TripFlight>();
     for (const FlightKey& k : kFlightTexts)
-        f.get()->*(k.member) = textOf(d.value(QLatin1String(k.key)));
-    const QString confirmation = textOf(d.value(QLatin1String("confirmation")));
+        f.get()->*(k.member) = textOf(d.entry(QLatin1String(k.key)));
+    const QString confirmation = textOf(d.entry(QLatin1String("confirmation")));
     if (!confirmation.isEmpty()) f->airlineConfirmationNumber = confirmation;
     readSide(d, "depart_date", "depart_time", &f->DepartureDate, &f->isDepartureTime);
     readSide(d, "arrival_date", "arrival_time", &f->ArrivalDate, &f->isArrivalTime);
-    f->ConfNumber = textOf(d.value(QLatin1String("notes")));
+    f->ConfNumber = textOf(d.entry(QLatin1String("notes")));
     return f;
 }
 
@@ -463,11 +463,10 @@ auto cached(const QByteArray& bytes, const Map& previous, Map& next, Decode deco
 
 std::shared_ptr<const TripStore::PlainBooking> TripStore::plainBooking(const ArchiveValue& object) {
     auto b = std::make_shared<PlainBooking>();
-    b->object = object;
-    const ArchiveValue flights = object.value(QStringLiteral("flights"));
+    const ArchiveValue& flights = object.entry(QLatin1String("flights"));
     if (flights.type() != ArchiveValue::Type::Array) return b;
-    const ArchiveValue passengers = object.value(QStringLiteral("passengers"));
-    const ArchiveValue reservations = object.value(QStringLiteral("reservation_info"));
+    const ArchiveValue& passengers = object.entry(QLatin1String("passengers"));
+    const ArchiveValue& reservations = object.entry(QLatin1String("reservation_info"));
     qint64 index = 0;
     for (const ArchiveValue& element : flights.items()) {
         const qint64 i = index++;
@@ -548,8 +547,8 @@ std::shared_ptr<TripObject> TripStore::tripFromRow(const sql::Statement& s) {
     t->LastupdatedTime = s.real(2);
     t->Status = int(s.integer(3));
     const ArchiveValue data = unarchiveDictionary(s.blob(4), plainClasses());
-    t->tripName = textOf(data.value(QStringLiteral("name")));
-    t->startdate = dayFromText(textOf(data.value(QStringLiteral("start_date"))));
+    t->tripName = textOf(data.entry(QLatin1String("name")));
+    t->startdate = dayFromText(textOf(data.entry(QLatin1String("start_date"))));
     return t;
 }
 

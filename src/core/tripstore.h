@@ -237,7 +237,6 @@ private:
     // copies of these flights, never the flights themselves.
     using FlightForms = std::vector<std::shared_ptr<const TripFlight>>;
     struct PlainBooking {  // PLENKOOBJECTS.Objectdata
-        ArchiveValue object;
         FlightForms flights;
     };
     struct TripItBooking {  // tripitobjects.objectdata

@@ -65,6 +65,14 @@ ArchiveValue ArchiveValue::dictionary() {
     return v;
 }
 
+ArchiveValue ArchiveValue::dictionary(std::vector<QString> keys, std::vector<ArchiveValue> values) {
+    ArchiveValue v;
+    v.type_ = Type::Dictionary;
+    v.keys_ = std::move(keys);
+    v.items_ = std::move(values);
+    return v;
+}
+
 qint64 ArchiveValue::toInteger() const {
     switch (type_) {
         case Type::Integer:
@@ -110,6 +118,13 @@ ArchiveValue ArchiveValue::value(const QString& key) const {
     for (size_t i = 0; i < keys_.size(); ++i)
         if (keys_[i] == key) return items_[i];
     return {};
+}
+
+const ArchiveValue& ArchiveValue::entry(QLatin1StringView key) const {
+    static const ArchiveValue none;
+    for (size_t i = 0; i < keys_.size(); ++i)
+        if (keys_[i] == key) return items_[i];
+    return none;
 }
 
 bool ArchiveValue::contains(const QString& key) const {

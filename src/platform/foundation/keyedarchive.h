@@ -101,6 +101,8 @@ public:
     static ArchiveValue object(ArchivablePtr o);    // a null pointer gives Null
     static ArchiveValue array(std::vector<ArchiveValue> items = {});
     static ArchiveValue dictionary();  // empty; fill with insert()
+    // A dictionary of these keys, each with the value at its place; the keys are distinct.
+    static ArchiveValue dictionary(std::vector<QString> keys, std::vector<ArchiveValue> values);
 
     Type type() const { return type_; }
     bool isNull() const { return type_ == Type::Null; }
@@ -125,6 +127,9 @@ public:
     const std::vector<QString>& dictionaryKeys() const { return keys_; }
     void insert(const QString& key, ArchiveValue v);  // replaces an existing key
     ArchiveValue value(const QString& key) const;     // Null when missing
+    // The value of key in place, without a copy: Null when missing. Valid while this
+    // value is neither changed nor destroyed.
+    const ArchiveValue& entry(QLatin1StringView key) const;
     bool contains(const QString& key) const;
     qsizetype size() const { return qsizetype(items_.size()); }
 

@@ -59,9 +59,16 @@ std::string_view ArchiveKey::utf8(char* buffer, qsizetype capacity, QByteArray& 
             out = std::string_view(buffer, size_t(n));
         }
     } else if (!latin1_) {
-        // A C string: no NUL inside, one after it.
-        for (qsizetype i = 0; ascii && i < size_; ++i)
-            ascii = static_cast<unsigned char>(bytes_[i]) < 0x80;
+        // A C string: no NUL inside, one after it. Checked eight bytes at a time.
+        uint64_t high = 0;
+        qsizetype i = 0;
+        for (; i + 8 <= size_; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes_ + i, 8);
+            high |= word;
+        }
+        for (; i < size_; ++i) high |= static_cast<unsigned char>(bytes_[i]);
+        ascii = (high & 0x8080808080808080ull) == 0;
         if (ascii) return std::string_view(bytes_, size_t(size_));
     } else {
         ascii = size_ < capacity;
@@ -369,9 +376,10 @@ public:
                                         bool* inBytes = nullptr) {
         if (inBytes) *inBytes = false;
         if (object >= kMaxCached) return plist_.keyText(plist_.object(object), scratch, inBytes);
-        if (object >= known_.size())
-            known_.resize(
-                std::min<size_t>(std::max<size_t>(object + 1, known_.size() * 2), kMaxCached));
+        if (object >= known_.size())  // at once for all objects: a few bytes each
+            known_.resize(std::min<size_t>(
+                std::max<size_t>({object + 1, known_.size() * 2, plist_.objectCount()}),
+                kMaxCached));
         Entry& e = known_[object];
         if (e.state == kAscii) {
             if (inBytes) *inBytes = true;
@@ -431,6 +439,11 @@ struct KeyedDecoder::KeyIndex {
     struct Step {  // one read of the record before: its name and answer (an entry or -1)
         std::string name;
         int32_t entry;
+        // The name as the read gave it (its bytes, or its UTF-16 units as bytes), when
+        // that form alone decides the name: UTF-16, or bytes in ASCII.
+        std::string given;
+        bool utf16 = false;
+        bool decides = false;
     };
     const BinaryPlist* plist = nullptr;
     KeyTexts* keyTexts = nullptr;
@@ -485,8 +498,30 @@ struct KeyedDecoder::KeyIndex {
         return true;
     }
 
-    // name: UTF-8 without a NUL. Answers the value's object, or kNone.
-    uint32_t find(std::string_view name) {
+    // Answers the value's object of the key, or kNone.
+    uint32_t find(const ArchiveKey& key) {
+        // The name as given: a read that gives the same form as the read at this step
+        // of the record before names the same key, without putting it into UTF-8.
+        const char* bytes = nullptr;
+        qsizetype size = 0;
+        QString text;
+        const bool utf16 = !key.bytes(&bytes, &size);
+        if (utf16) {
+            text = key.toString();  // shared, not copied
+            bytes = reinterpret_cast<const char*>(text.constData());
+            size = text.size() * qsizetype(sizeof(char16_t));
+        }
+        const std::string_view given(bytes, size_t(size));
+        if (step < steps.size()) {
+            const Step& s = steps[step];
+            if (s.decides && s.utf16 == utf16 && s.given == given) {
+                ++step;
+                return s.entry < 0 ? BinaryPlist::kNone : entries[size_t(s.entry)].value;
+            }
+        }
+        char buffer[128];
+        QByteArray spill;
+        const std::string_view name = key.utf8(buffer, sizeof buffer, spill);
         if (step < steps.size()) {
             const Step& s = steps[step];
             if (s.name == name) {
@@ -496,7 +531,13 @@ struct KeyedDecoder::KeyIndex {
             steps.resize(step);  // this record reads otherwise: learn its reads from here
         }
         const int32_t entry = search(name);
-        steps.push_back({std::string(name), entry});
+        bool decides = utf16;
+        if (!utf16) {
+            uint8_t high = 0;
+            for (char c : given) high |= uint8_t(c);
+            decides = high < 0x80;
+        }
+        steps.push_back({std::string(name), entry, std::string(given), utf16, decides});
         ++step;
         return entry < 0 ? BinaryPlist::kNone : entries[size_t(entry)].value;
     }
@@ -628,6 +669,11 @@ struct KeyedDecoder::State {
         out->reserve(size_t(o.count));
         for (uint64_t i = 0; i < o.count; ++i) {
             const uint32_t ref = plist.ref(o, i);
+            // Nearly always a UID of "$objects": read without the rest of an object.
+            if (uint64_t target = 0; plist.uid(ref, &target) && target < count) {
+                out->push_back(uint32_t(target));
+                continue;
+            }
             uint32_t uid = 0;
             if (ref == BinaryPlist::kNone) {
                 fail(QStringLiteral("%1 is damaged").arg(what.toString()));
@@ -695,6 +741,19 @@ struct KeyedDecoder::State {
         if (o.kind != PlistKind::Ascii && o.kind != PlistKind::Utf16) return nullptr;
         return visit() ? textOf(uid, o) : nullptr;
     }
+
+    // What decode() answers for a dictionary's key as a text, without the value
+    // around it: null (without an error) when it answers something else.
+    const QString* keyAt(uint32_t uid) {
+        if (const QString* text = textAt(uid)) return text;
+        if (!error.isEmpty()) return nullptr;
+        // Not a text object, or refused for its depth: decode() says which.
+        ArchiveValue k = decode(uid);
+        if (!error.isEmpty() || k.type() != ArchiveValue::Type::String) return nullptr;
+        keyScratch = k.toString();
+        return &keyScratch;
+    }
+    QString keyScratch;
 
     // A text object's text, converted once per decode: a text shared by many
     // records is read once and the copies share it. Null after an error.
@@ -858,20 +917,32 @@ struct KeyedDecoder::State {
                              .arg(values.size()));
                     return {};
                 }
-                ArchiveValue dict = ArchiveValue::dictionary();
+                // Keys in order of first appearance; a key that appears again takes
+                // the later value at its first place.
+                std::vector<QString> names;
+                std::vector<ArchiveValue> items;
+                names.reserve(keys.size());
+                items.reserve(keys.size());
                 for (size_t i = 0; i < keys.size(); ++i) {
-                    ArchiveValue k = decode(keys[i]);
+                    const QString* k = keyAt(keys[i]);
                     if (!error.isEmpty()) return {};
-                    if (k.type() != ArchiveValue::Type::String) {
+                    if (!k) {
                         fail(QStringLiteral("%1 has a key that is not a text")
                                  .arg(Subject::object(uid).toString()));
                         return {};
                     }
                     ArchiveValue v = decode(values[i]);
                     if (!error.isEmpty()) return {};
-                    dict.insert(k.toString(), std::move(v));
+                    size_t at = 0;
+                    while (at < names.size() && names[at] != *k) ++at;
+                    if (at < names.size()) {
+                        items[at] = std::move(v);
+                    } else {
+                        names.push_back(*k);
+                        items.push_back(std::move(v));
+                    }
                 }
-                return dict;
+                return ArchiveValue::dictionary(std::move(names), std::move(items));
             }
             case ClassInfo::Kind::Date: {
                 const BinaryPlist::Object t =
@@ -935,9 +1006,7 @@ struct KeyedDecoder::State {
 
 uint32_t KeyedDecoder::item(const ArchiveKey& key) const {
     if (!state_->error.isEmpty()) return BinaryPlist::kNone;
-    char buffer[128];
-    QByteArray spill;
-    return keys_->find(key.utf8(buffer, sizeof buffer, spill));
+    return keys_->find(key);
 }
 
 bool KeyedDecoder::containsKey(ArchiveKey key) const { return item(key) != BinaryPlist::kNone; }

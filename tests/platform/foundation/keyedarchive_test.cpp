@@ -470,6 +470,63 @@ TEST(KeyedArchive, RecordsOfOneShapeReadInAnyOrder) {
     }
 }
 
+namespace {
+
+// A record with a key outside ASCII whose reader names it in the form the record
+// says: Latin-1, the same bytes as UTF-8 (where they are no UTF-8, so no key of
+// the record), UTF-16 or UTF-8.
+class Named : public jl::Archivable {
+public:
+    static constexpr const char* kClassName = "Named";
+    QString archiveClassName() const override { return kClassName; }
+    void encodeWithCoder(jl::KeyedEncoder& c) const override {
+        c.encodeInt("form", form);
+        c.encodeInt(QStringLiteral("caf\u00e9"), value);
+    }
+    static std::shared_ptr<Named> fromCoder(jl::KeyedDecoder& d) {
+        auto r = std::make_shared<Named>();
+        r->form = d.decodeInt("form");
+        switch (r->form) {
+            case 0:
+                r->value = d.decodeInt(QLatin1StringView("caf\xe9"));
+                break;
+            case 1:
+                r->value = d.decodeInt("caf\xe9");
+                break;
+            case 2:
+                r->value = d.decodeInt(QStringLiteral("caf\u00e9"));
+                break;
+            default:
+                r->value = d.decodeInt("caf\xc3\xa9");
+        }
+        return r;
+    }
+    qint64 form = 0, value = 0;
+};
+
+}  // namespace
+
+// Records of one shape read the same key named in different forms, one after
+// another: each read answers by the name its form gives.
+TEST(KeyedArchive, KeyNamedInAnyForm) {
+    const int forms[] = {0, 1, 0, 2, 3, 1, 1, 3, 0, 2, 2};
+    std::vector<ArchiveValue> items;
+    for (int n = 0; n < int(std::size(forms)); ++n) {
+        auto r = std::make_shared<Named>();
+        r->form = forms[n];
+        r->value = n + 1;
+        items.push_back(ArchiveValue::object(r));
+    }
+    auto result = KeyedUnarchiver::unarchive(
+        KeyedArchiver::archivedData(ArchiveValue::array(items)), ArchiveClassSet().add<Named>());
+    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    for (int n = 0; n < int(std::size(forms)); ++n) {
+        auto r = result.root.items()[size_t(n)].toObject<Named>();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->value, forms[n] == 1 ? 0 : n + 1) << "record " << n << ", form " << forms[n];
+    }
+}
+
 // Decoded texts are strings of their own, whatever they share underneath: each
 // ends in a NUL, a change to one never shows in another, and one left alone
 // outlives the decode and grows.
@@ -583,6 +640,71 @@ TEST(KeyedArchive, RefusesBadInputWithAnError) {
         EXPECT_TRUE(r.root.isNull()) << c.what;
     }
     EXPECT_TRUE(KeyedUnarchiver::unarchive(good, nodes()).ok());
+}
+
+// Dictionaries as other writers may make them: a key written twice (as two text
+// objects or as one object referenced twice) keeps its first place and takes the
+// later value; a key in UTF-16 reads as its text; a key that is no text, or keys
+// and values of different counts, end the decode with an error.
+TEST(KeyedArchive, DictionaryKeysAsWritten) {
+    // Objects 1 the dictionary, 2 its class; texts and numbers from 3 on.
+    const auto dictionary = [](std::vector<uint64_t> keys, std::vector<uint64_t> values,
+                               std::vector<plist_t> more) {
+        plist_t d = objectOf(2);
+        plist_t k = plist_new_array();
+        for (uint64_t u : keys) plist_array_append_item(k, plist_new_uid(u));
+        plist_t v = plist_new_array();
+        for (uint64_t u : values) plist_array_append_item(v, plist_new_uid(u));
+        plist_dict_set_item(d, "NS.keys", k);
+        plist_dict_set_item(d, "NS.objects", v);
+        std::vector<plist_t> objects = {d, classEntry("NSDictionary")};
+        objects.insert(objects.end(), more.begin(), more.end());
+        return handMade(objects);
+    };
+    const auto texts = [](std::initializer_list<const char*> list) {
+        std::vector<plist_t> out;
+        for (const char* t : list) out.push_back(plist_new_string(t));
+        return out;
+    };
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        std::vector<std::pair<QString, QString>> entries;  // empty: an error
+    };
+    const std::vector<Case> cases = {
+        {"distinct keys",
+         dictionary({3, 4}, {5, 6}, texts({"a", "b", "x", "y"})),
+         {{"a", "x"}, {"b", "y"}}},
+        {"one text twice",
+         dictionary({3, 4, 5}, {6, 7, 8}, texts({"a", "b", "a", "1", "2", "3"})),
+         {{"a", "3"}, {"b", "2"}}},
+        {"one object twice",
+         dictionary({3, 4, 3}, {5, 6, 7}, texts({"a", "b", "1", "2", "3"})),
+         {{"a", "3"}, {"b", "2"}}},
+        {"a key in UTF-16",
+         dictionary({3}, {4}, texts({"caf\xc3\xa9", "x"})),
+         {{"caf\u00e9", "x"}}},
+        {"a number as key", dictionary({3}, {4}, {plist_new_uint(7), plist_new_string("x")}), {}},
+        {"$null as key", dictionary({0}, {3}, texts({"x"})), {}},
+        {"a key past the objects", dictionary({9}, {3}, texts({"x"})), {}},
+        {"more keys than values", dictionary({3, 4}, {5}, texts({"a", "b", "x"})), {}},
+    };
+    for (const Case& c : cases) {
+        const auto r = KeyedUnarchiver::unarchive(c.bytes, ArchiveClassSet());
+        if (c.entries.empty()) {
+            EXPECT_FALSE(r.ok()) << c.what;
+            EXPECT_TRUE(r.root.isNull()) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(r.ok()) << c.what << ": " << r.error.toStdString();
+        ASSERT_EQ(r.root.type(), ArchiveValue::Type::Dictionary) << c.what;
+        std::vector<std::pair<QString, QString>> read;
+        for (size_t i = 0; i < r.root.dictionaryKeys().size(); ++i)
+            read.emplace_back(r.root.dictionaryKeys()[i], r.root.items()[i].toString());
+        EXPECT_EQ(read, c.entries) << c.what;
+        for (const auto& [key, text] : c.entries)
+            EXPECT_EQ(r.root.entry(QLatin1String(key.toLatin1())).toString(), text) << c.what;
+    }
 }
 
 TEST(KeyedArchive, WrongRootClassIsAnError) {
