@@ -88,10 +88,21 @@ void TripFlight::updateTrackingId() {
         trackingId = QString();
         return;
     }
-    trackingId = AirlineCode + QLatin1Char(',') + QString::number(service::intValue(FlightNumber)) +
-                 QLatin1Char(',') + service::formatTrackingTime(DepartureDate) + QLatin1Char(',') +
-                 AirportCode + QLatin1Char(',') + DAirportCode + QLatin1Char(',') +
-                 service::formatTrackingTime(ArrivalDate);
+    // Made in one piece: appended part by part, each append reallocated the text.
+    const QString number = QString::number(service::intValue(FlightNumber));
+    const QString departure = service::formatTrackingTime(DepartureDate);
+    const QString arrival = service::formatTrackingTime(ArrivalDate);
+    QString id;
+    id.reserve(AirlineCode.size() + number.size() + departure.size() + AirportCode.size() +
+               DAirportCode.size() + arrival.size() + 5);
+    bool first = true;
+    for (const QString* part : std::initializer_list<const QString*>{
+             &AirlineCode, &number, &departure, &AirportCode, &DAirportCode, &arrival}) {
+        if (!first) id += QLatin1Char(',');
+        first = false;
+        id += *part;
+    }
+    trackingId = std::move(id);
 }
 
 bool TripFlight::hasSameTrackingId(const QString& otherTrackingId) const {

@@ -219,6 +219,31 @@ public:
         return true;
     }
 
+    // Whether object `index`, as a key, may equal name (UTF-8 without a NUL): false
+    // only for a text in ASCII bytes that differs from it up to its first NUL,
+    // found from the object's bytes without reading the rest of it.
+    bool mayName(uint32_t index, std::string_view name) const {
+        if (index >= count_) return true;
+        const uint64_t offset = be(table_ + uint64_t(index) * offsetSize_, offsetSize_);
+        if (offset < 8 || offset >= uint64_t(end_ - data_)) return true;
+        const uint8_t* p = data_ + offset;
+        const uint8_t marker = *p++;
+        if ((marker >> 4) != 0x5) return true;
+        uint64_t n = marker & 0x0f;
+        if (n == 0x0f) {
+            if (p >= end_ || (*p >> 4) != 0x1 || (*p & 0x0f) > 3) return true;
+            const int bytes = 1 << (*p & 0x0f);
+            ++p;
+            if (end_ - p < bytes) return true;
+            n = be(p, bytes);
+            p += bytes;
+        }
+        if (n > uint64_t(end_ - p)) return true;
+        const size_t m = name.size();
+        if (n < m || (n > m && p[m] != 0)) return false;
+        return std::memcmp(p, name.data(), m) == 0;
+    }
+
     // Element i of an array, key i of a dictionary (value: false) or its value
     // (value: true); kNone when the reference points past the objects.
     uint32_t ref(const Object& container, uint64_t i, bool value = false) const {
@@ -555,6 +580,7 @@ struct KeyedDecoder::KeyIndex {
         for (int32_t i = firstUnfound, previous = -1; i >= 0;
              previous = i, i = entries[size_t(i)].next) {
             Entry& e = entries[size_t(i)];
+            if (!plist->mayName(e.key, name)) continue;
             bool inBytes = false;
             const auto text = keyTexts->get(e.key, scratch, &inBytes);
             if (!text || *text != name) continue;

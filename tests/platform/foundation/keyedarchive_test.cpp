@@ -411,6 +411,30 @@ TEST(KeyedArchive, KeyWithNulInsideComparesUpToIt) {
     EXPECT_EQ(seen, (std::vector<qint64>{1, 7, 0, 7}));
 }
 
+// A key in ASCII bytes with a NUL inside compares up to it, whether short or long
+// (its length after the marker); a name answers only for a key equal to it, not
+// for one it begins or one that begins it.
+TEST(KeyedArchive, AsciiKeyWithNulInsideComparesUpToIt) {
+    const QByteArray bytes = patched(patched(probeArchive({{"ab#d", 1},
+                                                           {"abc", 2},
+                                                           {"a_long_key_of_twenty#x", 3},
+                                                           {"a_long_key_of_twenty", 4},
+                                                           {"ab", 5}}),
+                                             "ab#d", QByteArray("ab\0d", 4)),
+                                     "twenty#x", QByteArray("twenty\0x", 8));
+    auto seen = readProbe(bytes, [](jl::KeyedDecoder& d) {
+        return std::vector<qint64>{d.decodeInt("abc"),
+                                   d.decodeInt("a_long_key_of_twenty#x"),
+                                   d.decodeInt("ab"),
+                                   d.decodeInt("abd"),
+                                   d.decodeInt("a_long_key_of_twent"),
+                                   d.decodeInt("a_long_key_of_twenty"),
+                                   d.decodeInt("a"),
+                                   d.decodeInt("abcd")};
+    });
+    EXPECT_EQ(seen, (std::vector<qint64>{2, 0, 1, 0, 0, 3, 0, 0}));
+}
+
 namespace {
 
 // A record of four numbers whose reader takes them in the order the record itself
