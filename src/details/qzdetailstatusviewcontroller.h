@@ -147,7 +147,7 @@ public:
     void refreshAction();
     void updateRefresh();
     // The update after an answer to the refresh arrived: `found` (the shown flight
-    // in the delegate's JetloreObjects, or none) is shown, then the strip, the
+    // in the refresh's answer, or none) is shown, then the strip, the
     // add-to-trip button and the table follow (the poll calls it).
     void updateAfterAnswer(std::shared_ptr<FlightObject> found);
     // The share sheet of the shown flight: its sharers, the nearby peers, Cancel.

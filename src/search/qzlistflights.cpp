@@ -29,7 +29,6 @@ const QColor kRouteText = QColor::fromRgbF(0.147f, 0.341f, 0.714f);
 const QColor kTabGrey(92, 94, 101);
 const QColor kPanelGrey(214, 217, 223);
 
-constexpr int kPanelHeight = 256;
 constexpr int kAirportRowsTag = 11;  // overnight mark of airport rows (10 is a label there)
 constexpr int kRouteRowsMarkTag = 10;
 
@@ -59,40 +58,6 @@ QString timeText(const QString& estimated, const QString& scheduled, const QStri
 
 QZListFlights::QZListFlights(Services& services, QObject* parent)
     : ui::ViewController(parent), services_(services) {}
-
-const QZListFlights::ListGeometry& QZListFlights::geometry() const {
-    static const ListGeometry phone = [] {
-        ListGeometry g;
-        g.container = true;
-        g.table = QRect(0, 50, 320, 366);
-        g.strip = QRect(0, 0, 320, 55);
-        g.footerWidth = 320;
-        g.titleByFlight = QRect(10, 3, 230, 50);
-        g.titleByRoute = g.titleByAirport = QRect(10, 3, 230, 30);
-        g.nameByRoute = QRect(10, 25, 200, 25);
-        g.nameByAirport = QRect(10, 25, 230, 25);
-        g.rowDisclosure = true;
-        // Airport rows carry the airline line under the route; the rest moves down 15.
-        for (int dy : {0, 15}) {
-            ListGeometry::Row& r = dy ? g.airportRow : g.routeRow;
-            r.route = QRect(10, 2, 205, 30);
-            r.status = QRect(220, 2, 70, 30);  // ends where the disclosure mark begins
-            r.airline = QRect(10, 25, 285, 20);
-            r.depWord = QRect(10, 25 + dy, 70, 25);
-            r.depTime = QRect(10, 45 + dy, 130, 25);
-            r.arrWord = QRect(170, 25 + dy, 70, 25);
-            r.arrTime = QRect(170, 45 + dy, 130, 25);
-            r.mark = QRect(145, 46 + dy, 20, 20);
-        }
-        g.panel = QRect(0, -kPanelHeight, 320, kPanelHeight);
-        g.markerTag = kMarkerTag;
-        g.airlinesTabX = 60;
-        g.statusTabX = 170;
-        g.picker = QRect(0, 40, 320, 216);
-        return g;
-    }();
-    return phone;
-}
 
 void QZListFlights::setUpNavigationBar() {
     segment_ = new ui::SegmentedControl({QStringLiteral("Flights"), QStringLiteral("Map")});
@@ -642,10 +607,10 @@ void QZListFlights::filterAction() {
         QWidget* list = self->mview_;
         const int table = open ? 366 : 110;
         if (open) {
-            self->filterView_->move(0, -kPanelHeight);
+            self->filterView_->move(0, -QZListFlights::kPanelHeight);
             if (list) list->move(0, 0);
         } else {
-            if (list) list->move(0, kPanelHeight);
+            if (list) list->move(0, QZListFlights::kPanelHeight);
             self->filterView_->move(0, 0);
         }
         if (self->myTableView_) {

@@ -51,6 +51,8 @@ public:
     static constexpr int kListContainerTag = 1;
     static constexpr int kCountTag = 23;
     static constexpr int kMarkerTag = 12;
+    // The filter panel's height; it slides in from above the list.
+    static constexpr int kPanelHeight = 256;
     static constexpr int kAirlinesTabTag = 13;
     static constexpr int kStatusTabTag = 14;
 

@@ -14,38 +14,6 @@
 
 namespace jl {
 
-const QZListFlights::ListGeometry& QZListFlightsIPad::geometry() const {
-    static const ListGeometry tablet = [] {
-        ListGeometry g;
-        g.container = false;
-        g.table = QRect(0, 99, 320, 580);
-        g.strip = QRect(0, 44, 320, 55);
-        g.footerWidth = 290;
-        g.titleByFlight = QRect(15, 3, 230, 50);
-        g.titleByRoute = QRect(14, 3, 230, 30);
-        g.titleByAirport = QRect(15, 3, 230, 30);
-        g.nameByRoute = QRect(15, 25, 190, 25);
-        g.nameByAirport = QRect(15, 25, 230, 25);
-        // The rows carry the disclosure mark as the phone's do; the table narrows
-        // the status word to end at it.
-        g.rowDisclosure = true;
-        g.sectionFooterHeight = 25;
-        g.routeRow = {QRect(15, 2, 205, 30),   QRect(230, 2, 75, 30),  QRect(),
-                      QRect(15, 25, 110, 25),  QRect(15, 45, 110, 25), QRect(185, 25, 110, 25),
-                      QRect(185, 45, 110, 25), QRect(160, 46, 20, 20)};
-        g.airportRow = {QRect(15, 2, 205, 30),   QRect(230, 2, 75, 30),  QRect(15, 25, 285, 20),
-                        QRect(15, 40, 110, 25),  QRect(15, 60, 110, 25), QRect(190, 40, 110, 25),
-                        QRect(190, 60, 110, 25), QRect(165, 61, 20, 20)};
-        g.panel = QRect(0, -212, 320, 256);
-        g.markerTag = kTabletMarkerTag;
-        g.airlinesTabX = 45;
-        g.statusTabX = 155;
-        g.picker = QRect(0, 44, 320, 216);
-        return g;
-    }();
-    return tablet;
-}
-
 void QZListFlightsIPad::viewDidLoad() {
     QZListFlights::viewDidLoad();
     setTitle(tr_(QStringLiteral("Flights")));
