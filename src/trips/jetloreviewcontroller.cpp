@@ -42,9 +42,7 @@ const QColor kOlderGrey(140, 140, 140);
 }  // namespace
 
 JetloreViewController::JetloreViewController(Services& services, QObject* parent)
-    : ui::ViewController(parent),
-      services_(services),
-      list_(services.trips(), services.status(), *this) {}
+    : ui::ViewController(parent), services_(services), list_(services, *this) {}
 
 JetloreViewController::~JetloreViewController() {
     cancelPerforms(this);

@@ -103,9 +103,7 @@ bool isFullMap(const ui::ViewController* vc) {
 }  // namespace
 
 RightViewController::RightViewController(Services& services, QObject* parent)
-    : ui::ViewController(parent),
-      services_(services),
-      list_(services.trips(), services.status(), *this) {}
+    : ui::ViewController(parent), services_(services), list_(services, *this) {}
 
 RightViewController::~RightViewController() {
     cancelPerforms(this);

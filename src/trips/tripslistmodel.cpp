@@ -9,6 +9,7 @@
 #include "platform/ui/alertview.h"
 #include "platform/ui/imageview.h"
 #include "services/alerts/apnsclients.h"
+#include "services/services.h"
 #include "services/trips/tripsservice.h"
 #include "trips/tripslistlogic.h"
 
@@ -39,10 +40,10 @@ TripLookupPlan planTripLookup(const TripFlight& flight, const QDate& now) {
     return plan;
 }
 
-TripsListModel::TripsListModel(TripsService& trips, StatusService& status, TripsListView& view)
-    : trips_(trips),
+TripsListModel::TripsListModel(Services& services, TripsListView& view)
+    : trips_(services.trips()),
       view_(view),
-      query_(status, [this](const StatusReply& a) { view_.jetloreReady(a); }) {}
+      query_(services.status(), [this](const StatusReply& a) { view_.jetloreReady(a); }) {}
 
 TripsListModel::~TripsListModel() {
     if (DeleteAPNSFlight::sharedDeleteAPNSFlight().delegate() == &view_)

@@ -13,6 +13,7 @@
 
 namespace jl {
 
+class Services;
 class TripsService;
 
 // How a trip flight's status is asked for, decided from its departure day and
@@ -71,7 +72,8 @@ public:
 // told to the screen, which stays their delegate.
 class TripsListModel {
 public:
-    TripsListModel(TripsService& trips, StatusService& status, TripsListView& view);
+    // Its trips and its lookups are the services' (trips(), status()).
+    TripsListModel(Services& services, TripsListView& view);
     ~TripsListModel();
     TripsListModel(const TripsListModel&) = delete;
     TripsListModel& operator=(const TripsListModel&) = delete;
