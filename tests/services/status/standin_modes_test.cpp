@@ -13,6 +13,7 @@
 #include "platform/foundation/fetch.h"
 #include "services.h"
 #include "standin.h"
+#include "support/standins.h"
 #include "support/testsupport.h"
 
 namespace q = jl::query;
@@ -24,9 +25,7 @@ class StandinModes : public ::testing::Test {
 protected:
     void SetUp() override {
         jl::Deployment::shared().reset();
-        jl::standin::installServices(server);
-        ASSERT_GT(server.start(0), 0);
-        jl::Deployment::shared().useStandinPort(server.port());
+        ASSERT_NO_FATAL_FAILURE(jltest::startStandins(server));
         FlightDataService::on(server).setDelaySeconds(0);
     }
     void TearDown() override {

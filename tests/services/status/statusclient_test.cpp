@@ -10,6 +10,7 @@
 #include "services/status/statusservice.h"
 #include "standin.h"
 #include "support/appfixture.h"
+#include "support/standins.h"
 
 using namespace jl;
 using jl::standin::FlightDataService;
@@ -41,9 +42,7 @@ protected:
         AppTest::SetUp();
         openStore();
         pinNow(QDateTime(QDate(2011, 6, 15), QTime(12, 0), Qt::UTC));
-        standin::installServices(server);
-        ASSERT_GT(server.start(0), 0);
-        Deployment::shared().useStandinPort(server.port());
+        ASSERT_NO_FATAL_FAILURE(jltest::startStandins(server));
     }
     void TearDown() override {
         server.stop();
