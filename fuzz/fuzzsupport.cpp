@@ -11,6 +11,7 @@
 #include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/sqlite/statement.h"
+#include "services/status/statusservice.h"
 
 namespace jlfuzz {
 
@@ -102,12 +103,14 @@ void runAnswer(const QByteArray& answer, bool verify) {
         broken("an airport without its place in the document");
     // The answer assembly over the same bytes.
     jl::AppDelegateState state;
-    state.isAboveTheeDays = verify;
     if (verify) state.staticdatabaseOverride = referenceDatabase();
-    state.XMLResult = QStringLiteral("NO");
-    state.parseAnswer(answer);
-    if (state.parsingState != 3) broken("the answer assembly did not end ready");
-    for (const auto& f : *state.JetloreObjects) deriveAll(*f);
+    jl::StatusService status{state};
+    jl::StatusRequest request;
+    request.aboveThreeDays = verify;
+    status.runOnAnswer(answer, request);
+    if (status.parsingState() != jl::ParsingState::Ready)
+        broken("the answer assembly did not end ready");
+    for (const auto& f : *status.answer().JetloreObjects) deriveAll(*f);
 }
 
 void broken(const char* what) {
