@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
+#include "platform/foundation/background.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
@@ -26,6 +28,10 @@ int main(int argc, char** argv) {
     jl::setStrictThreadChecks(true);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
+    // Work still on the workers' threads (a picture kept in the caches, an answer
+    // read) ends before the folders and the application go.
+    jl::waitForBackgroundWork(10);
+    QThreadPool::globalInstance()->waitForDone(10000);
     // Written now, while the folder is there: the settings left unsaved would
     // otherwise be written at exit and bring the removed folder back.
     jl::UserDefaults::standard().synchronize();
