@@ -20,6 +20,7 @@
 #include "screenkit/overlaybuilders.h"
 #include "screenkit/routeviews.h"
 #include "screenkit/screenstate.h"
+#include "screenkit/searchmapdrawing.h"
 
 namespace jl {
 
@@ -41,14 +42,7 @@ double number(const QString& text) {
 
 void indicator(bool on) { appDelegate().networkActivityIndicatorVisible = on; }
 
-template <typename View>
-View* reuse(map::MapView& map, const QString& identifier) {
-    map::AnnotationView* v = map.dequeueReusableAnnotationView(identifier);
-    if (!v) return nullptr;
-    if (auto* typed = dynamic_cast<View*>(v)) return typed;
-    delete v;
-    return nullptr;
-}
+using searchmap::reuse;
 
 map::PinAnnotationView* pinView(map::MapView& map, const std::shared_ptr<map::Annotation>& a,
                                 const QString& id, map::PinAnnotationView::PinColor color,
