@@ -4,13 +4,17 @@
 // painted. Answers of 300 and of 3,000 flights from the stand-in's scenario (the
 // busiest airport's departures over as many weeks as it takes).
 // Figures: the medians under 30 ms (300) and 200 ms (3,000), and the growth from
-// 300 to 3,000 within 11x (the work is linear but for the sort).
+// 300 to 3,000 within 11x (the work is linear but for the sort). Beside them, for
+// information, the floor of the save's wait for the disk: a bare commit of one
+// row of the same bytes into the same table, alternated with the rounds.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <QVariantList>
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -121,6 +125,38 @@ struct Screen {
         const bool saved = rows.next() && rows.integer(0) == 1;
         return shown && saved ? ms : -1;
     }
+
+    // The row the last round saved, written again by a bare insert and its commit
+    // (the row deleted first, off the clock): milliseconds.
+    double bareCommit() {
+        QVariantList row;
+        {
+            jl::sql::Statement st(store.database(),
+                                  "select STATUSQUERY,REQUESTQUERY,AIRLINE,AIRPORT,STATUS,"
+                                  "LASTUPDATED,LUD from history");
+            if (!st.next()) return -1;
+            row = {st.integer(0), st.blob(1), st.blob(2), st.blob(3),
+                   st.blob(4),    st.text(5), st.real(6)};
+        }
+        {
+            jl::sql::Statement drop(store.database(), "delete from history");
+            drop.step();
+        }
+        QElapsedTimer t;
+        t.start();
+        jl::sql::Transaction write(store.database(), true);
+        jl::sql::Statement st(store.database(),
+                              "insert into history(STATUSQUERY,REQUESTQUERY,AIRLINE,AIRPORT,"
+                              "STATUS,LASTUPDATED,LUD) values(?,?,?,?,?,?,?)");
+        st.bindInt(1, row[0].toLongLong());
+        for (int i = 1; i <= 4; ++i) st.bindBlob(i + 1, row[i].toByteArray());
+        st.bind(6, row[5].toString());
+        st.bind(7, row[6].toDouble());
+        const bool ok = st.run();
+        st = jl::sql::Statement();
+        if (!write.commit() || !ok) return -1;
+        return double(t.nsecsElapsed()) / 1e6;
+    }
 };
 
 double medianOf(Screen& s, int flights, int rounds, bool* ok) {
@@ -147,16 +183,30 @@ int reportFigures() {
     bool ok = true;
     medianOf(s, 300, 3, &ok);  // warm
     // Interleaved, so that both sizes see the same load.
-    std::vector<double> small, large;
+    std::vector<double> small, large, floorSmall, floorLarge;
     for (int i = 0; i < 7; ++i) {
         small.push_back(medianOf(s, 300, 3, &ok));
+        floorSmall.push_back(s.bareCommit());
         large.push_back(medianOf(s, 3000, 1, &ok));
+        floorLarge.push_back(s.bareCommit());
     }
     const double a = bench::median(small), b = bench::median(large);
     fig.timeBelow("whole answer of 300 flights: read, derive, sort, save, show (median)", a, 30);
     fig.timeBelow("whole answer of 3,000 flights (median)", b, 200);
     fig.ratio("whole answer growth, 3,000 flights / 300", b / a, 11.0,
               "300: " + std::to_string(a) + " ms, 3000: " + std::to_string(b) + " ms");
+    const auto range = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return std::to_string(v.front()) + "-" + std::to_string(v.back()) + " ms";
+    };
+    fig.infoTime("whole answer's floor: a bare commit of the 300 flights' row (median)",
+                 bench::median(floorSmall), range(floorSmall));
+    fig.infoTime("whole answer's floor: a bare commit of the 3,000 flights' row (median)",
+                 bench::median(floorLarge), range(floorLarge));
+    for (double f : floorSmall)
+        if (f < 0) ok = false;
+    for (double f : floorLarge)
+        if (f < 0) ok = false;
     return ok ? fig.status() : 1;
 }
 

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QTimeZone>
 #include <QtEndian>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -33,6 +34,14 @@ class PlistWriter {
 public:
     using Ref = uint32_t;
 
+private:
+    struct KeySlot {
+        const void* at = nullptr;
+        qsizetype size = 0;
+        Ref ref = 0;
+    };
+
+public:
     // A text; `shared`: kept once however often it is written (an archive's
     // texts are shared by the archive's own map, which asks with false).
     Ref string(QStringView s, bool shared = true) {
@@ -60,32 +69,74 @@ public:
     Ref string(const char* latin1) { return string(QString::fromLatin1(latin1)); }
     // A key: ASCII names (all of ours) are written from their bytes as they stand.
     Ref key(const ArchiveKey& k) {
-        // A name given as bytes (a field table's, a literal) comes again at the
-        // same address: found there, checked against the bytes written for it.
+        // A name comes again at the same address (a field table's, a literal, a
+        // QString's text): found there, checked against the text written for it.
         const char* at = nullptr;
         qsizetype size = 0;
         if (k.bytes(&at, &size)) {
-            KeySlot& slot = keySlots_[(quintptr(at) >> 3) % kKeySlots];
-            if (slot.at == at && slot.size == size && writtenAs(slot.ref, at, size))
-                return slot.ref;
+            KeySlot* slot = keySlot(at, size);
+            if (slot && slot->ref != kNone && writtenAs(slot->ref, at, size)) return slot->ref;
             const Ref r = keyOf(k);
-            if (writtenAs(r, at, size)) slot = {at, size, r};
+            if (slot && writtenAs(r, at, size)) slot->ref = r;
             return r;
         }
-        return keyOf(k);
+        const QString text = k.toString();
+        const QStringView name(text);
+        KeySlot* slot = keySlot(name.data(), name.size());
+        if (slot && slot->ref != kNone && writtenAs(slot->ref, name)) return slot->ref;
+        const Ref r = keyOf(k);
+        if (slot && writtenAs(r, name)) slot->ref = r;
+        return r;
     }
 
 private:
+    // The short ASCII text written for a key: its marker, then its bytes.
+    bool shortAscii(Ref r, qsizetype size, const char** body) const {
+        const Object& o = objects_[r];
+        if (o.container || size >= 15 || o.end - o.begin != size_t(size) + 1 ||
+            uint8_t(bytes_[o.begin]) != (0x50 | size))
+            return false;
+        *body = bytes_.data() + o.begin + 1;
+        return true;
+    }
     // Whether object r is the ASCII text of these bytes.
     bool writtenAs(Ref r, const char* at, qsizetype size) {
+        const char* body = nullptr;
+        if (shortAscii(r, size, &body)) return std::memcmp(body, at, size_t(size)) == 0;
         const Object& o = objects_[r];
         if (o.container || o.end - o.begin < size_t(size) + 1) return false;
-        const char* body = bytes_.data() + o.end - size;
+        body = bytes_.data() + o.end - size;
         scratch_.clear();
         head(0x50, uint64_t(size));
         return o.end - o.begin == scratch_.size() + size_t(size) &&
                std::memcmp(bytes_.data() + o.begin, scratch_.data(), scratch_.size()) == 0 &&
                std::memcmp(body, at, size_t(size)) == 0;
+    }
+    // Whether object r is the ASCII text of these characters (short names only).
+    bool writtenAs(Ref r, QStringView name) const {
+        const char* body = nullptr;
+        if (!shortAscii(r, name.size(), &body)) return false;
+        for (qsizetype i = 0; i < name.size(); ++i)
+            if (name[i].unicode() != char16_t(static_cast<unsigned char>(body[i]))) return false;
+        return true;
+    }
+    // The slot of the name at this address and length (found or taken), or none
+    // when the table is full or the name has no address.
+    KeySlot* keySlot(const void* at, qsizetype size) {
+        if (!at) return nullptr;
+        const size_t mask = kKeySlots - 1;
+        size_t i = size_t((quintptr(at) * 0x9E3779B97F4A7C15ull) >> 40) & mask;
+        for (size_t probes = 0; probes < kKeySlots; ++probes, i = (i + 1) & mask) {
+            KeySlot& slot = keySlots_[i];
+            if (slot.at == at && slot.size == size) return &slot;
+            if (!slot.at) {
+                if (keySlotsUsed_ * 2 >= kKeySlots) return nullptr;
+                ++keySlotsUsed_;
+                slot = {at, size, kNone};
+                return &slot;
+            }
+        }
+        return nullptr;
     }
     Ref keyOf(const ArchiveKey& k) {
         char buffer[128];
@@ -139,7 +190,8 @@ public:
         while (n < 8 && (v >> (8 * n)) != 0) ++n;
         scratch_.assign(1, char(0x80 | (n - 1)));
         bigEndian(v, n);
-        const Ref r = scalar();
+        // A dense one is kept once by its number above: no search by its bytes.
+        const Ref r = dense ? unshared() : scalar();
         if (dense) {
             if (v >= uids_.size()) uids_.resize(size_t(v) * 2 + 16, kNone);
             uids_[v] = r;
@@ -160,11 +212,18 @@ public:
     // A key set again keeps its place and takes the new value.
     void set(Ref dict, Ref key, Ref value) {
         Object& o = objects_[dict];
-        for (size_t i = 0; i < o.refs.size(); i += 2)
-            if (o.refs[i] == key) {
-                o.refs[i + 1] = value;
-                return;
-            }
+        // The keys set so far, by a bit each (key % 256): a key whose bit is clear
+        // is new to the dictionary, without a search.
+        uint64_t& word = keyBits_[o.begin][(key >> 6) & 3];
+        const uint64_t bit = uint64_t(1) << (key & 63);
+        if (word & bit) {
+            for (size_t i = 0; i < o.refs.size(); i += 2)
+                if (o.refs[i] == key) {
+                    o.refs[i + 1] = value;
+                    return;
+                }
+        }
+        word |= bit;
         o.refs.push_back(key);
         o.refs.push_back(value);
     }
@@ -173,53 +232,76 @@ public:
     QByteArray finish(Ref top) {
         const uint64_t count = objects_.size();
         const int refSize = widthOf(count);
-        QByteArray out;
-        out.reserve(qsizetype(bytes_.size() + count * (2 * refSize + 4) + 64));
-        out.append("bplist00", 8);
-        std::vector<uint64_t> offsets;
-        offsets.reserve(count);
+        // The objects' bytes first, then the offset table and the trailer, written
+        // in place into a buffer of their exact size.
+        uint64_t table = 8;
         for (const Object& o : objects_) {
-            offsets.push_back(uint64_t(out.size()));
             if (!o.container) {
-                out.append(bytes_.data() + o.begin, qsizetype(o.end - o.begin));
+                table += o.end - o.begin;
                 continue;
             }
             const uint64_t n = o.dict ? o.refs.size() / 2 : o.refs.size();
-            scratch_.clear();
-            head(o.dict ? 0xD0 : 0xA0, n);
-            out.append(scratch_.data(), qsizetype(scratch_.size()));
-            auto writeRef = [&](Ref r) { appendBigEndian(out, r, refSize); };
+            table += headSize(n) + o.refs.size() * uint64_t(refSize);
+        }
+        const int offsetSize = widthOf(table);
+        QByteArray out(qsizetype(table + count * uint64_t(offsetSize) + 32), Qt::Uninitialized);
+        char* const begin = out.data();
+        char* p = begin;
+        char* offsets = begin + table;
+        std::memcpy(p, "bplist00", 8);
+        p += 8;
+        for (const Object& o : objects_) {
+            offsets = putBigEndian(offsets, uint64_t(p - begin), offsetSize);
+            if (!o.container) {
+                std::memcpy(p, bytes_.data() + o.begin, o.end - o.begin);
+                p += o.end - o.begin;
+                continue;
+            }
+            const uint64_t n = o.dict ? o.refs.size() / 2 : o.refs.size();
+            p = putHead(p, o.dict ? 0xD0 : 0xA0, n);
             if (o.dict) {
-                for (size_t i = 0; i < o.refs.size(); i += 2) writeRef(o.refs[i]);
-                for (size_t i = 1; i < o.refs.size(); i += 2) writeRef(o.refs[i]);
+                for (size_t i = 0; i < o.refs.size(); i += 2)
+                    p = putBigEndian(p, o.refs[i], refSize);
+                for (size_t i = 1; i < o.refs.size(); i += 2)
+                    p = putBigEndian(p, o.refs[i], refSize);
             } else {
-                for (Ref r : o.refs) writeRef(r);
+                for (Ref r : o.refs) p = putBigEndian(p, r, refSize);
             }
         }
-        const uint64_t table = uint64_t(out.size());
-        const int offsetSize = widthOf(table);
-        for (uint64_t off : offsets) appendBigEndian(out, off, offsetSize);
-        out.append(QByteArray(6, '\0'));
-        out.append(char(offsetSize));
-        out.append(char(refSize));
-        appendBigEndian(out, count, 8);
-        appendBigEndian(out, top, 8);
-        appendBigEndian(out, table, 8);
+        std::memset(offsets, 0, 6);
+        offsets[6] = char(offsetSize);
+        offsets[7] = char(refSize);
+        offsets = putBigEndian(offsets + 8, count, 8);
+        offsets = putBigEndian(offsets, top, 8);
+        putBigEndian(offsets, table, 8);
         return out;
     }
 
 private:
     struct Object {
         bool container = false, dict = false;
-        size_t begin = 0, end = 0;  // a scalar's bytes in bytes_
+        size_t begin = 0, end = 0;  // a scalar's bytes in bytes_; a dictionary's key bits
         std::vector<Ref> refs;      // an array's items; a dictionary's keys and values in turn
     };
 
     static int widthOf(uint64_t v) {
         return v <= 0xff ? 1 : v <= 0xffff ? 2 : v <= 0xffffffffu ? 4 : 8;
     }
-    static void appendBigEndian(QByteArray& out, uint64_t v, int n) {
-        for (int i = n - 1; i >= 0; --i) out.append(char((v >> (8 * i)) & 0xff));
+    static char* putBigEndian(char* p, uint64_t v, int n) {
+        for (int i = n - 1; i >= 0; --i) *p++ = char((v >> (8 * i)) & 0xff);
+        return p;
+    }
+    // The bytes head() writes for a count, and the same written at p.
+    static uint64_t headSize(uint64_t n) { return n < 15 ? 1 : 2 + uint64_t(widthOf(n)); }
+    static char* putHead(char* p, uint8_t marker, uint64_t n) {
+        if (n < 15) {
+            *p++ = char(marker | n);
+            return p;
+        }
+        *p++ = char(marker | 0x0f);
+        const int w = widthOf(n);
+        *p++ = char(0x10 | (w == 1 ? 0 : w == 2 ? 1 : w == 4 ? 2 : 3));
+        return putBigEndian(p, n, w);
     }
     void bigEndian(uint64_t v, int n) {
         for (int i = n - 1; i >= 0; --i) scratch_.push_back(char((v >> (8 * i)) & 0xff));
@@ -259,19 +341,21 @@ private:
         Object o;
         o.container = true;
         o.dict = dict;
+        if (dict) {  // its key bits
+            o.begin = keyBits_.size();
+            keyBits_.push_back({});
+        }
         objects_.push_back(std::move(o));
         return Ref(objects_.size() - 1);
     }
 
     static constexpr Ref kNone = std::numeric_limits<Ref>::max();
-    struct KeySlot {
-        const char* at = nullptr;
-        qsizetype size = 0;
-        Ref ref = 0;
-    };
-    static constexpr size_t kKeySlots = 256;
-    KeySlot keySlots_[kKeySlots];
-    std::vector<Ref> uids_;  // the object of each UID written, by number
+    // The names' table by address and length (open addressing, half filled at most).
+    static constexpr size_t kKeySlots = 1024;
+    std::vector<KeySlot> keySlots_ = std::vector<KeySlot>(kKeySlots);
+    size_t keySlotsUsed_ = 0;
+    std::vector<std::array<uint64_t, 4>> keyBits_;  // of each dictionary
+    std::vector<Ref> uids_;                         // the object of each UID written, by number
     std::vector<Object> objects_;
     std::string bytes_;    // the scalars' bytes, one after another
     std::string scratch_;  // the scalar being made
@@ -289,13 +373,16 @@ struct KeyedEncoder::State {
     PlistWriter::Ref objects = 0;  // the "$objects" array
     uint64_t count = 0;
     QHash<QString, uint64_t> classUids;
-    struct TextHash {
-        size_t operator()(const QString& s) const {
-            return std::hash<std::u16string_view>()(std::u16string_view(
-                reinterpret_cast<const char16_t*>(s.constData()), size_t(s.size())));
-        }
+    // Every text written, by contents: an open-addressing table (half filled at
+    // most) of each text's hash, UID and the text itself.
+    struct TextEntry {
+        size_t hash = 0;
+        uint64_t uid = kFreeText;
+        QString text;
     };
-    std::unordered_map<QString, uint64_t, TextHash> stringUids;
+    static constexpr uint64_t kFreeText = std::numeric_limits<uint64_t>::max();
+    std::vector<TextEntry> texts = std::vector<TextEntry>(1024);
+    size_t textsUsed = 0;
     std::unordered_map<const Archivable*, uint64_t> objectUids;
     std::vector<ArchivablePtr> retained;  // keeps objects alive so their addresses stay unique
 
@@ -322,9 +409,29 @@ struct KeyedEncoder::State {
         return uid;
     }
     uint64_t stringUidByContents(const QString& s) {
-        auto [it, added] = stringUids.try_emplace(s, count);  // the UID append() gives next
-        if (!added) return it->second;
-        return append(w.string(s, false));
+        if ((textsUsed + 1) * 2 > texts.size()) growTexts();
+        const size_t h = qHash(QStringView(s), 0);
+        const size_t mask = texts.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            TextEntry& e = texts[i];
+            if (e.uid == kFreeText) {
+                e = {h, count, s};  // the UID append() gives next
+                ++textsUsed;
+                return append(w.string(s, false));
+            }
+            if (e.hash == h && e.text == s) return e.uid;
+        }
+    }
+    void growTexts() {
+        std::vector<TextEntry> old(texts.size() * 2);
+        old.swap(texts);
+        const size_t mask = texts.size() - 1;
+        for (TextEntry& e : old) {
+            if (e.uid == kFreeText) continue;
+            size_t i = e.hash & mask;
+            while (texts[i].uid != kFreeText) i = (i + 1) & mask;
+            texts[i] = std::move(e);
+        }
     }
 
     uint64_t classUid(const QString& name, const QStringList& supers) {

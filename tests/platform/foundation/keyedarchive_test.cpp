@@ -2,6 +2,7 @@
 #include <plist/plist.h>
 
 #include <QTimeZone>
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -282,6 +283,87 @@ TEST(KeyedArchive, LibplistReadsWhatTheWriterWrites) {
     plist_get_uint_val(plist_dict_get_item(root, "n"), &n);
     EXPECT_EQ(n, 2u);
     plist_free(p);
+}
+
+// The writer finds a key it has written by the name's address: a name changed in
+// place between two writes (bytes or a QString's own text) is written as it is at
+// each call, and each keeps its own value.
+TEST(KeyedArchive, NameChangedInPlaceIsWrittenAsItIsThen) {
+    class Renamed : public jl::Archivable {
+    public:
+        QString archiveClassName() const override { return QStringLiteral("Renamed"); }
+        void encodeWithCoder(jl::KeyedEncoder& c) const override {
+            char bytes[] = "alpha";
+            c.encodeInt(bytes, 1);
+            bytes[0] = 'b';
+            c.encodeInt(bytes, 2);
+            c.encodeInt(QLatin1String(bytes), 3);  // the same bytes again: the same key
+            QString text = QString::fromLatin1("gamma");
+            const QChar* at = text.constData();
+            c.encodeInt(text, 4);
+            text[0] = QLatin1Char('d');
+            EXPECT_EQ(text.constData(), at);  // changed where it was
+            c.encodeInt(text, 5);
+        }
+    };
+    const QByteArray bytes = KeyedArchiver::archivedData(Renamed());
+    plist_t p = nullptr;
+    plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &p);
+    ASSERT_TRUE(p);
+    plist_t objects = plist_dict_get_item(p, "$objects");
+    uint64_t uid = 0;
+    plist_get_uid_val(plist_dict_get_item(plist_dict_get_item(p, "$top"), "root"), &uid);
+    plist_t root = plist_array_get_item(objects, uint32_t(uid));
+    EXPECT_EQ(plist_dict_get_size(root), 5u);  // $class and four names
+    const std::pair<const char*, uint64_t> expected[] = {
+        {"alpha", 1}, {"blpha", 3}, {"gamma", 4}, {"damma", 5}};
+    for (const auto& [name, value] : expected) {
+        uint64_t n = 0;
+        plist_t item = plist_dict_get_item(root, name);
+        ASSERT_TRUE(item) << name;
+        plist_get_uint_val(item, &n);
+        EXPECT_EQ(n, value) << name;
+    }
+    plist_free(p);
+}
+
+// Equal texts are written once however many strings hold them, and every record
+// reads its own text back, across many distinct texts.
+TEST(KeyedArchive, EqualTextsAreWrittenOnce) {
+    constexpr int kDistinct = 1500;
+    Node node;
+    node.children = QList<std::shared_ptr<Node>>();
+    for (int i = 0; i < 3 * kDistinct; ++i) {
+        auto child = std::make_shared<Node>();
+        child->name = QString::number(i % kDistinct);  // a string of its own each time
+        node.children->push_back(child);
+    }
+    const QByteArray bytes = KeyedArchiver::archivedData(node);
+    plist_t p = nullptr;
+    plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &p);
+    ASSERT_TRUE(p);
+    plist_t objects = plist_dict_get_item(p, "$objects");
+    std::vector<int> copies(kDistinct, 0);
+    for (uint32_t i = 0; i < plist_array_get_size(objects); ++i) {
+        plist_t o = plist_array_get_item(objects, i);
+        if (plist_get_node_type(o) != PLIST_STRING) continue;
+        char* text = nullptr;
+        plist_get_string_val(o, &text);
+        bool number = false;
+        const int n = QString::fromUtf8(text).toInt(&number);
+        free(text);
+        if (number && n >= 0 && n < kDistinct) ++copies[size_t(n)];
+    }
+    plist_free(p);
+    EXPECT_EQ(std::count(copies.begin(), copies.end(), 1), kDistinct);
+
+    auto back = KeyedUnarchiver::unarchiveObject<Node>(bytes, nodes());
+    ASSERT_TRUE(back && back->children);
+    ASSERT_EQ(back->children->size(), 3 * kDistinct);
+    int wrong = 0;
+    for (int i = 0; i < 3 * kDistinct; ++i)
+        if (back->children->at(i)->name != QString::number(i % kDistinct)) ++wrong;
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(KeyedArchive, AbsentValuesStayAbsent) {
