@@ -75,6 +75,25 @@ const TripAnswer::Record& TripAnswer::decoded() const {
 
 bool TripAnswer::isUndecoded() const { return later_ && !later_->done.load(); }
 
+DateLineFlag DateLineFlag::whenRead(std::function<bool()> workOut) {
+    DateLineFlag f;
+    f.later_ = std::make_shared<Later>();
+    f.later_->workOut = std::move(workOut);
+    return f;
+}
+
+bool DateLineFlag::workedOut() const {
+    Later& l = *later_;
+    std::call_once(l.once, [&l] {
+        l.value = l.workOut();
+        l.workOut = nullptr;
+        l.done = true;
+    });
+    return l.value;
+}
+
+bool DateLineFlag::isUnread() const { return later_ && !later_->done.load(); }
+
 QString TripFlight::archiveDateText(const QDateTime& wallClock) {
     if (!wallClock.isValid()) return {};
     return wallClock.toUTC().toString(QStringLiteral("yyyy-MM-d H:mm"));

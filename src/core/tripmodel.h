@@ -63,6 +63,35 @@ private:
     std::shared_ptr<Later> later_;  // while set, the record is later_->record
 };
 
+// Whether a trip flight's path crosses the 180th meridian (its times then show
+// as stamps): set and read as a bool. A trip list build leaves it to be worked
+// out when first read, from the flight's stored answer or its airports' zones
+// as they were at the build (a start's first screens read it for none of the
+// flights); a copy of the flight shares it, read or not. Working it out may read
+// the reference database, as the build did: it is read on the main thread.
+class DateLineFlag {
+public:
+    DateLineFlag() = default;
+    DateLineFlag(bool value) : value_(value) {}
+    // The flag `workOut` gives, asked for when the flag is first read.
+    static DateLineFlag whenRead(std::function<bool()> workOut);
+
+    operator bool() const { return later_ ? workedOut() : value_; }
+    // Whether reading it now works it out first.
+    bool isUnread() const;
+
+private:
+    struct Later {
+        std::once_flag once;
+        std::atomic<bool> done{false};
+        std::function<bool()> workOut;
+        bool value = false;
+    };
+    bool workedOut() const;
+    bool value_ = false;
+    std::shared_ptr<Later> later_;  // while set, the value is later_->value
+};
+
 // One flight of a trip. Absent texts are null QStrings; absent dates are invalid.
 //
 // DepartureDate and ArrivalDate are wall-clock readings of the airports' clocks,
@@ -86,7 +115,7 @@ public:
     TripAnswer qzobj;
     QString trackingId;
     QString isFirstTimeUpdated;  // "YES" once the first answer was saved
-    bool isTimeStamp = false;    // the path crosses the 180th meridian
+    DateLineFlag isTimeStamp;    // the path crosses the 180th meridian
     QString CalenadrIdentifier;
     QString flightPlenkoid;
     QString PlenkoTripId;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 #include "core/appstate.h"
 #include "core/codelookups.h"
@@ -31,8 +32,8 @@ const ArchiveClassSet& answerClasses() {
     return set;
 }
 
-// What a trip list build reads of a stored answer before it is read in full:
-// its airports' offsets from UTC, in whole hours.
+// What a trip flight's date-line flag reads of a stored answer, without the rest
+// of it: its airports' offsets from UTC, in whole hours.
 class AnswerOffsets : public Archivable {
 public:
     static constexpr const char* kClassName = FlightObject::kClassName;
@@ -168,9 +169,10 @@ private:
     sql::Statement& s_;
 };
 
-TripStore::TripStore(AppDelegateState& state) : state_(state) {}
+TripStore::TripStore(AppDelegateState& state)
+    : state_(state), self_(std::make_shared<const TripStore*>(this)) {}
 
-TripStore::~TripStore() = default;
+TripStore::~TripStore() { self_.reset(); }
 
 void TripStore::setDatabase(sqlite3* db) {
     dbOverride_ = db;
@@ -273,22 +275,42 @@ QString TripStore::airportZoneName(const QString& code) const {
     return lookup.timeZone().isNull() ? QString() : lookup.timeZone();
 }
 
-int TripStore::airportOffsetHours(const QString& code, QHash<QString, int>& cache) const {
-    auto it = cache.constFind(code);
-    if (it != cache.constEnd()) return *it;
-    int hours = 0;
+int TripStore::airportOffsetHours(const QString& code, const QDateTime& at) const {
     const QString zone = airportZoneName(code);
-    if (!zone.isEmpty()) {
-        const QTimeZone tz(zone.toUtf8());
-        if (tz.isValid()) hours = tz.offsetFromUtc(Clock::now()) / 3600;  // truncated towards zero
+    if (zone.isEmpty()) return 0;
+    const QTimeZone tz(zone.toUtf8());
+    return tz.isValid() ? tz.offsetFromUtc(at) / 3600 : 0;  // truncated towards zero
+}
+
+struct TripStore::Zones {
+    std::weak_ptr<const TripStore*> store;
+    QDateTime at;
+
+    int hoursOf(const QString& code) {
+        std::lock_guard lock(mutex_);
+        const auto it = hours_.constFind(code);
+        if (it != hours_.constEnd()) return *it;
+        const auto alive = store.lock();
+        const int h = alive ? (*alive)->airportOffsetHours(code, at) : 0;
+        hours_.insert(code, h);
+        return h;
     }
-    cache.insert(code, hours);
-    return hours;
+
+private:
+    std::mutex mutex_;
+    QHash<QString, int> hours_;
+};
+
+TripStore::ZonesAt TripStore::zonesNow() const {
+    auto z = std::make_shared<Zones>();
+    z->store = self_;
+    z->at = Clock::now();
+    return z;
 }
 
 struct TripStore::StoredAnswers {
     QByteArray bytes;
-    QHash<QString, std::pair<int, int>> offsets;  // keyed: tracking id -> departure, arrival
+    bool keyed = false;  // Objectdetail: { tracking id: answer }
 
     // Every answer, decoded on the first call.
     const ArchiveValue& all() const {
@@ -298,50 +320,56 @@ struct TripStore::StoredAnswers {
         });
         return all_;
     }
+    // Keyed: each answer's airports' offsets (departure, arrival) by tracking id,
+    // read on the first call without the rest of the answers.
+    const QHash<QString, std::pair<int, int>>& offsets() const {
+        std::call_once(offsetsOnce_, [this] {
+            if (!keyed) return;
+            const UnarchiveResult r = KeyedUnarchiver::unarchive(bytes, offsetClasses());
+            if (!r.ok() || r.root.type() != ArchiveValue::Type::Dictionary) return;
+            const std::vector<QString>& ids = r.root.dictionaryKeys();
+            for (size_t i = 0; i < ids.size(); ++i)
+                if (const auto o = r.root.items()[i].toObject<AnswerOffsets>())
+                    offsets_.insert(ids[i], {o->departure, o->arrival});
+        });
+        return offsets_;
+    }
 
 private:
-    mutable std::once_flag once_;
+    mutable std::once_flag once_, offsetsOnce_;
     mutable ArchiveValue all_;
+    mutable QHash<QString, std::pair<int, int>> offsets_;
 };
 
 TripStore::Answers TripStore::storedAnswers(const QByteArray& bytes, bool keyed) {
     if (bytes.isEmpty()) return {};
     auto s = std::make_shared<StoredAnswers>();
     s->bytes = QByteArray(bytes.constData(), bytes.size());  // a copy of its own
-    if (keyed) {
-        const UnarchiveResult r = KeyedUnarchiver::unarchive(s->bytes, offsetClasses());
-        if (r.ok() && r.root.type() == ArchiveValue::Type::Dictionary) {
-            const std::vector<QString>& ids = r.root.dictionaryKeys();
-            for (size_t i = 0; i < ids.size(); ++i)
-                if (const auto o = r.root.items()[i].toObject<AnswerOffsets>())
-                    s->offsets.insert(ids[i], {o->departure, o->arrival});
-        }
-    }
+    s->keyed = keyed;
     return s;
 }
 
-void TripStore::attachAnswer(TripFlight& f, const Answers& answers,
-                             QHash<QString, int>& offsets) const {
-    const std::pair<int, int>* own = nullptr;  // the answer's offsets
-    if (answers && !f.trackingId.isEmpty()) {
-        const auto it = answers->offsets.constFind(f.trackingId);
-        if (it != answers->offsets.constEnd()) own = &*it;
-    }
-    int d = 0, a = 0;
+void TripStore::attachAnswer(TripFlight& f, const Answers& answers, const ZonesAt& zones) const {
+    // The row's answer of the flight's tracking id, when its offsets read: whether
+    // there is one is found when the flight's answer or flag is first read.
+    const Answers own = answers && !f.trackingId.isEmpty() ? answers : nullptr;
     if (own) {
         // A record of its own: the decoded answers are kept between rebuilds, and an
         // edit a screen makes to one list's record must not reach the next list.
-        f.qzobj = TripAnswer::whenRead([answers, id = f.trackingId]() -> TripAnswer::Record {
-            const auto answer = answers->all().value(id).toObject<FlightObject>();
+        f.qzobj = TripAnswer::whenRead([own, id = f.trackingId]() -> TripAnswer::Record {
+            if (!own->offsets().contains(id)) return nullptr;
+            const auto answer = own->all().value(id).toObject<FlightObject>();
             return answer ? answer->copy() : nullptr;
         });
-        d = own->first;
-        a = own->second;
-    } else {
-        d = airportOffsetHours(f.AirportCode, offsets);
-        a = airportOffsetHours(f.DAirportCode, offsets);
     }
-    f.isTimeStamp = isTimeStampFor(d, a);
+    f.isTimeStamp = DateLineFlag::whenRead(
+        [own, zones, id = f.trackingId, from = f.AirportCode, to = f.DAirportCode] {
+            if (own) {
+                const auto it = own->offsets().constFind(id);
+                if (it != own->offsets().constEnd()) return isTimeStampFor(it->first, it->second);
+            }
+            return isTimeStampFor(zones->hoursOf(from), zones->hoursOf(to));
+        });
 }
 
 // ---- row forms ------------------------------------------------------------------------
@@ -608,7 +636,7 @@ TripStore::BookingRow TripStore::bookingRow(const sql::Statement& s, Decoded* ne
     return r;
 }
 
-TripFlightList TripStore::flightsOf(const BookingRow& r, QHash<QString, int>& offsets) const {
+TripFlightList TripStore::flightsOf(const BookingRow& r, const ZonesAt& zones) const {
     TripFlightList out;
     out.reserve(qsizetype(r.booking->flights.size()));
     for (const auto& form : r.booking->flights) {
@@ -620,7 +648,7 @@ TripFlightList TripStore::flightsOf(const BookingRow& r, QHash<QString, int>& of
         f->LastupdatedTime = r.lastUpdated;
         f->Status = r.status;
         f->isFirstTimeUpdated = r.isUpdate;
-        attachAnswer(*f, r.answers, offsets);
+        attachAnswer(*f, r.answers, zones);
         out.append(std::move(f));
     }
     return out;
@@ -729,9 +757,9 @@ void TripStore::populateTripList() {
         TripObjectList made;
         made.reserve(rows.trips.size() + rows.tripItTrips.size());
         for (const auto& t : rows.trips) made.append(std::make_shared<TripObject>(*t));
-        QHash<QString, int> offsets;
+        const ZonesAt zones = zonesNow();
         for (const auto& [at, row] : rows.bookings)
-            made[at]->tripFlights.append(flightsOf(row, offsets));
+            made[at]->tripFlights.append(flightsOf(row, zones));
 
         QHash<qint64, std::shared_ptr<TripObject>> byTripItId;  // the first of each id
         for (const auto& form : rows.tripItTrips) {
@@ -793,8 +821,8 @@ bool TripStore::isListCurrent() {
 
 // The flights of one PLENKOOBJECTS row (the statement is on that row), with their
 // ids, status, offsets, last answers, passengers and reservations.
-TripFlightList TripStore::bookingFlights(sql::Statement& s, QHash<QString, int>& offsets) {
-    return flightsOf(bookingRow(s, nullptr), offsets);
+TripFlightList TripStore::bookingFlights(sql::Statement& s, const ZonesAt& zones) {
+    return flightsOf(bookingRow(s, nullptr), zones);
 }
 
 void TripStore::readUnsynchronised(TripObjectList& trips, TripFlightList& segments) {
@@ -807,9 +835,9 @@ void TripStore::readUnsynchronised(TripObjectList& trips, TripFlightList& segmen
     }
     sql::Statement o(db(), "select * from PLENKOOBJECTS where Status!=0");
     if (o) {
-        QHash<QString, int> offsets;
+        const ZonesAt zones = zonesNow();
         TripFlightList read;
-        while (o.next()) read.append(bookingFlights(o, offsets));
+        while (o.next()) read.append(bookingFlights(o, zones));
         segments = read;
     }
 }
@@ -821,7 +849,7 @@ TripObjectList TripStore::loadTripNames() {
         readLocalTrips(trips);
         TripFlightList all;
         sql::Statement s(db(), "select * from PLENKOOBJECTS");
-        QHash<QString, int> offsets;
+        const ZonesAt zones = zonesNow();
         while (s.next()) {
             const ArchiveValue object = unarchiveDictionary(s.blob(6), plainClasses());
             const Answers answers = storedAnswers(rawBlob(s, 7), true);
@@ -843,7 +871,7 @@ TripObjectList TripStore::loadTripNames() {
                 f->Status = status;
                 f->segmentIndex = i;
                 f->updateTrackingId();
-                attachAnswer(*f, answers, offsets);
+                attachAnswer(*f, answers, zones);
                 all.append(std::move(f));
             }
         }

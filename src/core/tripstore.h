@@ -216,20 +216,26 @@ private:
     // Reads the PLENKOTRIPS rows (without deleted ones); false when the read failed.
     bool readLocalTrips(TripObjectList& out);
     static std::shared_ptr<TripObject> tripFromRow(const sql::Statement& row);
-    // The whole-hour UTC offset of an airport now, from the reference database.
-    int airportOffsetHours(const QString& code, QHash<QString, int>& cache) const;
+    // The whole-hour UTC offset of an airport at an instant, from the reference database.
+    int airportOffsetHours(const QString& code, const QDateTime& at) const;
     QString airportZoneName(const QString& code) const;
+    // The airports' offsets at one instant (a build's), each looked up when first
+    // asked for; shared by the flights that build made, which may outlive the store.
+    struct Zones;
+    using ZonesAt = std::shared_ptr<Zones>;
+    ZonesAt zonesNow() const;
     // A row's stored status answers (Objectdetail: { tracking id: FlightObject };
     // tripitobjects.qzobj: [FlightObject]): their bytes, decoded in full when a
-    // flight's answer is first read. Of the keyed form, what a build needs at once
-    // (each answer's airports' offsets from UTC) is read on its own.
+    // flight's answer is first read. Of the keyed form, what a flight's date-line
+    // flag needs (each answer's airports' offsets from UTC) is read on its own, when
+    // the first flag is read.
     struct StoredAnswers;
     using Answers = std::shared_ptr<const StoredAnswers>;
     static Answers storedAnswers(const QByteArray& bytes, bool keyed);
     // Gives a booking flight its last answer (by tracking id; decoded when first
-    // read) and, from the answer's offsets or else its airports', whether its
-    // times are shown as stamps.
-    void attachAnswer(TripFlight& f, const Answers& answers, QHash<QString, int>& offsets) const;
+    // read) and, from the answer's offsets or else its airports' (both worked out
+    // when first read), whether its times are shown as stamps.
+    void attachAnswer(TripFlight& f, const Answers& answers, const ZonesAt& zones) const;
     void deleteWhere(const char* sql, qint64 id);
 
     // A booking archive decoded, with the flights made from it alone (what the
@@ -258,7 +264,7 @@ private:
     std::shared_ptr<const PlainBooking> decodePlain(const sql::Statement& s, int column,
                                                     Decoded& next);
     // The flights of the booking row the statement is on.
-    TripFlightList bookingFlights(sql::Statement& row, QHash<QString, int>& offsets);
+    TripFlightList bookingFlights(sql::Statement& row, const ZonesAt& zones);
     Answers decodeAnswers(const sql::Statement& s, int column, Decoded& next, bool keyed);
     std::shared_ptr<const TripItBooking> decodeBooking(const sql::Statement& s, int column,
                                                        Decoded& next);
@@ -278,7 +284,7 @@ private:
     // Reads every row the list is made of (the archives through the decode cache).
     std::unique_ptr<Rows> readRows(const Stamp& stamp);
     BookingRow bookingRow(const sql::Statement& s, Decoded* next);
-    TripFlightList flightsOf(const BookingRow& row, QHash<QString, int>& offsets) const;
+    TripFlightList flightsOf(const BookingRow& row, const ZonesAt& zones) const;
 
     AppDelegateState& state_;
     Decoded decoded_;
@@ -291,6 +297,9 @@ private:
     std::unique_ptr<Reads> reads_;
     std::optional<bool> tabletOverride_;
     sql::BusyFlag ownBusy_;
+    // Held while the store lives: the zones a build handed out ask it for the
+    // reference database, and find nothing once it has gone.
+    std::shared_ptr<const TripStore*> self_;
 };
 
 }  // namespace jl

@@ -4,6 +4,7 @@
 #include "core/neighbours.h"
 #include "core/tripfixture.h"
 #include "core/tripitrecords.h"
+#include "platform/foundation/clock.h"
 #include "support/testsupport.h"
 
 using namespace jl;
@@ -394,6 +395,55 @@ TEST_F(TripList, DateLineFlagFromTheAnswerOrTheAirportZones) {
     EXPECT_FALSE(t->tripFlights[1]->isTimeStamp);
     EXPECT_TRUE(t->tripFlights[2]->isTimeStamp);
     EXPECT_TRUE(t->tripFlights[2]->qzobj);
+}
+
+// A build leaves each flight's date-line flag to be worked out when it is first
+// read: it is then what the build found, the airports' zones at the build's
+// moment and the answer stored then, whatever changed since. A flag set by hand
+// stays as set; a copy of the flight shares the flag. The next build finds the
+// store and the zones as they are then.
+TEST_F(TripList, DateLineFlagIsWorkedOutWhenReadAsTheBuildFoundIt) {
+    jltest::ScopedNow now(QDateTime(QDate(2011, 1, 10), QTime(12, 0)));
+    auto trip = newTrip("pacific");
+    // Tokyo +9 and Chicago -6 in January, -5 in July.
+    auto byZones = flight("JL", "1", "NRT", "ORD", "2011-01-20 17:05:00", "2011-01-20 15:10:00");
+    auto byAnswer = flight("JL", "3", "NRT", "JFK", "2011-01-22 17:05:00", "2011-01-22 17:10:00");
+    byAnswer->qzobj = std::make_shared<FlightObject>();
+    byAnswer->qzobj->DepartureAirportTimeZoneOffset = QStringLiteral("9");
+    byAnswer->qzobj->ArrivalAirportTimeZoneOffset = QStringLiteral("-8");
+    auto byHand = flight("JL", "5", "NRT", "LAX", "2011-01-24 17:05:00", "2011-01-24 10:10:00");
+    for (auto f : {byZones, byAnswer, byHand}) trips->saveMyFlight(*f, trip);
+
+    trips->populateTripList();
+    const auto built = listed("pacific");
+    ASSERT_TRUE(built);
+    ASSERT_EQ(built->tripFlights.size(), 3);
+    for (const auto& f : built->tripFlights)
+        EXPECT_TRUE(f->isTimeStamp.isUnread()) << f->FlightNumber.toStdString();
+    const TripFlight copy = *built->tripFlights[0];
+    built->tripFlights[2]->isTimeStamp = false;  // Tokyo to Los Angeles crosses
+
+    // July, and an answer stored since whose path does not cross.
+    Clock::setNow(QDateTime(QDate(2011, 7, 10), QTime(12, 0)));
+    TripFlight answered = *built->tripFlights[1];
+    answered.qzobj = std::make_shared<FlightObject>();
+    answered.qzobj->DepartureAirportTimeZoneOffset = QStringLiteral("9");
+    answered.qzobj->ArrivalAirportTimeZoneOffset = QStringLiteral("5");
+    trips->saveMyFlight(answered, built);
+
+    EXPECT_TRUE(built->tripFlights[0]->isTimeStamp) << "the zones at the build";
+    EXPECT_FALSE(copy.isTimeStamp.isUnread()) << "the copy shares the flag";
+    EXPECT_TRUE(copy.isTimeStamp);
+    EXPECT_TRUE(built->tripFlights[1]->isTimeStamp) << "the answer stored at the build";
+    EXPECT_FALSE(built->tripFlights[2]->isTimeStamp) << "set by hand";
+
+    trips->populateTripList();
+    const auto rebuilt = listed("pacific");
+    ASSERT_TRUE(rebuilt);
+    ASSERT_EQ(rebuilt->tripFlights.size(), 3);
+    EXPECT_FALSE(rebuilt->tripFlights[0]->isTimeStamp) << "the zones in July";
+    EXPECT_FALSE(rebuilt->tripFlights[1]->isTimeStamp) << "the answer stored since";
+    EXPECT_TRUE(rebuilt->tripFlights[2]->isTimeStamp);
 }
 
 // A build leaves each stored answer as stored: a flight's answer is decoded when

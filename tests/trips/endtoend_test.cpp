@@ -500,3 +500,92 @@ TEST_F(PhoneEndToEnd, AStartBuildsTheTripListOnceAndShowsEveryTripAndFlight) {
         }
     }
 }
+
+// Neither family's first frame shows whether a trip flight's path crosses the
+// 180th meridian (the phone shows its trips table; the tablet's trips map comes
+// once the local network watch has looked, after that frame): a start builds the
+// list once and leaves each flight's flag to its first reading. Read later, each
+// flag is what the flight's stored answer, or else its airports' zones, give.
+using StartEndToEnd = jltest::StartedAppTest;
+
+TEST_F(StartEndToEnd, TheFirstFrameLeavesEveryTripFlightsDateLineFlagUnread) {
+    startApp(DeviceFamily::Phone);
+    const struct {
+        const char* number;
+        const char* from;
+        const char* to;
+        const char* answerOffsets[2];  // none: no answer stored
+        bool crosses;
+    } stored[] = {
+        {"101", "JFK", "LAX", {"-10", "9"}, true},  // by its answer
+        {"102", "JFK", "LAX", {}, false},           // by the zones, -4 and -7
+        {"103", "NRT", "LAX", {}, true},            // by the zones, +9 and -7
+        {"104", "NRT", "LAX", {"9", "9"}, false},   // by its answer
+    };
+    const QDate today(2011, 6, 15);
+    {
+        TripStore& store = delegate().services().trips().store();
+        auto trip = std::make_shared<TripObject>();
+        trip->tripName = "Pacific";
+        trip->Status = kTripStatusAdded;
+        int day = 0;
+        for (const auto& s : stored) {
+            auto f = std::make_shared<TripFlight>();
+            f->AirlineCode = "AA";
+            f->AirlineName = "American Airlines";
+            f->FlightNumber = s.number;
+            f->AirportCode = s.from;
+            f->DAirportCode = s.to;
+            f->DepartureDate = QDateTime(today.addDays(++day), QTime(8, 0), Qt::UTC);
+            f->ArrivalDate = QDateTime(today.addDays(day), QTime(11, 30), Qt::UTC);
+            f->isDepartureTime = f->isArrivalTime = true;
+            f->Status = kTripStatusAdded;
+            f->updateTrackingId();
+            if (s.answerOffsets[0]) {
+                auto answer = std::make_shared<FlightObject>();
+                answer->AirlineCode = "AA";
+                answer->FlightNumber = f->FlightNumber;
+                answer->DepartureAirportTimeZoneOffset = s.answerOffsets[0];
+                answer->ArrivalAirportTimeZoneOffset = s.answerOffsets[1];
+                answer->setTrackingId(f->trackingId);
+                f->qzobj = answer;
+            }
+            trip->tripFlights << f;
+        }
+        trip->startdate = trip->tripFlights.first()->DepartureDate;
+        store.SaveTrip(trip);
+        for (const auto& f : trip->tripFlights) store.saveMyFlight(*f, trip);
+    }
+
+    for (const DeviceFamily family : {DeviceFamily::Phone, DeviceFamily::Tablet}) {
+        SCOPED_TRACE(family == DeviceFamily::Phone ? "phone" : "tablet");
+        start.reset();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        int builds = -1, listed = -1, unread = -1;  // as the first frame left them
+        startApp(family, 4.2, false, {}, [&](AppDelegate& d) {
+            const TripStore* store = &d.services().trips().store();
+            window->afterFirstFrame(window.get(), [&, store] {
+                builds = store->listBuilds();
+                listed = unread = 0;
+                for (const auto& t : store->TripList)
+                    for (const auto& f : t->tripFlights) {
+                        ++listed;
+                        unread += f->isTimeStamp.isUnread() ? 1 : 0;
+                    }
+            });
+        });
+        EXPECT_EQ(builds, 1);
+        EXPECT_EQ(listed, 4);
+        EXPECT_EQ(unread, 4);
+
+        const TripStore& store = delegate().services().trips().store();
+        ASSERT_EQ(store.TripList.size(), 1);
+        const TripFlightList& shown = store.TripList.at(0)->tripFlights;
+        ASSERT_EQ(shown.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(shown[i]->FlightNumber, stored[i].number);
+            EXPECT_EQ(bool(shown[i]->isTimeStamp), stored[i].crosses) << stored[i].number;
+        }
+    }
+}

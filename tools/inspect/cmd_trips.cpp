@@ -45,7 +45,7 @@ QJsonObject flightJson(const jl::TripFlight& f) {
                        {"Status", f.Status},
                        {"trackingId", text(f.trackingId)},
                        {"segmentIndex", f.segmentIndex},
-                       {"isTimeStamp", f.isTimeStamp}};
+                       {"isTimeStamp", bool(f.isTimeStamp)}};
 }
 
 QJsonObject tripJson(const jl::TripObject& t) {
