@@ -10,9 +10,10 @@
 //    map keeps its drawing (paths, airport circles, label bubbles) for the new
 //    list. Goal: median under 30 ms at 200 flights, under 50 ms at 1,000.
 //  - "rebuilt": the same rebuild and paint over the list already read.
-//  - "one flight changed" (information): the same over the list read, one
-//    flight's number changed first, so that the map draws everything again, as
-//    after a changed trip.
+//  - "one flight changed": the same over the list read, one flight's number
+//    changed first, as after a status answer that changed a flight: the map
+//    draws that flight again in place (its bubble over the kept drawing beneath
+//    the bubbles). Goal at 1,000 flights: median under 50 ms.
 //  - the floor: a plain widget of the pane's size whose paint event draws the
 //    same pixels directly with QPainter from what was gathered once from the
 //    built pane: the map's land as one image (the map keeps its land as tiles,
@@ -328,9 +329,16 @@ void BM_TripsPane(benchmark::State& st) {
     st.counters["steps"] = double(s.floor.steps.size());
     st.counters["markers"] = double(s.floor.markers.size());
     char detail[160];
-    figures.infoTime(std::string("tablet trips pane of ") + (small ? "200" : "1,000") +
-                         " flights, one flight changed: rebuilt, drawn again, painted (median)",
-                     d);
+    if (small)
+        figures.infoTime(
+            "tablet trips pane of 200 flights, one flight changed: rebuilt, drawn again, painted "
+            "(median)",
+            d);
+    else
+        figures.timeBelow(
+            "tablet trips pane of 1,000 flights, one flight changed: rebuilt, drawn again, "
+            "painted (median)",
+            d, 50);
     if (!small) {
         std::snprintf(detail, sizeof detail, "reloaded %.2f ms, rebuilt over the list read %.2f ms",
                       a, b);

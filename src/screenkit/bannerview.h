@@ -21,6 +21,10 @@ public:
     void setTexts(const QString& departure, const QString& flight, const QString& arrival);
 
     void drawRect(QPainter& painter, const QRectF& rect) override;
+    // The bubble stands 10 points above the view's top.
+    std::optional<QRectF> drawnRect() const override {
+        return QRectF(0, -10, 100, 30) | QRectF(QPointF(0, 0), size());
+    }
 };
 
 }  // namespace jl

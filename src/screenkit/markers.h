@@ -128,6 +128,7 @@ public:
     void setAnnotation(std::shared_ptr<map::Annotation> annotation) override;
     void set_map(map::MapView* m) { map_ = m; }
     void drawRect(QPainter& painter, const QRectF& rect) override;
+    std::optional<QRectF> drawnRect() const override { return QRectF(QPointF(0, 0), size()); }
     std::shared_ptr<Circle> myCircle;
 
 private:

@@ -31,29 +31,35 @@ float MapOverlayBuilder::getShadowSlopeFromStartLocation(const GeoLocation& s,
     return routes::bendDivisor(kilometres(s, e), routes::BendColumn::OverlayShadow);
 }
 
-void MapOverlayBuilder::setRegion() {
-    if (!map_) return;
+std::optional<map::CoordinateRegion> MapOverlayBuilder::fittedRegion() const {
     QList<map::Coordinate> coords;
     for (const auto& f : _points) {
         if (!f || !f->sLocation || !f->eLocation) continue;
         coords.append(coordinateOf(*f->sLocation));
         coords.append(coordinateOf(*f->eLocation));
     }
-    if (coords.isEmpty()) return;
-    map_->setRegion(routes::fitRegion(coords), animatesRegion());
+    if (coords.isEmpty()) return std::nullopt;
+    return routes::fitRegion(coords);
+}
+
+void MapOverlayBuilder::setRegion() {
+    if (!map_) return;
+    if (const auto region = fittedRegion()) map_->setRegion(*region, animatesRegion());
 }
 
 void MapOverlayBuilder::drawPolyLines() {
     setRegion();
     const auto flights = _points;
-    for (const auto& f : flights) {
-        if (!f) continue;
-        if (f->isTimeStamp) {
-            drawPath(*f, QStringLiteral("left"));
-            drawPath(*f, QStringLiteral("right"));
-        } else {
-            drawPath(*f);
-        }
+    for (const auto& f : flights)
+        if (f) drawFlight(*f);
+}
+
+void MapOverlayBuilder::drawFlight(const FlightPathObject& f) {
+    if (f.isTimeStamp) {
+        drawPath(f, QStringLiteral("left"));
+        drawPath(f, QStringLiteral("right"));
+    } else {
+        drawPath(f);
     }
 }
 
@@ -75,10 +81,15 @@ void MapOverlayBuilder::drawPath(const FlightPathObject& flight, const QString& 
     }
 }
 
+QString MapOverlayBuilder::aircraftLabel(const FlightPathObject& flight) {
+    return joinLabel(flight.airlineName, flight.qzObj ? flight.qzObj->FlightNumber : QString());
+}
+
 void MapOverlayBuilder::add(const std::shared_ptr<CustomLineView>& line) {
     if (!line) return;
     if (gated() && isDrawn) return;
-    map_->addOverlay(line);
+    map_->insertOverlay(line, before_);
+    if (added_) added_->append(line);
 }
 
 void MapOverlayBuilder::draw(const FlightPathObject& flight, Half half) {
@@ -144,8 +155,7 @@ void MapOverlayBuilder::draw(const FlightPathObject& flight, Half half) {
         a->setCoordinate(map_->convertPoint(QPointF(sample.x, sample.y) - shift));
         a->flightObj = flight.qzObj;
         if (shadow) a->tfObj = flight.tfObj;
-        a->airLineNmae =
-            joinLabel(flight.airlineName, flight.qzObj ? flight.qzObj->FlightNumber : QString());
+        a->airLineNmae = aircraftLabel(flight);
         a->rotate = getFlightPositionInMap(path.curve.p0, path.curve.p2);
         EnrouteFlights.append(a);
     }

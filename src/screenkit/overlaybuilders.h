@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "core/flightpathobject.h"
 #include "core/routegeometry.h"
@@ -42,6 +43,15 @@ public:
     void drawPolyLines();
     // Fits the map to the flights' airports; nothing when there are none.
     void setRegion();
+    // The region setRegion fits the map to, none when no flight has its airports.
+    std::optional<map::CoordinateRegion> fittedRegion() const;
+    // One flight's overlays (a date-line flight's two halves), added before the
+    // insertion point; the overlays added go to `added` when one is given.
+    void drawFlight(const FlightPathObject& flight);
+    void setInsertionPoint(const map::Overlay* before) { before_ = before; }
+    // The label an aircraft annotation of the flight carries.
+    static QString aircraftLabel(const FlightPathObject& flight);
+    void setAdded(QList<std::shared_ptr<map::Overlay>>* added) { added_ = added; }
     void drawPath(const FlightPathObject& flight);
     // side "left" moves the end point, "right" the start point.
     void drawPath(const FlightPathObject& flight, const QString& side);
@@ -67,6 +77,8 @@ private:
 
     routes::Variant variant_;
     map::MapView* map_ = nullptr;
+    const map::Overlay* before_ = nullptr;
+    QList<std::shared_ptr<map::Overlay>>* added_ = nullptr;
     const QWidget* view_ = nullptr;
     bool gateClosing_ = false;
 };

@@ -243,6 +243,9 @@ TripsMapView_4::TripsMapView_4(const TripsService& trips, const QRect& frame, co
         overlay_map_->set_map(TripsMap_);
         overlay_map_->setView(this);
     }
+    // The label bubbles lie above everything else: a flight that reads
+    // differently paints its bubble again over the kept drawing beneath.
+    TripsMap_->setKeepsDrawingBelow(kInFront + 1);
 }
 
 TripsMapView_4::~TripsMapView_4() = default;
@@ -281,7 +284,9 @@ bool TripsMapView_4::showsAlready(const QList<std::shared_ptr<FlightPathObject>>
 // A new trip list whose flights draw what the map shows, where it shows it (the
 // pane comes back from a flight's details, a sync changed no flight's places or
 // names), keeps the drawing: its paths and markers stand for the new list's
-// flights, which a tap then opens. Otherwise everything is drawn again.
+// flights, which a tap then opens. A list in which a few flights changed, were
+// added or went, the map staying where it is, draws those again in place.
+// Otherwise everything is drawn again.
 void TripsMapView_4::showFlightPath() {
     map::MapView& map = *TripsMap_;
     const QList<std::shared_ptr<FlightPathObject>> paths =
@@ -297,7 +302,9 @@ void TripsMapView_4::showFlightPath() {
         for (const auto& a : map.selectedAnnotations()) map.deselectAnnotation(a);
         return;
     }
+    if (redrawInPlace(paths)) return;
     drawn_.clear();
+    items_.clear();
     if (!map.annotations().isEmpty()) map.removeAnnotations(map.annotations());
     if (!map.overlays().isEmpty()) map.removeOverlays(map.overlays());
     overlay_map_->_points.clear();
@@ -313,14 +320,145 @@ void TripsMapView_4::showFlightPath() {
         map.addAnnotation(from);
         map.addAnnotation(to);
         overlay_map_->_points.append(p);
+        items_.append({from, to, nullptr, {}});
     }
-    overlay_map_->drawPolyLines();
+    overlay_map_->setRegion();
+    for (qsizetype i = 0; i < paths.size(); ++i) drawFlight(*paths[i], items_[i]);
     QList<std::shared_ptr<map::Annotation>> bubbles;
     for (const auto& a : overlay_map_->EnrouteFlights) bubbles.append(a);
     map.addAnnotations(bubbles);
     for (const auto& p : paths) drawn_.append(drawnPath(*p));
     drawnRegion_ = map.region();
     drawnFrame_ = map.geometry();
+}
+
+void TripsMapView_4::drawFlight(const FlightPathObject& path, DrawnItems& items) {
+    const qsizetype bubbles = overlay_map_->EnrouteFlights.size();
+    overlay_map_->setAdded(&items.lines);
+    overlay_map_->drawFlight(path);
+    overlay_map_->setAdded(nullptr);
+    if (overlay_map_->EnrouteFlights.size() > bubbles)
+        items.bubble = overlay_map_->EnrouteFlights.last();
+}
+
+bool TripsMapView_4::redrawInPlace(const QList<std::shared_ptr<FlightPathObject>>& paths) {
+    map::MapView& map = *TripsMap_;
+    const qsizetype n = drawn_.size(), m = paths.size();
+    if (n == 0 || m == 0 || items_.size() != n || overlay_map_->_points.size() != n ||
+        map.geometry() != drawnFrame_ || map.region() != drawnRegion_)
+        return false;
+    QList<DrawnPath> now;
+    now.reserve(m);
+    for (const auto& p : paths) now.append(drawnPath(*p));
+    // The flights alike at the start and at the end stay; those between change.
+    qsizetype k = 0, s = 0;
+    while (k < n && k < m && now[k] == drawn_[k]) ++k;
+    while (s < n - k && s < m - k && now[m - 1 - s] == drawn_[n - 1 - s]) ++s;
+    // Many changed: drawing everything again costs no more.
+    if ((n - k - s) + (m - k - s) > std::max<qsizetype>(8, n / 4)) return false;
+    // A whole drawing would fit the map to the new flights: it must stay where it is.
+    const QList<std::shared_ptr<FlightPathObject>> drawnPoints = overlay_map_->_points;
+    overlay_map_->_points = paths;
+    const std::optional<map::CoordinateRegion> fitted = overlay_map_->fittedRegion();
+    overlay_map_->_points = drawnPoints;
+    if (!fitted || map.regionThatFits(*fitted) != drawnRegion_) return false;
+    // Everything on the map is the drawing's.
+    qsizetype marks = 0, lines = 0;
+    for (const DrawnItems& d : items_) {
+        marks += 2 + (d.bubble ? 1 : 0);
+        lines += d.lines.size();
+    }
+    if (map.annotations().size() != marks || map.overlays().size() != lines) return false;
+
+    // Where the new ones go: the circles before the flights' after them (or the
+    // first bubble), the bubbles and overlays before those of the flights after them.
+    const map::Annotation *circlesBefore = nullptr, *bubblesBefore = nullptr;
+    const map::Overlay* linesBefore = nullptr;
+    if (s > 0) circlesBefore = items_[n - s].from.get();
+    for (qsizetype i = 0; i < k && !circlesBefore; ++i) circlesBefore = items_[i].bubble.get();
+    for (qsizetype i = n - s; i < n && !bubblesBefore; ++i) bubblesBefore = items_[i].bubble.get();
+    for (qsizetype i = n - s; i < n && !linesBefore; ++i)
+        if (!items_[i].lines.isEmpty()) linesBefore = items_[i].lines.first().get();
+
+    // Flights that only read differently (a number, an airline, a name) keep their
+    // paths and circles; their bubbles show the new texts.
+    bool relabel = n - k - s == m - k - s;
+    for (qsizetype i = k; relabel && i < n - s; ++i) relabel = now[i].samePlaces(drawn_[i]);
+    if (relabel) {
+        map.changeInPlace([&] {
+            for (const auto& a : map.selectedAnnotations()) map.deselectAnnotation(a);
+            for (qsizetype i = k; i < n - s; ++i) {
+                const FlightPathObject& p = *paths[i];
+                DrawnItems& d = items_[i];
+                if (auto c = std::dynamic_pointer_cast<Circle>(d.from))
+                    c->airportName = p.tfObj->AirportName;
+                if (auto c = std::dynamic_pointer_cast<Circle>(d.to))
+                    c->airportName = p.tfObj->DAirportName;
+                if (!d.bubble) continue;
+                if (d.bubble->tfObj) d.bubble->tfObj = p.tfObj;
+                d.bubble->airLineNmae = MapOverlayBuilder::aircraftLabel(p);
+                const map::Annotation* next = nullptr;
+                for (qsizetype j = i + 1; j < n && !next; ++j) next = items_[j].bubble.get();
+                // Taken off and put back in its place: its view is made again.
+                map.removeAnnotation(d.bubble);
+                map.insertAnnotations({d.bubble}, next);
+            }
+        });
+    }
+    QList<DrawnItems> added(relabel ? 0 : m - k - s);
+    if (!relabel)
+        map.changeInPlace([&] {
+            // As a new drawing would, nothing stays selected.
+            for (const auto& a : map.selectedAnnotations()) map.deselectAnnotation(a);
+            QList<std::shared_ptr<map::Annotation>> goneMarks;
+            QList<std::shared_ptr<map::Overlay>> goneLines;
+            for (qsizetype i = k; i < n - s; ++i) {
+                const DrawnItems& d = items_[i];
+                goneMarks << d.from << d.to;
+                if (d.bubble) goneMarks << d.bubble;
+                goneLines << d.lines;
+            }
+            map.removeAnnotations(goneMarks);
+            map.removeOverlays(goneLines);
+            QList<std::shared_ptr<map::Annotation>> circles;
+            for (qsizetype j = k; j < m - s; ++j) {
+                const FlightPathObject& p = *paths[j];
+                auto from = std::make_shared<Circle>(coordinateOf(*p.sLocation));
+                from->airportName = p.tfObj->AirportName;
+                from->isToDraw = true;
+                auto to = std::make_shared<Circle>(coordinateOf(*p.eLocation));
+                to->airportName = p.tfObj->DAirportName;
+                to->isToDraw = true;
+                circles << from << to;
+                added[j - k].from = from;
+                added[j - k].to = to;
+            }
+            map.insertAnnotations(circles, circlesBefore);
+            for (const auto& c : circles) fitCircle(map, c);
+            overlay_map_->setInsertionPoint(linesBefore);
+            QList<std::shared_ptr<map::Annotation>> bubbles;
+            for (qsizetype j = k; j < m - s; ++j) {
+                drawFlight(*paths[j], added[j - k]);
+                if (added[j - k].bubble) bubbles << added[j - k].bubble;
+            }
+            overlay_map_->setInsertionPoint(nullptr);
+            map.insertAnnotations(bubbles, bubblesBefore);
+        });
+
+    // The flights kept stand for the new list's.
+    for (qsizetype i = 0; i < k; ++i)
+        if (items_[i].bubble && items_[i].bubble->tfObj) items_[i].bubble->tfObj = paths[i]->tfObj;
+    for (qsizetype t = 0; t < s; ++t) {
+        const DrawnItems& d = items_[n - s + t];
+        if (d.bubble && d.bubble->tfObj) d.bubble->tfObj = paths[m - s + t]->tfObj;
+    }
+    if (!relabel) items_ = items_.mid(0, k) + added + items_.mid(n - s);
+    overlay_map_->EnrouteFlights.clear();
+    for (const DrawnItems& d : items_)
+        if (d.bubble) overlay_map_->EnrouteFlights.append(d.bubble);
+    overlay_map_->_points = paths;
+    drawn_ = now;
+    return true;
 }
 
 QRectF TripsMapView_4::getCircleAnotationFrame(const QRectF& rect) const {
@@ -368,15 +506,17 @@ map::OverlayView* TripsMapView_4::viewForOverlay(map::MapView& map,
 }
 
 void TripsMapView_4::regionDidChange(map::MapView& map, bool) {
-    for (const auto& a : map.annotations()) {
-        auto c = std::dynamic_pointer_cast<Circle>(a);
-        if (!c) continue;
-        map::AnnotationView* v = map.viewForAnnotation(a);
-        if (!v) continue;
-        if (c->isToDraw) v->setFrame(getCircleAnotationFrame(v->frame()));
-        setStackFor(v);
-        v->setNeedsDisplay();
-    }
+    for (const auto& a : map.annotations()) fitCircle(map, a);
+}
+
+void TripsMapView_4::fitCircle(map::MapView& map, const std::shared_ptr<map::Annotation>& a) {
+    auto c = std::dynamic_pointer_cast<Circle>(a);
+    if (!c) return;
+    map::AnnotationView* v = map.viewForAnnotation(a);
+    if (!v) return;
+    if (c->isToDraw) v->setFrame(getCircleAnotationFrame(v->frame()));
+    setStackFor(v);
+    v->setNeedsDisplay();
 }
 
 void TripsMapView_4::didSelectAnnotationView(map::MapView&, map::AnnotationView* view) {

@@ -137,14 +137,35 @@ private:
         QString label, fromCode, toCode, fromName, toName, airline, number;
         bool timeStamp = false, older = false, enRoute = false;
         bool operator==(const DrawnPath&) const = default;
+        // Drawn at the same places: only texts differ.
+        bool samePlaces(const DrawnPath& o) const {
+            return from == o.from && to == o.to && position == o.position &&
+                   timeStamp == o.timeStamp && older == o.older && enRoute == o.enRoute;
+        }
     };
     static DrawnPath drawnPath(const FlightPathObject& p);
+    // What a drawn flight put on the map: its airports' circles, its bubble (if
+    // it has one) and its overlays.
+    struct DrawnItems {
+        std::shared_ptr<map::Annotation> from, to;
+        std::shared_ptr<FlightAnotation> bubble;
+        QList<std::shared_ptr<map::Overlay>> lines;
+    };
     // The map shows the drawing of these paths, made where it still stands.
     bool showsAlready(const QList<std::shared_ptr<FlightPathObject>>& paths) const;
+    // Draws, in place, only the flights that changed since the drawing (among
+    // flights that stay the same at its start and end), when the map stays where
+    // a whole drawing would fit it; false when it does not.
+    bool redrawInPlace(const QList<std::shared_ptr<FlightPathObject>>& paths);
+    // One flight's overlays and bubble, into `items`.
+    void drawFlight(const FlightPathObject& path, DrawnItems& items);
+    // An airport circle's size and stacking at the map's zoom.
+    void fitCircle(map::MapView& map, const std::shared_ptr<map::Annotation>& a);
 
     std::unique_ptr<ByTripsMapOverlay> overlay_map_;
     // What the last drawing drew, at which region and frame of the map.
     QList<DrawnPath> drawn_;
+    QList<DrawnItems> items_;
     map::CoordinateRegion drawnRegion_;
     QRect drawnFrame_;
 };

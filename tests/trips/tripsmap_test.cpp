@@ -1,6 +1,8 @@
 // The trips map in both generations and the phone trips screen's map side.
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
+#include <QWindow>
 #include <functional>
 
 #include "core/appstate.h"
@@ -272,6 +274,71 @@ TEST_F(TripsMap, AChangeOfWhatTheMapShowsDrawsItAgain) {
         if (c.moveMap) {
             EXPECT_EQ(map->region(), fitted) << "fitted again";
         }
+    }
+}
+
+// A trip list in which a few flights changed, moved, went or came draws only
+// those again, in place: what the window shows is then, pixel for pixel, what a
+// whole drawing of the same flights shows, and the flights that stayed keep
+// their paths.
+TEST_F(TripsMap, AFewFlightsChangedAreDrawnAgainInPlaceWithTheWholeDrawingsPixels) {
+    using Flights = QList<std::shared_ptr<TripFlight>>;
+    auto list = [this](const char* changedNumber, const char* changedTo, bool drop, bool add) {
+        Flights f{tripFlight("JFK", "LAX", "1"), tripFlight("LAX", "SFO", "2"),
+                  tripFlight("SFO", "JFK", "3"), tripFlight("JFK", "SFO", "4"),
+                  tripFlight("LAX", "JFK", "5"), tripFlight("SFO", "LAX", "6")};
+        f[2] = tripFlight("SFO", changedTo, changedNumber);
+        if (drop) f.removeAt(4);
+        if (add) f.insert(1, tripFlight("LAX", "JFK", "7"));
+        return f;
+    };
+    struct Case {
+        const char* what;
+        Flights after;
+        int keptLines;  // overlays of the first drawing still on the map
+    };
+    const Case cases[] = {
+        {"a flight renumbered", list("33", "JFK", false, false), 24},
+        {"a flight moved", list("3", "LAX", false, false), 20},
+        {"a flight gone", list("3", "JFK", true, false), 20},
+        {"a flight added", list("3", "JFK", false, true), 24},
+    };
+    // What the window shows once it has painted what it was asked to (only that).
+    auto shown = [](QWidget& w) {
+        QCoreApplication::processEvents();
+        return w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QRect frame(0, 0, 320, 372);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tripStore().TripList.clear();
+        addTrip(list("3", "JFK", false, false));
+        TripsMapView_4 view(services().trips(), frame, frame);
+        view.show();
+        view.showFlightPath();
+        shown(view);
+        const auto first = view.TripsMap()->overlays();
+
+        tripStore().TripList.clear();
+        addTrip(c.after);
+        view.showFlightPath();
+        const QImage inPlace = shown(view);
+        int kept = 0;
+        for (const auto& o : view.TripsMap()->overlays()) kept += first.contains(o) ? 1 : 0;
+        EXPECT_EQ(kept, c.keptLines) << "drawn again in place";
+        const auto bubbles = annotationsOf<FlightAnotation>(view.TripsMap());
+        ASSERT_EQ(bubbles.size(), c.after.size());
+        for (qsizetype i = 0; i < bubbles.size(); ++i)
+            EXPECT_EQ(bubbles[i]->tfObj, c.after[i]) << "a tap opens the new list's flight";
+
+        TripsMapView_4 whole(services().trips(), frame, frame);
+        whole.show();
+        whole.showFlightPath();
+        const QImage drawn = shown(whole);
+        ASSERT_EQ(inPlace.size(), frame.size());
+        EXPECT_EQ(inPlace, drawn);
+        EXPECT_EQ(drawn, whole.grab().toImage().convertToFormat(QImage::Format_RGB32))
+            << "the window shows what the map draws directly";
     }
 }
 

@@ -45,7 +45,7 @@ void AnnotationView::setZPosition(double z) {
 }
 
 void AnnotationView::setNeedsDisplay() {
-    if (map_) map_->update();
+    if (map_) map_->viewNeedsDisplay(this);
 }
 
 void AnnotationView::drawRect(QPainter& painter, const QRectF& rect) {

@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "annotation.h"
 
@@ -68,6 +69,10 @@ public:
 
     // Paints the view into rect = (0, 0, width, height).
     virtual void drawRect(QPainter& painter, const QRectF& rect);
+    // Where drawRect paints, in the view's own points ((0, 0) its top left), or
+    // none when it may paint anywhere. A map paints a view again only where it
+    // paints again when the view says this.
+    virtual std::optional<QRectF> drawnRect() const { return std::nullopt; }
 
     // Where the view's centre sits while a drop animation runs (points above
     // its resting place).

@@ -3,6 +3,7 @@
 #include "graphicscontext.h"
 
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -190,12 +191,12 @@ void MapView::moveTo(const Camera& target, bool animated) {
 
 void MapView::applyCamera(const Camera& c) {
     cam_ = clamp(c);
-    update();
+    repaintAll();
 }
 
 void MapView::setMapType(MapType t) {
     type_ = t;
-    update();
+    repaintAll();
 }
 
 QPointF MapView::convertCoordinate(const Coordinate& c, const QWidget* toView) const {
@@ -226,6 +227,7 @@ QPointF MapView::pointForMapPoint(const MapPoint& m) const {
 
 void MapView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
+    belowKept_ = upperOnly_ = QRegion();
     cam_ = clamp(cam_);
 }
 
@@ -238,6 +240,25 @@ MapView::Entry* MapView::entryFor(const Annotation* a) const {
 
 void MapView::addAnnotation(const std::shared_ptr<Annotation>& a) {
     if (!a || entryFor(a.get())) return;
+    addEntry(a, qsizetype(entries_.size()));
+}
+
+void MapView::insertAnnotations(const QList<std::shared_ptr<Annotation>>& list,
+                                const Annotation* before) {
+    qsizetype at = qsizetype(entries_.size());
+    if (Entry* b = before ? entryFor(before) : nullptr)
+        for (qsizetype i = 0; i < at; ++i)
+            if (entries_[size_t(i)].get() == b) {
+                at = i;
+                break;
+            }
+    for (const auto& a : list) {
+        if (!a || entryFor(a.get())) continue;
+        addEntry(a, at++);
+    }
+}
+
+void MapView::addEntry(const std::shared_ptr<Annotation>& a, qsizetype at) {
     auto e = std::make_unique<Entry>();
     e->annotation = a;
     e->order = nextOrder_++;
@@ -254,9 +275,12 @@ void MapView::addAnnotation(const std::shared_ptr<Annotation>& a) {
     e->view.reset(v);
     Entry& ref = *e;
     byAnnotation_.emplace(a.get(), &ref);
-    entries_.push_back(std::move(e));
+    entries_.insert(entries_.begin() + at, std::move(e));
     if (auto* pin = dynamic_cast<PinAnnotationView*>(v); pin && pin->animatesDrop()) startDrop(ref);
-    update();
+    if (inPlace_)
+        addedInPlace_.push_back(a.get());
+    else
+        repaintAll();
 }
 
 void MapView::addAnnotations(const QList<std::shared_ptr<Annotation>>& list) {
@@ -282,14 +306,18 @@ void MapView::removeAnnotations(const QList<std::shared_ptr<Annotation>>& list) 
         const auto it = a ? byAnnotation_.find(a.get()) : byAnnotation_.end();
         if (it == byAnnotation_.end()) continue;
         Entry* e = it->second;
+        damage(*e);
         byAnnotation_.erase(it);
-        if (selected_ == e) selected_ = nullptr;
+        if (selected_ == e) {
+            selected_ = nullptr;
+            repaintAll();  // its callout goes
+        }
         releaseView(std::move(e->view));
         removed = true;
     }
     if (!removed) return;
     std::erase_if(entries_, [](const std::unique_ptr<Entry>& e) { return !e->view; });
-    update();
+    if (!inPlace_) repaintAll();
 }
 
 QList<std::shared_ptr<Annotation>> MapView::annotations() const {
@@ -320,7 +348,7 @@ void MapView::selectAnnotation(const std::shared_ptr<Annotation>& a, bool) {
     selected_ = e;
     e->view->selected_ = true;
     if (delegate_) delegate_->didSelectAnnotationView(*this, e->view.get());
-    update();
+    repaintAll();
 }
 
 void MapView::deselectAnnotation(const std::shared_ptr<Annotation>& a, bool) {
@@ -329,7 +357,7 @@ void MapView::deselectAnnotation(const std::shared_ptr<Annotation>& a, bool) {
     selected_ = nullptr;
     e->view->selected_ = false;
     if (delegate_) delegate_->didDeselectAnnotationView(*this, e->view.get());
-    update();
+    repaintAll();
 }
 
 QList<std::shared_ptr<Annotation>> MapView::selectedAnnotations() const {
@@ -365,7 +393,7 @@ void MapView::startDrop(Entry& e) {
         auto sp = ann.lock();
         if (Entry* en = sp ? entryFor(sp.get()) : nullptr) {
             en->view->dropOffset_ = val.toDouble();
-            update();
+            repaintAll();
         }
     });
     connect(a, &QVariantAnimation::finished, a, &QObject::deleteLater);
@@ -374,14 +402,23 @@ void MapView::startDrop(Entry& e) {
 
 // ---- overlays and layers ----------------------------------------------------------------
 
-void MapView::addOverlay(const std::shared_ptr<Overlay>& o) {
+void MapView::addOverlay(const std::shared_ptr<Overlay>& o) { insertOverlay(o, nullptr); }
+
+void MapView::insertOverlay(const std::shared_ptr<Overlay>& o, const Overlay* before) {
     if (!o) return;
     OverlayView* v = delegate_ ? delegate_->viewForOverlay(*this, o) : nullptr;
     if (!v)
         if (auto line = std::dynamic_pointer_cast<Polyline>(o)) v = new PolylineView(line);
-    overlays_.push_back({o, std::unique_ptr<OverlayView>(v)});
+    auto at = overlays_.end();
+    if (before && viewOfOverlay_.count(before))
+        at = std::find_if(overlays_.begin(), overlays_.end(),
+                          [before](const OverlayEntry& e) { return e.overlay.get() == before; });
+    overlays_.insert(at, {o, std::unique_ptr<OverlayView>(v)});
     viewOfOverlay_.emplace(o.get(), v);  // the first entry of an overlay added twice
-    update();
+    if (inPlace_)
+        overlaysInPlace_.push_back(o.get());
+    else
+        repaintAll();
 }
 
 void MapView::removeOverlay(const std::shared_ptr<Overlay>& o) { removeOverlays({o}); }
@@ -397,11 +434,12 @@ void MapView::removeOverlays(const QList<std::shared_ptr<Overlay>>& list) {
         const auto it = times.find(e.overlay.get());
         if (it == times.end() || it->second == 0) return false;
         --it->second;
+        damage(e.view.get());
         return true;
     });
     viewOfOverlay_.clear();
     for (const OverlayEntry& e : overlays_) viewOfOverlay_.emplace(e.overlay.get(), e.view.get());
-    update();
+    if (!inPlace_) repaintAll();
 }
 
 QList<std::shared_ptr<Overlay>> MapView::overlays() const {
@@ -418,12 +456,12 @@ OverlayView* MapView::viewForOverlay(const std::shared_ptr<Overlay>& o) const {
 
 void MapView::addLayer(const std::shared_ptr<MapLayer>& layer) {
     if (layer && !layers_.contains(layer)) layers_.append(layer);
-    update();
+    repaintAll();
 }
 
 void MapView::removeLayer(const std::shared_ptr<MapLayer>& layer) {
     layers_.removeAll(layer);
-    update();
+    repaintAll();
 }
 
 void MapView::setShowsUserLocation(bool on) {
@@ -437,10 +475,90 @@ void MapView::setUserLocation(const std::optional<Coordinate>& c) {
     user_->location = c;
     if (showsUser_ && c && !entryFor(user_.get())) addAnnotation(user_);
     if (!c) removeAnnotation(user_);
-    update();
+    repaintAll();
 }
 
 // ---- painting -----------------------------------------------------------------------
+
+void MapView::repaintAll() {
+    belowKept_ = upperOnly_ = QRegion();
+    if (inPlace_)
+        damagedAll_ = true;
+    else
+        update();
+}
+
+void MapView::viewNeedsDisplay(const AnnotationView* v) {
+    // A view added in place is painted where it draws once the change ends.
+    if (inPlace_ && v && v->annotation() &&
+        std::find(addedInPlace_.begin(), addedInPlace_.end(), v->annotation().get()) !=
+            addedInPlace_.end())
+        return;
+    repaintAll();
+}
+
+std::optional<QRect> MapView::drawnRect(const Entry& e) const {
+    const AnnotationView* v = e.view.get();
+    if (!v) return QRect();
+    const std::optional<QRectF> drawn = v->drawnRect();
+    if (!drawn) return std::nullopt;
+    if (v->isHidden() || v->size().isEmpty()) return QRect();
+    const QPointF center = toView(unitPoint(e.annotation->coordinate())) + v->centerOffset() -
+                           QPointF(0, v->dropOffset());
+    const QPointF topLeft = center - QPointF(v->size().width() / 2, v->size().height() / 2);
+    // Antialiased edges reach one point further; one more keeps clear of rounding.
+    return drawn->translated(topLeft).toAlignedRect().adjusted(-2, -2, 2, 2);
+}
+
+void MapView::damage(const Entry& e) {
+    if (!inPlace_ || damagedAll_) return;
+    if (!keepsBelow_ || !e.view || e.view->zPosition() < *keepsBelow_) lowerChanged_ = true;
+    if (const std::optional<QRect> r = drawnRect(e))
+        damaged_ += *r & rect();
+    else
+        damagedAll_ = true;
+}
+
+void MapView::damage(const OverlayView* v) {
+    if (!inPlace_ || damagedAll_ || !v) return;
+    lowerChanged_ = true;
+    if (const std::optional<QRegion> area = const_cast<OverlayView*>(v)->drawnArea(*this))
+        damaged_ += *area;
+    else
+        damagedAll_ = true;
+}
+
+void MapView::changeInPlace(const std::function<void()>& edit) {
+    if (inPlace_) {
+        edit();
+        return;
+    }
+    inPlace_ = true;
+    damagedAll_ = lowerChanged_ = false;
+    damaged_ = QRegion();
+    addedInPlace_.clear();
+    overlaysInPlace_.clear();
+    edit();
+    for (const Annotation* a : addedInPlace_)
+        if (Entry* e = entryFor(a)) damage(*e);
+    for (const Overlay* o : overlaysInPlace_)
+        if (const auto it = viewOfOverlay_.find(o); it != viewOfOverlay_.end()) damage(it->second);
+    inPlace_ = false;
+    addedInPlace_.clear();
+    overlaysInPlace_.clear();
+    if (damagedAll_) {
+        update();
+    } else if (!damaged_.isEmpty()) {
+        if (lowerChanged_) {
+            belowKept_ -= damaged_;
+            upperOnly_ = QRegion();
+        } else {
+            upperOnly_ += damaged_;
+        }
+        update(damaged_);
+    }
+    damaged_ = QRegion();
+}
 
 void MapView::placeViews() {
     for (const auto& e : entries_) {
@@ -753,27 +871,41 @@ void MapView::paintCallout(QPainter& p, const Entry& e) const {
     }
 }
 
-void MapView::render(QPainter& p) {
+void MapView::render(QPainter& p) { paintArea(p, nullptr, Part::All); }
+
+void MapView::paintArea(QPainter& p, const QRegion* area, Part part) {
+    if (area && area->rectCount() == 1 && area->boundingRect().contains(rect())) area = nullptr;
     p.save();
     p.setClipRect(QRectF(0, 0, width(), height()));
-    paintLand(p);
-    for (const auto& e : overlays_) {
-        if (!e.view) continue;
-        p.save();
-        e.view->draw(p, *this);
-        p.restore();
-    }
-    for (const auto& layer : layers_) {
-        p.save();
-        layer->paint(p, *this);
-        p.restore();
+    if (part != Part::Upper) {
+        paintLand(p);
+        for (const auto& e : overlays_) {
+            if (!e.view) continue;
+            if (area && !e.view->drawsInto(*this, *area)) continue;
+            p.save();
+            e.view->draw(p, *this);
+            p.restore();
+        }
+        for (const auto& layer : layers_) {
+            p.save();
+            layer->paint(p, *this);
+            p.restore();
+        }
     }
     placeViews();
     for (Entry* e : paintOrder()) {
         AnnotationView* v = e->view.get();
+        if (part != Part::All && (v->zPosition() >= *keepsBelow_) != (part == Part::Upper))
+            continue;
         if (v->isHidden() || v->size().isEmpty()) continue;
         const QRectF f = v->frame();
         if (!f.intersects(QRectF(0, 0, width(), height()))) continue;
+        if (area) {
+            const std::optional<QRectF> drawn = v->drawnRect();
+            if (drawn && !area->intersects(
+                             drawn->translated(f.topLeft()).toAlignedRect().adjusted(-2, -2, 2, 2)))
+                continue;
+        }
         p.save();
         p.translate(f.topLeft());
         if (e->annotation.get() == user_.get() && !dynamic_cast<PinAnnotationView*>(v)) {
@@ -786,14 +918,59 @@ void MapView::render(QPainter& p) {
         }
         p.restore();
     }
-    if (selected_ && selected_->view->canShowCallout() && !selected_->annotation->title().isEmpty())
+    if (part != Part::Lower && selected_ && selected_->view->canShowCallout() &&
+        !selected_->annotation->title().isEmpty())
         paintCallout(p, *selected_);
     p.restore();
 }
 
-void MapView::paintEvent(QPaintEvent*) {
+void MapView::setKeepsDrawingBelow(std::optional<double> z) {
+    keepsBelow_ = z;
+    below_ = QImage();
+    belowKept_ = QRegion();
+    upperOnly_ = QRegion();
+    update();
+}
+
+void MapView::paintEvent(QPaintEvent* e) {
     QPainter p(this);
-    render(p);
+    // What lies outside the region Qt paints again keeps its pixels: only what
+    // draws into the region is drawn.
+    const QRegion& region = e->region();
+    QPaintDevice* device = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    if (!keepsBelow_ || selected_ || !device || device->devType() != QInternal::Image) {
+        upperOnly_ = QRegion();
+        paintArea(p, &region, Part::All);
+        return;
+    }
+    // The drawing beneath the top views is drawn into the kept image, in the
+    // device's format and ratio, then copied (a map's drawing covers it whole);
+    // where only top views changed since, the kept pixels stand.
+    const auto* target = static_cast<const QImage*>(device);
+    const qreal dpr = target->devicePixelRatio();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (below_.size() != pixels || below_.format() != target->format() ||
+        below_.devicePixelRatio() != dpr) {
+        below_ = QImage(pixels, target->format());
+        below_.setDevicePixelRatio(dpr);
+        belowKept_ = QRegion();
+    }
+    const bool kept =
+        !upperOnly_.isEmpty() && (region - upperOnly_).isEmpty() && (region - belowKept_).isEmpty();
+    upperOnly_ = QRegion();
+    if (!kept) {
+        QPainter below(&below_);
+        // As a painter on the widget starts.
+        below.setFont(font());
+        below.setPen(QPen(palette().brush(foregroundRole()), 1));
+        below.setBackground(palette().brush(backgroundRole()));
+        below.setLayoutDirection(layoutDirection());
+        below.setClipRegion(region);
+        paintArea(below, &region, Part::Lower);
+        belowKept_ += region;
+    }
+    p.drawImage(QPointF(0, 0), below_);
+    paintArea(p, &region, Part::Upper);
 }
 
 // ---- interaction --------------------------------------------------------------------

@@ -3,9 +3,12 @@
 #include <QList>
 #include <QMargins>
 #include <QPointF>
+#include <QRegion>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -99,6 +102,10 @@ public:
     // ---- annotations
     void addAnnotation(const std::shared_ptr<Annotation>& a);
     void addAnnotations(const QList<std::shared_ptr<Annotation>>& list);
+    // Adds annotations, in their order, just before `before` (at the end when that
+    // is not on the map): views of equal z position paint in that order.
+    void insertAnnotations(const QList<std::shared_ptr<Annotation>>& list,
+                           const Annotation* before);
     void removeAnnotation(const std::shared_ptr<Annotation>& a);
     void removeAnnotations(const QList<std::shared_ptr<Annotation>>& list);
     QList<std::shared_ptr<Annotation>> annotations() const;
@@ -116,6 +123,8 @@ public:
 
     // ---- overlays, painted in add order
     void addOverlay(const std::shared_ptr<Overlay>& o);
+    // Adds an overlay just before `before` (at the end when that is not on the map).
+    void insertOverlay(const std::shared_ptr<Overlay>& o, const Overlay* before);
     void removeOverlay(const std::shared_ptr<Overlay>& o);
     void removeOverlays(const QList<std::shared_ptr<Overlay>>& list);
     QList<std::shared_ptr<Overlay>> overlays() const;
@@ -147,6 +156,20 @@ public:
     // Forgets every kept tile (benchmarks: what keeping them buys).
     static void dropLandTiles();
 
+    // Runs `edit` (annotations and overlays removed, added, inserted, their new
+    // views set up) and paints the map again only where what it took away and what
+    // it added draw, when each of their views tells where it draws; anything else
+    // changed meanwhile (the region, a selection, a view already on the map) paints
+    // the whole map again. What lies there is drawn again in its order, so the
+    // pixels are those of the whole drawing.
+    void changeInPlace(const std::function<void()>& edit);
+
+    // With a z position: the map keeps the pixels of its drawing beneath the views
+    // of that z position and above (land, overlays, layers, the lower views) and,
+    // where changeInPlace changed only such top views, paints just those again over
+    // the kept pixels. None (the default): the map draws everything each time.
+    void setKeepsDrawingBelow(std::optional<double> z);
+
     // The map's drawing without the widget (benchmarks, screenshots).
     void render(QPainter& painter);
 
@@ -163,6 +186,10 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
 
 private:
+    friend class AnnotationView;
+    // A view of an entry changed how it draws.
+    void viewNeedsDisplay(const AnnotationView* v);
+
     struct Entry {
         std::shared_ptr<Annotation> annotation;
         std::unique_ptr<AnnotationView> view;
@@ -185,6 +212,19 @@ private:
     QPointF toView(const QPointF& unit) const;
     QPointF toUnit(const QPointF& viewPoint) const;
     void placeViews();
+    // Where the view of an entry placed now draws, in whole points, when it says.
+    std::optional<QRect> drawnRect(const Entry& e) const;
+    // The drawing; with an area, only what draws into it (the rest lies outside
+    // the painter's clip). Lower: what lies beneath the top views; Upper: those
+    // views and the callout.
+    enum class Part { All, Lower, Upper };
+    void paintArea(QPainter& p, const QRegion* area, Part part);
+    // Asks for the whole map to be painted again (within changeInPlace: at its end).
+    void repaintAll();
+    // Within changeInPlace: the entry's or overlay's drawing is to be painted again.
+    void damage(const Entry& e);
+    void damage(const OverlayView* v);
+    void addEntry(const std::shared_ptr<Annotation>& a, qsizetype at);
     QList<Entry*> paintOrder() const;
     void paintLand(QPainter& p) const;
     // Land tiles tx..tx+nx-1, ty..ty+ny-1 of the current zoom, as one image.
@@ -222,6 +262,17 @@ private:
     bool showsUser_ = false;
     Entry* selected_ = nullptr;
     bool scrollEnabled_ = true, zoomEnabled_ = true;
+    // changeInPlace: whether it runs, what it changed so far, the entries and
+    // overlays it added (their drawing known once it ends).
+    bool inPlace_ = false, damagedAll_ = false, lowerChanged_ = false;
+    QRegion damaged_;
+    std::vector<const Annotation*> addedInPlace_;
+    std::vector<const Overlay*> overlaysInPlace_;
+    // setKeepsDrawingBelow: the z position, the drawing beneath it, where that
+    // holds what the map draws now, where only top views are to be painted again.
+    std::optional<double> keepsBelow_;
+    QImage below_;
+    QRegion belowKept_, upperOnly_;
     QVariantAnimation* anim_ = nullptr;
     // Dragging
     bool pressed_ = false, panning_ = false;

@@ -152,12 +152,67 @@ QPolygonF simplified(const QPolygonF& poly, double tolerance) {
 
 }  // namespace
 
-void PolylineView::draw(QPainter& painter, const MapView& map) {
+const QPolygonF& PolylineView::shape(const MapView& map) {
+    const QPointF origin = map.pointForMapPoint(MapPoint{0, 0});
+    if (origin == shapeOrigin_ && map.worldWidth() == shapeScale_) return shape_;
     const auto& pts = line_->points();
-    if (pts.size() < 2 || lineWidth <= 0) return;
     QPolygonF poly;
     poly.reserve(qsizetype(pts.size()));
     for (const MapPoint& m : pts) poly.append(map.pointForMapPoint(m));
+    shape_ = simplified(poly, 0.25);
+    shapeBounds_ = shape_.boundingRect();
+    shapeOrigin_ = origin;
+    shapeScale_ = map.worldWidth();
+    return shape_;
+}
+
+// Beyond its segments a line paints half its width, and antialiased one more
+// point; two more keep clear of rounding.
+QRectF PolylineView::reachOf(const QPointF& a, const QPointF& b) const {
+    const double reach = lineWidth / 2 + 3;
+    return QRectF(a, b).normalized().adjusted(-reach, -reach, reach, reach);
+}
+
+std::optional<QRegion> PolylineView::drawnArea(const MapView& map) {
+    QRegion area;
+    if (line_->points().size() < 2 || lineWidth <= 0) return area;
+    const QPolygonF& s = shape(map);
+    const QRect shown = map.rect();
+    // Each segment in pieces of at most 16 points, so that a long slanted one
+    // covers a strip along it rather than its whole rectangle.
+    for (qsizetype i = 1; i < s.size(); ++i) {
+        const QPointF a = s[i - 1], b = s[i];
+        const int pieces = std::max(1, int(std::ceil(QLineF(a, b).length() / 16)));
+        for (int k = 0; k < pieces; ++k)
+            area +=
+                reachOf(a + (b - a) * (double(k) / pieces), a + (b - a) * (double(k + 1) / pieces))
+                    .toAlignedRect() &
+                shown;
+    }
+    return area;
+}
+
+bool PolylineView::drawsInto(const MapView& map, const QRegion& area) {
+    if (line_->points().size() < 2 || lineWidth <= 0) return false;
+    const QPolygonF& s = shape(map);
+    if (s.size() < 2 ||
+        !area.intersects(
+            reachOf(shapeBounds_.topLeft(), shapeBounds_.bottomRight()).toAlignedRect()))
+        return false;
+    const double reach = lineWidth / 2 + 3;
+    for (const QRect& r : area) {
+        const QRectF near = QRectF(r).adjusted(-reach, -reach, reach, reach);
+        for (qsizetype i = 1; i < s.size(); ++i) {
+            double t0, t1;
+            if (clipSegment(s[i - 1], s[i], near, t0, t1)) return true;
+        }
+    }
+    return false;
+}
+
+void PolylineView::draw(QPainter& painter, const MapView& map) {
+    const auto& pts = line_->points();
+    if (pts.size() < 2 || lineWidth <= 0) return;
     QList<double> pattern = lineDashPattern;
     if (pattern.size() % 2) pattern.append(pattern.last());
     std::vector<QLineF> segments;
@@ -165,7 +220,7 @@ void PolylineView::draw(QPainter& painter, const MapView& map) {
     const double reach = lineWidth + 2;
     const QRectF clip =
         QRectF(0, 0, map.width(), map.height()).adjusted(-reach, -reach, reach, reach);
-    appendSegments(simplified(poly, 0.25), pattern, clip, segments);
+    appendSegments(shape(map), pattern, clip, segments);
     // Each segment a quad of the line's width, all filled at once: cheaper than
     // stroking, and a translucent line does not darken where segments meet.
     QPainterPath area;

@@ -5,7 +5,9 @@
 #include <QPointF>
 #include <QPolygonF>
 #include <QRectF>
+#include <QRegion>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/geo/geo.h"
@@ -54,6 +56,10 @@ public:
     const std::shared_ptr<Overlay>& overlay() const { return overlay_; }
     // Paints in the map view's coordinates.
     virtual void draw(QPainter& painter, const MapView& map) = 0;
+    // Where draw paints, in whole points of the map view, or none when it may
+    // paint anywhere; and whether it paints into `area`.
+    virtual std::optional<QRegion> drawnArea(const MapView& map) { return std::nullopt; }
+    virtual bool drawsInto(const MapView& map, const QRegion& area) { return true; }
 
 private:
     std::shared_ptr<Overlay> overlay_;
@@ -71,9 +77,21 @@ public:
 
     const std::shared_ptr<Polyline>& polyline() const { return line_; }
     void draw(QPainter& painter, const MapView& map) override;
+    std::optional<QRegion> drawnArea(const MapView& map) override;
+    bool drawsInto(const MapView& map, const QRegion& area) override;
 
 private:
+    // The line in the map view's points, thinned, as the map stands now: kept
+    // while the map's origin and zoom stay, with its bounds.
+    const QPolygonF& shape(const MapView& map);
+    // A segment's rectangle, widened by what its stroke reaches beyond it.
+    QRectF reachOf(const QPointF& a, const QPointF& b) const;
+
     std::shared_ptr<Polyline> line_;
+    QPolygonF shape_;
+    QRectF shapeBounds_;
+    QPointF shapeOrigin_;
+    double shapeScale_ = -1;
 };
 
 }  // namespace jl::map
