@@ -3,6 +3,7 @@
 
 #include <plist/plist.h>
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTimeZone>
@@ -209,6 +210,9 @@ public:
     Ref array() { return container(false); }
     Ref dictionary() { return container(true); }
     void append(Ref array, Ref item) { objects_[array].refs.push_back(item); }
+    // Room for `n` entries of a dictionary, and the number it holds.
+    void reserve(Ref dict, uint32_t n) { objects_[dict].refs.reserve(2 * size_t(n)); }
+    uint32_t entries(Ref dict) const { return uint32_t(objects_[dict].refs.size() / 2); }
     // A key set again keeps its place and takes the new value.
     void set(Ref dict, Ref key, Ref value) {
         Object& o = objects_[dict];
@@ -384,6 +388,7 @@ struct KeyedEncoder::State {
     std::vector<TextEntry> texts = std::vector<TextEntry>(1024);
     size_t textsUsed = 0;
     std::unordered_map<const Archivable*, uint64_t> objectUids;
+    std::unordered_map<uint64_t, uint32_t> keysOfClass;  // by the class's UID
     std::vector<ArchivablePtr> retained;  // keeps objects alive so their addresses stay unique
 
     State() {
@@ -410,7 +415,7 @@ struct KeyedEncoder::State {
     }
     uint64_t stringUidByContents(const QString& s) {
         if ((textsUsed + 1) * 2 > texts.size()) growTexts();
-        const size_t h = qHash(QStringView(s), 0);
+        const size_t h = textHash(s);
         const size_t mask = texts.size() - 1;
         for (size_t i = h & mask;; i = (i + 1) & mask) {
             TextEntry& e = texts[i];
@@ -421,6 +426,30 @@ struct KeyedEncoder::State {
             }
             if (e.hash == h && e.text == s) return e.uid;
         }
+    }
+    // A text's hash for the table: its UTF-16 units eight bytes at a time,
+    // multiplied and rotated from the process's hash seed, then mixed so that the
+    // low bits (the table's index) depend on every unit.
+    static size_t textHash(const QString& s) {
+        static const uint64_t seed = uint64_t(QHashSeed::globalSeed());
+        const char* p = reinterpret_cast<const char*>(s.constData());
+        size_t n = size_t(s.size()) * 2;
+        uint64_t h = (0x9E3779B97F4A7C15ull ^ seed) + n;
+        constexpr uint64_t k = 0xFF51AFD7ED558CCDull;
+        for (; n >= 8; n -= 8, p += 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            h = (std::rotl(h, 23) ^ word) * k;
+        }
+        if (n) {
+            uint64_t word = 0;
+            std::memcpy(&word, p, n);
+            h = (std::rotl(h, 23) ^ word) * k;
+        }
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        h ^= h >> 29;
+        return size_t(h);
     }
     void growTexts() {
         std::vector<TextEntry> old(texts.size() * 2);
@@ -460,9 +489,13 @@ struct KeyedEncoder::State {
         const PlistWriter::Ref dict = w.dictionary();
         uint64_t uid = append(dict);  // the UID is taken before the contents are written
         objectUids.emplace(o, uid);
-        w.set(dict, "$class", w.uid(classUid(o->archiveClassName(), o->archiveSuperclasses())));
+        const uint64_t cls = classUid(o->archiveClassName(), o->archiveSuperclasses());
+        w.set(dict, w.key(ArchiveKey("$class")), w.uid(cls));
+        // Room for as many keys as the last object of its class had.
+        w.reserve(dict, keysOfClass[cls]);
         KeyedEncoder coder(this, dict);
         o->encodeWithCoder(coder);
+        keysOfClass[cls] = w.entries(dict);  // (nested objects may have added classes)
         return uid;
     }
 
