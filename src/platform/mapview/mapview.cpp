@@ -23,6 +23,7 @@ namespace {
 
 bool gAnimations = true;
 int gTilesDrawn = 0;
+bool gTrimOutlines = true;
 
 // Deepest zoom: the world 2^29 points wide.
 constexpr double kMaxScale = 536870912.0;
@@ -53,6 +54,7 @@ double unitLatitudeY(double lat) { return unitPoint(Coordinate{lat, 0}).y(); }
 void MapView::setAnimationsEnabled(bool on) { gAnimations = on; }
 bool MapView::animationsEnabled() { return gAnimations; }
 int MapView::landTilesDrawn() { return gTilesDrawn; }
+void MapView::setLandOutlinesTrimmed(bool on) { gTrimOutlines = on; }
 
 MapView::MapView(QWidget* parent) : QWidget(parent) { init(); }
 
@@ -590,6 +592,10 @@ constexpr double kBeak = 8;  // how far a callout's beak reaches out
 constexpr int kTile = 256;
 // What the kept tiles may take: 256 tiles at ratio 1 (about 40 phone maps' worth).
 constexpr qsizetype kTileBudget = 64 * 1024 * 1024;
+// How far past a block's edges, in points, its outlines are drawn as they are:
+// more than a hairline's reach at any ratio (the painter draws lines ending a
+// pixel or two outside its image).
+constexpr double kSlack = 8;
 
 struct TileKey {
     double scale;
@@ -643,6 +649,7 @@ private:
 }  // namespace
 
 QImage MapView::renderTiles(qint64 tx, qint64 ty, int nx, int ny, qreal dpr) const {
+    const bool trimmed = gTrimOutlines;
     const Palette pal = paletteFor(type_);
     QImage img(QSize(kTile * nx, kTile * ny) * dpr, QImage::Format_ARGB32_Premultiplied);
     img.setDevicePixelRatio(dpr);
@@ -658,15 +665,44 @@ QImage MapView::renderTiles(qint64 tx, qint64 ty, int nx, int ny, qreal dpr) con
     QPainterPath borders;
     QPolygonF poly;
     const double ox = tx * double(kTile), oy = ty * double(kTile);
+    // Which sides of the block, grown by kSlack points, a point lies beyond (a bit
+    // a side).
+    const double w = nx * double(kTile), h = ny * double(kTile);
+    auto beyond = [&](const QPointF& q) {
+        return (q.x() < -kSlack ? 1 : 0) | (q.x() > w + kSlack ? 2 : 0) |
+               (q.y() < -kSlack ? 4 : 0) | (q.y() > h + kSlack ? 8 : 0);
+    };
     for (int k = kFirst; k <= kLast; ++k) {
         const QRectF copy = unit.translated(-k, 0);
         auto add = [&](const LandData::Shape& sh, QPainterPath& path, bool closed) {
             if (sh.bounds.right() < copy.left() || sh.bounds.left() > copy.right() ||
                 sh.bounds.bottom() < copy.top() || sh.bounds.top() > copy.bottom())
                 return;
-            poly.resize(sh.count);
-            for (qsizetype i = 0; i < sh.count; ++i)
-                poly[i] = QPointF((sh.points[i].x() + k) * s - ox, sh.points[i].y() * s - oy);
+            poly.resize(0);
+            poly.reserve(sh.count);
+            // A run of points that all lie beyond one side is drawn as the line from
+            // its first to its last: that line lies beyond the same side, so it
+            // crosses each row of pixels as often, odd or even, as the run did (the
+            // fill is the same) and its hairline, like the run's, falls outside the
+            // block. Every line that comes near the block is drawn as it was.
+            int run = 0;   // the sides every point of the run lies beyond
+            QPointF held;  // the run's last point so far, not yet added
+            bool holding = false;
+            for (qsizetype i = 0; i < sh.count; ++i) {
+                const QPointF q((sh.points[i].x() + k) * s - ox, sh.points[i].y() * s - oy);
+                const int b = trimmed ? beyond(q) : 0;
+                if (run & b) {
+                    run &= b;
+                    held = q;
+                    holding = true;
+                    continue;
+                }
+                if (holding) poly.append(held);
+                holding = false;
+                poly.append(q);
+                run = b;
+            }
+            if (holding) poly.append(held);
             path.addPolygon(poly);
             if (closed) path.closeSubpath();
         };

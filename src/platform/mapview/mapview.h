@@ -155,6 +155,10 @@ public:
     static int landTilesDrawn();
     // Forgets every kept tile (benchmarks: what keeping them buys).
     static void dropLandTiles();
+    // On (as the application runs): a tile's outlines leave out the runs of points
+    // that lie beyond one side of it. Off: every outline that meets the tile is
+    // drawn whole (tests and benchmarks compare the two).
+    static void setLandOutlinesTrimmed(bool on);
 
     // Runs `edit` (annotations and overlays removed, added, inserted, their new
     // views set up) and paints the map again only where what it took away and what

@@ -450,6 +450,62 @@ TEST_F(MapViewTest, AMapOpenedAgainOnARegionDrawsNoLand) {
     EXPECT_EQ(MapView::landTilesDrawn(), settled) << "the zoom's last region was not kept";
 }
 
+// A tile's outlines leave out the runs of points beyond one of its sides; its
+// pixels are the same as when every outline that meets it is drawn whole. A small
+// map keeps its tiles, whose hidden parts a larger map then shows beside a block
+// of its own: the same two maps drawn with whole outlines must match them, at both
+// ratios, close up (coasts and borders cut across tiles) and from afar.
+TEST_F(MapViewTest, TrimmedLandOutlinesDrawTheSamePixelsAsWholeOnes) {
+    struct Case {
+        const char* where;
+        CoordinateRegion region;
+    } cases[] = {
+        {"New York's airport", {{40.6398, -73.7789}, {0.04, 0.04}}},
+        {"London's airport", {{51.4706, -0.461941}, {0.04, 0.04}}},
+        {"Sydney's harbour", {{-33.85, 151.25}, {0.1, 0.1}}},
+        {"Istanbul's strait", {{41.1, 29.05}, {0.3, 0.3}}},
+        {"Fiji at the date line", {{-17.0, 179.9}, {3, 3}}},
+        {"the fjords", {{61.0, 6.0}, {2, 2}}},
+        {"the Caribbean", {{18.0, -72.0}, {12, 12}}},
+        {"the world", {{20.0, 0.0}, {120, 120}}},
+    };
+    auto draw = [](MapView& m, qreal ratio) {
+        QImage image(m.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        m.render(p);
+        return image;
+    };
+    // The small map, then the large one with the small one's tiles kept.
+    auto drawBoth = [&](const CoordinateRegion& region, qreal ratio, bool trimmed) {
+        MapView::dropLandTiles();
+        MapView::setLandOutlinesTrimmed(trimmed);
+        MapView m{QRect(0, 0, 400, 300)};
+        m.setRegion(region);
+        const int before = MapView::landTilesDrawn();
+        draw(m, ratio);
+        const int small = MapView::landTilesDrawn() - before;
+        m.resize(1000, 800);
+        const QImage large = draw(m, ratio);
+        EXPECT_GT(MapView::landTilesDrawn() - before, small) << "the large map drew no block";
+        MapView::setLandOutlinesTrimmed(true);
+        return large;
+    };
+    for (const qreal ratio : {1.0, 2.0})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.where) + " at " + std::to_string(ratio) + "x");
+            const QImage trimmed = drawBoth(c.region, ratio, true);
+            const QImage whole = drawBoth(c.region, ratio, false);
+            int differing = 0;
+            for (int y = 0; y < whole.height(); ++y)
+                for (int x = 0; x < whole.width(); ++x)
+                    differing += trimmed.pixel(x, y) != whole.pixel(x, y);
+            EXPECT_EQ(differing, 0);
+        }
+    MapView::dropLandTiles();
+}
+
 TEST(MapProjection, MapPointsRoundTripAndDistancesUseTheMeanEarthRadius) {
     const Coordinate c{51.47, -0.45};
     const Coordinate back = coordinateForMapPoint(mapPointForCoordinate(c));
