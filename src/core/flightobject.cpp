@@ -204,12 +204,21 @@ void FlightObject::createTrackingID() {
 }
 
 void FlightObject::createTrackingIDLocked() {
+    // The times' texts are read once: the dates and the id's times come from the
+    // same seconds.
+    std::optional<qint64> depSecs, arrSecs;
     const QString& dep = firstPresent({&ScheduledGateDepartureDate, &PublishedDepartureDate,
                                        &DepartureDate, &EstimatedGateDepartureDate});
-    if (!dep.isNull()) d_.depDate = wallClock(dep);
+    if (!dep.isNull()) {
+        depSecs = wallClockSecs(dep);
+        d_.depDate = depSecs ? service::wallClockFromSecs(*depSecs) : QDateTime();
+    }
     const QString& arr = firstPresent({&ScheduledGateArrivalDate, &PublishedArrivalDate,
                                        &ArrivalDate, &EstimatedGateArrivalDate});
-    if (!arr.isNull()) d_.arrDate = wallClock(arr);
+    if (!arr.isNull()) {
+        arrSecs = wallClockSecs(arr);
+        d_.arrDate = arrSecs ? service::wallClockFromSecs(*arrSecs) : QDateTime();
+    }
 
     const bool complete = !AirlineCode.isNull() && !FlightNumber.isNull() && d_.depDate.isValid() &&
                           !AirportCode.isNull() && !DAirportCode.isNull() && d_.arrDate.isValid();
@@ -223,13 +232,13 @@ void FlightObject::createTrackingIDLocked() {
     id += QLatin1Char(',');
     id += QString::number(service::intValue(FlightNumber));
     id += QLatin1Char(',');
-    id += service::formatTrackingTime(d_.depDate);
+    id += depSecs ? service::formatTrackingSecs(*depSecs) : service::formatTrackingTime(d_.depDate);
     id += QLatin1Char(',');
     id += AirportCode;
     id += QLatin1Char(',');
     id += DAirportCode;
     id += QLatin1Char(',');
-    id += service::formatTrackingTime(d_.arrDate);
+    id += arrSecs ? service::formatTrackingSecs(*arrSecs) : service::formatTrackingTime(d_.arrDate);
     trackingId_ = id;
 }
 

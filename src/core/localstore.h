@@ -54,6 +54,9 @@ public:
     void migrationforAddingPushNotifications();
 
     sqlite3* database() const { return database_.handle(); }
+    // A statement on the user database kept prepared for its next uses
+    // (sql::Connection::keep): finalized when the database closes or opens again.
+    sql::KeptStatement keptStatement(std::string_view sql) { return database_.keep(sql); }
     // The reference database, opened (and its copy checked) at the first call
     // after initializeDatabase(); any thread may make that call.
     sqlite3* staticdatabase() const;

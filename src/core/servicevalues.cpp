@@ -95,6 +95,28 @@ QString formatTrackingTime(const QDateTime& wallClock) {
     return QString::fromLatin1(buf, 16);
 }
 
+QString formatTrackingSecs(qint64 secs) {
+    const qint64 days = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
+    const qint64 inDay = secs - days * 86400;
+    int y = 0, mo = 0, d = 0;
+    QDate::fromJulianDay(days + 2440588).getDate(&y, &mo, &d);
+    if (y < 0 || y > 9999) return formatTrackingTime(wallClockFromSecs(secs));
+    char buf[16];
+    buf[0] = char('0' + y / 1000);
+    buf[1] = char('0' + y / 100 % 10);
+    buf[2] = char('0' + y / 10 % 10);
+    buf[3] = char('0' + y % 10);
+    buf[4] = '-';
+    twoDigits(buf + 5, mo);
+    buf[7] = '-';
+    twoDigits(buf + 8, d);
+    buf[10] = 'T';
+    twoDigits(buf + 11, int(inDay / 3600));
+    buf[13] = ':';
+    twoDigits(buf + 14, int(inDay / 60 % 60));
+    return QString::fromLatin1(buf, 16);
+}
+
 int intValue(const QString& text) {
     qsizetype i = 0;
     while (i < text.size() && text.at(i).isSpace()) ++i;

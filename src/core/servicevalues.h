@@ -26,6 +26,9 @@ QDateTime wallClockOfLocal(const QDateTime& deviceDate);
 QString formatServiceTime(const QDateTime& wallClock);
 // "yyyy-MM-dd'T'HH:mm", the form of tracking ids.
 QString formatTrackingTime(const QDateTime& wallClock);
+// The same of a wall-clock value given as its seconds (wallClockSecs), read
+// without making the date-time: formatTrackingTime(wallClockFromSecs(secs)).
+QString formatTrackingSecs(qint64 secs);
 
 // The leading whole number of a text, read like a C integer conversion: leading
 // blanks skipped, optional sign, digits up to the first other character; 0 when

@@ -38,4 +38,22 @@ TEST(WholeNumbers, ReadLikeACIntegerConversion) {
     }
 }
 
+// A tracking id's time read from the seconds of its text is the time of the
+// date-time made from them, days before 1970 and ends of days included.
+TEST(TrackingTimes, FromSecondsAsFromTheDateTime) {
+    const char* const texts[] = {
+        "2011-06-15 10:30:00", "2011-06-15 00:00:00", "2011-06-15 23:59:59", "2012-02-29 12:05:09",
+        "1970-01-01 00:00:00", "1969-12-31 23:59:59", "1969-12-31 00:00:00", "1900-03-01 06:07:08",
+        "0001-01-01 00:00:00", "9999-12-31 23:59:59",
+    };
+    for (const char* text : texts) {
+        const auto secs = jl::service::wallClockSecs(QString::fromLatin1(text));
+        ASSERT_TRUE(secs) << text;
+        const QString expected =
+            jl::service::formatTrackingTime(jl::service::wallClockFromSecs(*secs));
+        EXPECT_EQ(jl::service::formatTrackingSecs(*secs), expected) << text;
+        EXPECT_EQ(expected.left(10), QString::fromLatin1(text).left(10)) << text;
+    }
+}
+
 }  // namespace

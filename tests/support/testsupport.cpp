@@ -1,6 +1,8 @@
 #include "testsupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +116,17 @@ bool resetPeakResident() {
     if (!f) return false;
     const bool ok = std::fputs("5", f) >= 0;
     return std::fclose(f) == 0 && ok;
+}
+
+int openFileCount(const QString& path) {
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    if (!fds.exists()) return -1;
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int n = 0;
+    for (const QFileInfo& fd :
+         fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        if (!target.isEmpty() && fd.symLinkTarget() == target) ++n;
+    return n;
 }
 
 }  // namespace jltest

@@ -51,4 +51,8 @@ qint64 peakResidentBytes();
 // Starts the peak over at what the process holds now; false where it cannot.
 bool resetPeakResident();
 
+// How many of the process's open files are the file at `path` (Linux: the links
+// of /proc/self/fd; -1 where they cannot be read).
+int openFileCount(const QString& path);
+
 }  // namespace jltest

@@ -2,18 +2,29 @@
 
 #include "platform/foundation/logging.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace jl::sql {
 
+struct Connection::Kept {
+    std::string sql;
+    Statement statement;
+    bool lent = false;
+};
+
+Connection::Connection() = default;
+
 Connection::~Connection() { close(); }
 
-Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+Connection::Connection(Connection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), kept_(std::move(other.kept_)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
     if (this != &other) {
         close();
         db_ = std::exchange(other.db_, nullptr);
+        kept_ = std::move(other.kept_);
     }
     return *this;
 }
@@ -31,10 +42,37 @@ Connection Connection::open(const QString& path, int flags) {
 }
 
 void Connection::close() {
+    kept_.clear();
     if (db_) {
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
+}
+
+KeptStatement Connection::keep(std::string_view sql) {
+    for (const auto& k : kept_) {
+        if (k->sql != sql) continue;
+        if (k->lent) break;
+        k->lent = true;
+        return KeptStatement(&k->statement, &k->lent);
+    }
+    Statement fresh(db_, sql);
+    if (!fresh ||
+        std::any_of(kept_.begin(), kept_.end(), [&](const auto& k) { return k->sql == sql; }))
+        return KeptStatement(std::move(fresh));
+    kept_.push_back(std::make_unique<Kept>(Kept{std::string(sql), std::move(fresh), true}));
+    return KeptStatement(&kept_.back()->statement, &kept_.back()->lent);
+}
+
+KeptStatement::KeptStatement(Statement own)
+    : own_(std::make_unique<Statement>(std::move(own))), statement_(own_.get()) {}
+
+void KeptStatement::end() {
+    if (!lent_) return;
+    statement_->reset();
+    statement_->clearBindings();
+    *lent_ = false;
+    lent_ = nullptr;
 }
 
 bool execScript(sqlite3* db, const char* sql, QString* error) {

@@ -2,14 +2,20 @@
 #include <sqlite3.h>
 #include <QByteArray>
 #include <QString>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace jl::sql {
+
+class KeptStatement;
+class Statement;
 
 // An open SQLite connection. Move-only; closes on destruction.
 class Connection {
 public:
-    Connection() = default;
+    Connection();
     ~Connection();
     Connection(Connection&& other) noexcept;
     Connection& operator=(Connection&& other) noexcept;
@@ -25,10 +31,21 @@ public:
     sqlite3* handle() const { return db_; }
     bool isOpen() const { return db_ != nullptr; }
     explicit operator bool() const { return isOpen(); }
+    // Finalizes the statements kept with the connection, then closes it.
     void close();
 
+    // The statement of that text, prepared at its first use and kept with the
+    // connection for the next ones; the lease hands it back reset, its parameters
+    // unbound. While it is lent out, a lease of the same text prepares a statement
+    // of its own. Kept statements are finalized before the connection closes (or is
+    // replaced), so none outlives it. One thread at a time; a lease ends before the
+    // connection closes. On a closed connection the lease's statement is not ok.
+    KeptStatement keep(std::string_view sql);
+
 private:
+    struct Kept;
     sqlite3* db_ = nullptr;
+    std::vector<std::unique_ptr<Kept>> kept_;
 };
 
 // Runs every statement of a text (no parameters). Returns false on the first error.
@@ -89,6 +106,28 @@ private:
     void finalize();
     sqlite3_stmt* stmt_ = nullptr;
     int last_ = SQLITE_OK;
+};
+
+// The use of a statement kept with its connection (Connection::keep): reset and
+// unbound when the lease ends.
+class KeptStatement {
+public:
+    ~KeptStatement() { end(); }
+    KeptStatement(const KeptStatement&) = delete;
+    KeptStatement& operator=(const KeptStatement&) = delete;
+
+    Statement& operator*() { return *statement_; }
+    Statement* operator->() { return statement_; }
+    // Ends the lease before the end of its scope.
+    void end();
+
+private:
+    friend class Connection;
+    KeptStatement(Statement* kept, bool* lent) : statement_(kept), lent_(lent) {}
+    explicit KeptStatement(Statement own);
+    std::unique_ptr<Statement> own_;
+    Statement* statement_ = nullptr;
+    bool* lent_ = nullptr;
 };
 
 // A transaction: BEGIN at construction, ROLLBACK on destruction unless commit()

@@ -101,11 +101,14 @@ AnswerMemo::Airlines AnswerMemo::copies(const Airlines& airlines) {
     return out;
 }
 
-void AnswerMemo::remember(const Row& row, const Flights& flights, const Airports& airports,
-                          const Airlines& airlines) {
+std::vector<AnswerMemo::Answer> AnswerMemo::remember(const Row& row, const Flights& flights,
+                                                     const Airports& airports,
+                                                     const Airlines& airlines) {
+    std::vector<Answer> letGo;
     for (auto it = held_.begin(); it != held_.end();) {
         if (it->row.key == row.key) {
             bytes_ -= it->bytes;
+            letGo.push_back(std::move(it->answer));
             it = held_.erase(it);
         } else {
             ++it;
@@ -113,13 +116,18 @@ void AnswerMemo::remember(const Row& row, const Flights& flights, const Airports
     }
     Held h{row, {copies(flights), copies(airports), copies(airlines)}};
     h.bytes = bytesOf(h.answer);
-    if (h.bytes > maxBytes_) return;
+    if (h.bytes > maxBytes_) {
+        letGo.push_back(std::move(h.answer));
+        return letGo;
+    }
     while (!held_.empty() && (int(held_.size()) >= kCapacity || bytes_ + h.bytes > maxBytes_)) {
         bytes_ -= held_.front().bytes;
+        letGo.push_back(std::move(held_.front().answer));
         held_.pop_front();
     }
     bytes_ += h.bytes;
     held_.push_back(std::move(h));
+    return letGo;
 }
 
 std::optional<AnswerMemo::Answer> AnswerMemo::recall(const Row& row) {

@@ -4,6 +4,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/answerrecords.h"
 #include "core/flightobject.h"
@@ -49,9 +50,10 @@ public:
     explicit AnswerMemo(qint64 maxBytes = kMaxBytes) : maxBytes_(maxBytes) {}
 
     // Keeps copies of an answer as stored in that row (replacing any answer held
-    // for the same key).
-    void remember(const Row& row, const Flights& flights, const Airports& airports,
-                  const Airlines& airlines);
+    // for the same key). Answers the answers it let go (replaced or the least
+    // recently used), for the caller to free when it suits it.
+    std::vector<Answer> remember(const Row& row, const Flights& flights, const Airports& airports,
+                                 const Airlines& airlines);
     // Copies of the answer of that row, when the memo holds it; it becomes the
     // most recently used.
     std::optional<Answer> recall(const Row& row);

@@ -42,13 +42,14 @@ std::optional<QList<std::shared_ptr<T>>> unarchiveRecords(const QByteArray& byte
 
 double nowSecs() { return double(Clock::now().toMSecsSinceEpoch()) / 1000.0; }
 
-// The purge's statement; the caller holds the busy flag.
-void purgeHeld(sqlite3* db) {
+// The purge's statement (kept prepared: every hit and save purges); the caller
+// holds the busy flag.
+void purgeHeld(LocalStore& store) {
     const double cutoff = nowSecs() - double(HistoryCache::kPurgeSeconds);
-    sql::Statement st(db, "delete from history where LUD < ?");
-    if (!st.ok()) return;
-    st.bind(1, cutoff);
-    st.step();
+    sql::KeptStatement st = store.keptStatement("delete from history where LUD < ?");
+    if (!st->ok()) return;
+    st->bind(1, cutoff);
+    st->step();
 }
 
 }  // namespace
@@ -66,28 +67,29 @@ AnswerMemo& HistoryCache::memo() {
 
 HistoryCache::Lookup HistoryCache::lookup(const StatusRequest& request, bool bypass) {
     Lookup out;
+    if (!state_.store) return out;
     sqlite3* db = state_.database();
-    std::optional<sql::BusyGuard> guard;
-    if (state_.store) guard.emplace(state_.store->busyFlag());
-    sql::Statement st(db, "select * from history where LASTUPDATED=? limit 1");
-    if (!st.ok()) return out;
+    std::optional<sql::BusyGuard> guard(std::in_place, state_.store->busyFlag());
+    // Prepared once per opening of the database (every query looks its row up).
+    sql::KeptStatement st =
+        state_.store->keptStatement("select * from history where LASTUPDATED=? limit 1");
+    if (!st->ok()) return out;
     const QString k = key(request.url);
-    st.bind(1, k);
-    if (!st.next()) {
+    st->bind(1, k);
+    if (!st->next()) {
         out.noStoredAnswer = true;
         return out;
     }
-    const double age = nowSecs() - st.real(7);
+    const double age = nowSecs() - st->real(7);
     if (!((age < kFreshSeconds || request.aboveThreeDays) && !bypass)) return out;
 
     // An answer already read in this run comes from memory (as copies).
-    const AnswerMemo::Row row{k, st.integer(0), st.real(7)};
-    const QDateTime savedAt = QDateTime::fromMSecsSinceEpoch(qint64(st.real(7) * 1000.0));
-    std::optional<AnswerMemo::Answer> held;
-    if (state_.store) held = memo().recall(row);
+    const AnswerMemo::Row row{k, st->integer(0), st->real(7)};
+    const QDateTime savedAt = QDateTime::fromMSecsSinceEpoch(qint64(st->real(7) * 1000.0));
+    std::optional<AnswerMemo::Answer> held = memo().recall(row);
     if (held) {
-        st = sql::Statement();
-        purgeHeld(db);
+        st.end();
+        purgeHeld(*state_.store);
         out.hit = Stored{std::move(held->flights), std::move(held->airports),
                          std::move(held->airlines), savedAt};
         return out;
@@ -96,12 +98,12 @@ HistoryCache::Lookup HistoryCache::lookup(const StatusRequest& request, bool byp
     static const ArchiveClassSet flightClasses = FlightObject::archiveClasses();
     static const ArchiveClassSet airportClasses = AggregatedAirport::archiveClasses();
     static const ArchiveClassSet airlineClasses = AirlineDetail::archiveClasses();
-    auto flights = unarchiveRecords<FlightObject>(st.blob(5), flightClasses);
+    auto flights = unarchiveRecords<FlightObject>(st->blob(5), flightClasses);
     if (!flights || flights->isEmpty()) {
         // Only answers with flights are saved: a row whose flights do not decode is
         // damaged. It is no answer: drop it and fetch.
-        const qint64 pk = st.integer(0);
-        st = sql::Statement();
+        const qint64 pk = st->integer(0);
+        st.end();
         sql::Statement drop(db, "delete from history where pk=?");
         if (drop.ok()) {
             drop.bindInt(1, pk);
@@ -110,15 +112,15 @@ HistoryCache::Lookup HistoryCache::lookup(const StatusRequest& request, bool byp
         out.noStoredAnswer = true;
         return out;
     }
-    auto airports = unarchiveRecords<AggregatedAirport>(st.blob(4), airportClasses);
-    auto airlines = unarchiveRecords<AirlineDetail>(st.blob(3), airlineClasses);
+    auto airports = unarchiveRecords<AggregatedAirport>(st->blob(4), airportClasses);
+    auto airlines = unarchiveRecords<AirlineDetail>(st->blob(3), airlineClasses);
     Stored hit{std::move(*flights), airports.value_or(AirportList()),
                airlines.value_or(AirlineList()), savedAt};
-    st = sql::Statement();
-    purgeHeld(db);  // every hit purges, under the same hold of the flag
+    st.end();
+    purgeHeld(*state_.store);  // every hit purges, under the same hold of the flag
     guard.reset();
     StatusService::sortFlights(hit.flights, request);
-    if (state_.store) memo().remember(row, hit.flights, hit.airports, hit.airlines);
+    out.letGo = memo().remember(row, hit.flights, hit.airports, hit.airlines);
     out.hit = std::move(hit);
     return out;
 }
@@ -156,7 +158,7 @@ void HistoryCache::save(const StatusReply& reply) {
     if (!st.run()) return;
     const qint64 rowid = pk >= 0 ? pk : sqlite3_last_insert_rowid(db);
     st = sql::Statement();
-    purgeHeld(db);  // every save purges, under the same hold of the flag
+    purgeHeld(*state_.store);  // every save purges, under the same hold of the flag
     if (!write.commit()) return;
     // The answer just stored is the one a fresh hit on this row will read.
     memo().remember({k, rowid, savedAt}, *reply.JetloreObjects, *reply.AggregatedAirportObjects,
@@ -167,7 +169,7 @@ void HistoryCache::purge() {
     sqlite3* db = state_.database();
     if (!db || !state_.store) return;
     sql::BusyGuard guard(state_.store->busyFlag());
-    purgeHeld(db);
+    purgeHeld(*state_.store);
 }
 
 std::optional<HistoryCache::Newest> HistoryCache::newest() {

@@ -4,13 +4,14 @@
 #include <QtGlobal>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/answerparsers.h"
 #include "core/historyobj.h"
+#include "services/status/answermemo.h"
 
 namespace jl {
 
-class AnswerMemo;
 class AppDelegateState;
 struct StatusReply;
 struct StatusRequest;
@@ -43,6 +44,9 @@ public:
         // No row for the query, or one whose answer does not decode (and was
         // deleted, so that it is fetched): the previous answer is dropped at once.
         bool noStoredAnswer = false;
+        // Answers the memory of answers let go during the lookup: the caller frees
+        // them (after it has delivered the hit).
+        std::vector<AnswerMemo::Answer> letGo;
     };
     // The newest row: its query's kind and record and its answer.
     struct Newest {

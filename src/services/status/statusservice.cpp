@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "core/answerparsers.h"
 #include "core/appstate.h"
@@ -133,10 +134,19 @@ void StatusService::run() {
         hit.AirlineDetailObjects = std::make_shared<AirlineList>(std::move(found.hit->airlines));
         hit.fetchedAt = found.hit->savedAt;
         hit.request = running_;
-        answer_ = classifyAnswer(std::move(hit), true);
+        StatusReply previous = std::exchange(answer_, classifyAnswer(std::move(hit), true));
         const bool tablet = DeviceProfile::current().isTablet();
         if (!tablet) qCInfo(lcParse, "Setting Parsing State to 3 in getHistoryData:");
-        deliver(tablet ? kTabletHitDelay : 0);
+        const double delay = tablet ? kTabletHitDelay : 0;
+        deliver(delay);
+        // Freeing the answer the hit replaces (and those the memory let go) is most
+        // of a hit's own work again: it comes after the delivery, on a later turn.
+        if (waiting_) {
+            auto later = std::make_shared<std::pair<StatusReply, std::vector<AnswerMemo::Answer>>>(
+                std::move(previous), std::move(found.letGo));
+            // (The call's copies may outlive it: what it frees is emptied, not dropped.)
+            performAfterDelay(this, delay, [later] { *later = {}; });
+        }
         return;
     }
     if (found.noStoredAnswer) {

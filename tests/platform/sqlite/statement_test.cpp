@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include "platform/sqlite/statement.h"
+#include "support/testsupport.h"
 
 namespace {
 
 using jl::sql::Connection;
+using jl::sql::KeptStatement;
 using jl::sql::Statement;
 using jl::sql::Transaction;
 
@@ -126,3 +130,54 @@ TEST_F(StatementTest, TransactionInsideAnotherIsPartOfIt) {
 }
 
 }  // namespace
+
+// A kept statement is prepared once and lent out reset and unbound; it goes with
+// its connection: the connection opened again (on another file) reads that file,
+// and a closed one holds no file open.
+TEST(KeptStatementTest, IsPreparedOnceAndGoesWithItsConnection) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString first = dir.filePath("first.sql"), second = dir.filePath("second.sql");
+    for (const auto& [path, n] : {std::pair{first, 1}, std::pair{second, 2}}) {
+        Connection c = Connection::open(path);
+        ASSERT_TRUE(jl::sql::execScript(c.handle(), "create table t(k text, n integer)"));
+        Statement ins(c.handle(), "insert into t values('a', ?)");
+        ins.bindInt(1, n);
+        ASSERT_TRUE(ins.run());
+    }
+    const char* const sql = "select n from t where k=?";
+    auto read = [&](Connection& c) {
+        KeptStatement st = c.keep(sql);
+        st->bind(1, QStringLiteral("a"));
+        return st->next() ? st->integer(0) : -1;
+    };
+
+    Connection c = Connection::open(first);
+    sqlite3_stmt* prepared = nullptr;
+    {
+        KeptStatement st = c.keep(sql);
+        st->bind(1, QStringLiteral("a"));
+        ASSERT_TRUE(st->next());  // the lease ends on a row
+        prepared = st->handle();
+        EXPECT_EQ(read(c), 1) << "lent out: the same text gets a statement of its own";
+    }
+    {
+        Connection writer = Connection::open(first);
+        EXPECT_TRUE(jl::sql::execScript(writer.handle(), "insert into t values('b', 3)"))
+            << "an ended lease holds no read open";
+    }
+    {
+        KeptStatement st = c.keep(sql);
+        EXPECT_EQ(st->handle(), prepared) << "prepared once";
+        EXPECT_FALSE(st->next()) << "handed back unbound";
+    }
+    EXPECT_EQ(read(c), 1) << "handed back reset";
+
+    c = Connection::open(second);
+    EXPECT_EQ(read(c), 2) << "the connection opened again reads its own file";
+    if (jltest::openFileCount(second) < 0) GTEST_SKIP() << "open files cannot be listed here";
+    EXPECT_EQ(jltest::openFileCount(second), 1);
+    c.close();
+    EXPECT_EQ(jltest::openFileCount(second), 0) << "no statement keeps the closed file open";
+    EXPECT_EQ(jltest::openFileCount(first), 0);
+}

@@ -45,7 +45,9 @@ TEST(AnswerMemo, TheLeastRecentlyUsedGoesFirstAndTooLargeIsNotKept) {
     memo.remember(row("a"), flights(10), {}, {});
     memo.remember(row("b"), flights(10), {}, {});
     ASSERT_TRUE(memo.recall(row("a")));  // a is now used more recently than b
-    memo.remember(row("c"), flights(10), {}, {});
+    const auto letGo = memo.remember(row("c"), flights(10), {}, {});
+    ASSERT_EQ(letGo.size(), 1u) << "b is handed back to be freed";
+    EXPECT_EQ(letGo[0].flights.size(), 10);
     EXPECT_TRUE(memo.recall(row("a")));
     EXPECT_FALSE(memo.recall(row("b")));
     EXPECT_TRUE(memo.recall(row("c")));

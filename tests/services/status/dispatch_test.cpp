@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "core/appstate.h"
@@ -18,6 +19,7 @@
 #include "standin.h"
 #include "support/appfixture.h"
 #include "support/standins.h"
+#include "support/testsupport.h"
 
 using namespace jl;
 using jl::standin::FlightDataService;
@@ -585,6 +587,67 @@ TEST_F(Dispatch, MemoryIsForgottenWhenTheDatabaseCloses) {
     ask(url);
     EXPECT_EQ(fetches(), 1) << "still fresh in the table";
     EXPECT_EQ(status.memo().size(), 1);
+}
+
+// The answer a hit replaces is freed after the hit is delivered, on a later turn
+// of the loop, and not held after it.
+TEST_F(Dispatch, AnswerAHitReplacesIsFreedAfterTheDelivery) {
+    serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
+    ask(url);
+    ASSERT_EQ(fetches(), 1);
+    // A screen that keeps only its last reply asks twice; the hits come from memory.
+    std::weak_ptr<FlightObject> replaced;
+    bool aliveAtDelivery = false;
+    StatusQueryClient screen{status, [&](const StatusReply& r) {
+                                 aliveAtDelivery = !replaced.expired();
+                                 EXPECT_EQ(r.JetloreObjects->size(), 1);
+                             }};
+    for (int i = 0; i < 2; ++i) {
+        Clock::advance(10);
+        ASSERT_TRUE(screen.send({url, false, state.StatusQuery, state.history}));
+        ASSERT_TRUE(runMainLoopUntil([&] { return !screen.isWaiting(); }, 10));
+        if (i == 0) replaced = flights().at(0);
+    }
+    EXPECT_EQ(fetches(), 1);
+    EXPECT_TRUE(aliveAtDelivery) << "freed after the delivery, not on the hit's way";
+    runMainLoopFor(0.05);
+    EXPECT_TRUE(replaced.expired()) << "freed once delivered";
+    ASSERT_EQ(flights().size(), 1);
+    EXPECT_EQ(flights().at(0)->FlightNumber, "100");
+}
+
+// The row is read through the database opened now: after the user database was
+// closed and its file replaced, the hit reads the new file, and a closed database
+// leaves no file open.
+TEST_F(Dispatch, HitReadsTheDatabaseOpenedNow) {
+    const QString path = LocalStore::userDatabasePath();
+    const QString saved = dir.filePath("saved.sql");
+    serve(answer(flight("200", "JFK", "LAX", "2011-06-15T11:30:00", "2011-06-15T14:45:00")));
+    ask(url);
+    store.close();
+    ASSERT_TRUE(QFile::copy(path, saved));  // holds answer 200 for the url
+    store.initializeDatabase();
+
+    serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
+    status.bypassCacheOnce();
+    ask(url);
+    Clock::advance(10);
+    ask(url);
+    EXPECT_EQ(fetches(), 2);
+    ASSERT_EQ(flights().size(), 1);
+    EXPECT_EQ(flights().at(0)->FlightNumber, "100");
+
+    store.close();
+    if (jltest::openFileCount(path) >= 0) {
+        EXPECT_EQ(jltest::openFileCount(path), 0) << "the closed database's file is not held";
+    }
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(saved, path));
+    store.initializeDatabase();
+    ask(url);
+    EXPECT_EQ(fetches(), 2) << "still fresh in the file opened";
+    ASSERT_EQ(flights().size(), 1);
+    EXPECT_EQ(flights().at(0)->FlightNumber, "200");
 }
 
 // Copies carry every archived value (the archives are the same bytes) and share
