@@ -5,7 +5,9 @@
 //    built) and the window is painted once. Goal: the median under 16 ms.
 //  - BM_TurnWithPopovers: a quarter turn with the settings and share popovers
 //    open: the shell's relayout, the detail screen's rebuild, the popovers shown
-//    again at their new places, one paint. Goal: the median under 16 ms.
+//    again at their new places, one paint. Goal: the median under 16 ms. Shown
+//    beside it: the same window, every view painted once into an image after each
+//    turn (a floor: the turn paints all of it too).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -167,7 +169,7 @@ void BM_TurnWithPopovers(benchmark::State& st) {
     screen->settingsAction();
     screen->moreAction();
     QCoreApplication::processEvents();
-    std::vector<double> ms;
+    std::vector<double> ms, whole;
     for (auto _ : st) {
         const double ns = bench::nanos([&] {
             jl::ui::rotate(&s.window);
@@ -179,10 +181,22 @@ void BM_TurnWithPopovers(benchmark::State& st) {
         jl::runMainLoopFor(0.12);  // the delayed re-show has run
         st.ResumeTiming();
     }
+    // The floor: after as many turns, the same window, every view of it painted
+    // once into an image.
+    for (size_t i = 0; i < ms.size(); ++i) {
+        jl::ui::rotate(&s.window);
+        screen->updatePopovers();
+        jl::runMainLoopFor(0.12);
+        whole.push_back(
+            bench::nanos([&] { benchmark::DoNotOptimize(s.window.grab().cacheKey()); }) / 1e6);
+    }
     st.counters["median_ms"] = bench::median(ms);
+    st.counters["whole_paint_ms"] = bench::median(whole);
     st.counters["popovers"] = double(jl::ui::PopoverController::visiblePopovers().size());
     figures.timeBelow("tablet detail screen turned with two popovers open (median)",
                       bench::median(ms), 16);
+    figures.infoTime("tablet detail screen with two popovers, the whole window painted (median)",
+                     bench::median(whole));
 }
 BENCHMARK(BM_TurnWithPopovers)->Unit(benchmark::kMillisecond)->Iterations(40);
 

@@ -56,9 +56,7 @@ T* tagged(T* view, int tag) {
 
 ui::Label* label(QWidget* parent, const QRect& frame, double size, bool bold, const QColor& colour,
                  const QString& text, ui::TextAlignment align) {
-    auto* l = new ui::Label(frame, parent);
-    l->setFontSize(size, bold);
-    l->setTextColor(colour);
+    auto* l = new ui::Label(frame, size, bold, colour, parent);
     l->setTextAlignment(align);
     l->setText(text);
     return l;

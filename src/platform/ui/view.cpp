@@ -92,12 +92,21 @@ Label::Label(QWidget* parent) : QLabel(parent) {
     // never laid out as markup (a tag would fetch a picture, nested tables would
     // take the layout minutes).
     setTextFormat(Qt::PlainText);
-    setFont(systemFont(baseSize_));
-    setTextColor(textColor_);
+    setFont(systemFont(baseSize_, bold_));
+    applyColor();
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
 Label::Label(const QRect& frame, QWidget* parent) : Label(parent) { setGeometry(frame); }
+
+Label::Label(const QRect& frame, double points, bool bold, const QColor& colour, QWidget* parent)
+    : QLabel(parent), textColor_(colour), baseSize_(points), bold_(bold) {
+    setTextFormat(Qt::PlainText);
+    setFont(systemFont(baseSize_, bold_));
+    applyColor();
+    setAttribute(Qt::WA_TranslucentBackground);
+    setGeometry(frame);
+}
 
 void Label::setTextAlignment(TextAlignment a) {
     Qt::Alignment h = a == TextAlignment::Left     ? Qt::AlignLeft
@@ -193,14 +202,21 @@ void Label::paintEvent(QPaintEvent* e) {
 
 void Label::fitFont() {
     if (!shrink_ || width() <= 0) return;
+    // A label made, given its text and shown is asked for the same fit again (its
+    // shrinking, then its first resize): the font found then still holds.
+    const QString t = text();
+    if (fit_.width == width() && fit_.base == baseSize_ && fit_.minimum == minimumSize_ &&
+        fit_.bold == bold_ && fit_.text == t && fit_.font == font())
+        return;
     double size = baseSize_;
     QFont f = systemFont(size, bold_);
     // A text exactly as wide as the label is still elided when painted: shrink it too.
-    while (size > minimumSize_ && QFontMetrics(f).horizontalAdvance(text()) >= width()) {
+    while (size > minimumSize_ && QFontMetrics(f).horizontalAdvance(t) >= width()) {
         size -= 0.5;
         f = systemFont(size, bold_);
     }
     if (f != font()) setFont(f);
+    fit_ = {t, width(), baseSize_, minimumSize_, bold_, font()};
 }
 
 Button::Button(Type type, QWidget* parent) : QPushButton(parent), type_(type) {

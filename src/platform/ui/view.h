@@ -54,6 +54,10 @@ class Label : public QLabel {
 public:
     explicit Label(QWidget* parent = nullptr);
     Label(const QRect& frame, QWidget* parent = nullptr);
+    // A label made with its font (setFontSize) and colour (setTextColor) at once:
+    // each is set on the widget once rather than first to the defaults.
+    Label(const QRect& frame, double points, bool bold, const QColor& colour,
+          QWidget* parent = nullptr);
 
     void setTextAlignment(TextAlignment a);
     void setTextColor(const QColor& c);
@@ -80,6 +84,15 @@ protected:
 private:
     void fitFont();
     void applyColor();
+    // The font fitFont() chose, and for what: asked again for the same text, width
+    // and sizes while the label still has that font, it keeps it without measuring.
+    struct Fit {
+        QString text;
+        int width = -1;
+        double base = 0, minimum = 0;
+        bool bold = false;
+        QFont font;
+    } fit_;
     QColor textColor_ = Qt::black;
     QColor highlightedColor_ = Qt::white;
     bool highlighted_ = false;

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
+#include <functional>
 
 #include "platform/ui/alertview.h"
 #include "platform/ui/barstyle.h"
@@ -473,6 +474,91 @@ TEST(DesktopText, LabelsEndInAnEllipsisOnlyWhenTheTextDoesNotFit) {
         if (c.shrink && !c.elided) {
             EXPECT_LT(label.font().pixelSize(), 17) << "shrunk to fit first";
         }
+    }
+}
+
+// A label made with its size, weight and colour is the label made first and
+// given them after.
+TEST(DesktopText, LabelsMadeWithTheirStyleAreStyledAsAfterwards) {
+    struct Case {
+        double size;
+        bool bold;
+        QColor colour;
+    };
+    const Case cases[] = {{17, false, Qt::black}, {12, true, Qt::white}, {15.5, false, Qt::gray}};
+    QWidget parent;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        Label made(QRect(5, 6, 120, 23), c.size, c.bold, c.colour, &parent);
+        Label styled(QRect(5, 6, 120, 23), &parent);
+        styled.setFontSize(c.size, c.bold);
+        styled.setTextColor(c.colour);
+        for (Label* l : {&made, &styled}) l->setText("Brookneal/Campbell County Airport");
+        EXPECT_EQ(made.font(), styled.font());
+        EXPECT_EQ(made.font().bold(), c.bold);
+        EXPECT_EQ(made.palette(), styled.palette());
+        EXPECT_EQ(made.palette().color(QPalette::WindowText), c.colour);
+        EXPECT_EQ(made.textColor(), c.colour);
+        EXPECT_EQ(made.geometry(), styled.geometry());
+        EXPECT_EQ(made.grab().toImage(), styled.grab().toImage());
+    }
+}
+
+// A label keeps the font it fitted until its text, width or sizes change: after
+// each change it shows what a label made afresh in that state shows.
+TEST(DesktopText, LabelsFitAgainAfterEveryChange) {
+    const QString shortText = "Brookneal";
+    const QString longText = "Brookneal/Campbell County Airport and more";
+    struct State {
+        QString text;
+        int width = 200;
+        double size = 17, minimum = 13;
+        bool shrink = true;
+    };
+    QWidget parent;
+    parent.resize(400, 100);
+    parent.show();
+    auto make = [&parent](const State& st) {
+        auto* l = new Label(QRect(0, 0, st.width, 23), &parent);
+        l->setFontSize(st.size, true);
+        if (st.shrink) l->setAdjustsFontSizeToFitWidth(true, st.minimum);
+        l->setText(st.text);
+        l->show();
+        return l;
+    };
+    struct Case {
+        const char* change;
+        State from;
+        std::function<void(Label*)> apply;
+        State to;
+    };
+    const State fits{shortText}, cut{longText}, narrow{shortText, 60};
+    const Case cases[] = {
+        {"a longer text", fits, [&](Label* l) { l->setText(longText); }, cut},
+        {"a shorter text", cut, [&](Label* l) { l->setText(shortText); }, fits},
+        {"narrower", fits, [](Label* l) { l->resize(60, 23); }, narrow},
+        {"wider", narrow, [](Label* l) { l->resize(200, 23); }, fits},
+        {"a larger size", fits, [](Label* l) { l->setFontSize(20, true); }, {shortText, 200, 20}},
+        {"a smaller minimum",
+         narrow,
+         [](Label* l) { l->setAdjustsFontSizeToFitWidth(true, 8); },
+         {shortText, 60, 17, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        Label* label = make(c.from);
+        QCoreApplication::processEvents();
+        const QFont before = label->font();
+        const QString shownBefore = label->displayedText();
+        c.apply(label);
+        QCoreApplication::processEvents();
+        Label* fresh = make(c.to);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(label->font(), fresh->font())
+            << label->font().pixelSize() << " against " << fresh->font().pixelSize();
+        EXPECT_EQ(label->displayedText(), fresh->displayedText());
+        EXPECT_TRUE(label->font() != before || label->displayedText() != shownBefore)
+            << "the change shows";
     }
 }
 
