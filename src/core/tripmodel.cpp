@@ -58,41 +58,19 @@ const TextField<T> kTailFields[] = {{"airlineConfirmationNumber", &T::airlineCon
 
 TripAnswer TripAnswer::whenRead(std::function<Record()> decode) {
     TripAnswer a;
-    a.later_ = std::make_shared<Later>();
-    a.later_->decode = std::move(decode);
+    a.later_ = MadeWhenRead<Record>(std::move(decode));
     return a;
 }
 
-const TripAnswer::Record& TripAnswer::decoded() const {
-    Later& l = *later_;
-    std::call_once(l.once, [&l] {
-        l.record = l.decode();
-        l.decode = nullptr;
-        l.done = true;
-    });
-    return l.record;
-}
-
-bool TripAnswer::isUndecoded() const { return later_ && !later_->done.load(); }
+bool TripAnswer::isUndecoded() const { return later_.isUnmade(); }
 
 DateLineFlag DateLineFlag::whenRead(std::function<bool()> workOut) {
     DateLineFlag f;
-    f.later_ = std::make_shared<Later>();
-    f.later_->workOut = std::move(workOut);
+    f.later_ = MadeWhenRead<bool>(std::move(workOut));
     return f;
 }
 
-bool DateLineFlag::workedOut() const {
-    Later& l = *later_;
-    std::call_once(l.once, [&l] {
-        l.value = l.workOut();
-        l.workOut = nullptr;
-        l.done = true;
-    });
-    return l.value;
-}
-
-bool DateLineFlag::isUnread() const { return later_ && !later_->done.load(); }
+bool DateLineFlag::isUnread() const { return later_.isUnmade(); }
 
 QString TripFlight::archiveDateText(const QDateTime& wallClock) {
     if (!wallClock.isValid()) return {};

@@ -25,6 +25,38 @@ using TripFlightList = QList<std::shared_ptr<TripFlight>>;
 // and decodes it when it is first read (a start shows a few of a thousand flights'
 // answers, if any); a copy of the flight shares it, read or not. Reading it is
 // safe on any thread.
+// A value made by `make` the first time it is read (once, by whichever thread
+// reads first); copies share it. A default one has nothing to make.
+template <class T>
+class MadeWhenRead {
+public:
+    MadeWhenRead() = default;
+    explicit MadeWhenRead(std::function<T()> make) : state_(std::make_shared<State>()) {
+        state_->make = std::move(make);
+    }
+    explicit operator bool() const { return bool(state_); }
+    const T& value() const {
+        State& s = *state_;
+        std::call_once(s.once, [&s] {
+            s.value = s.make();
+            s.make = nullptr;
+            s.done = true;
+        });
+        return s.value;
+    }
+    // Whether reading it now makes it first.
+    bool isUnmade() const { return state_ && !state_->done.load(); }
+
+private:
+    struct State {
+        std::once_flag once;
+        std::atomic<bool> done{false};
+        std::function<T()> make;
+        T value{};
+    };
+    std::shared_ptr<State> state_;
+};
+
 class TripAnswer {
 public:
     using Record = std::shared_ptr<FlightObject>;
@@ -35,7 +67,7 @@ public:
     // The answer `decode` gives, asked for when the answer is first read.
     static TripAnswer whenRead(std::function<Record()> decode);
 
-    const Record& record() const { return later_ ? decoded() : record_; }
+    const Record& record() const { return later_ ? later_.value() : record_; }
     operator const Record&() const { return record(); }
     FlightObject* get() const { return record().get(); }
     FlightObject* operator->() const { return record().get(); }
@@ -52,15 +84,8 @@ public:
     friend bool operator==(const TripAnswer& a, std::nullptr_t) { return !a.record(); }
 
 private:
-    struct Later {
-        std::once_flag once;
-        std::atomic<bool> done{false};
-        std::function<Record()> decode;
-        Record record;
-    };
-    const Record& decoded() const;
     Record record_;
-    std::shared_ptr<Later> later_;  // while set, the record is later_->record
+    MadeWhenRead<Record> later_;  // while set, the record is its value
 };
 
 // Whether a trip flight's path crosses the 180th meridian (its times then show
@@ -76,20 +101,13 @@ public:
     // The flag `workOut` gives, asked for when the flag is first read.
     static DateLineFlag whenRead(std::function<bool()> workOut);
 
-    operator bool() const { return later_ ? workedOut() : value_; }
+    operator bool() const { return later_ ? later_.value() : value_; }
     // Whether reading it now works it out first.
     bool isUnread() const;
 
 private:
-    struct Later {
-        std::once_flag once;
-        std::atomic<bool> done{false};
-        std::function<bool()> workOut;
-        bool value = false;
-    };
-    bool workedOut() const;
     bool value_ = false;
-    std::shared_ptr<Later> later_;  // while set, the value is later_->value
+    MadeWhenRead<bool> later_;  // while set, the flag is its value
 };
 
 // One flight of a trip. Absent texts are null QStrings; absent dates are invalid.
