@@ -34,6 +34,24 @@ void twoDigits(char* p, int v) {
     p[1] = char('0' + v % 10);
 }
 
+// "yyyy-MM-ddTHH:mm" of a year within 0-9999.
+QString trackingText(int y, int month, int day, int hour, int minute) {
+    char buf[16];
+    buf[0] = char('0' + y / 1000);
+    buf[1] = char('0' + y / 100 % 10);
+    buf[2] = char('0' + y / 10 % 10);
+    buf[3] = char('0' + y % 10);
+    buf[4] = '-';
+    twoDigits(buf + 5, month);
+    buf[7] = '-';
+    twoDigits(buf + 8, day);
+    buf[10] = 'T';
+    twoDigits(buf + 11, hour);
+    buf[13] = ':';
+    twoDigits(buf + 14, minute);
+    return QString::fromLatin1(buf, 16);
+}
+
 }  // namespace
 
 std::optional<qint64> wallClockSecs(const QString& text) {
@@ -78,21 +96,7 @@ QString formatTrackingTime(const QDateTime& wallClock) {
     const QDate d = u.date();
     const QTime t = u.time();
     if (d.year() < 0 || d.year() > 9999) return u.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm"));
-    char buf[16];
-    int y = d.year();
-    buf[0] = char('0' + y / 1000);
-    buf[1] = char('0' + y / 100 % 10);
-    buf[2] = char('0' + y / 10 % 10);
-    buf[3] = char('0' + y % 10);
-    buf[4] = '-';
-    twoDigits(buf + 5, d.month());
-    buf[7] = '-';
-    twoDigits(buf + 8, d.day());
-    buf[10] = 'T';
-    twoDigits(buf + 11, t.hour());
-    buf[13] = ':';
-    twoDigits(buf + 14, t.minute());
-    return QString::fromLatin1(buf, 16);
+    return trackingText(d.year(), d.month(), d.day(), t.hour(), t.minute());
 }
 
 QString formatTrackingSecs(qint64 secs) {
@@ -101,20 +105,7 @@ QString formatTrackingSecs(qint64 secs) {
     int y = 0, mo = 0, d = 0;
     QDate::fromJulianDay(days + 2440588).getDate(&y, &mo, &d);
     if (y < 0 || y > 9999) return formatTrackingTime(wallClockFromSecs(secs));
-    char buf[16];
-    buf[0] = char('0' + y / 1000);
-    buf[1] = char('0' + y / 100 % 10);
-    buf[2] = char('0' + y / 10 % 10);
-    buf[3] = char('0' + y % 10);
-    buf[4] = '-';
-    twoDigits(buf + 5, mo);
-    buf[7] = '-';
-    twoDigits(buf + 8, d);
-    buf[10] = 'T';
-    twoDigits(buf + 11, int(inDay / 3600));
-    buf[13] = ':';
-    twoDigits(buf + 14, int(inDay / 60 % 60));
-    return QString::fromLatin1(buf, 16);
+    return trackingText(y, mo, d, int(inDay / 3600), int(inDay / 60 % 60));
 }
 
 int intValue(const QString& text) {
