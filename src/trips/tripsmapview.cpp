@@ -49,6 +49,14 @@ void setStackFor(map::AnnotationView* view) {
     if (c) view->setZPosition(c->isToDraw ? kBehind : kInFront);
 }
 
+// The circle a flight's path draws at one of its airports.
+std::shared_ptr<Circle> airportCircle(const GeoLocation& at, const QString& airportName) {
+    auto c = std::make_shared<Circle>(coordinateOf(at));
+    c->airportName = airportName;
+    c->isToDraw = true;
+    return c;
+}
+
 }  // namespace
 
 // ---- common -------------------------------------------------------------------------------
@@ -311,12 +319,8 @@ void TripsMapView_4::showFlightPath() {
     overlay_map_->EnrouteFlights.clear();
     if (trips_.isEmpty()) return;
     for (const auto& p : paths) {
-        auto from = std::make_shared<Circle>(coordinateOf(*p->sLocation));
-        from->airportName = p->tfObj->AirportName;
-        from->isToDraw = true;
-        auto to = std::make_shared<Circle>(coordinateOf(*p->eLocation));
-        to->airportName = p->tfObj->DAirportName;
-        to->isToDraw = true;
+        auto from = airportCircle(*p->sLocation, p->tfObj->AirportName);
+        auto to = airportCircle(*p->eLocation, p->tfObj->DAirportName);
         map.addAnnotation(from);
         map.addAnnotation(to);
         overlay_map_->_points.append(p);
@@ -423,12 +427,8 @@ bool TripsMapView_4::redrawInPlace(const QList<std::shared_ptr<FlightPathObject>
             QList<std::shared_ptr<map::Annotation>> circles;
             for (qsizetype j = k; j < m - s; ++j) {
                 const FlightPathObject& p = *paths[j];
-                auto from = std::make_shared<Circle>(coordinateOf(*p.sLocation));
-                from->airportName = p.tfObj->AirportName;
-                from->isToDraw = true;
-                auto to = std::make_shared<Circle>(coordinateOf(*p.eLocation));
-                to->airportName = p.tfObj->DAirportName;
-                to->isToDraw = true;
+                auto from = airportCircle(*p.sLocation, p.tfObj->AirportName);
+                auto to = airportCircle(*p.eLocation, p.tfObj->DAirportName);
                 circles << from << to;
                 added[j - k].from = from;
                 added[j - k].to = to;
