@@ -76,9 +76,7 @@ QString flightText(const TripFlight& f) {
 
 ui::Label* rowLabel(QWidget* parent, int tag, const QRect& frame, double size, bool bold,
                     const QColor& colour, ui::TextAlignment align) {
-    auto* l = new ui::Label(frame, parent);
-    l->setFontSize(size, bold);
-    l->setTextColor(colour);
+    auto* l = new ui::Label(frame, size, bold, colour, parent);
     l->setTextAlignment(align);
     ui::setTag(l, tag);
     return l;

@@ -8,22 +8,36 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QHash>
 #include <QIcon>
 #include <QPainter>
 #include <QPalette>
 #include <QTextDocument>
-#include <QVariant>
 
 namespace jl::ui {
 
-static const char* kTagProperty = "jl_tag";
-
-void setTag(QObject* view, int t) { view->setProperty(kTagProperty, t); }
-
-int tag(const QObject* view) {
-    const QVariant v = view->property(kTagProperty);
-    return v.isValid() ? v.toInt() : 0;
+namespace {
+// The views' tags, by view: a lookup here costs a hash probe, where a dynamic
+// property is looked for first among the class's declared properties by name
+// (some 75 names for a label), and cells' fills look up tags hundreds of times.
+// A view leaves when it is destroyed.
+QHash<const QObject*, int>& tags() {
+    static auto* const all = new QHash<const QObject*, int>;  // outlives every view
+    return *all;
 }
+}  // namespace
+
+void setTag(QObject* view, int t) {
+    auto it = tags().find(view);
+    if (it != tags().end()) {
+        *it = t;
+        return;
+    }
+    tags().insert(view, t);
+    QObject::connect(view, &QObject::destroyed, [view] { tags().remove(view); });
+}
+
+int tag(const QObject* view) { return tags().value(view, 0); }
 
 QWidget* viewWithTag(QWidget* root, int t) {
     if (!root) return nullptr;
@@ -132,8 +146,18 @@ void Label::setHighlighted(bool on) {
 }
 
 void Label::applyColor() {
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, highlighted_ ? highlightedColor_ : textColor_);
+    const QBrush wanted(highlighted_ ? highlightedColor_ : textColor_);
+    // Where the label's own palette already holds that colour in every group,
+    // setting it again would leave the palette as it is: a cell's fill sets the
+    // colours its labels mostly have, and each palette set costs a palette resolve.
+    const QPalette& now = palette();
+    bool held = testAttribute(Qt::WA_SetPalette);
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        held = held && now.isBrushSet(group, QPalette::WindowText) &&
+               now.brush(group, QPalette::WindowText) == wanted;
+    if (held) return;
+    QPalette p = now;
+    p.setBrush(QPalette::WindowText, wanted);
     setPalette(p);
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QPalette>
 #include <QTest>
+#include <functional>
 
 #include "platform/foundation/clock.h"
 #include "platform/ui/barstyle.h"
@@ -10,6 +12,7 @@
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/textfield.h"
 #include "platform/ui/toolbar.h"
+#include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "support/testsupport.h"
 
@@ -360,5 +363,89 @@ TEST(Label, ShadowIsTheTextAgainAtTheOffset) {
         EXPECT_GT(count(red), 20) << c.wrap << " " << c.offset.x() << "," << c.offset.y();
         // The text lies over its shadow: all of it still shows.
         EXPECT_GE(count(black), text * 95 / 100) << c.wrap;
+    }
+}
+
+// A view's tag is the last one set, and it goes when the view goes.
+TEST(Tags, AreTheLastSetAndGoWithTheirView) {
+    View root(QRect(0, 0, 100, 100));
+    auto* a = new View(QRect(0, 0, 10, 10), &root);
+    auto* b = new View(QRect(0, 0, 10, 10), a);
+    auto* c = new View(QRect(0, 0, 10, 10), &root);
+    setTag(b, 7);
+    setTag(c, 7);
+    setTag(a, 3);
+    setTag(a, 5);
+    EXPECT_EQ(tag(&root), 0);
+    EXPECT_EQ(tag(a), 5);
+    EXPECT_EQ(viewWithTag(&root, 5), a);
+    EXPECT_EQ(viewWithTag(&root, 3), nullptr);
+    EXPECT_EQ(viewWithTag(&root, 7), b) << "depth first, in subview order";
+    delete b;
+    EXPECT_EQ(viewWithTag(&root, 7), c);
+
+    // A destroyed view's tag goes with it: asked for by the view's old address
+    // (a view made later may get that memory; nothing is read there), whether the
+    // view was deleted itself or with its parent.
+    auto* gone = new QObject;
+    auto* parent = new View;
+    auto* child = new Label(QRect(0, 0, 10, 10), parent);
+    setTag(gone, 9);
+    setTag(child, 9);
+    const void* const goneAt = gone;
+    const void* const childAt = child;
+    delete gone;
+    delete parent;
+    EXPECT_EQ(tag(static_cast<const QObject*>(goneAt)), 0);
+    EXPECT_EQ(tag(static_cast<const QObject*>(childAt)), 0);
+}
+
+// A label's text colour is its own: what its parent's palette says later does not
+// change it, whatever was set on the label or its parent before.
+TEST(Label, TextColourStaysTheLabelsOwn) {
+    const auto parentText = [](QWidget& parent, const QColor& colour) {
+        QPalette p = parent.palette();
+        p.setColor(QPalette::WindowText, colour);
+        parent.setPalette(p);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Label&, QWidget&)> before;
+    };
+    const Case cases[] = {
+        {"made with it", [](Label&, QWidget&) {}},
+        {"set again", [](Label& l, QWidget&) { l.setTextColor(Qt::red); }},
+        {"another, then it again",
+         [](Label& l, QWidget&) {
+             l.setTextColor(Qt::green);
+             l.setTextColor(Qt::red);
+         }},
+        {"palette cleared, then set again",
+         [](Label& l, QWidget&) {
+             l.setPalette(QPalette());
+             l.setTextColor(Qt::red);
+         }},
+        {"palette cleared under a parent of that colour, then set again",
+         [&](Label& l, QWidget& parent) {
+             parentText(parent, Qt::red);
+             l.setPalette(QPalette());
+             l.setTextColor(Qt::red);
+         }},
+        {"highlighted and back",
+         [](Label& l, QWidget&) {
+             l.setHighlighted(true);
+             l.setHighlighted(false);
+         }},
+    };
+    for (const Case& c : cases) {
+        View parent(QRect(0, 0, 200, 40));
+        auto* label = new Label(QRect(0, 0, 200, 40), 14, false, Qt::red, &parent);
+        c.before(*label, parent);
+        parentText(parent, Qt::blue);
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            EXPECT_EQ(label->palette().color(group, QPalette::WindowText), QColor(Qt::red))
+                << c.what << " " << group;
+        label->setHighlighted(true);
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::white)) << c.what;
     }
 }
