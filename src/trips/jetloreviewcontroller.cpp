@@ -153,11 +153,14 @@ void JetloreViewController::viewDidAppear(bool) { deselectSelectedRow(); }
 void JetloreViewController::computeTodaypath() {
     todaypath_.reset();
     const auto& trips = list_.trips().trips();
+    // Today read once for the walk: the clock costs more than a flight's test, and
+    // the start walks every past flight.
+    const QDate today = Clock::now().date();
     for (int s = 0; s < trips.size() && !todaypath_; ++s) {
         if (!trips[s]) continue;
         const auto& flights = trips[s]->tripFlights;
         for (int r = 0; r < flights.size(); ++r) {
-            if (flights[r] && !isOlderFlight(*flights[r])) {
+            if (flights[r] && !jl::isOlderFlight(*flights[r], today)) {
                 todaypath_ = ui::IndexPath::forRow(r, s);
                 break;
             }
