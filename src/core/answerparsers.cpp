@@ -1,7 +1,11 @@
 #include "answerparsers.h"
 
 #include <array>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "core/codelookups.h"
 #include "platform/foundation/logging.h"
@@ -74,10 +78,51 @@ public:
         apply(record, a);
     }
 
+    // Texts made for the elements of one kind, by their attributes' values: the
+    // elements that name an airline or an airport repeat the same values on many
+    // records, which then share one text each instead of making their own.
+    struct Seen {
+        struct Hash {
+            using is_transparent = void;
+            size_t operator()(std::string_view s) const noexcept {
+                return std::hash<std::string_view>{}(s);
+            }
+        };
+        std::unordered_map<std::string, std::array<QString, N>, Hash, std::equal_to<>> texts;
+        std::string key;  // reused for each element
+    };
+    // As assign, with the texts of an element whose fields and values were met
+    // before (in `seen`) shared with the records that element filled.
+    void assignShared(T& record, const XmlAttributes& a, Seen& seen) const {
+        // The key: each present field's position and its value, in document order
+        // (an attribute's value never holds a NUL, so the separator is unambiguous).
+        std::string& key = seen.key;
+        key.clear();
+        for (int i = 0; a.has(i); ++i) {
+            const AttrField<T>* f = find(a.name(i));
+            if (!f) continue;
+            key += char(f - fields_);
+            key += a.rawValue(i);
+            key += '\0';
+        }
+        const auto it = seen.texts.find(std::string_view(key));
+        if (it != seen.texts.end()) {
+            for (size_t i = 0; i < N; ++i) record.*(fields_[i].field) = it->second[i];
+            return;
+        }
+        assign(record, a);
+        // Bounded: an answer of endless distinct airports makes the rest on its own.
+        if (seen.texts.size() >= kMaxSeen) return;
+        std::array<QString, N> made;
+        for (size_t i = 0; i < N; ++i) made[i] = record.*(fields_[i].field);
+        seen.texts.emplace(key, std::move(made));
+    }
+
 private:
     // Open addressing on a hash of the name's length and three of its letters:
     // the attribute names of one element differ there.
     static constexpr size_t kSlots = 128;
+    static constexpr size_t kMaxSeen = 4096;
     static_assert(N < kSlots / 2);
     static size_t slotOf(std::string_view n) {
         if (n.empty()) return 0;
@@ -313,6 +358,59 @@ StatusAnswer readWith(Reader& r, const QByteArray& bytes) {
 
 // ---- flight history -------------------------------------------------------------------
 
+// The elements the flight-history reader knows, found by their name once per
+// element (most differ in length, so few names are compared byte by byte).
+enum class El {
+    kOther,
+    kFlightHistoryGetRecordsResponse,
+    kFlightHistory,
+    kAirline,
+    kOrigin,
+    kDestination,
+    kDiverted,
+    kFlightHistoryCodeshare,
+    kAggregatedAirport,
+    kAirlineDetail,
+    kAirlineContact,
+    kAirlineContactPoint,
+    kMetarReport,
+    kWeatherForecast,
+    kWeatherDayForecast,
+    kClosedDelay,
+    kGeneralArrivalDelay,
+    kGeneralDepartureDelay,
+    kGroundDelay,
+    kGroundStopDelay,
+    kDescription,
+};
+constexpr std::pair<std::string_view, El> kElements[] = {
+    {"FlightHistory", El::kFlightHistory},
+    {"Airline", El::kAirline},
+    {"Origin", El::kOrigin},
+    {"Destination", El::kDestination},
+    {"FlightHistoryCodeshare", El::kFlightHistoryCodeshare},
+    {"Diverted", El::kDiverted},
+    {"AggregatedAirport", El::kAggregatedAirport},
+    {"AirlineDetail", El::kAirlineDetail},
+    {"AirlineContact", El::kAirlineContact},
+    {"AirlineContactPoint", El::kAirlineContactPoint},
+    {"MetarReport", El::kMetarReport},
+    {"WeatherForecast", El::kWeatherForecast},
+    {"WeatherDayForecast", El::kWeatherDayForecast},
+    {"ClosedDelay", El::kClosedDelay},
+    {"GeneralArrivalDelay", El::kGeneralArrivalDelay},
+    {"GeneralDepartureDelay", El::kGeneralDepartureDelay},
+    {"GroundDelay", El::kGroundDelay},
+    {"GroundStopDelay", El::kGroundStopDelay},
+    {"Description", El::kDescription},
+    {"FlightHistoryGetRecordsResponse", El::kFlightHistoryGetRecordsResponse},
+};
+El elementOf(std::string_view name) {
+    for (const auto& [n, e] : kElements)
+        if (n.size() == name.size() && n == name) return e;
+    return El::kOther;
+}
+
 // Reader of the flight-history answer (FlightHistoryGetRecordsResponse).
 class FlightHistoryReader : public ReaderBase {
 public:
@@ -330,10 +428,16 @@ private:
     std::shared_ptr<AirlineDetail> airlineDtobj;
     std::shared_ptr<AirlineContact> airlineCt;
     std::shared_ptr<AirlineContactPoint> contactPt;
+    // The airline and airports named by flights and codeshares. The texts are
+    // kept by their position in the element's table, so the flight's airline,
+    // origin, destination and diversion (tables of two texts each) share them.
+    AttrTable<F, 2>::Seen namedByFlights;
+    AttrTable<CS, 2>::Seen namedByCodeshares;
 };
 
 void FlightHistoryReader::startElement(std::string_view name, const XmlAttributes& a) {
-    if (name == "FlightHistoryGetRecordsResponse") answer.recognised = true;
+    const El el = elementOf(name);
+    if (el == El::kFlightHistoryGetRecordsResponse) answer.recognised = true;
     curProp.clear();  // keeps its capacity
     static const auto flightAttrs = table(kFlightAttrs);
     static const auto airlineOfFlightAttrs = table(kAirlineOfFlightAttrs);
@@ -355,7 +459,7 @@ void FlightHistoryReader::startElement(std::string_view name, const XmlAttribute
     static const auto contactAttrs = table(kContactAttrs);
     static const auto pointAttrs = table(kPointAttrs);
 
-    if (name == "FlightHistory") {
+    if (el == El::kFlightHistory) {
         parentnode = kFlightHistory;
         fObject = std::make_shared<FlightObject>();
         codeSh.reset();
@@ -366,13 +470,13 @@ void FlightHistoryReader::startElement(std::string_view name, const XmlAttribute
             if (((*fObject).*f).isEmpty()) (*fObject).*f = QString();
         return;
     }
-    if (name == "Airline") {
+    if (el == El::kAirline) {
         if (parentnode == kFlightHistory) {
             if (!fObject) return;
-            airlineOfFlightAttrs.assign(*fObject, a);
+            airlineOfFlightAttrs.assignShared(*fObject, a, namedByFlights);
         } else if (parentnode == kCodeshare) {
             if (!codeSh || !fObject) return;
-            codeshareAirlineAttrs.assign(*codeSh, a);
+            codeshareAirlineAttrs.assignShared(*codeSh, a, namedByCodeshares);
             fObject->FlightHistoryCodeshare->append(std::move(codeSh));
             codeSh.reset();
         } else if (parentnode == kAirlineDetail) {
@@ -381,20 +485,20 @@ void FlightHistoryReader::startElement(std::string_view name, const XmlAttribute
         return;
     }
     if (parentnode == kFlightHistory && fObject) {
-        if (name == "Origin") {
-            originAttrs.assign(*fObject, a);
+        if (el == El::kOrigin) {
+            originAttrs.assignShared(*fObject, a, namedByFlights);
             return;
         }
-        if (name == "Destination") {
-            destinationAttrs.assign(*fObject, a);
+        if (el == El::kDestination) {
+            destinationAttrs.assignShared(*fObject, a, namedByFlights);
             return;
         }
-        if (name == "Diverted") {
-            divertedAttrs.assign(*fObject, a);
+        if (el == El::kDiverted) {
+            divertedAttrs.assignShared(*fObject, a, namedByFlights);
             return;
         }
     }
-    if (name == "FlightHistoryCodeshare") {
+    if (el == El::kFlightHistoryCodeshare) {
         parentnode = kCodeshare;
         codeSh.reset();
         if (!fObject) return;
@@ -403,19 +507,19 @@ void FlightHistoryReader::startElement(std::string_view name, const XmlAttribute
         codeshareAttrs.apply(*codeSh, a);
         return;
     }
-    if (name == "AggregatedAirport") {
+    if (el == El::kAggregatedAirport) {
         parentnode = kAirport;
         aAirport = std::make_shared<AggregatedAirport>();
         airportAttrs.apply(*aAirport, a);
         return;
     }
-    if (name == "AirlineDetail") {
+    if (el == El::kAirlineDetail) {
         parentnode = kAirlineDetail;
         airlineDtobj = std::make_shared<AirlineDetail>();
         airlineCt.reset();
         return;
     }
-    if (name == "AirlineContact") {
+    if (el == El::kAirlineContact) {
         if (parentnode != kAirlineDetail || !airlineDtobj) return;
         if (!airlineDtobj->AirlineContactObj)
             airlineDtobj->AirlineContactObj = AirlineContactList();
@@ -423,7 +527,7 @@ void FlightHistoryReader::startElement(std::string_view name, const XmlAttribute
         contactAttrs.apply(*airlineCt, a);
         return;
     }
-    if (name == "AirlineContactPoint") {
+    if (el == El::kAirlineContactPoint) {
         if (parentnode != kAirlineDetail || !airlineCt) return;
         if (!airlineCt->AirlineContactPtObj)
             airlineCt->AirlineContactPtObj = AirlineContactPointList();
@@ -435,36 +539,37 @@ void FlightHistoryReader::startElement(std::string_view name, const XmlAttribute
     }
     // The rest writes into the airport under construction only.
     if (!aAirport) return;
-    if (name == "MetarReport") {
+    if (el == El::kMetarReport) {
         if (parentnode == kAirport) metarAttrs.apply(*aAirport, a);
-    } else if (name == "WeatherForecast") {
+    } else if (el == El::kWeatherForecast) {
         parentnode = kForecast;
         aAirport->WeatherDayForecast = WeatherDayForecastList();
         forecastAttrs.apply(*aAirport, a);
-    } else if (name == "WeatherDayForecast") {
+    } else if (el == El::kWeatherDayForecast) {
         if (parentnode != kForecast) return;
         currentDayWeather = std::make_shared<WeatherDayForecast>();
         dayAttrs.apply(*currentDayWeather, a);
-    } else if (name == "ClosedDelay") {
+    } else if (el == El::kClosedDelay) {
         parentnode = kClosed;
         closedAttrs.apply(*aAirport, a);
-    } else if (name == "GeneralArrivalDelay") {
+    } else if (el == El::kGeneralArrivalDelay) {
         parentnode = kArrivalDelay;
         arrivalAttrs.apply(*aAirport, a);
-    } else if (name == "GeneralDepartureDelay") {
+    } else if (el == El::kGeneralDepartureDelay) {
         parentnode = kDepartureDelay;
         departureAttrs.apply(*aAirport, a);
-    } else if (name == "GroundDelay") {
+    } else if (el == El::kGroundDelay) {
         parentnode = kGroundDelay;
         groundAttrs.apply(*aAirport, a);
-    } else if (name == "GroundStopDelay") {
+    } else if (el == El::kGroundStopDelay) {
         parentnode = kGroundStop;
         stopAttrs.apply(*aAirport, a);
     }
 }
 
 void FlightHistoryReader::endElement(std::string_view name) {
-    if (name == "Description") {
+    const El el = elementOf(name);
+    if (el == El::kDescription) {
         if (!aAirport) return;
         QString* target = nullptr;
         switch (parentnode) {
@@ -487,28 +592,28 @@ void FlightHistoryReader::endElement(std::string_view name) {
                 break;
         }
         if (target) *target = QString::fromUtf8(curProp.data(), qsizetype(curProp.size()));
-    } else if (name == "WeatherDayForecast") {
+    } else if (el == El::kWeatherDayForecast) {
         if (!currentDayWeather || !aAirport) return;
         currentDayWeather->Forecast = QString::fromUtf8(curProp.data(), qsizetype(curProp.size()));
         if (!aAirport->WeatherDayForecast) aAirport->WeatherDayForecast = WeatherDayForecastList();
         aAirport->WeatherDayForecast->append(std::move(currentDayWeather));
         currentDayWeather.reset();
-    } else if (name == "AirlineContact") {
+    } else if (el == El::kAirlineContact) {
         if (!airlineCt || !airlineDtobj) return;
         airlineDtobj->AirlineContactObj->append(std::move(airlineCt));
         airlineCt.reset();
-    } else if (name == "AirlineDetail") {
+    } else if (el == El::kAirlineDetail) {
         if (!airlineDtobj) return;
         answer.airlines.append(std::move(airlineDtobj));
         airlineDtobj.reset();
         airlineCt.reset();
-    } else if (name == "AggregatedAirport") {
+    } else if (el == El::kAggregatedAirport) {
         if (!aAirport) return;
         answer.flightsBeforeAirport.push_back(answer.flights.size());
         answer.airports.append(std::move(aAirport));
         aAirport.reset();
         currentDayWeather.reset();
-    } else if (name == "FlightHistory") {
+    } else if (el == El::kFlightHistory) {
         if (!fObject) return;
         answer.flights.append(std::move(fObject));
         fObject.reset();

@@ -211,3 +211,88 @@ TEST(ReadScheduleVerify, NoVerificationResultGivesNoFlight) {
         nullptr);
     EXPECT_EQ(outline(r), "started YES f0 l0");
 }
+
+// Flights name the same airlines and airports over and over, in any combination
+// of present, absent, empty and swapped values: each flight reads exactly what
+// its own elements say, and a flight's texts stay its own when another changes.
+TEST(ReadFlightHistory, RepeatedAirlinesAndAirportsReadAsEachFlightNamesThem) {
+    struct Row {
+        const char* airline;      // the Airline element's attributes
+        const char* origin;       // Origin's
+        const char* destination;  // Destination's
+        // AirlineCode, AirlineName, AirportCode, AirportName, DAirportCode,
+        // DAirportName: nullptr when absent.
+        const char* want[6];
+    };
+    const Row rows[] = {
+        {R"(AirlineCode="AA" Name="American")",
+         R"(AirportCode="JFK" Name="Kennedy")",
+         R"(AirportCode="LAX" Name="Los Angeles")",
+         {"AA", "American", "JFK", "Kennedy", "LAX", "Los Angeles"}},
+        {R"(AirlineCode="AA" Name="American")",
+         R"(AirportCode="LAX" Name="Los Angeles")",
+         R"(AirportCode="JFK" Name="Kennedy")",
+         {"AA", "American", "LAX", "Los Angeles", "JFK", "Kennedy"}},
+        {R"(Name="American")",
+         R"(AirportCode="JFK")",
+         R"(Name="Kennedy")",
+         {nullptr, "American", "JFK", nullptr, nullptr, "Kennedy"}},
+        {R"(AirlineCode="American" Name="AA")",
+         R"(AirportCode="Kennedy" Name="JFK")",
+         R"(AirportCode="" Name="LAX")",
+         {"American", "AA", "Kennedy", "JFK", "", "LAX"}},
+        {R"(Name="AA" AirlineCode="American")",
+         R"(Name="JFK" AirportCode="Kennedy" Extra="x")",
+         R"(AirportCode="LAX" Name="")",
+         {"American", "AA", "Kennedy", "JFK", "LAX", ""}},
+        {R"(AirlineCode="AA" Name="American")",
+         R"(AirportCode="AA" Name="American")",
+         "",
+         {"AA", "American", "AA", "American", nullptr, nullptr}},
+        {R"(AirlineCode="AA" Name="American")",
+         R"(AirportCode="JFK" Name="Kennedy")",
+         R"(AirportCode="LAX" Name="Los Angeles")",
+         {"AA", "American", "JFK", "Kennedy", "LAX", "Los Angeles"}},
+    };
+    QByteArray doc = "<FlightHistoryGetRecordsResponse>";
+    for (const Row& row : rows)
+        doc += QByteArray("<FlightHistory><Airline ") + row.airline + "/><Origin " + row.origin +
+               "/><Destination " + row.destination +
+               "/><FlightHistoryCodeshare FlightNumber=\"1\"><Airline " + row.origin +
+               "/></FlightHistoryCodeshare></FlightHistory>";
+    doc += "</FlightHistoryGetRecordsResponse>";
+    const StatusAnswer r = readFlightHistory(doc);
+    ASSERT_EQ(r.flights.size(), qsizetype(std::size(rows)));
+    const auto expect = [](const QString& got, const char* want) {
+        if (!want) {
+            EXPECT_TRUE(got.isNull()) << got.toStdString();
+            return;
+        }
+        EXPECT_FALSE(got.isNull());
+        EXPECT_EQ(got, QString::fromUtf8(want));
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        const FlightObject& f = *r.flights[qsizetype(i)];
+        const char* const* want = rows[i].want;
+        expect(f.AirlineCode, want[0]);
+        expect(f.AirlineName, want[1]);
+        expect(f.AirportCode, want[2]);
+        expect(f.AirportName, want[3]);
+        expect(f.DAirportCode, want[4]);
+        expect(f.DAirportName, want[5]);
+        // The codeshare's airline names what the flight's origin does.
+        ASSERT_TRUE(f.FlightHistoryCodeshare);
+        ASSERT_EQ(f.FlightHistoryCodeshare->size(), 1);
+        const FlightHistoryCodeshare& cs = *f.FlightHistoryCodeshare->at(0);
+        expect(cs.AirlineCode, nullptr);
+        expect(cs.AirlineName, want[3]);
+    }
+    // A text changed on one flight is not changed on another naming the same.
+    FlightObject& first = *r.flights[0];
+    first.AirlineName.append(QLatin1String(" Airlines"));
+    first.DAirportCode[0] = QLatin1Char('S');
+    EXPECT_EQ(r.flights[6]->AirlineName, "American");
+    EXPECT_EQ(r.flights[6]->DAirportCode, "LAX");
+    EXPECT_EQ(r.flights[1]->AirportCode, "LAX");
+}

@@ -46,23 +46,36 @@ public:
     // A text; `shared`: kept once however often it is written (an archive's
     // texts are shared by the archive's own map, which asks with false).
     Ref string(QStringView s, bool shared = true) {
-        const qsizetype nul = s.indexOf(QChar(0));
-        if (nul >= 0) s = s.first(nul);
-        bool ascii = true;
-        for (QChar c : s)
-            if (c.unicode() >= 0x80) {
-                ascii = false;
-                break;
-            }
+        // A text ends at its first NUL. Whether it has one and whether it is ASCII
+        // are found in one pass (the common text has no NUL), and its units are
+        // written in place: loops the compiler turns into vector code.
+        const char16_t* units = s.utf16();
+        qsizetype n = s.size();
+        char16_t any = 0;
+        bool nul = false;
+        for (qsizetype i = 0; i < n; ++i) {
+            any |= units[i];
+            nul |= units[i] == 0;
+        }
+        if (nul) {
+            n = s.indexOf(QChar(0));
+            any = 0;
+            for (qsizetype i = 0; i < n; ++i) any |= units[i];
+        }
+        const bool ascii = any < 0x80;
         scratch_.clear();
+        head(ascii ? 0x50 : 0x60, uint64_t(n));
+        const size_t at = scratch_.size();
         if (ascii) {
-            head(0x50, uint64_t(s.size()));
-            for (QChar c : s) scratch_.push_back(char(c.unicode()));
+            scratch_.resize(at + size_t(n));
+            char* out = scratch_.data() + at;
+            for (qsizetype i = 0; i < n; ++i) out[i] = char(units[i]);
         } else {
-            head(0x60, uint64_t(s.size()));
-            for (QChar c : s) {
-                scratch_.push_back(char(c.unicode() >> 8));
-                scratch_.push_back(char(c.unicode() & 0xff));
+            scratch_.resize(at + 2 * size_t(n));
+            char* out = scratch_.data() + at;
+            for (qsizetype i = 0; i < n; ++i) {
+                out[2 * i] = char(units[i] >> 8);
+                out[2 * i + 1] = char(units[i] & 0xff);
             }
         }
         return shared ? scalar() : unshared();
@@ -367,8 +380,13 @@ private:
 };
 
 struct KeyedEncoder::State {
+    // A text met again as the same object (the same data) is found by its
+    // address. A slot names only data that the table of texts below holds a copy
+    // of, so that the address cannot come back with other contents while the
+    // archive is written; it takes no reference of its own.
     struct TextSlot {
-        QString text;
+        const QChar* data = nullptr;
+        qsizetype size = 0;
         uint64_t uid = 0;
     };
     static constexpr size_t kTextSlots = 512;
@@ -404,16 +422,16 @@ struct KeyedEncoder::State {
     // A text is written once into "$objects"; its UID is shared by every use.
     uint64_t stringUid(const QString& s) {
         // The same text object again (a value the reader shared between
-        // records) is found by its address; the slot's copy keeps that text
-        // alive, so the address cannot come back with other contents.
+        // records) is found by its address.
         TextSlot& slot = textSlots[(quintptr(s.constData()) >> 4) % kTextSlots];
-        if (slot.text.constData() == s.constData() && slot.text.size() == s.size() && !s.isEmpty())
-            return slot.uid;
-        const uint64_t uid = stringUidByContents(s);
-        slot = {s, uid};
-        return uid;
+        if (slot.data == s.constData() && slot.size == s.size() && !s.isEmpty()) return slot.uid;
+        const TextEntry& e = stringUidByContents(s);
+        // Only data the table holds: an equal text made on its own is found by
+        // its contents each time (it is seldom met twice).
+        if (e.text.constData() == s.constData()) slot = {s.constData(), s.size(), e.uid};
+        return e.uid;
     }
-    uint64_t stringUidByContents(const QString& s) {
+    const TextEntry& stringUidByContents(const QString& s) {
         if ((textsUsed + 1) * 2 > texts.size()) growTexts();
         const size_t h = textHash(s);
         const size_t mask = texts.size() - 1;
@@ -422,9 +440,10 @@ struct KeyedEncoder::State {
             if (e.uid == kFreeText) {
                 e = {h, count, s};  // the UID append() gives next
                 ++textsUsed;
-                return append(w.string(s, false));
+                append(w.string(s, false));
+                return e;
             }
-            if (e.hash == h && e.text == s) return e.uid;
+            if (e.hash == h && e.text == s) return e;
         }
     }
     // A text's hash for the table: its UTF-16 units eight bytes at a time,

@@ -53,17 +53,21 @@ QString TextBlock::make(std::string_view bytes, bool time) {
     char16_t* const out = next_;
     qsizetype length = n;
     if (isAscii(bytes)) {
-        // Widened in a loop the compiler turns into vector code.
+        // Widened (a time with its "T" made a blank on the way) in loops the
+        // compiler turns into vector code.
         const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-        for (qsizetype i = 0; i < n; ++i) out[i] = in[i];
+        if (time)
+            for (qsizetype i = 0; i < n; ++i) out[i] = in[i] == 'T' ? u' ' : char16_t(in[i]);
+        else
+            for (qsizetype i = 0; i < n; ++i) out[i] = in[i];
     } else {
         // Converted aside, then copied in (never longer than its bytes).
         const QString s = QString::fromUtf8(bytes.data(), n);
         length = s.size();
         std::copy_n(reinterpret_cast<const char16_t*>(s.utf16()), length, out);
+        if (time)
+            for (qsizetype i = 0; i < length; ++i) out[i] = out[i] == u'T' ? u' ' : out[i];
     }
-    if (time)
-        for (qsizetype i = 0; i < length; ++i) out[i] = out[i] == u'T' ? u' ' : out[i];
     out[length] = u'\0';
     next_ += length + 1;
     --left_;

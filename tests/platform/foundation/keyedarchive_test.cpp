@@ -3,6 +3,7 @@
 
 #include <QTimeZone>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <limits>
 
@@ -325,6 +326,95 @@ TEST(KeyedArchive, NameChangedInPlaceIsWrittenAsItIsThen) {
         EXPECT_EQ(n, value) << name;
     }
     plist_free(p);
+}
+
+namespace {
+
+// Texts made for the call and let go right after it.
+class Passing : public jl::Archivable {
+public:
+    QString archiveClassName() const override { return QStringLiteral("Passing"); }
+    Passing() {
+        for (int i = 0; i < kRounds; ++i) {
+            same << QStringLiteral("same%1").arg(i);
+            next << QStringLiteral("next%1").arg(i);
+        }
+    }
+    void encodeWithCoder(jl::KeyedEncoder& c) const override {
+        c.encodeString("held", held);
+        for (int i = 0; i < kRounds; ++i) {
+            // Equal to the held text, as a string of its own: then another text
+            // of the same length, which the allocator is apt to place there.
+            c.encodeString(same[i], QString::fromLatin1("held-text"));
+            char text[16];
+            std::snprintf(text, sizeof text, "next-%04d", i);
+            c.encodeString(next[i], QString::fromLatin1(text, 9));
+        }
+    }
+    static constexpr int kRounds = 64;
+    QString held = QString::fromLatin1("held-text");
+    QStringList same, next;
+};
+class Reading : public jl::Archivable {
+public:
+    static constexpr const char* kClassName = "Passing";
+    QString archiveClassName() const override { return kClassName; }
+    void encodeWithCoder(jl::KeyedEncoder&) const override {}
+    static std::shared_ptr<Reading> fromCoder(jl::KeyedDecoder& d) {
+        auto r = std::make_shared<Reading>();
+        r->held = d.decodeString("held");
+        for (int i = 0; i < Passing::kRounds; ++i) {
+            r->same << d.decodeString(QStringLiteral("same%1").arg(i));
+            r->next << d.decodeString(QStringLiteral("next%1").arg(i));
+        }
+        return r;
+    }
+    QString held;
+    QStringList same, next;
+};
+
+}  // namespace
+
+// A text written while it lives and let go right after (a value made for the
+// call) leaves its address free for the next one; each keeps the value it had
+// when it was written, also when it equals an earlier text held by the record.
+TEST(KeyedArchive, TextsLetGoAfterTheirWriteKeepTheirValues) {
+    const QByteArray bytes = KeyedArchiver::archivedData(Passing());
+    auto back = KeyedUnarchiver::unarchiveObject<Reading>(bytes, ArchiveClassSet().add<Reading>());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->held, "held-text");
+    for (int i = 0; i < Passing::kRounds; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back->same.value(i).toStdString(), "held-text");
+        char text[16];
+        std::snprintf(text, sizeof text, "next-%04d", i);
+        EXPECT_EQ(back->next.value(i).toStdString(), text);
+    }
+}
+
+// A text ends at its first NUL and is written as ASCII when what comes before it
+// is, whatever follows.
+TEST(KeyedArchive, TextsEndAtTheirFirstNul) {
+    const struct {
+        QString name;
+        QByteArray written;  // marker and bytes
+    } cases[] = {
+        {QStringLiteral("cut\0h\u00e9re"), QByteArray("\x53"
+                                                      "cut")},
+        {QStringLiteral("c\u00e9t\0here"), QByteArray("\x63\0c\0\xe9\0t", 7)},
+        {QStringLiteral("plain text"), QByteArray("\x5a"
+                                                  "plain text")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written.toHex().toStdString());
+        Node node;
+        node.name = c.name;
+        const QByteArray bytes = KeyedArchiver::archivedData(node);
+        EXPECT_TRUE(bytes.contains(c.written));
+        auto back = KeyedUnarchiver::unarchiveObject<Node>(bytes, nodes());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->name.toStdString(), c.name.section(QChar(0), 0, 0).toStdString());
+    }
 }
 
 // Equal texts are written once however many strings hold them, and every record
