@@ -126,6 +126,9 @@ std::span<const TextField<F>> detail::textFields() {
     }();
     return all;
 }
+// The table lists every text of FlightTexts (a copy copies that struct whole).
+static_assert(sizeof(FlightTexts) ==
+              (std::size(kServiceFields) + std::size(kPositionFields) + 2) * sizeof(QString));
 
 namespace {
 
@@ -252,9 +255,23 @@ bool FlightObject::hasSameFlightHistoryId(const FlightObject& other) const {
 
 // ---------------------------------------------------------------- copy
 
+struct FlightObject::Copying {
+    const FlightObject& from;  // with its mutex held
+};
+
+// Texts and derived values are copy-constructed, not made empty and assigned.
+FlightObject::FlightObject(const Copying& c)
+    : FlightTexts(c.from),
+      derived_(c.from.derived_.load(std::memory_order_acquire)),
+      d_(c.from.d_),
+      trackingId_(c.from.trackingId_) {}
+
 std::shared_ptr<FlightObject> FlightObject::copy() const {
-    auto f = std::make_shared<FlightObject>();
-    for (const auto& field : detail::textFields<F>()) (*f).*(field.second) = this->*(field.second);
+    std::shared_ptr<FlightObject> f;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        f = std::make_shared<FlightObject>(Copying{*this});
+    }
     if (FlightHistoryCodeshare) {
         f->FlightHistoryCodeshare = CodeshareList();
         f->FlightHistoryCodeshare->reserve(FlightHistoryCodeshare->size());
@@ -262,10 +279,6 @@ std::shared_ptr<FlightObject> FlightObject::copy() const {
             f->FlightHistoryCodeshare->append(c ? std::make_shared<jl::FlightHistoryCodeshare>(*c)
                                                 : nullptr);
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    f->d_ = d_;
-    f->trackingId_ = trackingId_;
-    f->derived_.store(derived_.load(std::memory_order_acquire), std::memory_order_release);
     return f;
 }
 

@@ -13,25 +13,11 @@
 
 namespace jl {
 
-// One flight as the flight-data service answers it. Every service value is held as
-// the text the service sent; absent texts are null QStrings (isNull()), and an empty
-// text is a present value. Service times are "yyyy-MM-dd HH:mm:ss" readings of the
-// airport's clock (see core/servicevalues.h); offsets are hours as decimal text.
-//
-// The derived values (dates, delays, texts, colours, air time) are computed once, on
-// the first call of any derived getter (updateData), and then frozen; that is safe
-// when several threads ask at once. Derived dates (depDate, arrDate) are wall-clock
-// values of the airport in the UTC time spec. The record is shared through
-// std::shared_ptr and not copied.
-class FlightObject : public Archivable {
-public:
-    static constexpr const char* kClassName = "FlightObject";
-
-    FlightObject() = default;
-    FlightObject(const FlightObject&) = delete;
-    FlightObject& operator=(const FlightObject&) = delete;
-
-    // ---- fields the answers fill
+// The texts of a flight: what the answers fill and what the rest of the system
+// fills (every one listed by detail::textFields). A record's copy copies them in
+// one piece.
+struct FlightTexts {
+    // filled by the answers
     QString FlightHistoryId, FlightNumber, TailNumber, Status, StatusCode, CreatorCode;
     QString PublishedDepartureDate, PublishedArrivalDate;
     QString ScheduledGateDepartureDate, EstimatedGateDepartureDate, ActualGateDepartureDate;
@@ -48,12 +34,33 @@ public:
     QString AirportCode, AirportName, City, StateCode, CountryCode, Latitude, Longitude;
     QString DAirportCode, DAirportName, DCity, DStateCode, DCountryCode, DLatitude, DLongitude;
     QString RAirportCode, RAirportName, RCity, RStateCode, RCountryCode;
-    std::optional<CodeshareList> FlightHistoryCodeshare;  // absent when the answer has none
 
-    // ---- fields the rest of the system fills
+    // filled by the rest of the system
     QString notes;
     QString wifiSenderName;  // archived under "wifisendername"
-    QByteArray imgData;      // never archived
+};
+
+// One flight as the flight-data service answers it. Every service value is held as
+// the text the service sent; absent texts are null QStrings (isNull()), and an empty
+// text is a present value. Service times are "yyyy-MM-dd HH:mm:ss" readings of the
+// airport's clock (see core/servicevalues.h); offsets are hours as decimal text.
+//
+// The derived values (dates, delays, texts, colours, air time) are computed once, on
+// the first call of any derived getter (updateData), and then frozen; that is safe
+// when several threads ask at once. Derived dates (depDate, arrDate) are wall-clock
+// values of the airport in the UTC time spec. The record is shared through
+// std::shared_ptr; copy() makes one of its own.
+class FlightObject : public Archivable, public FlightTexts {
+public:
+    static constexpr const char* kClassName = "FlightObject";
+
+    FlightObject() = default;
+    FlightObject(const FlightObject&) = delete;
+    FlightObject& operator=(const FlightObject&) = delete;
+
+    // ---- the values besides the texts (FlightTexts)
+    std::optional<CodeshareList> FlightHistoryCodeshare;  // absent when the answer has none
+    QByteArray imgData;                                   // never archived
 
     // The tracking id (airline, number, departure, origin, destination, arrival).
     QString trackingId() const;
@@ -62,6 +69,8 @@ public:
     // A record of its own with the same fields, codeshares (copied too) and derived
     // values; the image data is not copied. Changes to either never reach the other.
     std::shared_ptr<FlightObject> copy() const;
+    struct Copying;  // what copy() hands the constructor below
+    explicit FlightObject(const Copying& from);
 
     // ---- derivation
     // Runs the derivation once per record; answers true (updatedData) afterwards.

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/flightobject.h"
+#include "core/recordcoding.h"
 #include "core/servicevalues.h"
 #include "core/tripmodel.h"
 #include "platform/foundation/device.h"
@@ -367,5 +368,52 @@ TEST_F(FlightDerived, TwoThreadsDeriveOnce) {
         EXPECT_EQ(FlightObject::derivationCount() - before, 1);
         EXPECT_TRUE(b.endsWith(a));
         EXPECT_EQ(f->intDeptime(), 75 * 60);
+    }
+}
+
+// A copy has every text, the codeshares (records of its own), the tracking id and
+// the derived values of its original, and not the image; a change to either
+// reaches neither the other nor its derivation.
+TEST_F(FlightDerived, ACopyIsWholeAndApart) {
+    for (const bool derived : {false, true}) {
+        auto f = flight("S");
+        int n = 0;
+        for (const auto& field : jl::detail::textFields<FlightObject>())
+            if ((*f).*(field.second) == QString()) (*f).*(field.second) = QString::number(++n);
+        f->ScheduledGateDepartureDate = "2011-06-15 10:00:00";
+        f->EstimatedGateDepartureDate = "2011-06-15 11:15:00";
+        f->ScheduledGateArrivalDate = "2011-06-15 13:00:00";
+        f->createTrackingID();
+        auto share = std::make_shared<jl::FlightHistoryCodeshare>();
+        share->FlightNumber = "2100";
+        f->FlightHistoryCodeshare = jl::CodeshareList{share};
+        f->imgData = QByteArray("png");
+        if (derived) f->updateData();
+
+        const auto c = f->copy();
+        ASSERT_NE(c, f);
+        for (const auto& field : jl::detail::textFields<FlightObject>())
+            EXPECT_EQ((*c).*(field.second), (*f).*(field.second)) << field.first;
+        EXPECT_EQ(c->trackingId(), f->trackingId());
+        EXPECT_FALSE(c->trackingId().isEmpty());
+        EXPECT_EQ(c->depDate(), f->depDate());
+        EXPECT_EQ(c->updatedData(), derived);
+        EXPECT_TRUE(c->imgData.isNull()) << "the image is not copied";
+        ASSERT_TRUE(c->FlightHistoryCodeshare && c->FlightHistoryCodeshare->size() == 1);
+        EXPECT_NE(c->FlightHistoryCodeshare->first(), share);
+        EXPECT_EQ(c->FlightHistoryCodeshare->first()->FlightNumber, "2100");
+
+        const qint64 before = FlightObject::derivationCount();
+        EXPECT_EQ(c->getDelayTime(), f->getDelayTime());
+        EXPECT_EQ(c->intDeptime(), 75 * 60);
+        EXPECT_EQ(FlightObject::derivationCount() - before, derived ? 0 : 2)
+            << "a derived original's copy is derived already";
+
+        c->FlightNumber = "changed";
+        c->notes = "mine";
+        c->FlightHistoryCodeshare->first()->FlightNumber = "changed";
+        EXPECT_EQ(f->FlightNumber, "100");
+        EXPECT_NE(f->notes, "mine");
+        EXPECT_EQ(share->FlightNumber, "2100");
     }
 }
