@@ -5,7 +5,8 @@
 # broken:   a module that cannot be loaded is reported; the application runs on.
 # late:     neither the module nor the libraries behind it load before the first paint
 #           (phone and tablet),
-#           and nothing of the web engine or positioning loads at all.
+#           and nothing of the web engine, positioning or the desktop's secret store
+#           loads at all.
 # handover: a second start with a URL hands it to the running instance (over the
 #           session bus when one runs, else over the socket in the runtime folder).
 # handover-bus: the same on a private session bus (dbus-run-session).
@@ -74,9 +75,13 @@ late)
         if grep -E "file=[^ ]*(jetlore-net|libQt6Network|libcrypto)" "$work/err" >&2; then
             fail "$family: loaded before the first paint"
         fi
-        # The web engine and positioning load only when a web page or a place opens.
+        # The web engine and positioning load only when a web page or a place opens,
+        # the secret store's library when a sign-in is read (after the first frame).
         if grep -E "file=[^ ]*(jetlore-web|jetlore-position|libQt6WebEngine|libQt6Positioning)" "$work/err" >&2; then
             fail "$family: the web engine or positioning loaded at start"
+        fi
+        if grep -E "file=[^ ]*(jetlore-keychain|libqt6keychain)" "$work/err" >&2; then
+            fail "$family: the secret store's library loaded at start"
         fi
     done
     ;;

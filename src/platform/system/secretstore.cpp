@@ -1,9 +1,6 @@
 #include "secretstore.h"
 
-#include <qt6keychain/keychain.h>
-
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -13,9 +10,11 @@
 #include <QPointer>
 #include <QTimer>
 #include <cstdio>
+#include <utility>
 
 #include "platform/foundation/paths.h"
 #include "platform/foundation/privatefiles.h"
+#include "platform/system/keychainmodule.h"
 
 namespace jl {
 namespace {
@@ -34,16 +33,31 @@ QString fileKey(const SecretItem& item) {
     return serviceName(item) + QLatin1Char('|') + item.account;
 }
 
-// Runs a QtKeychain job to its end on the calling thread.
-QKeychain::Error runJob(QKeychain::Job& job) {
-    job.setAutoDelete(false);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+using KeychainError = KeychainModule::Error;
+
+// The keychain module, or why there is none (then every ask answers that no
+// store is available, and the file serves).
+KeychainModule* keychain() {
+    QString why;
+    KeychainModule* module = keychainModule(&why);
+    if (!module) {
+        static bool told = false;
+        if (!std::exchange(told, true)) qCWarning(lcSecrets).noquote() << why;
+    }
+    return module;
+}
+
+KeychainModule::Answer unavailable() { return {KeychainError::NoBackendAvailable, {}}; }
+
+// Asks the keychain and waits for its answer on the calling thread.
+template <typename Ask>
+KeychainModule::Answer askAndWait(Ask ask) {
+    KeychainModule* module = keychain();
+    if (!module) return unavailable();
     qCDebug(lcSecrets) << "asking the secret store, waiting";
-    job.start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    qCDebug(lcSecrets) << "the secret store answered:" << int(job.error());
-    return job.error();
+    const KeychainModule::Answer a = ask(*module);
+    qCDebug(lcSecrets) << "the secret store answered:" << int(a.error);
+    return a;
 }
 
 constexpr qint64 kMaxFileBytes = 1024 * 1024;
@@ -140,32 +154,31 @@ void SecretStore::readFromService(const QList<SecretItem>& items,
                                   std::shared_ptr<Reading> reading) {
     reading->waiting = int(items.size());
     const quint64 generation = generation_;
+    KeychainModule* module = keychain();
     for (const SecretItem& item : items) {
-        auto* job = new QKeychain::ReadPasswordJob(serviceName(item));
-        job->setKey(item.account);
         const QString key = fileKey(item);
-        QObject::connect(
-            job, &QKeychain::Job::finished, job,
-            [this, key, reading, generation](QKeychain::Job* j) {
-                if (generation == generation_) {
-                    const QKeychain::Error e = j->error();
-                    const bool answered = e == QKeychain::NoError || e == QKeychain::EntryNotFound;
-                    qCDebug(lcSecrets) << "the secret store answered:" << int(e);
-                    // The first answer decides which store serves.
-                    if (wanted_ == Backend::Automatic && !resolved_)
-                        resolved_ = answered ? Backend::SecretService : Backend::File;
-                    if (answered && activeBackend() == Backend::SecretService) {
-                        auto* read = static_cast<QKeychain::ReadPasswordJob*>(j);
-                        known_.insert(
-                            key, e == QKeychain::NoError
-                                     ? std::optional<QString>(QString::fromUtf8(read->binaryData()))
-                                     : std::nullopt);
-                    }
-                }
-                if (--reading->waiting == 0) finishReading(reading);
-            });
+        const auto answered = [this, key, reading, generation](const KeychainModule::Answer& a) {
+            if (generation == generation_) {
+                const bool found = a.error == KeychainError::None;
+                const bool answered = found || a.error == KeychainError::EntryNotFound;
+                qCDebug(lcSecrets) << "the secret store answered:" << int(a.error);
+                // The first answer decides which store serves.
+                if (wanted_ == Backend::Automatic && !resolved_)
+                    resolved_ = answered ? Backend::SecretService : Backend::File;
+                if (answered && activeBackend() == Backend::SecretService)
+                    known_.insert(key, found ? std::optional<QString>(QString::fromUtf8(a.data))
+                                             : std::nullopt);
+            }
+            if (--reading->waiting == 0) finishReading(reading);
+        };
+        if (!module) {
+            // Answered on the main loop, as the store would.
+            QTimer::singleShot(0, QCoreApplication::instance(),
+                               [answered] { answered(unavailable()); });
+            continue;
+        }
         qCDebug(lcSecrets) << "asking the secret store";
-        job->start();
+        module->read(serviceName(item), item.account, answered);
     }
 }
 
@@ -184,26 +197,28 @@ SecretStore::Backend SecretStore::activeBackend() {
         return *resolved_;
     }
     // Ask once for an item that does not exist: "not found" means a store answers.
-    QKeychain::ReadPasswordJob probe(kServicePrefix + QStringLiteral("probe"));
-    probe.setKey(QStringLiteral("probe"));
-    const QKeychain::Error e = runJob(probe);
-    resolved_ = (e == QKeychain::NoError || e == QKeychain::EntryNotFound) ? Backend::SecretService
-                                                                           : Backend::File;
+    const KeychainError e =
+        askAndWait([](KeychainModule& k) {
+            return k.readNow(kServicePrefix + QStringLiteral("probe"), QStringLiteral("probe"));
+        }).error;
+    resolved_ = (e == KeychainError::None || e == KeychainError::EntryNotFound)
+                    ? Backend::SecretService
+                    : Backend::File;
     return *resolved_;
 }
 
 SecretStore::Result SecretStore::add(const SecretItem& item, const QString& value) {
     if (activeBackend() == Backend::SecretService) {
-        QKeychain::WritePasswordJob job(serviceName(item));
-        job.setKey(item.account);
-        job.setBinaryData(value.toUtf8());
-        const QKeychain::Error e = runJob(job);
+        const KeychainError e =
+            askAndWait([&](KeychainModule& k) {
+                return k.writeNow(serviceName(item), item.account, value.toUtf8());
+            }).error;
         known_.remove(fileKey(item));
-        if (e == QKeychain::NoError) {
+        if (e == KeychainError::None) {
             known_.insert(fileKey(item), value);
             return Result::Ok;
         }
-        return e == QKeychain::NoBackendAvailable || e == QKeychain::AccessDenied
+        return e == KeychainError::NoBackendAvailable || e == KeychainError::AccessDenied
                    ? Result::Unavailable
                    : Result::Failed;
     }
@@ -222,14 +237,13 @@ std::optional<QString> SecretStore::find(const SecretItem& item, Result* result)
             if (result) *result = out ? Result::Ok : Result::NotFound;
             return out;
         }
-        QKeychain::ReadPasswordJob job(serviceName(item));
-        job.setKey(item.account);
-        const QKeychain::Error e = runJob(job);
-        if (e == QKeychain::NoError) {
-            out = QString::fromUtf8(job.binaryData());
+        const KeychainModule::Answer a = askAndWait(
+            [&](KeychainModule& k) { return k.readNow(serviceName(item), item.account); });
+        if (a.error == KeychainError::None) {
+            out = QString::fromUtf8(a.data);
             r = Result::Ok;
             known_.insert(fileKey(item), out);
-        } else if (e != QKeychain::EntryNotFound) {
+        } else if (a.error != KeychainError::EntryNotFound) {
             r = Result::Failed;
         } else {
             known_.insert(fileKey(item), std::nullopt);
@@ -252,10 +266,10 @@ std::optional<QString> SecretStore::find(const SecretItem& item, Result* result)
 
 SecretStore::Result SecretStore::remove(const SecretItem& item) {
     if (activeBackend() == Backend::SecretService) {
-        QKeychain::DeletePasswordJob job(serviceName(item));
-        job.setKey(item.account);
-        const QKeychain::Error e = runJob(job);
-        const bool gone = e == QKeychain::NoError || e == QKeychain::EntryNotFound;
+        const KeychainError e = askAndWait([&](KeychainModule& k) {
+                                    return k.removeNow(serviceName(item), item.account);
+                                }).error;
+        const bool gone = e == KeychainError::None || e == KeychainError::EntryNotFound;
         if (gone)
             known_.insert(fileKey(item), std::nullopt);
         else
