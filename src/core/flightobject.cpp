@@ -1,6 +1,7 @@
 #include "core/flightobject.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -229,20 +230,23 @@ void FlightObject::createTrackingIDLocked() {
         trackingId_ = QString();
         return;
     }
-    QString id;
-    id.reserve(64);
-    id += AirlineCode;
-    id += QLatin1Char(',');
-    id += QString::number(service::intValue(FlightNumber));
-    id += QLatin1Char(',');
-    id += depSecs ? service::formatTrackingSecs(*depSecs) : service::formatTrackingTime(d_.depDate);
-    id += QLatin1Char(',');
-    id += AirportCode;
-    id += QLatin1Char(',');
-    id += DAirportCode;
-    id += QLatin1Char(',');
-    id += arrSecs ? service::formatTrackingSecs(*arrSecs) : service::formatTrackingTime(d_.arrDate);
-    trackingId_ = id;
+    const QString number = QString::number(service::intValue(FlightNumber));
+    const QString depText =
+        depSecs ? service::formatTrackingSecs(*depSecs) : service::formatTrackingTime(d_.depDate);
+    const QString arrText =
+        arrSecs ? service::formatTrackingSecs(*arrSecs) : service::formatTrackingTime(d_.arrDate);
+    // The id's parts separated by commas, written into one text of its size.
+    const QString* const parts[] = {&AirlineCode, &number,       &depText,
+                                    &AirportCode, &DAirportCode, &arrText};
+    qsizetype size = qsizetype(std::size(parts)) - 1;
+    for (const QString* part : parts) size += part->size();
+    QString id(size, Qt::Uninitialized);
+    QChar* out = id.data();
+    for (size_t i = 0; i < std::size(parts); ++i) {
+        if (i > 0) *out++ = QLatin1Char(',');
+        out = std::copy_n(parts[i]->constData(), parts[i]->size(), out);
+    }
+    trackingId_ = std::move(id);
 }
 
 bool FlightObject::hasSameTrackingId(const FlightObject& other) const {
