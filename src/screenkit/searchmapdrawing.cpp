@@ -270,18 +270,22 @@ FlightAnotationView* aircraftView(map::MapView& map, const std::shared_ptr<Fligh
     return v;
 }
 
+// A view whose size and place in the stack stay looks the same: the map is not
+// told, so that a pan moves its kept drawing.
 void fitToZoom(map::MapView& map, bool aircraft) {
     for (const auto& a : map.annotations()) {
         map::AnnotationView* v = map.viewForAnnotation(a);
         if (!v) continue;
         if (std::dynamic_pointer_cast<FlightAnotation>(a)) {
             if (!aircraft) continue;
-            v->setFrame(QRectF(v->frame().topLeft(), getFlightAnotationFrame(map)));
-            v->setNeedsDisplay();
+            const QSizeF size = getFlightAnotationFrame(map);
+            if (v->size() != size) v->setFrame(QRectF(v->frame().topLeft(), size));
         } else if (auto c = std::dynamic_pointer_cast<Circle>(a)) {
-            if (c->isToDraw) v->setFrame(getCircleAnotationFrame(map, v->frame()));
+            if (c->isToDraw) {
+                const QRectF frame = getCircleAnotationFrame(map, v->frame());
+                if (frame.size() != v->size()) v->setFrame(frame);
+            }
             stack(v);
-            v->setNeedsDisplay();
         }
     }
 }

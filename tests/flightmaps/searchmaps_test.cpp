@@ -1,5 +1,7 @@
 // The tablet's result maps: the frame (toolbar, popovers, rotation, map style) and
 // what the by-airport, by-flight and by-route maps draw in both generations.
+#include <QTest>
+
 #include "flightmaps/flightmapsfixture.h"
 #include "platform/foundation/runloop.h"
 
@@ -210,6 +212,54 @@ TEST_F(SearchMaps, AnAirportBoardDrawsOnePathPerFlightWithItsProgress) {
     // One source pin and one pin at every other end.
     EXPECT_EQ(annotationsOf<SourcePin>(old->FMap()).size(), 1);
     EXPECT_EQ(annotationsOf<DestPin>(old->FMap()).size(), 3);
+}
+
+// Dragged, the board moves its kept drawing (its airports and aircraft keep their
+// sizes) and shows what its whole drawing shows.
+TEST_F(SearchMaps, ADraggedAirportBoardShowsItsWholeDrawing) {
+    state.history->DepartureType = 0;
+    const FlightList flights{flight(airborne("1")), flight({.number = "2", .to = "ORD"}),
+                             flight(airborne("3"), "0", "0"), flight({.number = "4", .to = "SFO"})};
+    flights[2]->DAirportCode = "MIA";
+    auto* four = openMap<byAirportMapView>(flights, 2);
+    map::MapView* m = four->FMap();
+    ASSERT_NE(m, nullptr);
+    ASSERT_FALSE(annotationsOf<FlightAnotation>(m).isEmpty());
+    auto shown = [&] {
+        QImage image(m->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        static_cast<QWidget*>(m)->render(&image);
+        return image;
+    };
+    auto whole = [&] {
+        QImage image(m->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        m->render(p);
+        return image;
+    };
+    // Three drags: the map keeps its drawing from the first frame of the first
+    // on; the end of the first fits the aircraft to the zoom, which the map draws
+    // again; the end of the second changes nothing.
+    int moved = map::MapView::framesMoved();
+    for (const QPointF turn : {QPointF(1, 0), QPointF(0, -1), QPointF(-1, 0)}) {
+        if (turn == QPointF(0, -1)) {
+            EXPECT_EQ(map::MapView::framesMoved() - moved, 2);
+            moved = map::MapView::framesMoved();
+        }
+        QPointF at(m->width() / 2.0, m->height() / 2.0);
+        QTest::mousePress(m, Qt::LeftButton, {}, at.toPoint());
+        for (const QPointF by : {QPointF(12, 0), QPointF(5, 7), QPointF(-40, -3)}) {
+            at += QPointF(by.x() * turn.x() - by.y() * turn.y(),
+                          by.x() * turn.y() + by.y() * turn.x());
+            QMouseEvent move(QEvent::MouseMove, at, m->mapToGlobal(at), Qt::NoButton,
+                             Qt::LeftButton, {});
+            QApplication::sendEvent(m, &move);
+            EXPECT_EQ(shown(), whole());
+        }
+        QTest::mouseRelease(m, Qt::LeftButton, {}, at.toPoint());
+    }
+    EXPECT_EQ(map::MapView::framesMoved() - moved, 5) << "the second drag's end forgot it";
 }
 
 TEST_F(SearchMaps, TheFilterRedrawsTheBoardInBothGenerations) {

@@ -40,6 +40,7 @@ void AnnotationView::setHidden(bool on) {
 }
 
 void AnnotationView::setZPosition(double z) {
+    if (z == z_) return;
     z_ = z;
     setNeedsDisplay();
 }

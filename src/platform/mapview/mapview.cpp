@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <list>
 #include <map>
 #include <tuple>
@@ -23,6 +24,7 @@ namespace {
 
 bool gAnimations = true;
 int gTilesDrawn = 0;
+int gFramesMoved = 0;
 bool gTrimOutlines = true;
 
 // Deepest zoom: the world 2^29 points wide.
@@ -54,6 +56,7 @@ double unitLatitudeY(double lat) { return unitPoint(Coordinate{lat, 0}).y(); }
 void MapView::setAnimationsEnabled(bool on) { gAnimations = on; }
 bool MapView::animationsEnabled() { return gAnimations; }
 int MapView::landTilesDrawn() { return gTilesDrawn; }
+int MapView::framesMoved() { return gFramesMoved; }
 void MapView::setLandOutlinesTrimmed(bool on) { gTrimOutlines = on; }
 
 MapView::MapView(QWidget* parent) : QWidget(parent) { init(); }
@@ -192,8 +195,20 @@ void MapView::moveTo(const Camera& target, bool animated) {
 }
 
 void MapView::applyCamera(const Camera& c) {
-    cam_ = clamp(c);
-    repaintAll();
+    const Camera to = clamp(c);
+    if (to.scale != cam_.scale) {
+        cam_ = to;
+        repaintAll();
+        return;
+    }
+    // A pan: from now on the map keeps its drawing, which the next paint moves.
+    cam_ = to;
+    keepsFrame_ = true;
+    belowKept_ = upperOnly_ = QRegion();
+    if (inPlace_)
+        damagedAll_ = true;
+    else
+        update();
 }
 
 void MapView::setMapType(MapType t) {
@@ -229,7 +244,7 @@ QPointF MapView::pointForMapPoint(const MapPoint& m) const {
 
 void MapView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    belowKept_ = upperOnly_ = QRegion();
+    belowKept_ = upperOnly_ = frameKept_ = QRegion();
     cam_ = clamp(cam_);
 }
 
@@ -483,7 +498,7 @@ void MapView::setUserLocation(const std::optional<Coordinate>& c) {
 // ---- painting -----------------------------------------------------------------------
 
 void MapView::repaintAll() {
-    belowKept_ = upperOnly_ = QRegion();
+    belowKept_ = upperOnly_ = frameKept_ = QRegion();
     if (inPlace_)
         damagedAll_ = true;
     else
@@ -515,19 +530,23 @@ std::optional<QRect> MapView::drawnRect(const Entry& e) const {
 void MapView::damage(const Entry& e) {
     if (!inPlace_ || damagedAll_) return;
     if (!keepsBelow_ || !e.view || e.view->zPosition() < *keepsBelow_) lowerChanged_ = true;
-    if (const std::optional<QRect> r = drawnRect(e))
+    if (const std::optional<QRect> r = drawnRect(e)) {
         damaged_ += *r & rect();
-    else
+    } else {
         damagedAll_ = true;
+        frameKept_ = QRegion();
+    }
 }
 
 void MapView::damage(const OverlayView* v) {
     if (!inPlace_ || damagedAll_ || !v) return;
     lowerChanged_ = true;
-    if (const std::optional<QRegion> area = const_cast<OverlayView*>(v)->drawnArea(*this))
+    if (const std::optional<QRegion> area = const_cast<OverlayView*>(v)->drawnArea(*this)) {
         damaged_ += *area;
-    else
+    } else {
         damagedAll_ = true;
+        frameKept_ = QRegion();
+    }
 }
 
 void MapView::changeInPlace(const std::function<void()>& edit) {
@@ -548,6 +567,7 @@ void MapView::changeInPlace(const std::function<void()>& edit) {
     inPlace_ = false;
     addedInPlace_.clear();
     overlaysInPlace_.clear();
+    forgetKept(damaged_);
     if (damagedAll_) {
         update();
     } else if (!damaged_.isEmpty()) {
@@ -755,8 +775,8 @@ void MapView::paintLand(QPainter& p) const {
     auto keyOf = [&](qint64 tx, qint64 ty) { return TileKey{cam_.scale, int(type_), dpr, tx, ty}; };
     const int tilePixels = int(std::lround(kTile * dpr));
     // World pixel (0, 0) on the screen.
-    const double ox = std::round(width() / 2.0 - cam_.cx * cam_.scale);
-    const double oy = std::round(height() / 2.0 - cam_.cy * cam_.scale);
+    const QPointF origin = landOrigin(cam_);
+    const double ox = origin.x(), oy = origin.y();
     const double worldH = cam_.scale;
     const qint64 tx0 = qint64(std::floor(-ox / kTile)),
                  tx1 = qint64(std::floor((width() - ox) / kTile));
@@ -797,6 +817,11 @@ void MapView::paintLand(QPainter& p) const {
         p.drawImage(QRectF(ox + at.first * double(kTile), top, kTile, h), tile,
                     QRectF(0, 0, kTile * dpr, h * dpr));
     }
+}
+
+QPointF MapView::landOrigin(const Camera& c) const {
+    return {std::round(width() / 2.0 - c.cx * c.scale),
+            std::round(height() / 2.0 - c.cy * c.scale)};
 }
 
 QRectF MapView::calloutArea() const {
@@ -909,11 +934,11 @@ void MapView::paintCallout(QPainter& p, const Entry& e) const {
 
 void MapView::render(QPainter& p) { paintArea(p, nullptr, Part::All); }
 
-void MapView::paintArea(QPainter& p, const QRegion* area, Part part) {
+void MapView::paintArea(QPainter& p, const QRegion* area, Part part, bool clipped) {
     if (area && area->rectCount() == 1 && area->boundingRect().contains(rect())) area = nullptr;
     p.save();
-    p.setClipRect(QRectF(0, 0, width(), height()));
-    if (part != Part::Upper) {
+    p.setClipRect(QRectF(0, 0, width(), height()), clipped ? Qt::IntersectClip : Qt::ReplaceClip);
+    if (part != Part::Upper && part != Part::Views) {
         paintLand(p);
         for (const auto& e : overlays_) {
             if (!e.view) continue;
@@ -928,10 +953,15 @@ void MapView::paintArea(QPainter& p, const QRegion* area, Part part) {
             p.restore();
         }
     }
+    if (part == Part::Ground) {
+        p.restore();
+        return;
+    }
     placeViews();
     for (Entry* e : paintOrder()) {
         AnnotationView* v = e->view.get();
-        if (part != Part::All && (v->zPosition() >= *keepsBelow_) != (part == Part::Upper))
+        if ((part == Part::Lower || part == Part::Upper) &&
+            (v->zPosition() >= *keepsBelow_) != (part == Part::Upper))
             continue;
         if (v->isHidden() || v->size().isEmpty()) continue;
         const QRectF f = v->frame();
@@ -954,8 +984,8 @@ void MapView::paintArea(QPainter& p, const QRegion* area, Part part) {
         }
         p.restore();
     }
-    if (part != Part::Lower && selected_ && selected_->view->canShowCallout() &&
-        !selected_->annotation->title().isEmpty())
+    if ((part == Part::All || part == Part::Upper) && selected_ &&
+        selected_->view->canShowCallout() && !selected_->annotation->title().isEmpty())
         paintCallout(p, *selected_);
     p.restore();
 }
@@ -974,6 +1004,13 @@ void MapView::paintEvent(QPaintEvent* e) {
     // draws into the region is drawn.
     const QRegion& region = e->region();
     QPaintDevice* device = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    // A callout stays inside the map and a layer draws what it likes: neither
+    // moves with a pan.
+    if (keepsFrame_ && !keepsBelow_ && !selected_ && layers_.isEmpty() && device &&
+        device->devType() == QInternal::Image) {
+        paintKept(p, *static_cast<const QImage*>(device), region);
+        return;
+    }
     if (!keepsBelow_ || selected_ || !device || device->devType() != QInternal::Image) {
         upperOnly_ = QRegion();
         paintArea(p, &region, Part::All);
@@ -1007,6 +1044,114 @@ void MapView::paintEvent(QPaintEvent* e) {
     }
     p.drawImage(QPointF(0, 0), below_);
     paintArea(p, &region, Part::Upper);
+}
+
+namespace {
+// Moves an image's pixels by (dx, dy); what comes into view keeps what it held.
+void movePixels(QImage& image, int dx, int dy) {
+    const int w = image.width(), h = image.height();
+    if (std::abs(dx) >= w || std::abs(dy) >= h) return;
+    const int bytes = image.depth() / 8;
+    const qsizetype line = image.bytesPerLine();
+    uchar* bits = image.bits();
+    const size_t run = size_t(w - std::abs(dx)) * size_t(bytes);
+    const qsizetype from = qsizetype(std::max(-dx, 0)) * bytes,
+                    to = qsizetype(std::max(dx, 0)) * bytes;
+    auto move = [&](int y) {
+        std::memmove(bits + (y + dy) * line + to, bits + y * line + from, run);
+    };
+    if (dy > 0)
+        for (int y = h - 1 - dy; y >= 0; --y) move(y);
+    else
+        for (int y = -dy; y < h; ++y) move(y);
+}
+}  // namespace
+
+std::optional<QPoint> MapView::keptShift(qreal dpr) const {
+    if (cam_.scale != frameCam_.scale) return std::nullopt;
+    const double dx = (frameCam_.cx - cam_.cx) * cam_.scale,
+                 dy = (frameCam_.cy - cam_.cy) * cam_.scale;
+    const double x = std::round(dx), y = std::round(dy);
+    // Whole points, as far as the arithmetic of the map's points tells them apart.
+    constexpr double kWhole = 1e-6;
+    if (std::abs(dx - x) > kWhole || std::abs(dy - y) > kWhole) return std::nullopt;
+    if (std::abs(x * dpr - std::round(x * dpr)) > kWhole ||
+        std::abs(y * dpr - std::round(y * dpr)) > kWhole)
+        return std::nullopt;
+    // The land's tiles sit at rounded points: they must move the same way.
+    if (landOrigin(cam_) - landOrigin(frameCam_) != QPointF(x, y)) return std::nullopt;
+    return QPoint(int(x), int(y));
+}
+
+// What lies well inside the map both before and after a move is drawn at the same
+// pixels at both places. What reaches beyond is not: a line is cut at the map's
+// edge and the painter rounds points outside the image another way. (Views are
+// not kept at all: the painter draws an ellipse at another place with other
+// pixels.)
+std::optional<QRegion> MapView::areaBeyond(const QRect& inner) {
+    QRegion area;
+    for (const auto& e : overlays_) {
+        if (!e.view) continue;
+        const std::optional<QRegion> beyond = e.view->areaBeyond(*this, inner);
+        if (!beyond) return std::nullopt;
+        area += *beyond;
+    }
+    return area;
+}
+
+void MapView::forgetKept(const QRegion& area) {
+    if (frameKept_.isEmpty() || area.isEmpty()) return;
+    // The kept drawing is of the kept camera; the area of the camera now.
+    if (const std::optional<QPoint> shift = keptShift(1))
+        frameKept_ -= area.translated(-*shift);
+    else
+        frameKept_ = QRegion();
+}
+
+void MapView::paintKept(QPainter& p, const QImage& target, const QRegion& region) {
+    const qreal dpr = target.devicePixelRatio();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (frame_.size() != pixels || frame_.format() != target.format() ||
+        frame_.devicePixelRatio() != dpr) {
+        frame_ = QImage(pixels, target.format());
+        frame_.setDevicePixelRatio(dpr);
+        frameKept_ = QRegion();
+    }
+    // What Qt asks for is drawn again, unless the map moved: then only what came
+    // into view.
+    QRegion draw = region;
+    if (!frameKept_.isEmpty()) {
+        const std::optional<QPoint> shift = keptShift(dpr);
+        if (!shift) {
+            frameKept_ = QRegion();
+        } else if (!shift->isNull()) {
+            const std::optional<QRegion> edges = areaBeyond(rect() & rect().translated(*shift));
+            if (!edges) {
+                frameKept_ = QRegion();
+            } else {
+                movePixels(frame_, int(std::lround(shift->x() * dpr)),
+                           int(std::lround(shift->y() * dpr)));
+                frameKept_ = (frameKept_.translated(*shift) & rect()) - *edges;
+                draw = QRegion();
+                if (!frameKept_.isEmpty()) ++gFramesMoved;
+            }
+        }
+    }
+    frameCam_ = cam_;
+    draw += QRegion(rect()) - frameKept_;
+    if (!draw.isEmpty()) {
+        QPainter f(&frame_);
+        // As a painter on the widget starts.
+        f.setFont(font());
+        f.setPen(QPen(palette().brush(foregroundRole()), 1));
+        f.setBackground(palette().brush(backgroundRole()));
+        f.setLayoutDirection(layoutDirection());
+        f.setClipRegion(draw);
+        paintArea(f, &draw, Part::Ground, true);
+        frameKept_ += draw;
+    }
+    p.drawImage(QPointF(0, 0), frame_);
+    paintArea(p, &region, Part::Views);
 }
 
 // ---- interaction --------------------------------------------------------------------

@@ -155,6 +155,9 @@ public:
     static int landTilesDrawn();
     // Forgets every kept tile (benchmarks: what keeping them buys).
     static void dropLandTiles();
+    // Paints that moved the map's kept drawing instead of drawing it again
+    // (tests).
+    static int framesMoved();
     // On (as the application runs): a tile's outlines leave out the runs of points
     // that lie beyond one side of it. Off: every outline that meets the tile is
     // drawn whole (tests and benchmarks compare the two).
@@ -174,6 +177,14 @@ public:
     // the kept pixels. None (the default): the map draws everything each time.
     void setKeepsDrawingBelow(std::optional<double> z);
 
+    // A map once panned keeps the drawing of its land and overlays: a later paint
+    // after a pan by whole pixels moves the kept pixels and draws only what came
+    // into view and the lines that reach the map's edges, then the views over it
+    // (while no annotation is selected, no layer is on the map, and every overlay
+    // says where it draws). What changes how something on the map looks tells
+    // the map (the calls above, or the view's setNeedsDisplay): a change it is not
+    // told of shows at the next paint that is not a pan.
+    //
     // The map's drawing without the widget (benchmarks, screenshots).
     void render(QPainter& painter);
 
@@ -220,9 +231,25 @@ private:
     std::optional<QRect> drawnRect(const Entry& e) const;
     // The drawing; with an area, only what draws into it (the rest lies outside
     // the painter's clip). Lower: what lies beneath the top views; Upper: those
-    // views and the callout.
-    enum class Part { All, Lower, Upper };
-    void paintArea(QPainter& p, const QRegion* area, Part part);
+    // views and the callout. Ground: the land, overlays and layers; Views: the
+    // views above them.
+    enum class Part { All, Lower, Upper, Ground, Views };
+    // `clipped`: the painter's clip already holds it to the area.
+    void paintArea(QPainter& p, const QRegion* area, Part part, bool clipped = false);
+    // Paints into the kept drawing of the ground what is not kept or is asked for
+    // again, after moving it by a pan, then copies it to `p` and paints the views
+    // over it.
+    void paintKept(QPainter& p, const QImage& target, const QRegion& region);
+    // How far, in whole points, a drawing of the kept camera moves to be one of
+    // now, when everything on the map moves so, by whole pixels at `dpr`.
+    std::optional<QPoint> keptShift(qreal dpr) const;
+    // Where the overlays that do not lie well inside `inner` draw now; none when
+    // one does not say where it draws.
+    std::optional<QRegion> areaBeyond(const QRect& inner);
+    // World point (0, 0) of the land's tiles on the view for a camera.
+    QPointF landOrigin(const Camera& c) const;
+    // The kept drawing no longer holds what lies in `area` (points of the map now).
+    void forgetKept(const QRegion& area);
     // Asks for the whole map to be painted again (within changeInPlace: at its end).
     void repaintAll();
     // Within changeInPlace: the entry's or overlay's drawing is to be painted again.
@@ -277,6 +304,12 @@ private:
     std::optional<double> keepsBelow_;
     QImage below_;
     QRegion belowKept_, upperOnly_;
+    // A map once panned: the drawing of its ground, where that holds what the
+    // map draws at the camera it was drawn for.
+    bool keepsFrame_ = false;
+    QImage frame_;
+    QRegion frameKept_;
+    Camera frameCam_;
     QVariantAnimation* anim_ = nullptr;
     // Dragging
     bool pressed_ = false, panning_ = false;

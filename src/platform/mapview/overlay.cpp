@@ -115,11 +115,15 @@ std::vector<QLineF> lineSegments(const QPolygonF& line, const QList<double>& pat
 
 namespace {
 
-// Drops points that lie within `tolerance` points of the line through their
-// neighbours (Douglas-Peucker): a smooth curve keeps a handful of its points.
-QPolygonF simplified(const QPolygonF& poly, double tolerance) {
+// The points to keep of those that lie within `tolerance` points of the line
+// through their neighbours (Douglas-Peucker): a smooth curve keeps a handful.
+std::vector<int> thinned(const QPolygonF& poly, double tolerance) {
     const qsizetype n = poly.size();
-    if (n < 3) return poly;
+    std::vector<int> out;
+    if (n < 3) {
+        for (qsizetype i = 0; i < n; ++i) out.push_back(int(i));
+        return out;
+    }
     std::vector<char> keep(size_t(n), 0);
     keep[0] = keep[size_t(n - 1)] = 1;
     std::vector<std::pair<qsizetype, qsizetype>> stack{{0, n - 1}};
@@ -143,10 +147,8 @@ QPolygonF simplified(const QPolygonF& poly, double tolerance) {
             stack.push_back({at, b});
         }
     }
-    QPolygonF out;
-    out.reserve(n);
     for (qsizetype i = 0; i < n; ++i)
-        if (keep[size_t(i)]) out.append(poly[i]);
+        if (keep[size_t(i)]) out.push_back(int(i));
     return out;
 }
 
@@ -156,10 +158,16 @@ const QPolygonF& PolylineView::shape(const MapView& map) {
     const QPointF origin = map.pointForMapPoint(MapPoint{0, 0});
     if (origin == shapeOrigin_ && map.worldWidth() == shapeScale_) return shape_;
     const auto& pts = line_->points();
-    QPolygonF poly;
-    poly.reserve(qsizetype(pts.size()));
-    for (const MapPoint& m : pts) poly.append(map.pointForMapPoint(m));
-    shape_ = simplified(poly, 0.25);
+    if (map.worldWidth() != thinnedScale_) {
+        QPolygonF poly;
+        poly.reserve(qsizetype(pts.size()));
+        for (const MapPoint& m : pts) poly.append(map.pointForMapPoint(m));
+        thinned_ = thinned(poly, 0.25);
+        thinnedScale_ = map.worldWidth();
+    }
+    shape_.resize(qsizetype(thinned_.size()));
+    for (size_t i = 0; i < thinned_.size(); ++i)
+        shape_[qsizetype(i)] = map.pointForMapPoint(pts[size_t(thinned_[i])]);
     shapeBounds_ = shape_.boundingRect();
     shapeOrigin_ = origin;
     shapeScale_ = map.worldWidth();
@@ -182,6 +190,30 @@ std::optional<QRegion> PolylineView::drawnArea(const MapView& map) {
     // covers a strip along it rather than its whole rectangle.
     for (qsizetype i = 1; i < s.size(); ++i) {
         const QPointF a = s[i - 1], b = s[i];
+        const int pieces = std::max(1, int(std::ceil(QLineF(a, b).length() / 16)));
+        for (int k = 0; k < pieces; ++k)
+            area +=
+                reachOf(a + (b - a) * (double(k) / pieces), a + (b - a) * (double(k + 1) / pieces))
+                    .toAlignedRect() &
+                shown;
+    }
+    return area;
+}
+
+// A segment inside `inner` is drawn whole, at its own points; one that reaches
+// beyond it may be cut at the map's edge, where its quad's corners move.
+std::optional<QRegion> PolylineView::areaBeyond(const MapView& map, const QRect& inner) {
+    QRegion area;
+    if (line_->points().size() < 2 || lineWidth <= 0) return area;
+    const QPolygonF& s = shape(map);
+    const QRectF within(inner);
+    if (s.size() < 2 ||
+        within.contains(reachOf(shapeBounds_.topLeft(), shapeBounds_.bottomRight())))
+        return area;
+    const QRect shown = map.rect();
+    for (qsizetype i = 1; i < s.size(); ++i) {
+        const QPointF a = s[i - 1], b = s[i];
+        if (within.contains(reachOf(a, b))) continue;
         const int pieces = std::max(1, int(std::ceil(QLineF(a, b).length() / 16)));
         for (int k = 0; k < pieces; ++k)
             area +=

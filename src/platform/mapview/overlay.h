@@ -60,6 +60,12 @@ public:
     // paint anywhere; and whether it paints into `area`.
     virtual std::optional<QRegion> drawnArea(const MapView& map) { return std::nullopt; }
     virtual bool drawsInto(const MapView& map, const QRegion& area) { return true; }
+    // Where the parts of the drawing that do not lie well inside `inner` (points
+    // of the map view) paint, or none when it may paint anywhere: the rest of it
+    // paints the same pixels wherever the map moves it by whole pixels.
+    virtual std::optional<QRegion> areaBeyond(const MapView& map, const QRect& inner) {
+        return std::nullopt;
+    }
 
 private:
     std::shared_ptr<Overlay> overlay_;
@@ -79,10 +85,12 @@ public:
     void draw(QPainter& painter, const MapView& map) override;
     std::optional<QRegion> drawnArea(const MapView& map) override;
     bool drawsInto(const MapView& map, const QRegion& area) override;
+    std::optional<QRegion> areaBeyond(const MapView& map, const QRect& inner) override;
 
 private:
     // The line in the map view's points, thinned, as the map stands now: kept
-    // while the map's origin and zoom stay, with its bounds.
+    // while the map's origin and zoom stay, with its bounds. Which points the
+    // thinning keeps is kept while the zoom stays: a pan projects only those.
     const QPolygonF& shape(const MapView& map);
     // A segment's rectangle, widened by what its stroke reaches beyond it.
     QRectF reachOf(const QPointF& a, const QPointF& b) const;
@@ -92,6 +100,8 @@ private:
     QRectF shapeBounds_;
     QPointF shapeOrigin_;
     double shapeScale_ = -1;
+    std::vector<int> thinned_;
+    double thinnedScale_ = -1;
 };
 
 }  // namespace jl::map

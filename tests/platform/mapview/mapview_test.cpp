@@ -566,3 +566,139 @@ TEST(PolylineSegments, OnlyWhatTheMapShowsIsCutAndTheDashesStayInPlace) {
     EXPECT_EQ(solid[2].p1(), QPointF(260, 10));
     EXPECT_EQ(solid[2].x2(), 400);
 }
+
+namespace {
+// A dot drawn inside its frame, which it says, or one that does not say where it
+// draws.
+struct DotView : AnnotationView {
+    DotView(std::shared_ptr<Annotation> a, bool says, double side)
+        : AnnotationView(std::move(a), QString()), says_(says) {
+        setFrame(QRectF(0, 0, side, side));
+    }
+    void drawRect(QPainter& p, const QRectF& r) override {
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(QColor(200, 0, 0), 1.5));
+        p.setBrush(says_ ? QColor(255, 128, 0) : QColor(40, 90, 200, 160));
+        p.drawEllipse(r.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+    std::optional<QRectF> drawnRect() const override {
+        if (!says_) return std::nullopt;
+        return QRectF(QPointF(0, 0), size());
+    }
+    bool says_;
+};
+
+struct PanDelegate : MapViewDelegate {
+    OverlayView* viewForOverlay(MapView&, const std::shared_ptr<Overlay>& o) override {
+        auto* v = new PolylineView(std::static_pointer_cast<Polyline>(o));
+        v->strokeColor = QColor(255, 128, 0, 200);
+        v->lineWidth = 4;
+        if (++lines % 2) v->lineDashPattern = {4, 4};
+        return v;
+    }
+    AnnotationView* viewForAnnotation(MapView&, const std::shared_ptr<Annotation>& a) override {
+        ++dots;
+        return new DotView(a, dots % 3 != 0, dots % 2 ? 15 : 10.5);
+    }
+    int lines = 0, dots = 0;
+};
+
+// A curve of many points from `a` to `b` (longitudes may pass 180).
+std::shared_ptr<Polyline> curve(const Coordinate& a, const Coordinate& b) {
+    std::vector<MapPoint> pts;
+    for (int i = 0; i <= 200; ++i) {
+        const double t = i / 200.0;
+        pts.push_back(mapPointForCoordinate(
+            {a.latitude + (b.latitude - a.latitude) * t + 12 * std::sin(t * 3.14159265358979),
+             a.longitude + (b.longitude - a.longitude) * t}));
+    }
+    return Polyline::polylineWithPoints(pts.data(), int(pts.size()));
+}
+
+// Drags the map by `by` points, as a finger does.
+void drag(MapView& map, const QPointF& by) {
+    const QPointF from(200, 150);
+    QMouseEvent press(QEvent::MouseButtonPress, from, map.mapToGlobal(from), Qt::LeftButton,
+                      Qt::LeftButton, {});
+    QApplication::sendEvent(&map, &press);
+    // Past the threshold and back, then to where the drag ends.
+    for (const QPointF& at : {from + QPointF(10, 10), from, from + by}) {
+        QMouseEvent move(QEvent::MouseMove, at, map.mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         {});
+        QApplication::sendEvent(&map, &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, from + by, map.mapToGlobal(from + by),
+                        Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(&map, &release);
+}
+}  // namespace
+
+// A panned map keeps its drawing and, after a pan by whole pixels, moves it and
+// draws only what came into view and the lines that reach the map's edges, with
+// its views over it: each frame must be, pixel for pixel, the map's
+// whole drawing at the same place, whether the drawing was moved (small and
+// large pans, across the date line where the land repeats) or drawn again (a pan
+// by part of a pixel, one held at the world's edge, one farther than the map is
+// high), at both ratios.
+TEST_F(MapViewTest, APanShowsTheSamePixelsAsTheWholeDrawing) {
+    struct Pan {
+        const char* what;
+        QPointF by;
+        bool moved;  // whether the kept drawing was moved
+    };
+    const Pan pans[] = {
+        {"one point right", {1, 0}, true},
+        {"a few points up and left", {-7, -5}, true},
+        {"half a point", {0.5, 0}, false},
+        {"another half", {0.5, 0}, false},
+        {"far down", {150, 140}, true},
+        {"a quarter point down", {0, 0.25}, false},
+        {"farther than the map is high", {0, -450}, false},
+        {"east across the date line", {-150, 0}, true},
+        {"to the north edge", {0, 900}, false},
+        {"along the north edge", {25, 0}, true},
+        {"back down", {3, -60}, true},
+    };
+    for (const qreal ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(std::to_string(ratio) + "x");
+        PanDelegate d;
+        MapView m{QRect(0, 0, 400, 300)};
+        m.setDelegate(&d);
+        m.setRegion({{30, 160}, {60, 60}});
+        m.addOverlay(curve({35.6, 139.7}, {21.3, 202.2}));
+        m.addOverlay(curve({-33.9, 151.2}, {37.6, 237.6}));
+        m.addOverlay(curve({60, 100}, {10, 190}));
+        m.addOverlay(curve({50, 160}, {55, 175}));
+        for (int i = 0; i < 24; ++i)
+            m.addAnnotation(std::make_shared<PointAnnotation>(
+                Coordinate{10 + i * 2.37, 120 + i * 3.91}, QString()));
+        auto paint = [&](bool whole) {
+            QImage image((m.size() * ratio), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::black);
+            if (whole) {
+                QPainter p(&image);
+                m.render(p);
+            } else {
+                static_cast<QWidget&>(m).render(&image);
+            }
+            return image;
+        };
+        paint(false);
+        drag(m, {2, 0});  // the map keeps its drawing from its first pan on
+        paint(false);
+        for (const Pan& pan : pans) {
+            SCOPED_TRACE(pan.what);
+            const int moved = MapView::framesMoved();
+            drag(m, pan.by);
+            const QImage shown = paint(false);
+            EXPECT_EQ(MapView::framesMoved() - moved, pan.moved ? 1 : 0);
+            const QImage whole = paint(true);
+            int differing = 0;
+            for (int y = 0; y < whole.height(); ++y)
+                for (int x = 0; x < whole.width(); ++x)
+                    differing += shown.pixel(x, y) != whole.pixel(x, y);
+            EXPECT_EQ(differing, 0);
+        }
+    }
+}
