@@ -395,16 +395,18 @@ struct KeyedEncoder::State {
     PlistWriter::Ref objects = 0;  // the "$objects" array
     uint64_t count = 0;
     QHash<QString, uint64_t> classUids;
-    // Every text written, by contents: an open-addressing table (half filled at
-    // most) of each text's hash, UID and the text itself.
+    // Every text written, by contents: the texts with their hash and UID in the
+    // order written, found through an open-addressing table (half filled at most)
+    // of eight bytes a slot: the upper half of the text's hash and its place plus
+    // one (0: free). A search reads the small slots and only the texts whose hash
+    // half matches.
     struct TextEntry {
         size_t hash = 0;
-        uint64_t uid = kFreeText;
+        uint64_t uid = 0;
         QString text;
     };
-    static constexpr uint64_t kFreeText = std::numeric_limits<uint64_t>::max();
-    std::vector<TextEntry> texts = std::vector<TextEntry>(1024);
-    size_t textsUsed = 0;
+    std::vector<TextEntry> texts;
+    std::vector<uint64_t> textPlaces = std::vector<uint64_t>(1024);
     std::unordered_map<const Archivable*, uint64_t> objectUids;
     std::unordered_map<uint64_t, uint32_t> keysOfClass;  // by the class's UID
     std::vector<ArchivablePtr> retained;  // keeps objects alive so their addresses stay unique
@@ -432,17 +434,20 @@ struct KeyedEncoder::State {
         return e.uid;
     }
     const TextEntry& stringUidByContents(const QString& s) {
-        if ((textsUsed + 1) * 2 > texts.size()) growTexts();
+        if ((texts.size() + 1) * 2 > textPlaces.size()) growTexts();
         const size_t h = textHash(s);
-        const size_t mask = texts.size() - 1;
+        const uint64_t tag = uint64_t(h) & ~uint64_t(0xffffffff);
+        const size_t mask = textPlaces.size() - 1;
         for (size_t i = h & mask;; i = (i + 1) & mask) {
-            TextEntry& e = texts[i];
-            if (e.uid == kFreeText) {
-                e = {h, count, s};  // the UID append() gives next
-                ++textsUsed;
+            uint64_t& slot = textPlaces[i];
+            if (slot == 0) {
+                slot = tag | uint64_t(texts.size() + 1);
+                texts.push_back({h, count, s});  // the UID append() gives next
                 append(w.string(s, false));
-                return e;
+                return texts.back();
             }
+            if ((slot & ~uint64_t(0xffffffff)) != tag) continue;
+            const TextEntry& e = texts[size_t(slot & 0xffffffff) - 1];
             if (e.hash == h && e.text == s) return e;
         }
     }
@@ -471,14 +476,13 @@ struct KeyedEncoder::State {
         return size_t(h);
     }
     void growTexts() {
-        std::vector<TextEntry> old(texts.size() * 2);
-        old.swap(texts);
-        const size_t mask = texts.size() - 1;
-        for (TextEntry& e : old) {
-            if (e.uid == kFreeText) continue;
-            size_t i = e.hash & mask;
-            while (texts[i].uid != kFreeText) i = (i + 1) & mask;
-            texts[i] = std::move(e);
+        std::vector<uint64_t>(textPlaces.size() * 2).swap(textPlaces);
+        const size_t mask = textPlaces.size() - 1;
+        for (size_t k = 0; k < texts.size(); ++k) {
+            const size_t h = texts[k].hash;
+            size_t i = h & mask;
+            while (textPlaces[i] != 0) i = (i + 1) & mask;
+            textPlaces[i] = (uint64_t(h) & ~uint64_t(0xffffffff)) | uint64_t(k + 1);
         }
     }
 
