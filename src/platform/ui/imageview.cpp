@@ -1,6 +1,8 @@
 #include "imageview.h"
 
+#include <QPaintEvent>
 #include <QPainter>
+#include <cmath>
 
 #include "platform/foundation/paths.h"
 
@@ -17,9 +19,53 @@ ImageView::ImageView(const QRect& frame, const QString& imageName, QWidget* pare
     setImageNamed(imageName);
 }
 
+namespace {
+
+// Whether Qt counts `w` as painting every pixel of its rectangle.
+bool coversItself(const QWidget* w) {
+    if (w->testAttribute(Qt::WA_OpaquePaintEvent)) return true;
+    if (!w->autoFillBackground()) return false;
+    const QBrush& b = w->palette().brush(w->backgroundRole());
+    return b.style() != Qt::NoBrush && b.isOpaque();
+}
+
+// What of `w` (in its own coordinates) it and the views in it that cover their
+// own pixels cover, as far as they are painted at all.
+QRegion coveredWithin(const QWidget* w) {
+    if (w->isHidden() || w->isWindow() || !w->updatesEnabled() || w->graphicsEffect() ||
+        !w->mask().isEmpty())
+        return {};
+    if (coversItself(w)) return QRegion(w->rect());
+    QRegion r;
+    for (const QObject* o : w->children())
+        if (o->isWidgetType()) {
+            const auto* c = static_cast<const QWidget*>(o);
+            r += coveredWithin(c).translated(c->pos());
+        }
+    return r & w->rect();
+}
+
+// What of `view` the views painted after it in its parent cover with their pixels.
+QRegion coveredFromAbove(const QWidget* view) {
+    const QWidget* parent = view->parentWidget();
+    if (!parent) return {};
+    const QObjectList& siblings = parent->children();
+    QRegion r;
+    for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(view)) + 1; i < siblings.size(); ++i) {
+        if (!siblings[i]->isWidgetType()) continue;
+        const auto* s = static_cast<const QWidget*>(siblings[i]);
+        if (!s->geometry().intersects(view->geometry())) continue;
+        r += coveredWithin(s).translated(s->pos() - view->pos());
+    }
+    return r & view->rect();
+}
+
+}  // namespace
+
 void ImageView::setImage(const QPixmap& image) {
     image_ = image;
     name_.clear();
+    updateOpaque();
     update();
 }
 
@@ -29,15 +75,53 @@ void ImageView::setImageNamed(const QString& name) {
     image_ = size().isEmpty() ? imageNamed(name, QSize(), devicePixelRatioF())
                               : imageNamed(name, size(), devicePixelRatioF());
     name_ = name;
+    updateOpaque();
     update();
 }
 
-void ImageView::paintEvent(QPaintEvent*) {
-    if (image_.isNull()) return;
+QPixmap ImageView::shown() const {
     // Named drawings render at the view's size rather than being stretched.
-    const QPixmap pixmap =
-        name_.isEmpty() ? image_ : imageNamed(name_, size(), devicePixelRatioF());
+    return name_.isEmpty() || image_.isNull() ? image_
+                                              : imageNamed(name_, size(), devicePixelRatioF());
+}
+
+void ImageView::updateOpaque() {
+    // Only while shown: a hidden view is measured again when it is shown.
+    if (!isVisible()) return;
+    const QPixmap pixmap = shown();
+    const bool opaque = !pixmap.isNull() && !pixmap.hasAlphaChannel() &&
+                        pixmap.deviceIndependentSize() == QSizeF(size());
+    if (opaque != testAttribute(Qt::WA_OpaquePaintEvent))
+        setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+}
+
+void ImageView::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    updateOpaque();
+}
+
+void ImageView::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    updateOpaque();
+}
+
+void ImageView::paintEvent(QPaintEvent* e) {
+    if (image_.isNull()) return;
+    const QPixmap pixmap = shown();
     QPainter p(this);
+    // Copied pixels only (an opaque image at its own size, at a whole pixel ratio):
+    // what views above this one cover with their own pixels is left out, each
+    // rectangle left copied on its own (a clip of several would take Qt's span
+    // filler, which starts threads for larger areas).
+    const qreal dpr = pixmap.devicePixelRatio();
+    if (testAttribute(Qt::WA_OpaquePaintEvent) && dpr == std::floor(dpr)) {
+        const QRegion covered = coveredFromAbove(this);
+        if (!covered.isEmpty()) {
+            for (const QRect& r : e->region() - covered)
+                p.drawPixmap(r, pixmap, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+            return;
+        }
+    }
     drawPixmapAt(p, rect(), pixmap);
 }
 

@@ -8,7 +8,10 @@
 
 namespace jl::ui {
 
-// A view that draws an image scaled to its frame.
+// A view that draws an image scaled to its frame. An opaque image drawn at the
+// view's own size covers every pixel of it: the view then says so
+// (Qt::WA_OpaquePaintEvent), and what lies under it is not painted. Such a view
+// also leaves out what the views above it that cover their own pixels hide.
 class ImageView : public QWidget {
     Q_OBJECT
 public:
@@ -21,8 +24,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
 
 private:
+    // The image as drawn at the view's size.
+    QPixmap shown() const;
+    void updateOpaque();
     QPixmap image_;
     QString name_;
 };

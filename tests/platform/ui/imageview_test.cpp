@@ -1,0 +1,263 @@
+// An image view whose opaque drawing covers it says so, so that what lies under it
+// is not painted, and leaves out what the views above it cover with their own
+// pixels. Either way the window shows what it showed when every view painted all
+// of itself: each scene is compared with the same scene drawn by a view that
+// paints its whole drawing every time.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QScreen>
+#include <functional>
+
+#include "platform/ui/image.h"
+#include "platform/ui/imageview.h"
+
+using namespace jl::ui;
+
+namespace imageview_test {
+
+// Paints its drawing over all of itself on every paint.
+class WholeImage : public QWidget {
+public:
+    WholeImage(const QRect& frame, const QPixmap& pixmap, QWidget* parent)
+        : QWidget(parent), pixmap_(pixmap) {
+        setGeometry(frame);
+    }
+    void setImage(const QPixmap& pixmap) {
+        pixmap_ = pixmap;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        drawPixmapAt(p, rect(), pixmap_);
+    }
+
+private:
+    QPixmap pixmap_;
+};
+
+// A drawing where every pixel differs from its neighbours; translucent ones vary
+// their alpha too.
+QPixmap pattern(const QSize& size, bool opaque) {
+    QImage image(size, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y,
+                           opaque ? qRgb(x * 3 % 256, y * 5 % 256, (x + y) % 256)
+                                  : qPremultiply(qRgba(x % 256, y % 256, 90, (x * 7 + y) % 256)));
+    return QPixmap::fromImage(image);
+}
+
+QWidget* filled(QWidget* parent, const QRect& frame, const QColor& colour) {
+    auto* w = new QWidget(parent);
+    w->setGeometry(frame);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, colour);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+    return w;
+}
+
+const QRect kDrawing(10, 10, 180, 140);
+
+// What stands above the drawing: a holder that paints nothing, with views in it.
+enum class Above {
+    Nothing,
+    OpaqueChild,
+    HiddenOpaqueChild,
+    TranslucentChild,
+    MaskedOpaqueChild,
+    FadedOpaqueChild,
+    OpaqueGrandchildPartlyOutside,
+    OpaqueSibling,
+};
+
+void build(QWidget* window, Above above) {
+    auto* holder = new QWidget(window);
+    holder->setGeometry(30, 20, 120, 100);
+    switch (above) {
+        case Above::Nothing:
+            break;
+        case Above::OpaqueChild:
+            filled(holder, QRect(0, 0, 120, 100), Qt::blue);
+            break;
+        case Above::HiddenOpaqueChild:
+            filled(holder, QRect(0, 0, 120, 100), Qt::blue)->hide();
+            break;
+        case Above::TranslucentChild:
+            filled(holder, QRect(10, 10, 80, 60), QColor(0, 0, 255, 128));
+            break;
+        case Above::MaskedOpaqueChild:
+            filled(holder, QRect(0, 0, 120, 100), Qt::blue)
+                ->setMask(QRegion(QRect(20, 20, 60, 50), QRegion::Ellipse));
+            break;
+        case Above::FadedOpaqueChild:
+            filled(holder, QRect(0, 0, 120, 100), Qt::blue)
+                ->setGraphicsEffect(new QGraphicsOpacityEffect);
+            break;
+        case Above::OpaqueGrandchildPartlyOutside: {
+            auto* inner = new QWidget(holder);
+            inner->setGeometry(10, 10, 60, 50);
+            filled(inner, QRect(20, 20, 100, 100), Qt::blue);
+            break;
+        }
+        case Above::OpaqueSibling:
+            filled(window, QRect(40, 40, 50, 50), Qt::blue)->show();
+            break;
+    }
+    holder->show();
+}
+
+void setDrawing(QWidget* view, const QPixmap& drawing) {
+    if (auto* v = qobject_cast<ImageView*>(view))
+        v->setImage(drawing);
+    else
+        static_cast<WholeImage*>(view)->setImage(drawing);
+}
+
+// The window as painted, after `change` (if any) and another paint. The view
+// shows another drawing first, with nothing above it: pixels of the window left
+// unpainted since keep that one's.
+QImage painted(bool imageView, const QPixmap& drawing, Above above,
+               const std::function<void(QWidget*)>& change = {}) {
+    QWidget window;
+    window.resize(200, 160);
+    QPalette p = window.palette();
+    p.setColor(QPalette::Window, Qt::yellow);
+    window.setPalette(p);
+    window.setAutoFillBackground(true);
+    QWidget* view = nullptr;
+    QImage first = pattern(kDrawing.size(), true).toImage();
+    first.invertPixels();
+    if (imageView) {
+        auto* v = new ImageView(&window);
+        v->setGeometry(kDrawing);
+        v->setImage(QPixmap::fromImage(first));
+        view = v;
+    } else {
+        view = new WholeImage(kDrawing, QPixmap::fromImage(first), &window);
+    }
+    window.show();
+    QCoreApplication::processEvents();
+    build(&window, above);
+    setDrawing(view, drawing);
+    QCoreApplication::processEvents();
+    if (change) {
+        change(view);
+        QCoreApplication::processEvents();
+    }
+    const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+    EXPECT_EQ(shown.size(), window.size());
+    return shown.convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace imageview_test
+
+using namespace imageview_test;
+
+TEST(ImageView, LeavesOutOnlyWhatViewsAboveCoverWithTheirOwnPixels) {
+    const struct {
+        const char* name;
+        Above above;
+    } cases[] = {
+        {"nothing", Above::Nothing},
+        {"an opaque child", Above::OpaqueChild},
+        {"a hidden opaque child", Above::HiddenOpaqueChild},
+        {"a translucent child", Above::TranslucentChild},
+        {"a masked opaque child", Above::MaskedOpaqueChild},
+        {"an opaque child drawn faded", Above::FadedOpaqueChild},
+        {"an opaque grandchild partly outside its parent", Above::OpaqueGrandchildPartlyOutside},
+        {"an opaque sibling", Above::OpaqueSibling},
+    };
+    for (bool opaque : {true, false})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (opaque ? ", opaque drawing" : ", translucent"));
+            const QPixmap drawing = pattern(kDrawing.size(), opaque);
+            EXPECT_EQ(painted(true, drawing, c.above), painted(false, drawing, c.above));
+        }
+}
+
+// The view says it paints all its pixels exactly while its drawing is opaque and
+// drawn at the view's size, through every change of drawing, size and visibility.
+TEST(ImageView, SaysItCoversItselfOnlyWhileItsDrawingIsOpaqueAtItsSize) {
+    const QPixmap opaque = pattern(kDrawing.size(), true);
+    const QPixmap translucent = pattern(kDrawing.size(), false);
+    const struct {
+        const char* name;
+        std::function<void(ImageView*)> change;
+        bool covers;
+    } cases[] = {
+        {"opaque drawing at its size", [](ImageView*) {}, true},
+        {"given a translucent drawing", [&](ImageView* v) { v->setImage(translucent); }, false},
+        {"made larger than its drawing", [](ImageView* v) { v->resize(200, 150); }, false},
+        {"given an opaque drawing of another size",
+         [](ImageView* v) { v->setImage(pattern(QSize(50, 50), true)); }, false},
+        {"resized while hidden, then shown",
+         [](ImageView* v) {
+             v->hide();
+             v->resize(200, 150);
+             v->show();
+         },
+         false},
+        {"given the opaque drawing again after a translucent one",
+         [&](ImageView* v) {
+             v->setImage(translucent);
+             v->setImage(opaque);
+         },
+         true},
+        {"given its drawing while hidden, then shown",
+         [&](ImageView* v) {
+             v->setImage(translucent);
+             v->hide();
+             v->setImage(opaque);
+             v->show();
+         },
+         true},
+        {"named opaque drawing at its size",
+         [](ImageView* v) {
+             v->resize(1024, 748);
+             v->setImageNamed(QStringLiteral("hbg.png"));
+         },
+         !imageNamed(QStringLiteral("hbg.png"), QSize(1024, 748), 1).hasAlphaChannel()},
+        {"named translucent drawing", [](ImageView* v) { v->setImageNamed("arrow.png"); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(1100, 800);
+        auto* view = new ImageView(&window);
+        view->setGeometry(kDrawing);
+        view->setImage(opaque);
+        window.show();
+        c.change(view);
+        EXPECT_EQ(view->testAttribute(Qt::WA_OpaquePaintEvent), c.covers);
+    }
+}
+
+// Painted with an opaque drawing first, then given another: what lies under the
+// view shows through the new one as it did for a view that paints all of itself.
+TEST(ImageView, ANewDrawingShowsWhatLiesUnderItAsBefore) {
+    const QPixmap opaque = pattern(kDrawing.size(), true);
+    const struct {
+        const char* name;
+        QPixmap next;
+        QSize size;
+    } cases[] = {
+        {"a translucent drawing", pattern(kDrawing.size(), false), kDrawing.size()},
+        {"an opaque drawing stretched", pattern(QSize(40, 30), true), kDrawing.size()},
+        {"the view made larger", opaque, QSize(190, 150)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto change = [&](QWidget* v) {
+            setDrawing(v, c.next);
+            v->resize(c.size);
+        };
+        EXPECT_EQ(painted(true, opaque, Above::OpaqueChild, change),
+                  painted(false, opaque, Above::OpaqueChild, change));
+    }
+}
