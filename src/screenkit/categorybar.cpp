@@ -52,10 +52,13 @@ CategoryScrollView::CategoryScrollView(const QRect& frame, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
-    setStyleSheet(QStringLiteral("background: transparent;"));
+    // Neither the row nor its content fills a background: the bar beneath shows
+    // between the buttons. No style sheet: it would make every widget of the row
+    // go through the style sheet's style, which is slow to polish them. Given a
+    // widget, QScrollArea turns on filling its background.
     viewport()->setAutoFillBackground(false);
-    content_->setAutoFillBackground(false);
     setWidget(content_);
+    content_->setAutoFillBackground(false);
     content_->installEventFilter(this);
 }
 
