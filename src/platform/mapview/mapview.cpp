@@ -998,6 +998,14 @@ void MapView::setKeepsDrawingBelow(std::optional<double> z) {
     update();
 }
 
+// A painter on one of the kept images, set up as a painter on the widget starts.
+void MapView::startLikeWidget(QPainter& p) const {
+    p.setFont(font());
+    p.setPen(QPen(palette().brush(foregroundRole()), 1));
+    p.setBackground(palette().brush(backgroundRole()));
+    p.setLayoutDirection(layoutDirection());
+}
+
 void MapView::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     // What lies outside the region Qt paints again keeps its pixels: only what
@@ -1033,11 +1041,7 @@ void MapView::paintEvent(QPaintEvent* e) {
     upperOnly_ = QRegion();
     if (!kept) {
         QPainter below(&below_);
-        // As a painter on the widget starts.
-        below.setFont(font());
-        below.setPen(QPen(palette().brush(foregroundRole()), 1));
-        below.setBackground(palette().brush(backgroundRole()));
-        below.setLayoutDirection(layoutDirection());
+        startLikeWidget(below);
         below.setClipRegion(region);
         paintArea(below, &region, Part::Lower);
         belowKept_ += region;
@@ -1141,11 +1145,7 @@ void MapView::paintKept(QPainter& p, const QImage& target, const QRegion& region
     draw += QRegion(rect()) - frameKept_;
     if (!draw.isEmpty()) {
         QPainter f(&frame_);
-        // As a painter on the widget starts.
-        f.setFont(font());
-        f.setPen(QPen(palette().brush(foregroundRole()), 1));
-        f.setBackground(palette().brush(backgroundRole()));
-        f.setLayoutDirection(layoutDirection());
+        startLikeWidget(f);
         f.setClipRegion(draw);
         paintArea(f, &draw, Part::Ground, true);
         frameKept_ += draw;

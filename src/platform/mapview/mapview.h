@@ -236,6 +236,7 @@ private:
     enum class Part { All, Lower, Upper, Ground, Views };
     // `clipped`: the painter's clip already holds it to the area.
     void paintArea(QPainter& p, const QRegion* area, Part part, bool clipped = false);
+    void startLikeWidget(QPainter& p) const;
     // Paints into the kept drawing of the ground what is not kept or is asked for
     // again, after moving it by a pan, then copies it to `p` and paints the views
     // over it.

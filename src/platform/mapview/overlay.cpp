@@ -181,21 +181,27 @@ QRectF PolylineView::reachOf(const QPointF& a, const QPointF& b) const {
     return QRectF(a, b).normalized().adjusted(-reach, -reach, reach, reach);
 }
 
+// A segment's reach in pieces of at most 16 points, so that a long slanted one
+// covers a strip along it rather than its whole rectangle.
+QRegion PolylineView::stripsOf(const QPointF& a, const QPointF& b, const QRect& shown) const {
+    QRegion strips;
+    const int pieces = std::max(1, int(std::ceil(QLineF(a, b).length() / 16)));
+    for (int k = 0; k < pieces; ++k)
+        strips +=
+            reachOf(a + (b - a) * (double(k) / pieces), a + (b - a) * (double(k + 1) / pieces))
+                .toAlignedRect() &
+            shown;
+    return strips;
+}
+
 std::optional<QRegion> PolylineView::drawnArea(const MapView& map) {
     QRegion area;
     if (line_->points().size() < 2 || lineWidth <= 0) return area;
     const QPolygonF& s = shape(map);
     const QRect shown = map.rect();
-    // Each segment in pieces of at most 16 points, so that a long slanted one
-    // covers a strip along it rather than its whole rectangle.
     for (qsizetype i = 1; i < s.size(); ++i) {
         const QPointF a = s[i - 1], b = s[i];
-        const int pieces = std::max(1, int(std::ceil(QLineF(a, b).length() / 16)));
-        for (int k = 0; k < pieces; ++k)
-            area +=
-                reachOf(a + (b - a) * (double(k) / pieces), a + (b - a) * (double(k + 1) / pieces))
-                    .toAlignedRect() &
-                shown;
+        area += stripsOf(a, b, shown);
     }
     return area;
 }
@@ -214,12 +220,7 @@ std::optional<QRegion> PolylineView::areaBeyond(const MapView& map, const QRect&
     for (qsizetype i = 1; i < s.size(); ++i) {
         const QPointF a = s[i - 1], b = s[i];
         if (within.contains(reachOf(a, b))) continue;
-        const int pieces = std::max(1, int(std::ceil(QLineF(a, b).length() / 16)));
-        for (int k = 0; k < pieces; ++k)
-            area +=
-                reachOf(a + (b - a) * (double(k) / pieces), a + (b - a) * (double(k + 1) / pieces))
-                    .toAlignedRect() &
-                shown;
+        area += stripsOf(a, b, shown);
     }
     return area;
 }

@@ -94,6 +94,7 @@ private:
     const QPolygonF& shape(const MapView& map);
     // A segment's rectangle, widened by what its stroke reaches beyond it.
     QRectF reachOf(const QPointF& a, const QPointF& b) const;
+    QRegion stripsOf(const QPointF& a, const QPointF& b, const QRect& shown) const;
 
     std::shared_ptr<Polyline> line_;
     QPolygonF shape_;
