@@ -8,11 +8,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QIcon>
 #include <QPainter>
 #include <QPalette>
 #include <QTextDocument>
+#include <optional>
+#include <utility>
 
 namespace jl::ui {
 
@@ -192,13 +195,36 @@ void Label::resizeEvent(QResizeEvent* e) {
     fitFont();
 }
 
+namespace {
+
+// How wide `text` is on one line in `font` (QFontMetricsF::horizontalAdvance),
+// kept per font and text: measuring shapes the text, and a screen built again (a
+// turn builds the detail screen's labels anew) measures the same texts in the
+// same fonts. Texts with a line separator or a length variant mark are measured
+// by Qt in parts and are not kept.
+std::optional<qreal> advanceOf(const QFont& font, const QString& text) {
+    if (text.contains(QChar::LineSeparator) || text.contains(QChar(0x9c))) return std::nullopt;
+    static QHash<std::pair<QFont, QString>, qreal> kept;
+    auto key = std::make_pair(font, text);
+    if (auto it = kept.constFind(key); it != kept.constEnd()) return *it;
+    if (kept.size() >= 4096) kept.clear();
+    const qreal advance = QFontMetricsF(font).horizontalAdvance(text);
+    kept.insert(std::move(key), advance);
+    return advance;
+}
+
+}  // namespace
+
 QString Label::displayedText() const {
     const QString t = text();
     if (wordWrap() || t.contains(QLatin1Char('\n')) ||
         (textFormat() != Qt::PlainText && Qt::mightBeRichText(t)))
         return t;
-    // One line that does not fit ends in an ellipsis, at a letter's edge.
-    return QFontMetrics(font()).elidedText(t, Qt::ElideRight, contentsRect().width());
+    // One line that does not fit ends in an ellipsis, at a letter's edge; one no
+    // wider than the label is shown whole (the test Qt's eliding makes first).
+    const int width = contentsRect().width();
+    if (const auto advance = advanceOf(font(), t); advance && *advance <= width) return t;
+    return QFontMetrics(font()).elidedText(t, Qt::ElideRight, width);
 }
 
 void Label::paintEvent(QPaintEvent* e) {
@@ -235,7 +261,11 @@ void Label::fitFont() {
     double size = baseSize_;
     QFont f = systemFont(size, bold_);
     // A text exactly as wide as the label is still elided when painted: shrink it too.
-    while (size > minimumSize_ && QFontMetrics(f).horizontalAdvance(t) >= width()) {
+    const auto wide = [&](const QFont& font) {
+        const auto advance = advanceOf(font, t);
+        return (advance ? qRound(*advance) : QFontMetrics(font).horizontalAdvance(t)) >= width();
+    };
+    while (size > minimumSize_ && wide(f)) {
         size -= 0.5;
         f = systemFont(size, bold_);
     }

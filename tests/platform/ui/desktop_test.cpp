@@ -5,11 +5,13 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
+#include <cmath>
 #include <functional>
 
 #include "platform/ui/alertview.h"
@@ -435,6 +437,50 @@ TEST(DesktopWindow, TabMarksTheBarButtonItReaches) {
     edit->clearFocus();
     QTest::mouseClick(edit, Qt::LeftButton);
     EXPECT_FALSE(edit->showsFocusMark());
+}
+
+// A label cuts its line exactly where Qt's eliding cuts it, and shrinks to the size
+// Qt's measure picks, at every width around the text's own, in each font, the
+// first time a text is measured in a font and again (the widths are kept per font
+// and text).
+TEST(DesktopText, LabelsCutAndShrinkAsQtMeasuresTheirTextInTheirFont) {
+    const QString texts[] = {
+        QStringLiteral("Gate"),
+        QStringLiteral("Los Angeles International"),
+        QStringLiteral("Line") + QChar(QChar::LineSeparator) + QStringLiteral("and the next"),
+        QStringLiteral("Longest form") + QChar(0x9c) + QStringLiteral("Short"),
+    };
+    const struct {
+        double size;
+        bool bold;
+    } fonts[] = {{17, true}, {17, false}, {12, true}};
+    // The size Qt's own measure picks: half a point smaller while the text is as
+    // wide as the label or wider, down to the minimum.
+    const auto fitted = [](const QString& text, double size, bool bold, int width) {
+        while (size > 8 && QFontMetrics(systemFont(size, bold)).horizontalAdvance(text) >= width)
+            size -= 0.5;
+        return systemFont(size, bold);
+    };
+    for (const char* round : {"measured first", "measured again"})
+        for (const QString& text : texts)
+            for (const auto& f : fonts) {
+                const QFont font = systemFont(f.size, f.bold);
+                const qreal advance = QFontMetricsF(font).horizontalAdvance(text);
+                const int below = int(std::floor(advance)), above = int(std::ceil(advance));
+                for (int width : {below - 1, below, above, above + 1}) {
+                    SCOPED_TRACE(std::string(round) + ", " + text.toStdString() + ", " +
+                                 std::to_string(f.size) + (f.bold ? " bold" : "") + ", width " +
+                                 std::to_string(width));
+                    Label label(QRect(0, 0, width, 23), f.size, f.bold, Qt::black);
+                    label.setText(text);
+                    EXPECT_EQ(label.displayedText(),
+                              QFontMetrics(font).elidedText(text, Qt::ElideRight, width));
+                    Label shrinking(QRect(0, 0, width, 23), f.size, f.bold, Qt::black);
+                    shrinking.setAdjustsFontSizeToFitWidth(true, 8);
+                    shrinking.setText(text);
+                    EXPECT_EQ(shrinking.font(), fitted(text, f.size, f.bold, width));
+                }
+            }
 }
 
 TEST(DesktopText, LabelsEndInAnEllipsisOnlyWhenTheTextDoesNotFit) {
