@@ -1,5 +1,6 @@
 #include "screenkit/categorybar.h"
 
+#include <QAbstractButton>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QVariantAnimation>
@@ -12,6 +13,17 @@
 #include "platform/ui/view.h"
 
 namespace jl {
+
+namespace {
+// A button with no face of its own.
+class TapArea : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+}  // namespace
 
 ActionView::ActionView(const QRect& frame, const CategoryObject& category, places::BarFamily family,
                        QWidget* parent)
@@ -31,12 +43,13 @@ ActionView::ActionView(const QRect& frame, const CategoryObject& category, place
     auto* icon = new ui::ImageView(tablet ? QRect(15, 0, 40, 40) : QRect(10, 6, 38, 38),
                                    category.imgName, this);
     (void)icon;
-    auto* button = new ui::Button(ui::Button::Type::Custom, this);
+    // The icon is the button's face: the button itself only takes the taps and
+    // paints nothing, pressed or not (a style sheet to keep a push button blank
+    // made every opening of the row polish it through the style sheet's style).
+    auto* button = new TapArea(this);
     ui::setFrame(button, tablet ? QRect(15, 0, 40, 40) : QRect(10, 6, 40, 40));
-    button->setFlat(true);
-    button->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     button->setCursor(Qt::PointingHandCursor);
-    button->addTarget([this] { clickEvent(); });
+    connect(button, &QAbstractButton::clicked, this, [this] { clickEvent(); });
 }
 
 ActionView::~ActionView() { delete label_.data(); }
