@@ -93,7 +93,9 @@ void Window::followOnScreen() {
 void Window::runFrameWaits(bool painted) {
     painted_ = painted_ || painted;
     waitedOut_ = !painted_;
-    if (frameWatch_) {
+    // Waited out, the watch stays to see the frame that comes late: hasPainted()
+    // tells what was painted, not what the waits were told.
+    if (frameWatch_ && painted_) {
         qApp->removeEventFilter(frameWatch_);
         frameWatch_->deleteLater();  // its deadline may be what called
         frameWatch_ = nullptr;

@@ -85,4 +85,8 @@ TEST(FirstFrame, AWindowThatIsNotPaintedHoldsNothingBackForLong) {
     window.afterFirstFrame(&window, [&] { log << "b"; });
     QCoreApplication::processEvents();
     EXPECT_EQ(log, (QStringList{"a", "b"}));
+    // Its frame, when it comes late, is still seen as painted.
+    window.show();
+    EXPECT_TRUE(jl::runMainLoopUntil([&] { return window.hasPainted(); }, 5));
+    EXPECT_EQ(log, (QStringList{"a", "b"})) << "each call once";
 }
