@@ -6,7 +6,10 @@
 // Figures: the medians under 30 ms (300) and 200 ms (3,000), and the growth from
 // 300 to 3,000 within 11x (the work is linear but for the sort). Beside them, for
 // information, the floor of the save's wait for the disk: a bare commit of one
-// row of the same bytes into the same table, alternated with the rounds.
+// row of the same bytes into the same table, alternated with the rounds; and what
+// the application frees on the turn of its loop after the delivery (the answer
+// the new one replaced, the answers the memory let go), run after each round off
+// its clock.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -26,6 +29,7 @@
 #include "flightdata.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/paths.h"
+#include "platform/foundation/runloop.h"
 #include "platform/sqlite/statement.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/transitions.h"
@@ -104,6 +108,11 @@ struct Screen {
         jl::Clock::reset();
     }
 
+    // What the application frees on a later turn of its loop, after the delivery
+    // (the answer this one replaced, those the memory let go), in milliseconds: off
+    // the clock of the rounds, shown beside the figures.
+    std::vector<double> laterTurns;
+
     // One whole answer: milliseconds, or a negative value when the answer was not
     // saved or not shown in full.
     double round(const QByteArray& answer, int flights) {
@@ -119,6 +128,9 @@ struct Screen {
         window.repaint();
         const double ms = double(t.nsecsElapsed()) / 1e6;
         const bool shown = list->flightObjects().size() == flights;
+        t.restart();
+        jl::firePerforms(&services.status());
+        laterTurns.push_back(double(t.nsecsElapsed()) / 1e6);
         nav->popViewControllerAnimated(false);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         jl::sql::Statement rows(store.database(), "select count(*) from history");
@@ -183,11 +195,15 @@ int reportFigures() {
     bool ok = true;
     medianOf(s, 300, 3, &ok);  // warm
     // Interleaved, so that both sizes see the same load.
-    std::vector<double> small, large, floorSmall, floorLarge;
+    std::vector<double> small, large, floorSmall, floorLarge, laterSmall, laterLarge;
     for (int i = 0; i < 7; ++i) {
+        s.laterTurns.clear();
         small.push_back(medianOf(s, 300, 3, &ok));
+        laterSmall.insert(laterSmall.end(), s.laterTurns.begin(), s.laterTurns.end());
         floorSmall.push_back(s.bareCommit());
+        s.laterTurns.clear();
         large.push_back(medianOf(s, 3000, 1, &ok));
+        laterLarge.insert(laterLarge.end(), s.laterTurns.begin(), s.laterTurns.end());
         floorLarge.push_back(s.bareCommit());
     }
     const double a = bench::median(small), b = bench::median(large);
@@ -203,6 +219,10 @@ int reportFigures() {
                  bench::median(floorSmall), range(floorSmall));
     fig.infoTime("whole answer's floor: a bare commit of the 3,000 flights' row (median)",
                  bench::median(floorLarge), range(floorLarge));
+    fig.infoTime("whole answer of 300 flights: the frees on the turn after the delivery (median)",
+                 bench::median(laterSmall), range(laterSmall));
+    fig.infoTime("whole answer of 3,000 flights: the frees on the turn after the delivery (median)",
+                 bench::median(laterLarge), range(laterLarge));
     for (double f : floorSmall)
         if (f < 0) ok = false;
     for (double f : floorLarge)

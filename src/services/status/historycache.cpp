@@ -125,9 +125,9 @@ HistoryCache::Lookup HistoryCache::lookup(const StatusRequest& request, bool byp
     return out;
 }
 
-void HistoryCache::save(const StatusReply& reply) {
+std::vector<AnswerMemo::Answer> HistoryCache::save(const StatusReply& reply) {
     sqlite3* db = state_.database();
-    if (!db || !state_.store) return;
+    if (!db || !state_.store) return {};
     sql::BusyGuard guard(state_.store->busyFlag());
     // The row and the purge are one write: one commit to wait for on the disk.
     sql::Transaction write(db, true);
@@ -136,7 +136,7 @@ void HistoryCache::save(const StatusReply& reply) {
     {
         sql::Statement find(db,
                             "select * from history where LASTUPDATED = ? order by pk desc limit 1");
-        if (!find.ok()) return;
+        if (!find.ok()) return {};
         find.bind(1, k);
         if (find.next()) pk = find.integer(0);
     }
@@ -144,7 +144,7 @@ void HistoryCache::save(const StatusReply& reply) {
                                     "AIRPORT=?,STATUS=?,LASTUPDATED=?,LUD=? where pk=?"
                                   : "insert into history(STATUSQUERY,REQUESTQUERY,AIRLINE,AIRPORT,"
                                     "STATUS,LASTUPDATED,LUD) values(?,?,?,?,?,?,?)");
-    if (!st.ok()) return;
+    if (!st.ok()) return {};
     st.bindInt(1, reply.request.kind);
     st.bindBlob(2, reply.request.history ? KeyedArchiver::archivedData(*reply.request.history)
                                          : QByteArray());
@@ -155,14 +155,14 @@ void HistoryCache::save(const StatusReply& reply) {
     const double savedAt = nowSecs();
     st.bind(7, savedAt);
     if (pk >= 0) st.bindInt(8, pk);
-    if (!st.run()) return;
+    if (!st.run()) return {};
     const qint64 rowid = pk >= 0 ? pk : sqlite3_last_insert_rowid(db);
     st = sql::Statement();
     purgeHeld(*state_.store);  // every save purges, under the same hold of the flag
-    if (!write.commit()) return;
+    if (!write.commit()) return {};
     // The answer just stored is the one a fresh hit on this row will read.
-    memo().remember({k, rowid, savedAt}, *reply.JetloreObjects, *reply.AggregatedAirportObjects,
-                    *reply.AirlineDetailObjects);
+    return memo().remember({k, rowid, savedAt}, *reply.JetloreObjects,
+                           *reply.AggregatedAirportObjects, *reply.AirlineDetailObjects);
 }
 
 void HistoryCache::purge() {

@@ -302,10 +302,16 @@ void StatusService::assemble(StatusAnswer answer) {
     sortAirlines(*reply.AirlineDetailObjects);
     reply.request = running_;
     reply.fetchedAt = Clock::now();
-    answer_ = classifyAnswer(std::move(reply), recognised);
+    StatusReply replaced = std::exchange(answer_, classifyAnswer(std::move(reply), recognised));
     if (answer_.outcome == QueryOutcome::NoAnswer) answer_.error = error_;
-    if (!answer_.JetloreObjects->isEmpty()) cache_.save(answer_);  // saves, then purges
+    std::vector<AnswerMemo::Answer> letGo;
+    if (!answer_.JetloreObjects->isEmpty()) letGo = cache_.save(answer_);  // saves, then purges
     deliver();
+    // Freeing the answer this one replaces, and those the memory let go, comes after
+    // the delivery, on a later turn of the main loop (as after a hit).
+    auto later = std::make_shared<std::pair<StatusReply, std::vector<AnswerMemo::Answer>>>(
+        std::move(replaced), std::move(letGo));
+    performAfterDelay(this, 0, [later] { *later = {}; });
 }
 
 void StatusService::deliver(double delay) {

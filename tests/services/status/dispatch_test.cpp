@@ -616,6 +616,33 @@ TEST_F(Dispatch, AnswerAHitReplacesIsFreedAfterTheDelivery) {
     EXPECT_EQ(flights().at(0)->FlightNumber, "100");
 }
 
+// The answer a fetched one replaces is freed after the new one is delivered, on a
+// later turn of the loop, and not held after it.
+TEST_F(Dispatch, AnswerAFetchReplacesIsFreedAfterTheDelivery) {
+    serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
+    // A screen that keeps only its last reply asks twice; both answers are fetched.
+    std::weak_ptr<FlightObject> replaced;
+    bool aliveAtDelivery = false;
+    StatusQueryClient screen{status, [&](const StatusReply& r) {
+                                 aliveAtDelivery = !replaced.expired();
+                                 EXPECT_EQ(r.JetloreObjects->size(), 1);
+                             }};
+    for (int i = 0; i < 2; ++i) {
+        Clock::advance(10);
+        status.bypassCacheOnce();
+        ASSERT_TRUE(screen.send({url, false, state.StatusQuery, state.history}));
+        ASSERT_TRUE(runMainLoopUntil([&] { return !screen.isWaiting(); }, 10));
+        if (i == 0) replaced = flights().at(0);
+    }
+    EXPECT_EQ(fetches(), 2);
+    EXPECT_EQ(rows(), 1);
+    EXPECT_TRUE(aliveAtDelivery) << "freed after the delivery, not on the answer's way";
+    runMainLoopFor(0.05);
+    EXPECT_TRUE(replaced.expired()) << "freed once delivered";
+    ASSERT_EQ(flights().size(), 1);
+    EXPECT_EQ(flights().at(0)->FlightNumber, "100");
+}
+
 // The row is read through the database opened now: after the user database was
 // closed and its file replaced, the hit reads the new file, and a closed database
 // leaves no file open.
