@@ -140,6 +140,30 @@ bool JetloreDetails::isOlderFlight() const {
     return qzObj_ && details::isOlderFlight(*qzObj_, Clock::now());
 }
 
+JetloreDetails::Frames JetloreDetails::framesFor(bool portrait) {
+    Frames f;
+    f.toolbarWidth = portrait ? 726 : 655;
+    f.topBar = portrait ? QSize(726, 910) : QSize(664, 652);
+    f.column = portrait ? 688 : 614;
+    f.cards = QRect(20, 135, portrait ? 708 : 634, portrait ? 761 : 505);
+    f.ticketX = portrait ? 70 : 55;
+    f.tripCardX = portrait ? 65 : 53;
+    f.notesX = portrait ? 75 : 60;
+    f.mapX = portrait ? 69 : 58;
+    f.bottomBar = QRect(20, f.cards.bottom() + 1, f.cards.width(), kBottomBarHeight);
+    f.bottomImage = QRect(0, (portrait ? 942 : 686) - 11, portrait ? 728 : 680, 11);
+    return f;
+}
+
+JetloreDetails::Shown JetloreDetails::shownNow() const {
+    return {qzObj_.get(), selectedTF_.get(), isFromTrips(), qzObj_ && offersAlertRow(), noteText()};
+}
+
+JetloreDetails::ToolbarFor JetloreDetails::toolbarNow() const {
+    return {services_.status().answer().JetloreObjects->size() > 1, isFromTrips() || isExists_,
+            isVertical_};
+}
+
 void JetloreDetails::updateLayout(bool portrait) {
     isVertical_ = portrait;
     view();
@@ -149,17 +173,35 @@ void JetloreDetails::updateLayout(bool portrait) {
     createTopBar();
     createScrollBar();
     createToolBar();
+    built_ = shownNow();
+}
+
+void JetloreDetails::layOutFor(bool portrait) {
+    isVertical_ = portrait;
+    if (!toolBar_ || !topBar_ || !scrollView_ || !toolBarView_ || shownNow() != built_) {
+        updateLayout(portrait);
+        return;
+    }
+    if (!portrait && flightsPopView_) closePopover(flightsPopView_, false);
+    if (toolbarNow() != toolbarBuilt_) addToolBarWithTitle();
+    layBottomImage();
+    placeTopBar();
+    placeColumn();
+    placeBottomBar();
+    // Stacked as a build leaves them.
+    scrollView_->raise();
+    toolBar_->raise();
+    toolBarView_->raise();
 }
 
 void JetloreDetails::layBottomImage() {
-    const int height = isVertical_ ? 942 : 686;
     auto* image = ui::viewWithTag<ui::ImageView>(view(), kBottomImageTag);
     if (!image) {
         image = new ui::ImageView(QRect(), QStringLiteral("rightpages680.png"), view());
         ui::setTag(image, kBottomImageTag);
         image->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    ui::setFrame(image, QRect(0, height - 11, isVertical_ ? 728 : 680, 11));
+    ui::setFrame(image, framesFor(isVertical_).bottomImage);
     image->lower();
     image->show();
 }
@@ -179,7 +221,8 @@ void retire(QWidget* w) {
 
 void JetloreDetails::addToolBarWithTitle() {
     retire(toolBar_);
-    const int width = isVertical_ ? 726 : 655;
+    toolbarBuilt_ = toolbarNow();
+    const int width = framesFor(isVertical_).toolbarWidth;
     toolBar_ = new ui::Toolbar(QRect(0, 0, width, kToolbarHeight), view());
     ui::setTag(toolBar_, kToolbarTag);
     toolBar_->setTintColor(ui::barTint());
@@ -208,8 +251,8 @@ void JetloreDetails::addToolBarWithTitle() {
     auto fixed = [this] { return ui::BarButtonItem::fixedSpace(20, toolBar_); };
     auto flexible = [this] { return ui::BarButtonItem::flexibleSpace(toolBar_); };
 
-    const bool several = services_.status().answer().JetloreObjects->size() > 1;
-    const bool filed = isFromTrips() || isExists_;
+    const bool several = toolbarBuilt_.several;
+    const bool filed = toolbarBuilt_.filed;
     const bool withFlights = several && isVertical_;
     auto* trips = bordered("Trips", [this] { backAction(); });
     trips->setCancelsOnEscape(true);
@@ -283,10 +326,22 @@ void JetloreDetails::returnToMap() {
 
 // ---------------------------------------------------------------- top bar
 
+namespace {
+// The frames in the top bar that follow the card column's width `w`.
+QRect topBarFrame(const char* name, int w) {
+    const QLatin1String n(name);
+    if (n == QLatin1String("route")) return QRect(90, 16, w - 310, 24);
+    if (n == QLatin1String("flightLine")) return QRect(90, 44, w - 310, 20);
+    if (n == QLatin1String("status")) return QRect(w - 200, 16, 200, 24);
+    if (n == QLatin1String("delay")) return QRect(w - 200, 44, 200, 20);
+    return QRect(20, 82, w, 1);  // the rule
+}
+}  // namespace
+
 void JetloreDetails::createTopBar() {
     retire(topBar_);
-    const QSize size = isVertical_ ? QSize(726, 910) : QSize(664, 652);
-    topBar_ = new ui::ImageView(QRect(QPoint(0, kToolbarHeight), size),
+    const Frames frames = framesFor(isVertical_);
+    topBar_ = new ui::ImageView(QRect(QPoint(0, kToolbarHeight), frames.topBar),
                                 QStringLiteral("leftbg.png"), view());
     topBar_->setObjectName(QStringLiteral("topBar"));
     if (!qzObj_) {
@@ -295,7 +350,7 @@ void JetloreDetails::createTopBar() {
     }
     FlightObject& f = *qzObj_;
     const details::CardStrip strip = details::cardStrip(f);
-    const int w = isVertical_ ? 688 : 614;  // the width of the card column
+    const int w = frames.column;
 
     // The date badge, the route and the flight at the left.
     auto* badge = new ui::ImageView(QRect(22, 14, 55, 55), QStringLiteral("datebg.png"), topBar_);
@@ -311,16 +366,16 @@ void JetloreDetails::createTopBar() {
         ->setObjectName(QStringLiteral("badgeDay"));
     if (known(f.City) && known(f.DCity)) {
         auto* route = label(
-            topBar_, QRect(90, 16, w - 310, 24), 18, true, kRouteBlue,
+            topBar_, topBarFrame("route", w), 18, true, kRouteBlue,
             f.City + QLatin1Char(' ') + tr_(QStringLiteral("To")) + QLatin1Char(' ') + f.DCity);
         route->setAdjustsFontSizeToFitWidth(true, 12);
         route->setObjectName(QStringLiteral("route"));
     }
-    label(topBar_, QRect(90, 44, w - 310, 20), 16, false, kFlightLine, strip.flightLine)
+    label(topBar_, topBarFrame("flightLine", w), 16, false, kFlightLine, strip.flightLine)
         ->setObjectName(QStringLiteral("flightLine"));
 
     // The status and the delay at the right.
-    auto* status = label(topBar_, QRect(w - 200, 16, 200, 24), 18, true, kRouteBlue,
+    auto* status = label(topBar_, topBarFrame("status", w), 18, true, kRouteBlue,
                          strip.statusText.toUpper(), ui::TextAlignment::Center);
     status->setAdjustsFontSizeToFitWidth(true, 10);
     status->setObjectName(QStringLiteral("status"));
@@ -328,14 +383,25 @@ void JetloreDetails::createTopBar() {
     const QString delay = known(strip.delayTime)
                               ? strip.delayTime + QLatin1Char(' ') + strip.delayWord
                               : strip.delayWord;
-    auto* delayLine = label(topBar_, QRect(w - 200, 44, 200, 20), 15, true, strip.delayColour,
-                            delay, ui::TextAlignment::Center);
+    auto* delayLine = label(topBar_, topBarFrame("delay", w), 15, true, strip.delayColour, delay,
+                            ui::TextAlignment::Center);
     delayLine->setAdjustsFontSizeToFitWidth(true, 9);
     delayLine->setObjectName(QStringLiteral("delay"));
 
-    auto* rule = new ui::View(QRect(20, 82, w, 1), topBar_);
+    auto* rule = new ui::View(topBarFrame("rule", w), topBar_);
+    rule->setObjectName(QStringLiteral("rule"));
     ui::setBackgroundColor(rule, kRouteBlue);
     topBar_->show();
+}
+
+void JetloreDetails::placeTopBar() {
+    const Frames frames = framesFor(isVertical_);
+    topBar_->resize(frames.topBar);
+    if (!qzObj_) return;
+    if (const auto show = details::showSourceFor(*qzObj_)) screenState().showSource = *show;
+    for (const char* name : {"route", "flightLine", "status", "delay", "rule"})
+        if (auto* v = topBar_->findChild<QWidget*>(QLatin1String(name), Qt::FindDirectChildrenOnly))
+            ui::setFrame(v, topBarFrame(name, frames.column));
 }
 
 // ---------------------------------------------------------------- bottom bar
@@ -343,9 +409,9 @@ void JetloreDetails::createTopBar() {
 void JetloreDetails::createToolBar() {
     const QString text = lastUpdatedTime_ ? lastUpdatedTime_->text() : QString();
     retire(toolBarView_);
-    const int width = isVertical_ ? 708 : 634;
-    const int top = isVertical_ ? 135 + 761 : 135 + 505;
-    toolBarView_ = new ui::View(QRect(20, top, width, kBottomBarHeight), view());
+    const QRect frame = framesFor(isVertical_).bottomBar;
+    const int width = frame.width();
+    toolBarView_ = new ui::View(frame, view());
     toolBarView_->setObjectName(QStringLiteral("bottomBar"));
     refreshBut_ = new ui::Button(ui::Button::Type::Custom, toolBarView_);
     ui::setFrame(refreshBut_, QRect(10, 10, 40, 40));
@@ -368,6 +434,13 @@ void JetloreDetails::createToolBar() {
         spinner->startAnimating();
     }
     toolBarView_->show();
+}
+
+void JetloreDetails::placeBottomBar() {
+    const QRect frame = framesFor(isVertical_).bottomBar;
+    ui::setFrame(toolBarView_, frame);
+    if (moreOptionsButton_) ui::setFrame(moreOptionsButton_, QRect(frame.width() - 50, 10, 40, 40));
+    if (lastUpdatedTime_) ui::setFrame(lastUpdatedTime_, QRect(60, 20, frame.width() - 120, 20));
 }
 
 // ---------------------------------------------------------------- refresh
@@ -413,7 +486,7 @@ bool JetloreDetails::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrienta
     isVertical_ = ui::isPortrait(o);
     screenState().isVertical = isVertical_;
     if (!isViewLoaded()) return true;  // the first build reads the orientation
-    updateLayout(isVertical_);
+    layOutFor(isVertical_);
     cancelPerforms(this);
     QPointer<JetloreDetails> self(this);
     performAfterDelay(this, 0.1, [self] {

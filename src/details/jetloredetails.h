@@ -45,9 +45,10 @@ class Toolbar;
 // status and a date badge, a column of cards (the two tickets, the route map, the
 // alert card, the booking cards of a trip flight, the notes) and a bottom bar
 // with the refresh, the last update and the share button. Everything else opens
-// in popovers. The screen is rebuilt on every turn of the device, after a
-// refresh, after the notes change and after the add-to-trip panel closes; the
-// column keeps its scroll position.
+// in popovers. The screen is rebuilt after a refresh, after the notes change and
+// after the add-to-trip panel closes; a turn of the device moves the views it
+// keeps (rebuilding where what the screen shows changed meanwhile). The column
+// keeps its scroll position.
 //
 // The shell makes it and pushes it; the flight, its trip flight and whether it
 // came from the trips pane are the application's selections when the view is
@@ -118,6 +119,12 @@ public:
     // Rebuilds the tool bar, the top bar, the cards and the bottom bar for the
     // orientation (closing the flight list in landscape).
     void updateLayout(bool portrait);
+    // Lays out the screen for the orientation: the views built for what it shows
+    // are kept and moved (the tool bar is built again where its buttons or width
+    // change); when what the screen shows has changed since it was built (the
+    // alerts, the note, where the flight came from), it is rebuilt as by
+    // updateLayout.
+    void layOutFor(bool portrait);
     // Shows the open popovers again at their new places.
     void updatePopovers();
 
@@ -165,6 +172,35 @@ private:
     TripsService& trips_;
 
     // building
+    // Every frame the orientation changes, for portrait or landscape: the build
+    // and a turn's layout place from the same values.
+    struct Frames {
+        int toolbarWidth = 0;
+        QSize topBar;
+        int column = 0;  // the width of the card column
+        QRect cards;     // the scrolling column in the screen
+        int ticketX = 0, tripCardX = 0, notesX = 0, mapX = 0;
+        QRect bottomBar, bottomImage;
+    };
+    static Frames framesFor(bool portrait);
+    // What the build read that may change without the screen rebuilding itself.
+    struct Shown {
+        const FlightObject* flight = nullptr;
+        const TripFlight* tripFlight = nullptr;
+        bool fromTrips = false, alertRow = false;
+        QString note;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shownNow() const;
+    // What the tool bar's buttons and width were made for.
+    struct ToolbarFor {
+        bool several = false, filed = false, portrait = false;
+        bool operator==(const ToolbarFor&) const = default;
+    };
+    ToolbarFor toolbarNow() const;
+    void placeTopBar();
+    void placeColumn();
+    void placeBottomBar();
     void computeIsExists();
     void updateAirportData();
     void addToolBarWithTitle();
@@ -217,6 +253,8 @@ private:
     QPointer<PushNotificationCell> pushCellInfo_;
     QPointer<QWidget> notesAnchor_, bookingCard_;
     int contentHeight_ = 0;
+    Shown built_;
+    ToolbarFor toolbarBuilt_;
 
     QPointer<ui::PopoverController> flightsPopView_, popview_, settingsPop_, notesPop_, SCont_,
         webPopView_;

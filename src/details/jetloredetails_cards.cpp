@@ -100,8 +100,8 @@ void JetloreDetails::createScrollBar() {
         scrollView_->setObjectName(QString());
         scrollView_->deleteLater();
     }
-    const int width = isVertical_ ? 708 : 634, height = isVertical_ ? 761 : 505;
-    const int contentWidth = isVertical_ ? 688 : 614;
+    const Frames frames = framesFor(isVertical_);
+    const int contentWidth = frames.column;
     scrollView_ = new QScrollArea(view());
     scrollView_->setObjectName(QStringLiteral("cards"));
     scrollView_->setFrameShape(QFrame::NoFrame);
@@ -111,7 +111,7 @@ void JetloreDetails::createScrollBar() {
     // frameless area paints no background of its own; its viewport and content
     // are kept from filling theirs below.
     scrollView_->setAutoFillBackground(false);
-    ui::setFrame(scrollView_, QRect(20, 135, width, height));
+    ui::setFrame(scrollView_, frames.cards);
     auto* content = new QWidget;
     content->setAttribute(Qt::WA_TranslucentBackground);
     content->resize(contentWidth, 920);
@@ -143,6 +143,30 @@ void JetloreDetails::createScrollBar() {
     });
 }
 
+void JetloreDetails::placeColumn() {
+    const Frames frames = framesFor(isVertical_);
+    ui::setFrame(scrollView_, frames.cards);
+    QWidget* content = scrollView_->widget();
+    content->resize(frames.column, contentHeight_);
+    const auto moveTo = [this](const char* name, int x) {
+        if (QWidget* w = card(QLatin1String(name))) w->move(x, w->y());
+    };
+    for (const char* name : {"departureTicket", "arrivalTicket"}) moveTo(name, frames.ticketX);
+    for (const char* name : {"confirmationCard", "travellersCard", "passengersCard", "bookingCard"})
+        moveTo(name, frames.tripCardX);
+    moveTo("notesCard", frames.notesX);
+    moveTo("addNotesButton", frames.notesX + kNotesWidth - 170);
+    moveTo("mapCard", frames.mapX);
+    if (pushCellInfo_ && pushCellInfo_->parentWidget() == content) {
+        ui::setFrame(pushCellInfo_,
+                     QRect(0, pushCellInfo_->y(), frames.column, PushNotificationCell::kHeight));
+        pushCellInfo_->reloadData(isVertical_);
+    }
+    // As a build of the map card: no map style yet is the first.
+    const int style = UserDefaults::standard().integerForKey(QStringLiteral("SelectMapStyle"));
+    if (style == 0) UserDefaults::standard().setInteger(QStringLiteral("SelectMapStyle"), 1);
+}
+
 // ---------------------------------------------------------------- tickets
 
 int JetloreDetails::addDepartureTicket(QWidget* content) {
@@ -150,7 +174,7 @@ int JetloreDetails::addDepartureTicket(QWidget* content) {
     const details::CardSide c = details::cardSide(f, true);
     const bool cancelled = f.StatusCode == QLatin1String("C") || f.StatusCode == QLatin1String("U");
     auto* t = new ui::ImageView(
-        QRect(isVertical_ ? 70 : 55, 25, kTicketWidth, kTicketHeight),
+        QRect(framesFor(isVertical_).ticketX, 25, kTicketWidth, kTicketHeight),
         cancelled ? QStringLiteral("departticket_c.png") : QStringLiteral("ipadcellbg.png"),
         content);
     named(t, "departureTicket");
@@ -200,7 +224,7 @@ int JetloreDetails::addArrivalTicket(QWidget* content) {
     const details::CardSide c = details::cardSide(f, false);
     const bool cancelled = f.StatusCode == QLatin1String("C") || f.StatusCode == QLatin1String("U");
     auto* t = new ui::ImageView(
-        QRect(isVertical_ ? 70 : 55, 280, kTicketWidth, kTicketHeight),
+        QRect(framesFor(isVertical_).ticketX, 280, kTicketWidth, kTicketHeight),
         cancelled ? QStringLiteral("arrivalticket_c.png") : QStringLiteral("ipadarrcell.png"),
         content);
     named(t, "arrivalTicket");
@@ -290,7 +314,7 @@ void JetloreDetails::addAlertRow(QWidget* content, int y) {
 
 int JetloreDetails::addTripCards(QWidget* content, int y) {
     const TripCardValues v = tripCardValues(*selectedTF_);
-    const int x = isVertical_ ? 65 : 53;
+    const int x = framesFor(isVertical_).tripCardX;
 
     if (v.hasConfirmation()) {
         auto* card = new ui::ImageView(QRect(x, y, kTripCardWidth, v.confirmationHeight()),
@@ -368,7 +392,7 @@ int JetloreDetails::addNotesCard(QWidget* content, int y) {
         auto* b = new ui::Button(ui::Button::Type::Custom, content);
         named(b, "addNotesButton");
         // At the right edge of the notes' column.
-        ui::setFrame(b, QRect((isVertical_ ? 75 : 60) + kNotesWidth - 170, y + 10, 170, 40));
+        ui::setFrame(b, QRect(framesFor(isVertical_).notesX + kNotesWidth - 170, y + 10, 170, 40));
         b->setBackgroundImage(QStringLiteral("addNote.png"));
         b->setTitle(tr_(QStringLiteral("Add Notes")));
         b->setFont(ui::systemFont(13));
@@ -379,8 +403,9 @@ int JetloreDetails::addNotesCard(QWidget* content, int y) {
     }
     const int h = ui::sizeWithFont(note, ui::systemFont(13), 490).height();
     const int noteHeight = std::min(h, 420);
-    auto* card = new ui::ImageView(QRect(isVertical_ ? 75 : 60, y, kNotesWidth, noteHeight + 80),
-                                   QStringLiteral("notesbg.png"), content);
+    auto* card =
+        new ui::ImageView(QRect(framesFor(isVertical_).notesX, y, kNotesWidth, noteHeight + 80),
+                          QStringLiteral("notesbg.png"), content);
     named(card, "notesCard");
     label(card, QRect(20, 15, 400, 20), 14, true, kNotesGreen, tr_(QStringLiteral("Notes")));
     auto* body = label(card, QRect(20, 45, 490, noteHeight), 13, false, Qt::black, note);
@@ -395,7 +420,7 @@ int JetloreDetails::addNotesCard(QWidget* content, int y) {
 // ---------------------------------------------------------------- map card
 
 void JetloreDetails::createMapCard(QWidget* content) {
-    mapView_ = new ui::View(QRect(isVertical_ ? 69 : 58, 534, 520, 340), content);
+    mapView_ = new ui::View(QRect(framesFor(isVertical_).mapX, 534, 520, 340), content);
     named(mapView_, "mapCard");
     new ui::ImageView(QRect(0, 11, 529, 340), QStringLiteral("mapbg.png"), mapView_);
     const int style = UserDefaults::standard().integerForKey(QStringLiteral("SelectMapStyle"));

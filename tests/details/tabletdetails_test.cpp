@@ -1,5 +1,6 @@
 #include <QPainter>
 #include <QTest>
+#include <functional>
 
 #include "core/flightcard.h"
 #include "core/queryformat.h"
@@ -243,13 +244,144 @@ TEST_F(TabletDetailsTest, RotationKeepsTheScrollPositionAndTheAlertRow) {
     ASSERT_EQ(details->scrollOffset(), 300);
     QScrollArea* before = details->scrollView();
     turn(ui::InterfaceOrientation::LandscapeLeft);
-    EXPECT_NE(details->scrollView(), before);
+    EXPECT_EQ(details->scrollView(), before) << "the column is kept and moved";
     EXPECT_EQ(details->scrollOffset(), 300);
     EXPECT_EQ(details->pushCellInfo(), row) << "the alert row is made once";
     EXPECT_EQ(details->card("alertRow"), row);
     EXPECT_FALSE(row->isVertical());
     EXPECT_EQ(top("departureTicket"), 25);
     EXPECT_EQ(details->card("departureTicket")->x(), 55);
+}
+
+namespace {
+
+// Every view of the screen that shows, depth first in stacking order: its class,
+// name and frame, and for a label its text as drawn and its font.
+QStringList shownViews(QWidget* root) {
+    QStringList out;
+    const std::function<void(QWidget*, const QString&)> walk = [&](QWidget* w,
+                                                                   const QString& indent) {
+        for (QObject* o : w->children()) {
+            auto* v = qobject_cast<QWidget*>(o);
+            if (!v || !v->isVisibleTo(root)) continue;
+            const QRect r = v->geometry();
+            QString line =
+                QStringLiteral("%1%2 '%3' %4,%5 %6x%7")
+                    .arg(indent, QLatin1String(v->metaObject()->className()), v->objectName())
+                    .arg(r.x())
+                    .arg(r.y())
+                    .arg(r.width())
+                    .arg(r.height());
+            if (auto* l = qobject_cast<ui::Label*>(v))
+                line += QStringLiteral(" \"%1\" %2").arg(l->displayedText(), l->font().toString());
+            out << line;
+            walk(v, indent + QLatin1Char(' '));
+        }
+    };
+    walk(root, QString());
+    return out;
+}
+
+}  // namespace
+
+TEST_F(TabletDetailsTest, ATurnedScreenIsTheScreenOpenedInThatOrientation) {
+    struct Case {
+        const char* name;
+        bool portrait;  // where the screen opens before its turns
+        bool alerts, trip, note;
+    };
+    const Case cases[] = {
+        {"searched, alerts on, portrait", true, true, false, false},
+        {"trip flight with cards and a note, landscape", false, true, true, true},
+        {"trip flight without alerts, portrait", true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        jl::UserDefaults::standard().removeObject(QStringLiteral("DefaultNotification"));
+        if (c.alerts) alertsOn();
+        tripStore().TripList.clear();
+        state.selectedTripFlight = nullptr;
+        state.isFromTrips = false;
+        const auto f = parse(todays()).first();
+        if (c.trip) {
+            auto tf = fromTrips(f);
+            tf->airlineConfirmationNumber = "QX7TZL";
+            auto p = ArchiveValue::dictionary();
+            p.insert("passenger_name", ArchiveValue::string("Ada Lovelace"));
+            tf->passengers = {p};
+            auto res = ArchiveValue::dictionary();
+            res.insert("reservation_site", ArchiveValue::string("Travel Desk"));
+            res.insert("reservation_site_phone", ArchiveValue::string("555-0199"));
+            tf->reservations = res;
+            if (c.note) tf->ConfNumber = "Window seat, aisle for the return.";
+        }
+        // The screen as it shows after the paints of a settled window.
+        const auto looks = [&] {
+            window->repaint();
+            settle();
+            return std::make_pair(shownViews(details->view()), details->view()->grab().toImage());
+        };
+        const auto opened = [&](bool portrait) {
+            openShell(portrait);
+            show(f);
+            return looks();
+        };
+        const auto first = opened(c.portrait);
+        const auto other = opened(!c.portrait);
+        openShell(c.portrait);
+        show(f);
+        looks();
+        turn(c.portrait ? ui::InterfaceOrientation::LandscapeLeft
+                        : ui::InterfaceOrientation::Portrait);
+        const auto turned = looks();
+        EXPECT_EQ(turned.first, other.first);
+        EXPECT_TRUE(turned.second == other.second) << "the turned screen's pixels differ";
+        turn(c.portrait ? ui::InterfaceOrientation::Portrait
+                        : ui::InterfaceOrientation::LandscapeLeft);
+        const auto back = looks();
+        EXPECT_EQ(back.first, first.first);
+        EXPECT_TRUE(back.second == first.second) << "the screen turned back differs";
+        window.reset();
+        shell = nullptr;
+        settle();
+    }
+}
+
+TEST_F(TabletDetailsTest, ATurnShowsWhatChangedSinceTheScreenWasBuilt) {
+    struct Case {
+        const char* name;
+        std::function<void(TripFlight&)> change;  // made after the screen opened
+        const char* card;                         // the card that comes or goes
+        bool shownAfter;
+    };
+    const Case cases[] = {
+        {"alerts switched off",
+         [](TripFlight&) {
+             jl::UserDefaults::standard().removeObject(QStringLiteral("DefaultNotification"));
+         },
+         "alertRow", false},
+        {"a note written", [](TripFlight& tf) { tf.ConfNumber = "Aisle seat"; }, "notesCard", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alertsOn();
+        tripStore().TripList.clear();
+        const auto f = parse(todays()).first();
+        auto tf = fromTrips(f);
+        openShell(true);
+        show(f);
+        EXPECT_EQ(details->card(QLatin1String(c.card)) != nullptr, !c.shownAfter);
+        c.change(*tf);
+        turn(ui::InterfaceOrientation::LandscapeLeft);
+        EXPECT_EQ(details->card(QLatin1String(c.card)) != nullptr, c.shownAfter);
+        const QStringList turned = shownViews(details->view());
+        openShell(false);
+        show(f);
+        EXPECT_EQ(turned, shownViews(details->view()));
+        window.reset();
+        shell = nullptr;
+        settle();
+    }
 }
 
 // ---------------------------------------------------------------- popovers
