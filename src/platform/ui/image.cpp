@@ -210,6 +210,22 @@ void drawPixmapAt(QPainter& painter, const QRect& target, const QPixmap& pixmap)
 
 bool hasImage(const QString& name) { return !resourcePath(name).isEmpty(); }
 
+void faultInPixels(const QImage& image) {
+#ifdef MADV_POPULATE_WRITE
+    if (image.isNull()) return;
+    // The whole pages inside the rows: one they share with other data is present
+    // already or faults in as before.
+    const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const auto from = uintptr_t(image.constBits());
+    const uintptr_t first = (from + page - 1) & ~(page - 1);
+    const uintptr_t last = (from + uintptr_t(image.sizeInBytes())) & ~(page - 1);
+    // A system without the request (before Linux 5.14) faults them in as before.
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(image);
+#endif
+}
+
 namespace {
 
 // The drawing at resource `path` (an SVG), through the caches folder.

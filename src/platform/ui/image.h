@@ -31,5 +31,9 @@ QImage drawingAt(const QString& name, const QSize& size = QSize(), qreal dpr = 1
 // its own size) and ratio `dpr`, kept in `file` of the caches folder; null when
 // the file is no such copy (another header or length, not a regular file).
 QImage readCachedDrawing(const QString& file, const QString& drawing, const QSize& size, qreal dpr);
+// Makes the pages of `image`'s pixels present at once, in one call to the system,
+// where a first fill would fault a new image's pages in one at a time. Pages
+// already present stay as they are; the pixels do not change.
+void faultInPixels(const QImage& image);
 
 }  // namespace jl::ui

@@ -1,5 +1,6 @@
 #include "window.h"
 
+#include <QBackingStore>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHideEvent>
@@ -8,6 +9,7 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include "image.h"
 #include "keyboardpanel.h"
 #include "statusbar.h"
 #include "textfield.h"
@@ -69,6 +71,25 @@ void Window::afterFirstFrame(QObject* context, std::function<void()> fn) {
     }
     afterFirstFrame_.push_back({context ? context : this, std::move(fn)});
     if (!frameWatch_) frameWatch_ = new FrameWatch(this);
+}
+
+bool Window::event(QEvent* e) {
+    // A paint pass first sizes the backing store, whose new pixels the window's
+    // background fill then faults in a page at a time (3 MB on the tablet): sized
+    // here as that pass sizes it, they come in at once instead.
+    if (e->type() == QEvent::UpdateRequest && isVisible())
+        if (QBackingStore* store = backingStore()) {
+            if (store->size() != size()) store->resize(size());
+            QPaintDevice* device = store->paintDevice();
+            if (device && device->devType() == QInternal::Image) {
+                auto* pixels = static_cast<QImage*>(device);
+                if (pixels->constBits() != storePixels_) {
+                    faultInPixels(*pixels);
+                    storePixels_ = pixels->constBits();
+                }
+            }
+        }
+    return QWidget::event(e);
 }
 
 void Window::showEvent(QShowEvent* e) {

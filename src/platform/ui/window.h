@@ -82,6 +82,7 @@ signals:
     void orientationChanged(bool portrait);
 
 protected:
+    bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -113,6 +114,7 @@ private:
     bool onScreen_ = false;
     bool waitedOut_ = false;
     FrameWatch* frameWatch_ = nullptr;
+    const uchar* storePixels_ = nullptr;  // the backing store's pixels last faulted in
     std::vector<PendingCall> afterFirstFrame_;
 };
 

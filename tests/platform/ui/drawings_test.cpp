@@ -1,10 +1,14 @@
 // The drawings at a screen's pixel ratio: size * ratio pixels, drawn at that
 // many pixels and saying their ratio.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <algorithm>
+#include <vector>
 
 #include "platform/ui/image.h"
 #include "platform/ui/imageview.h"
@@ -102,4 +106,34 @@ TEST(Drawings, DrawnAtTheirSizeTheyLandPixelForPixelAndStartNoThreads) {
     }
     EXPECT_GT(qRed(wide.pixel(1, 0)), 0);
     EXPECT_LT(qRed(wide.pixel(2, 0)), 255);
+}
+
+// A new image's memory is only promised until its pixels are first touched:
+// faulted in, every whole page of its rows is present before any fill, and the
+// pixels stay what they were.
+TEST(Drawings, PixelsFaultedInArePresentBeforeTheirFirstFill) {
+    // 32 MB: memory the allocator maps anew whatever was freed before.
+    QImage image(QSize(4096, 2048), QImage::Format_RGB32);
+    ASSERT_FALSE(image.isNull());
+    const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const auto from = uintptr_t(image.constBits());
+    const uintptr_t first = (from + page - 1) & ~(page - 1);
+    const uintptr_t last = (from + uintptr_t(image.sizeInBytes())) & ~(page - 1);
+    const size_t pages = (last - first) / page;
+    auto present = [&] {
+        std::vector<unsigned char> in(pages);
+        if (::mincore(reinterpret_cast<void*>(first), last - first, in.data()) != 0) return -1;
+        return int(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
+    };
+    // The first rows drawn already: their pages are present and keep their pixels.
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x % 256, y, 7));
+    const QImage drawn = image.copy(0, 0, image.width(), 16);
+    ASSERT_LT(present(), int(pages / 2)) << "the new image's memory was present already";
+
+    faultInPixels(image);
+    EXPECT_EQ(present(), int(pages));
+    EXPECT_EQ(image.copy(0, 0, image.width(), 16), drawn);
+
+    faultInPixels(QImage());  // nothing to fault in
 }
