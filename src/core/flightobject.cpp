@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 
 #include <vector>
@@ -230,21 +231,46 @@ void FlightObject::createTrackingIDLocked() {
         trackingId_ = QString();
         return;
     }
-    const QString number = QString::number(service::intValue(FlightNumber));
-    const QString depText =
-        depSecs ? service::formatTrackingSecs(*depSecs) : service::formatTrackingTime(d_.depDate);
-    const QString arrText =
-        arrSecs ? service::formatTrackingSecs(*arrSecs) : service::formatTrackingTime(d_.arrDate);
-    // The id's parts separated by commas, written into one text of its size.
-    const QString* const parts[] = {&AirlineCode, &number,       &depText,
-                                    &AirportCode, &DAirportCode, &arrText};
+    // The number's digits and the two times are written into buffers of their own,
+    // not made into texts.
+    char digits[16];
+    char* const digitsEnd =
+        std::to_chars(digits, digits + sizeof digits, service::intValue(FlightNumber)).ptr;
+    char16_t number[sizeof digits];
+    const qsizetype numberSize = digitsEnd - digits;
+    std::copy(digits, digitsEnd, number);
+    char16_t depTime[service::kTrackingTimeSize], arrTime[service::kTrackingTimeSize];
+    QString depOther, arrOther;  // a year beyond 0-9999 (or no seconds): made as a text
+    const auto timeText = [](const std::optional<qint64>& secs, const QDateTime& date,
+                             char16_t* buffer, QString& other) {
+        if (secs && service::writeTrackingSecs(*secs, buffer))
+            return QStringView(buffer, service::kTrackingTimeSize);
+        other = secs ? service::formatTrackingSecs(*secs) : service::formatTrackingTime(date);
+        return QStringView(other);
+    };
+    const QStringView parts[] = {AirlineCode,
+                                 QStringView(number, numberSize),
+                                 timeText(depSecs, d_.depDate, depTime, depOther),
+                                 AirportCode,
+                                 DAirportCode,
+                                 timeText(arrSecs, d_.arrDate, arrTime, arrOther)};
+    // The id's parts separated by commas. An id that reads so already is kept: the
+    // history cache's records come with the id made from the same fields.
     qsizetype size = qsizetype(std::size(parts)) - 1;
-    for (const QString* part : parts) size += part->size();
+    for (const QStringView part : parts) size += part.size();
+    bool same = trackingId_.size() == size;
+    for (qsizetype i = 0, at = 0; same && i < qsizetype(std::size(parts)); ++i) {
+        const QStringView part = parts[i];
+        same = (i == 0 || trackingId_.at(at - 1) == QLatin1Char(',')) &&
+               QStringView(trackingId_).sliced(at, part.size()) == part;
+        at += part.size() + 1;
+    }
+    if (same) return;
     QString id(size, Qt::Uninitialized);
-    QChar* out = id.data();
+    char16_t* out = reinterpret_cast<char16_t*>(id.data());
     for (size_t i = 0; i < std::size(parts); ++i) {
-        if (i > 0) *out++ = QLatin1Char(',');
-        out = std::copy_n(parts[i]->constData(), parts[i]->size(), out);
+        if (i > 0) *out++ = u',';
+        out = std::copy_n(parts[i].utf16(), parts[i].size(), out);
     }
     trackingId_ = std::move(id);
 }
@@ -263,11 +289,24 @@ struct FlightObject::Copying {
     const FlightObject& from;  // with its mutex held
 };
 
-// Texts and derived values are copy-constructed, not made empty and assigned.
+namespace {
+// What a record holds of its derived values before the derivation: the dates its
+// tracking id was made with (the rest is empty until the derivation runs).
+template <class Derived>
+Derived datesOnly(const Derived& from) {
+    Derived d;
+    d.depDate = from.depDate;
+    d.arrDate = from.arrDate;
+    return d;
+}
+}  // namespace
+
+// Texts and derived values are copy-constructed, not made empty and assigned; a
+// record not derived yet has only its dates to copy.
 FlightObject::FlightObject(const Copying& c)
     : FlightTexts(c.from),
       derived_(c.from.derived_.load(std::memory_order_acquire)),
-      d_(c.from.d_),
+      d_(derived_.load(std::memory_order_relaxed) ? c.from.d_ : datesOnly(c.from.d_)),
       trackingId_(c.from.trackingId_) {}
 
 std::shared_ptr<FlightObject> FlightObject::copy() const {

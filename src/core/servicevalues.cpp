@@ -29,27 +29,31 @@ bool literal(const QString& s, qsizetype* i, char c) {
     return true;
 }
 
-void twoDigits(char* p, int v) {
-    p[0] = char('0' + v / 10);
-    p[1] = char('0' + v % 10);
+void twoDigits(char16_t* p, int v) {
+    p[0] = char16_t(u'0' + v / 10);
+    p[1] = char16_t(u'0' + v % 10);
 }
 
-// "yyyy-MM-ddTHH:mm" of a year within 0-9999.
+// "yyyy-MM-ddTHH:mm" of a year within 0-9999, written into out.
+void writeTrackingText(char16_t* out, int y, int month, int day, int hour, int minute) {
+    out[0] = char16_t(u'0' + y / 1000);
+    out[1] = char16_t(u'0' + y / 100 % 10);
+    out[2] = char16_t(u'0' + y / 10 % 10);
+    out[3] = char16_t(u'0' + y % 10);
+    out[4] = u'-';
+    twoDigits(out + 5, month);
+    out[7] = u'-';
+    twoDigits(out + 8, day);
+    out[10] = u'T';
+    twoDigits(out + 11, hour);
+    out[13] = u':';
+    twoDigits(out + 14, minute);
+}
+
 QString trackingText(int y, int month, int day, int hour, int minute) {
-    char buf[16];
-    buf[0] = char('0' + y / 1000);
-    buf[1] = char('0' + y / 100 % 10);
-    buf[2] = char('0' + y / 10 % 10);
-    buf[3] = char('0' + y % 10);
-    buf[4] = '-';
-    twoDigits(buf + 5, month);
-    buf[7] = '-';
-    twoDigits(buf + 8, day);
-    buf[10] = 'T';
-    twoDigits(buf + 11, hour);
-    buf[13] = ':';
-    twoDigits(buf + 14, minute);
-    return QString::fromLatin1(buf, 16);
+    QString s(kTrackingTimeSize, Qt::Uninitialized);
+    writeTrackingText(reinterpret_cast<char16_t*>(s.data()), y, month, day, hour, minute);
+    return s;
 }
 
 }  // namespace
@@ -99,13 +103,20 @@ QString formatTrackingTime(const QDateTime& wallClock) {
     return trackingText(d.year(), d.month(), d.day(), t.hour(), t.minute());
 }
 
-QString formatTrackingSecs(qint64 secs) {
+bool writeTrackingSecs(qint64 secs, char16_t* out) {
     const qint64 days = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
     const qint64 inDay = secs - days * 86400;
     int y = 0, mo = 0, d = 0;
     QDate::fromJulianDay(days + 2440588).getDate(&y, &mo, &d);
-    if (y < 0 || y > 9999) return formatTrackingTime(wallClockFromSecs(secs));
-    return trackingText(y, mo, d, int(inDay / 3600), int(inDay / 60 % 60));
+    if (y < 0 || y > 9999) return false;
+    writeTrackingText(out, y, mo, d, int(inDay / 3600), int(inDay / 60 % 60));
+    return true;
+}
+
+QString formatTrackingSecs(qint64 secs) {
+    QString s(kTrackingTimeSize, Qt::Uninitialized);
+    if (writeTrackingSecs(secs, reinterpret_cast<char16_t*>(s.data()))) return s;
+    return formatTrackingTime(wallClockFromSecs(secs));
 }
 
 int intValue(const QString& text) {

@@ -29,6 +29,10 @@ QString formatTrackingTime(const QDateTime& wallClock);
 // The same of a wall-clock value given as its seconds (wallClockSecs), read
 // without making the date-time: formatTrackingTime(wallClockFromSecs(secs)).
 QString formatTrackingSecs(qint64 secs);
+// The same written into out (kTrackingTimeSize characters, no allocation) when its
+// year is within 0-9999; false (out untouched) otherwise.
+inline constexpr qsizetype kTrackingTimeSize = 16;
+bool writeTrackingSecs(qint64 secs, char16_t* out);
 
 // The leading whole number of a text, read like a C integer conversion: leading
 // blanks skipped, optional sign, digits up to the first other character; 0 when

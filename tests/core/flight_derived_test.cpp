@@ -220,6 +220,33 @@ TEST_F(FlightDerived, TrackingIds) {
     EXPECT_EQ(f->trackingId(), "AA,100,2011-06-15T09:00,JFK,LAX,2011-06-15T12:00");
 }
 
+// A record that comes with an id (as one read back from the history table) gets the
+// id of its fields when its dates are made: one that differs anywhere, in a part, a
+// separator or its length, is replaced.
+TEST_F(FlightDerived, AnIdMadeAgainIsTheIdOfTheFields) {
+    const QString made = "AA,100,2011-06-15T10:30,JFK,LAX,2011-06-15T13:45";
+    const char* const held[] = {
+        "AA,100,2011-06-15T10:30,JFK,LAX,2011-06-15T13:45",   // the same
+        "AA,100,2011-06-15T10:30,JFK,LAX,2011-06-15T13:46",   // the last part
+        "AB,100,2011-06-15T10:30,JFK,LAX,2011-06-15T13:45",   // the first part
+        "AA,101,2011-06-15T10:30,JFK,LAX,2011-06-15T13:45",   // the number
+        "AA,100,2011-06-15T10:30;JFK,LAX,2011-06-15T13:45",   // a separator
+        "AA,100,2011-06-15T10:30,JFK,LAX,2011-06-15T13:4",    // shorter
+        "AA,100,2011-06-15T10:30,JFK,LAX,2011-06-15T13:450",  // longer
+        "AA,1000,2011-06-15T10:30,JFK,LAX,2011-06-15T13:4",   // parts shifted
+        "",
+    };
+    for (const char* id : held) {
+        auto f = flight("S");
+        f->ScheduledGateDepartureDate = "2011-06-15 10:30:00";
+        f->ScheduledGateArrivalDate = "2011-06-15 13:45:00";
+        f->setTrackingId(QString::fromLatin1(id));
+        f->createTrackingID();
+        EXPECT_EQ(f->trackingId(), made) << id;
+        EXPECT_EQ(f->depDate(), QDateTime(QDate(2011, 6, 15), QTime(10, 30), Qt::UTC)) << id;
+    }
+}
+
 TEST_F(FlightDerived, AbsentIdsNeverMatch) {
     auto a = flight("S"), b = flight("S");
     EXPECT_FALSE(a->hasSameTrackingId(*b));  // neither has one
@@ -397,6 +424,8 @@ TEST_F(FlightDerived, ACopyIsWholeAndApart) {
         EXPECT_EQ(c->trackingId(), f->trackingId());
         EXPECT_FALSE(c->trackingId().isEmpty());
         EXPECT_EQ(c->depDate(), f->depDate());
+        EXPECT_EQ(c->arrDate(), f->arrDate());
+        EXPECT_TRUE(c->arrDate().isValid());
         EXPECT_EQ(c->updatedData(), derived);
         EXPECT_TRUE(c->imgData.isNull()) << "the image is not copied";
         ASSERT_TRUE(c->FlightHistoryCodeshare && c->FlightHistoryCodeshare->size() == 1);
