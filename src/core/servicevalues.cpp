@@ -80,7 +80,16 @@ QDateTime wallClock(const QString& text) {
 QDateTime wallClockFromSecs(qint64 secs) {
     static const QTimeZone utc =
         QTimeZone::utc();  // made once: QTimeZone::utc() builds a new zone each call
-    return QDateTime::fromSecsSinceEpoch(secs, utc);
+    // Within years 1-9999 (every service time) the date-time is made from its day
+    // and time of day: the same value as from the seconds, made with one allocation
+    // instead of two and without converting the instant.
+    constexpr qint64 kFirst = -62135596800;  // 0001-01-01 00:00:00
+    constexpr qint64 kLast = 253402300799;   // 9999-12-31 23:59:59
+    if (secs < kFirst || secs > kLast) return QDateTime::fromSecsSinceEpoch(secs, utc);
+    const qint64 days = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
+    const int inDay = int(secs - days * 86400);
+    return QDateTime(QDate::fromJulianDay(days + 2440588),
+                     QTime::fromMSecsSinceStartOfDay(inDay * 1000), utc);
 }
 
 QDateTime wallClockOfLocal(const QDateTime& deviceDate) {

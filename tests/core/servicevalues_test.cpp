@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QTimeZone>
 #include <climits>
 
 #include "core/servicevalues.h"
@@ -53,6 +54,47 @@ TEST(TrackingTimes, FromSecondsAsFromTheDateTime) {
             jl::service::formatTrackingTime(jl::service::wallClockFromSecs(*secs));
         EXPECT_EQ(jl::service::formatTrackingSecs(*secs), expected) << text;
         EXPECT_EQ(expected.left(10), QString::fromLatin1(text).left(10)) << text;
+    }
+}
+
+// A wall-clock value made from seconds is the date-time of those seconds in the UTC
+// zone in every respect (its zone, offset, texts, day and time), days before 1970,
+// ends of days and the ends of the years 1-9999 included, and beyond them.
+TEST(WallClock, FromSecondsIsTheDateTimeOfTheSecondsInUtc) {
+    const qint64 seconds[] = {
+        0,
+        -1,
+        -86400,
+        -86401,
+        1308133800,
+        1308182399,
+        1308096000,
+        951782400,
+        -2208988800,
+        -2208988801,
+        -62135596800,
+        -62135596801,
+        253402300799,
+        253402300800,
+        4102444800,
+        -86399,
+    };
+    for (const qint64 secs : seconds) {
+        const QDateTime made = jl::service::wallClockFromSecs(secs);
+        const QDateTime expected = QDateTime::fromSecsSinceEpoch(secs, QTimeZone::utc());
+        ASSERT_TRUE(made.isValid()) << secs;
+        EXPECT_EQ(made, expected) << secs;
+        EXPECT_EQ(made.toSecsSinceEpoch(), secs);
+        EXPECT_EQ(made.timeSpec(), expected.timeSpec()) << secs;
+        EXPECT_EQ(made.timeZone(), expected.timeZone()) << secs;
+        EXPECT_EQ(made.offsetFromUtc(), 0) << secs;
+        EXPECT_EQ(made.isDaylightTime(), expected.isDaylightTime()) << secs;
+        EXPECT_EQ(made.date(), expected.date()) << secs;
+        EXPECT_EQ(made.time(), expected.time()) << secs;
+        EXPECT_EQ(made.toString(Qt::ISODate), expected.toString(Qt::ISODate)) << secs;
+        EXPECT_EQ(made.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss t")),
+                  expected.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss t")))
+            << secs;
     }
 }
 
