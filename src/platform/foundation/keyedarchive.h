@@ -122,6 +122,8 @@ public:
 
     // Array elements, or dictionary values (in key order of dictionaryKeys()).
     const std::vector<ArchiveValue>& items() const { return items_; }
+    // The same taken out of the value (which keeps no items), without copying them.
+    std::vector<ArchiveValue> takeItems() { return std::move(items_); }
     void append(ArchiveValue v);  // arrays only
     // Dictionary: text keys in insertion order.
     const std::vector<QString>& dictionaryKeys() const { return keys_; }

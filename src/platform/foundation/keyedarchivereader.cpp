@@ -1151,7 +1151,7 @@ ArchivablePtr KeyedDecoder::decodeObject(ArchiveKey key) {
 std::optional<std::vector<ArchiveValue>> KeyedDecoder::decodeArray(ArchiveKey key) {
     ArchiveValue v = decodeTyped(key, ArchiveValue::Type::Array, "an array");
     if (v.isNull()) return std::nullopt;
-    return v.items();
+    return v.takeItems();
 }
 
 ArchiveValue KeyedDecoder::decodeDictionary(ArchiveKey key) {
