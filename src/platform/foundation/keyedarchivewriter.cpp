@@ -120,10 +120,11 @@ private:
         const Object& o = objects_[r];
         if (o.container || o.end - o.begin < size_t(size) + 1) return false;
         body = bytes_.data() + o.end - size;
-        scratch_.clear();
-        head(0x50, uint64_t(size));
-        return o.end - o.begin == scratch_.size() + size_t(size) &&
-               std::memcmp(bytes_.data() + o.begin, scratch_.data(), scratch_.size()) == 0 &&
+        // The marker and count head() writes, put aside in place.
+        char marker[16];
+        const size_t n = size_t(putHead(marker, 0x50, uint64_t(size)) - marker);
+        return o.end - o.begin == n + size_t(size) &&
+               std::memcmp(bytes_.data() + o.begin, marker, n) == 0 &&
                std::memcmp(body, at, size_t(size)) == 0;
     }
     // Whether object r is the ASCII text of these characters (short names only).

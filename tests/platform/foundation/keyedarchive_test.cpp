@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <string>
 
 #include "platform/foundation/keyedarchive.h"
 
@@ -326,6 +327,53 @@ TEST(KeyedArchive, NameChangedInPlaceIsWrittenAsItIsThen) {
         EXPECT_EQ(n, value) << name;
     }
     plist_free(p);
+}
+
+// The same for names whose length is written after their marker (15 characters
+// and more, with a count of one byte and of two), as bytes changed where they are.
+TEST(KeyedArchive, LongNameChangedInPlaceIsWrittenAsItIsThen) {
+    class Renamed : public jl::Archivable {
+    public:
+        explicit Renamed(size_t length) : length_(length) {}
+        QString archiveClassName() const override { return QStringLiteral("Renamed"); }
+        void encodeWithCoder(jl::KeyedEncoder& c) const override {
+            std::string bytes(length_, 'x');
+            bytes[0] = 'a';
+            c.encodeInt(bytes.c_str(), 1);
+            bytes[0] = 'b';
+            c.encodeInt(bytes.c_str(), 2);
+            bytes[length_ - 1] = 'y';
+            c.encodeInt(bytes.c_str(), 3);
+            c.encodeInt(QLatin1String(bytes.c_str()), 4);  // the same bytes again: the same key
+        }
+        size_t length_;
+    };
+    for (const size_t length : {size_t(15), size_t(18), size_t(300)}) {
+        SCOPED_TRACE(length);
+        const QByteArray bytes = KeyedArchiver::archivedData(Renamed(length));
+        plist_t p = nullptr;
+        plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &p);
+        ASSERT_TRUE(p);
+        plist_t objects = plist_dict_get_item(p, "$objects");
+        uint64_t uid = 0;
+        plist_get_uid_val(plist_dict_get_item(plist_dict_get_item(p, "$top"), "root"), &uid);
+        plist_t root = plist_array_get_item(objects, uint32_t(uid));
+        EXPECT_EQ(plist_dict_get_size(root), 4u);  // $class and three names
+        std::string a(length, 'x'), b(length, 'x'), c(length, 'x');
+        a[0] = 'a';
+        b[0] = 'b';
+        c[0] = 'b';
+        c[length - 1] = 'y';
+        const std::pair<std::string, uint64_t> expected[] = {{a, 1}, {b, 2}, {c, 4}};
+        for (const auto& [name, value] : expected) {
+            uint64_t n = 0;
+            plist_t item = plist_dict_get_item(root, name.c_str());
+            ASSERT_TRUE(item) << name;
+            plist_get_uint_val(item, &n);
+            EXPECT_EQ(n, value) << name;
+        }
+        plist_free(p);
+    }
 }
 
 namespace {
