@@ -278,12 +278,10 @@ public:
             const uint64_t n = o.dict ? o.refs.size() / 2 : o.refs.size();
             p = putHead(p, o.dict ? 0xD0 : 0xA0, n);
             if (o.dict) {
-                for (size_t i = 0; i < o.refs.size(); i += 2)
-                    p = putBigEndian(p, o.refs[i], refSize);
-                for (size_t i = 1; i < o.refs.size(); i += 2)
-                    p = putBigEndian(p, o.refs[i], refSize);
+                p = putRefs(p, o.refs, 0, 2, refSize);
+                p = putRefs(p, o.refs, 1, 2, refSize);
             } else {
-                for (Ref r : o.refs) p = putBigEndian(p, r, refSize);
+                p = putRefs(p, o.refs, 0, 1, refSize);
             }
         }
         std::memset(offsets, 0, 6);
@@ -308,6 +306,26 @@ private:
     static char* putBigEndian(char* p, uint64_t v, int n) {
         for (int i = n - 1; i >= 0; --i) *p++ = char((v >> (8 * i)) & 0xff);
         return p;
+    }
+    // Every `step`th reference from `first` on, each in `width` bytes: one loop
+    // per width, so that the common widths are written without a loop per byte.
+    static char* putRefs(char* p, const std::vector<Ref>& refs, size_t first, size_t step,
+                         int width) {
+        const size_t n = refs.size();
+        switch (width) {
+            case 1:
+                for (size_t i = first; i < n; i += step) *p++ = char(refs[i] & 0xff);
+                return p;
+            case 2:
+                for (size_t i = first; i < n; i += step, p += 2) {
+                    p[0] = char((refs[i] >> 8) & 0xff);
+                    p[1] = char(refs[i] & 0xff);
+                }
+                return p;
+            default:
+                for (size_t i = first; i < n; i += step) p = putBigEndian(p, refs[i], width);
+                return p;
+        }
     }
     // The bytes head() writes for a count, and the same written at p.
     static uint64_t headSize(uint64_t n) { return n < 15 ? 1 : 2 + uint64_t(widthOf(n)); }
