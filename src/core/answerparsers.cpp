@@ -1,6 +1,7 @@
 #include "answerparsers.h"
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -133,7 +134,9 @@ private:
         for (size_t i = slotOf(name);; i = (i + 1) & (kSlots - 1)) {
             const Slot& s = slots_[i];
             if (!s.field) return nullptr;
-            if (s.name == name) return s.field;
+            if (s.name.size() == name.size() &&
+                std::memcmp(s.name.data(), name.data(), name.size()) == 0)
+                return s.field;
         }
     }
     struct Slot {
