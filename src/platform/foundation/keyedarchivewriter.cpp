@@ -36,10 +36,14 @@ public:
     using Ref = uint32_t;
 
 private:
+    static constexpr size_t kNoBody = std::numeric_limits<size_t>::max();
     struct KeySlot {
         const void* at = nullptr;
         qsizetype size = 0;
         Ref ref = 0;
+        // Where the bytes of the text `ref` names were written, when the slot was
+        // taken for a name given as bytes (kNoBody otherwise).
+        size_t body = kNoBody;
     };
 
 public:
@@ -89,9 +93,17 @@ public:
         qsizetype size = 0;
         if (k.bytes(&at, &size)) {
             KeySlot* slot = keySlot(at, size);
-            if (slot && slot->ref != kNone && writtenAs(slot->ref, at, size)) return slot->ref;
+            // The text a slot names was checked to be these bytes' text when the
+            // slot took it, and written bytes never change: only the bytes at the
+            // address are compared again (they may have changed in place).
+            if (slot && slot->ref != kNone && slot->body != kNoBody &&
+                std::memcmp(bytes_.data() + slot->body, at, size_t(size)) == 0)
+                return slot->ref;
             const Ref r = keyOf(k);
-            if (slot && writtenAs(r, at, size)) slot->ref = r;
+            if (slot && writtenAs(r, at, size)) {
+                slot->ref = r;
+                slot->body = objects_[r].end - size_t(size);
+            }
             return r;
         }
         const QString text = k.toString();
@@ -99,7 +111,10 @@ public:
         KeySlot* slot = keySlot(name.data(), name.size());
         if (slot && slot->ref != kNone && writtenAs(slot->ref, name)) return slot->ref;
         const Ref r = keyOf(k);
-        if (slot && writtenAs(r, name)) slot->ref = r;
+        if (slot && writtenAs(r, name)) {
+            slot->ref = r;
+            slot->body = kNoBody;
+        }
         return r;
     }
 
@@ -147,7 +162,7 @@ private:
             if (!slot.at) {
                 if (keySlotsUsed_ * 2 >= kKeySlots) return nullptr;
                 ++keySlotsUsed_;
-                slot = {at, size, kNone};
+                slot = {at, size, kNone, kNoBody};
                 return &slot;
             }
         }
