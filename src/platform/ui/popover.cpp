@@ -41,68 +41,84 @@ private:
     std::function<void()> tapped_;
 };
 
+// The frame's rectangle in a panel of `size`: the panel less the arrow's reach.
+QRect frameRectOf(const QSize& size, PopoverArrowDirection arrow) {
+    const QRect r(QPoint(0, 0), size);
+    switch (arrow) {
+        case PopoverArrowDirectionUp:
+            return r.adjusted(0, kArrow, 0, 0);
+        case PopoverArrowDirectionDown:
+            return r.adjusted(0, 0, 0, -kArrow);
+        case PopoverArrowDirectionLeft:
+            return r.adjusted(kArrow, 0, 0, 0);
+        default:
+            return r.adjusted(0, 0, -kArrow, 0);
+    }
+}
+
 // The framed panel with its arrow.
 class Panel : public QWidget {
 public:
     explicit Panel(QWidget* parent) : QWidget(parent) {}
     PopoverArrowDirection arrow = PopoverArrowDirectionUp;
     int arrowAt = 0;  // along the arrow's edge, in panel coordinates
-    QRect frameRect() const {
-        QRect r = rect();
-        switch (arrow) {
-            case PopoverArrowDirectionUp:
-                return r.adjusted(0, kArrow, 0, 0);
-            case PopoverArrowDirectionDown:
-                return r.adjusted(0, 0, 0, -kArrow);
-            case PopoverArrowDirectionLeft:
-                return r.adjusted(kArrow, 0, 0, 0);
-            default:
-                return r.adjusted(0, 0, -kArrow, 0);
-        }
-    }
+    QRect frameRect() const { return frameRectOf(size(), arrow); }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override { e->accept(); }
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* e) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF f = frameRect();
-        QPainterPath path;
-        path.addRoundedRect(f, 9, 9);
-        QPolygonF tip;
-        const double a = arrowAt;
-        switch (arrow) {
-            case PopoverArrowDirectionUp:
-                tip << QPointF(a - kArrow, f.top() + 1) << QPointF(a, 0)
-                    << QPointF(a + kArrow, f.top() + 1);
-                break;
-            case PopoverArrowDirectionDown:
-                tip << QPointF(a - kArrow, f.bottom() - 1) << QPointF(a, height())
-                    << QPointF(a + kArrow, f.bottom() - 1);
-                break;
-            case PopoverArrowDirectionLeft:
-                tip << QPointF(f.left() + 1, a - kArrow) << QPointF(0, a)
-                    << QPointF(f.left() + 1, a + kArrow);
-                break;
-            default:
-                tip << QPointF(f.right() - 1, a - kArrow) << QPointF(width(), a)
-                    << QPointF(f.right() - 1, a + kArrow);
-                break;
-        }
-        QPainterPath arrowPath;
-        arrowPath.addPolygon(tip);
-        path = path.united(arrowPath);
-        QLinearGradient g(0, 0, 0, height());
-        g.setColorAt(0, kFrameColour.lighter(160));
-        g.setColorAt(0.12, kFrameColour);
-        g.setColorAt(1, kFrameColour.darker(120));
-        p.fillPath(path, g);
-        p.setPen(QPen(QColor(0, 0, 0, 150), 1));
-        p.drawPath(path);
+        paintPopoverFrame(p, size(), arrow, arrowAt, e->region());
     }
 };
 
 }  // namespace
+
+void paintPopoverFrame(QPainter& p, const QSize& size, PopoverArrowDirection arrow, int arrowAt,
+                       const QRegion& region) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF f = frameRectOf(size, arrow);
+    QPainterPath path;
+    path.addRoundedRect(f, 9, 9);
+    QPolygonF tip;
+    const double a = arrowAt;
+    switch (arrow) {
+        case PopoverArrowDirectionUp:
+            tip << QPointF(a - kArrow, f.top() + 1) << QPointF(a, 0)
+                << QPointF(a + kArrow, f.top() + 1);
+            break;
+        case PopoverArrowDirectionDown:
+            tip << QPointF(a - kArrow, f.bottom() - 1) << QPointF(a, size.height())
+                << QPointF(a + kArrow, f.bottom() - 1);
+            break;
+        case PopoverArrowDirectionLeft:
+            tip << QPointF(f.left() + 1, a - kArrow) << QPointF(0, a)
+                << QPointF(f.left() + 1, a + kArrow);
+            break;
+        default:
+            tip << QPointF(f.right() - 1, a - kArrow) << QPointF(size.width(), a)
+                << QPointF(f.right() - 1, a + kArrow);
+            break;
+    }
+    QPainterPath arrowPath;
+    arrowPath.addPolygon(tip);
+    path = path.united(arrowPath);
+    QLinearGradient g(0, 0, 0, size.height());
+    g.setColorAt(0, kFrameColour.lighter(160));
+    g.setColorAt(0.12, kFrameColour);
+    g.setColorAt(1, kFrameColour.darker(120));
+    const QPen outline(QColor(0, 0, 0, 150), 1);
+    for (const QRect& r : region) {
+        p.save();
+        p.setClipRect(r, Qt::IntersectClip);
+        p.fillPath(path, g);
+        p.setPen(outline);
+        p.drawPath(path);
+        p.restore();
+    }
+    p.restore();
+}
 
 PopoverController::PopoverController(ViewController* content, QObject* parent)
     : QObject(parent), content_(content) {}

@@ -1,6 +1,8 @@
 #pragma once
+#include <QPainter>
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 #include <QWidget>
 
@@ -18,6 +20,17 @@ enum PopoverArrowDirection : int {
     PopoverArrowDirectionRight = 8,
     PopoverArrowDirectionAny = 15,
 };
+
+// Draws a popover's frame of `size` (the rounded panel united with its arrow at
+// `arrowAt` along the arrow's edge, filled with the frame's gradient and outlined)
+// where `region` lies, within the painter's clip. Each rectangle of the region is
+// drawn on its own, clipped to it: the same pixels as the frame drawn once with
+// the region as its clip (the rectangles do not overlap, and each pixel gets the
+// fill and then the outline), while a clip of one rectangle takes the painter's
+// fast paths (a panel's paint region is a ring of four rectangles around its
+// opaque content).
+void paintPopoverFrame(QPainter& p, const QSize& size, PopoverArrowDirection arrow, int arrowAt,
+                       const QRegion& region);
 
 class PopoverControllerDelegate {
 public:

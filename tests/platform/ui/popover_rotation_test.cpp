@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPainter>
 #include <QTest>
 
 #include "platform/foundation/runloop.h"
@@ -152,6 +153,58 @@ TEST(NavigationDelegate, WillShowComesFirstAndATransitionBegunThereCoversTheChan
     EXPECT_EQ(playing, 1) << "the second transition ends the first";
     nav->setDelegate(nullptr);
     window.setRootViewController(nullptr);
+}
+
+// A popover's frame drawn rectangle by rectangle of its paint region has the
+// pixels of the frame drawn once with that region as the clip, over a background
+// that differs from pixel to pixel (the outline is translucent): the panel's ring
+// around its content, the whole panel, and regions that cut through the corners
+// and the arrow, for every arrow direction.
+TEST(Popover, TheFrameDrawnByRectanglesIsTheFrameDrawnAtOnce) {
+    struct Case {
+        QSize size;
+        PopoverArrowDirection arrow;
+        int arrowAt;
+    };
+    const Case cases[] = {{{336, 446}, PopoverArrowDirectionUp, 120},
+                          {{336, 209}, PopoverArrowDirectionDown, 301},
+                          {{231, 300}, PopoverArrowDirectionLeft, 24},
+                          {{250, 181}, PopoverArrowDirectionRight, 97}};
+    for (const Case& c : cases) {
+        const QRect whole(QPoint(0, 0), c.size);
+        const QRect inner = whole.adjusted(22, 22, -22, -22);
+        const QRegion regions[] = {
+            QRegion(whole) - QRegion(inner),
+            QRegion(whole),
+            QRegion(0, 0, 40, 30) + QRegion(c.arrowAt - 20, 0, 41, c.size.height()) +
+                QRegion(whole.width() - 37, whole.height() - 19, 37, 19) +
+                QRegion(0, c.arrowAt - 15, whole.width(), 31),
+        };
+        QImage background(c.size + QSize(10, 10), QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < background.height(); ++y)
+            for (int x = 0; x < background.width(); ++x)
+                background.setPixel(x, y, qRgb((x * 7) % 256, (y * 5) % 256, (x * y) % 256));
+        for (const QRegion& region : regions) {
+            SCOPED_TRACE(testing::Message()
+                         << c.size.width() << "x" << c.size.height() << " arrow " << int(c.arrow)
+                         << ", " << region.rectCount() << " rectangles");
+            const auto drawn = [&](bool byRectangles) {
+                QImage out = background;
+                QPainter p(&out);
+                p.translate(5, 5);
+                if (byRectangles) {
+                    paintPopoverFrame(p, c.size, c.arrow, c.arrowAt, region);
+                } else {
+                    p.setClipRegion(region);
+                    paintPopoverFrame(p, c.size, c.arrow, c.arrowAt, QRegion(whole));
+                }
+                return out;
+            };
+            const QImage once = drawn(false);
+            EXPECT_NE(once, background);
+            EXPECT_TRUE(drawn(true) == once);
+        }
+    }
 }
 
 }  // namespace
