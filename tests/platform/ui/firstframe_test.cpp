@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
 
+#include "platform/foundation/clock.h"
 #include "platform/foundation/runloop.h"
+#include "platform/ui/view.h"
 #include "platform/ui/viewcontroller.h"
 #include "platform/ui/window.h"
 
@@ -89,4 +93,46 @@ TEST(FirstFrame, AWindowThatIsNotPaintedHoldsNothingBackForLong) {
     window.show();
     EXPECT_TRUE(jl::runMainLoopUntil([&] { return window.hasPainted(); }, 5));
     EXPECT_EQ(log, (QStringList{"a", "b"})) << "each call once";
+}
+
+// What the window shows is what its backing store holds: the whole window after
+// its first frame, after a later pass that paints only what changed, and after a
+// turn gives the store another size (a new store's pixels are faulted in before
+// a pass fills them; the pixels a store keeps stay).
+TEST(FirstFrame, TheStoreHoldsTheWholeWindowAfterTheFirstFrameAndATurn) {
+    jl::Clock::setNow(QDateTime(QDate(2011, 6, 15), QTime(12, 0)));
+    Window window(Window::tabletSize());
+    auto* root = new ViewController(&window);
+    window.setRootViewController(root);
+    setBackgroundColor(root->view(), QColor(30, 90, 160));
+    auto* label = new QLabel(QStringLiteral("Flights"), root->view());
+    label->setGeometry(40, 40, 300, 40);
+    PaintSeen paint(&window);
+    window.makeKeyAndVisible();
+    ASSERT_TRUE(jl::runMainLoopUntil([&] { return window.hasPainted(); }, 5));
+    QCoreApplication::processEvents();
+
+    auto stored = [&] {
+        QPaintDevice* device = window.backingStore()->paintDevice();
+        if (!device || device->devType() != QInternal::Image) return QImage();
+        return static_cast<QImage*>(device)->convertToFormat(QImage::Format_RGB32);
+    };
+    auto shown = [&] { return window.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    EXPECT_EQ(stored().size(), window.size());
+    EXPECT_TRUE(stored() == shown()) << "the first frame is not the whole window";
+
+    // A later pass paints only what changed over the pixels the store kept.
+    paint.seen = false;
+    label->setText(QStringLiteral("Trips"));
+    ASSERT_TRUE(jl::runMainLoopUntil([&] { return paint.seen; }, 5));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(stored() == shown()) << "the kept pixels did not stay";
+
+    paint.seen = false;
+    window.setPortrait(true);
+    ASSERT_TRUE(jl::runMainLoopUntil([&] { return paint.seen; }, 5));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stored().size(), window.size());
+    EXPECT_TRUE(stored() == shown()) << "the turned window is not the whole window";
+    jl::Clock::reset();
 }
