@@ -135,11 +135,7 @@ TEST_F(TabletDetailsTest, RunningPositionsOfTheNotesAndTheAlertRow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        jl::UserDefaults::standard().removeObject(QStringLiteral("DefaultNotification"));
-        if (c.alerts) alertsOn();
-        tripStore().TripList.clear();
-        state.selectedTripFlight = nullptr;
-        state.isFromTrips = false;
+        startAfresh(c.alerts);
         const auto f = parse(todays()).first();
         if (c.trip) fromTrips(f);
         show(f);
@@ -297,11 +293,7 @@ TEST_F(TabletDetailsTest, ATurnedScreenIsTheScreenOpenedInThatOrientation) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        jl::UserDefaults::standard().removeObject(QStringLiteral("DefaultNotification"));
-        if (c.alerts) alertsOn();
-        tripStore().TripList.clear();
-        state.selectedTripFlight = nullptr;
-        state.isFromTrips = false;
+        startAfresh(c.alerts);
         const auto f = parse(todays()).first();
         if (c.trip) {
             auto tf = fromTrips(f);

@@ -34,6 +34,16 @@ protected:
         d.setString(QStringLiteral("APNSDeviceToken"), QString(64, QLatin1Char('a')));
     }
 
+    // Alerts on or off, no trip flights and nothing chosen from the trips: the
+    // state a searched flight's screen opens from.
+    void startAfresh(bool alerts) {
+        jl::UserDefaults::standard().removeObject(QStringLiteral("DefaultNotification"));
+        if (alerts) alertsOn();
+        tripStore().TripList.clear();
+        state.selectedTripFlight = nullptr;
+        state.isFromTrips = false;
+    }
+
     // The flights of an answer, as the status service leaves them in its answer:
     // the answer to `queryURL` for the query the state's selections hold.
     jl::FlightList parse(const QByteArray& body, const QByteArray& airports = {}) {
