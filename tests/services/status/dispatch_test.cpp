@@ -589,58 +589,40 @@ TEST_F(Dispatch, MemoryIsForgottenWhenTheDatabaseCloses) {
     EXPECT_EQ(status.memo().size(), 1);
 }
 
-// The answer a hit replaces is freed after the hit is delivered, on a later turn
-// of the loop, and not held after it.
-TEST_F(Dispatch, AnswerAHitReplacesIsFreedAfterTheDelivery) {
-    serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
-    ask(url);
-    ASSERT_EQ(fetches(), 1);
-    // A screen that keeps only its last reply asks twice; the hits come from memory.
-    std::weak_ptr<FlightObject> replaced;
-    bool aliveAtDelivery = false;
-    StatusQueryClient screen{status, [&](const StatusReply& r) {
-                                 aliveAtDelivery = !replaced.expired();
-                                 EXPECT_EQ(r.JetloreObjects->size(), 1);
-                             }};
-    for (int i = 0; i < 2; ++i) {
-        Clock::advance(10);
-        ASSERT_TRUE(screen.send({url, false, state.StatusQuery, state.history}));
-        ASSERT_TRUE(runMainLoopUntil([&] { return !screen.isWaiting(); }, 10));
-        if (i == 0) replaced = flights().at(0);
+// The answer a later one replaces, a hit from memory or an answer fetched again,
+// is freed after the later one is delivered, on a later turn of the loop, and not
+// held after it.
+TEST_F(Dispatch, AnswerAHitOrAFetchReplacesIsFreedAfterTheDelivery) {
+    for (const bool fetchAgain : {false, true}) {
+        SCOPED_TRACE(fetchAgain ? "fetched again" : "a hit from memory");
+        server.clearRequests();
+        serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
+        if (!fetchAgain) {
+            ask(url);
+            ASSERT_EQ(fetches(), 1);
+        }
+        // A screen that keeps only its last reply asks twice.
+        std::weak_ptr<FlightObject> replaced;
+        bool aliveAtDelivery = false;
+        StatusQueryClient screen{status, [&](const StatusReply& r) {
+                                     aliveAtDelivery = !replaced.expired();
+                                     EXPECT_EQ(r.JetloreObjects->size(), 1);
+                                 }};
+        for (int i = 0; i < 2; ++i) {
+            Clock::advance(10);
+            if (fetchAgain) status.bypassCacheOnce();
+            ASSERT_TRUE(screen.send({url, false, state.StatusQuery, state.history}));
+            ASSERT_TRUE(runMainLoopUntil([&] { return !screen.isWaiting(); }, 10));
+            if (i == 0) replaced = flights().at(0);
+        }
+        EXPECT_EQ(fetches(), fetchAgain ? 2 : 1);
+        EXPECT_EQ(rows(), 1);
+        EXPECT_TRUE(aliveAtDelivery) << "freed after the delivery, not on the answer's way";
+        runMainLoopFor(0.05);
+        EXPECT_TRUE(replaced.expired()) << "freed once delivered";
+        ASSERT_EQ(flights().size(), 1);
+        EXPECT_EQ(flights().at(0)->FlightNumber, "100");
     }
-    EXPECT_EQ(fetches(), 1);
-    EXPECT_TRUE(aliveAtDelivery) << "freed after the delivery, not on the hit's way";
-    runMainLoopFor(0.05);
-    EXPECT_TRUE(replaced.expired()) << "freed once delivered";
-    ASSERT_EQ(flights().size(), 1);
-    EXPECT_EQ(flights().at(0)->FlightNumber, "100");
-}
-
-// The answer a fetched one replaces is freed after the new one is delivered, on a
-// later turn of the loop, and not held after it.
-TEST_F(Dispatch, AnswerAFetchReplacesIsFreedAfterTheDelivery) {
-    serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
-    // A screen that keeps only its last reply asks twice; both answers are fetched.
-    std::weak_ptr<FlightObject> replaced;
-    bool aliveAtDelivery = false;
-    StatusQueryClient screen{status, [&](const StatusReply& r) {
-                                 aliveAtDelivery = !replaced.expired();
-                                 EXPECT_EQ(r.JetloreObjects->size(), 1);
-                             }};
-    for (int i = 0; i < 2; ++i) {
-        Clock::advance(10);
-        status.bypassCacheOnce();
-        ASSERT_TRUE(screen.send({url, false, state.StatusQuery, state.history}));
-        ASSERT_TRUE(runMainLoopUntil([&] { return !screen.isWaiting(); }, 10));
-        if (i == 0) replaced = flights().at(0);
-    }
-    EXPECT_EQ(fetches(), 2);
-    EXPECT_EQ(rows(), 1);
-    EXPECT_TRUE(aliveAtDelivery) << "freed after the delivery, not on the answer's way";
-    runMainLoopFor(0.05);
-    EXPECT_TRUE(replaced.expired()) << "freed once delivered";
-    ASSERT_EQ(flights().size(), 1);
-    EXPECT_EQ(flights().at(0)->FlightNumber, "100");
 }
 
 // The row is read through the database opened now: after the user database was
