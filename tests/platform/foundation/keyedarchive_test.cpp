@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/keyedarchive.h"
@@ -101,6 +102,33 @@ plist_t objectOf(uint64_t classUid) {
     plist_dict_set_item(o, "$class", plist_new_uid(classUid));
     return o;
 }
+
+// libplist's own reading of an archive, and the object at its root; the reading
+// is freed with it.
+struct PlistRoot {
+    explicit PlistRoot(const QByteArray& bytes) {
+        plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &plist);
+        if (!plist) return;
+        uint64_t uid = 0;
+        plist_get_uid_val(plist_dict_get_item(plist_dict_get_item(plist, "$top"), "root"), &uid);
+        root = plist_array_get_item(plist_dict_get_item(plist, "$objects"), uint32_t(uid));
+    }
+    ~PlistRoot() {
+        if (plist) plist_free(plist);
+    }
+    PlistRoot(const PlistRoot&) = delete;
+    PlistRoot& operator=(const PlistRoot&) = delete;
+    // The number under `key` of the root, or nullopt where it holds none.
+    std::optional<uint64_t> number(const std::string& key) const {
+        plist_t item = plist_dict_get_item(root, key.c_str());
+        if (!item || plist_get_node_type(item) != PLIST_UINT) return std::nullopt;
+        uint64_t n = 0;
+        plist_get_uint_val(item, &n);
+        return n;
+    }
+    plist_t plist = nullptr;
+    plist_t root = nullptr;
+};
 
 }  // namespace
 
@@ -272,19 +300,10 @@ TEST(KeyedArchive, LibplistReadsWhatTheWriterWrites) {
             c.encodeInt("n", 2);
         }
     };
-    const QByteArray bytes = KeyedArchiver::archivedData(Twice());
-    plist_t p = nullptr;
-    plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &p);
-    ASSERT_TRUE(p);
-    plist_t objects = plist_dict_get_item(p, "$objects");
-    uint64_t uid = 0;
-    plist_get_uid_val(plist_dict_get_item(plist_dict_get_item(p, "$top"), "root"), &uid);
-    plist_t root = plist_array_get_item(objects, uint32_t(uid));
-    EXPECT_EQ(plist_dict_get_size(root), 3u);  // $class, n, s
-    uint64_t n = 0;
-    plist_get_uint_val(plist_dict_get_item(root, "n"), &n);
-    EXPECT_EQ(n, 2u);
-    plist_free(p);
+    const PlistRoot archive(KeyedArchiver::archivedData(Twice()));
+    ASSERT_TRUE(archive.plist);
+    EXPECT_EQ(plist_dict_get_size(archive.root), 3u);  // $class, n, s
+    EXPECT_EQ(archive.number("n"), 2u);
 }
 
 // The writer finds a key it has written by the name's address: a name changed in
@@ -308,25 +327,12 @@ TEST(KeyedArchive, NameChangedInPlaceIsWrittenAsItIsThen) {
             c.encodeInt(text, 5);
         }
     };
-    const QByteArray bytes = KeyedArchiver::archivedData(Renamed());
-    plist_t p = nullptr;
-    plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &p);
-    ASSERT_TRUE(p);
-    plist_t objects = plist_dict_get_item(p, "$objects");
-    uint64_t uid = 0;
-    plist_get_uid_val(plist_dict_get_item(plist_dict_get_item(p, "$top"), "root"), &uid);
-    plist_t root = plist_array_get_item(objects, uint32_t(uid));
-    EXPECT_EQ(plist_dict_get_size(root), 5u);  // $class and four names
+    const PlistRoot archive(KeyedArchiver::archivedData(Renamed()));
+    ASSERT_TRUE(archive.plist);
+    EXPECT_EQ(plist_dict_get_size(archive.root), 5u);  // $class and four names
     const std::pair<const char*, uint64_t> expected[] = {
         {"alpha", 1}, {"blpha", 3}, {"gamma", 4}, {"damma", 5}};
-    for (const auto& [name, value] : expected) {
-        uint64_t n = 0;
-        plist_t item = plist_dict_get_item(root, name);
-        ASSERT_TRUE(item) << name;
-        plist_get_uint_val(item, &n);
-        EXPECT_EQ(n, value) << name;
-    }
-    plist_free(p);
+    for (const auto& [name, value] : expected) EXPECT_EQ(archive.number(name), value) << name;
 }
 
 // The same for names whose length is written after their marker (15 characters
@@ -350,29 +356,16 @@ TEST(KeyedArchive, LongNameChangedInPlaceIsWrittenAsItIsThen) {
     };
     for (const size_t length : {size_t(15), size_t(18), size_t(300)}) {
         SCOPED_TRACE(length);
-        const QByteArray bytes = KeyedArchiver::archivedData(Renamed(length));
-        plist_t p = nullptr;
-        plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &p);
-        ASSERT_TRUE(p);
-        plist_t objects = plist_dict_get_item(p, "$objects");
-        uint64_t uid = 0;
-        plist_get_uid_val(plist_dict_get_item(plist_dict_get_item(p, "$top"), "root"), &uid);
-        plist_t root = plist_array_get_item(objects, uint32_t(uid));
-        EXPECT_EQ(plist_dict_get_size(root), 4u);  // $class and three names
+        const PlistRoot archive(KeyedArchiver::archivedData(Renamed(length)));
+        ASSERT_TRUE(archive.plist);
+        EXPECT_EQ(plist_dict_get_size(archive.root), 4u);  // $class and three names
         std::string a(length, 'x'), b(length, 'x'), c(length, 'x');
         a[0] = 'a';
         b[0] = 'b';
         c[0] = 'b';
         c[length - 1] = 'y';
         const std::pair<std::string, uint64_t> expected[] = {{a, 1}, {b, 2}, {c, 4}};
-        for (const auto& [name, value] : expected) {
-            uint64_t n = 0;
-            plist_t item = plist_dict_get_item(root, name.c_str());
-            ASSERT_TRUE(item) << name;
-            plist_get_uint_val(item, &n);
-            EXPECT_EQ(n, value) << name;
-        }
-        plist_free(p);
+        for (const auto& [name, value] : expected) EXPECT_EQ(archive.number(name), value) << name;
     }
 }
 
