@@ -26,6 +26,7 @@ bool gAnimations = true;
 int gTilesDrawn = 0;
 int gFramesMoved = 0;
 bool gTrimOutlines = true;
+bool gLandAsShown = true;
 
 // Deepest zoom: the world 2^29 points wide.
 constexpr double kMaxScale = 536870912.0;
@@ -58,6 +59,7 @@ bool MapView::animationsEnabled() { return gAnimations; }
 int MapView::landTilesDrawn() { return gTilesDrawn; }
 int MapView::framesMoved() { return gFramesMoved; }
 void MapView::setLandOutlinesTrimmed(bool on) { gTrimOutlines = on; }
+void MapView::setLandDrawnAsShown(bool on) { gLandAsShown = on; }
 
 MapView::MapView(QWidget* parent) : QWidget(parent) { init(); }
 
@@ -626,6 +628,30 @@ struct TileKey {
     bool operator<(const TileKey& o) const { return tie() < o.tie(); }
 };
 
+}  // namespace
+
+// The tiles that are not kept yet are drawn together in one image, a block (the
+// outlines are gathered once for all of them), and the block is drawn as it is
+// shown: a paint draws the part of it that it shows, and the rest waits for a
+// paint that shows it (an airport's close-up shows about a fifth of its 3 x 3
+// tiles). A part is drawn through a clip of whole pixels, which cuts the
+// painter's spans and changes none of the pixels inside it: every pixel drawn is
+// the one the whole block has.
+struct MapView::LandBlock {
+    QImage pixels;  // only what `drawn` covers is drawn
+    QRegion drawn;  // in the block's points
+    qint64 tx = 0, ty = 0;
+    int nx = 0, ny = 0;
+};
+
+namespace {
+
+struct Tile {
+    QImage image;  // a view of the block's pixels
+    std::shared_ptr<MapView::LandBlock> block;
+    QPoint at;  // the tile's top left in the block, in points
+};
+
 // Least recently used tiles go first once the store holds more than its budget.
 class TileStore {
 public:
@@ -633,19 +659,19 @@ public:
         static TileStore store;
         return store;
     }
-    const QImage* find(const TileKey& key) {
+    const Tile* find(const TileKey& key) {
         auto it = index_.find(key);
         if (it == index_.end()) return nullptr;
         used_.splice(used_.begin(), used_, it->second);
         return &it->second->second;
     }
-    void insert(const TileKey& key, const QImage& tile) {
+    void insert(const TileKey& key, const Tile& tile) {
         if (index_.count(key)) return;
         used_.emplace_front(key, tile);
         index_.emplace(key, used_.begin());
-        bytes_ += bytesOf(tile);
+        bytes_ += bytesOf(tile.image);
         while (bytes_ > kTileBudget && used_.size() > 1) {
-            bytes_ -= bytesOf(used_.back().second);
+            bytes_ -= bytesOf(used_.back().second.image);
             index_.erase(used_.back().first);
             used_.pop_back();
         }
@@ -657,23 +683,21 @@ public:
     }
 
 private:
-    // A tile's own pixels (a tile may be a view into its drawn block, whose rows
-    // are longer).
+    // A tile's own pixels (a tile is a view into its block, whose rows are longer).
     static qsizetype bytesOf(const QImage& tile) {
         return qsizetype(tile.width()) * tile.height() * (tile.depth() / 8);
     }
-    std::list<std::pair<TileKey, QImage>> used_;  // most recently used first
-    std::map<TileKey, std::list<std::pair<TileKey, QImage>>::iterator> index_;
+    std::list<std::pair<TileKey, Tile>> used_;  // most recently used first
+    std::map<TileKey, std::list<std::pair<TileKey, Tile>>::iterator> index_;
     qsizetype bytes_ = 0;
 };
 }  // namespace
 
-QImage MapView::renderTiles(qint64 tx, qint64 ty, int nx, int ny, qreal dpr) const {
+void MapView::drawBlock(LandBlock& block, const QRegion& part) const {
     const bool trimmed = gTrimOutlines;
     const Palette pal = paletteFor(type_);
-    QImage img(QSize(kTile * nx, kTile * ny) * dpr, QImage::Format_ARGB32_Premultiplied);
-    img.setDevicePixelRatio(dpr);
-    img.fill(pal.water);
+    const qint64 tx = block.tx, ty = block.ty;
+    const int nx = block.nx, ny = block.ny;
     const double s = cam_.scale;
     const LandData::Level& level = LandData::shared().levelFor(s);
     const QRectF unit(tx * double(kTile) / s, ty * double(kTile) / s, nx * kTile / s,
@@ -730,7 +754,11 @@ QImage MapView::renderTiles(qint64 tx, qint64 ty, int nx, int ny, qreal dpr) con
         if (pal.border.isValid() && s >= 600)
             for (const auto& sh : level.borders) add(sh, borders, false);
     }
-    QPainter p(&img);
+    QPainter p(&block.pixels);
+    p.setClipRegion(part);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(QRectF(0, 0, w, h), pal.water);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     // The land is filled without antialiasing (much the cheaper) and its
     // smoothed hairline coast drawn over the edge; hairlines (cosmetic pens)
     // take the painter's fast line path.
@@ -746,21 +774,22 @@ QImage MapView::renderTiles(qint64 tx, qint64 ty, int nx, int ny, qreal dpr) con
         p.setBrush(Qt::NoBrush);
         p.drawPath(borders);
     }
-    return img;
 }
 
 void MapView::dropLandTiles() { TileStore::shared().clear(); }
 
 namespace {
-// A tile of a drawn block, read-only and sharing the block's pixels (the block
-// lives while one of its tiles does): cutting a block into tiles copies nothing.
-QImage tileOf(const QImage& block, int x, int y, int pixels) {
-    auto* owner = new QImage(block);
+// A tile of a block, read-only and sharing the block's pixels (the block lives
+// while one of its tiles does): cutting a block into tiles copies nothing, and
+// the parts of the block drawn later show in its tiles.
+QImage tileOf(const std::shared_ptr<MapView::LandBlock>& block, int x, int y, int pixels) {
+    const QImage& b = block->pixels;
     QImage tile(
-        owner->constScanLine(y) + qsizetype(x) * (owner->depth() / 8), pixels, pixels,
-        owner->bytesPerLine(), owner->format(),
-        [](void* info) { delete static_cast<QImage*>(info); }, owner);
-    tile.setDevicePixelRatio(owner->devicePixelRatio());
+        b.constScanLine(y) + qsizetype(x) * (b.depth() / 8), pixels, pixels, b.bytesPerLine(),
+        b.format(),
+        [](void* info) { delete static_cast<std::shared_ptr<MapView::LandBlock>*>(info); },
+        new std::shared_ptr<MapView::LandBlock>(block));
+    tile.setDevicePixelRatio(b.devicePixelRatio());
     return tile;
 }
 }  // namespace
@@ -783,13 +812,12 @@ void MapView::paintLand(QPainter& p) const {
     const qint64 ty0 = std::max<qint64>(0, qint64(std::floor(-oy / kTile)));
     const qint64 ty1 = std::min<qint64>(qint64(std::ceil(worldH / kTile)) - 1,
                                         qint64(std::floor((height() - oy) / kTile)));
-    // The frame's tiles; those not drawn yet are drawn together in one block (the
-    // outlines are gathered once for all of them).
-    std::map<std::pair<qint64, qint64>, QImage> frame;
+    // The frame's tiles; those not kept yet make one new block.
+    std::map<std::pair<qint64, qint64>, Tile> frame;
     qint64 mx0 = tx1 + 1, mx1 = tx0 - 1, my0 = ty1 + 1, my1 = ty0 - 1;
     for (qint64 ty = ty0; ty <= ty1; ++ty)
         for (qint64 tx = tx0; tx <= tx1; ++tx) {
-            if (const QImage* kept = store.find(keyOf(tx, ty))) {
+            if (const Tile* kept = store.find(keyOf(tx, ty))) {
                 frame.emplace(std::make_pair(tx, ty), *kept);
                 continue;
             }
@@ -797,24 +825,50 @@ void MapView::paintLand(QPainter& p) const {
             my0 = std::min(my0, ty), my1 = std::max(my1, ty);
         }
     if (mx0 <= mx1) {
-        const int nx = int(mx1 - mx0 + 1), ny = int(my1 - my0 + 1);
-        const QImage block = renderTiles(mx0, my0, nx, ny, dpr);
-        gTilesDrawn += nx * ny;
-        for (int y = 0; y < ny; ++y)
-            for (int x = 0; x < nx; ++x) {
+        auto block = std::make_shared<LandBlock>();
+        block->tx = mx0, block->ty = my0;
+        block->nx = int(mx1 - mx0 + 1), block->ny = int(my1 - my0 + 1);
+        block->pixels = QImage(QSize(kTile * block->nx, kTile * block->ny) * dpr,
+                               QImage::Format_ARGB32_Premultiplied);
+        block->pixels.setDevicePixelRatio(dpr);
+        gTilesDrawn += block->nx * block->ny;
+        for (int y = 0; y < block->ny; ++y)
+            for (int x = 0; x < block->nx; ++x) {
                 const auto at = std::make_pair(mx0 + x, my0 + y);
                 if (frame.count(at)) continue;
-                QImage tile = tileOf(block, x * tilePixels, y * tilePixels, tilePixels);
+                Tile tile{tileOf(block, x * tilePixels, y * tilePixels, tilePixels), block,
+                          QPoint(x * kTile, y * kTile)};
                 if (keep) store.insert(keyOf(at.first, at.second), tile);
                 frame.emplace(at, std::move(tile));
             }
+    }
+    // What this paint shows of the map, grown by two points (a tile drawn at a
+    // ratio that is not whole may take a neighbouring pixel); off, the whole of
+    // every block.
+    QRectF shown(0, 0, width(), height());
+    if (p.hasClipping()) shown &= p.clipBoundingRect();
+    const QRect need = shown.toAlignedRect().adjusted(-2, -2, 2, 2);
+    // The parts of the blocks this paint shows and that are not drawn yet.
+    std::map<LandBlock*, QRegion> missing;
+    for (const auto& [at, tile] : frame) {
+        const QRect area(int(ox + at.first * double(kTile)), int(oy + at.second * double(kTile)),
+                         kTile, kTile);
+        const QRect part = gLandAsShown ? (area & need) : area;
+        if (part.isEmpty()) continue;
+        const QRegion inBlock =
+            QRegion(part.translated(tile.at - area.topLeft())) - tile.block->drawn;
+        if (!inBlock.isEmpty()) missing[tile.block.get()] += inBlock;
+    }
+    for (auto& [block, part] : missing) {
+        drawBlock(*block, part);
+        block->drawn += part;
     }
     for (const auto& [at, tile] : frame) {
         const double top = oy + at.second * double(kTile);
         // The last row of tiles stops at the world's south edge.
         const double h = std::min<double>(kTile, oy + worldH - top);
         if (h <= 0) continue;
-        p.drawImage(QRectF(ox + at.first * double(kTile), top, kTile, h), tile,
+        p.drawImage(QRectF(ox + at.first * double(kTile), top, kTile, h), tile.image,
                     QRectF(0, 0, kTile * dpr, h * dpr));
     }
 }

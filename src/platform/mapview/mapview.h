@@ -162,6 +162,11 @@ public:
     // that lie beyond one side of it. Off: every outline that meets the tile is
     // drawn whole (tests and benchmarks compare the two).
     static void setLandOutlinesTrimmed(bool on);
+    // On (as the application runs): a paint draws of a new block of land tiles only
+    // the part it shows, and the rest when a later paint shows it. Off: the whole
+    // block at once (tests compare the two).
+    static void setLandDrawnAsShown(bool on);
+    struct LandBlock;
 
     // Runs `edit` (annotations and overlays removed, added, inserted, their new
     // views set up) and paints the map again only where what it took away and what
@@ -259,8 +264,9 @@ private:
     void addEntry(const std::shared_ptr<Annotation>& a, qsizetype at);
     QList<Entry*> paintOrder() const;
     void paintLand(QPainter& p) const;
-    // Land tiles tx..tx+nx-1, ty..ty+ny-1 of the current zoom, as one image.
-    QImage renderTiles(qint64 tx, qint64 ty, int nx, int ny, qreal dpr) const;
+    // Draws `part` (in the block's points) of a block of land tiles of the current
+    // zoom and map type.
+    void drawBlock(LandBlock& block, const QRegion& part) const;
     // Where a callout goes: inside the shown, uncovered part of the map.
     struct CalloutPlace {
         QRectF rect;

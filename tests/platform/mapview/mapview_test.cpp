@@ -506,6 +506,56 @@ TEST_F(MapViewTest, TrimmedLandOutlinesDrawTheSamePixelsAsWholeOnes) {
     MapView::dropLandTiles();
 }
 
+// A paint draws of a new block of land only the part it shows, and the rest when
+// a later paint shows it: a paint clipped to a small part of a small map, the
+// whole small map, then the map made larger (its kept tiles' hidden parts beside a
+// block of its own) show the same pixels as when every block is drawn whole, at
+// whole ratios and one between.
+TEST_F(MapViewTest, LandDrawnAsShownIsThePixelsOfWholeBlocks) {
+    const CoordinateRegion cases[] = {
+        {{40.6398, -73.7789}, {0.04, 0.04}},  // New York's airport
+        {{41.1, 29.05}, {0.3, 0.3}},          // Istanbul's strait
+        {{20.0, 0.0}, {120, 120}},            // the world
+    };
+    auto draw = [](MapView& m, qreal ratio, const QRect& clip) {
+        QImage image(m.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        if (!clip.isNull()) p.setClipRect(clip);
+        m.render(p);
+        return image;
+    };
+    auto paints = [&](const CoordinateRegion& region, qreal ratio, bool asShown) {
+        MapView::dropLandTiles();
+        MapView::setLandDrawnAsShown(asShown);
+        MapView m{QRect(0, 0, 400, 300)};
+        m.setRegion(region);
+        std::vector<QImage> shots;
+        shots.push_back(draw(m, ratio, QRect(150, 110, 70, 50)));
+        shots.push_back(draw(m, ratio, {}));
+        m.resize(1000, 800);
+        shots.push_back(draw(m, ratio, {}));
+        MapView::setLandDrawnAsShown(true);
+        return shots;
+    };
+    for (const qreal ratio : {1.0, 1.5, 2.0})
+        for (const CoordinateRegion& region : cases) {
+            SCOPED_TRACE(std::to_string(region.center.latitude) + " at " + std::to_string(ratio) +
+                         "x");
+            const std::vector<QImage> asShown = paints(region, ratio, true);
+            const std::vector<QImage> whole = paints(region, ratio, false);
+            for (size_t i = 0; i < whole.size(); ++i) {
+                int differing = 0;
+                for (int y = 0; y < whole[i].height(); ++y)
+                    for (int x = 0; x < whole[i].width(); ++x)
+                        differing += asShown[i].pixel(x, y) != whole[i].pixel(x, y);
+                EXPECT_EQ(differing, 0) << "paint " << i;
+            }
+        }
+    MapView::dropLandTiles();
+}
+
 TEST(MapProjection, MapPointsRoundTripAndDistancesUseTheMeanEarthRadius) {
     const Coordinate c{51.47, -0.45};
     const Coordinate back = coordinateForMapPoint(mapPointForCoordinate(c));
