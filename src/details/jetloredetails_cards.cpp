@@ -7,6 +7,7 @@
 #include "core/flightcard.h"
 #include "core/flightends.h"
 #include "core/flightobject.h"
+#include "core/mapstyle.h"
 #include "core/tripmodel.h"
 #include "details/flightcardviews.h"
 #include "details/jetloredetails.h"
@@ -162,9 +163,7 @@ void JetloreDetails::placeColumn() {
                      QRect(0, pushCellInfo_->y(), frames.column, PushNotificationCell::kHeight));
         pushCellInfo_->reloadData(isVertical_);
     }
-    // As a build of the map card: no map style yet is the first.
-    const int style = UserDefaults::standard().integerForKey(QStringLiteral("SelectMapStyle"));
-    if (style == 0) UserDefaults::standard().setInteger(QStringLiteral("SelectMapStyle"), 1);
+    storeDefaultMapStyleIfUnset(false);  // as a build of the map card does
 }
 
 // ---------------------------------------------------------------- tickets
@@ -423,8 +422,7 @@ void JetloreDetails::createMapCard(QWidget* content) {
     mapView_ = new ui::View(QRect(framesFor(isVertical_).mapX, 534, 520, 340), content);
     named(mapView_, "mapCard");
     new ui::ImageView(QRect(0, 11, 529, 340), QStringLiteral("mapbg.png"), mapView_);
-    const int style = UserDefaults::standard().integerForKey(QStringLiteral("SelectMapStyle"));
-    if (style == 0) UserDefaults::standard().setInteger(QStringLiteral("SelectMapStyle"), 1);
+    storeDefaultMapStyleIfUnset(false);
     createMapView();
     if (qzObj_ && known(qzObj_->City) && known(qzObj_->DCity)) {
         auto* route = label(mapView_, QRect(40, 312, 420, 20), 15, false, Qt::black,

@@ -1,5 +1,4 @@
 #pragma once
-#include <QPainter>
 #include <QPointer>
 #include <QRect>
 #include <QRegion>
@@ -7,6 +6,8 @@
 #include <QWidget>
 
 #include "viewcontroller.h"
+
+class QPainter;
 
 namespace jl::ui {
 

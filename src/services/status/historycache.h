@@ -65,9 +65,9 @@ public:
     // `bypass` set, a row whose answer does not decode (deleted).
     Lookup lookup(const StatusRequest& request, bool bypass);
     // Stores a reply's answer under its request's url (updates the newest row for
-    // that key in place), then purges: one hold of the busy flag. Answers the
-    // answers the memory of answers let go as it took this one: the caller frees
-    // them (after it has delivered the reply).
+    // that key in place), then purges: one hold of the busy flag. Returns the
+    // answers the memory let go as it took this one, for the caller to free (after
+    // it has delivered the reply).
     [[nodiscard]] std::vector<AnswerMemo::Answer> save(const StatusReply& reply);
     // Deletes the rows saved more than five days ago.
     void purge();

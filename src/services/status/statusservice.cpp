@@ -141,12 +141,7 @@ void StatusService::run() {
         deliver(delay);
         // Freeing the answer the hit replaces (and those the memory let go) is most
         // of a hit's own work again: it comes after the delivery, on a later turn.
-        if (waiting_) {
-            auto later = std::make_shared<std::pair<StatusReply, std::vector<AnswerMemo::Answer>>>(
-                std::move(previous), std::move(found.letGo));
-            // (The call's copies may outlive it: what it frees is emptied, not dropped.)
-            performAfterDelay(this, delay, [later] { *later = {}; });
-        }
+        if (waiting_) freeAfterDelivery(delay, std::move(previous), std::move(found.letGo));
         return;
     }
     if (found.noStoredAnswer) {
@@ -309,9 +304,15 @@ void StatusService::assemble(StatusAnswer answer) {
     deliver();
     // Freeing the answer this one replaces, and those the memory let go, comes after
     // the delivery, on a later turn of the main loop (as after a hit).
+    freeAfterDelivery(0, std::move(replaced), std::move(letGo));
+}
+
+void StatusService::freeAfterDelivery(double delay, StatusReply replaced,
+                                      std::vector<AnswerMemo::Answer> letGo) {
     auto later = std::make_shared<std::pair<StatusReply, std::vector<AnswerMemo::Answer>>>(
         std::move(replaced), std::move(letGo));
-    performAfterDelay(this, 0, [later] { *later = {}; });
+    // (The call's copies may outlive it: what it frees is emptied, not dropped.)
+    performAfterDelay(this, delay, [later] { *later = {}; });
 }
 
 void StatusService::deliver(double delay) {

@@ -162,6 +162,10 @@ private:
     // The answer is in answer(): parsingState Ready, the asker hears it (after
     // `delay` seconds, else on the next turn of the main loop).
     void deliver(double delay = 0);
+    // Frees a replaced answer and the answers the memory let go on a later turn of
+    // the main loop, `delay` seconds on: after the reply they made way for is delivered.
+    void freeAfterDelivery(double delay, StatusReply replaced,
+                           std::vector<AnswerMemo::Answer> letGo);
     // The asker went away or heard its answer.
     void release(const StatusQueryClient* asker);
 
