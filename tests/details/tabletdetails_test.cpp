@@ -307,8 +307,11 @@ TEST_F(TabletDetailsTest, ATurnedScreenIsTheScreenOpenedInThatOrientation) {
             tf->reservations = res;
             if (c.note) tf->ConfNumber = "Window seat, aisle for the return.";
         }
-        // The screen as it shows after the paints of a settled window.
+        // The screen as it shows after the paints of a settled window: what a turn
+        // or an opening starts to run later (the popovers' new places, the scroll
+        // indicators' fading) has run.
         const auto looks = [&] {
+            runMainLoopFor(1.5);
             window->repaint();
             settle();
             return std::make_pair(shownViews(details->view()), details->view()->grab().toImage());
