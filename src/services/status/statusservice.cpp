@@ -73,17 +73,36 @@ int StatusService::airlineNameSort(const AirlineDetail& a, const AirlineDetail& 
     return QString::compare(a.Name, b.Name, Qt::CaseInsensitive);
 }
 
-void StatusService::sortFlights(FlightList& flights, const StatusRequest& request) {
-    const bool arrivals =
-        request.kind == 2 && request.history && request.history->DepartureType != 0;
-    // Each flight's key is read once.
+namespace {
+
+bool byArrival(const StatusRequest& request) {
+    return request.kind == 2 && request.history && request.history->DepartureType != 0;
+}
+
+// Sorts the flights, handing each to `visit` (with its place in the list before
+// the sort) just before its key is read. Each flight's key is read once. The
+// flights are moved out and back, not copied: a copy counts its record's
+// references up and down again, a write to each record's memory.
+template <class Visit>
+void sortVisiting(FlightList& flights, bool arrivals, Visit&& visit) {
     std::vector<std::pair<std::optional<qint64>, std::shared_ptr<FlightObject>>> keyed;
     keyed.reserve(size_t(flights.size()));
-    for (auto& f : flights) keyed.emplace_back(f ? sortKey(*f, arrivals) : std::nullopt, f);
+    for (qsizetype i = 0; i < flights.size(); ++i) {
+        std::shared_ptr<FlightObject>& f = flights[i];
+        if (f) visit(i, *f);
+        const std::optional<qint64> key = f ? sortKey(*f, arrivals) : std::nullopt;
+        keyed.emplace_back(key, std::move(f));
+    }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) {
         return compareKeys(x.first, y.first) < 0;
     });
-    for (qsizetype i = 0; i < flights.size(); ++i) flights[i] = keyed[size_t(i)].second;
+    for (qsizetype i = 0; i < flights.size(); ++i) flights[i] = std::move(keyed[size_t(i)].second);
+}
+
+}  // namespace
+
+void StatusService::sortFlights(FlightList& flights, const StatusRequest& request) {
+    sortVisiting(flights, byArrival(request), [](qsizetype, FlightObject&) {});
 }
 
 void StatusService::sortAirlines(AirlineList& airlines) {
@@ -224,48 +243,38 @@ namespace {
 
 // Each airport completes the flights read before it that leave from it with its
 // place, and the others that land there with theirs; a later airport with the
-// same code completes them again.
-void completeWithAirports(const FlightList& flights, const AirportList& airports,
-                          const std::vector<qsizetype>& flightsBefore) {
-    // The flights by origin and by destination code: per code the position of the
-    // last flight indexed with it, and per flight the position of the one before
-    // it with the same code (-1: none). It covers the first `indexed` flights.
-    QHash<QString, qsizetype> lastFromOrigin, lastToDestination;
-    std::vector<qsizetype> previousFromOrigin, previousToDestination;
-    qsizetype indexed = 0;
-    for (qsizetype k = 0; k < airports.size(); ++k) {
-        const qsizetype before =
-            std::min(size_t(k) < flightsBefore.size() ? flightsBefore[size_t(k)] : flights.size(),
-                     flights.size());
-        for (; indexed < before; ++indexed) {
-            const FlightObject& f = *flights.at(indexed);
-            const auto o = lastFromOrigin.constFind(f.AirportCode);
-            previousFromOrigin.push_back(o == lastFromOrigin.cend() ? -1 : *o);
-            lastFromOrigin.insert(f.AirportCode, indexed);
-            if (f.DAirportCode == f.AirportCode) {
-                previousToDestination.push_back(-1);
-                continue;
-            }
-            const auto d = lastToDestination.constFind(f.DAirportCode);
-            previousToDestination.push_back(d == lastToDestination.cend() ? -1 : *d);
-            lastToDestination.insert(f.DAirportCode, indexed);
+// same code completes them again. So a flight ends with the places of the last
+// airport of its code, when that one came after it: any other of the code came
+// before that one, and what it wrote, the last one wrote again.
+class AirportCompletion {
+public:
+    AirportCompletion(qsizetype flights, const AirportList& airports,
+                      const std::vector<qsizetype>& flightsBefore) {
+        last_.reserve(airports.size());
+        for (qsizetype k = 0; k < airports.size(); ++k) {
+            const qsizetype read =
+                size_t(k) < flightsBefore.size() ? flightsBefore[size_t(k)] : flights;
+            before_ = std::max(before_, std::min(read, flights));
+            const AggregatedAirport& a = *airports.at(k);
+            last_.insert(a.AirportCode, Last{&a, before_});
         }
-        const AggregatedAirport& a = *airports.at(k);
-        const QString& c = a.AirportCode;
-        const auto o = lastFromOrigin.constFind(c);
-        for (qsizetype i = o == lastFromOrigin.cend() ? -1 : *o; i >= 0;
-             i = previousFromOrigin[size_t(i)]) {
-            FlightObject& f = *flights.at(i);
+    }
+    // Completes the flight read at position i of the answer.
+    void complete(qsizetype i, FlightObject& f) const {
+        if (i >= before_) return;
+        const auto o = last_.constFind(f.AirportCode);
+        auto d = last_.constFind(f.DAirportCode);
+        if (d == o) d = last_.cend();  // the same airport at both ends: its origin only
+        if (o != last_.cend() && i < o->flightsBefore) {
+            const AggregatedAirport& a = *o->airport;
             f.Latitude = a.Latitude;
             f.Longitude = a.Longitude;
             f.City = a.City;
             f.CountryCode = a.CountryCode;
             f.StateCode = a.StateCode;
         }
-        const auto d = lastToDestination.constFind(c);
-        for (qsizetype i = d == lastToDestination.cend() ? -1 : *d; i >= 0;
-             i = previousToDestination[size_t(i)]) {
-            FlightObject& f = *flights.at(i);
+        if (d != last_.cend() && i < d->flightsBefore) {
+            const AggregatedAirport& a = *d->airport;
             f.DLatitude = a.Latitude;
             f.DLongitude = a.Longitude;
             f.DCity = a.City;
@@ -273,7 +282,17 @@ void completeWithAirports(const FlightList& flights, const AirportList& airports
             f.DStateCode = a.StateCode;
         }
     }
-}
+
+private:
+    // Per code, the last airport of it and how many flights were read before that.
+    // (The codes are views of the airports' texts, which outlive the table.)
+    struct Last {
+        const AggregatedAirport* airport;
+        qsizetype flightsBefore;
+    };
+    QHash<QStringView, Last> last_;
+    qsizetype before_ = 0;
+};
 
 }  // namespace
 
@@ -288,10 +307,14 @@ void StatusService::assemble(StatusAnswer answer) {
         if (error_.isEmpty()) error_ = QStringLiteral("the answer broke off or was not readable");
     }
     if (!recognised && error_.isEmpty()) error_ = QStringLiteral("no answer");
-    completeWithAirports(answer.flights, answer.airports, answer.flightsBeforeAirport);
+    const AirportCompletion completion(answer.flights.size(), answer.airports,
+                                       answer.flightsBeforeAirport);
     StatusReply reply;
     reply.JetloreObjects = std::make_shared<FlightList>(std::move(answer.flights));
-    sortFlights(*reply.JetloreObjects, running_);
+    // Each flight is completed as it is visited for its sort key: one pass over the
+    // records' memory instead of two.
+    sortVisiting(*reply.JetloreObjects, byArrival(running_),
+                 [&](qsizetype i, FlightObject& f) { completion.complete(i, f); });
     reply.AggregatedAirportObjects = std::make_shared<AirportList>(std::move(answer.airports));
     reply.AirlineDetailObjects = std::make_shared<AirlineList>(std::move(answer.airlines));
     sortAirlines(*reply.AirlineDetailObjects);
