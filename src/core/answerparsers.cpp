@@ -1,10 +1,12 @@
 #include "answerparsers.h"
 
+#include <QThread>
 #include <array>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -420,6 +422,12 @@ public:
     void startElement(std::string_view name, const XmlAttributes& a) override;
     void characters(std::string_view piece) override { curProp.append(piece); }
     void endElement(std::string_view name) override;
+    // No record is under construction: what follows reads as it would in a reader
+    // that starts there (the next flight's start sets the rest).
+    bool betweenRecords() const {
+        return !fObject && !codeSh && !aAirport && !currentDayWeather && !airlineDtobj &&
+               !airlineCt && !contactPt;
+    }
 
 private:
     int parentnode = 0;
@@ -700,9 +708,109 @@ void ScheduleVerifyReader::endElement(std::string_view name) {
 
 }  // namespace
 
-StatusAnswer readFlightHistory(const QByteArray& answer) {
+namespace {
+
+// The flights' start tags a part may begin at: "<FlightHistory" and then no more
+// of a name.
+qsizetype nextFlightStart(std::string_view doc, qsizetype from) {
+    constexpr std::string_view kTag = "<FlightHistory";
+    for (size_t at = doc.find(kTag, size_t(from)); at != std::string_view::npos;
+         at = doc.find(kTag, at + 1)) {
+        const size_t after = at + kTag.size();
+        if (after >= doc.size()) break;
+        const char c = doc[after];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/')
+            return qsizetype(at);
+    }
+    return -1;
+}
+
+// A part of a large answer smaller than this is not worth its own thread.
+constexpr qsizetype kMinPartBytes = 128 * 1024;
+constexpr int kMaxParts = 8;
+
+}  // namespace
+
+std::optional<StatusAnswer> readFlightHistoryInParts(const QByteArray& answer, int parts) {
+    if (parts < 2 || answer.size() > XmlReader::kDefaultMaxBytes) return std::nullopt;
+    // The parts after the first read the root's start again and those before the
+    // last its end: only the answer's own root, whose start and end make nothing.
+    const std::optional<XmlReader::RootStart> root = XmlReader::rootStart(answer, 64 * 1024);
+    if (!root || root->name != "FlightHistoryGetRecordsResponse") return std::nullopt;
+    const std::string_view doc(answer.constData(), size_t(answer.size()));
+    const std::string_view head = doc.substr(0, size_t(root->end));
+    const std::string close = "</" + root->name + ">";
+    // Each part after the first begins at a flight's start tag at or after its share
+    // of the bytes after the root's start.
+    std::vector<qsizetype> starts{0};
+    const qsizetype body = answer.size() - root->end;
+    for (int k = 1; k < parts; ++k) {
+        const qsizetype at =
+            nextFlightStart(doc, std::max(root->end + body * k / parts, starts.back() + 1));
+        if (at < 0) break;
+        starts.push_back(at);
+    }
+    const size_t n = starts.size();
+    if (n < 2) return std::nullopt;
+    // Part k reads bytes [starts[k], starts[k + 1]): the first as the document's
+    // start, closed by the root's end tag; the others after the document's head
+    // (its prolog and the root's start), the last up to the document's end. A part
+    // before another must read to its end at the root's own level between records
+    // (otherwise the closing tag does not close it: a comment, a section or an
+    // element was still open where the next part begins), and every part must read
+    // without error; else the answer is read whole, as one document.
+    struct Part {
+        FlightHistoryReader reader;
+        bool ok = false;
+    };
+    std::vector<Part> read(n);
+    const auto readPart = [&](size_t k) {
+        Part& p = read[k];
+        XmlReader xml(p.reader);
+        const size_t from = size_t(starts[k]);
+        const size_t to = k + 1 < n ? size_t(starts[k + 1]) : doc.size();
+        const std::string_view bytes = doc.substr(from, to - from);
+        if (k == 0)
+            p.ok = xml.parse({bytes, close});
+        else if (k + 1 < n)
+            p.ok = xml.parse({head, bytes, close});
+        else
+            p.ok = xml.parse({head, bytes});
+        p.ok = p.ok && (k + 1 == n || p.reader.betweenRecords());
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(n - 1);
+    for (size_t k = 0; k + 1 < n; ++k) threads.emplace_back(readPart, k);
+    readPart(n - 1);
+    for (std::thread& t : threads) t.join();
+    for (const Part& p : read)
+        if (!p.ok) return std::nullopt;
+    // The parts' records in document order; the document's own start and root
+    // were read by the first part.
+    StatusAnswer out = std::move(read[0].reader.answer);
+    for (size_t k = 1; k < n; ++k) {
+        StatusAnswer& a = read[k].reader.answer;
+        const qsizetype before = out.flights.size();
+        for (qsizetype f : a.flightsBeforeAirport) out.flightsBeforeAirport.push_back(before + f);
+        out.flights.append(std::move(a.flights));
+        out.airports.append(std::move(a.airports));
+        out.airlines.append(std::move(a.airlines));
+    }
+    return out;
+}
+
+StatusAnswer readFlightHistory(const QByteArray& answer, int parts) {
+    if (std::optional<StatusAnswer> inParts = readFlightHistoryInParts(answer, parts))
+        return std::move(*inParts);
     FlightHistoryReader r;
     return readWith(r, answer);
+}
+
+StatusAnswer readFlightHistory(const QByteArray& answer) {
+    // As many parts as there are CPUs to read them, each of a useful size.
+    const qsizetype parts = std::min<qsizetype>(std::min(QThread::idealThreadCount(), kMaxParts),
+                                                answer.size() / kMinPartBytes);
+    return readFlightHistory(answer, int(parts));
 }
 
 StatusAnswer readScheduleVerify(const QByteArray& answer, sqlite3* staticdatabase) {

@@ -3,6 +3,8 @@
 #include <QStringList>
 
 #include "core/answerparsers.h"
+#include "flightdata.h"
+#include "platform/foundation/keyedarchive.h"
 #include "platform/foundation/paths.h"
 #include "platform/sqlite/statement.h"
 #include "support/testsupport.h"
@@ -24,6 +26,17 @@ QString outline(const StatusAnswer& a) {
         parts << QStringLiteral("a@%1").arg(a.flightsBeforeAirport[i]);
     parts << QStringLiteral("l%1").arg(a.airlines.size());
     return parts.join(' ');
+}
+
+// The records of a reading as they would be stored: their archives, one after another.
+template <class T>
+QByteArray archived(const QList<std::shared_ptr<T>>& records) {
+    std::vector<ArchiveValue> items;
+    for (const auto& r : records) items.push_back(ArchiveValue::object(r));
+    return KeyedArchiver::archivedData(ArchiveValue::array(std::move(items)));
+}
+QByteArray archived(const StatusAnswer& a) {
+    return archived(a.flights) + archived(a.airports) + archived(a.airlines);
 }
 
 }  // namespace
@@ -295,4 +308,122 @@ TEST(ReadFlightHistory, RepeatedAirlinesAndAirportsReadAsEachFlightNamesThem) {
     EXPECT_EQ(r.flights[6]->AirlineName, "American");
     EXPECT_EQ(r.flights[6]->DAirportCode, "LAX");
     EXPECT_EQ(r.flights[1]->AirportCode, "LAX");
+}
+
+namespace {
+
+// A flight of the answers below, with a codeshare; `n` makes its values its own.
+QByteArray flightElement(int n) {
+    const QByteArray i = QByteArray::number(n);
+    return "<FlightHistory FlightHistoryId=\"" + i + "\" FlightNumber=\"" + i +
+           "\" Status=\"Landed\" PublishedDepartureDate=\"2011-06-15T10:" +
+           QByteArray::number(10 + n % 50) +
+           ":00.000\" DepartureGate=\"\"><Airline AirlineCode=\"A" + QByteArray::number(n % 3) +
+           "\" Name=\"Air &amp; Sea\"/><Origin AirportCode=\"JFK\" Name=\"Kennedy\"/>"
+           "<Destination AirportCode=\"L" +
+           QByteArray::number(n % 4) +
+           "\" Name=\"Dest\"/><FlightHistoryCodeshare FlightNumber=\"9" + i +
+           "\"><Airline AirlineCode=\"BA\" Name=\"British\"/></FlightHistoryCodeshare>"
+           "</FlightHistory>";
+}
+
+// An answer of `flights` flights with `middle` after the first half of them, then
+// its airports and an airline.
+QByteArray answerWith(int flights, const QByteArray& middle) {
+    QByteArray doc =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FlightHistoryGetRecordsResponse>";
+    for (int n = 0; n < flights; ++n) {
+        if (n == flights / 2) doc += middle;
+        doc += flightElement(n);
+    }
+    doc +=
+        "<AggregatedAirport AirportCode=\"JFK\" City=\"New York\"><WeatherForecast "
+        "Header=\"h\"><WeatherDayForecast Day=\"Mon\">Sunny</WeatherDayForecast>"
+        "</WeatherForecast><ClosedDelay Reason=\"r\"><Description>Closed &lt;now&gt;"
+        "</Description></ClosedDelay></AggregatedAirport><AggregatedAirport AirportCode=\"L1\"/>"
+        "<AirlineDetail><Airline AirlineCode=\"A1\" Name=\"One\"/><AirlineContact Type=\"t\">"
+        "<AirlineContactPoint Value=\"v\"/></AirlineContact></AirlineDetail>"
+        "</FlightHistoryGetRecordsResponse>\n";
+    return doc;
+}
+
+}  // namespace
+
+// An answer read in parts on threads of their own makes the records one reading
+// makes, in the same order, or is not divided (and is then read whole): a flight's
+// start tag inside a comment, a section, an instruction or another element is no
+// place to begin a part.
+TEST(ReadFlightHistory, InPartsAsWhole) {
+    // The flights' tag hidden in the middle, after the half of the answer's bytes
+    // where a second part would begin.
+    const QByteArray padding(30000, 'x');
+    const QByteArray hidden = "<FlightHistory FlightHistoryId=\"hidden\"/> x";
+    struct Case {
+        const char* name;
+        QByteArray doc;
+        bool dividesInTwo;
+    } cases[] = {
+        {"plain", answerWith(40, {}), true},
+        {"a flight's tag in a comment", answerWith(40, "<!-- " + padding + hidden + " -->"), false},
+        {"in a section",
+         answerWith(40, "<AggregatedAirport><ClosedDelay><Description><![CDATA[" + padding +
+                            hidden + "]]></Description></ClosedDelay></AggregatedAirport>"),
+         false},
+        {"in an instruction", answerWith(40, "<?note " + padding + hidden + "?>"), false},
+        {"in another element", answerWith(40, "<Other>" + padding + hidden + "</Other>"), false},
+        {"attributes and text with markup characters",
+         answerWith(40, "<Other Note=\"a > b\">" + padding + " &gt; &lt;FlightHistory </Other>"),
+         true},
+        {"broken off", answerWith(40, {}).chopped(30), false},
+        {"another root",
+         "<Other>" + answerWith(40, {}).mid(answerWith(40, {}).indexOf("<FlightHistory ")) +
+             "</Other>",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StatusAnswer whole = readFlightHistory(c.doc, 1);
+        ASSERT_GT(whole.flights.size(), 0);
+        for (int parts = 2; parts <= 6; ++parts) {
+            SCOPED_TRACE(parts);
+            const std::optional<StatusAnswer> inParts = readFlightHistoryInParts(c.doc, parts);
+            if (parts == 2) {
+                EXPECT_EQ(inParts.has_value(), c.dividesInTwo);
+            }
+            if (!inParts) continue;
+            EXPECT_EQ(outline(*inParts), outline(whole));
+            EXPECT_EQ(archived(*inParts), archived(whole));
+            // read on its own, it divides as well
+            EXPECT_EQ(archived(readFlightHistory(c.doc, parts)), archived(whole));
+        }
+    }
+}
+
+// The stand-in's answer of a busy airport (300 flights) read in parts, as a large
+// answer is read: the same records as one reading.
+TEST(ReadFlightHistory, BusyAirportInPartsAsWhole) {
+    auto sc = jl::standin::FlightScenario::load(jl::Paths::inBundle("staticdb.sql"));
+    ASSERT_TRUE(sc);
+    const QDate day(2011, 6, 15);
+    const QDateTime now(day, QTime(14, 0), Qt::UTC);
+    const QString hub = sc->busiestAirport();
+    std::vector<jl::standin::ScenarioFlight> flights;
+    for (int week = 0; week < 8 && flights.size() < 300; ++week) {
+        const QDate from = day.addDays(7 * week);
+        auto more = sc->departures(hub, QDateTime(from, QTime(0, 0), Qt::UTC),
+                                   QDateTime(from.addDays(6), QTime(23, 59), Qt::UTC), now);
+        flights.insert(flights.end(), more.begin(), more.end());
+    }
+    ASSERT_GE(flights.size(), 300u);
+    flights.resize(300);
+    const QByteArray doc = sc->recordsAnswer(flights, now);
+    const StatusAnswer whole = readFlightHistory(doc, 1);
+    ASSERT_EQ(whole.flights.size(), 300);
+    for (int parts : {2, 3, 4}) {
+        SCOPED_TRACE(parts);
+        const std::optional<StatusAnswer> inParts = readFlightHistoryInParts(doc, parts);
+        ASSERT_TRUE(inParts);
+        EXPECT_EQ(outline(*inParts), outline(whole));
+        EXPECT_EQ(archived(*inParts), archived(whole));
+    }
 }

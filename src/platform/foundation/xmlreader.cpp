@@ -161,4 +161,71 @@ bool XmlReader::parse(const QByteArray& document) {
     return finish();
 }
 
+bool XmlReader::parse(std::initializer_list<std::string_view> pieces) {
+    qsizetype total = 0;
+    for (std::string_view p : pieces) total += qsizetype(p.size());
+    if (stopped_ || finished_ || total <= 0 || total > maxBytes_ || total > (1 << 30) ||
+        !impl_->parser) {
+        // What feed() makes of these (an error, or nothing to read), piece by piece.
+        for (std::string_view p : pieces)
+            if (!feed(p.data(), qsizetype(p.size()))) return false;
+        return finish();
+    }
+    started_ = true;
+    handler_.startDocument();
+    if (stopped_) return false;
+    fed_ += total;
+    void* buffer = XML_GetBuffer(impl_->parser, int(total));
+    if (!buffer) {
+        fail(QStringLiteral("out of memory"));
+        return false;
+    }
+    char* at = static_cast<char*>(buffer);
+    for (std::string_view p : pieces) {
+        std::memcpy(at, p.data(), p.size());
+        at += p.size();
+    }
+    if (XML_ParseBuffer(impl_->parser, int(total), XML_TRUE) == XML_STATUS_ERROR) {
+        if (!stopped_) fail(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(impl_->parser))));
+        return false;
+    }
+    finalFed_ = true;
+    if (stopped_) return false;
+    return finish();
+}
+
+namespace {
+struct RootStartSeen {
+    XML_Parser parser = nullptr;
+    std::optional<XmlReader::RootStart> found;
+};
+void XMLCALL seeRootStart(void* ud, const XML_Char* name, const XML_Char**) {
+    auto* seen = static_cast<RootStartSeen*>(ud);
+    seen->found = XmlReader::RootStart{
+        qsizetype(XML_GetCurrentByteIndex(seen->parser) + XML_GetCurrentByteCount(seen->parser)),
+        name};
+    XML_StopParser(seen->parser, XML_FALSE);
+}
+// A document with a DOCTYPE is refused by the reader: nothing of it is read here.
+void XMLCALL refuseDoctype(void* ud, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    XML_StopParser(static_cast<RootStartSeen*>(ud)->parser, XML_FALSE);
+}
+}  // namespace
+
+std::optional<XmlReader::RootStart> XmlReader::rootStart(const QByteArray& document,
+                                                         qsizetype limit) {
+    const qsizetype n = std::min<qsizetype>(std::min<qsizetype>(document.size(), limit), 1 << 30);
+    if (n <= 0) return std::nullopt;
+    RootStartSeen seen;
+    seen.parser = XML_ParserCreate("UTF-8");
+    if (!seen.parser) return std::nullopt;
+    XML_SetUserData(seen.parser, &seen);
+    XML_SetStartElementHandler(seen.parser, &seeRootStart);
+    XML_SetStartDoctypeDeclHandler(seen.parser, &refuseDoctype);
+    XML_Parse(seen.parser, document.constData(), int(n), XML_FALSE);
+    XML_ParserFree(seen.parser);
+    if (seen.found && (seen.found->end <= 0 || seen.found->end > n)) return std::nullopt;
+    return seen.found;
+}
+
 }  // namespace jl

@@ -1,7 +1,10 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <initializer_list>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace jl {
@@ -65,6 +68,19 @@ public:
     // an error. startDocument comes first whenever there is at least one byte to
     // read; endDocument comes after a complete document, parseError otherwise.
     bool parse(const QByteArray& document);
+    // The same for a document given as consecutive pieces: read as their
+    // concatenation, which is not made (expat takes the pieces into its buffer).
+    bool parse(std::initializer_list<std::string_view> pieces);
+
+    // The root element's start tag: where it ends (the bytes from the document's
+    // start up to and including it) and the root's name, as expat reads it from
+    // the first `limit` bytes (a bare parse, stopped there). Absent when those
+    // bytes hold no root start or are not well-formed up to it.
+    struct RootStart {
+        qsizetype end = 0;
+        std::string name;
+    };
+    static std::optional<RootStart> rootStart(const QByteArray& document, qsizetype limit);
 
     // Incremental form: feed pieces, then finish(). Returns false once stopped.
     bool feed(const char* data, qsizetype size);
