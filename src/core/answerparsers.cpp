@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -780,7 +781,13 @@ std::optional<StatusAnswer> readFlightHistoryInParts(const QByteArray& answer, i
     };
     std::vector<std::thread> threads;
     threads.reserve(n - 1);
-    for (size_t k = 0; k + 1 < n; ++k) threads.emplace_back(readPart, k);
+    for (size_t k = 0; k + 1 < n; ++k) {
+        try {
+            threads.emplace_back(readPart, k);
+        } catch (const std::system_error&) {
+            readPart(k);  // no thread to be had: the part is read here
+        }
+    }
     readPart(n - 1);
     for (std::thread& t : threads) t.join();
     for (const Part& p : read)
