@@ -49,8 +49,10 @@ QByteArray busyAirportAnswer() {
     return answer;
 }
 
+// The reader on one CPU, as bare expat reads: a large answer is otherwise read in
+// parts side by side, which says nothing of what reading costs.
 void parseWithParser(const QByteArray& answer) {
-    const jl::StatusAnswer a = jl::readFlightHistory(answer);
+    const jl::StatusAnswer a = jl::readFlightHistory(answer, 1);
     benchmark::DoNotOptimize(a.flights.size());
 }
 
@@ -243,7 +245,7 @@ int reportFigures() {
     // clock here and is shown beside the figure with the reading.
     jl::StatusAnswer held;
     const bench::Pair parse = bench::interleaved(
-        41, [&] { held = jl::readFlightHistory(answer); }, [&] { parseBare(answer); },
+        41, [&] { held = jl::readFlightHistory(answer, 1); }, [&] { parseBare(answer); },
         [&] { held = jl::StatusAnswer(); });
     const bench::Pair parseAndFree = bench::interleaved(
         21, [&] { parseWithParser(answer); }, [&] { parseBare(answer); });
