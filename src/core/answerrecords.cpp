@@ -143,7 +143,8 @@ void FlightHistoryCodeshare::encodeWithCoder(KeyedEncoder& c) const {
 }
 std::shared_ptr<FlightHistoryCodeshare> FlightHistoryCodeshare::fromCoder(KeyedDecoder& d) {
     auto r = std::make_shared<FlightHistoryCodeshare>();
-    detail::decodeTexts(d, *r, kCodeshareFields);
+    static const ArchiveKeyTable keys(ArchiveKeyTable::namesOf(kCodeshareFields));
+    detail::decodeTexts(d, *r, kCodeshareFields, keys);
     return r;
 }
 
@@ -152,7 +153,8 @@ void WeatherDayForecast::encodeWithCoder(KeyedEncoder& c) const {
 }
 std::shared_ptr<WeatherDayForecast> WeatherDayForecast::fromCoder(KeyedDecoder& d) {
     auto r = std::make_shared<WeatherDayForecast>();
-    detail::decodeTexts(d, *r, kForecastFields);
+    static const ArchiveKeyTable keys(ArchiveKeyTable::namesOf(kForecastFields));
+    detail::decodeTexts(d, *r, kForecastFields, keys);
     return r;
 }
 
@@ -164,7 +166,8 @@ void AggregatedAirport::encodeWithCoder(KeyedEncoder& c) const {
 }
 std::shared_ptr<AggregatedAirport> AggregatedAirport::fromCoder(KeyedDecoder& d) {
     auto r = std::make_shared<AggregatedAirport>();
-    detail::decodeTexts(d, *r, kAirportFields);
+    static const ArchiveKeyTable keys(ArchiveKeyTable::namesOf(kAirportFields));
+    detail::decodeTexts(d, *r, kAirportFields, keys);
     r->WeatherDayForecast =
         d.decodeObjectArray<jl::WeatherDayForecast>(QStringLiteral("WeatherDayForecast"));
     return r;
@@ -178,7 +181,8 @@ void AirlineContactPoint::encodeWithCoder(KeyedEncoder& c) const {
 }
 std::shared_ptr<AirlineContactPoint> AirlineContactPoint::fromCoder(KeyedDecoder& d) {
     auto r = std::make_shared<AirlineContactPoint>();
-    detail::decodeTexts(d, *r, kPointFields);
+    static const ArchiveKeyTable keys(ArchiveKeyTable::namesOf(kPointFields));
+    detail::decodeTexts(d, *r, kPointFields, keys);
     return r;
 }
 
@@ -188,7 +192,8 @@ void AirlineContact::encodeWithCoder(KeyedEncoder& c) const {
 }
 std::shared_ptr<AirlineContact> AirlineContact::fromCoder(KeyedDecoder& d) {
     auto r = std::make_shared<AirlineContact>();
-    detail::decodeTexts(d, *r, kContactFields);
+    static const ArchiveKeyTable keys(ArchiveKeyTable::namesOf(kContactFields));
+    detail::decodeTexts(d, *r, kContactFields, keys);
     r->AirlineContactPtObj =
         d.decodeObjectArray<AirlineContactPoint>(QStringLiteral("AirlineContactPtObj"));
     return r;
@@ -200,7 +205,8 @@ void AirlineDetail::encodeWithCoder(KeyedEncoder& c) const {
 }
 std::shared_ptr<AirlineDetail> AirlineDetail::fromCoder(KeyedDecoder& d) {
     auto r = std::make_shared<AirlineDetail>();
-    detail::decodeTexts(d, *r, kAirlineFields);
+    static const ArchiveKeyTable keys(ArchiveKeyTable::namesOf(kAirlineFields));
+    detail::decodeTexts(d, *r, kAirlineFields, keys);
     r->AirlineContactObj = d.decodeObjectArray<AirlineContact>(QStringLiteral("AirlineContactObj"));
     return r;
 }

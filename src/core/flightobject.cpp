@@ -687,34 +687,19 @@ void FlightObject::encodeWithCoder(KeyedEncoder& c) const {
     detail::encodeTexts(c, *this, kPositionFields);
 }
 
-namespace {
-// The keys of a table of texts with their lengths, measured once: a record's read
-// names each key without measuring its name again.
-template <size_t N>
-std::array<QLatin1StringView, N> keysOf(const TextField<F> (&fields)[N]) {
-    std::array<QLatin1StringView, N> keys;
-    for (size_t i = 0; i < N; ++i) keys[i] = QLatin1StringView(fields[i].first);
-    return keys;
-}
-
-template <size_t N>
-void decodeKeyedTexts(KeyedDecoder& d, F& f, const TextField<F> (&fields)[N],
-                      const std::array<QLatin1StringView, N>& keys) {
-    for (size_t i = 0; i < N; ++i) f.*(fields[i].second) = d.decodeString(keys[i]);
-}
-}  // namespace
-
 std::shared_ptr<FlightObject> FlightObject::fromCoder(KeyedDecoder& d) {
-    static const auto serviceKeys = keysOf(kServiceFields);
-    static const auto positionKeys = keysOf(kPositionFields);
+    static const ArchiveKeyTable serviceKeys(ArchiveKeyTable::namesOf(kServiceFields));
+    static const ArchiveKeyTable positionKeys(ArchiveKeyTable::namesOf(kPositionFields));
+    enum { kSender, kNotes, kTrackingId };
+    static const ArchiveKeyTable otherKeys({"wifisendername", "notes", "trackingId"});
     auto f = std::make_shared<FlightObject>();
-    f->wifiSenderName = d.decodeString(QStringLiteral("wifisendername"));
-    decodeKeyedTexts(d, *f, kServiceFields, serviceKeys);
+    f->wifiSenderName = d.decodeString(otherKeys, kSender);
+    detail::decodeTexts(d, *f, kServiceFields, serviceKeys);
     f->FlightHistoryCodeshare =
         d.decodeObjectArray<jl::FlightHistoryCodeshare>(QStringLiteral("FlightHistoryCodeshare"));
-    f->notes = d.decodeString(QStringLiteral("notes"));
-    decodeKeyedTexts(d, *f, kPositionFields, positionKeys);
-    f->trackingId_ = d.decodeString(QStringLiteral("trackingId"));
+    f->notes = d.decodeString(otherKeys, kNotes);
+    detail::decodeTexts(d, *f, kPositionFields, positionKeys);
+    f->trackingId_ = d.decodeString(otherKeys, kTrackingId);
     if (f->trackingId_.isNull()) f->createTrackingID();
     return f;
 }

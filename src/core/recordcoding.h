@@ -24,6 +24,14 @@ void decodeTexts(KeyedDecoder& d, T& r, const TextField<T> (&fields)[N]) {
     for (const auto& f : fields) r.*(f.second) = d.decodeString(f.first);
 }
 
+// The same through a table of the fields' names made once (a static of the reader:
+// ArchiveKeyTable(ArchiveKeyTable::namesOf(fields))).
+template <class T, size_t N>
+void decodeTexts(KeyedDecoder& d, T& r, const TextField<T> (&fields)[N],
+                 const ArchiveKeyTable& keys) {
+    for (size_t i = 0; i < N; ++i) r.*(fields[i].second) = d.decodeString(keys, i);
+}
+
 // Every text field of a record under its field name (the archive key, except
 // where a record archives a field under another key). Specialised by each record
 // class in its own source file.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -180,6 +181,36 @@ private:
     bool latin1_ = false;
 };
 
+// The names of keys a reader reads in every record it decodes, made once (a static
+// of the reader) and never changed. A decoder finds each name among a record's keys
+// once for all the records written with the same key objects, instead of at each
+// read. Names are UTF-8 without a NUL.
+class ArchiveKeyTable {
+public:
+    explicit ArchiveKeyTable(std::vector<const char*> names);
+    // The names of a table of (name, member) pairs, in its order.
+    template <class Field, size_t N>
+    static std::vector<const char*> namesOf(const Field (&fields)[N]) {
+        std::vector<const char*> names;
+        names.reserve(N);
+        for (const Field& f : fields) names.push_back(f.first);
+        return names;
+    }
+    ArchiveKeyTable(const ArchiveKeyTable&) = delete;
+    ArchiveKeyTable& operator=(const ArchiveKeyTable&) = delete;
+
+    size_t size() const { return names_.size(); }
+    // The name at i as keys compare (UTF-8 up to a NUL), and as given.
+    std::string_view name(size_t i) const { return names_[i]; }
+    ArchiveKey key(size_t i) const { return ArchiveKey(given_[i].c_str()); }
+    // Distinct for every table of the process.
+    uint64_t id() const { return id_; }
+
+private:
+    std::vector<std::string> names_, given_;
+    uint64_t id_;
+};
+
 class KeyedEncoder {
 public:
     void encodeString(ArchiveKey key, const QString& value);  // null -> absent
@@ -216,7 +247,9 @@ private:
 class KeyedDecoder {
 public:
     bool containsKey(ArchiveKey key) const;
-    QString decodeString(ArchiveKey key);        // absent -> null QString
+    QString decodeString(ArchiveKey key);  // absent -> null QString
+    // The same for the name at `index` of a table.
+    QString decodeString(const ArchiveKeyTable& keys, size_t index);
     qint64 decodeInt(ArchiveKey key);            // absent -> 0
     qint32 decodeInt32(ArchiveKey key);          // absent -> 0; out of range -> error
     double decodeDouble(ArchiveKey key);         // absent -> 0
@@ -246,6 +279,10 @@ private:
     struct KeyIndex;
     KeyedDecoder(State* state, KeyIndex* keys) : state_(state), keys_(keys) {}
     uint32_t item(const ArchiveKey& key) const;  // the value's object, or none
+    // The text, or absent, held by the value's object `ref` of key (or none).
+    QString stringAt(uint32_t ref, const ArchiveKey& key);
+    // Any value held by the value's object `ref` of key (or none).
+    ArchiveValue valueAt(uint32_t ref, const ArchiveKey& key);
     // The value of key when it has this type; a null value when it is absent, or
     // when it has another type (then reported as `wanted`).
     ArchiveValue decodeTyped(const ArchiveKey& key, ArchiveValue::Type type, const char* wanted);

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QTimeZone>
 #include <QtEndian>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -35,6 +36,20 @@ bool isContainerClass(const QString& n) {
 }  // namespace
 
 // ---------------------------------------------------------------- decoding
+
+ArchiveKeyTable::ArchiveKeyTable(std::vector<const char*> names) {
+    static std::atomic<uint64_t> tables{0};
+    id_ = ++tables;
+    names_.reserve(names.size());
+    given_.reserve(names.size());
+    for (const char* n : names) {
+        // As a read by the same name compares it.
+        char buffer[128];
+        QByteArray spill;
+        names_.emplace_back(ArchiveKey(n).utf8(buffer, sizeof buffer, spill));
+        given_.emplace_back(n ? n : "");
+    }
+}
 
 QString ArchiveKey::toString() const {
     if (utf16_) return *utf16_;
@@ -150,6 +165,28 @@ public:
 
     uint32_t objectCount() const { return count_; }
     uint32_t top() const { return top_; }
+    uint8_t refSize() const { return refSize_; }
+
+    // References from..from+n of a container's body (keys, then values), each handed
+    // to f(i, reference); false (at once) when one points past the objects.
+    template <class F>
+    bool eachRef(const Object& container, uint64_t from, uint64_t n, F&& f) const {
+        const uint8_t* at = container.body + from * refSize_;
+        switch (refSize_) {  // one loop per width the writers use
+            case 1:
+                for (uint64_t i = 0; i < n; ++i)
+                    if (!take(i, at[i], f)) return false;
+                return true;
+            case 2:
+                for (uint64_t i = 0; i < n; ++i)
+                    if (!take(i, uint64_t(at[2 * i]) << 8 | at[2 * i + 1], f)) return false;
+                return true;
+            default:
+                for (uint64_t i = 0; i < n; ++i)
+                    if (!take(i, be(at + i * refSize_, refSize_), f)) return false;
+                return true;
+        }
+    }
 
     Object object(uint32_t index) const {
         Object o;
@@ -287,6 +324,13 @@ public:
     }
 
 private:
+    template <class F>
+    bool take(uint64_t i, uint64_t r, F& f) const {
+        if (r >= count_) return false;
+        f(i, uint32_t(r));
+        return true;
+    }
+
     static uint64_t be(const uint8_t* p, int n) {
         switch (n) {  // the widths writers use, read whole
             case 1:
@@ -449,7 +493,8 @@ private:
 // read with the same names in the same order. The answer to a name depends only on
 // the dictionary's key objects, so while they stay those of the record before (at
 // this nesting level), each read is first checked against the read at the same step
-// of that record: the same name has the same answer, without a search.
+// of that record: the same name has the same answer, without a search; and a name of
+// a key table keeps the answer found for it then, without a check.
 struct KeyedDecoder::KeyIndex {
     struct Entry {
         uint32_t key, value;  // objects of the property list
@@ -470,17 +515,31 @@ struct KeyedDecoder::KeyIndex {
         bool utf16 = false;
         bool decides = false;
     };
+    static constexpr int32_t kUnknown = -2;
+    struct Answers {  // the entries of a key table's names (-1: none), kUnknown until asked
+        uint64_t table;
+        std::vector<int32_t> entries;
+    };
     const BinaryPlist* plist = nullptr;
     KeyTexts* keyTexts = nullptr;
     std::vector<Entry> entries;  // in dictionary order
+    // The key references of the dictionary as they stand in the bytes: the same bytes
+    // name the same key objects in the same order.
+    const uint8_t* keyRefs = nullptr;
+    size_t keyRefBytes = 0;
+    // The searches' state of this record (the keys not found yet, the names found),
+    // made at its first search.
+    bool searchReady = false;
     int32_t firstUnfound = -1;
     std::string names;  // names found that are not in the bytes as they stand, back to back
     std::vector<Name> found;
     std::vector<int32_t> table;  // open addressing into found; -1 is empty
     size_t mask = 0;
     std::string scratch;
-    std::vector<Step> steps;  // the reads of the records with these key objects, so far
-    size_t step = 0;          // the next read of this record
+    std::vector<Step> steps;       // the reads of the records with these key objects, so far
+    size_t step = 0;               // the next read of this record
+    std::vector<Answers> answers;  // of the key tables read with these key objects
+    size_t lastAnswers = 0;
 
     static size_t hashOf(std::string_view name) {  // FNV-1a: keys are short
         uint64_t h = 14695981039346656037ull;
@@ -497,30 +556,61 @@ struct KeyedDecoder::KeyIndex {
         const bool samePlist = plist == &p;
         plist = &p;
         keyTexts = &texts;
-        bool sameKeys = samePlist && entries.size() == dict.count;
-        entries.resize(size_t(dict.count));
-        for (uint64_t i = 0; i < dict.count; ++i) {
-            const uint32_t k = p.ref(dict, i), v = p.ref(dict, i, true);
-            if (k == BinaryPlist::kNone || v == BinaryPlist::kNone) {
-                entries.clear();
-                steps.clear();
-                return false;
-            }
-            Entry& e = entries[size_t(i)];
-            sameKeys = sameKeys && e.key == k;
-            e = {k, v, int32_t(i) + 1};
+        const size_t n = size_t(dict.count);
+        const size_t bytes = n * p.refSize();
+        const bool sameKeys = samePlist && keyRefs && entries.size() == n && keyRefBytes == bytes &&
+                              std::memcmp(keyRefs, dict.body, bytes) == 0;
+        bool whole = true;
+        if (!sameKeys) {
+            entries.resize(n);
+            whole = p.eachRef(dict, 0, n, [this](uint64_t i, uint32_t k) { entries[i].key = k; });
         }
+        whole = whole &&
+                p.eachRef(dict, n, n, [this](uint64_t i, uint32_t v) { entries[i].value = v; });
+        if (!whole) {
+            entries.clear();
+            steps.clear();
+            answers.clear();
+            keyRefs = nullptr;
+            return false;
+        }
+        keyRefs = dict.body;
+        keyRefBytes = bytes;
+        searchReady = false;
+        if (!sameKeys) {
+            steps.clear();
+            for (Answers& a : answers) std::fill(a.entries.begin(), a.entries.end(), kUnknown);
+        }
+        step = 0;
+        return true;
+    }
+
+    // The state of this record's searches, before its first.
+    void prepareSearch() {
+        for (size_t i = 0; i < entries.size(); ++i) entries[i].next = int32_t(i) + 1;
         if (!entries.empty()) entries.back().next = -1;
         firstUnfound = entries.empty() ? -1 : 0;
         names.clear();
         found.clear();
-        if (!sameKeys) steps.clear();
-        step = 0;
         size_t capacity = 16;
         while (capacity < entries.size() * 2) capacity <<= 1;
         table.assign(capacity, -1);
         mask = capacity - 1;
-        return true;
+        searchReady = true;
+    }
+
+    // Answers the value's object of the name at `index` of a key table, or kNone.
+    uint32_t find(const ArchiveKeyTable& keys, size_t index) {
+        if (lastAnswers >= answers.size() || answers[lastAnswers].table != keys.id()) {
+            lastAnswers = 0;
+            while (lastAnswers < answers.size() && answers[lastAnswers].table != keys.id())
+                ++lastAnswers;
+            if (lastAnswers == answers.size())
+                answers.push_back({keys.id(), std::vector<int32_t>(keys.size(), kUnknown)});
+        }
+        int32_t& entry = answers[lastAnswers].entries[index];
+        if (entry == kUnknown) entry = search(keys.name(index));
+        return entry < 0 ? BinaryPlist::kNone : entries[size_t(entry)].value;
     }
 
     // Answers the value's object of the key, or kNone.
@@ -569,6 +659,7 @@ struct KeyedDecoder::KeyIndex {
 
     // The entry of the first key equal to name, or -1.
     int32_t search(std::string_view name) {
+        if (!searchReady) prepareSearch();
         const size_t hash = hashOf(name);
         size_t slot = hash & mask;
         for (; table[slot] >= 0; slot = (slot + 1) & mask) {
@@ -753,6 +844,9 @@ struct KeyedDecoder::State {
     // Counts one value read against the archive's budget.
     bool visit() {
         if (++visits <= maxVisits) return true;
+        return overBudget();
+    }
+    Q_NEVER_INLINE bool overBudget() {
         fail(QStringLiteral("the archive expands past %1 values").arg(maxVisits));
         return false;
     }
@@ -763,9 +857,25 @@ struct KeyedDecoder::State {
     const QString* textAt(uint32_t uid) {
         if (uid == 0 || !error.isEmpty() || depth >= limits.maxDepth) return nullptr;
         if (!texts[uid].isNull()) return visit() ? &texts[uid] : nullptr;
+        return newTextAt(uid);
+    }
+    Q_NEVER_INLINE const QString* newTextAt(uint32_t uid) {
         const BinaryPlist::Object o = plist.object(index[uid]);
         if (o.kind != PlistKind::Ascii && o.kind != PlistKind::Utf16) return nullptr;
         return visit() ? textOf(uid, o) : nullptr;
+    }
+
+    // What a text read finds at a key's value object `ref` (kNone: no such key),
+    // without building a value: a text (in *text), nothing, or something to read
+    // as a value.
+    enum class Found { Text, Absent, Other };
+    Found textFor(uint32_t ref, const QString** text) {
+        if (ref == BinaryPlist::kNone) return Found::Absent;
+        uint64_t uid = 0;
+        if (!plist.uid(ref, &uid)) return Found::Other;
+        if (uid == 0) return Found::Absent;
+        if (uid < count && (*text = textAt(uint32_t(uid)))) return Found::Text;
+        return Found::Other;
     }
 
     // What decode() answers for a dictionary's key as a text, without the value
@@ -1040,9 +1150,10 @@ bool KeyedDecoder::containsKey(ArchiveKey key) const { return item(key) != Binar
 void KeyedDecoder::failWithError(const QString& message) { state_->fail(message); }
 bool KeyedDecoder::hasError() const { return !state_->error.isEmpty(); }
 
-ArchiveValue KeyedDecoder::decodeValue(ArchiveKey key) {
-    const uint32_t ref = item(key);
-    if (ref == BinaryPlist::kNone) return {};
+ArchiveValue KeyedDecoder::decodeValue(ArchiveKey key) { return valueAt(item(key), key); }
+
+ArchiveValue KeyedDecoder::valueAt(uint32_t ref, const ArchiveKey& key) {
+    if (ref == BinaryPlist::kNone || !state_->error.isEmpty()) return {};
     const BinaryPlist::Object o = state_->object(ref, Subject::keyed(key));
     // Numbers and booleans may sit inline.
     switch (o.kind) {
@@ -1069,13 +1180,35 @@ QString typeError(const ArchiveKey& key, const char* wanted) {
 QString KeyedDecoder::decodeString(ArchiveKey key) {
     // Mostly a reference to a text or to "$null": read without building a value.
     const uint32_t ref = item(key);
-    if (ref == BinaryPlist::kNone) return {};
-    if (uint64_t uid = 0; state_->plist.uid(ref, &uid)) {
-        if (uid == 0) return {};
-        if (uid < state_->count)
-            if (const QString* text = state_->textAt(uint32_t(uid))) return *text;
+    const QString* text = nullptr;
+    switch (state_->textFor(ref, &text)) {
+        case State::Found::Text:
+            return *text;
+        case State::Found::Absent:
+            return {};
+        case State::Found::Other:
+            break;
     }
-    ArchiveValue v = decodeValue(key);
+    return stringAt(ref, key);
+}
+
+QString KeyedDecoder::decodeString(const ArchiveKeyTable& keys, size_t index) {
+    if (!state_->error.isEmpty()) return {};
+    const uint32_t ref = keys_->find(keys, index);
+    const QString* text = nullptr;
+    switch (state_->textFor(ref, &text)) {
+        case State::Found::Text:
+            return *text;
+        case State::Found::Absent:
+            return {};
+        case State::Found::Other:
+            break;
+    }
+    return stringAt(ref, keys.key(index));
+}
+
+QString KeyedDecoder::stringAt(uint32_t ref, const ArchiveKey& key) {
+    ArchiveValue v = valueAt(ref, key);
     if (v.isNull()) return {};
     if (v.type() != ArchiveValue::Type::String) {
         failWithError(typeError(key, "a text"));

@@ -709,6 +709,89 @@ TEST(KeyedArchive, RecordsOfOneShapeReadInAnyOrder) {
 
 namespace {
 
+// A record of up to four texts, written under the keys its order names, in that
+// order (records of other orders have the same key objects in another order, or
+// fewer of them); read through a table of names, one of them never written and one
+// named twice, with reads by name before and after it.
+class Shaped : public jl::Archivable {
+public:
+    static constexpr const char* kClassName = "Shaped";
+    static constexpr const char* kKeys[] = {"a", "b", "c", "d"};
+    QString archiveClassName() const override { return kClassName; }
+    void encodeWithCoder(jl::KeyedEncoder& c) const override {
+        c.encodeString("order", order);
+        for (QChar k : order) c.encodeString(kKeys[k.unicode() - 'a'], texts[k.unicode() - 'a']);
+    }
+    static constexpr const char* kTable[] = {"d", "b", "absent", "a", "c", "b"};
+    static std::shared_ptr<Shaped> fromCoder(jl::KeyedDecoder& d) {
+        static const jl::ArchiveKeyTable keys({std::begin(kTable), std::end(kTable)});
+        auto r = std::make_shared<Shaped>();
+        r->order = d.decodeString("order");
+        for (size_t i = 0; i < keys.size(); ++i) r->read.push_back(shown(d.decodeString(keys, i)));
+        r->read.push_back(shown(d.decodeString("c")));
+        return r;
+    }
+    static std::string shown(const QString& s) { return s.isNull() ? "(absent)" : s.toStdString(); }
+    QString order;
+    QString texts[4];
+    std::vector<std::string> read;
+};
+
+}  // namespace
+
+// Reads through a table of names answer each record's own values, whatever the
+// key objects of the records before it: the same ones in the same order, in
+// another order, or fewer.
+TEST(KeyedArchive, TableReadsAnswerEachRecordsOwnKeys) {
+    const char* orders[] = {"abcd", "abcd", "dcba", "abcd", "bd", "bd",
+                            "dcba", "",     "abcd", "cab",  "cab"};
+    std::vector<ArchiveValue> items;
+    std::vector<std::vector<std::string>> expected;
+    for (int n = 0; n < int(std::size(orders)); ++n) {
+        auto r = std::make_shared<Shaped>();
+        r->order = QString::fromLatin1(orders[n]);
+        for (int i = 0; i < 4; ++i)
+            r->texts[i] = QStringLiteral("%1-%2").arg(n).arg(QChar('a' + i));
+        std::vector<std::string> want;
+        const std::string order = orders[n];
+        for (const char* k : Shaped::kTable)
+            want.push_back(order.find(*k) != std::string::npos && k[1] == '\0'
+                               ? Shaped::shown(r->texts[*k - 'a'])
+                               : "(absent)");
+        want.push_back(order.find('c') != std::string::npos ? Shaped::shown(r->texts[2])
+                                                            : "(absent)");
+        expected.push_back(want);
+        items.push_back(ArchiveValue::object(r));
+    }
+    auto result = KeyedUnarchiver::unarchive(
+        KeyedArchiver::archivedData(ArchiveValue::array(items)), ArchiveClassSet().add<Shaped>());
+    ASSERT_TRUE(result.ok()) << result.error.toStdString();
+    ASSERT_EQ(result.root.size(), qsizetype(std::size(orders)));
+    for (size_t n = 0; n < std::size(orders); ++n) {
+        auto r = result.root.items()[n].toObject<Shaped>();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->read, expected[n]) << "record " << n << " written as " << orders[n];
+    }
+}
+
+// A table's name whose key holds no text ends the decode as a read by the name does.
+TEST(KeyedArchive, TableReadOfANumberFailsAsByName) {
+    const QByteArray bytes = probeArchive({{"text", 1}});
+    for (bool byTable : {false, true}) {
+        ArchiveClassSet probe;
+        probe.add("Probe", [&](jl::KeyedDecoder& d) -> jl::ArchivablePtr {
+            static const jl::ArchiveKeyTable keys({"text"});
+            const QString s = byTable ? d.decodeString(keys, 0) : d.decodeString("text");
+            EXPECT_TRUE(s.isNull());
+            return std::make_shared<Other>();
+        });
+        auto r = KeyedUnarchiver::unarchive(bytes, probe);
+        EXPECT_EQ(r.error.toStdString(), "key \"text\" does not hold a text") << byTable;
+    }
+}
+
+namespace {
+
 // A record with a key outside ASCII whose reader names it in the form the record
 // says: Latin-1, the same bytes as UTF-8 (where they are no UTF-8, so no key of
 // the record), UTF-16 or UTF-8.
