@@ -256,33 +256,27 @@ void TableViewCell::narrowContentToEdge() {
     // room the edge took from it, as far as its text needs (one that shrinks its
     // font to fit stays and shrinks). The frame it was given comes back when the
     // room does.
-    static const char* kGiven = "jl_givenFrame";
-    static const char* kMade = "jl_narrowedFrame";
     const int edge = contentView_->width();
     for (Label* l : contentView_->findChildren<Label*>(Qt::FindDirectChildrenOnly)) {
         if (l == textLabel_ || l == detailTextLabel_) continue;
         // A label the screen placed anew since it was narrowed has that frame as given.
-        QVariant given = l->property(kGiven);
-        if (given.isValid() && l->geometry() != l->property(kMade).toRect()) given = QVariant();
-        const QRect frame = given.isValid() ? given.toRect() : l->geometry();
+        std::optional<Label::Narrowing> was = l->narrowing();
+        if (was && l->geometry() != was->made) was.reset();
+        const QRect frame = was ? was->given : l->geometry();
         if (frame.right() + 1 > edge && frame.x() < edge) {
             const int lost = frame.right() + 1 - edge;
             int x = frame.x();
             if (!l->wordWrap() && !l->adjustsFontSizeToFitWidth()) {
                 // A text exactly as wide as its label is still elided: one more.
-                const int needs = QFontMetrics(l->font()).horizontalAdvance(l->text()) + 1 +
-                                  l->width() - l->contentsRect().width();
+                const int needs =
+                    textWidth(l->font(), l->text()) + 1 + l->width() - l->contentsRect().width();
                 x -= std::clamp(needs - (edge - frame.x()), 0, lost);
             }
             l->setGeometry(x, frame.y(), edge - x, frame.height());
-            l->setProperty(kGiven, frame);
-            l->setProperty(kMade, l->geometry());
-        } else if (given.isValid()) {
-            l->setGeometry(frame);
-            l->setProperty(kGiven, QVariant());
-            l->setProperty(kMade, QVariant());
+            l->setNarrowing(Label::Narrowing{frame, l->geometry()});
         } else {
-            l->setProperty(kGiven, QVariant());
+            if (was) l->setGeometry(frame);
+            l->setNarrowing(std::nullopt);
         }
     }
 }

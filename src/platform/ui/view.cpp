@@ -215,6 +215,11 @@ std::optional<qreal> advanceOf(const QFont& font, const QString& text) {
 
 }  // namespace
 
+int textWidth(const QFont& font, const QString& text) {
+    const auto advance = advanceOf(font, text);
+    return advance ? qRound(*advance) : QFontMetrics(font).horizontalAdvance(text);
+}
+
 QString Label::displayedText() const {
     const QString t = text();
     if (wordWrap() || t.contains(QLatin1Char('\n')) ||
@@ -261,10 +266,7 @@ void Label::fitFont() {
     double size = baseSize_;
     QFont f = systemFont(size, bold_);
     // A text exactly as wide as the label is still elided when painted: shrink it too.
-    const auto wide = [&](const QFont& font) {
-        const auto advance = advanceOf(font, t);
-        return (advance ? qRound(*advance) : QFontMetrics(font).horizontalAdvance(t)) >= width();
-    };
+    const auto wide = [&](const QFont& font) { return textWidth(font, t) >= width(); };
     while (size > minimumSize_ && wide(f)) {
         size -= 0.5;
         f = systemFont(size, bold_);

@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace jl::ui {
 
@@ -76,6 +77,14 @@ public:
     // The text as drawn: a single line wider than the label (after any shrinking)
     // is cut at the tail with an ellipsis.
     QString displayedText() const;
+    // The frame a table row placed the label at and the narrower one the row gave
+    // it so as to end at the row's content edge (TableViewCell): none while the
+    // label has its own frame.
+    struct Narrowing {
+        QRect given, made;
+    };
+    const std::optional<Narrowing>& narrowing() const { return narrowing_; }
+    void setNarrowing(const std::optional<Narrowing>& n) { narrowing_ = n; }
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -102,10 +111,15 @@ private:
     bool bold_ = false;
     QColor shadowColor_;  // none while invalid
     QPoint shadowOffset_;
+    std::optional<Narrowing> narrowing_;
 };
 
 // Size that text takes in a font, wrapped at maxWidth when maxWidth > 0.
 QSize sizeWithFont(const QString& text, const QFont& font, int maxWidth = 0);
+// How wide `text` is on one line in `font`, in whole pixels, as
+// QFontMetrics::horizontalAdvance answers it: measured once per font and text for
+// the labels' fitting, eliding and narrowing alike.
+int textWidth(const QFont& font, const QString& text);
 QFont systemFont(double points, bool bold = false);
 // The application's default font becomes the system font at the size desktop
 // widgets use (12 pixels), so that widgets without a font of their own and style

@@ -29,10 +29,12 @@ bool APNSTracking::isTracking(const QString& trackingId) {
     AppDelegateState& s = AppDelegateState::shared();
     if (!s.store || !s.store->database() || trackingId.isNull()) return false;
     sql::BusyGuard guard(s.store->busyFlag());
-    sql::Statement st(s.store->database(), "select * from flightNotifications where trackingid=?");
-    if (!st) return false;
-    st.bind(1, trackingId);
-    return st.next();
+    // Asked for every trip row a table fills: prepared once and kept.
+    sql::KeptStatement st =
+        s.store->keptStatement("select 1 from flightNotifications where trackingid=?");
+    if (!*st) return false;
+    st->bind(1, trackingId);
+    return st->next();
 }
 
 void APNSTracking::delTracking(const QString& trackingId) {

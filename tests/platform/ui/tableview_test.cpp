@@ -493,3 +493,27 @@ TEST(TableView, AnAccessoryNarrowsLabelsThatReachUnderIt) {
         EXPECT_EQ(inside->geometry(), QRect(77, 25, 200, 20));
     }
 }
+
+// A label the screen places anew while it is narrowed keeps that frame when the
+// room comes back; one left as the row narrowed it gets its own frame back, and a
+// label narrowed again is narrowed from the frame it was given, not from the
+// narrower one.
+TEST(TableView, ALabelPlacedAnewWhileNarrowedKeepsItsNewFrame) {
+    TableViewCell cell;
+    cell.resize(320, 94);
+    auto* moved = new Label(QRect(250, 8, 65, 15), cell.contentView());
+    auto* left = new Label(QRect(240, 30, 70, 15), cell.contentView());
+    cell.setAccessoryType(TableViewCell::AccessoryType::DisclosureIndicator);
+    ASSERT_EQ(moved->geometry(), QRect(250, 8, 50, 15));
+    ASSERT_EQ(left->geometry(), QRect(240, 30, 60, 15));
+    cell.setAccessoryType(TableViewCell::AccessoryType::Checkmark);  // 30 points
+    EXPECT_EQ(moved->geometry(), QRect(250, 8, 40, 15));
+    EXPECT_EQ(left->geometry(), QRect(240, 30, 50, 15));
+    cell.setAccessoryType(TableViewCell::AccessoryType::DisclosureIndicator);
+    EXPECT_EQ(moved->geometry(), QRect(250, 8, 50, 15));
+    EXPECT_EQ(left->geometry(), QRect(240, 30, 60, 15));
+    moved->setGeometry(QRect(200, 8, 60, 15));
+    cell.setAccessoryType(TableViewCell::AccessoryType::None);
+    EXPECT_EQ(moved->geometry(), QRect(200, 8, 60, 15));
+    EXPECT_EQ(left->geometry(), QRect(240, 30, 70, 15));
+}

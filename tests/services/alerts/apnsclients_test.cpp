@@ -252,6 +252,24 @@ TEST_F(AlertClients, AlertedFlightList) {
     EXPECT_FALSE(t.isTracking("AA,123,x"));
 }
 
+// The list as another connection (another instance, an older build) left it is
+// what the next ask answers, after asks that found a row and asks that did not.
+TEST_F(AlertClients, TheAlertedFlightListAsAnotherConnectionWroteIt) {
+    APNSTracking& t = APNSTracking::sharedAPNSTracking();
+    t.addTracking("AA,123,x");
+    ASSERT_TRUE(t.isTracking("AA,123,x"));
+    ASSERT_FALSE(t.isTracking("AA,456,x"));
+    sql::Connection other =
+        sql::Connection::open(QString::fromUtf8(sqlite3_db_filename(store.database(), "main")));
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(sql::execScript(other.handle(),
+                                "delete from flightNotifications;"
+                                "insert into flightNotifications(trackingid) values('AA,456,x');"));
+    EXPECT_FALSE(t.isTracking("AA,123,x"));
+    EXPECT_TRUE(t.isTracking("AA,456,x"));
+    EXPECT_TRUE(t.isTracking("AA,456,x")) << "asked again";
+}
+
 TEST(AlertPreferences, IsAllOffTable) {
     struct Case {
         const char *s, *t, *g;  // nullptr: never set
