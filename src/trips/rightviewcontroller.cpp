@@ -238,8 +238,11 @@ void RightViewController::makeHandle(QWidget* map) {
 // ---------------------------------------------------------------- layout
 
 bool RightViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) {
+    // Offered the aspect its rows were filled for (as the start offers the
+    // window's orientation once its screens show), the table keeps its rows.
+    const bool turned = ui::isPortrait(o) != isVertical_;
     isVertical_ = ui::isPortrait(o);
-    if (isViewLoaded()) updateOrientation();
+    if (isViewLoaded()) updateOrientation(turned);
     return true;
 }
 
@@ -259,7 +262,7 @@ void RightViewController::layoutFor(SizeMode mode) {
     if (myTableView_) myTableView_->setGeometry(0, 0, f.tableBg.width(), f.tableHeight);
 }
 
-void RightViewController::updateOrientation() {
+void RightViewController::updateOrientation(bool refillRows) {
     if (!BgView_) return;
     layoutFor(sizeMode());
     updateToolBar();
@@ -269,7 +272,7 @@ void RightViewController::updateOrientation() {
         shadow->setGeometry(0, 44, isVertical_ ? 728 : 680, 8);
     if (toolbar_) toolbar_->raise();
     updateTripsTableFooter();
-    if (myTableView_) myTableView_->reloadData();
+    if (myTableView_ && refillRows) myTableView_->reloadData();
     ScreenState& screens = screenState();
     if (screens.isTripAdded) {
         screens.isTripAdded = false;

@@ -95,7 +95,9 @@ public:
     void viewDidLoad() override;
     bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) override;
     // Lays the pane out for isVertical and the size mode.
-    void updateOrientation();
+    // Lays the pane out for its orientation; `refillRows` fills the table's rows
+    // again (their rules are as wide as the orientation's table).
+    void updateOrientation(bool refillRows = true);
     // The handle's buttons: from normal, up enlarges the table and down the map;
     // each enlarged mode is left only by the opposite button.
     void upAction();

@@ -9,6 +9,7 @@
 #include "platform/mapview/mapview.h"
 #include "platform/system/secretstore.h"
 #include "platform/ui/popover.h"
+#include "platform/ui/rotation.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/toolbar.h"
 #include "screenkit/addtripspanel.h"
@@ -587,5 +588,76 @@ TEST_F(StartEndToEnd, TheFirstFrameLeavesEveryTripFlightsDateLineFlagUnread) {
             EXPECT_EQ(shown[i]->FlightNumber, stored[i].number);
             EXPECT_EQ(bool(shown[i]->isTimeStamp), stored[i].crosses) << stored[i].number;
         }
+    }
+}
+
+// The start fills each trip row its first frame shows once: the tablet's pane,
+// offered the window's orientation once its screens show, keeps the rows it
+// filled for that orientation (a turn fills them again, for the other one).
+TEST_F(StartEndToEnd, TheFirstFrameFillsEachTripRowItShowsOnce) {
+    startApp(DeviceFamily::Phone);
+    {
+        TripStore& store = delegate().services().trips().store();
+        auto trip = std::make_shared<TripObject>();
+        trip->tripName = "Long";
+        trip->Status = kTripStatusAdded;
+        const QDate first(2011, 6, 20);
+        for (int i = 0; i < 12; ++i) {
+            auto f = std::make_shared<TripFlight>();
+            f->AirlineCode = "AA";
+            f->AirlineName = "American Airlines";
+            f->FlightNumber = QString::number(100 + i);
+            f->AirportCode = "JFK";
+            f->City = "New York";
+            f->DAirportCode = "LAX";
+            f->DCity = "Los Angeles";
+            f->DepartureDate = QDateTime(first.addDays(i), QTime(8, 0), Qt::UTC);
+            f->ArrivalDate = QDateTime(first.addDays(i), QTime(11, 30), Qt::UTC);
+            f->isDepartureTime = f->isArrivalTime = true;
+            f->Status = kTripStatusAdded;
+            f->updateTrackingId();
+            trip->tripFlights << f;
+        }
+        trip->startdate = trip->tripFlights.first()->DepartureDate;
+        store.SaveTrip(trip);
+        for (const auto& f : trip->tripFlights) store.saveMyFlight(*f, trip);
+    }
+    const auto tripsTable = [this]() -> ui::TableView* {
+        for (ui::TableView* t : window->findChildren<ui::TableView*>())
+            if (dynamic_cast<JetloreViewController*>(t->dataSource()) ||
+                dynamic_cast<RightViewController*>(t->dataSource()))
+                return t;
+        return nullptr;
+    };
+    for (const DeviceFamily family : {DeviceFamily::Phone, DeviceFamily::Tablet}) {
+        SCOPED_TRACE(family == DeviceFamily::Phone ? "phone" : "tablet");
+        start.reset();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        int requests = -1, shown = -1;  // as the first frame left them
+        startApp(family, 4.2, false, {}, [&](AppDelegate&) {
+            window->afterFirstFrame(window.get(), [&] {
+                if (ui::TableView* t = tripsTable()) {
+                    requests = t->cellRequests();
+                    shown = int(t->indexPathsForVisibleRows().size());
+                }
+            });
+        });
+        EXPECT_GT(shown, 2);
+        EXPECT_EQ(requests, shown);
+        if (family != DeviceFamily::Tablet) continue;
+        ui::TableView* table = tripsTable();
+        ASSERT_NE(table, nullptr);
+        auto ruleWidth = [&] {
+            ui::TableViewCell* row = table->cellForRowAtIndexPath({0, 0});
+            QWidget* rule =
+                row ? ui::viewWithTag(row->contentView(), RightViewController::kRuleTag) : nullptr;
+            return rule ? rule->width() : -1;
+        };
+        const int landscape = ruleWidth();
+        const int before = table->cellRequests();
+        ui::rotate(window.get());
+        EXPECT_GT(table->cellRequests(), before) << "a turn fills the rows again";
+        EXPECT_NE(ruleWidth(), landscape);
     }
 }

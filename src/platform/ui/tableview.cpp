@@ -786,6 +786,7 @@ void TableView::layoutVisible() {
         if (it != visible_.end()) {
             cell = it->second;
         } else if (dataSource_) {
+            ++cellRequests_;
             cell = dataSource_->cellForRowAtIndexPath(this, p);
             if (!self) return;
             if (!cell) continue;

@@ -285,6 +285,8 @@ public:
 
     // Cells that exist now: in view plus in the reuse queues.
     int cellWidgetCount() const;
+    // How many times the table has asked its data source for a row's cell.
+    int cellRequests() const { return cellRequests_; }
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -365,6 +367,7 @@ private:
     bool scrollEnabled_ = true;
     bool editing_ = false;
     bool inLayout_ = false;
+    int cellRequests_ = 0;
     QColor separatorColor_;
     SeparatorStyle separatorStyle_ = SeparatorStyle::SingleLine;
 };
