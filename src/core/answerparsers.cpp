@@ -2,6 +2,7 @@
 
 #include <QThread>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -726,13 +727,16 @@ qsizetype nextFlightStart(std::string_view doc, qsizetype from) {
     return -1;
 }
 
-// A part of a large answer smaller than this is not worth its own thread.
-constexpr qsizetype kMinPartBytes = 128 * 1024;
-constexpr int kMaxParts = 8;
+// A large answer is read in parts of this size at least, a few for each CPU (so
+// that a thread that starts late leaves its share to the others).
+constexpr qsizetype kMinPartBytes = 64 * 1024;
+constexpr int kPartsPerCpu = 4;
+constexpr int kMaxParts = 32;
 
 }  // namespace
 
-std::optional<StatusAnswer> readFlightHistoryInParts(const QByteArray& answer, int parts) {
+std::optional<StatusAnswer> readFlightHistoryInParts(const QByteArray& answer, int parts,
+                                                     int threads) {
     if (parts < 2 || answer.size() > XmlReader::kDefaultMaxBytes) return std::nullopt;
     // The parts after the first read the root's start again and those before the
     // last its end: only the answer's own root, whose start and end make nothing.
@@ -779,17 +783,25 @@ std::optional<StatusAnswer> readFlightHistoryInParts(const QByteArray& answer, i
             p.ok = xml.parse({head, bytes});
         p.ok = p.ok && (k + 1 == n || p.reader.betweenRecords());
     };
-    std::vector<std::thread> threads;
-    threads.reserve(n - 1);
-    for (size_t k = 0; k + 1 < n; ++k) {
+    // The parts are taken in turn by as many threads as there are CPUs, this one
+    // among them: a thread that starts late leaves its parts to the others.
+    std::atomic<size_t> next{0};
+    const auto readParts = [&] {
+        for (size_t k = next++; k < n; k = next++) readPart(k);
+    };
+    if (threads <= 0) threads = QThread::idealThreadCount();
+    const size_t helpers = std::min(n, size_t(std::max(1, threads))) - 1;
+    std::vector<std::thread> started;
+    started.reserve(helpers);
+    for (size_t i = 0; i < helpers; ++i) {
         try {
-            threads.emplace_back(readPart, k);
+            started.emplace_back(readParts);
         } catch (const std::system_error&) {
-            readPart(k);  // no thread to be had: the part is read here
+            break;  // no thread to be had: the parts are read by those there are
         }
     }
-    readPart(n - 1);
-    for (std::thread& t : threads) t.join();
+    readParts();
+    for (std::thread& t : started) t.join();
     for (const Part& p : read)
         if (!p.ok) return std::nullopt;
     // The parts' records in document order; the document's own start and root
@@ -814,9 +826,10 @@ StatusAnswer readFlightHistory(const QByteArray& answer, int parts) {
 }
 
 StatusAnswer readFlightHistory(const QByteArray& answer) {
-    // As many parts as there are CPUs to read them, each of a useful size.
-    const qsizetype parts = std::min<qsizetype>(std::min(QThread::idealThreadCount(), kMaxParts),
-                                                answer.size() / kMinPartBytes);
+    const int cpus = QThread::idealThreadCount();
+    const qsizetype parts = cpus < 2 ? 1
+                                     : std::min<qsizetype>(std::min(cpus * kPartsPerCpu, kMaxParts),
+                                                           answer.size() / kMinPartBytes);
     return readFlightHistory(answer, int(parts));
 }
 

@@ -40,17 +40,19 @@ struct StatusAnswer {
 QString updateDate(const QString& serviceTime);
 
 // Reads a flight-history answer (FlightHistoryGetRecordsResponse). A large one is
-// read in parts side by side, as many as there are CPUs to read them.
+// read in parts side by side, a few for each CPU there is to read them.
 StatusAnswer readFlightHistory(const QByteArray& answer);
 // The same in up to `parts` parts (readFlightHistoryInParts), or whole where it
 // does not divide so or `parts` is 1.
 StatusAnswer readFlightHistory(const QByteArray& answer, int parts);
-// The answer read in up to `parts` parts at once, each on a thread of its own, the
-// parts beginning at flights' start tags: the same records as one reading. Absent
-// when it does not divide so (fewer than two parts, a flight's start tag met inside
-// a comment, a section or another element, or bytes that do not read without
-// error): it is then to be read whole, which reports what went wrong.
-std::optional<StatusAnswer> readFlightHistoryInParts(const QByteArray& answer, int parts);
+// The answer read in up to `parts` parts beginning at flights' start tags, taken in
+// turn by `threads` threads (0: as many as there are CPUs), the calling thread among
+// them: the same records as one reading. Absent when it does not divide so (fewer
+// than two parts, a flight's start tag met inside a comment, a section or another
+// element, or bytes that do not read without error): it is then to be read whole,
+// which reports what went wrong.
+std::optional<StatusAnswer> readFlightHistoryInParts(const QByteArray& answer, int parts,
+                                                     int threads = 0);
 // Reads a schedule-verify answer (EMSFlightMonitorVerifyResponse). Its airports
 // are completed from the reference airport table `staticdatabase` (none: no
 // completion, as for an airport the table does not know).

@@ -385,14 +385,18 @@ TEST(ReadFlightHistory, InPartsAsWhole) {
         const StatusAnswer whole = readFlightHistory(c.doc, 1);
         ASSERT_GT(whole.flights.size(), 0);
         for (int parts = 2; parts <= 6; ++parts) {
-            SCOPED_TRACE(parts);
-            const std::optional<StatusAnswer> inParts = readFlightHistoryInParts(c.doc, parts);
-            if (parts == 2) {
-                EXPECT_EQ(inParts.has_value(), c.dividesInTwo);
+            // the parts read by one thread each, and taken in turn by fewer threads
+            for (int threads : {parts, 2, 1}) {
+                SCOPED_TRACE(testing::Message() << parts << " parts, " << threads << " threads");
+                const std::optional<StatusAnswer> inParts =
+                    readFlightHistoryInParts(c.doc, parts, threads);
+                if (parts == 2) {
+                    EXPECT_EQ(inParts.has_value(), c.dividesInTwo);
+                }
+                if (!inParts) continue;
+                EXPECT_EQ(outline(*inParts), outline(whole));
+                EXPECT_EQ(archived(*inParts), archived(whole));
             }
-            if (!inParts) continue;
-            EXPECT_EQ(outline(*inParts), outline(whole));
-            EXPECT_EQ(archived(*inParts), archived(whole));
             // read on its own, it divides as well
             EXPECT_EQ(archived(readFlightHistory(c.doc, parts)), archived(whole));
         }
