@@ -103,6 +103,26 @@ TEST(CalendarText, OnlyPlainUidsNameFiles) {
     EXPECT_TRUE(CalendarStore::isSafeUid(CalendarStore::newUid()));
 }
 
+// The event's stamp is the application clock's instant written in UTC, whatever
+// the device's zone (late in the day, so that a zone's own date differs).
+TEST(CalendarText, TheStampIsTheClocksInstantInUtc) {
+    const jltest::ScopedNow now(QDateTime(QDate(2026, 12, 15), QTime(23, 30, 5), Qt::UTC));
+    for (const char* tz : {"Asia/Tokyo", "America/New_York", "UTC"}) {
+        SCOPED_TRACE(tz);
+        const jltest::ScopedTimeZone zone(tz);
+        const Event e{QStringLiteral("abc@jetlore"),
+                      QStringLiteral("summary"),
+                      QString(),
+                      wallUtc(2026, 3, 1, 8, 0),
+                      wallUtc(2026, 3, 1, 9, 0),
+                      QString(),
+                      QString()};
+        const QString text = QString::fromUtf8(CalendarStore::toICalendar(e));
+        EXPECT_TRUE(text.contains(QLatin1String("\r\nDTSTAMP:20261215T233005Z\r\n")))
+            << text.toStdString();
+    }
+}
+
 // ---------------------------------------------------------------- the folders
 
 class CalendarFolders : public jltest::AppTest {

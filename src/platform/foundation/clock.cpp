@@ -16,6 +16,12 @@ QDateTime Clock::now() {
     return QDateTime::currentDateTime();
 }
 
+QDateTime Clock::nowUtc() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_pinned) return QDateTime::fromMSecsSinceEpoch(g_pinnedMs, Qt::UTC);
+    return QDateTime::currentDateTimeUtc();
+}
+
 qint64 Clock::nowSecs() { return now().toSecsSinceEpoch(); }
 
 void Clock::setNow(const QDateTime& t) {

@@ -86,6 +86,14 @@ icaltimetype wallTime(const QDateTime& t, bool utc) {
     return v;
 }
 
+// A zone's definition as kept: the zone, and the first and last years it covers.
+struct ZoneSpan {
+    QString zone;
+    int from = 0, to = 0;
+    bool operator==(const ZoneSpan&) const = default;
+};
+size_t qHash(const ZoneSpan& k, size_t seed = 0) { return qHashMulti(seed, k.zone, k.from, k.to); }
+
 // What every event file shares, serialised by libical once and kept: the
 // calendar's opening (its version and product lines) and the zones' definitions.
 // libical finds a built-in zone by going through every zone it knows and holds
@@ -113,7 +121,7 @@ public:
     // unknown zone.
     QByteArray zoneText(const QString& zone, const icaltimetype& from, const icaltimetype& to) {
         std::lock_guard<std::mutex> lock(mutex_);
-        const QString key = QStringLiteral("%1|%2|%3").arg(zone).arg(from.year).arg(to.year);
+        const ZoneSpan key{zone, from.year, to.year};
         auto hit = zones_.constFind(key);
         if (hit != zones_.constEnd()) return *hit;
         icaltimezone* z = builtin(zone);
@@ -157,7 +165,7 @@ private:
     std::mutex mutex_;
     QByteArray opening_;
     QHash<QString, icaltimezone*> known_;
-    QHash<QString, QByteArray> zones_;
+    QHash<ZoneSpan, QByteArray> zones_;
 };
 
 bool knownZone(const QString& zone) { return SharedParts::shared().isKnown(zone); }
@@ -416,7 +424,7 @@ QByteArray CalendarStore::toICalendar(const Event& event) {
 
     icalcomponent* ev = icalcomponent_new_vevent();
     icalcomponent_add_property(ev, icalproperty_new_uid(event.uid.toUtf8().constData()));
-    const QDateTime now = Clock::now().toUTC();
+    const QDateTime now = Clock::nowUtc();
     icalcomponent_add_property(ev, icalproperty_new_dtstamp(wallTime(now, true)));
     icalcomponent_add_property(ev, timeProperty(true, event.start, event.startZone));
     icalcomponent_add_property(ev, timeProperty(false, event.end, event.endZone));
