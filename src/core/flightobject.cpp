@@ -339,6 +339,20 @@ bool FlightObject::updateData() {
     return true;
 }
 
+void FlightObject::prefetchForSort() const {
+    __builtin_prefetch(&AirlineCode);
+    __builtin_prefetch(&PublishedDepartureDate);
+    __builtin_prefetch(&ScheduledGateDepartureDate);
+    __builtin_prefetch(&AirportCode, 1);
+    __builtin_prefetch(&DAirportCode, 1);
+    __builtin_prefetch(&DLongitude, 1);
+    __builtin_prefetch(&mutex_, 1);
+    __builtin_prefetch(&d_.depDate, 1);
+    __builtin_prefetch(AirportCode.constData());
+    __builtin_prefetch(DAirportCode.constData());
+    __builtin_prefetch(ScheduledGateDepartureDate.constData());
+}
+
 bool FlightObject::updatedData() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return d_.updatedData;

@@ -76,6 +76,11 @@ public:
     // Runs the derivation once per record; answers true (updatedData) afterwards.
     bool updateData();
     bool updatedData() const;
+    // Asks the processor to start loading what an answer's completion and sort
+    // read and write of this record (its codes, places, times, derived dates and
+    // tracking id) while the records before it are worked on: a long answer's
+    // records do not stay in its caches between passes.
+    void prefetchForSort() const;
     // Sets depDate, arrDate and trackingId from the fields.
     void createTrackingID();
     // How many derivations have run in this process (diagnostics and tests).

@@ -87,7 +87,10 @@ template <class Visit>
 void sortVisiting(FlightList& flights, bool arrivals, Visit&& visit) {
     std::vector<std::pair<std::optional<qint64>, std::shared_ptr<FlightObject>>> keyed;
     keyed.reserve(size_t(flights.size()));
+    constexpr qsizetype kAhead = 4;  // records asked for before their turn
     for (qsizetype i = 0; i < flights.size(); ++i) {
+        if (i + kAhead < flights.size() && flights[i + kAhead])
+            flights[i + kAhead]->prefetchForSort();
         std::shared_ptr<FlightObject>& f = flights[i];
         if (f) visit(i, *f);
         const std::optional<qint64> key = f ? sortKey(*f, arrivals) : std::nullopt;
