@@ -116,7 +116,6 @@ TableViewCell::TableViewCell(Style style, const QString& reuseIdentifier, QWidge
     contentView_->setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_Hover, false);
     separator_ = QColor(224, 224, 224);
-    if (style_ == Style::Default) textLabel();
 }
 
 Label* TableViewCell::textLabel() {
@@ -139,6 +138,9 @@ Label* TableViewCell::textLabel() {
                 break;
         }
         textLabel_->setHighlighted(highlighted_ || selected_);
+        // A plain row's label is made when first asked for (a row of labels of its
+        // own never asks), under the row's other views, where the cell once made it.
+        if (style_ == Style::Default) textLabel_->lower();
         textLabel_->show();
         layoutSubviews();
     }

@@ -494,6 +494,24 @@ TEST(TableView, AnAccessoryNarrowsLabelsThatReachUnderIt) {
     }
 }
 
+// A plain row's text label is there when asked for: under the views the row
+// already has (where the cell made it before anything else), highlighted with the
+// row and laid out across it.
+TEST(TableView, APlainRowsTextLabelLiesUnderTheRowsOwnViews) {
+    TableViewCell cell(TableViewCell::Style::Default, "c");
+    cell.resize(320, 44);
+    auto* own = new Label(QRect(10, 5, 100, 20), cell.contentView());
+    cell.setHighlighted(true);
+    Label* text = cell.textLabel();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(cell.textLabel(), text);
+    const QObjectList stack = cell.contentView()->children();
+    EXPECT_LT(stack.indexOf(text), stack.indexOf(own));
+    EXPECT_TRUE(text->isHighlighted());
+    EXPECT_FALSE(text->isHidden());
+    EXPECT_EQ(text->geometry(), QRect(10, 0, 300, 43));
+}
+
 // A label the screen places anew while it is narrowed keeps that frame when the
 // room comes back; one left as the row narrowed it gets its own frame back, and a
 // label narrowed again is narrowed from the frame it was given, not from the
