@@ -1,5 +1,6 @@
 // The flight-history answer reader (FlightHistoryGetRecordsResponse) on any bytes,
-// through the application's answer assembly (sorting, airport completion).
+// through the application's answer assembly (sorting, airport completion), and
+// read in parts against the whole reading.
 #include "fuzzsupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -8,6 +9,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    jlfuzz::runAnswer(jlfuzz::bytes(data, size), /*verify=*/false);
+    const QByteArray answer = jlfuzz::bytes(data, size);
+    jlfuzz::runAnswerInParts(answer);
+    jlfuzz::runAnswer(answer, /*verify=*/false);
     return 0;
 }

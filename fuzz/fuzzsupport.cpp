@@ -4,9 +4,13 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
+#include "core/answerparsers.h"
 #include "core/appstate.h"
 #include "core/flightobject.h"
+#include "platform/foundation/keyedarchive.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
@@ -86,7 +90,40 @@ sqlite3* referenceDatabase() {
     return reference.handle();
 }
 
+// The records of a reading as they would be stored: their archives, one after another.
+template <class T>
+QByteArray archived(const QList<std::shared_ptr<T>>& records) {
+    std::vector<jl::ArchiveValue> items;
+    for (const auto& r : records) items.push_back(jl::ArchiveValue::object(r));
+    return jl::KeyedArchiver::archivedData(jl::ArchiveValue::array(std::move(items)));
+}
+QByteArray archived(const jl::StatusAnswer& a) {
+    return archived(a.flights) + archived(a.airports) + archived(a.airlines);
+}
+
 }  // namespace
+
+void runAnswerInParts(const QByteArray& answer) {
+    const jl::StatusAnswer whole = jl::readFlightHistory(answer, 1);
+    for (int parts : {2, 3}) {
+        const std::optional<jl::StatusAnswer> inParts =
+            jl::readFlightHistoryInParts(answer, parts, /*threads=*/2);
+        if (!inParts) continue;
+        // Only a whole answer of its own root that reads without error divides.
+        if (!whole.started || !whole.recognised || whole.broken)
+            broken("an answer divided that does not read whole without error");
+        if (!inParts->started || !inParts->recognised || inParts->broken)
+            broken("the parts' reading went otherwise than the whole one");
+        if (inParts->flights.size() != whole.flights.size() ||
+            inParts->airports.size() != whole.airports.size() ||
+            inParts->airlines.size() != whole.airlines.size())
+            broken("the parts made another number of records than the whole reading");
+        if (inParts->flightsBeforeAirport != whole.flightsBeforeAirport)
+            broken("an airport in another place in the parts than in the whole reading");
+        if (archived(*inParts) != archived(whole))
+            broken("the parts made other records than the whole reading");
+    }
+}
 
 void runAnswer(const QByteArray& answer, bool verify) {
     // The reader alone: every record it hands out is one, each airport knows its place.

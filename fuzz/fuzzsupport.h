@@ -38,4 +38,10 @@ namespace jlfuzz {
 // value of each flight that came out.
 void runAnswer(const QByteArray& answer, bool verify);
 
+// Reads a flight-history answer in two and in three parts on two threads and, where
+// it divides so, requires what one reading of the whole makes: a reading without
+// error of the answer's own root, the same records (compared as they are stored)
+// and each airport after the same flights.
+void runAnswerInParts(const QByteArray& answer);
+
 }  // namespace jlfuzz
