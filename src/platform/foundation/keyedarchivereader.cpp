@@ -1177,33 +1177,34 @@ QString typeError(const ArchiveKey& key, const char* wanted) {
 }
 }  // namespace
 
-QString KeyedDecoder::decodeString(ArchiveKey key) {
-    // Mostly a reference to a text or to "$null": read without building a value.
-    const uint32_t ref = item(key);
+bool KeyedDecoder::plainTextAt(uint32_t ref, QString* out) const {
     const QString* text = nullptr;
     switch (state_->textFor(ref, &text)) {
         case State::Found::Text:
-            return *text;
+            *out = *text;
+            return true;
         case State::Found::Absent:
-            return {};
+            *out = QString();
+            return true;
         case State::Found::Other:
             break;
     }
+    return false;
+}
+
+QString KeyedDecoder::decodeString(ArchiveKey key) {
+    // Mostly a reference to a text or to "$null": read without building a value.
+    const uint32_t ref = item(key);
+    QString text;
+    if (plainTextAt(ref, &text)) return text;
     return stringAt(ref, key);
 }
 
 QString KeyedDecoder::decodeString(const ArchiveKeyTable& keys, size_t index) {
     if (!state_->error.isEmpty()) return {};
     const uint32_t ref = keys_->find(keys, index);
-    const QString* text = nullptr;
-    switch (state_->textFor(ref, &text)) {
-        case State::Found::Text:
-            return *text;
-        case State::Found::Absent:
-            return {};
-        case State::Found::Other:
-            break;
-    }
+    QString text;
+    if (plainTextAt(ref, &text)) return text;
     return stringAt(ref, keys.key(index));
 }
 
