@@ -13,7 +13,11 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -197,12 +201,92 @@ void Label::resizeEvent(QResizeEvent* e) {
 
 namespace {
 
+// Texts that QPainter::drawText lays out as one plain line when not wrapped: no
+// line breaks, tabs or length variants, written left to right, in a font of a
+// pixel size with no lines drawn over its text.
+bool laysOutAsOneLine(const QFont& font, const QString& text) {
+    if (text.isEmpty() || font.pixelSize() <= 0 || font.underline() || font.overline() ||
+        font.strikeOut())
+        return false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\n' || u == u'\r' || u == u'\t' || u == 0x9c || u == QChar::LineSeparator ||
+            u == QChar::ParagraphSeparator)
+            return false;
+    }
+    return !text.isRightToLeft();
+}
+
+// Such a text laid out in its font as QPainter::drawText lays it out (left to
+// right, one line as wide as it needs, at the top left), kept per font and text:
+// laying out shapes the text, and the labels measure a text (fitting, eliding,
+// narrowing) and then draw it, rows repeat the same texts in the same fonts, and
+// a screen built again shows them again. Its advance is what
+// QFontMetricsF::horizontalAdvance answers for the text.
+const QTextLayout* keptLine(const QFont& font, const QString& text) {
+    if (!laysOutAsOneLine(font, text)) return nullptr;
+    static QHash<std::pair<QFont, QString>, std::shared_ptr<QTextLayout>> kept;
+    auto key = std::make_pair(font, text);
+    if (auto it = kept.constFind(key); it != kept.constEnd()) return it->get();
+    if (kept.size() >= 4096) kept.clear();
+    auto layout = std::make_shared<QTextLayout>(text, font);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    option.setAlignment(Qt::AlignLeft);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, 0));
+    layout->endLayout();
+    return kept.insert(std::move(key), std::move(layout))->get();
+}
+
+// Draws a kept line where QPainter::drawText(rect, flags, text) draws that text
+// (flags of alignment only): placed by the alignment, clipped to `rect` when it
+// reaches out of it, in the painter's pen.
+void drawLine(QPainter& p, const QTextLayout& layout, const QRect& rect, int flags) {
+    const QTextLine line = layout.lineAt(0);
+    const QRectF r(rect);
+    const qreal height = line.ascent() + line.descent(), width = line.naturalTextWidth();
+    qreal yoff = 0, xoff = 0;
+    if (flags & Qt::AlignBottom)
+        yoff = r.height() - height;
+    else if (flags & Qt::AlignVCenter)
+        yoff = (r.height() - height) / 2;
+    if (flags & Qt::AlignRight)
+        xoff = r.width() - width;
+    else if (flags & Qt::AlignHCenter)
+        xoff = (r.width() - width) / 2;
+    const bool clip = !r.contains(QRectF(r.x() + xoff, r.y() + yoff, width, height));
+    if (clip) {
+        p.save();
+        p.setClipRect(r, Qt::IntersectClip);
+    }
+    const qreal advance = line.horizontalAdvance();
+    xoff = 0;
+    if (flags & Qt::AlignRight)
+        xoff = r.width() - advance;
+    else if (flags & Qt::AlignHCenter)
+        xoff = (r.width() - advance) / 2;
+    line.draw(&p, QPointF(r.x() + xoff, r.y() + yoff));
+    if (clip) p.restore();
+}
+
+// Flags drawLine places text by.
+bool placesByAlignmentOnly(int flags) {
+    return !(flags & ~int(Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)) &&
+           !(flags & (Qt::AlignJustify | Qt::AlignAbsolute));
+}
+
 // How wide `text` is on one line in `font` (QFontMetricsF::horizontalAdvance),
 // kept per font and text: measuring shapes the text, and a screen built again (a
 // turn builds the detail screen's labels anew) measures the same texts in the
 // same fonts. Texts with a line separator or a length variant mark are measured
 // by Qt in parts and are not kept.
 std::optional<qreal> advanceOf(const QFont& font, const QString& text) {
+    if (const QTextLayout* line = keptLine(font, text)) return line->lineAt(0).horizontalAdvance();
     if (text.contains(QChar::LineSeparator) || text.contains(QChar(0x9c))) return std::nullopt;
     static QHash<std::pair<QFont, QString>, qreal> kept;
     auto key = std::make_pair(font, text);
@@ -232,12 +316,37 @@ QString Label::displayedText() const {
     return QFontMetrics(font()).elidedText(t, Qt::ElideRight, width);
 }
 
+bool Label::paintsAsPlainLabel() const {
+    // QLabel draws plain text through its style's drawItemText into its contents
+    // rectangle, which is the label's own without a frame, margin or indent.
+    return !wordWrap() && margin() == 0 && indent() <= 0 && frameWidth() == 0 && !buddy() &&
+           isEnabled() &&
+           !(textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)) &&
+           qstrcmp(style()->metaObject()->className(), "QFusionStyle") == 0;
+}
+
 void Label::paintEvent(QPaintEvent* e) {
     const QString t = text();
     const bool plain = !(textFormat() != Qt::PlainText && Qt::mightBeRichText(t));
     const QString shown = displayedText();
     if ((shown == t && !shadowColor_.isValid()) || !plain || t.isEmpty()) {
-        QLabel::paintEvent(e);
+        // What QLabel draws for a plain text on one line, from the kept line.
+        const bool plainToQLabel = textFormat() == Qt::PlainText ||
+                                   (textFormat() == Qt::AutoText && !Qt::mightBeRichText(t));
+        const QTextLayout* line =
+            shown == t && !shadowColor_.isValid() && plainToQLabel && paintsAsPlainLabel()
+                ? keptLine(font(), t)
+                : nullptr;
+        const int flags = int(alignment());
+        if (!line || !placesByAlignmentOnly(flags)) {
+            QLabel::paintEvent(e);
+            return;
+        }
+        QPainter p(this);
+        QStyleOption option;
+        option.initFrom(this);
+        p.setPen(QPen(option.palette.brush(foregroundRole()), p.pen().widthF()));
+        drawLine(p, *line, contentsRect(), flags);
         return;
     }
     // The shadow is the text once more in its colour under the text, drawn here:
@@ -246,13 +355,22 @@ void Label::paintEvent(QPaintEvent* e) {
     p.setFont(font());
     const QRect r = contentsRect();
     const int flags = int(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+    const QTextLayout* line = placesByAlignmentOnly(flags) && p.layoutDirection() == Qt::LeftToRight
+                                  ? keptLine(p.font(), shown)
+                                  : nullptr;
+    const auto draw = [&](const QRect& at) {
+        if (line)
+            drawLine(p, *line, at, flags);
+        else
+            p.drawText(at, flags, shown);
+    };
     if (shadowColor_.isValid()) {
         p.setPen(shadowColor_);
-        p.drawText(r.translated(shadowOffset_), flags, shown);
+        draw(r.translated(shadowOffset_));
     }
     p.setPen(
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
-    p.drawText(r, flags, shown);
+    draw(r);
 }
 
 void Label::fitFont() {

@@ -93,6 +93,8 @@ protected:
 private:
     void fitFont();
     void applyColor();
+    // Whether QLabel would draw the text as one plain line through its style.
+    bool paintsAsPlainLabel() const;
     // The font fitFont() chose, and for what: asked again for the same text, width
     // and sizes while the label still has that font, it keeps it without measuring.
     struct Fit {

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
@@ -605,6 +607,135 @@ TEST(DesktopText, LabelsFitAgainAfterEveryChange) {
         EXPECT_EQ(label->displayedText(), fresh->displayedText());
         EXPECT_TRUE(label->font() != before || label->displayedText() != shownBefore)
             << "the change shows";
+    }
+}
+
+// What a widget paints over white, its children left out.
+QImage painted(QWidget& w) {
+    QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// A label paints its text as Qt's own label paints it (one line, placed by its
+// alignment, cut off by its frame when taller than it), and after each change of
+// its text, font, colour, alignment or size it paints what Qt's label paints in
+// that state: a text laid out once is drawn again only for the same font and text.
+TEST(DesktopText, LabelsPaintTheirTextAsQtsLabelDoes) {
+    struct State {
+        QString text;
+        double size;
+        bool bold;
+        QColor colour;
+        TextAlignment align;
+        QSize frame;
+    };
+    const auto look = [](const State& s) {
+        QLabel qt;
+        qt.setTextFormat(Qt::PlainText);
+        qt.setAttribute(Qt::WA_TranslucentBackground);
+        qt.setFont(systemFont(s.size, s.bold));
+        QPalette p = qt.palette();
+        p.setBrush(QPalette::WindowText, s.colour);
+        qt.setPalette(p);
+        qt.setAlignment((s.align == TextAlignment::Left     ? Qt::AlignLeft
+                         : s.align == TextAlignment::Center ? Qt::AlignHCenter
+                                                            : Qt::AlignRight) |
+                        Qt::AlignVCenter);
+        qt.resize(s.frame);
+        qt.setText(s.text);
+        return painted(qt);
+    };
+    const State first{"Departs", 11, false, Qt::gray, TextAlignment::Left, {60, 15}};
+    struct Change {
+        const char* what;
+        std::function<void(Label&, State&)> apply;
+    };
+    const Change changes[] = {
+        {"as made", [](Label&, State&) {}},
+        {"another text and size",
+         [](Label& l, State& s) {
+             l.setText(s.text = "American Airlines 1234");
+             l.resize(s.frame = {225, 20});
+         }},
+        {"another size", [](Label& l, State& s) { l.setFontSize(s.size = 14, s.bold = true); }},
+        {"another colour", [](Label& l, State& s) { l.setTextColor(s.colour = Qt::black); }},
+        {"to the right",
+         [](Label& l, State& s) { l.setTextAlignment(s.align = TextAlignment::Right); }},
+        {"wider",
+         [](Label& l, State& s) {
+             l.resize(s.frame = {300, 20});
+         }},
+        {"centred",
+         [](Label& l, State& s) { l.setTextAlignment(s.align = TextAlignment::Center); }},
+        {"shorter than the text",
+         [](Label& l, State& s) {
+             l.resize(s.frame = {300, 9});
+         }},
+        {"the first text again", [](Label& l, State& s) { l.setText(s.text = "Departs"); }},
+        {"the first size again",
+         [](Label& l, State& s) { l.setFontSize(s.size = 11, s.bold = false); }},
+    };
+    State state = first;
+    Label label(QRect(QPoint(0, 0), first.frame), first.size, first.bold, first.colour);
+    label.setText(first.text);
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.apply(label, state);
+        const QImage shown = painted(label);
+        EXPECT_TRUE(shown == look(state)) << "as Qt's label paints it";
+        Label fresh(QRect(QPoint(0, 0), state.frame), state.size, state.bold, state.colour);
+        fresh.setTextAlignment(state.align);
+        fresh.setText(state.text);
+        EXPECT_TRUE(painted(fresh) == shown) << "as a label made in that state";
+    }
+}
+
+// A label's shadow and a text cut to fit are drawn as QPainter draws the text
+// shown, the shadow under the text.
+TEST(DesktopText, LabelsPaintTheirShadowAndCutTextAsDrawn) {
+    struct Case {
+        const char* what;
+        QString text;
+        QSize size;
+        bool shadow;
+        TextAlignment align;
+    };
+    const Case cases[] = {
+        {"shadowed", "Trip 1", {280, 30}, true, TextAlignment::Left},
+        {"cut",
+         "Brookneal/Campbell County Airport and more",
+         {120, 20},
+         false,
+         TextAlignment::Left},
+        {"cut and shadowed, centred",
+         "Brookneal/Campbell County Airport and more",
+         {150, 20},
+         true,
+         TextAlignment::Center},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Label label(QRect(QPoint(0, 0), c.size), 18, true, Qt::white);
+        label.setTextAlignment(c.align);
+        if (c.shadow) label.setShadow(QColor(0, 0, 0, 110), QPoint(0, 1));
+        label.setText(c.text);
+        const QString shown = label.displayedText();
+        QImage drawn(c.size, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::white);
+        {
+            QPainter p(&drawn);
+            p.setFont(label.font());
+            const int flags = int(label.alignment());
+            if (c.shadow) {
+                p.setPen(QColor(0, 0, 0, 110));
+                p.drawText(label.contentsRect().translated(0, 1), flags, shown);
+            }
+            p.setPen(Qt::white);
+            p.drawText(label.contentsRect(), flags, shown);
+        }
+        EXPECT_TRUE(painted(label) == drawn);
     }
 }
 
