@@ -191,25 +191,28 @@ bool JetloreViewController::canEditRowAtIndexPath(ui::TableView*, const ui::Inde
     return list_.flightAt(p) != nullptr;
 }
 
-ui::TableViewCell* JetloreViewController::reuseTableViewCell(const QString& identifier) {
+ui::TableViewCell* JetloreViewController::reuseTableViewCell(const QString& identifier,
+                                                             bool older) {
     if (identifier != cellIdentifier()) return nullptr;
+    const QColor main = older ? kOlderGrey : QColor(Qt::black);
     auto* cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, identifier);
     cell->setAccessoryType(ui::TableViewCell::AccessoryType::DisclosureIndicator);
     QWidget* c = cell->contentView();
     tripslist::rowImage(c, kIconTag, QRect(12, 25, 44, 44));
     // The row's frames span the whole row; the table narrows what reaches past
     // the disclosure arrow.
-    tripslist::rowLabel(c, kRouteTag, QRect(77, 5, 173, 20), 13, true, kRouteBlue)
+    tripslist::rowLabel(c, kRouteTag, QRect(77, 5, 173, 20), 13, true,
+                        older ? kOlderGrey : kRouteBlue)
         ->setAdjustsFontSizeToFitWidth(true, 10);
-    tripslist::rowLabel(c, kAirlineTag, QRect(77, 25, 225, 20), 13, false)
+    tripslist::rowLabel(c, kAirlineTag, QRect(77, 25, 225, 20), 13, false, main)
         ->setAdjustsFontSizeToFitWidth(true, 10);
     tripslist::rowLabel(c, kDepartsTag, QRect(77, 45, 60, 15), 11, false, kDarkGrey);
-    tripslist::rowLabel(c, kDepTimeTag, QRect(77, 60, 130, 25), 14, true);
+    tripslist::rowLabel(c, kDepTimeTag, QRect(77, 60, 130, 25), 14, true, main);
     tripslist::rowLabel(c, kDayTag, QRect(250, 8, 65, 15), 10, false, kDarkGrey,
                         ui::TextAlignment::Right)
         ->setAdjustsFontSizeToFitWidth(true, 7);
     tripslist::rowLabel(c, kArrivesTag, QRect(230, 45, 60, 15), 11, false, kDarkGrey);
-    tripslist::rowLabel(c, kArrTimeTag, QRect(230, 60, 80, 25), 14, true);
+    tripslist::rowLabel(c, kArrTimeTag, QRect(230, 60, 80, 25), 14, true, main);
     tripslist::rowImage(c, kOvernightTag, QRect(204, 63, 20, 20));
     tripslist::rowImage(c, kAlertMarkTag, QRect(170, 65, 24, 16));
     return cell;
@@ -218,7 +221,12 @@ ui::TableViewCell* JetloreViewController::reuseTableViewCell(const QString& iden
 ui::TableViewCell* JetloreViewController::cellForRowAtIndexPath(ui::TableView* table,
                                                                 const ui::IndexPath& p) {
     return list_.cellFor(
-        table, p, cellIdentifier(), [this] { return reuseTableViewCell(cellIdentifier()); },
+        table, p, cellIdentifier(),
+        [this, p] {
+            // Made in its flight's colours, which the fill then finds set.
+            const auto flight = list_.flightAt(p);
+            return reuseTableViewCell(cellIdentifier(), flight && isOlderFlight(*flight));
+        },
         [this](ui::TableViewCell* cell, const TripObject& trip, TripFlight& flight) {
             fillCell(cell, trip, flight);
         });

@@ -109,7 +109,9 @@ public:
     static bool isOlderFlight(const TripFlight& flight);
     // The de-registration's answer: the client lets go of this screen.
     void deleteStatus(const QString& word) override;
-    ui::TableViewCell* reuseTableViewCell(const QString& identifier);
+    // A row made in the colours of a flight that is older or not, as its first
+    // fill would set them.
+    ui::TableViewCell* reuseTableViewCell(const QString& identifier, bool older);
     // The Trips/Map control.
     void segmentAction();
 

@@ -539,20 +539,22 @@ void RightViewController::updateTripsTableFooter() {
     myTableView_->setTableFooterView(footer);
 }
 
-ui::TableViewCell* RightViewController::makeCell() {
+ui::TableViewCell* RightViewController::makeCell(bool older) {
+    const QColor main = older ? kPaneOlderGrey : QColor(Qt::black);
     auto* cell = new ui::TableViewCell(ui::TableViewCell::Style::Default, cellIdentifier());
     cell->setAccessoryType(ui::TableViewCell::AccessoryType::DisclosureIndicator);
     cell->setBackgroundImage(QStringLiteral("tripcellbg2.png"));
     QWidget* c = cell->contentView();
     tripslist::rowImage(c, kIconTag, QRect(30, 24, 32, 32));
-    tripslist::rowLabel(c, kRouteTag, QRect(90, 15, 410, 20), 16, true, kPaneRouteBlue)
+    tripslist::rowLabel(c, kRouteTag, QRect(90, 15, 410, 20), 16, true,
+                        older ? kPaneOlderGrey : kPaneRouteBlue)
         ->setAdjustsFontSizeToFitWidth(true, 11);
-    tripslist::rowLabel(c, kAirlineTag, QRect(90, 42, 400, 20), 14, false);
-    tripslist::rowLabel(c, kDayTag, QRect(500, 65, 120, 20), 13, false);
+    tripslist::rowLabel(c, kAirlineTag, QRect(90, 42, 400, 20), 14, false, main);
+    tripslist::rowLabel(c, kDayTag, QRect(500, 65, 120, 20), 13, false, main);
     tripslist::rowLabel(c, kDepartsTag, QRect(90, 65, 50, 20), 12, false, Qt::gray);
-    tripslist::rowLabel(c, kDepTimeTag, QRect(150, 65, 120, 20), 15, true);
+    tripslist::rowLabel(c, kDepTimeTag, QRect(150, 65, 120, 20), 15, true, main);
     tripslist::rowLabel(c, kArrivesTag, QRect(300, 65, 50, 20), 12, false, Qt::gray);
-    tripslist::rowLabel(c, kArrTimeTag, QRect(360, 65, 120, 20), 15, true);
+    tripslist::rowLabel(c, kArrTimeTag, QRect(360, 65, 120, 20), 15, true, main);
     auto* rule = new ui::View(QRect(10, 89, 658, 1), c);
     ui::setBackgroundColor(rule, kRuleGrey);
     ui::setTag(rule, kRuleTag);
@@ -564,7 +566,12 @@ ui::TableViewCell* RightViewController::cellForRowAtIndexPath(ui::TableView* tab
                                                               const ui::IndexPath& p) {
     // The last row of a trip has no rule below it.
     return list_.cellFor(
-        table, p, cellIdentifier(), [this] { return makeCell(); },
+        table, p, cellIdentifier(),
+        [this, p] {
+            // Made in its flight's colours, which the fill then finds set.
+            const auto flight = list_.flightAt(p);
+            return makeCell(flight && isOlderFlight(*flight));
+        },
         [this, p](ui::TableViewCell* cell, const TripObject& trip, TripFlight& f) {
             fillCell(cell, trip, f, p.row == trip.tripFlights.size() - 1);
         });

@@ -171,7 +171,9 @@ private:
     // The shell's watch answered for the first time.
     void localNetworkKnown();
     void makeHandle(QWidget* map);
-    ui::TableViewCell* makeCell();
+    // A row made in the colours of a flight that is older or not, as its first
+    // fill would set them.
+    ui::TableViewCell* makeCell(bool older);
     void fillCell(ui::TableViewCell* cell, const TripObject& trip, TripFlight& flight, bool last);
     void flightDeleted(const ui::IndexPath& p, bool tripGone, bool tripIt) override;
 

@@ -232,6 +232,38 @@ TEST_F(TripsPane, ToolbarFollowsOrientationSignInAndSyncs) {
     EXPECT_EQ(pane()->settingsPop(), nullptr);
 }
 
+// Rows handed out again as the table scrolls show their own flight's colours,
+// whatever the flight they were made or last filled for.
+TEST_F(TripsPane, ReusedRowsShowTheirOwnFlightsColours) {
+    QList<std::shared_ptr<TripFlight>> flights;
+    for (int i = 0; i < 24; ++i)
+        flights << tripFlight(QString::number(100 + i), day(i < 12 ? i - 30 : i));
+    storeTrip("Long", flights);
+    openShell();
+    auto* table = pane()->myTableView();
+    ASSERT_EQ(table->numberOfRowsInSection(0), 24);
+    const QColor grey(140, 140, 140), black(Qt::black);
+    QList<int> order;
+    for (int r = 0; r < 24; ++r) order << r;
+    for (int r = 23; r >= 0; --r) order << r;
+    for (int r : order) {
+        SCOPED_TRACE(r);
+        table->scrollToRowAtIndexPath({0, r}, ui::TableView::ScrollPosition::Middle, false);
+        auto* cell = table->cellForRowAtIndexPath({0, r});
+        ASSERT_NE(cell, nullptr);
+        const bool older = r < 12;
+        const auto colour = [cell](int tag) {
+            return ui::viewWithTag<ui::Label>(cell->contentView(), tag)->textColor();
+        };
+        EXPECT_EQ(colour(RightViewController::kRouteTag),
+                  older ? grey : QColor::fromRgbF(0.147f, 0.341f, 0.714f));
+        for (int tag : {RightViewController::kAirlineTag, RightViewController::kDayTag,
+                        RightViewController::kDepTimeTag, RightViewController::kArrTimeTag})
+            EXPECT_EQ(colour(tag), older ? grey : black) << tag;
+    }
+    EXPECT_LT(table->cellWidgetCount(), 24) << "rows are handed out again";
+}
+
 // Rows: the route, airline and times in their colours, older flights in grey with
 // the grey logo; the trip's name above its rows; 200 flights on the table and map.
 TEST_F(TripsPane, RowsShowTheFlightsAndTheMapDrawsEveryOne) {

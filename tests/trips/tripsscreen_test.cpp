@@ -17,6 +17,40 @@ QColor colour(ui::TableViewCell* cell, int tag) {
 }
 }  // namespace
 
+// Rows are made in the colours of the flight they are first made for and handed
+// out again as the table scrolls: a row shows its own flight's colours, whatever
+// the flight it was made or last filled for.
+TEST_F(Trips, ReusedRowsShowTheirOwnFlightsColours) {
+    // Today is 2011-06-15: twelve flights of the past, then twelve ahead.
+    QList<std::shared_ptr<TripFlight>> flights;
+    for (int i = 0; i < 24; ++i) {
+        const QDate day = QDate(2011, 6, 15).addDays(i < 12 ? i - 30 : i);
+        flights << tripFlight(QString::number(100 + i), day.toString("yyyy-MM-dd") + " 16:00:00",
+                              day.toString("yyyy-MM-dd") + " 19:10:00");
+    }
+    storeTrip("Long", flights);
+    openTrips();
+    auto* table = trips->tripsTableView();
+    ASSERT_EQ(table->numberOfRowsInSection(0), 24);
+    const QColor grey(140, 140, 140), blue(9, 68, 165), black(Qt::black);
+    // Down to the last row and back up to the first: every row is filled in a row
+    // made or filled before for a flight of the other kind.
+    QList<int> order;
+    for (int r = 0; r < 24; ++r) order << r;
+    for (int r = 23; r >= 0; --r) order << r;
+    for (int r : order) {
+        SCOPED_TRACE(r);
+        auto* cell = tripCell(0, r);
+        ASSERT_NE(cell, nullptr);
+        const bool older = r < 12;
+        EXPECT_EQ(colour(cell, JetloreViewController::kRouteTag), older ? grey : blue);
+        EXPECT_EQ(colour(cell, JetloreViewController::kAirlineTag), older ? grey : black);
+        EXPECT_EQ(colour(cell, JetloreViewController::kDepTimeTag), older ? grey : black);
+        EXPECT_EQ(colour(cell, JetloreViewController::kArrTimeTag), older ? grey : black);
+    }
+    EXPECT_LT(table->cellWidgetCount(), 24) << "rows are handed out again";
+}
+
 TEST_F(Trips, RowsShowTheFlightAndTurnGreyFromTheDayBeforeYesterday) {
     // Today is 2011-06-15.
     storeTrip("Summer", {tripFlight("10", "2011-06-13 23:30:00", "2011-06-14 06:00:00"),
