@@ -85,7 +85,7 @@ struct Fixture {
                 trips.store().saveMyFlight(*f, trip);
                 trip->tripFlights << f;
             }
-            trips.store().TripList << trip;
+            trips.store().tripList() << trip;
         }
     }
     ~Fixture() { jl::AppDelegateState::setShared(nullptr); }

@@ -94,7 +94,7 @@ struct Screen {
     // 200 trip flights in 20 trips, between the scenario's airports.
     void trips() {
         const auto& airports = scenario->airports();
-        services.trips().store().TripList.clear();
+        services.trips().store().tripList().clear();
         int n = 0;
         for (int t = 0; t < 20; ++t) {
             auto trip = std::make_shared<jl::TripObject>();
@@ -108,7 +108,7 @@ struct Screen {
                 f->DepartureDate = QDateTime(kDay.addDays(n % 9 - 4), QTime(9, 0), Qt::UTC);
                 trip->tripFlights.append(f);
             }
-            services.trips().store().TripList.append(trip);
+            services.trips().store().tripList().append(trip);
         }
     }
 };

@@ -185,7 +185,7 @@ bool fillTrips(const QString& documents) {
     trips.setDatabase(db.handle());
     bench::writeTrips(trips, 100, 10, QDate::currentDate().addDays(-900), 2);
     trips.populateTripList();
-    return trips.TripList.size() == 100;
+    return trips.tripList().size() == 100;
 }
 
 // The start over a data folder of 1,000 trip flights against the same start over

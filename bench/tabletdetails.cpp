@@ -111,7 +111,7 @@ struct Screen {
         auto trip = std::make_shared<jl::TripObject>();
         trip->tripName = QStringLiteral("West coast");
         trip->tripFlights << tf;
-        services.trips().store().TripList << trip;
+        services.trips().store().tripList() << trip;
         state.selectedTripFlight = tf;
         state.selTrip = trip;
         state.isFromTrips = true;

@@ -243,7 +243,7 @@ int reportFigures() {
         // The first build decodes every archive; a rebuild after an import that
         // changed nothing reuses them, as the trips screen's reload does.
         firsts.push_back(bench::nanos([&] { small->trips.populateTripList(); }));
-        if (small->trips.TripList.size() != 50) ok = false;
+        if (small->trips.tripList().size() != 50) ok = false;
     }
     fig.timeBelow("TripIt import of 50 trips and 200 air objects", bench::median(imports) / 1e6,
                   200, ok ? std::string() : "IMPORT OR LIST INCOMPLETE");
@@ -252,7 +252,7 @@ int reportFigures() {
     Store large;
     ok = large.import(answerOf(500)) && ok;
     const double largeFirst = bench::nanos([&] { large.trips.populateTripList(); });
-    if (large.trips.TripList.size() != 500) ok = false;
+    if (large.trips.tripList().size() != 500) ok = false;
     const bench::Pair lists = bench::interleaved(
         21, [&] { large.trips.populateTripList(); }, [&] { small->trips.populateTripList(); });
     fig.timeBelow("trip list rebuilt with 50 TripIt trips", lists.baseline / 1e6, 16,

@@ -157,12 +157,12 @@ void BM_PopulateTripList(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
         f.trips->populateTripList();
-        benchmark::DoNotOptimize(f.trips->TripList.size());
+        benchmark::DoNotOptimize(f.trips->tripList().size());
     }
     qsizetype flights = 0;
-    for (const auto& t : f.trips->TripList) flights += t->tripFlights.size();
+    for (const auto& t : f.trips->tripList()) flights += t->tripFlights.size();
     state.SetLabel(QStringLiteral("%1 trips, %2 flights")
-                       .arg(f.trips->TripList.size())
+                       .arg(f.trips->tripList().size())
                        .arg(flights)
                        .toStdString());
 }
@@ -177,7 +177,7 @@ void BM_PopulateTripListFirstBuild(benchmark::State& state) {
     for (auto _ : state) {
         jl::TripStore fresh(f.state);
         fresh.populateTripList();
-        benchmark::DoNotOptimize(fresh.TripList.size());
+        benchmark::DoNotOptimize(fresh.tripList().size());
     }
 }
 BENCHMARK(BM_PopulateTripListFirstBuild)

@@ -26,6 +26,10 @@ void TripsNeighbour::tripsTableMigration() {
 void TripsNeighbour::populateTripList() {
     if (tripStore_ && !tripStore_->isListCurrent()) tripStore_->populateTripList();
 }
+
+void TripsNeighbour::prepareTripList() {
+    if (tripStore_ && !tripStore_->isListCurrent()) tripStore_->prepareTripList();
+}
 void TripsNeighbour::deleteSegmentFlights(qint64 rowId) {
     if (tripStore_) tripStore_->deleteSegmentFlights(rowId);
 }

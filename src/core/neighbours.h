@@ -81,10 +81,13 @@ public:
     virtual void migrationv55();
     virtual bool updateTripMigration();
     virtual void tripsTableMigration();
-    // Rebuilds the store's TripList from the trip tables, unless it is current
-    // (the store unchanged since it was built: the start-up's steps build it once).
+    // Rebuilds the store's trip list from the trip tables, unless it is current
+    // (the store unchanged since it was built).
     virtual void populateTripList();
-    // Deletes one synchronised trip flight's row (TripList is not rebuilt).
+    // The start's build (TripStore::prepareTripList), unless the list is current:
+    // the start-up's steps read the rows once and leave the list to its first reader.
+    virtual void prepareTripList();
+    // Deletes one synchronised trip flight's row (the list is not rebuilt).
     virtual void deleteSegmentFlights(qint64 rowId);
 
     // The trip-sync service.

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QTimeZone>
+#include <QtEndian>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -10,6 +11,7 @@
 #include "core/appstate.h"
 #include "core/codelookups.h"
 #include "core/localstore.h"
+#include "core/olderflight.h"
 #include "core/servicevalues.h"
 #include "core/tripitrecords.h"
 #include "platform/foundation/clock.h"
@@ -151,7 +153,7 @@ QByteArray archive(const ArchiveValue& v) { return KeyedArchiver::archivedData(v
 // The kept reads and the connection they were prepared on.
 struct TripStore::Reads {
     sqlite3* db = nullptr;
-    sql::Statement statements[6];
+    sql::Statement statements[8];
 };
 
 // One kept read in use: the statement, reset when the use ends (so that no read
@@ -189,11 +191,17 @@ TripStore::ReadUse TripStore::read(Read which) {
     // gives every trip its objects in the order an ordering by TripIt id did.
     static const char* const kSql[] = {
         "select * from PLENKOTRIPS",
+        "select o.Objectid,o.Localtripid,o.PLENKOTRIPID,o.PLENKOOBJECTID,o.Lastupdated,o.Status,"
+        "o.Objectdata,o.Objectdetail,o.isUpdate,k.Length,k.Departures from PLENKOOBJECTS o "
+        "left join OBJECTDEPARTURES k on k.Objectid=o.Objectid",
         "select * from PLENKOOBJECTS",
         "select tripid,tripitid,tripname,lastupdated from tripit order by startdate asc",
         "select objid,tripitobjid,tripitid,objectdata,issyncing,qzobj from tripitobjects",
         "PRAGMA data_version",
         "PRAGMA schema_version",
+        "select count(*) from sqlite_master where type='trigger' and tbl_name='PLENKOOBJECTS' "
+        "and name in ('OBJECTDEPARTURES_insert','OBJECTDEPARTURES_update',"
+        "'OBJECTDEPARTURES_delete')",
     };
     if (!reads_) reads_ = std::make_unique<Reads>();
     sqlite3* const current = db();
@@ -215,7 +223,16 @@ sql::BusyFlag& TripStore::busy() { return state_.store ? state_.store->busyFlag(
 bool TripStore::tablet() const {
     return tabletOverride_ ? *tabletOverride_ : DeviceProfile::current().isTablet();
 }
-TripObjectList& TripStore::tripList() { return TripList; }
+TripObjectList& TripStore::tripList() {
+    finishWaitingList();
+    return list_;
+}
+
+const TripObjectList& TripStore::tripList() const {
+    // Making a waiting list changes what the store holds, not what it answers.
+    const_cast<TripStore*>(this)->finishWaitingList();
+    return list_;
+}
 
 QDateTime TripStore::dayFromText(const QString& text) {
     if (text.size() < 8 || text.size() > 10) return {};
@@ -546,7 +563,8 @@ std::shared_ptr<const TripStore::PlainBooking> TripStore::decodePlain(const sql:
                                                                       int column, Decoded& next) {
     const QByteArray bytes = rawBlob(s, column);
     if (bytes.isEmpty()) return plainBooking({});
-    return cached(bytes, decoded_.plain, next.plain, [](const QByteArray& b) {
+    return cached(bytes, decoded_.plain, next.plain, [this](const QByteArray& b) {
+        ++bookingsDecoded_;
         return plainBooking(unarchiveDictionary(b, plainClasses()));
     });
 }
@@ -595,14 +613,19 @@ bool TripStore::readLocalTrips(TripObjectList& out) {
 // ---- building the list: what a build read (or the last build read, while the store
 // has not changed since), then the list made of new copies of it
 
-// A PLENKOOBJECTS row as a build reads it: its columns and its archives decoded.
+// A PLENKOOBJECTS row as a build reads it: its columns and its archives decoded,
+// or its booking archive kept undecoded with the departures stored beside it.
 struct TripStore::BookingRow {
     qint64 rowId = 0, localTripId = 0;
     QString plenkoTripId, plenkoObjectId, isUpdate;
     double lastUpdated = 0;
     int status = 0;
-    std::shared_ptr<const PlainBooking> booking;
-    Answers answers;  // tracking id -> FlightObject
+    std::shared_ptr<const PlainBooking> booking;  // null while kept undecoded
+    QByteArray archive;                           // Objectdata while undecoded
+    qint64 archiveLength = 0;
+    std::vector<qint64> departures;  // stored (kNoDeparture for none); valid when stored
+    bool stored = false;             // the row's entry in OBJECTDEPARTURES is valid
+    Answers answers;                 // tracking id -> FlightObject
 };
 
 // A tripitobjects row.
@@ -621,6 +644,52 @@ struct TripStore::Rows {
     std::vector<TripItRow> tripItObjects;
 };
 
+// The list while it waits to be made: the shown trips in list order (local trips
+// only), each with its flights' departures in the list's order, and the trips
+// made so far (by index in Rows::trips).
+struct TripStore::Waiting {
+    struct Trip {
+        qsizetype form = 0;
+        std::vector<qint64> departures;  // sorted as sortFlights sorts the flights
+    };
+    std::vector<Trip> trips;
+    std::vector<std::vector<size_t>> bookingsOf;  // by index in Rows::trips
+    std::vector<std::shared_ptr<TripObject>> made;
+    ZonesAt zones;
+};
+
+namespace {
+constexpr qint64 kNoDeparture = std::numeric_limits<qint64>::min();
+
+// The stored departures: 8 bytes each, little endian; none when the bytes are
+// not a whole number of them.
+std::optional<std::vector<qint64>> departuresFrom(const QByteArray& bytes) {
+    if (bytes.size() % 8 != 0) return std::nullopt;
+    std::vector<qint64> out(size_t(bytes.size() / 8));
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = qFromLittleEndian<qint64>(bytes.constData() + i * 8);
+    return out;
+}
+
+QByteArray departureBytes(const std::vector<qint64>& departures) {
+    QByteArray out(qsizetype(departures.size() * 8), Qt::Uninitialized);
+    for (size_t i = 0; i < departures.size(); ++i)
+        qToLittleEndian<qint64>(departures[i], out.data() + i * 8);
+    return out;
+}
+
+qint64 departureOf(const QDateTime& d) { return d.isValid() ? d.toSecsSinceEpoch() : kNoDeparture; }
+
+// The sort key of a departure as sortByDate has it: the ones without one last.
+qint64 sortKey(qint64 departure) {
+    return departure == kNoDeparture ? std::numeric_limits<qint64>::max() : departure * 1000;
+}
+
+QDateTime departureDate(qint64 departure) {
+    return departure == kNoDeparture ? QDateTime() : service::wallClockFromSecs(departure);
+}
+}  // namespace
+
 TripStore::BookingRow TripStore::bookingRow(const sql::Statement& s, Decoded* next) {
     BookingRow r;
     r.rowId = s.integer(0);
@@ -630,16 +699,40 @@ TripStore::BookingRow TripStore::bookingRow(const sql::Statement& s, Decoded* ne
     r.lastUpdated = s.real(4);
     r.status = int(s.integer(5));
     r.isUpdate = s.text(8);
-    r.booking = next ? decodePlain(s, 6, *next)
-                     : plainBooking(unarchiveDictionary(s.blob(6), plainClasses()));
+    r.archiveLength = sqlite3_column_bytes(s.handle(), 6);
+    if (s.columnCount() > 10 && !s.isNull(9) && s.integer(9) == r.archiveLength) {
+        if (auto d = departuresFrom(rawBlob(s, 10))) {
+            r.departures = std::move(*d);
+            r.stored = true;
+        }
+    }
+    if (next) {
+        r.booking = decodePlain(s, 6, *next);
+    } else {
+        ++bookingsDecoded_;
+        r.booking = plainBooking(unarchiveDictionary(s.blob(6), plainClasses()));
+    }
     r.answers = next ? decodeAnswers(s, 7, *next, true) : storedAnswers(rawBlob(s, 7), true);
     return r;
 }
 
-TripFlightList TripStore::flightsOf(const BookingRow& r, const ZonesAt& zones) const {
+const TripStore::PlainBooking& TripStore::bookingOf(BookingRow& r) {
+    if (!r.booking) {
+        r.booking = cached(r.archive, decoded_.plain, decoded_.plain, [this](const QByteArray& b) {
+            ++bookingsDecoded_;
+            return plainBooking(unarchiveDictionary(b, plainClasses()));
+        });
+        if (!r.booking) r.booking = plainBooking({});
+        r.archive = QByteArray();
+    }
+    return *r.booking;
+}
+
+TripFlightList TripStore::flightsOf(BookingRow& r, const ZonesAt& zones) {
+    const PlainBooking& booking = bookingOf(r);
     TripFlightList out;
-    out.reserve(qsizetype(r.booking->flights.size()));
-    for (const auto& form : r.booking->flights) {
+    out.reserve(qsizetype(booking.flights.size()));
+    for (const auto& form : booking.flights) {
         auto f = std::make_shared<TripFlight>(*form);
         f->rowId = r.rowId;
         f->localtripid = r.localTripId;
@@ -667,7 +760,12 @@ TripStore::Stamp TripStore::stamp() {
     return st;
 }
 
-std::unique_ptr<TripStore::Rows> TripStore::readRows(const Stamp& stamp) {
+bool TripStore::departuresKept() {
+    const ReadUse use = read(Read::DepartureTriggers);
+    return use->next() && use->integer(0) == 3;
+}
+
+std::unique_ptr<TripStore::Rows> TripStore::readRows(const Stamp& stamp, bool keep) {
     auto rows = std::make_unique<Rows>();
     rows->stamp = stamp;
     Decoded next;
@@ -690,7 +788,11 @@ std::unique_ptr<TripStore::Rows> TripStore::readRows(const Stamp& stamp) {
         byLocalId[trips[i]->tripid] = i;
     }
     {
-        const ReadUse bookings = read(Read::Bookings);
+        // With the departures beside the archives when their table is there (and
+        // trusted), else the archives alone.
+        const bool kept = departuresKept();
+        const bool withDepartures = bool(*read(Read::Bookings));
+        const ReadUse bookings = read(withDepartures ? Read::Bookings : Read::PlainBookings);
         sql::Statement& s = *bookings;
         while (s.next()) {
             const qint64 localTripId = s.integer(1);
@@ -699,7 +801,31 @@ std::unique_ptr<TripStore::Rows> TripStore::readRows(const Stamp& stamp) {
             if (!plenkoTripId.isEmpty()) at = byServiceId.value(plenkoTripId, at);
             if (localTripId > 0) at = std::min(at, byLocalId.value(localTripId, trips.size()));
             if (at == trips.size() || int(s.integer(5)) == kTripStatusDeleted) continue;
-            rows->bookings.emplace_back(at, bookingRow(s, &next));
+            BookingRow r;
+            if (keep && kept && withDepartures && !s.isNull(9) &&
+                s.integer(9) == sqlite3_column_bytes(s.handle(), 6)) {
+                // Kept undecoded: its columns now, its archive when its trip is made.
+                if (auto d = departuresFrom(rawBlob(s, 10))) {
+                    r.rowId = s.integer(0);
+                    r.localTripId = localTripId;
+                    r.plenkoTripId = plenkoTripId;
+                    r.plenkoObjectId = s.text(3);
+                    r.lastUpdated = s.real(4);
+                    r.status = int(s.integer(5));
+                    r.isUpdate = s.text(8);
+                    const QByteArray bytes = rawBlob(s, 6);
+                    r.archive = QByteArray(bytes.constData(), bytes.size());
+                    r.archiveLength = bytes.size();
+                    r.departures = std::move(*d);
+                    r.stored = true;
+                    r.answers = decodeAnswers(s, 7, next, true);
+                    rows->bookings.emplace_back(at, std::move(r));
+                    continue;
+                }
+            }
+            r = bookingRow(s, &next);
+            if (!kept) r.stored = false;
+            rows->bookings.emplace_back(at, std::move(r));
         }
     }
 
@@ -740,26 +866,31 @@ std::unique_ptr<TripStore::Rows> TripStore::readRows(const Stamp& stamp) {
     return rows;
 }
 
-void TripStore::populateTripList() {
-    sql::BusyGuard guard(busy());
-    // One read of the store: the trips and their flights as of one moment, and
-    // the file locked and checked once rather than for every statement.
-    sql::Transaction snapshot(db());
-    TripObjectList& list = tripList();
+std::shared_ptr<TripObject> TripStore::makeLocalTrip(qsizetype form, const ZonesAt& zones) {
+    auto t = std::make_shared<TripObject>(*rows_->trips[form]);
+    for (const size_t b : waiting_->bookingsOf[size_t(form)])
+        t->tripFlights.append(flightsOf(rows_->bookings[b].second, zones));
+    if (!t->tripFlights.isEmpty()) {
+        sortFlights(t->tripFlights);
+        t->startdate = t->tripFlights.first()->DepartureDate;
+    }
+    return t;
+}
 
-    // The rows of the last build while the store has not changed since (no
-    // change by this connection, none by another, the same tables).
-    const Stamp now = stamp();
-    if (!rows_ || !now.db || !(rows_->stamp == now)) rows_ = readRows(now);
-    const Rows& rows = *rows_;
-
+void TripStore::makeList(Rows& rows, Waiting* waiting) {
+    TripObjectList& list = list_;
     if (rows.tripsRead) {
         TripObjectList made;
         made.reserve(rows.trips.size() + rows.tripItTrips.size());
-        for (const auto& t : rows.trips) made.append(std::make_shared<TripObject>(*t));
-        const ZonesAt zones = zonesNow();
-        for (const auto& [at, row] : rows.bookings)
-            made[at]->tripFlights.append(flightsOf(row, zones));
+        for (qsizetype i = 0; i < rows.trips.size(); ++i) {
+            const bool ready = waiting && waiting->made[size_t(i)];
+            made.append(ready ? waiting->made[size_t(i)]
+                              : std::make_shared<TripObject>(*rows.trips[i]));
+        }
+        const ZonesAt zones = waiting ? waiting->zones : zonesNow();
+        for (auto& [at, row] : rows.bookings)
+            if (!waiting || !waiting->made[size_t(at)])
+                made[at]->tripFlights.append(flightsOf(row, zones));
 
         QHash<qint64, std::shared_ptr<TripObject>> byTripItId;  // the first of each id
         for (const auto& form : rows.tripItTrips) {
@@ -808,21 +939,184 @@ void TripStore::populateTripList() {
         ++i;
     }
     sortTrips(list);
-    snapshot.commit();
-    builtStamp_ = rows.tripsRead ? now : Stamp();
+    builtStamp_ = rows.tripsRead ? rows.stamp : Stamp();
     builtList_ = rows.tripsRead ? list : TripObjectList();
 }
 
-bool TripStore::isListCurrent() {
-    if (!builtStamp_.db || TripList != builtList_) return false;
+void TripStore::populateTripList() {
+    waiting_.reset();
+    {
+        sql::BusyGuard guard(busy());
+        // One read of the store: the trips and their flights as of one moment, and
+        // the file locked and checked once rather than for every statement.
+        sql::Transaction snapshot(db());
+        // The rows of the last build while the store has not changed since (no
+        // change by this connection, none by another, the same tables).
+        const Stamp now = stamp();
+        if (!rows_ || !now.db || !(rows_->stamp == now)) rows_ = readRows(now, false);
+        makeList(*rows_, nullptr);
+        snapshot.commit();
+    }
+    storeDepartures();
+}
+
+void TripStore::prepareTripList() {
     sql::BusyGuard guard(busy());
+    waiting_.reset();
+    sql::Transaction snapshot(db());
+    const Stamp now = stamp();
+    if (!rows_ || !now.db || !(rows_->stamp == now)) rows_ = readRows(now, true);
+    Rows& rows = *rows_;
+    if (!rows.tripsRead || !rows.tripItObjects.empty()) {
+        makeList(rows, nullptr);
+        snapshot.commit();
+        return;
+    }
+    snapshot.commit();
+
+    // The shown trips: the local trips with flights, each flight's departure from
+    // the stored entry or the decoded archive, sorted as the list will be.
+    auto w = std::make_unique<Waiting>();
+    w->zones = zonesNow();
+    w->bookingsOf.resize(size_t(rows.trips.size()));
+    w->made.resize(size_t(rows.trips.size()));
+    std::vector<std::vector<qint64>> departures(size_t(rows.trips.size()));
+    for (size_t b = 0; b < rows.bookings.size(); ++b) {
+        const auto& [at, row] = rows.bookings[b];
+        w->bookingsOf[size_t(at)].push_back(b);
+        auto& into = departures[size_t(at)];
+        if (row.booking)
+            for (const auto& f : row.booking->flights)
+                into.push_back(departureOf(f->DepartureDate));
+        else
+            into.insert(into.end(), row.departures.begin(), row.departures.end());
+    }
+    for (qsizetype i = 0; i < rows.trips.size(); ++i) {
+        auto& d = departures[size_t(i)];
+        if (d.empty()) continue;
+        std::stable_sort(d.begin(), d.end(),
+                         [](qint64 a, qint64 b) { return sortKey(a) < sortKey(b); });
+        w->trips.push_back({i, std::move(d)});
+    }
+    std::stable_sort(w->trips.begin(), w->trips.end(), [](const auto& a, const auto& b) {
+        return sortKey(a.departures.front()) < sortKey(b.departures.front());
+    });
+    waiting_ = std::move(w);
+}
+
+void TripStore::finishWaitingList() {
+    if (!waiting_ || !rows_) return;
+    const std::unique_ptr<Waiting> waiting = std::move(waiting_);
+    makeList(*rows_, waiting.get());
+}
+
+void TripStore::storeDepartures() {
+    if (waiting_ || !rows_) return;
+    std::vector<const BookingRow*> missing;
+    for (const auto& [at, row] : rows_->bookings)
+        if (!row.stored && row.booking) missing.push_back(&row);
+    sqlite3* const d = db();
+    if (missing.empty() || !d || !sqlite3_get_autocommit(d)) return;
+    sql::BusyGuard guard(busy());
+    sql::Transaction write(d, true);
+    if (!write.isActive() || !(stamp() == rows_->stamp)) return;
+    const bool listCurrent = builtStamp_ == rows_->stamp;
+    if (!departuresKept()) {
+        // Made, or made again with its triggers and no entry of a time without them.
+        static const char kMake[] =
+            "CREATE TABLE IF NOT EXISTS OBJECTDEPARTURES(Objectid integer primary key,Length "
+            "integer,Departures blob);"
+            "DELETE FROM OBJECTDEPARTURES;"
+            "CREATE TRIGGER IF NOT EXISTS OBJECTDEPARTURES_insert AFTER INSERT ON PLENKOOBJECTS "
+            "BEGIN DELETE FROM OBJECTDEPARTURES WHERE Objectid=new.Objectid; END;"
+            "CREATE TRIGGER IF NOT EXISTS OBJECTDEPARTURES_update AFTER UPDATE ON PLENKOOBJECTS "
+            "BEGIN DELETE FROM OBJECTDEPARTURES WHERE Objectid IN (old.Objectid,new.Objectid); "
+            "END;"
+            "CREATE TRIGGER IF NOT EXISTS OBJECTDEPARTURES_delete AFTER DELETE ON PLENKOOBJECTS "
+            "BEGIN DELETE FROM OBJECTDEPARTURES WHERE Objectid=old.Objectid; END;";
+        if (!sql::execScript(d, kMake)) return;
+    }
+    sql::Statement put(
+        d, "insert or replace into OBJECTDEPARTURES(Objectid,Length,Departures) values(?,?,?)");
+    if (!put) return;
+    for (const BookingRow* r : missing) {
+        std::vector<qint64> departures;
+        departures.reserve(r->booking->flights.size());
+        for (const auto& f : r->booking->flights)
+            departures.push_back(departureOf(f->DepartureDate));
+        put.bindInt(1, r->rowId)
+            .bindInt(2, r->archiveLength)
+            .bindBlob(3, departureBytes(departures));
+        if (!put.run()) return;
+        put.reset();
+    }
+    put = sql::Statement();
+    if (!write.commit()) return;
+    for (auto& [at, row] : rows_->bookings)
+        if (row.booking) row.stored = true;
+    const Stamp after = stamp();
+    rows_->stamp = after;
+    if (listCurrent) builtStamp_ = after;
+}
+
+bool TripStore::isListCurrent() {
+    sql::BusyGuard guard(busy());
+    if (waiting_) return rows_ && stamp() == rows_->stamp;
+    if (!builtStamp_.db || list_ != builtList_) return false;
     return stamp() == builtStamp_;
+}
+
+// ---- the list as the trips screens show it
+
+int TripStore::shownTripCount() const {
+    return waiting_ ? int(waiting_->trips.size()) : int(list_.size());
+}
+
+int TripStore::shownFlightCount(int section) const {
+    if (section < 0 || section >= shownTripCount()) return 0;
+    if (waiting_) return int(waiting_->trips[size_t(section)].departures.size());
+    return list_[section] ? int(list_[section]->tripFlights.size()) : 0;
+}
+
+QString TripStore::shownTripName(int section) const {
+    if (section < 0 || section >= shownTripCount()) return {};
+    if (waiting_) return rows_->trips[waiting_->trips[size_t(section)].form]->tripName;
+    return list_[section] ? list_[section]->tripName : QString();
+}
+
+std::shared_ptr<TripObject> TripStore::shownTrip(int section) {
+    if (section < 0 || section >= shownTripCount()) return nullptr;
+    if (!waiting_) return list_[section];
+    const qsizetype form = waiting_->trips[size_t(section)].form;
+    auto& made = waiting_->made[size_t(form)];
+    if (!made) made = makeLocalTrip(form, waiting_->zones);
+    return made;
+}
+
+std::optional<std::pair<int, int>> TripStore::firstFlightNotOlder(const QDate& today) {
+    if (waiting_) {
+        for (size_t s = 0; s < waiting_->trips.size(); ++s) {
+            const auto& d = waiting_->trips[s].departures;
+            for (size_t r = 0; r < d.size(); ++r)
+                if (!departedBeforeYesterday(departureDate(d[r]), today))
+                    return std::pair{int(s), int(r)};
+        }
+        return std::nullopt;
+    }
+    for (int s = 0; s < list_.size(); ++s) {
+        if (!list_[s]) continue;
+        const auto& flights = list_[s]->tripFlights;
+        for (int r = 0; r < flights.size(); ++r)
+            if (flights[r] && !isOlderFlight(*flights[r], today)) return std::pair{s, r};
+    }
+    return std::nullopt;
 }
 
 // The flights of one PLENKOOBJECTS row (the statement is on that row), with their
 // ids, status, offsets, last answers, passengers and reservations.
 TripFlightList TripStore::bookingFlights(sql::Statement& s, const ZonesAt& zones) {
-    return flightsOf(bookingRow(s, nullptr), zones);
+    BookingRow row = bookingRow(s, nullptr);
+    return flightsOf(row, zones);
 }
 
 void TripStore::readUnsynchronised(TripObjectList& trips, TripFlightList& segments) {

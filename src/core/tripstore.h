@@ -8,6 +8,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "core/tripmodel.h"
 #include "platform/foundation/keyedarchive.h"
@@ -31,7 +32,7 @@ enum TripRowStatus : int {
 };
 
 // The user's own trips in the user database, and the trip list built from them
-// and from the TripIt tables (TripList, held here). The trips service owns the
+// and from the TripIt tables (tripList(), held here). The trips service owns the
 // application's store (services/trips/tripsservice.h).
 //
 //   PLENKOTRIPS(TRIPID, PLENKOTRIPID, Lastupdated, Status, Tripdata)
@@ -45,6 +46,18 @@ enum TripRowStatus : int {
 // the last status answer saved for each flight. The flight dictionary (see
 // flightDictionary()) is also the form in which the trip-sync service sends and
 // receives a flight. Columns are read by position.
+//
+//   OBJECTDEPARTURES(Objectid, Length, Departures)
+//
+// beside them holds, for a booking row, what the list's order needs of its archive
+// without decoding it: Length is the byte length of the Objectdata it was worked
+// out from, Departures each flight's departure (seconds since 1970 of its
+// wall-clock reading, or the smallest 64-bit number for none) as 8 bytes, little
+// endian, in the archive's flight order. Triggers on PLENKOOBJECTS drop a row's
+// entry whenever the row is inserted, updated or deleted, by whatever connection
+// or build: an entry that is there is the archive's. An entry whose Length
+// differs, or a table without its three triggers, counts as none; a row without
+// an entry is decoded, and its entry written after the build (storeDepartures).
 //
 // Every operation runs on the main thread under the user database's busy flag and
 // binds every value it writes. A write that touches more than one row is one
@@ -72,9 +85,12 @@ public:
     void setTabletVariant(std::optional<bool> tablet) { tabletOverride_ = tablet; }
 
     // ---- the trip list
-    // The trips as last built (or as the start-up migration read them).
-    TripObjectList TripList;
-    // Rebuilds TripList: local trips (without deleted trips and
+    // The trips as last built (or as the start-up migration read them), always
+    // whole: a list the start left to be made (prepareTripList) is made here, on
+    // the first read, before it is handed out.
+    TripObjectList& tripList();
+    const TripObjectList& tripList() const;
+    // Rebuilds the list: local trips (without deleted trips and
     // flights) and TripIt trips, flights sorted by departure, trips without
     // flights left out, trips sorted by start date. The trip and flight objects
     // are new at every build; the status answers and TripIt bookings of rows
@@ -82,7 +98,35 @@ public:
     // While the store has not changed since the last build, a build reads
     // nothing and makes its objects from what that build read.
     void populateTripList();
-    // Whether TripList is the list the last build made, as that build left it,
+    // The start's build: reads the rows the list is made of (in one read, as
+    // populateTripList does) and works out what the trips screens show of it
+    // first (the shown... calls below) without making the list, which is made
+    // once, when it is first read. The booking archives whose flights' departures
+    // the store keeps beside them (OBJECTDEPARTURES, below) are decoded only when
+    // their trip is made. A store with TripIt bookings gets its list at once.
+    void prepareTripList();
+    // Whether the list waits to be made (prepareTripList; no reader yet).
+    bool isListWaiting() const { return bool(waiting_); }
+    // Writes the departures of the booking rows the last read decoded and found
+    // without a valid entry; nothing while the list waits, inside another
+    // transaction, on a store that changed since that read, or on a read-only one.
+    void storeDepartures();
+
+    // ---- the list as the trips screens show it, by section (a trip) and row (a
+    // flight): the whole list's, or while it waits the same trips, counts and
+    // names worked out from the rows, each trip made (whole, as the list will have
+    // it) when it is first asked for.
+    int shownTripCount() const;
+    int shownFlightCount(int section) const;
+    QString shownTripName(int section) const;
+    std::shared_ptr<TripObject> shownTrip(int section);
+    // The first flight that did not depart before yesterday (isOlderFlight), as
+    // (section, row); none when every one did.
+    std::optional<std::pair<int, int>> firstFlightNotOlder(const QDate& today);
+    // The booking archives decoded so far.
+    int bookingsDecoded() const { return bookingsDecoded_; }
+
+    // Whether the list is the list the last build made, as that build left it,
     // and the store has not changed since (no row by this connection or another,
     // no table): a build now would make the same list. What the list's objects
     // hold may still have been changed in memory.
@@ -133,7 +177,7 @@ public:
     }
     // Removes the flight from its booking row: Status 2 while other flights remain
     // (the booking's other details kept), else Status 3. The flights of the same
-    // booking in TripList get their new segment indexes.
+    // booking in the list get their new segment indexes.
     void updateSegment(TripFlight& flight);
     // Delete rows at once, whatever their status. An id below 1 deletes nothing.
     void deleteTrip(qint64 localTripId);
@@ -163,7 +207,7 @@ public:
 
     // ---- start-up migrations of the earlier trips table (no busy flag: they run
     // before any screen exists). Each one is one transaction.
-    // Phone: reads the earlier `trips` table into TripList.
+    // Phone: reads the earlier `trips` table into the list.
     void populateOldTripList();
     // Phone: rewrites the earlier table's per-day flight dictionaries as sorted lists.
     void migrationv55();
@@ -203,12 +247,20 @@ private:
     sqlite3* staticdb() const;
     sql::BusyFlag& busy();
     bool tablet() const;
-    TripObjectList& tripList();
 
     // The reads of the trip list, prepared on the user database on first use and
     // kept: read() answers one reset and ready to step (again prepared when the
     // database changed). Each is reset again when its ReadUse ends.
-    enum class Read { Trips, Bookings, TripItTrips, TripItObjects, DataVersion, SchemaVersion };
+    enum class Read {
+        Trips,
+        Bookings,
+        PlainBookings,
+        TripItTrips,
+        TripItObjects,
+        DataVersion,
+        SchemaVersion,
+        DepartureTriggers
+    };
     class ReadUse;
     struct Reads;
     ReadUse read(Read which);
@@ -281,12 +333,27 @@ private:
     struct BookingRow;
     struct TripItRow;
     struct Rows;
-    // Reads every row the list is made of (the archives through the decode cache).
-    std::unique_ptr<Rows> readRows(const Stamp& stamp);
+    // Reads every row the list is made of (the archives through the decode cache;
+    // with `keep`, a booking archive whose departures are stored is kept undecoded).
+    std::unique_ptr<Rows> readRows(const Stamp& stamp, bool keep);
     BookingRow bookingRow(const sql::Statement& s, Decoded* next);
-    TripFlightList flightsOf(const BookingRow& row, const ZonesAt& zones) const;
+    // The booking's flights as the archive gives them (decoded when first asked for).
+    const PlainBooking& bookingOf(BookingRow& row);
+    TripFlightList flightsOf(BookingRow& row, const ZonesAt& zones);
+    // Whether the stored departures can be trusted: the triggers that drop an entry
+    // when its row is written are all there.
+    bool departuresKept();
+    // Makes the list of the rows read (a local trip the waiting list made is taken
+    // as it is), then sorts it.
+    struct Waiting;
+    void makeList(Rows& rows, Waiting* waiting);
+    std::shared_ptr<TripObject> makeLocalTrip(qsizetype form, const ZonesAt& zones);
+    void finishWaitingList();
 
     AppDelegateState& state_;
+    TripObjectList list_;
+    std::unique_ptr<Waiting> waiting_;
+    int bookingsDecoded_ = 0;
     Decoded decoded_;
     std::unique_ptr<Rows> rows_;  // what the last build read
     // The last build: the store as it read it, and the list it made.

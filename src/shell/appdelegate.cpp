@@ -114,7 +114,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
     details_->resetWifiState();
     screenState().currLocation.reset();
     screenState().currPlacemark.reset();
-    services_->trips().store().TripList.clear();
+    services_->trips().store().tripList().clear();
     setIsDBinuse(false);
     screenState().allFlightAnnotations.clear();
     resetFamilyState();
@@ -154,7 +154,14 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
     willRunStep("tripsTableMigration");
     trips_->tripsTableMigration();
     willRunStep("populateTripList");
-    trips_->populateTripList();
+    trips_->prepareTripList();
+    // The list is made once the first frame is painted (or by its first reader
+    // before): the first frame's screens read the trips they show, and each
+    // trip's name and flight count.
+    if (window)
+        window->afterFirstFrame(&frameWaits_, [this] { services_->trips().finishList(); });
+    else
+        services_->trips().finishList();
 
     // 11. Root screen and window.
     rootScreenAndWindow();
@@ -492,7 +499,7 @@ void AppDelegate_iPhone::registerForPushAtStart() {
 void AppDelegate_iPhone::restoreHistory() {
     willRunStep("loadHistoryData");
     services_->status().restoreNewest();
-    trips_->populateTripList();
+    trips_->prepareTripList();
 }
 
 void AppDelegate_iPhone::doMigration() {

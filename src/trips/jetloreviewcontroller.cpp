@@ -152,20 +152,11 @@ void JetloreViewController::viewDidAppear(bool) { deselectSelectedRow(); }
 
 void JetloreViewController::computeTodaypath() {
     todaypath_.reset();
-    const auto& trips = list_.trips().trips();
     // Today read once for the walk: the clock costs more than a flight's test, and
-    // the start walks every past flight.
-    const QDate today = Clock::now().date();
-    for (int s = 0; s < trips.size() && !todaypath_; ++s) {
-        if (!trips[s]) continue;
-        const auto& flights = trips[s]->tripFlights;
-        for (int r = 0; r < flights.size(); ++r) {
-            if (flights[r] && !jl::isOlderFlight(*flights[r], today)) {
-                todaypath_ = ui::IndexPath::forRow(r, s);
-                break;
-            }
-        }
-    }
+    // the start walks every past flight. The departures alone are read: the start
+    // makes only the trips its first frame shows.
+    if (const auto first = list_.trips().firstFlightNotOlder(Clock::now().date()))
+        todaypath_ = ui::IndexPath::forRow(first->second, first->first);
 }
 
 bool JetloreViewController::isOlderFlight(const TripFlight& flight) {
@@ -183,8 +174,7 @@ int JetloreViewController::numberOfRowsInSection(ui::TableView*, int section) {
 }
 
 QString JetloreViewController::titleForHeaderInSection(ui::TableView*, int section) {
-    auto trip = list_.tripAt(section);
-    return trip ? trip->tripName : QString();
+    return list_.tripName(section);
 }
 
 bool JetloreViewController::canEditRowAtIndexPath(ui::TableView*, const ui::IndexPath& p) {

@@ -495,7 +495,7 @@ int RightViewController::numberOfRowsInSection(ui::TableView*, int section) {
 }
 
 double RightViewController::heightForHeaderInSection(ui::TableView*, int section) {
-    return list_.tripAt(section) ? 40 : 0;
+    return list_.hasTrip(section) ? 40 : 0;
 }
 
 QWidget* RightViewController::viewForHeaderInSection(ui::TableView* table, int section) {

@@ -1,5 +1,7 @@
 #include "trips/tripslistmodel.h"
 
+#include <algorithm>
+
 #include "core/appstate.h"
 #include "core/flightobject.h"
 #include "core/olderflight.h"
@@ -52,19 +54,25 @@ TripsListModel::~TripsListModel() {
 
 // ---------------------------------------------------------------- the table
 
+// Read through the trips service's shown list: the start's first frame makes
+// only the trips it shows.
 std::shared_ptr<TripObject> TripsListModel::tripAt(int section) const {
-    return tripslist::tripAt(trips_.trips(), section);
+    return trips_.shownTrip(section);
 }
 
 std::shared_ptr<TripFlight> TripsListModel::flightAt(const ui::IndexPath& p) const {
-    return tripslist::flightAt(trips_.trips(), p.section, p.row);
+    return trips_.shownFlight(p.section, p.row);
 }
 
-int TripsListModel::sectionCount() const { return tripslist::sectionCount(trips_.trips()); }
-
-int TripsListModel::rowCount(int section) const {
-    return tripslist::rowCount(trips_.trips(), section);
+bool TripsListModel::hasTrip(int section) const {
+    return section >= 0 && section < trips_.shownTripCount();
 }
+
+QString TripsListModel::tripName(int section) const { return trips_.shownTripName(section); }
+
+int TripsListModel::sectionCount() const { return std::max(1, trips_.shownTripCount()); }
+
+int TripsListModel::rowCount(int section) const { return trips_.shownFlightCount(section); }
 
 ui::TableViewCell* TripsListModel::cellFor(ui::TableView* table, const ui::IndexPath& p,
                                            const QString& identifier,

@@ -83,6 +83,9 @@ public:
     // ---- the table
     std::shared_ptr<TripObject> tripAt(int section) const;
     std::shared_ptr<TripFlight> flightAt(const ui::IndexPath& p) const;
+    // Whether a trip is at that section, and its name, without making the trip.
+    bool hasTrip(int section) const;
+    QString tripName(int section) const;
     int sectionCount() const;
     int rowCount(int section) const;
     // The cell of row `p`: one the table has for reuse or `make`'s new one, filled

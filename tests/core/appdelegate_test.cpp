@@ -442,7 +442,7 @@ TEST_F(DelegateTest, ActivationRemovesLocalCopiesOfSynchronisedFlights) {
     auto trip2 = std::make_shared<TripObject>();
     trip2->tripFlights = {tripFlight(6, "X", "p-1"), tripFlight(7, "Y", {}), tripFlight(8, "Y", {}),
                           tripFlight(11, {}, "p-2"), tripFlight(12, "Z", "")};
-    TripObjectList& listed = d.services().trips().store().TripList;
+    TripObjectList& listed = d.services().trips().store().tripList();
     listed = {trip1, trip2};
     d.applicationDidBecomeActive();
     // Only the local twin of the synchronised X goes; the two local Y twins, the

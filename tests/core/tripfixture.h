@@ -64,7 +64,7 @@ protected:
 
     // The trip of that name in the built list, or none.
     std::shared_ptr<jl::TripObject> listed(const QString& name) const {
-        for (const auto& t : trips->TripList)
+        for (const auto& t : trips->tripList())
             if (t->tripName == name) return t;
         return nullptr;
     }

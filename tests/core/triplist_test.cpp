@@ -184,10 +184,10 @@ TEST_F(TripList, DeletedTripsAndFlightsAreLeftOut) {
     trips->saveMyFlight(*d, emptied);
 
     trips->populateTripList();
-    ASSERT_EQ(trips->TripList.size(), 1);
-    EXPECT_EQ(trips->TripList[0]->tripName, "kept");
-    ASSERT_EQ(trips->TripList[0]->tripFlights.size(), 1);
-    EXPECT_EQ(trips->TripList[0]->tripFlights[0]->FlightNumber, "1");
+    ASSERT_EQ(trips->tripList().size(), 1);
+    EXPECT_EQ(trips->tripList()[0]->tripName, "kept");
+    ASSERT_EQ(trips->tripList()[0]->tripFlights.size(), 1);
+    EXPECT_EQ(trips->tripList()[0]->tripFlights[0]->FlightNumber, "1");
 
     // The pickers' list: the emptied trip goes from the store as well.
     const TripObjectList names = trips->loadTripNames();
@@ -211,7 +211,7 @@ TEST_F(TripList, ObjectRowsJoinByServiceOrLocalIdAndNullNeverJoins) {
     insertObject(999, "T-405", objectOf({basicFlight("13", "2011-05-04")}));  // matches nothing
 
     trips->populateTripList();
-    ASSERT_EQ(trips->TripList.size(), 2);
+    ASSERT_EQ(trips->tripList().size(), 2);
     ASSERT_TRUE(listed("synced"));
     ASSERT_TRUE(listed("local"));
     ASSERT_EQ(listed("synced")->tripFlights.size(), 1);
@@ -262,9 +262,9 @@ TEST_F(TripList, TripWithoutServiceIdDoesNotCollectRowsWithoutOne) {
     trips->saveMyFlight(*f, other);
     insertObject(0, nullptr, objectOf({basicFlight("12", "2011-05-03")}));
     trips->populateTripList();
-    ASSERT_EQ(trips->TripList.size(), 1);
-    EXPECT_EQ(trips->TripList[0]->tripName, "other");
-    EXPECT_EQ(trips->TripList[0]->tripFlights.size(), 1);
+    ASSERT_EQ(trips->tripList().size(), 1);
+    EXPECT_EQ(trips->tripList()[0]->tripName, "other");
+    EXPECT_EQ(trips->tripList()[0]->tripFlights.size(), 1);
     (void)local;
 }
 
@@ -462,8 +462,8 @@ TEST_F(TripList, AnswersAreDecodedWhenFirstRead) {
         trips->saveMyFlight(*f, trip);
     }
     trips->populateTripList();
-    ASSERT_EQ(trips->TripList.size(), 1);
-    const TripFlightList flights = trips->TripList.at(0)->tripFlights;
+    ASSERT_EQ(trips->tripList().size(), 1);
+    const TripFlightList flights = trips->tripList().at(0)->tripFlights;
     ASSERT_EQ(flights.size(), 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(flights[i]->qzobj.isUndecoded(), !gates[i].isNull()) << i;
 
@@ -478,7 +478,7 @@ TEST_F(TripList, AnswersAreDecodedWhenFirstRead) {
     // The next build over the same rows: records of its own, as stored.
     flights[0]->qzobj->DepartureGate = QStringLiteral("edited in memory");
     trips->populateTripList();
-    const auto again = trips->TripList.at(0)->tripFlights.at(0);
+    const auto again = trips->tripList().at(0)->tripFlights.at(0);
     ASSERT_TRUE(again->qzobj);
     EXPECT_NE(again->qzobj, flights[0]->qzobj);
     EXPECT_EQ(again->qzobj->DepartureGate, "A1");
@@ -494,11 +494,11 @@ TEST_F(TripList, TripsByStartDateAndFlightsByDeparture) {
     trips->saveMyFlight(*f2, late);
     trips->saveMyFlight(*f3, early);
     trips->populateTripList();
-    ASSERT_EQ(trips->TripList.size(), 2);
-    EXPECT_EQ(trips->TripList[0]->tripName, "early");
-    EXPECT_EQ(trips->TripList[1]->tripName, "late");
-    EXPECT_EQ(trips->TripList[1]->tripFlights[0]->FlightNumber, "2");
-    EXPECT_EQ(trips->TripList[1]->startdate, f2->DepartureDate);
+    ASSERT_EQ(trips->tripList().size(), 2);
+    EXPECT_EQ(trips->tripList()[0]->tripName, "early");
+    EXPECT_EQ(trips->tripList()[1]->tripName, "late");
+    EXPECT_EQ(trips->tripList()[1]->tripFlights[0]->FlightNumber, "2");
+    EXPECT_EQ(trips->tripList()[1]->startdate, f2->DepartureDate);
 }
 
 // A rebuild shows what the rows hold now; unchanged rows give the same records.
@@ -511,7 +511,7 @@ TEST_F(TripList, RebuildReadsChangedRowsAgain) {
         trips->saveMyFlight(*f, trip);
     }
     trips->populateTripList();
-    const TripFlightList first = trips->TripList.at(0)->tripFlights;
+    const TripFlightList first = trips->tripList().at(0)->tripFlights;
     ASSERT_EQ(first.size(), 2);
 
     // An edit made in place on one list's record (as a screen may) is not stored.
@@ -521,7 +521,7 @@ TEST_F(TripList, RebuildReadsChangedRowsAgain) {
     first[1]->qzobj->DepartureGate = QStringLiteral("44");
     trips->saveMyFlight(*first[1], trip);
     trips->populateTripList();
-    const TripFlightList second = trips->TripList.at(0)->tripFlights;
+    const TripFlightList second = trips->tripList().at(0)->tripFlights;
     ASSERT_EQ(second.size(), 2);
     EXPECT_NE(second[0], first[0]) << "flights are new objects at each build";
     ASSERT_TRUE(second[0]->qzobj);
@@ -543,17 +543,17 @@ TEST_F(TripList, BuildsOverAnUnchangedStoreMakeNewObjectsAndSeeEveryChange) {
     trips->saveMyFlight(
         *flight("JL", "2", "NRT", "SFO", "2011-03-03 09:00:00", "2011-03-03 19:00:00"), trip);
     trips->populateTripList();
-    auto only = [&]() -> TripObject& { return *trips->TripList.at(0); };
+    auto only = [&]() -> TripObject& { return *trips->tripList().at(0); };
     ASSERT_EQ(only().tripFlights.size(), 2);
 
-    const auto first = trips->TripList.at(0);
+    const auto first = trips->tripList().at(0);
     const auto flight0 = first->tripFlights.at(0);
     flight0->ConfNumber = QStringLiteral("edited in memory");
     flight0->qzobj->DepartureGate = QStringLiteral("edited in memory");
     first->tripName = QStringLiteral("renamed in memory");
     trips->populateTripList();
-    ASSERT_EQ(trips->TripList.size(), 1);
-    EXPECT_NE(trips->TripList.at(0), first);
+    ASSERT_EQ(trips->tripList().size(), 1);
+    EXPECT_NE(trips->tripList().at(0), first);
     ASSERT_EQ(only().tripFlights.size(), 2);
     EXPECT_NE(only().tripFlights.at(0), flight0);
     EXPECT_EQ(only().tripFlights.at(0)->ConfNumber, QString());
@@ -583,13 +583,13 @@ TEST_F(TripList, BuildsOverAnUnchangedStoreMakeNewObjectsAndSeeEveryChange) {
         tx.rollback();
     }
     trips->populateTripList();
-    ASSERT_EQ(trips->TripList.size(), 1);
+    ASSERT_EQ(trips->tripList().size(), 1);
     EXPECT_EQ(only().tripFlights.size(), 2);
 
     // A dropped table: the trip is left without flights and goes.
     ASSERT_TRUE(sql::execScript(db(), "drop table PLENKOOBJECTS"));
     trips->populateTripList();
-    EXPECT_TRUE(trips->TripList.isEmpty());
+    EXPECT_TRUE(trips->tripList().isEmpty());
 }
 
 // The list's reads stay prepared between builds: each build reads the rows as
@@ -607,23 +607,24 @@ TEST_F(TripList, KeptReadsSeeNewRowsFinishAndFollowTheDatabase) {
     trips->saveMyFlight(
         *flight("JL", "1", "NRT", "SFO", "2011-03-02 09:00:00", "2011-03-02 19:00:00"), trip);
     trips->populateTripList();
-    ASSERT_EQ(trips->TripList.size(), 1);
+    ASSERT_EQ(trips->tripList().size(), 1);
     EXPECT_EQ(busyStatements(db()), 0);
 
     trips->saveMyFlight(
         *flight("JL", "2", "NRT", "SFO", "2011-03-03 09:00:00", "2011-03-03 19:00:00"),
         newTrip("two"));
     trips->populateTripList();
-    ASSERT_EQ(trips->TripList.size(), 2);
-    EXPECT_EQ(trips->TripList.at(0)->tripFlights.size() + trips->TripList.at(1)->tripFlights.size(),
-              2);
+    ASSERT_EQ(trips->tripList().size(), 2);
+    EXPECT_EQ(
+        trips->tripList().at(0)->tripFlights.size() + trips->tripList().at(1)->tripFlights.size(),
+        2);
     EXPECT_EQ(busyStatements(db()), 0);
 
     sql::Connection other = sql::Connection::open(QStringLiteral(":memory:"));
     trips->setDatabase(other.handle());
     ASSERT_TRUE(trips->tripsTableMigration());
     trips->populateTripList();
-    EXPECT_TRUE(trips->TripList.isEmpty()) << "the former database was read";
+    EXPECT_TRUE(trips->tripList().isEmpty()) << "the former database was read";
     trips->setDatabase(nullptr);
 }
 
@@ -637,10 +638,10 @@ TEST_F(TripList, TripsNeighbourHandTheLaunchStepsToTheirStore) {
     services.deleteSegmentFlights(a->rowId);
     services.setTripStore(trips.get());
     services.populateTripList();
-    EXPECT_EQ(trips->TripList.size(), 1) << "the row stayed while no store was handed";
+    EXPECT_EQ(trips->tripList().size(), 1) << "the row stayed while no store was handed";
     services.deleteSegmentFlights(a->rowId);
     services.populateTripList();
-    EXPECT_TRUE(trips->TripList.isEmpty());
+    EXPECT_TRUE(trips->tripList().isEmpty());
 }
 
 TEST_F(TripList, MissingTripTablesKeepTheListAsItWas) {
@@ -649,10 +650,10 @@ TEST_F(TripList, MissingTripTablesKeepTheListAsItWas) {
     t->tripName = QStringLiteral("in memory");
     t->tripFlights.append(
         flight("JL", "1", "NRT", "SFO", "2011-03-02 09:00:00", "2011-03-02 19:00:00"));
-    trips->TripList = {t};
+    trips->tripList() = {t};
     trips->populateTripList();
-    ASSERT_EQ(trips->TripList.size(), 1);
-    EXPECT_EQ(trips->TripList[0], t);
+    ASSERT_EQ(trips->tripList().size(), 1);
+    EXPECT_EQ(trips->tripList()[0], t);
 }
 
 // ---- TripIt trips ------------------------------------------------------------------------
@@ -771,7 +772,7 @@ TEST_F(TripList, UnreadableArchivesGiveNoFlights) {
     s2.bindInt(1, trip->tripid).bindBlob(2, KeyedArchiver::archivedData(object));
     ASSERT_EQ(s2.step(), SQLITE_DONE);
     trips->populateTripList();
-    EXPECT_TRUE(trips->TripList.isEmpty());
+    EXPECT_TRUE(trips->tripList().isEmpty());
 }
 
 }  // namespace

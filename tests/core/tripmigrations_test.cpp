@@ -145,7 +145,7 @@ TEST_F(TripMigrations, NewInstallationGetsEmptyTables) {
         EXPECT_TRUE(sql::hasTable(db(), "PLENKOOBJECTS"));
         EXPECT_FALSE(sql::hasTable(db(), "Trips"));
         trips->populateTripList();
-        EXPECT_TRUE(trips->TripList.isEmpty());
+        EXPECT_TRUE(trips->tripList().isEmpty());
     }
 }
 
@@ -180,8 +180,8 @@ TEST_F(TripMigrations, PhoneMovesDictionaryFormTripsInDepartureOrder) {
     EXPECT_EQ(withAnswer, 3);
 
     trips->populateTripList();
-    ASSERT_EQ(trips->TripList.size(), 3);
-    for (const auto& t : trips->TripList) {
+    ASSERT_EQ(trips->tripList().size(), 3);
+    for (const auto& t : trips->tripList()) {
         ASSERT_EQ(t->tripFlights.size(), 3);
         EXPECT_TRUE(t->tripFlights.last()->qzobj) << "the answer moved with its flight";
         EXPECT_EQ(t->tripFlights[0]->ConfNumber, "note 2");
@@ -201,7 +201,7 @@ TEST_F(TripMigrations, PhoneConversionsSortAndDateTheEarlierTable) {
     writeOldTrips(db(), 3, 3);
     trips->migrationv55();
     EXPECT_EQ(UserDefaults::standard().stringForKey("updatev55"), "updated");
-    EXPECT_TRUE(trips->TripList.isEmpty());
+    EXPECT_TRUE(trips->tripList().isEmpty());
     {
         sql::Statement s(db(), "select flights from Trips where tripname='old trip 1'");
         ASSERT_TRUE(s.next());
@@ -222,13 +222,13 @@ TEST_F(TripMigrations, PhoneConversionsSortAndDateTheEarlierTable) {
     EXPECT_TRUE(trips->updateTripMigration());
     EXPECT_TRUE(trips->TripsMigrated);
     trips->populateOldTripList();
-    ASSERT_EQ(trips->TripList.size(), 3);
-    EXPECT_EQ(trips->TripList[0]->tripName, "old trip 1") << "latest start first";
-    EXPECT_EQ(trips->TripList[0]->startdate, (OldFlightSpec{1, 2}.departure()));
-    EXPECT_EQ(trips->TripList[1]->tripName, "old trip 0");
-    EXPECT_EQ(trips->TripList[1]->startdate, (OldFlightSpec{0, 2}.departure()));
-    EXPECT_EQ(trips->TripList[2]->tripName, "old trip 2");
-    EXPECT_FALSE(trips->TripList[2]->startdate.isValid()) << "no flights, no start";
+    ASSERT_EQ(trips->tripList().size(), 3);
+    EXPECT_EQ(trips->tripList()[0]->tripName, "old trip 1") << "latest start first";
+    EXPECT_EQ(trips->tripList()[0]->startdate, (OldFlightSpec{1, 2}.departure()));
+    EXPECT_EQ(trips->tripList()[1]->tripName, "old trip 0");
+    EXPECT_EQ(trips->tripList()[1]->startdate, (OldFlightSpec{0, 2}.departure()));
+    EXPECT_EQ(trips->tripList()[2]->tripName, "old trip 2");
+    EXPECT_FALSE(trips->tripList()[2]->startdate.isValid()) << "no flights, no start";
     const QStringList dated = dump(db());
     trips->TripsMigrated = false;
     EXPECT_TRUE(trips->updateTripMigration());
@@ -244,7 +244,7 @@ TEST_F(TripMigrations, TabletMovesEitherForm) {
     EXPECT_TRUE(trips->tripsTableMigration());
     const Moved m = moved(db());
     EXPECT_EQ(m.flights, expectedMove(3, 2).flights);
-    EXPECT_EQ(trips->TripList.size(), 3);
+    EXPECT_EQ(trips->tripList().size(), 3);
     EXPECT_FALSE(sql::hasTable(db(), "Trips"));
 }
 

@@ -219,8 +219,8 @@ TEST_F(TripWrites, RemovingFlightsFromABooking) {
     auto trip = newTrip("t");
     const qint64 row = serviceBooking(trip->tripid, 3);
     trips->populateTripList();
-    ASSERT_EQ(trips->TripList.size(), 1);
-    const TripFlightList listed = trips->TripList[0]->tripFlights;
+    ASSERT_EQ(trips->tripList().size(), 1);
+    const TripFlightList listed = trips->tripList()[0]->tripFlights;
     ASSERT_EQ(listed.size(), 3);
 
     trips->updateSegment(*listed[0]);  // flight 100
@@ -253,7 +253,7 @@ TEST_F(TripWrites, RemovalFindsTheFlightByTrackingIdNotByAStaleIndex) {
         const qint64 row = serviceBooking(trip->tripid, 3, objectId.constData());
         trips->populateTripList();
         TripFlightList listed;
-        for (const auto& t : trips->TripList)
+        for (const auto& t : trips->tripList())
             if (t->tripid == trip->tripid) listed = t->tripFlights;
         ASSERT_EQ(listed.size(), 3);
         ASSERT_EQ(listed[0]->FlightNumber, "100");
@@ -269,7 +269,7 @@ TEST_F(TripWrites, RemovalWithoutTrackingIdsUsesRenumberedIndexes) {
     auto trip = newTrip("t");
     const qint64 row = serviceBooking(trip->tripid, 3);
     trips->populateTripList();
-    const TripFlightList listed = trips->TripList[0]->tripFlights;
+    const TripFlightList listed = trips->tripList()[0]->tripFlights;
     for (const auto& f : listed) {
         f->ArrivalDate = QDateTime();  // no tracking id
         f->trackingId = QString();
@@ -398,10 +398,10 @@ TEST_F(TripWrites, SyncObjectEntries) {
     EXPECT_TRUE(trips->isFlightExist("O-1"));
     EXPECT_FALSE(trips->isFlightExist("O-2"));
     trips->populateTripList();
-    ASSERT_EQ(trips->TripList.size(), 1);
-    ASSERT_EQ(trips->TripList[0]->tripFlights.size(), 1);
-    EXPECT_EQ(trips->TripList[0]->tripFlights[0]->FlightNumber, "2");
-    EXPECT_EQ(trips->TripList[0]->tripFlights[0]->localtripid, trip->tripid);
+    ASSERT_EQ(trips->tripList().size(), 1);
+    ASSERT_EQ(trips->tripList()[0]->tripFlights.size(), 1);
+    EXPECT_EQ(trips->tripList()[0]->tripFlights[0]->FlightNumber, "2");
+    EXPECT_EQ(trips->tripList()[0]->tripFlights[0]->localtripid, trip->tripid);
 
     // The first answer's mark survives a sync update.
     sql::execScript(db(), "update PLENKOOBJECTS set isUpdate='YES'");

@@ -348,10 +348,10 @@ TEST_F(BookingRows, LocalNoteIsSavedWithTheFlightsOwnTripNotTheSelectedOne) {
     ASSERT_TRUE(tripStore().tripsTableMigration());
     auto flight = parseOne(answerXml(todaysFlight()));
     auto tf = tripFlightFor(flight);
-    const auto own = tripStore().TripList.last();
+    const auto own = tripStore().tripList().last();
     auto other = std::make_shared<TripObject>();
     other->tripName = QStringLiteral("Other");
-    tripStore().TripList << other;
+    tripStore().tripList() << other;
     state.selectedTripFlight = tf;
     open(flight, true);
     state.selTrip = other;  // another screen picked another trip meanwhile
@@ -366,7 +366,7 @@ TEST_F(BookingRows, LocalNoteIsSavedWithTheFlightsOwnTripNotTheSelectedOne) {
     EXPECT_EQ(other->tripid, 0);
 
     // A trip flight no trip of the list holds keeps its note without a trip write.
-    tripStore().TripList.clear();
+    tripStore().tripList().clear();
     detail->saveNotesAction(QStringLiteral("Seat 2A"));
     EXPECT_EQ(tf->ConfNumber, "Seat 2A");
     EXPECT_EQ(flight->notes, "Seat 2A");

@@ -100,7 +100,7 @@ protected:
         auto trip = std::make_shared<jl::TripObject>();
         trip->tripName = QStringLiteral("Trip");
         trip->tripFlights << tf;
-        tripStore().TripList << trip;
+        tripStore().tripList() << trip;
         return tf;
     }
 

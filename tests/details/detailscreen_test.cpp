@@ -202,23 +202,23 @@ TEST_F(DetailScreen, IsExistsMatchesByIdTrackingIdOrTheFiveFieldsAndNeverOnAbsen
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        tripStore().TripList.clear();
+        tripStore().tripList().clear();
         auto flight = parseOne(answerXml(todaysFlight()));
         flight->DepartureDate = QStringLiteral("2011-06-15 16:00:00");
         auto tf = tripFlightFor(flight);
         tf->qzobj = parseOne(answerXml(todaysFlight()));  // an equal record of its own
         tf->qzobj->DepartureDate = flight->DepartureDate;
         c.edit(*tf, *flight);
-        EXPECT_EQ(details::isInTrips(*flight, tripStore().TripList), c.exists);
+        EXPECT_EQ(details::isInTrips(*flight, tripStore().tripList()), c.exists);
     }
     // A trip flight without a tracking id gets one on the way.
-    tripStore().TripList.clear();
+    tripStore().tripList().clear();
     auto flight = parseOne(answerXml(todaysFlight()));
     auto tf = tripFlightFor(flight);
     tf->trackingId = QString();
     tf->FlightHistoryId = QStringLiteral("777");
     tf->qzobj.reset();
-    EXPECT_TRUE(details::isInTrips(*flight, tripStore().TripList));
+    EXPECT_TRUE(details::isInTrips(*flight, tripStore().tripList()));
     EXPECT_EQ(tf->trackingId, flight->trackingId());
 }
 
@@ -281,16 +281,16 @@ TEST_F(DetailScreen, TripSyncNotificationsAreHeardOnlyWhileVisible) {
     auto& center = NotificationCenter::defaultCenter();
 
     // The trip list is rebuilt with new objects: the screen follows the tracking id.
-    tripStore().TripList.clear();
+    tripStore().tripList().clear();
     auto newTf = tripFlightFor(flight);
     center.post(QLatin1String(kUpdateTripsSyncingNotification));
     EXPECT_EQ(detail->selectedTripFlight(), newTf);
     EXPECT_EQ(state.selectedTripFlight, newTf);
-    EXPECT_EQ(state.selTrip, tripStore().TripList.first());
+    EXPECT_EQ(state.selTrip, tripStore().tripList().first());
 
     // Another screen on top: not heard.
     nav->pushViewController(new details::NeighbourScreen(QStringLiteral("X"), {}), false);
-    tripStore().TripList.clear();
+    tripStore().tripList().clear();
     center.post(QLatin1String(kUpdateTripsSyncingNotification));
     EXPECT_EQ(detail->selectedTripFlight(), newTf);
 
@@ -346,7 +346,7 @@ TEST_F(DetailScreen, NoteOfATripFlightGoesIntoTheTripFlightAndItsStore) {
     auto tf = tripFlightFor(flight);
     tf->ConfNumber = QStringLiteral("Old note");
     state.selectedTripFlight = tf;
-    state.selTrip = tripStore().TripList.first();
+    state.selTrip = tripStore().tripList().first();
     open(flight, true);
     EXPECT_EQ(flight->notes, "Old note");  // the row copies the trip flight's note
     detail->saveNotesAction(QStringLiteral("New note"));

@@ -173,10 +173,10 @@ TEST_F(MapPopover, AddToTripFilesTheFlightAndClosesThePanel) {
     EXPECT_FALSE(panel->tripView()->isVisible());
     EXPECT_FALSE(card->hasAddTripButton());
     EXPECT_EQ(registered, QStringList{"100"});
-    ASSERT_EQ(tripStore().TripList.size(), 1);
-    ASSERT_EQ(tripStore().TripList.first()->tripFlights.size(), 1);
-    EXPECT_EQ(tripStore().TripList.first()->tripName, "Holiday");
-    EXPECT_EQ(tripStore().TripList.first()->tripFlights.first()->qzobj, nullptr);
+    ASSERT_EQ(tripStore().tripList().size(), 1);
+    ASSERT_EQ(tripStore().tripList().first()->tripFlights.size(), 1);
+    EXPECT_EQ(tripStore().tripList().first()->tripName, "Holiday");
+    EXPECT_EQ(tripStore().tripList().first()->tripFlights.first()->qzobj, nullptr);
     ASSERT_NE(panel->selectedTrip(), nullptr);
     ASSERT_EQ(panel->selectedTrip()->tripFlights.size(), 1);
     EXPECT_FALSE(panel->selectedTrip()->tripFlights.first()->isTimeStamp);
@@ -195,7 +195,7 @@ TEST_F(MapPopover, AddToTripFilesTheFlightAndClosesThePanel) {
     EXPECT_FALSE(panel->tripView()->isVisible());
     EXPECT_FALSE(card->hasAddTripButton());
     EXPECT_TRUE(registered.isEmpty());
-    EXPECT_EQ(tripStore().TripList.first()->tripFlights.size(), 1);
+    EXPECT_EQ(tripStore().tripList().first()->tripFlights.size(), 1);
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ TEST_F(Refresh, TheFlightLeavingItsTripBringsBackAddToTrip) {
     open(shown);
     EXPECT_TRUE(detail->isExists());
     EXPECT_FALSE(detail->navigationItem().rightItem);
-    tripStore().TripList.clear();
+    tripStore().tripList().clear();
     serviceAnswers(landed());
     Clock::advance(200);  // past the history cache
     refresh();

@@ -79,7 +79,7 @@ TEST_F(TabletDetailsTest, ToolBarOrders) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        tripStore().TripList.clear();
+        tripStore().tripList().clear();
         state.selectedTripFlight = nullptr;
         state.isFromTrips = false;
         const FlightList flights =
@@ -159,7 +159,7 @@ TEST_F(TabletDetailsTest, AlertRowOnlyForFlightsThatCanStillChange) {
                           {"A", nullptr, true}, {"S", "L", false},     {"S", "C", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.shown) + "/" + (c.tripAnswer ? c.tripAnswer : "-"));
-        tripStore().TripList.clear();
+        tripStore().tripList().clear();
         state.selectedTripFlight = nullptr;
         state.isFromTrips = false;
         const FlightList flights = parse(todays("501", c.shown) + todays("502", "S", {}, "200"));
@@ -186,7 +186,7 @@ TEST_F(TabletDetailsTest, ConfirmationCardHeightsAndTheRunningPosition) {
         {"AA7Q2K", "", 54, 1019}, {"", "B-1", 51, 1009}, {"AA7Q2K", "B-1", 93, 1063}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.supplier) + "/" + c.booking);
-        tripStore().TripList.clear();
+        tripStore().tripList().clear();
         const auto f = parse(todays()).first();
         auto tf = fromTrips(f);
         tf->airObj = std::make_shared<AirObject>();
@@ -360,7 +360,7 @@ TEST_F(TabletDetailsTest, ATurnShowsWhatChangedSinceTheScreenWasBuilt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         alertsOn();
-        tripStore().TripList.clear();
+        tripStore().tripList().clear();
         const auto f = parse(todays()).first();
         auto tf = fromTrips(f);
         openShell(true);
@@ -532,7 +532,7 @@ TEST_F(InfoPopOverTest, RowsWebFirstAndTheTripItValueWins) {
     EXPECT_EQ(info->phoneButton()->geometry(), QRect(0, 45, 320, 45));
 
     // An empty TripIt address: no web button, whatever the device entry says.
-    tripStore().TripList.clear();
+    tripStore().tripList().clear();
     info = openInfo([&](TripFlight& tf) {
         tf.reservations = dict("a.com", nullptr);
         tf.airObj = std::make_shared<AirObject>();
@@ -599,7 +599,7 @@ TEST_F(InfoPopOverTest, ThePhoneButtonDialsTheNumberAsWritten) {
     for (const jltest::DialCase& c : jltest::kDialCases) {
         SCOPED_TRACE(c.written);
         opened.clear();
-        tripStore().TripList.clear();
+        tripStore().tripList().clear();
         InfoPopOver* info = openInfo([&](TripFlight& tf) {
             auto res = ArchiveValue::dictionary();
             res.insert("reservation_site_phone",
@@ -781,7 +781,7 @@ protected:
 TEST_F(TabletRefresh, AnAnswerRebuildsTheScreenAndAFailureSaysSo) {
     const auto f = parse(todays()).first();
     fromTrips(f);
-    tripStore().TripList.clear();  // the flight left the trips meanwhile
+    tripStore().tripList().clear();  // the flight left the trips meanwhile
     show(f, true);
     QScrollArea* column = details->scrollView();
     flightData().setFixture(DetailTest::answerXml(todays("400", "L") + todays("501", "L")));

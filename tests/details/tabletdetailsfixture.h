@@ -39,7 +39,7 @@ protected:
     void startAfresh(bool alerts) {
         jl::UserDefaults::standard().removeObject(QStringLiteral("DefaultNotification"));
         if (alerts) alertsOn();
-        tripStore().TripList.clear();
+        tripStore().tripList().clear();
         state.selectedTripFlight = nullptr;
         state.isFromTrips = false;
     }
@@ -82,7 +82,7 @@ protected:
         auto trip = std::make_shared<jl::TripObject>();
         trip->tripName = QStringLiteral("Trip");
         trip->tripFlights << tf;
-        tripStore().TripList << trip;
+        tripStore().tripList() << trip;
         state.selectedTripFlight = tf;
         state.selTrip = trip;
         state.isFromTrips = true;

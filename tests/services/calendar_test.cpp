@@ -209,7 +209,7 @@ protected:
         TripStoreTest::TearDown();
     }
     // The trip list the export runs over: the trips service's.
-    jl::TripObjectList& tripList() { return service->store().TripList; }
+    jl::TripObjectList& tripList() { return service->store().tripList(); }
     QString calendarPath(const QString& folder) const {
         return dir.filePath(QStringLiteral("cal/") + folder);
     }

@@ -37,14 +37,14 @@ protected:
     }
     // The tracking id of the first trip's first flight, as the alert server knows it.
     QString firstTrackingId() {
-        auto f = this->tripStore().TripList.value(0)->tripFlights.value(0);
+        auto f = this->tripStore().tripList().value(0)->tripFlights.value(0);
         f->updateTrackingId();
         return f->trackingId;
     }
     // What the trips hold: "trip: number ..." for each trip.
     QStringList tripsShown() {
         QStringList out;
-        for (const auto& t : this->tripStore().TripList) {
+        for (const auto& t : this->tripStore().tripList()) {
             QStringList numbers;
             for (const auto& f : t->tripFlights) numbers << f->FlightNumber;
             out << t->tripName + ": " + numbers.join(' ');

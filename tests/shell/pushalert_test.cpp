@@ -75,7 +75,7 @@ protected:
             f->flightPlenkoid = QString("O-%1").arg(trip->tripFlights.size());
             trip->tripFlights << f;
         }
-        delegate->services().trips().store().TripList << trip;
+        delegate->services().trips().store().tripList() << trip;
     }
     void TearDown() override {
         ui::AlertView::dismissAll();

@@ -46,7 +46,7 @@ protected:
     // The services over `state` that the test's screens are handed (made on
     // first use, as the shell makes them).
     jl::Services& services();
-    // The trips service's store, which holds the trip list (TripList).
+    // The trips service's store, which holds the trip list (tripList()).
     jl::TripStore& tripStore();
 
     QTemporaryDir dir;

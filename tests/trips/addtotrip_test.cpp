@@ -57,8 +57,8 @@ TEST_F(AddToTripPanel, SavingIntoANewTripStoresBothAsAddedAndClosesThePanel) {
     panel->tripName()->setText("  ");  // spaces are a name
     EXPECT_EQ(panel->saveToTrip(), trips::FileResult::Saved);
     EXPECT_TRUE(alertMessages().isEmpty());
-    ASSERT_EQ(tripStore().TripList.size(), 1);
-    const auto trip = tripStore().TripList.first();
+    ASSERT_EQ(tripStore().tripList().size(), 1);
+    const auto trip = tripStore().tripList().first();
     EXPECT_EQ(trip->tripName, "  ");
     EXPECT_EQ(status("PLENKOTRIPS", "TRIPID", trip->tripid), kTripStatusAdded);
     ASSERT_EQ(trip->tripFlights.size(), 1);
@@ -123,7 +123,7 @@ TEST_F(AddToTripPanel, AnExistingTripKeepsItsPendingStateAndADuplicateIsRefused)
     EXPECT_EQ(panel->myTripsTableView()->cellForRowAtIndexPath({0, 0})->accessoryType(),
               ui::TableViewCell::AccessoryType::Checkmark);
     EXPECT_EQ(panel->saveToTrip(), trips::FileResult::Saved);
-    const auto trip = tripStore().TripList.first();
+    const auto trip = tripStore().tripList().first();
     EXPECT_EQ(trip->tripFlights.size(), 2);
     EXPECT_EQ(trip->tripFlights.first()->FlightNumber, "100") << "the earlier flight comes first";
     EXPECT_EQ(trip->startdate, service::wallClock("2011-06-15 16:00:00"));

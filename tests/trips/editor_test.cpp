@@ -111,8 +111,8 @@ TEST_F(Editor, SavingIntoANewTripStoresItAndClosesTheEditor) {
     EXPECT_EQ(editor->save(), "");
     EXPECT_EQ(toldOpener, 1);
     EXPECT_EQ(opener->modalViewController(), nullptr);
-    ASSERT_EQ(tripStore().TripList.size(), 1);
-    const auto trip = tripStore().TripList.first();
+    ASSERT_EQ(tripStore().tripList().size(), 1);
+    const auto trip = tripStore().tripList().first();
     EXPECT_EQ(trip->tripName, "Rome");
     EXPECT_EQ(status("PLENKOTRIPS", "TRIPID", trip->tripid), kTripStatusAdded);
     EXPECT_EQ(status("PLENKOOBJECTS", "Objectid", trip->tripFlights.first()->rowId),
@@ -132,7 +132,7 @@ TEST_F(Editor, TheSameNumberOnAnotherDayIsAcceptedAndASyncedTripStaysInStep) {
     EXPECT_EQ(editor->save(), "");
     EXPECT_EQ(status("PLENKOTRIPS", "TRIPID", trip->tripid), kTripStatusInStep);
     tripStore().populateTripList();
-    EXPECT_EQ(tripStore().TripList.first()->tripFlights.size(), 2);
+    EXPECT_EQ(tripStore().tripList().first()->tripFlights.size(), 2);
 }
 
 TEST_F(Editor, TheSameFlightAgainIsRefusedAndClosesThePhoneEditor) {

@@ -98,10 +98,10 @@ TEST_F(EndToEnd, FindFileListTapAndDelete) {
     // Deleted.
     nav->popToRootViewControllerAnimated(false);
     trips->commitEditingStyle(trips->tripsTableView(), ui::EditingStyle::Delete, {0, 0});
-    EXPECT_TRUE(tripStore().TripList.isEmpty());
+    EXPECT_TRUE(tripStore().tripList().isEmpty());
     EXPECT_EQ(objectRows(), 0);
     tripStore().populateTripList();
-    EXPECT_TRUE(tripStore().TripList.isEmpty());
+    EXPECT_TRUE(tripStore().tripList().isEmpty());
 }
 
 namespace {
@@ -480,7 +480,7 @@ TEST_F(PhoneEndToEnd, AStartBuildsTheTripListOnceAndShowsEveryTripAndFlight) {
         QList<int> days;
     } shown[] = {{"Past", {-31, -30, -29, -28}}, {"Soon", {1, 3}}, {"Later", {18, 19, 20}}};
     ASSERT_EQ(table->numberOfSections(), 3);
-    ASSERT_EQ(store.TripList.size(), 3);
+    ASSERT_EQ(store.tripList().size(), 3);
     for (int s = 0; s < 3; ++s) {
         SCOPED_TRACE(shown[s].name);
         EXPECT_EQ(screen->titleForHeaderInSection(table, s), shown[s].name);
@@ -494,7 +494,7 @@ TEST_F(PhoneEndToEnd, AStartBuildsTheTripListOnceAndShowsEveryTripAndFlight) {
                 ui::viewWithTag<ui::Label>(cell->contentView(), JetloreViewController::kAirlineTag)
                     ->text(),
                 "American Airlines " + number);
-            const auto& flight = store.TripList[s]->tripFlights[r];
+            const auto& flight = store.tripList()[s]->tripFlights[r];
             EXPECT_EQ(flight->FlightNumber, number);
             EXPECT_EQ(flight->qzobj ? flight->qzobj->Status : QString(), answered.value(number));
             EXPECT_EQ(flight->isTimeStamp, answered.contains(number));
@@ -569,7 +569,7 @@ TEST_F(StartEndToEnd, TheFirstFrameLeavesEveryTripFlightsDateLineFlagUnread) {
             window->afterFirstFrame(window.get(), [&, store] {
                 builds = store->listBuilds();
                 listed = unread = 0;
-                for (const auto& t : store->TripList)
+                for (const auto& t : store->tripList())
                     for (const auto& f : t->tripFlights) {
                         ++listed;
                         unread += f->isTimeStamp.isUnread() ? 1 : 0;
@@ -581,8 +581,8 @@ TEST_F(StartEndToEnd, TheFirstFrameLeavesEveryTripFlightsDateLineFlagUnread) {
         EXPECT_EQ(unread, 4);
 
         const TripStore& store = delegate().services().trips().store();
-        ASSERT_EQ(store.TripList.size(), 1);
-        const TripFlightList& shown = store.TripList.at(0)->tripFlights;
+        ASSERT_EQ(store.tripList().size(), 1);
+        const TripFlightList& shown = store.tripList().at(0)->tripFlights;
         ASSERT_EQ(shown.size(), 4);
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(shown[i]->FlightNumber, stored[i].number);

@@ -56,14 +56,14 @@ TEST_F(Lookup, EachDepartureDayGoesOutInItsForm) {
         auto f = tripFlight("100", c.departs, c.departs);
         f->AirlineCode = "A&B";
         f->FlightHistoryId = c.historyId;
-        tripStore().TripList.clear();
+        tripStore().tripList().clear();
         auto trip = std::make_shared<TripObject>();
         trip->tripName = "T";
         trip->tripFlights << f;
-        tripStore().TripList << trip;
+        tripStore().tripList() << trip;
         if (!trips) openTrips();
         if (trips->modalViewController()) trips->dismissModalViewControllerAnimated(false);
-        tripStore().TripList = {trip};  // the list as the screen shows it, history id included
+        tripStore().tripList() = {trip};  // the list as the screen shows it, history id included
         trips->reloadTripsData();
         ui::AlertView::dismissAll();
         services().status().bypassCacheOnce();
@@ -91,7 +91,7 @@ TEST_F(Lookup, AnOldFlightWithAStoredAnswerOpensItWithoutAQuery) {
     storeTrip("Old", {f});
     openTrips();
     trips->dismissModalViewControllerAnimated(false);
-    tripStore().TripList.first()->tripFlights.first()->qzobj = answer;
+    tripStore().tripList().first()->tripFlights.first()->qzobj = answer;
     tapAndWait(0, 0);
     EXPECT_EQ(alertMessages(), QStringList{"Statusolderflights"});
     auto* detail = qobject_cast<QZDetailStatusViewController*>(nav->topViewController());
@@ -163,7 +163,7 @@ TEST_F(Lookup, AnswersAreRoutedByWhatTheyHold) {
         storeTrip(c.name, {tripFlight("100", "2011-06-15 16:00:00", "2011-06-15 19:10:00")});
         openTrips();
         trips->dismissModalViewControllerAnimated(false);
-        auto listed = tripStore().TripList.first()->tripFlights.first();
+        auto listed = tripStore().tripList().first()->tripFlights.first();
         tapAndWait(0, 0);
         EXPECT_EQ(alertMessages(), c.alert ? QStringList{c.alert} : QStringList{});
         EXPECT_EQ(qobject_cast<QZDetailStatusViewController*>(nav->topViewController()) != nullptr,
@@ -186,7 +186,7 @@ TEST_F(Lookup, ANumberlessSingleAnswerChangesNothing) {
     storeTrip("T", {f});
     openTrips();
     trips->dismissModalViewControllerAnimated(false);
-    auto listed = tripStore().TripList.first()->tripFlights.first();
+    auto listed = tripStore().tripList().first()->tripFlights.first();
     const QDateTime dep = listed->DepartureDate;
     tapAndWait(0, 0);
     EXPECT_EQ(alertMessages(), QStringList{"NoFlightsFound"});
@@ -198,7 +198,7 @@ TEST_F(Lookup, ANumberlessSingleAnswerChangesNothing) {
     EXPECT_FALSE(UserDefaults::standard().hasKey("isDatabaseQuery") &&
                  UserDefaults::standard().stringForKey("isDatabaseQuery") != "yes");
     tripStore().populateTripList();
-    EXPECT_EQ(tripStore().TripList.first()->tripFlights.first()->DAirportCode, "LAX")
+    EXPECT_EQ(tripStore().tripList().first()->tripFlights.first()->DAirportCode, "LAX")
         << "nothing stored";
 }
 
@@ -215,7 +215,7 @@ TEST_F(Lookup, TheFirstAnswerIsStoredOnceAsAChange) {
     tripStore().populateTripList();
     openTrips();
     trips->dismissModalViewControllerAnimated(false);
-    auto listed = tripStore().TripList.first()->tripFlights.first();
+    auto listed = tripStore().tripList().first()->tripFlights.first();
     ASSERT_EQ(listed->Status, kTripStatusInStep);
     UserDefaults::standard().removeObject("isDatabaseQuery");
     tapAndWait(0, 0);
@@ -264,7 +264,7 @@ TEST_F(Lookup, AFlightNotYetSentStaysAdded) {
     storeTrip("T", {tripFlight("100", "2011-06-15 16:00:00", "2011-06-15 19:10:00")});
     openTrips();
     trips->dismissModalViewControllerAnimated(false);
-    auto listed = tripStore().TripList.first()->tripFlights.first();
+    auto listed = tripStore().tripList().first()->tripFlights.first();
     ASSERT_EQ(listed->Status, kTripStatusAdded);
     tapAndWait(0, 0);
     EXPECT_EQ(listed->isFirstTimeUpdated, "YES");
@@ -316,8 +316,8 @@ TEST_F(Lookup, TheDemoTripItFlightsOpenAsThemselves) {
     openTrips();
     if (trips->modalViewController()) trips->dismissModalViewControllerAnimated(false);
     QStringList opened;
-    for (int section = 0; section < tripStore().TripList.size(); ++section) {
-        const auto trip = tripStore().TripList.at(section);
+    for (int section = 0; section < tripStore().tripList().size(); ++section) {
+        const auto trip = tripStore().tripList().at(section);
         ASSERT_TRUE(trip->isTripit);
         for (int row = 0; row < trip->tripFlights.size(); ++row) {
             const auto f = trip->tripFlights.at(row);

@@ -94,7 +94,7 @@ protected:
         trip->tripName = name;
         trip->isTripit = true;
         trip->tripFlights = flights;
-        tripStore().TripList << trip;
+        tripStore().tripList() << trip;
         return trip;
     }
 

@@ -55,10 +55,10 @@ protected:
     }
     std::shared_ptr<TripObject> addTrip(const TripFlightList& flights, bool tripit = false) {
         auto t = std::make_shared<TripObject>();
-        t->tripName = QStringLiteral("Trip %1").arg(tripStore().TripList.size() + 1);
+        t->tripName = QStringLiteral("Trip %1").arg(tripStore().tripList().size() + 1);
         t->tripFlights = flights;
         t->isTripit = tripit;
-        tripStore().TripList.append(t);
+        tripStore().tripList().append(t);
         return t;
     }
 
@@ -207,7 +207,7 @@ TEST_F(TripsMap, ADrawingOfTheSameFlightsIsKeptForTheNewList) {
     view.TripsMap()->selectAnnotation(annotationsOf<Circle>(map).first());
 
     // The list read again: the same flights in new objects.
-    tripStore().TripList.clear();
+    tripStore().tripList().clear();
     auto first = tripFlight("JFK", "LAX", "1"), second = tripFlight("LAX", "SFO", "2");
     addTrip({first, second});
     view.showFlightPath();
@@ -223,7 +223,7 @@ TEST_F(TripsMap, ADrawingOfTheSameFlightsIsKeptForTheNewList) {
     map->selectAnnotation(bubbles[1]);
     ASSERT_EQ(tapped.size(), 1);
     EXPECT_EQ(tapped[0], second);
-    EXPECT_EQ(state.selTrip, tripStore().TripList.last()) << "the new list's trip";
+    EXPECT_EQ(state.selTrip, tripStore().tripList().last()) << "the new list's trip";
 }
 
 // Whatever a flight shows on the map that changed, or a map moved since it was
@@ -250,7 +250,7 @@ TEST_F(TripsMap, AChangeOfWhatTheMapShowsDrawsItAgain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        tripStore().TripList.clear();
+        tripStore().tripList().clear();
         addTrip({tripFlight("JFK", "LAX", "1"), tripFlight("LAX", "SFO", "2")});
         TripsMapView_4 view(services().trips(), QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));
         view.showFlightPath();
@@ -258,7 +258,7 @@ TEST_F(TripsMap, AChangeOfWhatTheMapShowsDrawsItAgain) {
         const map::CoordinateRegion fitted = map->region();
         if (c.moveMap) map->setCenterCoordinate({10, 10});
 
-        tripStore().TripList.clear();
+        tripStore().tripList().clear();
         auto second = tripFlight("LAX", "SFO", "2");
         c.change(*second);
         addTrip({tripFlight("JFK", "LAX", "1"), second});
@@ -311,7 +311,7 @@ TEST_F(TripsMap, AFewFlightsChangedAreDrawnAgainInPlaceWithTheWholeDrawingsPixel
     const QRect frame(0, 0, 320, 372);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        tripStore().TripList.clear();
+        tripStore().tripList().clear();
         addTrip(list("3", "JFK", false, false));
         TripsMapView_4 view(services().trips(), frame, frame);
         view.show();
@@ -319,7 +319,7 @@ TEST_F(TripsMap, AFewFlightsChangedAreDrawnAgainInPlaceWithTheWholeDrawingsPixel
         shown(view);
         const auto first = view.TripsMap()->overlays();
 
-        tripStore().TripList.clear();
+        tripStore().tripList().clear();
         addTrip(c.after);
         view.showFlightPath();
         const QImage inPlace = shown(view);
@@ -351,7 +351,7 @@ TEST_F(TripsMap, AnEmptyTripListClearsTheMap) {
     paint(older.TripsMap());
     ASSERT_FALSE(screens.allFlightAnnotations.isEmpty());
 
-    tripStore().TripList.clear();
+    tripStore().tripList().clear();
     fourOh.showFlightPath();
     EXPECT_TRUE(fourOh.TripsMap()->overlays().isEmpty());
     EXPECT_TRUE(fourOh.TripsMap()->annotations().isEmpty());

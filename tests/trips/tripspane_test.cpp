@@ -364,7 +364,7 @@ TEST_F(TripsPane, LookupOpensTheDetailOrTheLegsAndIgnoresOtherAnswers) {
     EXPECT_EQ(pane()->loadingView(), nullptr);
     EXPECT_FALSE(pane()->selectedIndexPath().has_value());
     // The answer was written into the trip flight.
-    EXPECT_NE(tripStore().TripList.first()->tripFlights.first()->qzobj, nullptr);
+    EXPECT_NE(tripStore().tripList().first()->tripFlights.first()->qzobj, nullptr);
     // Back on the pane: nothing selected, the pane no longer above a detail.
     right()->popToRootViewControllerAnimated(false);
     settle();
@@ -373,7 +373,7 @@ TEST_F(TripsPane, LookupOpensTheDetailOrTheLegsAndIgnoresOtherAnswers) {
 
     // Two legs, neither between the trip flight's airports nor together its
     // route: another flight of the number, nothing of it is taken.
-    auto t = tripStore().TripList.first()->tripFlights.first();
+    auto t = tripStore().tripList().first()->tripFlights.first();
     useFixture(answerXml(leg("100", "BOS", "ORD") + leg("100", "ORD", "SFO")));
     services().status().bypassCacheOnce();
     tapAndWait(0, 0);
@@ -419,10 +419,10 @@ TEST_F(TripsPane, SwipeDeleteAsksForTrackedFlightsAndRedrawsTheMap) {
     pane()->commitEditingStyle(table, ui::EditingStyle::Delete, {0, 0});
     settle();
     EXPECT_TRUE(alertMessages().isEmpty());
-    EXPECT_TRUE(tripStore().TripList.isEmpty());
+    EXPECT_TRUE(tripStore().tripList().isEmpty());
     EXPECT_EQ(map->overlay_map()->_points.size(), 0);
     tripStore().populateTripList();
-    EXPECT_TRUE(tripStore().TripList.isEmpty()) << "the trip is gone from the store too";
+    EXPECT_TRUE(tripStore().tripList().isEmpty()) << "the trip is gone from the store too";
 }
 
 }  // namespace

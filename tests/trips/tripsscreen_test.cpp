@@ -188,7 +188,7 @@ TEST_F(Trips, TrackedFlightShowsTheAlertMarkAndTripItRowsTheirLogo) {
     EXPECT_EQ(ui::viewWithTag<ui::ImageView>(mine->contentView(), JetloreViewController::kIconTag)
                   ->imageName(),
               "plane52.png");
-    const int imported = tripStore().TripList.indexOf(tripStore().TripList.last());
+    const int imported = tripStore().tripList().indexOf(tripStore().tripList().last());
     EXPECT_EQ(ui::viewWithTag<ui::ImageView>(tripCell(imported, 0)->contentView(),
                                              JetloreViewController::kIconTag)
                   ->imageName(),
@@ -285,12 +285,12 @@ TEST_F(Trips, SwipingAnUntrackedLocalFlightDeletesItAtOnce) {
 
     // The last flight: the trip is marked deleted and the table shows the empty footer.
     trips->commitEditingStyle(trips->tripsTableView(), ui::EditingStyle::Delete, {0, 0});
-    EXPECT_TRUE(tripStore().TripList.isEmpty());
+    EXPECT_TRUE(tripStore().tripList().isEmpty());
     EXPECT_EQ(status("PLENKOTRIPS", "TRIPID", trip->tripid), kTripStatusDeleted);
     EXPECT_EQ(objectRows(), 0);
     EXPECT_EQ(trips->tripsTableView()->tableFooterView()->height(), 50);
     tripStore().populateTripList();
-    EXPECT_TRUE(tripStore().TripList.isEmpty()) << "the store agrees with the screen";
+    EXPECT_TRUE(tripStore().tripList().isEmpty()) << "the store agrees with the screen";
 }
 
 TEST_F(Trips, ASynchronisedFlightLeavesItsRowForTheNextSync) {
@@ -298,7 +298,7 @@ TEST_F(Trips, ASynchronisedFlightLeavesItsRowForTheNextSync) {
     auto b = tripFlight("11", "2011-06-17 08:00:00", "2011-06-17 11:00:00");
     storeTrip("Two", {a, b});
     openTrips();
-    auto listed = tripStore().TripList.first()->tripFlights.first();
+    auto listed = tripStore().tripList().first()->tripFlights.first();
     listed->flightPlenkoid = "srv-1";
     const qint64 row = listed->rowId;
     trips->commitEditingStyle(trips->tripsTableView(), ui::EditingStyle::Delete, {0, 0});
@@ -389,7 +389,7 @@ TEST_F(Trips, ATripItFlightAlwaysAsksAndGoesToTripItOnYes) {
               "This will delete the flight from TripIt. Are you sure you want to continue?");
     ui::AlertView::visibleAlerts().first()->press(QStringLiteral("Yes"));
     EXPECT_EQ(tripItDeleted, QStringList{"21 last"});
-    EXPECT_TRUE(tripStore().TripList.isEmpty());
+    EXPECT_TRUE(tripStore().tripList().isEmpty());
     EXPECT_EQ(trips->tripsTableView()->tableFooterView()->height(), 50);
     // A plain "OK" alert of the screen deletes nothing.
     trips->alertMe(QStringLiteral("NoFlightsFound"))->press(0);

@@ -36,7 +36,7 @@ TEST_F(TripsScreenMap, ABubbleTappedOnTheMapLooksItsFlightUpWithItsOwnTrip) {
     auto tripit = tripItTrip("Booked", {tripitFlight});
     trips->reloadTripsData();
     // A row of the local trip chose its trip earlier.
-    appDelegate().selTrip = tripStore().TripList.first();
+    appDelegate().selTrip = tripStore().tripList().first();
     flipTo(1);
     ASSERT_TRUE(trips->isShowingMap());
     ASSERT_NE(trips->tripsMap(), nullptr);
@@ -70,7 +70,7 @@ TEST_F(TripsScreenMap, TheMapFollowsADeleteAndFlipsBackToTheTable) {
         return n;
     };
     ASSERT_EQ(bubbles(), 2);
-    tripStore().TripList.first()->tripFlights.removeLast();
+    tripStore().tripList().first()->tripFlights.removeLast();
     trips->reloadTripsData();
     EXPECT_EQ(bubbles(), 1);
     flipTo(0);

@@ -136,7 +136,7 @@ int cmdTrips(const QStringList& argsIn) {
         store.setDatabase(user.handle());
         store.populateTripList();
         QJsonArray trips;
-        for (const auto& t : store.TripList) trips.append(tripJson(*t));
+        for (const auto& t : store.tripList()) trips.append(tripJson(*t));
         out.insert("trips", trips);
     }
     const QByteArray bytes = QJsonDocument(out).toJson(QJsonDocument::Indented);

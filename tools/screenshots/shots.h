@@ -56,7 +56,7 @@ public:
     AppDelegateState& state() { return state_; }
     // The services the shot's screens are handed (made on first use).
     Services& services();
-    // The trips service's store and its TripList.
+    // The trips service's store and its trip list.
     TripStore& tripStore();
     bool isTablet() const { return tablet_; }
 

@@ -62,7 +62,7 @@ jl::QZDetailStatusViewController* tripFlightScreen(jl::shots::Env& env, bool tra
     auto trip = std::make_shared<jl::TripObject>();
     trip->tripName = QStringLiteral("West coast");
     trip->tripFlights << tf;
-    env.tripStore().TripList << trip;
+    env.tripStore().tripList() << trip;
     state.selectedTripFlight = tf;
     state.selTrip = trip;
     state.isFromTrips = true;

@@ -156,7 +156,7 @@ JL_SHOT("phone-QZDetailStatusViewController-trip", 4.2) {
     auto trip = std::make_shared<jl::TripObject>();
     trip->tripName = QStringLiteral("West coast");
     trip->tripFlights << tf;
-    env.tripStore().TripList << trip;
+    env.tripStore().tripList() << trip;
     env.state().selectedTripFlight = tf;
     env.state().selTrip = trip;
     auto* screen = new jl::QZDetailStatusViewController(env.services());

@@ -101,7 +101,7 @@ std::shared_ptr<jl::TripFlight> tripFlight(jl::shots::Env& env,
     auto trip = std::make_shared<jl::TripObject>();
     trip->tripName = QStringLiteral("West coast");
     trip->tripFlights << tf;
-    env.tripStore().TripList << trip;
+    env.tripStore().tripList() << trip;
     env.state().selectedTripFlight = tf;
     env.state().selTrip = trip;
     env.state().isFromTrips = true;

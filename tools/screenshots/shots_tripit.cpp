@@ -106,7 +106,7 @@ jl::QZDetailStatusViewController* tripItFlightScreen(jl::shots::Env& env, bool t
     auto trip = std::make_shared<jl::TripObject>();
     trip->tripName = QStringLiteral("Boston weekend");
     trip->tripFlights << tf;
-    env.tripStore().TripList << trip;
+    env.tripStore().tripList() << trip;
     state.selectedTripFlight = tf;
     state.selTrip = trip;
     state.isFromTrips = true;

@@ -121,7 +121,7 @@ bool addFlightSorted(TripObject& trip, const TripFlightPtr& flight) {
 FileResult fileIntoNewTrip(TripStore& store, const QString& name, const TripFlightPtr& flight,
                            TripPtr* made) {
     if (name.isEmpty()) return FileResult::NoName;
-    if (isNameTaken(name, store.TripList)) return FileResult::NameTaken;
+    if (isNameTaken(name, store.tripList())) return FileResult::NameTaken;
     auto trip = std::make_shared<TripObject>();
     trip->tripName = name;
     if (flight->trackingId.isEmpty()) flight->updateTrackingId();

@@ -50,7 +50,7 @@ int statusAfterAddingFlight(int status, bool rowChanged);
 bool addFlightSorted(TripObject& trip, const TripFlightPtr& flight);
 
 // Files `flight` (Status 1) into a new trip called `name` (Status 1): refuses an
-// empty name or one that any trip of the store's TripList carries. The calendar
+// empty name or one that any trip of the store's trip list carries. The calendar
 // event is made and both rows are written; the trip list is not rebuilt (the
 // trips service marks the change and starts the sync pass after it). `made` receives the new trip.
 FileResult fileIntoNewTrip(TripStore& store, const QString& name, const TripFlightPtr& flight,

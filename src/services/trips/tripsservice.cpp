@@ -53,18 +53,28 @@ void TripsService::reloadIfStoreChanged() {
 }
 
 void TripsService::loadIfEmpty() {
-    if (store_.TripList.isEmpty()) reload();
+    if (isEmpty()) reload();
+}
+
+std::shared_ptr<TripFlight> TripsService::shownFlight(int section, int row) {
+    const auto trip = store_.shownTrip(section);
+    return trip && row >= 0 && row < trip->tripFlights.size() ? trip->tripFlights[row] : nullptr;
+}
+
+void TripsService::finishList() {
+    store_.tripList();
+    store_.storeDepartures();
 }
 
 void TripsService::removeFromList(const std::shared_ptr<TripObject>& trip) {
-    store_.TripList.removeAll(trip);
+    store_.tripList().removeAll(trip);
 }
 
 TripObjectList TripsService::tripNames() { return store_.loadTripNames(); }
 
 std::shared_ptr<TripObject> TripsService::tripOf(const std::shared_ptr<TripFlight>& flight) const {
     std::shared_ptr<TripObject> found;
-    for (const auto& candidate : store_.TripList)
+    for (const auto& candidate : store_.tripList())
         if (candidate && candidate->tripFlights.contains(flight)) found = candidate;
     return found;
 }
@@ -120,7 +130,7 @@ trips::FileResult TripsService::fileIntoExistingTrip(const trips::TripPtr& trip,
 }
 
 bool TripsService::isNameTaken(const QString& name) const {
-    return trips::isNameTaken(name, store_.TripList);
+    return trips::isNameTaken(name, store_.tripList());
 }
 
 // ---- calendar, alerts, TripIt

@@ -31,20 +31,37 @@ public:
     explicit TripsService(AppDelegateState& state, QObject* parent = nullptr);
     ~TripsService() override;
 
-    // The trip store and its TripList: for the shell's start-up steps, the other
+    // The trip store and its trip list: for the shell's start-up steps, the other
     // services and tools. Screens use the calls below.
     TripStore& store() { return store_; }
 
     // ---- reading
     // The trip list (local trips with flights, then TripIt trips, by start date).
-    const QList<std::shared_ptr<TripObject>>& trips() const { return store_.TripList; }
-    bool isEmpty() const { return trips().isEmpty(); }
+    const QList<std::shared_ptr<TripObject>>& trips() const { return store_.tripList(); }
+    // Whether it holds no trip (answered without making a list the start left to
+    // be made).
+    bool isEmpty() const { return store_.shownTripCount() == 0; }
+    // The list as the trips screens show it (TripStore's shown... calls): while
+    // the start's list waits to be made, without making it.
+    int shownTripCount() const { return store_.shownTripCount(); }
+    int shownFlightCount(int section) const { return store_.shownFlightCount(section); }
+    QString shownTripName(int section) const { return store_.shownTripName(section); }
+    std::shared_ptr<TripObject> shownTrip(int section) { return store_.shownTrip(section); }
+    std::shared_ptr<TripFlight> shownFlight(int section, int row);
+    // The first flight that did not depart before yesterday, as (section, row).
+    std::optional<std::pair<int, int>> firstFlightNotOlder(const QDate& today) {
+        return store_.firstFlightNotOlder(today);
+    }
+    // Makes the list the start left to be made, and stores the departures the
+    // list's rows lack (the start's step after its first frame).
+    void finishList();
     // Builds the list again from the store; tripsChanged.
     void reload();
     // Builds it again unless it is current (TripStore::isListCurrent); tripsChanged
     // when it did.
     void reloadIfStoreChanged();
-    // Builds it only when it is empty (a screen's first appearance).
+    // Builds it only when it is empty (a screen's first appearance; a list that
+    // waits to be made and holds trips is not empty).
     void loadIfEmpty();
     // Drops one trip from the list in memory (its rows are written separately).
     void removeFromList(const std::shared_ptr<TripObject>& trip);

@@ -135,7 +135,7 @@ protected:
     QStringList listed() {
         store().populateTripList();
         QStringList out;
-        for (const auto& t : current->tripStore().TripList)
+        for (const auto& t : current->tripStore().tripList())
             for (const auto& f : t->tripFlights)
                 out << t->tripName + ":" + f->AirlineCode + f->FlightNumber;
         out.sort();
@@ -233,10 +233,10 @@ TEST_F(PlenkoSync, APassInFlightRefusesAnotherAndTheAnswerMovesTheTimer) {
     EXPECT_EQ(UserDefaults::standard().stringForKey("isDatabaseQuery"), "no");
     // The echo gave the rows their service ids and put them in step.
     store().populateTripList();
-    ASSERT_EQ(current->tripStore().TripList.size(), 1);
-    EXPECT_FALSE(current->tripStore().TripList[0]->plenkoid.isEmpty());
-    EXPECT_EQ(current->tripStore().TripList[0]->tripFlights[0]->Status, kTripStatusInStep);
-    EXPECT_FALSE(current->tripStore().TripList[0]->tripFlights[0]->flightPlenkoid.isEmpty());
+    ASSERT_EQ(current->tripStore().tripList().size(), 1);
+    EXPECT_FALSE(current->tripStore().tripList()[0]->plenkoid.isEmpty());
+    EXPECT_EQ(current->tripStore().tripList()[0]->tripFlights[0]->Status, kTripStatusInStep);
+    EXPECT_FALSE(current->tripStore().tripList()[0]->tripFlights[0]->flightPlenkoid.isEmpty());
 }
 
 TEST_F(PlenkoSync, AnswersAsTheyAreApplied) {
@@ -260,9 +260,9 @@ TEST_F(PlenkoSync, AnswersAsTheyAreApplied) {
     fileFlight("Autumn", flight("300", "HND", "CTS", "2011-10-01 09:00:00", "2011-10-01 11:00:00"));
     syncAndWait();
     ASSERT_EQ(listed(), (QStringList{"Autumn:JL300", "Spring:JL100"}));
-    const QString springId = current->tripStore().TripList.last()->tripName == "Spring"
-                                 ? current->tripStore().TripList.last()->plenkoid
-                                 : current->tripStore().TripList.first()->plenkoid;
+    const QString springId = current->tripStore().tripList().last()->tripName == "Spring"
+                                 ? current->tripStore().tripList().last()->plenkoid
+                                 : current->tripStore().tripList().first()->plenkoid;
     plenko().syncAnswered(QString(R"({"trips":[{"status":"bogus","tripid":")" + springId +
                                   R"("},{"status":"notrip","tripid":")" + springId +
                                   R"("}],"last_modified_time":"90"})"));
@@ -279,7 +279,7 @@ TEST_F(PlenkoSync, TheServiceDeletesOnlyWhatItHolds) {
     fileFlight("Local", flight("300", "HND", "CTS", "2011-10-01 09:00:00", "2011-10-01 11:00:00"));
     store().populateTripList();
     std::map<QString, std::shared_ptr<TripObject>> trips;
-    for (const auto& t : current->tripStore().TripList) trips[t->tripName] = t;
+    for (const auto& t : current->tripStore().tripList()) trips[t->tripName] = t;
     ASSERT_EQ(trips.size(), 3u);
     const auto synced = trips["Synced"], other = trips["Other"], local = trips["Local"];
     ASSERT_FALSE(synced->plenkoid.isEmpty());
@@ -327,13 +327,13 @@ TEST_F(PlenkoSync, AnEditSavedDuringAPassIsSentByTheNext) {
     fileFlight("Spring", f);
     syncAndWait();
     store().populateTripList();
-    auto listedFlight = current->tripStore().TripList[0]->tripFlights[0];
+    auto listedFlight = current->tripStore().tripList()[0]->tripFlights[0];
     ASSERT_EQ(listedFlight->Status, kTripStatusInStep);
 
     plenko().syncPlenkoData();             // a pass with nothing to send is on its way...
     listedFlight->ConfNumber = "seat 2A";  // ...when the user saves a note
     listedFlight->Status = kTripStatusChanged;
-    store().saveMyFlight(*listedFlight, current->tripStore().TripList[0]);
+    store().saveMyFlight(*listedFlight, current->tripStore().tripList()[0]);
     UserDefaults::standard().setString("isDatabaseQuery", "yes");
     ASSERT_TRUE(runMainLoopUntil([] { return !plenko().isSync; }, 5));
     syncAndWait();
@@ -353,7 +353,7 @@ TEST_F(PlenkoSync, TwoDevicesConvergeOnTheSameTrips) {
     EXPECT_EQ(listed(), (QStringList{"Autumn:JL300", "Spring:JL100", "Summer:JL500"}));
     // B deletes Autumn's flight.
     store().populateTripList();
-    for (const auto& t : current->tripStore().TripList)
+    for (const auto& t : current->tripStore().tripList())
         if (t->tripName == "Autumn") {
             auto fl = t->tripFlights[0];
             store().updateSegment(*fl);
@@ -428,7 +428,7 @@ TEST_F(PlenkoSync, TheStandInKeepsSignInsAndTripsAcrossARestart) {
     ASSERT_TRUE(plenko().checkLoginStatus_plenko());
 
     store().populateTripList();
-    auto trip = current->tripStore().TripList.value(0);
+    auto trip = current->tripStore().tripList().value(0);
     ASSERT_TRUE(trip);
     trip->tripName = "Spring again";
     trip->Status = kTripStatusChanged;
