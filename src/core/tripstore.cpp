@@ -621,7 +621,7 @@ struct TripStore::BookingRow {
     double lastUpdated = 0;
     int status = 0;
     std::shared_ptr<const PlainBooking> booking;  // null while kept undecoded
-    QByteArray archive;                           // Objectdata while undecoded
+    QByteArray archive, answerBytes;              // Objectdata, Objectdetail while undecoded
     qint64 archiveLength = 0;
     std::vector<qint64> departures;  // stored (kNoDeparture for none); valid when stored
     bool stored = false;             // the row's entry in OBJECTDEPARTURES is valid
@@ -685,8 +685,11 @@ qint64 sortKey(qint64 departure) {
     return departure == kNoDeparture ? std::numeric_limits<qint64>::max() : departure * 1000;
 }
 
-QDateTime departureDate(qint64 departure) {
-    return departure == kNoDeparture ? QDateTime() : service::wallClockFromSecs(departure);
+// Whether a stored departure lies before the day before `today` (isOlderFlight of
+// its wall-clock reading, which is in UTC: its day starts at a multiple of 86,400).
+bool departsBeforeYesterday(qint64 departure, const QDate& today) {
+    return departure != kNoDeparture &&
+           departure < (today.addDays(-1).toJulianDay() - 2440588) * 86400;
 }
 }  // namespace
 
@@ -724,6 +727,9 @@ const TripStore::PlainBooking& TripStore::bookingOf(BookingRow& r) {
         });
         if (!r.booking) r.booking = plainBooking({});
         r.archive = QByteArray();
+        r.answers = cached(r.answerBytes, decoded_.answers, decoded_.answers,
+                           [](const QByteArray& b) { return storedAnswers(b, true); });
+        r.answerBytes = QByteArray();
     }
     return *r.booking;
 }
@@ -818,7 +824,8 @@ std::unique_ptr<TripStore::Rows> TripStore::readRows(const Stamp& stamp, bool ke
                     r.archiveLength = bytes.size();
                     r.departures = std::move(*d);
                     r.stored = true;
-                    r.answers = decodeAnswers(s, 7, next, true);
+                    const QByteArray answers = rawBlob(s, 7);
+                    r.answerBytes = QByteArray(answers.constData(), answers.size());
                     rows->bookings.emplace_back(at, std::move(r));
                     continue;
                 }
@@ -1098,8 +1105,7 @@ std::optional<std::pair<int, int>> TripStore::firstFlightNotOlder(const QDate& t
         for (size_t s = 0; s < waiting_->trips.size(); ++s) {
             const auto& d = waiting_->trips[s].departures;
             for (size_t r = 0; r < d.size(); ++r)
-                if (!departedBeforeYesterday(departureDate(d[r]), today))
-                    return std::pair{int(s), int(r)};
+                if (!departsBeforeYesterday(d[r], today)) return std::pair{int(s), int(r)};
         }
         return std::nullopt;
     }

@@ -1,7 +1,9 @@
 // The trip rows and the trip list built from them and from the TripIt tables.
 #include <QLocale>
+#include <optional>
 
 #include "core/neighbours.h"
+#include "core/olderflight.h"
 #include "core/tripfixture.h"
 #include "core/tripitrecords.h"
 #include "platform/foundation/clock.h"
@@ -776,3 +778,255 @@ TEST_F(TripList, UnreadableArchivesGiveNoFlights) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the trips screens are shown of a store's list, section by section: each
+// trip's name, its flight count and its flights' numbers, and the first flight
+// that did not depart before yesterday.
+struct Shown {
+    QStringList names;
+    QList<int> counts;
+    QList<QStringList> numbers;
+    std::optional<std::pair<int, int>> current;
+    bool operator==(const Shown&) const = default;
+};
+
+Shown shownBy(TripStore& store, const QDate& today) {
+    Shown s;
+    for (int i = 0; i < store.shownTripCount(); ++i) {
+        s.names << store.shownTripName(i);
+        s.counts << store.shownFlightCount(i);
+        QStringList numbers;
+        if (const auto trip = store.shownTrip(i))
+            for (const auto& f : trip->tripFlights) numbers << f->FlightNumber;
+        s.numbers << numbers;
+    }
+    s.current = store.firstFlightNotOlder(today);
+    return s;
+}
+
+// The same read off the whole list.
+Shown wholeList(TripStore& store, const QDate& today) {
+    Shown s;
+    const TripObjectList& list = store.tripList();
+    for (int i = 0; i < list.size(); ++i) {
+        s.names << list[i]->tripName;
+        s.counts << int(list[i]->tripFlights.size());
+        QStringList numbers;
+        for (const auto& f : list[i]->tripFlights) {
+            numbers << f->FlightNumber;
+            if (!s.current && !isOlderFlight(*f, today))
+                s.current = std::pair{i, int(numbers.size() - 1)};
+        }
+        s.numbers << numbers;
+    }
+    return s;
+}
+
+std::string describe(const Shown& s) {
+    QStringList out;
+    for (int i = 0; i < s.names.size(); ++i)
+        out << QStringLiteral("%1(%2: %3)")
+                   .arg(s.names[i])
+                   .arg(s.counts[i])
+                   .arg(s.numbers[i].join(u','));
+    if (s.current)
+        out << QStringLiteral("current %1,%2").arg(s.current->first).arg(s.current->second);
+    return out.join(u' ').toStdString();
+}
+
+qint64 storedDepartures(sqlite3* db) {
+    sql::Statement s(db, "select count(*) from OBJECTDEPARTURES");
+    return s.next() ? s.integer(0) : -1;
+}
+
+}  // namespace
+
+// Before the list is made, the start shows its trips from the rows alone: the same
+// trips in the same order, with the same counts, names, flights and first current
+// flight as the whole list, whether the departures come from the decoded archives
+// (none stored yet) or from those stored beside them; the whole list is made once,
+// each archive decoded once, and a stored departure keeps its archive undecoded
+// until its trip is asked for.
+TEST_F(TripList, TheStartShowsTheTripsTheWholeListHasBeforeMakingIt) {
+    const QDate today(2011, 3, 2);
+    auto dateOnly = [](const char* number, const char* day) {
+        return flightDict({{"operating_flightnumber", number}, {"depart_date", day}});
+    };
+    ArchiveValue numericDay = basicFlight("n1", "2011-03-05");
+    numericDay.insert(QStringLiteral("depart_date"), ArchiveValue::integer(20110305));
+    // Trips saved in an order the list does not keep.
+    auto late = newTrip("late");
+    auto undated = newTrip("undated");
+    auto early = newTrip("early");
+    auto empty = newTrip("empty");
+    auto tieA = newTrip("tie a");
+    auto tieB = newTrip("tie b");
+    auto served = newTrip("served");
+    served->plenkoid = QStringLiteral("S-1");
+    served->Status = kTripStatusInStep;
+    trips->SaveTrip(served);
+    insertObject(
+        late->tripid, nullptr,
+        objectOf({basicFlight("l2", "2011-04-02"), ArchiveValue::string(QStringLiteral("x")),
+                  basicFlight("l1", "2011-04-01"), dateOnly("l3", "2011-04-01")}));
+    insertObject(late->tripid, nullptr, objectOf({flightDict({{"operating_flightnumber", "l0"}})}));
+    insertObject(undated->tripid, nullptr,
+                 objectOf({flightDict({{"operating_flightnumber", "u1"}}), numericDay}));
+    insertObject(early->tripid, nullptr, objectOf({basicFlight("e2", "2011-03-01")}));
+    insertObject(early->tripid, nullptr, objectOf({basicFlight("e1", "2011-02-27")}));
+    insertObject(early->tripid, nullptr, objectOf({basicFlight("gone", "2011-01-01")}),
+                 kTripStatusDeleted);
+    insertObject(empty->tripid, nullptr, objectOf({}));
+    ArchiveValue notFlights = ArchiveValue::dictionary();
+    notFlights.insert(QStringLiteral("flights"), ArchiveValue::string(QStringLiteral("none")));
+    insertObject(empty->tripid, nullptr, notFlights);
+    insertObject(tieB->tripid, nullptr, objectOf({basicFlight("b1", "2011-03-03")}));
+    insertObject(tieA->tripid, nullptr, objectOf({basicFlight("a1", "2011-03-03")}));
+    insertObject(0, "S-1",
+                 objectOf({basicFlight("s1", "2011-03-02"), basicFlight("s0", "2011-03-02")}));
+    const int bookings = 10;  // the deleted one is not read
+
+    // Without stored departures (a file of an earlier build): every archive is
+    // decoded as the rows are read, and each only then.
+    Shown first;
+    {
+        TripStore start(state);
+        start.prepareTripList();
+        ASSERT_TRUE(start.isListWaiting());
+        EXPECT_EQ(start.bookingsDecoded(), bookings);
+        first = shownBy(start, today);
+        EXPECT_EQ(start.listBuilds(), 0);
+        const Shown whole = wholeList(start, today);
+        EXPECT_EQ(first, whole) << describe(first) << "\n" << describe(whole);
+        EXPECT_EQ(start.listBuilds(), 1);
+        EXPECT_EQ(start.bookingsDecoded(), bookings);
+        start.tripList();
+        EXPECT_EQ(start.listBuilds(), 1) << "made once";
+        start.storeDepartures();
+    }
+    EXPECT_EQ(first.names, (QStringList{"early", "served", "tie a", "tie b", "late", "undated"}));
+    EXPECT_EQ(storedDepartures(db()), bookings);
+
+    // With them: nothing decoded until a trip is asked for, then its archives alone.
+    TripStore start(state);
+    start.prepareTripList();
+    ASSERT_TRUE(start.isListWaiting());
+    EXPECT_EQ(start.bookingsDecoded(), 0);
+    EXPECT_EQ(start.shownTripCount(), 6);
+    EXPECT_EQ(start.shownFlightCount(4), 4);
+    EXPECT_EQ(start.firstFlightNotOlder(today), first.current);
+    EXPECT_EQ(start.bookingsDecoded(), 0);
+    ASSERT_NE(start.shownTrip(0), nullptr);
+    EXPECT_EQ(start.bookingsDecoded(), 2) << "the first trip's two bookings";
+    const Shown second = shownBy(start, today);
+    EXPECT_EQ(second, first) << describe(second) << "\n" << describe(first);
+    const auto made = start.shownTrip(0);
+    const Shown whole = wholeList(start, today);
+    EXPECT_EQ(whole, first) << describe(whole);
+    EXPECT_EQ(start.tripList().at(0), made) << "a trip made for the screens is the list's";
+    EXPECT_EQ(start.listBuilds(), 1);
+    EXPECT_EQ(start.bookingsDecoded(), bookings) << "each archive decoded once";
+}
+
+// A stored departure goes with any write of its row, by this store or another
+// connection: an archive rewritten elsewhere to the same length with another
+// departure, a row deleted and one added elsewhere are all shown as the whole list
+// has them.
+TEST_F(TripList, StoredDeparturesGoWithEveryWriteOfTheirRow) {
+    const QDate today(2011, 3, 2);
+    auto first = newTrip("first");
+    auto second = newTrip("second");
+    const qint64 moved =
+        insertObject(first->tripid, nullptr, objectOf({basicFlight("f1", "2011-03-01")}));
+    const qint64 dropped =
+        insertObject(second->tripid, nullptr, objectOf({basicFlight("s1", "2011-03-05")}));
+    insertObject(second->tripid, nullptr, objectOf({basicFlight("s2", "2011-03-06")}));
+    trips->populateTripList();
+    ASSERT_EQ(storedDepartures(db()), 3);
+    {
+        sql::Connection other = sql::Connection::open(LocalStore::userDatabasePath());
+        const QByteArray before =
+            KeyedArchiver::archivedData(objectOf({basicFlight("f1", "2011-03-01")}));
+        const QByteArray after =
+            KeyedArchiver::archivedData(objectOf({basicFlight("f1", "2011-03-09")}));
+        ASSERT_EQ(after.size(), before.size());
+        sql::Statement rewrite(other.handle(),
+                               "update PLENKOOBJECTS set Objectdata=? where Objectid=?");
+        rewrite.bindBlob(1, after).bindInt(2, moved);
+        ASSERT_EQ(rewrite.step(), SQLITE_DONE);
+        sql::Statement drop(other.handle(), "delete from PLENKOOBJECTS where Objectid=?");
+        drop.bindInt(1, dropped);
+        ASSERT_EQ(drop.step(), SQLITE_DONE);
+        sql::Statement add(
+            other.handle(),
+            "insert into PLENKOOBJECTS(Localtripid,Status,Objectdata) values(?,0,?)");
+        add.bindInt(1, first->tripid)
+            .bindBlob(2, KeyedArchiver::archivedData(objectOf({basicFlight("f0", "2011-03-08")})));
+        ASSERT_EQ(add.step(), SQLITE_DONE);
+    }
+    TripStore start(state);
+    start.prepareTripList();
+    const Shown shown = shownBy(start, today);
+    EXPECT_EQ(shown.names, (QStringList{"second", "first"})) << describe(shown);
+    EXPECT_EQ(shown.numbers, (QList<QStringList>{{"s2"}, {"f0", "f1"}})) << describe(shown);
+    const Shown whole = wholeList(start, today);
+    EXPECT_EQ(shown, whole) << describe(whole);
+}
+
+// A file without the departures' table (an earlier build's) opens and gets the
+// table, its triggers and an entry per booking after its first build; entries
+// of a table that lost a trigger are not trusted, and the next write makes them
+// again.
+TEST_F(TripList, StoredDeparturesAreMadeForOlderFilesAndTrustedOnlyWithTheirTriggers) {
+    const QDate today(2011, 3, 2);
+    auto trip = newTrip("one");
+    auto other = newTrip("two");
+    const qint64 row =
+        insertObject(trip->tripid, nullptr, objectOf({basicFlight("o1", "2011-03-01")}));
+    insertObject(other->tripid, nullptr, objectOf({basicFlight("t1", "2011-03-04")}));
+    ASSERT_FALSE(sql::hasTable(db(), QStringLiteral("OBJECTDEPARTURES")));
+    {
+        TripStore start(state);
+        start.prepareTripList();
+        EXPECT_EQ(shownBy(start, today).names, (QStringList{"one", "two"}));
+        start.storeDepartures();
+        EXPECT_FALSE(sql::hasTable(db(), QStringLiteral("OBJECTDEPARTURES")))
+            << "written only once the list is made";
+        start.tripList();
+        start.storeDepartures();
+    }
+    EXPECT_EQ(storedDepartures(db()), 2);
+
+    // A trigger gone, the rows' entries stay as they were written.
+    ASSERT_TRUE(sql::execScript(db(), "drop trigger OBJECTDEPARTURES_update"));
+    {
+        sql::Statement s(db(), "update PLENKOOBJECTS set Objectdata=? where Objectid=?");
+        s.bindBlob(1, KeyedArchiver::archivedData(objectOf({basicFlight("o1", "2011-03-09")})))
+            .bindInt(2, row);
+        ASSERT_EQ(s.step(), SQLITE_DONE);
+    }
+    {
+        TripStore start(state);
+        start.prepareTripList();
+        EXPECT_EQ(start.bookingsDecoded(), 2);
+        const Shown shown = shownBy(start, today);
+        EXPECT_EQ(shown.names, (QStringList{"two", "one"})) << describe(shown);
+        EXPECT_EQ(shown, wholeList(start, today));
+        start.storeDepartures();
+    }
+    TripStore start(state);
+    start.prepareTripList();
+    EXPECT_EQ(start.bookingsDecoded(), 0);
+    EXPECT_EQ(shownBy(start, today).names, (QStringList{"two", "one"}));
+    {
+        sql::Statement s(db(), "update PLENKOOBJECTS set Objectdata=? where Objectid=?");
+        s.bindBlob(1, KeyedArchiver::archivedData(objectOf({basicFlight("o1", "2011-03-01")})))
+            .bindInt(2, row);
+        ASSERT_EQ(s.step(), SQLITE_DONE);
+    }
+    TripStore again(state);
+    again.prepareTripList();
+    EXPECT_EQ(shownBy(again, today).names, (QStringList{"one", "two"})) << "the trigger is back";
+}
