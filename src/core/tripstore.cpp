@@ -178,6 +178,7 @@ TripStore::~TripStore() { self_.reset(); }
 
 void TripStore::setDatabase(sqlite3* db) {
     dbOverride_ = db;
+    waiting_.reset();
     rows_.reset();
     builtStamp_ = {};
 }
@@ -709,12 +710,8 @@ TripStore::BookingRow TripStore::bookingRow(const sql::Statement& s, Decoded* ne
             r.stored = true;
         }
     }
-    if (next) {
-        r.booking = decodePlain(s, 6, *next);
-    } else {
-        ++bookingsDecoded_;
-        r.booking = plainBooking(unarchiveDictionary(s.blob(6), plainClasses()));
-    }
+    r.booking = next ? decodePlain(s, 6, *next)
+                     : plainBooking(unarchiveDictionary(s.blob(6), plainClasses()));
     r.answers = next ? decodeAnswers(s, 7, *next, true) : storedAnswers(rawBlob(s, 7), true);
     return r;
 }

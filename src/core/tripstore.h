@@ -123,7 +123,7 @@ public:
     // The first flight that did not depart before yesterday (isOlderFlight), as
     // (section, row); none when every one did.
     std::optional<std::pair<int, int>> firstFlightNotOlder(const QDate& today);
-    // The booking archives decoded so far.
+    // The booking archives the list's builds decoded so far.
     int bookingsDecoded() const { return bookingsDecoded_; }
 
     // Whether the list is the list the last build made, as that build left it,

@@ -564,9 +564,12 @@ TEST_F(StartEndToEnd, TheFirstFrameLeavesEveryTripFlightsDateLineFlagUnread) {
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         int builds = -1, listed = -1, unread = -1;  // as the first frame left them
+        bool waiting = false;
         startApp(family, 4.2, false, {}, [&](AppDelegate& d) {
             const TripStore* store = &d.services().trips().store();
             window->afterFirstFrame(window.get(), [&, store] {
+                // The list waits to be made; read now, it is made.
+                waiting = store->isListWaiting();
                 builds = store->listBuilds();
                 listed = unread = 0;
                 for (const auto& t : store->tripList())
@@ -576,11 +579,13 @@ TEST_F(StartEndToEnd, TheFirstFrameLeavesEveryTripFlightsDateLineFlagUnread) {
                     }
             });
         });
-        EXPECT_EQ(builds, 1);
+        EXPECT_TRUE(waiting);
+        EXPECT_EQ(builds, 0);
         EXPECT_EQ(listed, 4);
         EXPECT_EQ(unread, 4);
 
         const TripStore& store = delegate().services().trips().store();
+        EXPECT_EQ(store.listBuilds(), 1);
         ASSERT_EQ(store.tripList().size(), 1);
         const TripFlightList& shown = store.tripList().at(0)->tripFlights;
         ASSERT_EQ(shown.size(), 4);
@@ -659,5 +664,152 @@ TEST_F(StartEndToEnd, TheFirstFrameFillsEachTripRowItShowsOnce) {
         ui::rotate(window.get());
         EXPECT_GT(table->cellRequests(), before) << "a turn fills the rows again";
         EXPECT_NE(ruleWidth(), landscape);
+    }
+}
+
+namespace {
+
+constexpr int kManyTrips = 30;
+
+// Stores kManyTrips trips named "Trip 0" ... in the order the list shows them, two
+// one-flight bookings each, a week apart from one trip to the next: "Trip 25"
+// departs today, the five last ones are ahead. Saved latest first, each trip's
+// later flight first. Answers the tracking id of "Trip 12"'s first flight.
+QString storeManyTrips(TripStore& store) {
+    const QDate today(2011, 6, 15);
+    QString twelve;
+    for (int t = kManyTrips - 1; t >= 0; --t) {
+        auto trip = std::make_shared<TripObject>();
+        trip->tripName = QStringLiteral("Trip %1").arg(t);
+        trip->Status = kTripStatusAdded;
+        store.SaveTrip(trip);
+        for (int i = 1; i >= 0; --i) {
+            auto f = std::make_shared<TripFlight>();
+            f->AirlineCode = "AA";
+            f->AirlineName = "American Airlines";
+            f->FlightNumber = QString::number(100 * t + i);
+            f->AirportCode = "JFK";
+            f->City = "New York";
+            f->DAirportCode = "LAX";
+            f->DCity = "Los Angeles";
+            const QDate day = today.addDays((t - 25) * 7 + i);
+            f->DepartureDate = QDateTime(day, QTime(8, 0), Qt::UTC);
+            f->ArrivalDate = QDateTime(day, QTime(11, 30), Qt::UTC);
+            f->isDepartureTime = f->isArrivalTime = true;
+            f->Status = kTripStatusAdded;
+            f->updateTrackingId();
+            store.saveMyFlight(*f, trip);
+            if (t == 12 && i == 0) twelve = f->trackingId;
+        }
+    }
+    return twelve;
+}
+
+ui::TableView* tripsTableIn(QWidget* window) {
+    for (ui::TableView* t : window->findChildren<ui::TableView*>())
+        if (dynamic_cast<JetloreViewController*>(t->dataSource()) ||
+            dynamic_cast<RightViewController*>(t->dataSource()))
+            return t;
+    return nullptr;
+}
+
+}  // namespace
+
+// A start over many trips reads their rows once and, before its first frame, makes
+// only the trips that frame shows (their bookings decoded; the other trips' order
+// and counts come from the departures stored beside the bookings). The whole list
+// is made once, after that frame, with the trips the screens were handed, each
+// booking decoded once. The phone then scrolls to its first current flight.
+TEST_F(StartEndToEnd, TheFirstFrameMakesOnlyTheTripsItShowsAndTheListIsMadeOnceAfterIt) {
+    startApp(DeviceFamily::Phone);
+    storeManyTrips(delegate().services().trips().store());
+    // The departures are stored once a start has made its list.
+    start.reset();
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    startApp(DeviceFamily::Phone);
+    for (const DeviceFamily family : {DeviceFamily::Phone, DeviceFamily::Tablet}) {
+        SCOPED_TRACE(family == DeviceFamily::Phone ? "phone" : "tablet");
+        start.reset();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        int builds = -1, decoded = -1, sections = -1;  // as the first frame left them
+        bool waiting = false;
+        startApp(family, 4.2, false, {}, [&](AppDelegate& d) {
+            const TripStore* store = &d.services().trips().store();
+            window->afterFirstFrame(window.get(), [&, store] {
+                waiting = store->isListWaiting();
+                builds = store->listBuilds();
+                decoded = store->bookingsDecoded();
+                QSet<int> shown;
+                if (ui::TableView* t = tripsTableIn(window.get()))
+                    for (const ui::IndexPath& p : t->indexPathsForVisibleRows())
+                        shown.insert(p.section);
+                sections = int(shown.size());
+            });
+        });
+        TripStore& store = delegate().services().trips().store();
+        ui::TableView* table = tripsTableIn(window.get());
+        ASSERT_NE(table, nullptr);
+        EXPECT_TRUE(waiting);
+        EXPECT_EQ(builds, 0);
+        EXPECT_GT(sections, 0);
+        EXPECT_LE(decoded, 2 * sections) << "bookings decoded before the first frame";
+        EXPECT_EQ(store.listBuilds(), 1);
+        EXPECT_FALSE(store.isListWaiting());
+        EXPECT_EQ(store.bookingsDecoded(), 2 * kManyTrips) << "each booking decoded once";
+        const TripObjectList& list = store.tripList();
+        ASSERT_EQ(list.size(), kManyTrips);
+        ASSERT_EQ(table->numberOfSections(), kManyTrips);
+        for (int t = 0; t < kManyTrips; ++t) {
+            EXPECT_EQ(list[t]->tripName, QStringLiteral("Trip %1").arg(t));
+            ASSERT_EQ(list[t]->tripFlights.size(), 2);
+            EXPECT_EQ(list[t]->tripFlights[0]->FlightNumber, QString::number(100 * t));
+            EXPECT_EQ(table->numberOfRowsInSection(t), 2);
+        }
+        if (family != DeviceFamily::Phone) continue;
+        auto* phone = dynamic_cast<AppDelegate_iPhone*>(&delegate());
+        ASSERT_NE(phone, nullptr);
+        auto* screen = qobject_cast<JetloreViewController*>(phone->viewController.data());
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(screen->todaypath().has_value());
+        EXPECT_EQ(*screen->todaypath(), (ui::IndexPath{25, 0}));
+        ASSERT_TRUE(runMainLoopUntil([&] { return table->contentOffset().y() > 0; }, 5));
+        QCoreApplication::processEvents();
+        const QRect row = table->rectForRowAtIndexPath({25, 0}).translated(-table->contentOffset());
+        EXPECT_GE(row.top(), 0);
+        EXPECT_LE(row.bottom(), table->viewport()->height() - 1);
+        EXPECT_TRUE(table->indexPathsForVisibleRows().contains(ui::IndexPath{25, 0}));
+    }
+}
+
+// A reader of the list before the first frame gets the whole list: a push that
+// launched the application opens its flight, of a trip the first frame does not
+// show, from the list, which the start then does not make again.
+TEST_F(StartEndToEnd, APushLaunchOpensItsFlightFromTheWholeList) {
+    startApp(DeviceFamily::Phone);
+    const QString pushed = storeManyTrips(delegate().services().trips().store());
+    ASSERT_FALSE(pushed.isEmpty());
+    for (const DeviceFamily family :
+         {DeviceFamily::Phone, DeviceFamily::Phone, DeviceFamily::Tablet}) {
+        SCOPED_TRACE(family == DeviceFamily::Phone ? "phone" : "tablet");
+        start.reset();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const LaunchOptions push(
+            QVariantMap{{QString::fromLatin1(LaunchOptions::kRemoteNotificationKey),
+                         QVariantMap{{QStringLiteral("trackingid"), pushed}}}});
+        startApp(family, 4.2, false, push);
+        TripStore& store = delegate().services().trips().store();
+        const auto opened = delegate().selectedTripFlight;
+        ASSERT_NE(opened, nullptr) << "the pushed flight was not opened";
+        EXPECT_EQ(opened->trackingId, pushed);
+        ASSERT_NE(delegate().selTrip, nullptr);
+        EXPECT_EQ(delegate().selTrip->tripName, "Trip 12");
+        const TripObjectList& list = store.tripList();
+        ASSERT_EQ(list.size(), kManyTrips);
+        EXPECT_TRUE(list[12]->tripFlights.contains(opened)) << "opened from another list";
+        EXPECT_EQ(store.listBuilds(), 1);
+        EXPECT_EQ(store.bookingsDecoded(), 2 * kManyTrips);
     }
 }
