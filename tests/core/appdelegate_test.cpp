@@ -77,6 +77,7 @@ struct FakeTrips : TripsNeighbour {
     }
     void tripsTableMigration() override { *log << "trips.tripsTableMigration"; }
     void populateTripList() override { *log << "trips.populateTripList"; }
+    void prepareTripList() override { *log << "trips.prepareTripList"; }
     void deleteSegmentFlights(qint64 rowId) override { deleted << rowId; }
     bool checkLoginStatus_plenko() override { return plenkoSignedIn; }
     void syncPlenkoData() override { *log << "trips.syncPlenkoData"; }
@@ -194,7 +195,7 @@ TEST_F(DelegateTest, PhoneLaunchRunsItsStepsInOrder) {
         "migrationforAddingNotes",
         "migrationforAddingPushNotifications",
         "loadHistoryData",
-        "trips.populateTripList",
+        "trips.prepareTripList",
         "loadFavsAirport",
         "doMigration",
         "migrationv55",
@@ -204,7 +205,7 @@ TEST_F(DelegateTest, PhoneLaunchRunsItsStepsInOrder) {
         "tripsTableMigration",
         "trips.tripsTableMigration",
         "populateTripList",
-        "trips.populateTripList",
+        "trips.prepareTripList",
         "rootScreen",
         "screens.makeTripsScreen",
         "startAccelerometer",
@@ -259,7 +260,7 @@ TEST_F(DelegateTest, TabletLaunchRunsItsStepsInOrder) {
         "tripsTableMigration",
         "trips.tripsTableMigration",
         "populateTripList",
-        "trips.populateTripList",
+        "trips.prepareTripList",
         "startAccelerometer",
         "rootScreen",
         "screens.makeMainView",
