@@ -790,7 +790,7 @@ std::unique_ptr<TripStore::Rows> TripStore::readRows(const Stamp& stamp, bool ke
         if (!trips[i]->plenkoid.isEmpty()) byServiceId[trips[i]->plenkoid] = i;
         byLocalId[trips[i]->tripid] = i;
     }
-    {
+    if (!trips.isEmpty()) {  // without a trip no booking joins one
         // With the departures beside the archives when their table is there (and
         // trusted), else the archives alone.
         const bool kept = departuresKept();
