@@ -1064,9 +1064,14 @@ void TripStore::storeDepartures() {
 }
 
 bool TripStore::isListCurrent() {
-    sql::BusyGuard guard(busy());
-    if (waiting_) return rows_ && stamp() == rows_->stamp;
+    if (waiting_) {
+        // The list to be made is the one the rows read give.
+        if (!rows_) return false;
+        sql::BusyGuard guard(busy());
+        return stamp() == rows_->stamp;
+    }
     if (!builtStamp_.db || list_ != builtList_) return false;
+    sql::BusyGuard guard(busy());
     return stamp() == builtStamp_;
 }
 
