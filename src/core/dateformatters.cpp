@@ -24,7 +24,10 @@ QString shortTimeText(const QTime& time) {
     if (locale.language() == QLocale::C) locale = QLocale(QLocale::English, QLocale::UnitedStates);
     static const QRegularExpression seconds(QStringLiteral("[:.]s+"));
     QString format = locale.timeFormat(QLocale::ShortFormat);
-    format.remove(seconds);
+    // Only a format with seconds has any to take out: the expression is compiled
+    // when first used, and no locale's short format but C's (taken as US English
+    // above) shows seconds.
+    if (format.contains(QLatin1Char('s'))) format.remove(seconds);
     return locale.toString(time, format);
 }
 
