@@ -3,8 +3,10 @@
 // process): the application's side (this program with --page) opens the phone's
 // settings screen, whose first row of the "about" section opens the maker's site
 // (here the benchmark's page) in the web page screen; the bare side
-// (bench_bare_webview) shows a window of the same size. Each waits the time a
-// user takes to find the row (kReadingMs), then taps: the application's side
+// (bench_bare_webview) shows a window of the same size with a line of text, so
+// that on both sides fontconfig is set up before the tap, as in any program that
+// has drawn text. Each waits the time a user takes to find the row (kReadingMs),
+// then taps: the application's side
 // through the row, the bare side by making a QWebEngineView of the page's size on
 // a profile of its own that keeps nothing on disk, as the application's pages
 // have. Each times from its tap to the first pixels of the page on the screen
@@ -192,7 +194,7 @@ int reportFigures() {
                   medianOf(bareSides, [](const Side& s) { return s.pageProcesses; }));
     fig.countAtMost("web page closed: its page processes left running", pagesLeft, 0, detail);
     // No goal: the web engine, once started, stays for the process (its library's
-    // pages and its two zygote processes; see docs/platform.md). The application's
+    // pages and its zygote process; see docs/platform.md). The application's
     // side counts from before its settings screen opened, so its growth holds the
     // engine's libraries; the bare program loaded them before its tap, so its
     // growth leaves them out.

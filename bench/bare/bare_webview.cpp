@@ -1,10 +1,14 @@
 // The web page's baseline: a bare Qt program whose window of the phone's size
 // shows a QWebEngineView (the size of the application's web page) loading one
-// address. Once its window has shown for a user's time to find a row it makes the
-// view, on a profile of its own that keeps nothing on disk, and loads the page,
-// prints "first pixels ms N" when the page's colour shows, then deletes the view
-// and prints the memory it and the engine's helpers keep (see bench/webpage.cpp).
+// address. Its window shows a line of text first, as the application's screen
+// does: fontconfig's configuration, which the engine's start asks for, is then
+// loaded before the tap on both sides, as in any program that has drawn text.
+// Once its window has shown for a user's time to find a row it makes the view, on
+// a profile of its own that keeps nothing on disk, and loads the page, prints
+// "first pixels ms N" when the page's colour shows, then deletes the view and
+// prints the memory it and the engine's helpers keep (see bench/webpage.cpp).
 #include <QApplication>
+#include <QLabel>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -20,6 +24,8 @@ int main(int argc, char** argv) {
     const QUrl url(QString::fromLocal8Bit(argv[1]));
     QWidget window;
     window.resize(320, 480);
+    auto* title = new QLabel(QStringLiteral("Settings"), &window);
+    title->setGeometry(0, 0, 320, 64);
     window.show();
     window.repaint();
     long before = 0;

@@ -1,6 +1,9 @@
 #include <httplib.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
+#include <algorithm>
 #include <mutex>
 
 #include "airport/airportfixture.h"
@@ -36,6 +39,22 @@ protected:
         return page;
     }
     static bool spinning(ShowWebPage* p) { return p->loading() && p->loading()->isAnimating(); }
+    // The command lines of the processes this one started itself.
+    static QList<QByteArray> childCommandLines() {
+        QList<QByteArray> lines;
+        const QByteArray self = QByteArray::number(::getpid());
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly)) continue;
+            // pid (name) state ppid: the name may hold spaces, so count from its end.
+            const QByteArray s = stat.readAll();
+            if (s.mid(s.lastIndexOf(')') + 2).split(' ').value(1) != self) continue;
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (cmdline.open(QIODevice::ReadOnly))
+                lines.append(cmdline.readAll().replace('\0', ' '));
+        }
+        return lines;
+    }
     // An airline whose contacts hold one point of `type` ("URL", "phone").
     static std::shared_ptr<AirlineDetail> airlineWith(const QString& type, const QString& value) {
         auto contact = std::make_shared<AirlineContact>();
@@ -77,6 +96,43 @@ TEST_F(WebPageTest, SpinnerFollowsStartFinishAndFailure) {
         else
             EXPECT_TRUE(alertMessages().isEmpty());
         ui::AlertView::dismissAll();
+    }
+}
+
+// The engine starts one zygote, the one that forks the pages' renderers; the
+// zygote for helpers without a sandbox, which these pages never use, is not
+// started. The page loads all the same, and the variable that carried the
+// engine's switches is left as the user set it, for the programs this one starts.
+TEST_F(WebPageTest, TheEngineStartsOneZygoteForItsPages) {
+    const char* variable = "QTWEBENGINE_CHROMIUM_FLAGS";
+    const bool userSet = qEnvironmentVariableIsSet(variable);
+    const QByteArray user = qgetenv(variable);
+    ShowWebPage* page = open(QUrl(server->baseUrl() + QStringLiteral("/page")));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !spinning(page); }, 60));
+    EXPECT_TRUE(alertMessages().isEmpty());
+    const QList<QByteArray> children = childCommandLines();
+    const auto zygotes = std::count_if(children.begin(), children.end(), [](const QByteArray& c) {
+        return c.contains("--type=zygote");
+    });
+    EXPECT_EQ(zygotes, 1) << children.join('\n').toStdString();
+    EXPECT_EQ(qEnvironmentVariableIsSet(variable), userSet);
+    EXPECT_EQ(qgetenv(variable), user);
+}
+
+// Switches the user gave the engine are kept beside the application's own.
+TEST(WebEngineSwitches, KeepTheUsersOwn) {
+    const struct Case {
+        const char* user;
+        const char* result;
+    } cases[] = {
+        {"", "--no-unsandboxed-zygote"},
+        {"--lang=de", "--lang=de --no-unsandboxed-zygote"},
+        {"  --lang=de  --disable-gpu ", "--lang=de  --disable-gpu --no-unsandboxed-zygote"},
+        {"--no-unsandboxed-zygote --lang=de", "--no-unsandboxed-zygote --lang=de"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        EXPECT_EQ(webEngineSwitches(c.user).toStdString(), c.result);
     }
 }
 

@@ -48,6 +48,23 @@ inline bool isWebAddress(const QUrl& url) {
            (s == QLatin1String("http") || s == QLatin1String("https"));
 }
 
+// The switches the engine starts with (Qt WebEngine reads them from
+// QTWEBENGINE_CHROMIUM_FLAGS as its first profile starts it), given the user's own
+// in that variable. Chromium starts two zygote processes before any page: the one
+// that forks every page's renderer, and one for helpers that run without a
+// sandbox. The pages here never use the second (the network service and the GPU
+// work run in this process), so it is not started: the first page no longer
+// shares the CPU with it loading and relocating the engine's library once more,
+// and its memory is not held for the rest of the run. A helper that would have
+// come from it is started directly instead.
+inline QByteArray webEngineSwitches(const QByteArray& user) {
+    const QByteArray own = QByteArrayLiteral("--no-unsandboxed-zygote");
+    const QByteArray given = user.trimmed();
+    if (given.isEmpty()) return own;
+    if (given.split(' ').contains(own)) return given;
+    return given + ' ' + own;
+}
+
 inline constexpr const char* kWebModuleFile = "jetlore-web.so";
 inline constexpr const char* kWebModuleEntry = "jetlore_web_module";
 

@@ -11,8 +11,28 @@ namespace jl::web {
 
 namespace {
 
+// A profile with no storage name: off the record. The engine reads its switches
+// (webEngineSwitches) once, as its first profile starts it; the variable then
+// goes back to what the user set, so that the programs this one starts (a browser
+// for a link) do not inherit them.
+QWebEngineProfile* newProfile() {
+    static bool started = false;
+    if (started) return new QWebEngineProfile();
+    started = true;
+    static constexpr char kVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+    const bool userSet = qEnvironmentVariableIsSet(kVariable);
+    const QByteArray user = qgetenv(kVariable);
+    qputenv(kVariable, webEngineSwitches(user));
+    auto* p = new QWebEngineProfile();
+    if (userSet)
+        qputenv(kVariable, user);
+    else
+        qunsetenv(kVariable);
+    return p;
+}
+
 QWebEngineProfile* makeProfile() {
-    auto* p = new QWebEngineProfile();  // no storage name: off the record
+    auto* p = newProfile();
     QWebEngineSettings* s = p->settings();
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
