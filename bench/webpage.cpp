@@ -6,16 +6,18 @@
 // (bench_bare_webview) shows a window of the same size with a line of text, so
 // that on both sides fontconfig is set up before the tap, as in any program that
 // has drawn text. Each waits the time a user takes to find the row (kReadingMs),
-// then taps: the application's side
-// through the row, the bare side by making a QWebEngineView of the page's size on
-// a profile of its own that keeps nothing on disk, as the application's pages
-// have. Each times from its tap to the first pixels of the page on the screen
-// (the window looked at every 5 ms), then closes the page (the screen's back
-// step; the bare view deleted) and tells what memory it and the engine's helper
-// processes keep. One start of each side first (its libraries read from the
-// disk), then rounds that alternate, the side that goes first changing every
-// round; medians compared. The page comes from a server in this process, on the
-// loopback.
+// then taps: the application's side through the row, the bare side by making a
+// QWebEngineView of the page's size (320 x 416, as the screen's) on a profile of
+// its own that keeps nothing on disk, as the application's pages have. Each times
+// from its tap to the first pixels of the page on the screen (the window looked
+// at every 5 ms), then closes the page (the screen's back step; the bare view
+// deleted) and tells what memory it and the engine's helper processes keep. One
+// start of each side first (its libraries read from the disk), then rounds that
+// alternate, the side that goes first changing every round; medians compared.
+// Both load the same bytes (colourPage) from a server in this process, on the
+// loopback; the engine's libraries are loaded before the tap on both sides (the
+// application's while its settings screen shows, the bare program's at its
+// start), and its browser side starts at the tap on both.
 #include <httplib.h>
 
 #include <QApplication>
