@@ -3,8 +3,8 @@
 // from the user database against libplist reading the same three archives and
 // against SQLite reading the same row without decoding it (the floor of any hit:
 // decoding must cost something on top; beside it, what making the hit's records
-// costs when no text needs decoding), and the same hit again within the run. The
-// figures come after the benchmarks.
+// costs when no text needs decoding), and the same hit again within the run (what is
+// freed after each delivery off the clock). The figures come after the benchmarks.
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <plist/plist.h>
@@ -112,9 +112,12 @@ struct CachedAnswer {
     // What follows a hit's delivery: the answer it replaced and those the memory let
     // go are freed; and the memory forgets, so that the next hit decodes.
     void release() {
+        freeDelivered();
+        forgetDecoded();
+    }
+    void freeDelivered() {
         replaced = jl::FlightList();
         letGo.clear();
-        forgetDecoded();
     }
     bool hit() {
         jl::HistoryCache::Lookup found = cache.lookup(request, false);
@@ -310,13 +313,21 @@ int reportFigures() {
     fig.infoRatio("cache hit, 300 flights / SQLite reading the same row without decoding",
                   row.ratio(), detail);
 
+    // The same hit again: the memory keeps its decoded answer. What the application
+    // frees after each delivery (the answer the hit replaced, the answers the memory
+    // let go) runs on a later turn of its loop, off the clock here as for the whole
+    // hit, and is shown beside the figure.
     c.release();
     c.hit();
-    std::vector<double> again;
-    for (int i = 0; i < 31; ++i)
+    std::vector<double> again, againFrees;
+    for (int i = 0; i < 31; ++i) {
         again.push_back(bench::nanos([&] { allHits = c.hit() && allHits; }));
+        againFrees.push_back(bench::nanos([&] { c.freeDelivered(); }));
+    }
     fig.timeBelow("cache hit again within the same run (same URL, still fresh)",
                   bench::median(again) / 1e6, 1.0);
+    fig.infoTime("cache hit again: the frees on the turn after the delivery (median)",
+                 bench::median(againFrees) / 1e6);
     return allHits ? fig.status() : 1;
 }
 
