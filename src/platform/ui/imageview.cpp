@@ -65,6 +65,7 @@ QRegion coveredFromAbove(const QWidget* view) {
 void ImageView::setImage(const QPixmap& image) {
     image_ = image;
     name_.clear();
+    pending_.reset();
     updateOpaque();
     update();
 }
@@ -72,17 +73,30 @@ void ImageView::setImage(const QPixmap& image) {
 void ImageView::setImageNamed(const QString& name) {
     // A view with a frame draws the drawing at the frame's size: rendering it at
     // its own size as well would only be thrown away.
-    image_ = size().isEmpty() ? imageNamed(name, QSize(), devicePixelRatioF())
-                              : imageNamed(name, size(), devicePixelRatioF());
     name_ = name;
+    image_ = QPixmap();
+    pending_ = DrawingToTake{size(), devicePixelRatioF()};
+    if (isVisible()) takeNamed();
     updateOpaque();
     update();
 }
 
+void ImageView::takeNamed() const {
+    if (!pending_) return;
+    image_ = pending_->size.isEmpty() ? imageNamed(name_, QSize(), pending_->ratio)
+                                      : imageNamed(name_, pending_->size, pending_->ratio);
+    pending_.reset();
+}
+
+QPixmap ImageView::image() const {
+    takeNamed();
+    return image_;
+}
+
 QPixmap ImageView::shown() const {
     // Named drawings render at the view's size rather than being stretched.
-    return name_.isEmpty() || image_.isNull() ? image_
-                                              : imageNamed(name_, size(), devicePixelRatioF());
+    return name_.isEmpty() || image().isNull() ? image_
+                                               : imageNamed(name_, size(), devicePixelRatioF());
 }
 
 void ImageView::updateOpaque() {
@@ -106,7 +120,7 @@ void ImageView::showEvent(QShowEvent* e) {
 }
 
 void ImageView::paintEvent(QPaintEvent* e) {
-    if (image_.isNull()) return;
+    if (image().isNull()) return;
     const QPixmap pixmap = shown();
     QPainter p(this);
     // Copied pixels only (an opaque image at its own size, at a whole pixel ratio):

@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 #include "image.h"
 
@@ -18,8 +19,10 @@ public:
     explicit ImageView(QWidget* parent = nullptr);
     ImageView(const QRect& frame, const QString& imageName, QWidget* parent = nullptr);
     void setImage(const QPixmap& image);
+    // A view not shown takes the drawing when it is shown or asked for it (a row's
+    // marks are named for every row and shown in few).
     void setImageNamed(const QString& name);
-    QPixmap image() const { return image_; }
+    QPixmap image() const;
     QString imageName() const { return name_; }
 
 protected:
@@ -31,8 +34,16 @@ private:
     // The image as drawn at the view's size.
     QPixmap shown() const;
     void updateOpaque();
-    QPixmap image_;
+    // The named drawing at the size and pixel ratio the view had when it was named.
+    void takeNamed() const;
+    mutable QPixmap image_;
     QString name_;
+    // Named while not shown: the size and pixel ratio to take the drawing at.
+    struct DrawingToTake {
+        QSize size;
+        qreal ratio = 1;
+    };
+    mutable std::optional<DrawingToTake> pending_;
 };
 
 }  // namespace jl::ui

@@ -238,6 +238,55 @@ TEST(ImageView, SaysItCoversItselfOnlyWhileItsDrawingIsOpaqueAtItsSize) {
     }
 }
 
+// A view named while it is not shown takes its drawing when it is shown or asked
+// for it: it answers and shows the last name it was given, at the size it had
+// then, as a view named while shown does.
+TEST(ImageView, AViewNamedWhileHiddenShowsItsLastName) {
+    QWidget window;
+    window.resize(100, 100);
+    window.show();
+    const QString mark = QStringLiteral("apnsimg_gray.png"),
+                  night = QStringLiteral("overnight.png");
+    const struct {
+        const char* what;
+        QStringList names;
+        QSize after;  // the size the view takes after its last name
+    } cases[] = {
+        {"named once", {night}, QSize(20, 20)},
+        {"named again", {night, mark}, QSize(20, 20)},
+        {"named, then resized", {mark}, QSize(24, 16)},
+        {"named twice, then resized", {mark, night}, QSize(30, 30)},
+        {"named, asked for its drawing, named again", {night, QString(), mark}, QSize(20, 20)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* view = new ImageView(&window);
+        view->setGeometry(10, 10, 20, 20);
+        view->hide();
+        for (const QString& name : c.names) {
+            if (name.isEmpty())
+                EXPECT_FALSE(view->image().isNull());  // asked while not shown
+            else
+                view->setImageNamed(name);
+        }
+        view->resize(c.after);
+        view->show();
+        auto* shownFirst = new ImageView(&window);
+        shownFirst->setGeometry(40, 10, 20, 20);
+        shownFirst->show();
+        shownFirst->setImageNamed(c.names.last());
+        shownFirst->resize(c.after);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->imageName(), c.names.last());
+        EXPECT_TRUE(view->image().toImage() ==
+                    imageNamed(c.names.last(), QSize(20, 20), view->devicePixelRatioF()).toImage());
+        EXPECT_TRUE(view->image().toImage() == shownFirst->image().toImage());
+        EXPECT_TRUE(view->grab().toImage() == shownFirst->grab().toImage());
+        delete view;
+        delete shownFirst;
+    }
+}
+
 // Painted with an opaque drawing first, then given another: what lies under the
 // view shows through the new one as it did for a view that paints all of itself.
 TEST(ImageView, ANewDrawingShowsWhatLiesUnderItAsBefore) {
