@@ -211,9 +211,7 @@ TEST_F(PushOnTheStartedApp, OfferedWhileTheWindowIsOnScreenOpenedAtOnceOnceItIsL
             EXPECT_FALSE(status.bypassesCache()) << "for the one lookup only";
         }
 
-        start.reset();
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        endApp();
     }
 }
 

@@ -79,9 +79,7 @@ TEST_F(SignUpOffer, YesOpensTheAccountScreenOnBothFamiliesAndLaterNothing) {
         EXPECT_NE(shownAccountScreen(delegate()), nullptr) << "Yes opens the account screen";
         ui::AlertView::dismissAll();
 
-        start.reset();
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        endApp();
     }
 }
 

@@ -74,8 +74,6 @@ TEST_F(SilentSecretStore, TheFirstFrameComesBeforeAnyAskAndTheWindowGoesOnWhileI
         EXPECT_FALSE(SecretStore::shared().decidedBackend().has_value());
         EXPECT_TRUE(window->isVisible());
 
-        start.reset();
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        endApp();
     }
 }

@@ -76,9 +76,7 @@ TEST_F(TabletStart, TheWatchsFirstAnswerGivesTheTripsPaneItsMap) {
         settle();
         EXPECT_EQ(pane()->tripsMap() != nullptr, c.map);
         EXPECT_EQ(pane()->TableBg()->geometry(), c.table);
-        start.reset();
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        endApp();
     }
 }
 
@@ -129,9 +127,7 @@ TEST_F(TabletStart, ALegOnTheMapOfATripFlightsLegsOpensItsStatusCard) {
         EXPECT_TRUE(legs->airLinePop()->isPopoverVisible());
         EXPECT_EQ(legs->airLinePop()->popoverContentSize(), c.card);
 
-        start.reset();
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        endApp();
     }
 }
 
@@ -176,9 +172,7 @@ TEST_F(TabletStart, ALaunchWithOptionsWhileSignedOutOpensNoSignInAndStopsTheSpin
         EXPECT_TRUE(opened.isEmpty());
         EXPECT_TRUE(alertMessages().isEmpty());
 
-        start.reset();
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        endApp();
     }
     setOpenURLHandler({});
 }

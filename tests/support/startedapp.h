@@ -49,9 +49,7 @@ protected:
     }
     void TearDown() override {
         jl::ui::AlertView::dismissAll();
-        start.reset();
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        endApp();
         if (server) server->stop();
         jl::PlenkoObject::sharedPlenkoObject().reset();
         jl::SecretStore::shared().setBackend(jl::SecretStore::Backend::Automatic);
@@ -95,6 +93,13 @@ protected:
             if (box->message() == QLatin1String("Check your networking configuration."))
                 box->press(0);
         settle();
+    }
+    // Ends the started application: its start and window go, and what they left
+    // to be deleted later with them, so that a test can start it again.
+    void endApp() {
+        start.reset();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     static void settle() {
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();

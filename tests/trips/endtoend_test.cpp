@@ -463,9 +463,7 @@ TEST_F(PhoneEndToEnd, AStartBuildsTheTripListOnceAndShowsEveryTripAndFlight) {
             for (const auto& f : trip->tripFlights) store.saveMyFlight(*f, trip);
         }
     }
-    start.reset();
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    endApp();
 
     startApp(DeviceFamily::Phone);
     TripStore& store = delegate().services().trips().store();
@@ -560,9 +558,7 @@ TEST_F(StartEndToEnd, TheFirstFrameLeavesEveryTripFlightsDateLineFlagUnread) {
 
     for (const DeviceFamily family : {DeviceFamily::Phone, DeviceFamily::Tablet}) {
         SCOPED_TRACE(family == DeviceFamily::Phone ? "phone" : "tablet");
-        start.reset();
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        endApp();
         int builds = -1, listed = -1, unread = -1;  // as the first frame left them
         bool waiting = false;
         startApp(family, 4.2, false, {}, [&](AppDelegate& d) {
@@ -636,9 +632,7 @@ TEST_F(StartEndToEnd, TheFirstFrameFillsEachTripRowItShowsOnce) {
     };
     for (const DeviceFamily family : {DeviceFamily::Phone, DeviceFamily::Tablet}) {
         SCOPED_TRACE(family == DeviceFamily::Phone ? "phone" : "tablet");
-        start.reset();
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        endApp();
         int requests = -1, shown = -1;  // as the first frame left them
         startApp(family, 4.2, false, {}, [&](AppDelegate&) {
             window->afterFirstFrame(window.get(), [&] {
@@ -724,15 +718,11 @@ TEST_F(StartEndToEnd, TheFirstFrameMakesOnlyTheTripsItShowsAndTheListIsMadeOnceA
     startApp(DeviceFamily::Phone);
     storeManyTrips(delegate().services().trips().store());
     // The departures are stored once a start has made its list.
-    start.reset();
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    endApp();
     startApp(DeviceFamily::Phone);
     for (const DeviceFamily family : {DeviceFamily::Phone, DeviceFamily::Tablet}) {
         SCOPED_TRACE(family == DeviceFamily::Phone ? "phone" : "tablet");
-        start.reset();
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        endApp();
         int builds = -1, decoded = -1, sections = -1;  // as the first frame left them
         bool waiting = false;
         startApp(family, 4.2, false, {}, [&](AppDelegate& d) {
@@ -793,9 +783,7 @@ TEST_F(StartEndToEnd, APushLaunchOpensItsFlightFromTheWholeList) {
     for (const DeviceFamily family :
          {DeviceFamily::Phone, DeviceFamily::Phone, DeviceFamily::Tablet}) {
         SCOPED_TRACE(family == DeviceFamily::Phone ? "phone" : "tablet");
-        start.reset();
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        endApp();
         const LaunchOptions push(
             QVariantMap{{QString::fromLatin1(LaunchOptions::kRemoteNotificationKey),
                          QVariantMap{{QStringLiteral("trackingid"), pushed}}}});
