@@ -1,7 +1,6 @@
 #include "trips/tripslistlogic.h"
 
 #include <QLocale>
-#include <algorithm>
 
 #include "core/appstate.h"
 #include "core/dateformatters.h"
@@ -46,23 +45,6 @@ void followInCalendar(TripsService& trips, const TripFlight& before) {
         if (name != uid) trips.removeCalendarEvent(name);
 }
 }  // namespace
-
-std::shared_ptr<TripObject> tripAt(const TripList& trips, int section) {
-    return section >= 0 && section < trips.size() ? trips[section] : nullptr;
-}
-
-std::shared_ptr<TripFlight> flightAt(const TripList& trips, int section, int row) {
-    auto trip = tripAt(trips, section);
-    if (!trip || row < 0 || row >= trip->tripFlights.size()) return nullptr;
-    return trip->tripFlights[row];
-}
-
-int sectionCount(const TripList& trips) { return std::max<int>(1, int(trips.size())); }
-
-int rowCount(const TripList& trips, int section) {
-    auto trip = tripAt(trips, section);
-    return trip ? int(trip->tripFlights.size()) : 0;
-}
 
 QString routeText(const TripFlight& f) {
     if (f.City.isEmpty() || f.DCity.isEmpty()) return QString();

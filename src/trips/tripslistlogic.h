@@ -26,18 +26,6 @@ class ImageView;
 // trip flight and saved with its own trip) and of deleting it.
 namespace tripslist {
 
-// ---- the table of trips: a section a trip, a row a trip flight
-
-using TripList = QList<std::shared_ptr<TripObject>>;
-
-// The trip of a section, or nothing past the list.
-std::shared_ptr<TripObject> tripAt(const TripList& trips, int section);
-// The trip flight of a row, or nothing past its trip.
-std::shared_ptr<TripFlight> flightAt(const TripList& trips, int section, int row);
-// At least one section, so an empty list still shows its footer.
-int sectionCount(const TripList& trips);
-int rowCount(const TripList& trips, int section);
-
 // ---- a row's texts
 
 // The day of a row: "Today", "Tomorrow", "Yesterday" or the date ("Jun 17, 2011").

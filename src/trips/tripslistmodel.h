@@ -86,6 +86,7 @@ public:
     // Whether a trip is at that section, and its name, without making the trip.
     bool hasTrip(int section) const;
     QString tripName(int section) const;
+    // At least one section, so an empty list still shows its footer.
     int sectionCount() const;
     int rowCount(int section) const;
     // The cell of row `p`: one the table has for reuse or `make`'s new one, filled
