@@ -560,9 +560,8 @@ std::shared_ptr<const TripStore::TripItBooking> TripStore::tripItBooking(
     return b;
 }
 
-std::shared_ptr<const TripStore::PlainBooking> TripStore::decodePlain(const sql::Statement& s,
-                                                                      int column, Decoded& next) {
-    const QByteArray bytes = rawBlob(s, column);
+std::shared_ptr<const TripStore::PlainBooking> TripStore::decodePlain(const QByteArray& bytes,
+                                                                      Decoded& next) {
     if (bytes.isEmpty()) return plainBooking({});
     return cached(bytes, decoded_.plain, next.plain, [this](const QByteArray& b) {
         ++bookingsDecoded_;
@@ -570,9 +569,8 @@ std::shared_ptr<const TripStore::PlainBooking> TripStore::decodePlain(const sql:
     });
 }
 
-TripStore::Answers TripStore::decodeAnswers(const sql::Statement& s, int column, Decoded& next,
-                                            bool keyed) {
-    return cached(rawBlob(s, column), keyed ? decoded_.answers : decoded_.tripItAnswers,
+TripStore::Answers TripStore::decodeAnswers(const QByteArray& bytes, Decoded& next, bool keyed) {
+    return cached(bytes, keyed ? decoded_.answers : decoded_.tripItAnswers,
                   keyed ? next.answers : next.tripItAnswers,
                   [keyed](const QByteArray& b) { return storedAnswers(b, keyed); });
 }
@@ -694,7 +692,14 @@ bool departsBeforeYesterday(qint64 departure, const QDate& today) {
 }
 }  // namespace
 
-TripStore::BookingRow TripStore::bookingRow(const sql::Statement& s, Decoded* next) {
+std::vector<qint64> TripStore::departuresOf(const PlainBooking& booking) {
+    std::vector<qint64> out;
+    out.reserve(booking.flights.size());
+    for (const auto& f : booking.flights) out.push_back(departureOf(f->DepartureDate));
+    return out;
+}
+
+TripStore::BookingRow TripStore::bookingColumns(const sql::Statement& s) {
     BookingRow r;
     r.rowId = s.integer(0);
     r.localTripId = s.integer(1);
@@ -710,22 +715,23 @@ TripStore::BookingRow TripStore::bookingRow(const sql::Statement& s, Decoded* ne
             r.stored = true;
         }
     }
-    r.booking = next ? decodePlain(s, 6, *next)
+    return r;
+}
+
+TripStore::BookingRow TripStore::bookingRow(const sql::Statement& s, Decoded* next) {
+    BookingRow r = bookingColumns(s);
+    r.booking = next ? decodePlain(rawBlob(s, 6), *next)
                      : plainBooking(unarchiveDictionary(s.blob(6), plainClasses()));
-    r.answers = next ? decodeAnswers(s, 7, *next, true) : storedAnswers(rawBlob(s, 7), true);
+    r.answers =
+        next ? decodeAnswers(rawBlob(s, 7), *next, true) : storedAnswers(rawBlob(s, 7), true);
     return r;
 }
 
 const TripStore::PlainBooking& TripStore::bookingOf(BookingRow& r) {
     if (!r.booking) {
-        r.booking = cached(r.archive, decoded_.plain, decoded_.plain, [this](const QByteArray& b) {
-            ++bookingsDecoded_;
-            return plainBooking(unarchiveDictionary(b, plainClasses()));
-        });
-        if (!r.booking) r.booking = plainBooking({});
+        r.booking = decodePlain(r.archive, decoded_);
         r.archive = QByteArray();
-        r.answers = cached(r.answerBytes, decoded_.answers, decoded_.answers,
-                           [](const QByteArray& b) { return storedAnswers(b, true); });
+        r.answers = decodeAnswers(r.answerBytes, decoded_, true);
         r.answerBytes = QByteArray();
     }
     return *r.booking;
@@ -804,30 +810,18 @@ std::unique_ptr<TripStore::Rows> TripStore::readRows(const Stamp& stamp, bool ke
             if (!plenkoTripId.isEmpty()) at = byServiceId.value(plenkoTripId, at);
             if (localTripId > 0) at = std::min(at, byLocalId.value(localTripId, trips.size()));
             if (at == trips.size() || int(s.integer(5)) == kTripStatusDeleted) continue;
-            BookingRow r;
-            if (keep && kept && withDepartures && !s.isNull(9) &&
-                s.integer(9) == sqlite3_column_bytes(s.handle(), 6)) {
-                // Kept undecoded: its columns now, its archive when its trip is made.
-                if (auto d = departuresFrom(rawBlob(s, 10))) {
-                    r.rowId = s.integer(0);
-                    r.localTripId = localTripId;
-                    r.plenkoTripId = plenkoTripId;
-                    r.plenkoObjectId = s.text(3);
-                    r.lastUpdated = s.real(4);
-                    r.status = int(s.integer(5));
-                    r.isUpdate = s.text(8);
-                    const QByteArray bytes = rawBlob(s, 6);
-                    r.archive = QByteArray(bytes.constData(), bytes.size());
-                    r.archiveLength = bytes.size();
-                    r.departures = std::move(*d);
-                    r.stored = true;
-                    const QByteArray answers = rawBlob(s, 7);
+            if (keep && kept) {
+                BookingRow r = bookingColumns(s);
+                if (r.stored) {
+                    // Kept undecoded: its columns now, its archives when its trip is made.
+                    const QByteArray archive = rawBlob(s, 6), answers = rawBlob(s, 7);
+                    r.archive = QByteArray(archive.constData(), archive.size());
                     r.answerBytes = QByteArray(answers.constData(), answers.size());
                     rows->bookings.emplace_back(at, std::move(r));
                     continue;
                 }
             }
-            r = bookingRow(s, &next);
+            BookingRow r = bookingRow(s, &next);
             if (!kept) r.stored = false;
             rows->bookings.emplace_back(at, std::move(r));
         }
@@ -862,7 +856,7 @@ std::unique_ptr<TripStore::Rows> TripStore::readRows(const Stamp& stamp, bool ke
             if (!tripItIds.contains(r.tripitid)) continue;
             r.objid = to.integer(0);
             r.booking = decodeBooking(to, 3, next);
-            r.answers = decodeAnswers(to, 5, next, false);
+            r.answers = decodeAnswers(rawBlob(to, 5), next, false);
             if (r.booking) rows->tripItObjects.push_back(std::move(r));
         }
     }
@@ -989,11 +983,12 @@ void TripStore::prepareTripList() {
         const auto& [at, row] = rows.bookings[b];
         w->bookingsOf[size_t(at)].push_back(b);
         auto& into = departures[size_t(at)];
-        if (row.booking)
-            for (const auto& f : row.booking->flights)
-                into.push_back(departureOf(f->DepartureDate));
-        else
+        if (row.booking) {
+            const std::vector<qint64> of = departuresOf(*row.booking);
+            into.insert(into.end(), of.begin(), of.end());
+        } else {
             into.insert(into.end(), row.departures.begin(), row.departures.end());
+        }
     }
     for (qsizetype i = 0; i < rows.trips.size(); ++i) {
         auto& d = departures[size_t(i)];
@@ -1044,13 +1039,9 @@ void TripStore::storeDepartures() {
         d, "insert or replace into OBJECTDEPARTURES(Objectid,Length,Departures) values(?,?,?)");
     if (!put) return;
     for (const BookingRow* r : missing) {
-        std::vector<qint64> departures;
-        departures.reserve(r->booking->flights.size());
-        for (const auto& f : r->booking->flights)
-            departures.push_back(departureOf(f->DepartureDate));
         put.bindInt(1, r->rowId)
             .bindInt(2, r->archiveLength)
-            .bindBlob(3, departureBytes(departures));
+            .bindBlob(3, departureBytes(departuresOf(*r->booking)));
         if (!put.run()) return;
         put.reset();
     }

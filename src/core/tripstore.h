@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "core/tripmodel.h"
 #include "platform/foundation/keyedarchive.h"
@@ -313,11 +314,12 @@ private:
         QHash<QByteArray, Answers> tripItAnswers;  // tripitobjects.qzobj
         QHash<QByteArray, std::shared_ptr<const TripItBooking>> bookings;
     };
-    std::shared_ptr<const PlainBooking> decodePlain(const sql::Statement& s, int column,
-                                                    Decoded& next);
+    // An archive's booking or answers, through the decode cache (`next` is what the
+    // build in hand has decoded).
+    std::shared_ptr<const PlainBooking> decodePlain(const QByteArray& bytes, Decoded& next);
     // The flights of the booking row the statement is on.
     TripFlightList bookingFlights(sql::Statement& row, const ZonesAt& zones);
-    Answers decodeAnswers(const sql::Statement& s, int column, Decoded& next, bool keyed);
+    Answers decodeAnswers(const QByteArray& bytes, Decoded& next, bool keyed);
     std::shared_ptr<const TripItBooking> decodeBooking(const sql::Statement& s, int column,
                                                        Decoded& next);
 
@@ -336,7 +338,13 @@ private:
     // Reads every row the list is made of (the archives through the decode cache;
     // with `keep`, a booking archive whose departures are stored is kept undecoded).
     std::unique_ptr<Rows> readRows(const Stamp& stamp, bool keep);
+    // A booking row's columns and the departures stored beside its archive (valid
+    // when `stored`), its archives left alone.
+    BookingRow bookingColumns(const sql::Statement& s);
+    // The row with its archives decoded (through the decode cache with `next`).
     BookingRow bookingRow(const sql::Statement& s, Decoded* next);
+    // Each flight's departure as the departures table keeps it.
+    static std::vector<qint64> departuresOf(const PlainBooking& booking);
     // The booking's flights as the archive gives them (decoded when first asked for).
     const PlainBooking& bookingOf(BookingRow& row);
     TripFlightList flightsOf(BookingRow& row, const ZonesAt& zones);
