@@ -98,10 +98,19 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 120));
-        p.drawRoundedRect(QRectF(1, top, width() - 3, handle), 2, 2);
+        // Qt's raster engine hands a translucent fill of 96 rows or more to its
+        // thread pool, starting the pool's threads the first time, and waits for
+        // them. The bar is filled in bands of fewer rows, each clipped to its rows:
+        // the same pixels, filled on this thread.
+        const QRectF bar(1, top, width() - 3, handle);
+        for (int y = top; y < top + handle; y += kBandRows) {
+            p.setClipRect(QRect(0, y, width(), std::min(kBandRows, top + handle - y)));
+            p.drawRoundedRect(bar, 2, 2);
+        }
     }
 
 private:
+    static constexpr int kBandRows = 48;
     QScrollBar* bar_;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QThreadPool>
 #include <QWheelEvent>
 #include <QWindow>
 #include <cmath>
@@ -802,6 +804,67 @@ TEST(DesktopTable, ScrollIndicatorsOnlyWhileScrollingOrFlashed) {
     for (auto* l : table->viewport()->findChildren<Label*>())
         lineShown |= l->isVisible() && l->text() == "No results";
     EXPECT_TRUE(lineShown);
+}
+
+// The bar is one rounded rectangle, however long: its pixels are those of one fill
+// of it, and painting it starts no threads (Qt's raster engine hands translucent
+// fills of many rows to a pool of threads it starts and waits for).
+TEST(DesktopTable, TheScrollIndicatorIsOneRoundedBarFilledOnThisThread) {
+    Window window(Window::phoneSize());
+    window.show();
+    Rows rows;
+    struct Case {
+        int height, count, offset;
+    };
+    // Bars of 20 rows (the shortest), 95, 96 and 97 rows, and of some hundreds, at
+    // the top, in the middle and at the end of the content (rows of 44 points).
+    for (const Case& c :
+         {Case{200, 60, 0}, Case{207, 10, 0}, Case{208, 10, 0}, Case{209, 10, 40}, Case{440, 12, 0},
+          Case{440, 11, 50}, Case{440, 12, 100000}, Case{440, 30, 300}}) {
+        SCOPED_TRACE(testing::Message() << c.height << " " << c.count << " " << c.offset);
+        TableView table(QRect(0, 20, 320, c.height), TableView::Style::Plain, &window);
+        table.setDataSource(&rows);
+        table.show();
+        rows.count = c.count;
+        table.reloadData();
+        table.setContentOffset(QPoint(0, c.offset), false);
+        table.flashScrollIndicators();
+        QWidget* bar = nullptr;
+        for (QWidget* w : table.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible() && w->testAttribute(Qt::WA_TransparentForMouseEvents)) bar = w;
+        ASSERT_NE(bar, nullptr);
+
+        // The pool's threads end (one may still be leaving the process: none may
+        // come).
+        QThreadPool::globalInstance()->waitForDone();
+        const auto threads = [] { return QDir(QStringLiteral("/proc/self/task")).count(); };
+        const auto threadsBefore = threads();
+        QImage painted(bar->size(), QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::transparent);
+        bar->render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+        EXPECT_LE(threads(), threadsBefore);
+
+        // Where the bar lies: the rows it covers.
+        int top = -1, bottom = -1;
+        for (int y = 0; y < painted.height(); ++y)
+            for (int x = 0; x < painted.width(); ++x)
+                if (qAlpha(painted.pixel(x, y)) > 0) {
+                    if (top < 0) top = y;
+                    bottom = y;
+                }
+        ASSERT_GE(top, 0);
+        EXPECT_GE(bottom - top + 1, 20);
+        QImage one(bar->size(), QImage::Format_ARGB32_Premultiplied);
+        one.fill(Qt::transparent);
+        {
+            QPainter p(&one);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, 120));
+            p.drawRoundedRect(QRectF(1, top, bar->width() - 3, bottom - top + 1), 2, 2);
+        }
+        EXPECT_TRUE(painted == one);
+    }
 }
 
 }  // namespace
