@@ -60,6 +60,10 @@ DataFolder::Health DataFolder::health(const sql::Connection& db) {
         return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
     };
     Health result = Health::Damaged;
+    // The check reads every page: through the mapping the store reads by, rather
+    // than each copied into SQLite's own cache (a store of 1,000 trip flights
+    // holds 2 MB: as many reads and pages of heap as it has pages, some 540).
+    LocalStore::useMappedReads(db.handle());
     {
         sql::Statement s(db.handle(), "PRAGMA quick_check");
         if (!s || !s.next())

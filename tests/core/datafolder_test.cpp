@@ -1,9 +1,12 @@
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -290,6 +293,60 @@ TEST_F(DataFolderTest, ALockedUserDatabaseIsLeftWhereItIs) {
     EXPECT_EQ(QDir(docs()).entryList({"*damaged*"}), QStringList());
     jl::sql::execScript(other.handle(), "ROLLBACK;");
     EXPECT_EQ(DataFolder::health(LocalStore::userDatabasePath()), DataFolder::Health::Sound);
+}
+
+// The start checks a store of some megabytes through the mapping the store then
+// reads by: none of its pages is copied into the connection's own cache. Read that
+// way, a store damaged in its middle, cut short or of junk is still found damaged
+// and moved aside (no journal lies beside these).
+TEST_F(DataFolderTest, TheStartChecksTheStoreThroughItsMapping) {
+    const auto fill = [] {
+        LocalStore first;
+        start(first);
+        ASSERT_TRUE(jl::sql::execScript(first.database(),
+                                        "CREATE TABLE filler(b BLOB);"
+                                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                        "FROM n WHERE i < 1500) "
+                                        "INSERT INTO filler SELECT randomblob(2000) FROM n;"));
+    };
+    fill();
+    ASSERT_GT(QFileInfo(LocalStore::userDatabasePath()).size(), 3 * 1024 * 1024);
+    {
+        LocalStore store;
+        start(store);
+        EXPECT_TRUE(store.dataFolder().problems().isEmpty());
+        int used = 0, highest = 0;
+        ASSERT_EQ(
+            sqlite3_db_status(store.database(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0),
+            SQLITE_OK);
+        EXPECT_LT(used, 256 * 1024) << "the store's pages copied into SQLite's cache";
+    }
+
+    struct Case {
+        const char* name;
+        std::function<QByteArray(QByteArray)> damage;
+    };
+    const Case cases[] = {
+        {"a page in the middle overwritten",
+         [](QByteArray b) { return b.replace(b.size() / 2, 4096, QByteArray(4096, 'x')); }},
+        {"cut short", [](const QByteArray& b) { return b.left(b.size() / 2 + 100); }},
+        {"junk", [](const QByteArray& b) { return QByteArray(b.size(), 'x'); }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(docs()).removeRecursively();
+        QDir().mkpath(docs());
+        fill();
+        const QByteArray damaged = c.damage(readFile(LocalStore::userDatabasePath()));
+        writeFile(LocalStore::userDatabasePath(), damaged);
+        ASSERT_FALSE(QFileInfo::exists(LocalStore::userDatabasePath() + "-journal"));
+        LocalStore store;
+        start(store);
+        ASSERT_EQ(store.dataFolder().problems().size(), 1);
+        const DataFolder::Problem p = store.dataFolder().problems().first();
+        EXPECT_EQ(p.kind, DataFolder::Problem::Kind::UserDatabaseMovedAside);
+        EXPECT_EQ(readFile(p.path), damaged);
+        EXPECT_TRUE(DataFolder::isSound(LocalStore::userDatabasePath()));
+    }
 }
 
 }  // namespace
