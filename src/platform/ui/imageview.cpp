@@ -123,20 +123,34 @@ void ImageView::paintEvent(QPaintEvent* e) {
     if (image().isNull()) return;
     const QPixmap pixmap = shown();
     QPainter p(this);
+    // Each rectangle of what is painted is drawn on its own, clipped to it: with a
+    // clip of several rectangles (the paint region of a view that others overlap)
+    // Qt takes its span filler even for a plain copy or blend, and hands the rows
+    // of larger areas to a pool of threads it starts and then waits for; clipped
+    // to one rectangle, it copies or blends the rows itself. The rectangles do not
+    // overlap: each pixel is drawn once, as with the region as the clip.
+    const QRegion region = e->region();
     // Copied pixels only (an opaque image at its own size, at a whole pixel ratio):
-    // what views above this one cover with their own pixels is left out, each
-    // rectangle left copied on its own (a clip of several would take Qt's span
-    // filler, which starts threads for larger areas).
+    // what views above this one cover with their own pixels is left out.
     const qreal dpr = pixmap.devicePixelRatio();
     if (testAttribute(Qt::WA_OpaquePaintEvent) && dpr == std::floor(dpr)) {
         const QRegion covered = coveredFromAbove(this);
         if (!covered.isEmpty()) {
-            for (const QRect& r : e->region() - covered)
+            for (const QRect& r : region - covered) {
+                p.setClipRect(r);
                 p.drawPixmap(r, pixmap, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+            }
             return;
         }
     }
-    drawPixmapAt(p, rect(), pixmap);
+    if (region.rectCount() <= 1) {
+        drawPixmapAt(p, rect(), pixmap);
+        return;
+    }
+    for (const QRect& r : region) {
+        p.setClipRect(r);
+        drawPixmapAt(p, rect(), pixmap);
+    }
 }
 
 }  // namespace jl::ui

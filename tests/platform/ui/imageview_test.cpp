@@ -310,3 +310,44 @@ TEST(ImageView, ANewDrawingShowsWhatLiesUnderItAsBefore) {
                   painted(false, opaque, Above::OpaqueChild, change));
     }
 }
+
+// Painted again in a region of several rectangles (as where other views overlap
+// it), the view draws each pixel of the region once and nothing outside it: the
+// window shows what it shows with a view that paints its whole drawing with the
+// region as its clip, for opaque and translucent drawings, at the view's size and
+// stretched, with and without an opaque view above it.
+TEST(ImageView, PaintsEachRectangleOfARegionOnce) {
+    const QRect ring[] = {
+        {20, 15, 140, 20}, {20, 35, 25, 80}, {135, 35, 25, 80}, {20, 115, 140, 20}};
+    const struct {
+        const char* name;
+        QRegion region;
+    } regions[] = {
+        {"two rectangles apart", QRegion(5, 5, 40, 30) + QRegion(100, 90, 70, 45)},
+        {"an L of two rectangles", QRegion(0, 0, 180, 30) + QRegion(0, 30, 50, 110)},
+        {"a ring of four rectangles",
+         [&] {
+             QRegion r;
+             for (const QRect& x : ring) r += x;
+             return r;
+         }()},
+    };
+    const struct {
+        const char* name;
+        QPixmap drawing;
+    } drawings[] = {
+        {"opaque", pattern(kDrawing.size(), true)},
+        {"translucent", pattern(kDrawing.size(), false)},
+        {"opaque, stretched", pattern(QSize(70, 50), true)},
+        {"translucent, stretched", pattern(QSize(70, 50), false)},
+    };
+    for (Above above : {Above::Nothing, Above::OpaqueChild})
+        for (const auto& d : drawings)
+            for (const auto& r : regions) {
+                SCOPED_TRACE(std::string(d.name) + ", " + r.name +
+                             (above == Above::Nothing ? "" : ", under an opaque view"));
+                const auto repaint = [&](QWidget* v) { v->repaint(r.region); };
+                EXPECT_EQ(painted(true, d.drawing, above, repaint),
+                          painted(false, d.drawing, above, repaint));
+            }
+}
