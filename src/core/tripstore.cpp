@@ -5,8 +5,10 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <mutex>
+#include <type_traits>
 
 #include "core/appstate.h"
 #include "core/codelookups.h"
@@ -153,7 +155,7 @@ QByteArray archive(const ArchiveValue& v) { return KeyedArchiver::archivedData(v
 // The kept reads and the connection they were prepared on.
 struct TripStore::Reads {
     sqlite3* db = nullptr;
-    sql::Statement statements[8];
+    sql::Statement statements[10];
 };
 
 // One kept read in use: the statement, reset when the use ends (so that no read
@@ -203,7 +205,13 @@ TripStore::ReadUse TripStore::read(Read which) {
         "select count(*) from sqlite_master where type='trigger' and tbl_name='PLENKOOBJECTS' "
         "and name in ('OBJECTDEPARTURES_insert','OBJECTDEPARTURES_update',"
         "'OBJECTDEPARTURES_delete')",
+        // What the list's order needs of the bookings, without their archives:
+        // length() of a blob reads the record's header, not the blob.
+        "select o.Objectid,o.Localtripid,o.PLENKOTRIPID,o.Status,length(o.Objectdata),k.Length,"
+        "k.Departures from PLENKOOBJECTS o left join OBJECTDEPARTURES k on k.Objectid=o.Objectid",
+        "select * from PLENKOOBJECTS where Objectid=?",
     };
+    static_assert(std::size(kSql) == std::extent_v<decltype(Reads::statements)>);
     if (!reads_) reads_ = std::make_unique<Reads>();
     sqlite3* const current = db();
     if (reads_->db != current) {
@@ -584,27 +592,34 @@ std::shared_ptr<const TripStore::TripItBooking> TripStore::decodeBooking(const s
     });
 }
 
-// A PLENKOTRIPS row (the statement is on it) as a trip, without its flights.
-std::shared_ptr<TripObject> TripStore::tripFromRow(const sql::Statement& s) {
+// A PLENKOTRIPS row (the statement is on it) as a trip, without its flights (and
+// without what its Tripdata holds unless `decodeData`).
+std::shared_ptr<TripObject> TripStore::tripFromRow(const sql::Statement& s, bool decodeData) {
     auto t = std::make_shared<TripObject>();
     t->tripid = s.integer(0);
     t->plenkoid = s.text(1);
     t->LastupdatedTime = s.real(2);
     t->Status = int(s.integer(3));
-    const ArchiveValue data = unarchiveDictionary(s.blob(4), plainClasses());
-    t->tripName = textOf(data.entry(QLatin1String("name")));
-    t->startdate = dayFromText(textOf(data.entry(QLatin1String("start_date"))));
+    if (decodeData) readTripData(*t, rawBlob(s, 4));
     return t;
 }
 
-bool TripStore::readLocalTrips(TripObjectList& out) {
+void TripStore::readTripData(TripObject& t, const QByteArray& bytes) {
+    const ArchiveValue data = unarchiveDictionary(bytes, plainClasses());
+    t.tripName = textOf(data.entry(QLatin1String("name")));
+    t.startdate = dayFromText(textOf(data.entry(QLatin1String("start_date"))));
+}
+
+bool TripStore::readLocalTrips(TripObjectList& out,
+                               std::vector<std::optional<QByteArray>>* tripData) {
     const ReadUse use = read(Read::Trips);
     sql::Statement& s = *use;
     if (!s) return false;
     while (s.next()) {
-        auto t = tripFromRow(s);
+        auto t = tripFromRow(s, !tripData);
         if (t->Status == kTripStatusDeleted) continue;
         out.append(std::move(t));
+        if (tripData) tripData->emplace_back(s.blob(4));
     }
     return true;
 }
@@ -613,14 +628,13 @@ bool TripStore::readLocalTrips(TripObjectList& out) {
 // has not changed since), then the list made of new copies of it
 
 // A PLENKOOBJECTS row as a build reads it: its columns and its archives decoded,
-// or its booking archive kept undecoded with the departures stored beside it.
+// or its archives left in the store with the departures stored beside it.
 struct TripStore::BookingRow {
     qint64 rowId = 0, localTripId = 0;
     QString plenkoTripId, plenkoObjectId, isUpdate;
     double lastUpdated = 0;
     int status = 0;
-    std::shared_ptr<const PlainBooking> booking;  // null while kept undecoded
-    QByteArray archive, answerBytes;              // Objectdata, Objectdetail while undecoded
+    std::shared_ptr<const PlainBooking> booking;  // null while left in the store
     qint64 archiveLength = 0;
     std::vector<qint64> departures;  // stored (kNoDeparture for none); valid when stored
     bool stored = false;             // the row's entry in OBJECTDEPARTURES is valid
@@ -638,6 +652,9 @@ struct TripStore::Rows {
     Stamp stamp;
     bool tripsRead = false;  // false: PLENKOTRIPS did not prepare (the list stays)
     TripObjectList trips;    // the local trips without deleted ones, without flights
+    // Each trip's Tripdata while it is not decoded (the trip's name and start date
+    // unset); empty when every trip was read decoded.
+    std::vector<std::optional<QByteArray>> tripData;
     std::vector<std::pair<qsizetype, BookingRow>> bookings;  // by index in trips
     TripObjectList tripItTrips;                              // by start date
     std::vector<TripItRow> tripItObjects;
@@ -728,13 +745,9 @@ TripStore::BookingRow TripStore::bookingRow(const sql::Statement& s, Decoded* ne
 }
 
 const TripStore::PlainBooking& TripStore::bookingOf(BookingRow& r) {
-    if (!r.booking) {
-        r.booking = decodePlain(r.archive, decoded_);
-        r.archive = QByteArray();
-        r.answers = decodeAnswers(r.answerBytes, decoded_, true);
-        r.answerBytes = QByteArray();
-    }
-    return *r.booking;
+    // Every caller has had the archives read (readArchives) before.
+    static const PlainBooking none;
+    return r.booking ? *r.booking : none;
 }
 
 TripFlightList TripStore::flightsOf(BookingRow& r, const ZonesAt& zones) {
@@ -778,7 +791,7 @@ std::unique_ptr<TripStore::Rows> TripStore::readRows(const Stamp& stamp, bool ke
     auto rows = std::make_unique<Rows>();
     rows->stamp = stamp;
     Decoded next;
-    rows->tripsRead = readLocalTrips(rows->trips);
+    rows->tripsRead = readLocalTrips(rows->trips, keep ? &rows->tripData : nullptr);
     if (!rows->tripsRead) {
         decoded_ = std::move(next);
         return rows;
@@ -798,33 +811,48 @@ std::unique_ptr<TripStore::Rows> TripStore::readRows(const Stamp& stamp, bool ke
     }
     if (!trips.isEmpty()) {  // without a trip no booking joins one
         // With the departures beside the archives when their table is there (and
-        // trusted), else the archives alone.
+        // trusted), else the archives alone. Kept, the columns alone: the archives
+        // of a booking with its departures stored stay in the store until its trip
+        // is made, the others are read by row id after the columns.
         const bool kept = departuresKept();
-        const bool withDepartures = bool(*read(Read::Bookings));
-        const ReadUse bookings = read(withDepartures ? Read::Bookings : Read::PlainBookings);
+        const bool columnsOnly = keep && kept && bool(*read(Read::BookingColumns));
+        const bool withDepartures = !columnsOnly && bool(*read(Read::Bookings));
+        const ReadUse bookings = read(columnsOnly      ? Read::BookingColumns
+                                      : withDepartures ? Read::Bookings
+                                                       : Read::PlainBookings);
         sql::Statement& s = *bookings;
+        std::vector<size_t> unstored;
+        const int statusColumn = columnsOnly ? 3 : 5;
         while (s.next()) {
             const qint64 localTripId = s.integer(1);
-            const QString plenkoTripId = s.text(2);
+            QString plenkoTripId = s.text(2);
             qsizetype at = trips.size();
             if (!plenkoTripId.isEmpty()) at = byServiceId.value(plenkoTripId, at);
             if (localTripId > 0) at = std::min(at, byLocalId.value(localTripId, trips.size()));
-            if (at == trips.size() || int(s.integer(5)) == kTripStatusDeleted) continue;
-            if (keep && kept) {
-                BookingRow r = bookingColumns(s);
-                if (r.stored) {
-                    // Kept undecoded: its columns now, its archives when its trip is made.
-                    const QByteArray archive = rawBlob(s, 6), answers = rawBlob(s, 7);
-                    r.archive = QByteArray(archive.constData(), archive.size());
-                    r.answerBytes = QByteArray(answers.constData(), answers.size());
-                    rows->bookings.emplace_back(at, std::move(r));
-                    continue;
+            if (at == trips.size() || int(s.integer(statusColumn)) == kTripStatusDeleted) continue;
+            if (columnsOnly) {
+                BookingRow r;
+                r.rowId = s.integer(0);
+                r.localTripId = localTripId;
+                r.plenkoTripId = std::move(plenkoTripId);
+                r.status = kTripStatusInStep;  // read with the archives
+                r.archiveLength = s.integer(4);
+                if (!s.isNull(5) && s.integer(5) == r.archiveLength) {
+                    if (auto d = departuresFrom(rawBlob(s, 6))) {
+                        r.departures = std::move(*d);
+                        r.stored = true;
+                    }
                 }
+                if (!r.stored) unstored.push_back(rows->bookings.size());
+                rows->bookings.emplace_back(at, std::move(r));
+                continue;
             }
+            ++archivesRead_;
             BookingRow r = bookingRow(s, &next);
             if (!kept) r.stored = false;
             rows->bookings.emplace_back(at, std::move(r));
         }
+        readArchives(*rows, unstored, next);
     }
 
     // TripIt trips.
@@ -864,8 +892,80 @@ std::unique_ptr<TripStore::Rows> TripStore::readRows(const Stamp& stamp, bool ke
     return rows;
 }
 
+void TripStore::readArchives(Rows& rows, const std::vector<size_t>& which, Decoded& next) {
+    if (which.empty()) return;
+    // The row's other columns and its archives (a PLENKOOBJECTS row); the row is
+    // there, the store being as the rows were read.
+    auto complete = [&](BookingRow& r, const sql::Statement& s) {
+        ++archivesRead_;
+        r.plenkoObjectId = s.text(3);
+        r.lastUpdated = s.real(4);
+        r.status = int(s.integer(5));
+        r.isUpdate = s.text(8);
+        r.booking = decodePlain(rawBlob(s, 6), next);
+        r.answers = decodeAnswers(rawBlob(s, 7), next, true);
+    };
+    // A few by row id; many in one walk of the table, cheaper than a search each.
+    constexpr size_t kSearchedAtMost = 16;
+    if (which.size() <= kSearchedAtMost) {
+        const ReadUse use = read(Read::BookingArchives);
+        sql::Statement& s = *use;
+        for (const size_t b : which) {
+            BookingRow& r = rows.bookings[b].second;
+            if (r.booking) continue;
+            s.reset();
+            s.bindInt(1, r.rowId);
+            if (s.next()) complete(r, s);
+        }
+        return;
+    }
+    QHash<qint64, size_t> byRowId;
+    byRowId.reserve(qsizetype(which.size()));
+    for (const size_t b : which)
+        if (!rows.bookings[b].second.booking) byRowId.insert(rows.bookings[b].second.rowId, b);
+    const ReadUse use = read(Read::PlainBookings);
+    sql::Statement& s = *use;
+    while (!byRowId.isEmpty() && s.next()) {
+        const auto it = byRowId.constFind(s.integer(0));
+        if (it == byRowId.constEnd()) continue;
+        complete(rows.bookings[*it].second, s);
+        byRowId.erase(it);
+    }
+}
+
+bool TripStore::readLeftArchives(const std::vector<size_t>& which) {
+    if (!rows_) return false;
+    if (which.empty()) return true;
+    sql::BusyGuard guard(busy());
+    sql::Transaction snapshot(db());
+    if (!(stamp() == rows_->stamp)) return false;
+    readArchives(*rows_, which, decoded_);
+    snapshot.commit();
+    return true;
+}
+
+std::vector<size_t> TripStore::archivesLeft(const Rows& rows) {
+    std::vector<size_t> out;
+    for (size_t b = 0; b < rows.bookings.size(); ++b)
+        if (!rows.bookings[b].second.booking) out.push_back(b);
+    return out;
+}
+
+const TripObject& TripStore::tripForm(Rows& rows, qsizetype i) {
+    TripObject& t = *rows.trips[i];
+    if (size_t(i) < rows.tripData.size() && rows.tripData[size_t(i)]) {
+        readTripData(t, *rows.tripData[size_t(i)]);
+        rows.tripData[size_t(i)].reset();
+    }
+    return t;
+}
+
 std::shared_ptr<TripObject> TripStore::makeLocalTrip(qsizetype form, const ZonesAt& zones) {
-    auto t = std::make_shared<TripObject>(*rows_->trips[form]);
+    std::vector<size_t> left;
+    for (const size_t b : waiting_->bookingsOf[size_t(form)])
+        if (!rows_->bookings[b].second.booking) left.push_back(b);
+    if (!readLeftArchives(left)) return nullptr;
+    auto t = std::make_shared<TripObject>(tripForm(*rows_, form));
     for (const size_t b : waiting_->bookingsOf[size_t(form)])
         t->tripFlights.append(flightsOf(rows_->bookings[b].second, zones));
     if (!t->tripFlights.isEmpty()) {
@@ -883,7 +983,7 @@ void TripStore::makeList(Rows& rows, Waiting* waiting) {
         for (qsizetype i = 0; i < rows.trips.size(); ++i) {
             const bool ready = waiting && waiting->made[size_t(i)];
             made.append(ready ? waiting->made[size_t(i)]
-                              : std::make_shared<TripObject>(*rows.trips[i]));
+                              : std::make_shared<TripObject>(tripForm(rows, i)));
         }
         const ZonesAt zones = waiting ? waiting->zones : zonesNow();
         for (auto& [at, row] : rows.bookings)
@@ -951,7 +1051,10 @@ void TripStore::populateTripList() {
         // The rows of the last build while the store has not changed since (no
         // change by this connection, none by another, the same tables).
         const Stamp now = stamp();
-        if (!rows_ || !now.db || !(rows_->stamp == now)) rows_ = readRows(now, false);
+        if (!rows_ || !now.db || !(rows_->stamp == now))
+            rows_ = readRows(now, false);
+        else
+            readArchives(*rows_, archivesLeft(*rows_), decoded_);
         makeList(*rows_, nullptr);
         snapshot.commit();
     }
@@ -966,6 +1069,7 @@ void TripStore::prepareTripList() {
     if (!rows_ || !now.db || !(rows_->stamp == now)) rows_ = readRows(now, true);
     Rows& rows = *rows_;
     if (!rows.tripsRead || !rows.tripItObjects.empty()) {
+        readArchives(rows, archivesLeft(rows), decoded_);
         makeList(rows, nullptr);
         snapshot.commit();
         return;
@@ -1005,8 +1109,24 @@ void TripStore::prepareTripList() {
 
 void TripStore::finishWaitingList() {
     if (!waiting_ || !rows_) return;
+    if (!readLeftArchives(archivesLeft(*rows_))) {
+        replaceWaitingList();
+        return;
+    }
     const std::unique_ptr<Waiting> waiting = std::move(waiting_);
     makeList(*rows_, waiting.get());
+}
+
+void TripStore::replaceWaitingList() {
+    waiting_.reset();
+    {
+        sql::BusyGuard guard(busy());
+        sql::Transaction snapshot(db());
+        rows_ = readRows(stamp(), false);
+        makeList(*rows_, nullptr);
+        snapshot.commit();
+    }
+    if (shownListReplaced_) shownListReplaced_();
 }
 
 void TripStore::storeDepartures() {
@@ -1080,7 +1200,7 @@ int TripStore::shownFlightCount(int section) const {
 
 QString TripStore::shownTripName(int section) const {
     if (section < 0 || section >= shownTripCount()) return {};
-    if (waiting_) return rows_->trips[waiting_->trips[size_t(section)].form]->tripName;
+    if (waiting_) return tripForm(*rows_, waiting_->trips[size_t(section)].form).tripName;
     return list_[section] ? list_[section]->tripName : QString();
 }
 
@@ -1088,9 +1208,16 @@ std::shared_ptr<TripObject> TripStore::shownTrip(int section) {
     if (section < 0 || section >= shownTripCount()) return nullptr;
     if (!waiting_) return list_[section];
     const qsizetype form = waiting_->trips[size_t(section)].form;
-    auto& made = waiting_->made[size_t(form)];
-    if (!made) made = makeLocalTrip(form, waiting_->zones);
-    return made;
+    if (!waiting_->made[size_t(form)]) {
+        auto trip = makeLocalTrip(form, waiting_->zones);
+        if (!trip) {
+            // The store changed since the start's read: the list as it is now.
+            replaceWaitingList();
+            return section < list_.size() ? list_[section] : nullptr;
+        }
+        waiting_->made[size_t(form)] = std::move(trip);
+    }
+    return waiting_->made[size_t(form)];
 }
 
 std::optional<std::pair<int, int>> TripStore::firstFlightNotOlder(const QDate& today) {
@@ -1123,7 +1250,7 @@ void TripStore::readUnsynchronised(TripObjectList& trips, TripFlightList& segmen
     sql::Statement t(db(), "select * from PLENKOTRIPS where Status!=0");
     if (t) {
         TripObjectList read;
-        while (t.next()) read.append(tripFromRow(t));
+        while (t.next()) read.append(tripFromRow(t, true));
         trips = read;
     }
     sql::Statement o(db(), "select * from PLENKOOBJECTS where Status!=0");
@@ -1139,7 +1266,7 @@ TripObjectList TripStore::loadTripNames() {
     TripObjectList trips;
     {
         sql::BusyGuard guard(busy());
-        readLocalTrips(trips);
+        readLocalTrips(trips, nullptr);
         TripFlightList all;
         sql::Statement s(db(), "select * from PLENKOOBJECTS");
         const ZonesAt zones = zonesNow();

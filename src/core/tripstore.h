@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -103,9 +104,21 @@ public:
     // populateTripList does) and works out what the trips screens show of it
     // first (the shown... calls below) without making the list, which is made
     // once, when it is first read. The booking archives whose flights' departures
-    // the store keeps beside them (OBJECTDEPARTURES, below) are decoded only when
-    // their trip is made. A store with TripIt bookings gets its list at once.
+    // the store keeps beside them (OBJECTDEPARTURES, below) are left in the store:
+    // a trip's are read (by row id) and decoded when it is made, the others' when
+    // the list is made, while the store is still as that read found it (its
+    // Stamp). A store changed in between gives a list made from a new read of the
+    // whole store, and the screens are told (setShownListReplaced). The trips'
+    // names are decoded when first asked for. A store with TripIt bookings gets its
+    // list at once.
     void prepareTripList();
+    // Called (at once, by whichever call found the store changed) when the list
+    // the start's read showed was replaced by one made from the store as it is
+    // now: a screen shown trips, counts or names of the earlier read reads them
+    // again.
+    void setShownListReplaced(std::function<void()> replaced) {
+        shownListReplaced_ = std::move(replaced);
+    }
     // Whether the list waits to be made (prepareTripList; no reader yet).
     bool isListWaiting() const { return bool(waiting_); }
     // Writes the departures of the booking rows the last read decoded and found
@@ -126,6 +139,8 @@ public:
     std::optional<std::pair<int, int>> firstFlightNotOlder(const QDate& today);
     // The booking archives the list's builds decoded so far.
     int bookingsDecoded() const { return bookingsDecoded_; }
+    // The booking archives the list's reads took out of the store so far.
+    int archivesRead() const { return archivesRead_; }
 
     // Whether the list is the list the last build made, as that build left it,
     // and the store has not changed since (no row by this connection or another,
@@ -260,15 +275,20 @@ private:
         TripItObjects,
         DataVersion,
         SchemaVersion,
-        DepartureTriggers
+        DepartureTriggers,
+        BookingColumns,
+        BookingArchives
     };
     class ReadUse;
     struct Reads;
     ReadUse read(Read which);
 
     // Reads the PLENKOTRIPS rows (without deleted ones); false when the read failed.
-    bool readLocalTrips(TripObjectList& out);
-    static std::shared_ptr<TripObject> tripFromRow(const sql::Statement& row);
+    // With `tripData`, each trip's Tripdata is kept there undecoded (its name and
+    // start date are left unset).
+    bool readLocalTrips(TripObjectList& out, std::vector<std::optional<QByteArray>>* tripData);
+    static std::shared_ptr<TripObject> tripFromRow(const sql::Statement& row, bool decodeData);
+    static void readTripData(TripObject& trip, const QByteArray& bytes);
     // The whole-hour UTC offset of an airport at an instant, from the reference database.
     int airportOffsetHours(const QString& code, const QDateTime& at) const;
     QString airportZoneName(const QString& code) const;
@@ -336,8 +356,23 @@ private:
     struct TripItRow;
     struct Rows;
     // Reads every row the list is made of (the archives through the decode cache;
-    // with `keep`, a booking archive whose departures are stored is kept undecoded).
+    // with `keep`, a booking archive whose departures are stored is left in the
+    // store, and each trip's Tripdata undecoded).
     std::unique_ptr<Rows> readRows(const Stamp& stamp, bool keep);
+    // Reads and decodes (through the decode cache with `next`) the archives of the
+    // given bookings of `rows` that were left in the store, by row id; the caller
+    // holds a read of the store that has the rows' stamp.
+    void readArchives(Rows& rows, const std::vector<size_t>& which, Decoded& next);
+    // The same in a read of its own; false (nothing read) when the store changed
+    // since the rows were read.
+    bool readLeftArchives(const std::vector<size_t>& which);
+    // The bookings of the rows whose archives are still in the store.
+    static std::vector<size_t> archivesLeft(const Rows& rows);
+    // A trip of the rows, its Tripdata decoded when first asked for.
+    static const TripObject& tripForm(Rows& rows, qsizetype i);
+    // The list a store changed since the start's read gets: made from a read of
+    // the whole store as it is now; the screens are told.
+    void replaceWaitingList();
     // A booking row's columns and the departures stored beside its archive (valid
     // when `stored`), its archives left alone.
     BookingRow bookingColumns(const sql::Statement& s);
@@ -362,6 +397,8 @@ private:
     TripObjectList list_;
     std::unique_ptr<Waiting> waiting_;
     int bookingsDecoded_ = 0;
+    int archivesRead_ = 0;
+    std::function<void()> shownListReplaced_;
     Decoded decoded_;
     std::unique_ptr<Rows> rows_;  // what the last build read
     // The last build: the store as it read it, and the list it made.

@@ -58,6 +58,12 @@ void JetloreViewController::viewDidLoad() {
     list_.trips().startSyncTimer();
     list_.trips().loadIfEmpty();
     computeTodaypath();
+    // The start's list made after a change of the store: the rows shown before
+    // were of the earlier read.
+    connect(&list_.trips(), &TripsService::shownListReplaced, this, [this] {
+        computeTodaypath();
+        reloadTripsData();
+    });
 
     titleSegment_ =
         new ui::SegmentedControl({tr_(QStringLiteral("Trips")), tr_(QStringLiteral("Map"))});

@@ -139,6 +139,7 @@ void RightViewController::viewDidLoad() {
     // a pass, a filed or edited flight) redraws the table and the map.
     connect(&list_.trips(), &TripsService::syncStateChanged, this, [this] { updateToolBar(); });
     connect(&list_.trips(), &TripsService::tripsChanged, this, [this] { reloadTripsData(); });
+    connect(&list_.trips(), &TripsService::shownListReplaced, this, [this] { reloadTripsData(); });
     list_.trips().loadIfEmpty();
     if (navigationController()) navigationController()->setDelegate(this);
 

@@ -1030,3 +1030,147 @@ TEST_F(TripList, StoredDeparturesAreMadeForOlderFilesAndTrustedOnlyWithTheirTrig
     again.prepareTripList();
     EXPECT_EQ(shownBy(again, today).names, (QStringList{"one", "two"})) << "the trigger is back";
 }
+
+// The start's read leaves the archives of bookings with stored departures in the
+// store and each trip's Tripdata undecoded; they are read when a trip is made and
+// when the list is made. A write between that read and either, by another
+// connection or by this one, gives the list of the store as it is then, never one
+// of the two reads mixed: what the screens are shown is the list's, the list is
+// what a build now gives, the screens are told once, and a section the new list
+// lacks gives no trip.
+TEST_F(TripList, AWriteAfterTheStartsReadGivesTheListOfTheStoreAsItIsThen) {
+    const QDate today(2011, 3, 2);
+    struct Ids {
+        qint64 first = 0, second = 0, firstBooking = 0, secondBooking = 0;
+    };
+    // Three trips, their departures stored by a build.
+    auto fill = [&]() {
+        EXPECT_TRUE(sql::execScript(db(), "delete from PLENKOOBJECTS; delete from PLENKOTRIPS"));
+        Ids ids;
+        auto first = newTrip("first");
+        auto second = newTrip("second");
+        auto third = newTrip("third");
+        ids.first = first->tripid;
+        ids.second = second->tripid;
+        ids.firstBooking =
+            insertObject(first->tripid, nullptr, objectOf({basicFlight("f1", "2011-03-01")}));
+        ids.secondBooking =
+            insertObject(second->tripid, nullptr, objectOf({basicFlight("s1", "2011-03-05")}));
+        insertObject(second->tripid, nullptr, objectOf({basicFlight("s2", "2011-03-06")}));
+        insertObject(third->tripid, nullptr, objectOf({basicFlight("t1", "2011-03-07")}));
+        TripStore build(state);
+        build.populateTripList();
+        EXPECT_EQ(storedDepartures(db()), 4);
+        return ids;
+    };
+    auto run = [](sqlite3* on, const char* sqlText, const QByteArray& blob, qint64 id) {
+        sql::Statement s(on, sqlText);
+        if (!blob.isNull()) s.bindBlob(1, blob);
+        s.bindInt(blob.isNull() ? 1 : 2, id);
+        EXPECT_EQ(s.step(), SQLITE_DONE) << sqlText;
+    };
+    const struct {
+        const char* what;
+        bool otherConnection;
+        std::function<void(sqlite3*, const Ids&)> write;
+    } writes[] = {
+        {"a booking rewritten to the same length with another departure", true,
+         [&](sqlite3* on, const Ids& ids) {
+             run(on, "update PLENKOOBJECTS set Objectdata=? where Objectid=?",
+                 KeyedArchiver::archivedData(objectOf({basicFlight("f1", "2011-03-09")})),
+                 ids.firstBooking);
+         }},
+        {"the first trip's only booking deleted", true,
+         [&](sqlite3* on, const Ids& ids) {
+             run(on, "delete from PLENKOOBJECTS where Objectid=?", {}, ids.firstBooking);
+         }},
+        {"a booking deleted", true,
+         [&](sqlite3* on, const Ids& ids) {
+             run(on, "delete from PLENKOOBJECTS where Objectid=?", {}, ids.secondBooking);
+         }},
+        {"a booking added", true,
+         [&](sqlite3* on, const Ids& ids) {
+             sql::Statement s(
+                 on, "insert into PLENKOOBJECTS(Localtripid,Status,Objectdata) values(?,0,?)");
+             s.bindInt(1, ids.first)
+                 .bindBlob(
+                     2, KeyedArchiver::archivedData(objectOf({basicFlight("f0", "2011-03-08")})));
+             EXPECT_EQ(s.step(), SQLITE_DONE);
+         }},
+        {"a trip renamed", true,
+         [&](sqlite3* on, const Ids& ids) {
+             TripObject renamed;
+             renamed.tripName = QStringLiteral("renamed");
+             run(on, "update PLENKOTRIPS set Tripdata=? where TRIPID=?",
+                 KeyedArchiver::archivedData(TripStore::tripDataDictionary(renamed, false)),
+                 ids.second);
+         }},
+        {"a trip renamed by this connection", false,
+         [&](sqlite3* on, const Ids& ids) {
+             TripObject renamed;
+             renamed.tripName = QStringLiteral("renamed here");
+             run(on, "update PLENKOTRIPS set Tripdata=? where TRIPID=?",
+                 KeyedArchiver::archivedData(TripStore::tripDataDictionary(renamed, false)),
+                 ids.first);
+         }},
+    };
+    for (const auto& w : writes) {
+        // Between the read and a trip's making, and between a trip's making and the
+        // list's.
+        for (const bool afterFirstTrip : {false, true}) {
+            SCOPED_TRACE(std::string(w.what) + (afterFirstTrip ? " after a trip was made" : ""));
+            const Ids ids = fill();
+            TripStore start(state);
+            int replaced = 0;
+            start.setShownListReplaced([&replaced] { ++replaced; });
+            start.prepareTripList();
+            ASSERT_TRUE(start.isListWaiting());
+            ASSERT_EQ(start.archivesRead(), 0);
+            const int sections = start.shownTripCount();
+            ASSERT_EQ(sections, 3);
+            if (afterFirstTrip) {
+                ASSERT_NE(start.shownTrip(0), nullptr);
+            }
+            {
+                sql::Connection other = sql::Connection::open(LocalStore::userDatabasePath());
+                w.write(w.otherConnection ? other.handle() : db(), ids);
+            }
+            if (afterFirstTrip) {
+                start.tripList();
+            } else {
+                const auto trip = start.shownTrip(0);
+                EXPECT_EQ(trip, start.tripList().value(0));
+            }
+            EXPECT_EQ(replaced, 1);
+            EXPECT_FALSE(start.isListWaiting());
+            const Shown shown = shownBy(start, today);  // the screens read again
+            const Shown whole = wholeList(start, today);
+            EXPECT_EQ(shown, whole) << describe(shown) << "\n" << describe(whole);
+            TripStore now(state);
+            now.populateTripList();
+            const Shown expected = wholeList(now, today);
+            EXPECT_EQ(whole, expected) << describe(whole) << "\n" << describe(expected);
+            for (int s = int(expected.names.size()); s < sections; ++s) {
+                EXPECT_EQ(start.shownTrip(s), nullptr);
+                EXPECT_EQ(start.shownFlightCount(s), 0);
+            }
+            EXPECT_EQ(start.listBuilds(), 1);
+        }
+    }
+
+    // Nothing written: the list is made from the start's read, each archive read
+    // once, the trips handed out its own.
+    fill();
+    TripStore start(state);
+    int replaced = 0;
+    start.setShownListReplaced([&replaced] { ++replaced; });
+    start.prepareTripList();
+    const auto made = start.shownTrip(0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(start.archivesRead(), 1);
+    const Shown whole = wholeList(start, today);
+    EXPECT_EQ(whole.names, (QStringList{"first", "second", "third"}));
+    EXPECT_EQ(replaced, 0);
+    EXPECT_EQ(start.tripList().at(0), made);
+    EXPECT_EQ(start.archivesRead(), 4);
+}

@@ -723,7 +723,7 @@ TEST_F(StartEndToEnd, TheFirstFrameMakesOnlyTheTripsItShowsAndTheListIsMadeOnceA
     for (const DeviceFamily family : {DeviceFamily::Phone, DeviceFamily::Tablet}) {
         SCOPED_TRACE(family == DeviceFamily::Phone ? "phone" : "tablet");
         endApp();
-        int builds = -1, decoded = -1, sections = -1;  // as the first frame left them
+        int builds = -1, decoded = -1, read = -1, sections = -1;  // as the first frame left them
         bool waiting = false;
         startApp(family, 4.2, false, {}, [&](AppDelegate& d) {
             const TripStore* store = &d.services().trips().store();
@@ -731,6 +731,7 @@ TEST_F(StartEndToEnd, TheFirstFrameMakesOnlyTheTripsItShowsAndTheListIsMadeOnceA
                 waiting = store->isListWaiting();
                 builds = store->listBuilds();
                 decoded = store->bookingsDecoded();
+                read = store->archivesRead();
                 QSet<int> shown;
                 if (ui::TableView* t = tripsTableIn(window.get()))
                     for (const ui::IndexPath& p : t->indexPathsForVisibleRows())
@@ -745,9 +746,11 @@ TEST_F(StartEndToEnd, TheFirstFrameMakesOnlyTheTripsItShowsAndTheListIsMadeOnceA
         EXPECT_EQ(builds, 0);
         EXPECT_GT(sections, 0);
         EXPECT_LE(decoded, 2 * sections) << "bookings decoded before the first frame";
+        EXPECT_LE(read, 2 * sections) << "archives read before the first frame";
         EXPECT_EQ(store.listBuilds(), 1);
         EXPECT_FALSE(store.isListWaiting());
         EXPECT_EQ(store.bookingsDecoded(), 2 * kManyTrips) << "each booking decoded once";
+        EXPECT_EQ(store.archivesRead(), 2 * kManyTrips) << "each archive read once";
         const TripObjectList& list = store.tripList();
         ASSERT_EQ(list.size(), kManyTrips);
         ASSERT_EQ(table->numberOfSections(), kManyTrips);
@@ -770,6 +773,68 @@ TEST_F(StartEndToEnd, TheFirstFrameMakesOnlyTheTripsItShowsAndTheListIsMadeOnceA
         EXPECT_GE(row.top(), 0);
         EXPECT_LE(row.bottom(), table->viewport()->height() - 1);
         EXPECT_TRUE(table->indexPathsForVisibleRows().contains(ui::IndexPath{25, 0}));
+    }
+}
+
+// Another connection's write after the start's read of the rows and before the
+// list is made (after the first frame): the list is the store's as it is then,
+// and the screens, shown the trips of the earlier read, show it.
+TEST_F(StartEndToEnd, AWriteBeforeTheListIsMadeIsWhatTheScreensShowAfterIt) {
+    startApp(DeviceFamily::Phone);
+    for (const DeviceFamily family : {DeviceFamily::Phone, DeviceFamily::Tablet}) {
+        SCOPED_TRACE(family == DeviceFamily::Phone ? "phone" : "tablet");
+        {
+            TripStore& store = delegate().services().trips().store();
+            ASSERT_TRUE(sql::execScript(store.userDatabase(),
+                                        "delete from PLENKOOBJECTS; delete from PLENKOTRIPS"));
+            storeManyTrips(store);
+        }
+        endApp();
+        startApp(DeviceFamily::Phone);  // the departures are stored
+        endApp();
+        int sections = -1;  // as the first frame showed them
+        startApp(family, 4.2, false, {}, [&](AppDelegate&) {
+            window->afterFirstFrame(window.get(), [&] {
+                if (ui::TableView* t = tripsTableIn(window.get())) sections = t->numberOfSections();
+                // The first trip, which the first frame shows, loses its bookings;
+                // the second is renamed.
+                sql::Connection other = sql::Connection::open(LocalStore::userDatabasePath());
+                sql::Statement drop(other.handle(),
+                                    "delete from PLENKOOBJECTS where Localtripid=?");
+                ASSERT_TRUE(drop.ok());
+                TripStore& store = delegate().services().trips().store();
+                drop.bindInt(1, store.shownTrip(0)->tripid);
+                EXPECT_EQ(drop.step(), SQLITE_DONE);
+                TripObject renamed;
+                renamed.tripName = QStringLiteral("Renamed");
+                sql::Statement rename(other.handle(),
+                                      "update PLENKOTRIPS set Tripdata=? where TRIPID=?");
+                rename
+                    .bindBlob(1, KeyedArchiver::archivedData(
+                                     TripStore::tripDataDictionary(renamed, false)))
+                    .bindInt(2, store.shownTrip(1)->tripid);
+                EXPECT_EQ(rename.step(), SQLITE_DONE);
+            });
+        });
+        EXPECT_EQ(sections, kManyTrips);
+        ASSERT_TRUE(runMainLoopUntil(
+            [&] { return tripsTableIn(window.get())->numberOfSections() != kManyTrips; }, 5));
+        TripStore& store = delegate().services().trips().store();
+        EXPECT_EQ(store.listBuilds(), 1);
+        const TripObjectList& list = store.tripList();
+        ASSERT_EQ(list.size(), kManyTrips - 1);
+        EXPECT_EQ(list[0]->tripName, "Renamed");
+        ui::TableView* table = tripsTableIn(window.get());
+        ASSERT_EQ(table->numberOfSections(), kManyTrips - 1);
+        for (int t = 0; t < kManyTrips - 1; ++t) {
+            if (t > 0) {
+                EXPECT_EQ(list[t]->tripName, QStringLiteral("Trip %1").arg(t + 1));
+            }
+            ASSERT_EQ(list[t]->tripFlights.size(), 2);
+            EXPECT_EQ(list[t]->tripFlights[0]->FlightNumber, QString::number(100 * (t + 1)));
+            EXPECT_EQ(table->numberOfRowsInSection(t), 2);
+            EXPECT_EQ(store.shownTripName(t), list[t]->tripName);
+        }
     }
 }
 

@@ -25,6 +25,11 @@ TripsService::TripsService(AppDelegateState& state, QObject* parent)
     client.setTripStore(&store_);
     connect(&client, &PlenkoObject::message, this, &TripsService::message);
     connect(&client, &PlenkoObject::signInExpired, this, &TripsService::syncSignInExpired);
+    // Found while a screen reads the list (a cell being filled): told afterwards.
+    store_.setShownListReplaced([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { emit shownListReplaced(); }, Qt::QueuedConnection);
+    });
     // The client announces every start and end of a pass; at the end it has
     // built the list again.
     NotificationCenter::defaultCenter().addObserver(

@@ -21,6 +21,10 @@ class TripItClient;
 // registration. Screens read and write trips only through it; it shows nothing.
 //
 //   tripsChanged      the trip list was built again (reload, a sync pass's answer)
+//   shownListReplaced the start's list was made from the store as it is now, which
+//                     changed after the screens were shown the trips, counts and
+//                     names of the start's read (told once control returns to the
+//                     event loop): a screen showing the list reloads it
 //   syncStateChanged  a trip-sync pass started or ended (isSyncing)
 //   message           a text the user is to see in an alert box (empty title,
 //                     one "OK"): the trip-sync client's sign-in and registration
@@ -134,6 +138,7 @@ public:
 
 signals:
     void tripsChanged();
+    void shownListReplaced();
     void syncStateChanged();
     void message(const QString& text);
     // The trip-sync service refused a pass with 401: the user was signed out.
