@@ -1263,6 +1263,7 @@ void TripStore::readUnsynchronised(TripObjectList& trips, TripFlightList& segmen
 }
 
 TripObjectList TripStore::loadTripNames() {
+    finishWaitingList();  // it may delete trips left without flights
     TripObjectList trips;
     {
         sql::BusyGuard guard(busy());
@@ -1341,6 +1342,7 @@ bool TripStore::isTripExist(const QString& plenkoTripId) {
 
 void TripStore::SaveTrip(TripObject* t) {
     if (!t) return;
+    finishWaitingList();
     sql::BusyGuard guard(busy());
     if (t->isTripit) return;
     const QByteArray data = archive(tripDataDictionary(*t, tablet()));
@@ -1372,6 +1374,7 @@ void TripStore::SaveTrip(TripObject* t) {
 }
 
 void TripStore::saveMyFlight(TripFlight& f, const TripObject* trip) {
+    finishWaitingList();
     const ArchiveValue flight = flightDictionary(f, staticdb(), tablet());
     f.updateTrackingId();
     sql::BusyGuard guard(busy());
@@ -1450,6 +1453,7 @@ void TripStore::saveMyFlight(TripFlight& f, const TripObject* trip) {
 }
 
 void TripStore::updateSegment(TripFlight& f) {
+    finishWaitingList();  // the flights renumbered below are of the list before the write
     qint64 removed = -1;
     {
         sql::BusyGuard guard(busy());
@@ -1511,6 +1515,7 @@ void TripStore::updateSegment(TripFlight& f) {
 
 void TripStore::deleteWhere(const char* sqlText, qint64 id) {
     if (id < 1) return;
+    finishWaitingList();
     sql::BusyGuard guard(busy());
     sql::Statement s(db(), sqlText);
     s.bindInt(1, id);
@@ -1526,6 +1531,7 @@ void TripStore::deleteFlights(qint64 id) {
 }
 
 void TripStore::deleteAllTrips() {
+    finishWaitingList();
     sql::BusyGuard guard(busy());
     sql::Transaction tx(db());
     sql::Statement trips(db(), "delete from PLENKOTRIPS where PLENKOTRIPID is not null");
@@ -1537,6 +1543,7 @@ void TripStore::deleteAllTrips() {
 // ---- sync-side writes ---------------------------------------------------------------------
 
 void TripStore::updateMyTripWithDict(const QJsonObject& e, int status) {
+    finishWaitingList();
     const bool hasLocal = has(e, "localtripid");
     const bool hasService = has(e, "tripid");
     if (!hasLocal && !hasService) return;
@@ -1573,6 +1580,7 @@ void TripStore::updateMyTripWithDict(const QJsonObject& e, int status) {
 }
 
 void TripStore::SaveMyTripWithDict(const QJsonObject& e, int status) {
+    finishWaitingList();
     const QString serviceId =
         has(e, "tripid") ? textOf(e.value(QLatin1String("tripid"))) : QString();
     const double modified = doubleOf(e.value(QLatin1String("last_modified_time")));
@@ -1586,6 +1594,7 @@ void TripStore::SaveMyTripWithDict(const QJsonObject& e, int status) {
 }
 
 void TripStore::updateMyFlight(const QJsonObject& e, int status) {
+    finishWaitingList();
     const bool hasObject = has(e, "objectid");
     const bool hasLocalObject = has(e, "localobjectid");
     if (!hasObject && !hasLocalObject) return;
@@ -1622,6 +1631,7 @@ void TripStore::updateMyFlight(const QJsonObject& e, int status) {
 }
 
 void TripStore::saveMyFlightWithDict(const QJsonObject& e, int status) {
+    finishWaitingList();
     const QString tripId = has(e, "tripid") ? textOf(e.value(QLatin1String("tripid"))) : QString();
     const QString objectId =
         has(e, "objectid") ? textOf(e.value(QLatin1String("objectid"))) : QString();

@@ -181,6 +181,10 @@ public:
     // statement does not prepare is left as it was.
     void readUnsynchronised(TripObjectList& trips, TripFlightList& segments);
 
+    // Every write of the store (those below, and loadTripNames' deletes) first
+    // makes a list the start left to be made, from the start's read: what a write
+    // then changes of the list in memory, it changes in that list.
+
     // ---- screen-side writes (the caller sets Status before)
     // Stores the trip row; sets tripid on insert. A TripIt trip is not written.
     void SaveTrip(TripObject* trip);

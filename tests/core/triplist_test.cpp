@@ -1174,3 +1174,35 @@ TEST_F(TripList, AWriteAfterTheStartsReadGivesTheListOfTheStoreAsItIsThen) {
     EXPECT_EQ(start.tripList().at(0), made);
     EXPECT_EQ(start.archivesRead(), 4);
 }
+
+// A write through the store while the start's list waits comes after the list is
+// made from the start's read: the trips handed out are the list's, the screens are
+// not told of another list, and what the write changes of the list in memory (the
+// other flights of a booking renumbered) it changes once.
+TEST_F(TripList, TheStoresOwnWriteWhileTheListWaitsComesAfterItIsMade) {
+    auto one = newTrip("one");
+    auto two = newTrip("two");
+    insertObject(one->tripid, nullptr,
+                 objectOf({basicFlight("a", "2011-03-01"), basicFlight("b", "2011-03-02"),
+                           basicFlight("c", "2011-03-03")}));
+    insertObject(two->tripid, nullptr, objectOf({basicFlight("d", "2011-03-04")}));
+    trips->populateTripList();  // the departures stored
+
+    TripStore start(state);
+    int replaced = 0;
+    start.setShownListReplaced([&replaced] { ++replaced; });
+    start.prepareTripList();
+    ASSERT_TRUE(start.isListWaiting());
+    const auto shown = start.shownTrip(0);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->tripFlights.size(), 3);
+    start.updateSegment(*shown->tripFlights[0]);  // "a" leaves the booking
+    EXPECT_EQ(replaced, 0);
+    const TripObjectList& list = start.tripList();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0], shown);
+    ASSERT_EQ(list[0]->tripFlights.size(), 3);
+    EXPECT_EQ(list[0]->tripFlights[1]->segmentIndex, 0) << "b moved up once";
+    EXPECT_EQ(list[0]->tripFlights[2]->segmentIndex, 1) << "c moved up once";
+    EXPECT_EQ(start.listBuilds(), 1);
+}
