@@ -30,8 +30,8 @@ public:
     explicit AirportDetails(Services& services, QObject* parent = nullptr);
     ~AirportDetails() override;
 
-    void setRecent(std::shared_ptr<AggregatedAirport> a) { recent_ = std::move(a); }
-    std::shared_ptr<AggregatedAirport> recent() const { return recent_; }
+    void setRecent(std::shared_ptr<const AggregatedAirport> a) { recent_ = std::move(a); }
+    std::shared_ptr<const AggregatedAirport> recent() const { return recent_; }
     void setQzObject(std::shared_ptr<FlightObject> f) { qzObject_ = std::move(f); }
     std::shared_ptr<FlightObject> qzObject() const { return qzObject_; }
     // 0 the departure airport, 2 the arrival airport.
@@ -63,7 +63,7 @@ protected:
     std::shared_ptr<FlightObject> hostedFlight() const override { return qzObject_; }
 
 private:
-    std::shared_ptr<AggregatedAirport> recent_;
+    std::shared_ptr<const AggregatedAirport> recent_;
     std::shared_ptr<FlightObject> qzObject_;
     int selectedSegment_ = 0;
     int flag_ = 0;

@@ -16,8 +16,8 @@
 namespace jl {
 
 namespace {
-std::shared_ptr<AirlineDetail> airlineForDetails(const AirlineList& airlines,
-                                                 const FlightObject& flight);
+std::shared_ptr<const AirlineDetail> airlineForDetails(AirlineList& airlines,
+                                                       const FlightObject& flight);
 }  // namespace
 
 namespace screens {
@@ -52,7 +52,7 @@ ui::ViewController* makeListViewController(Services& services, const QList<QVari
 
 ui::ViewController* makeFlightAirlineInfo(Services& services,
                                           const std::shared_ptr<FlightObject>& flight) {
-    const std::shared_ptr<AirlineDetail> airline =
+    const std::shared_ptr<const AirlineDetail> airline =
         flight ? airlineForDetails(*services.status().answer().AirlineDetailObjects, *flight)
                : nullptr;
     auto* screen = new AirlineInfo;
@@ -60,23 +60,23 @@ ui::ViewController* makeFlightAirlineInfo(Services& services,
     return screen;
 }
 
-ui::ViewController* makeWeatherInfo(const std::shared_ptr<AggregatedAirport>& airport) {
+ui::ViewController* makeWeatherInfo(const std::shared_ptr<const AggregatedAirport>& airport) {
     auto* screen = new WeatherInfo;
     screen->setAirport(airport);
     return screen;
 }
 ui::ViewController* makeTWeatherInfo(Services& services,
-                                     const std::shared_ptr<AggregatedAirport>& airport) {
+                                     const std::shared_ptr<const AggregatedAirport>& airport) {
     auto* screen = new TWeatherInfo(services);
     screen->setRec(airport);
     return screen;
 }
-ui::ViewController* makeDelayInfo(const std::shared_ptr<AggregatedAirport>& airport) {
+ui::ViewController* makeDelayInfo(const std::shared_ptr<const AggregatedAirport>& airport) {
     auto* screen = new DelayInfo;
     screen->setAirport(airport);
     return screen;
 }
-ui::ViewController* makeAirportInfo(const std::shared_ptr<AggregatedAirport>& airport) {
+ui::ViewController* makeAirportInfo(const std::shared_ptr<const AggregatedAirport>& airport) {
     auto* screen = new AirportInfo;
     screen->setRec(airport);
     return screen;
@@ -89,7 +89,7 @@ ui::ViewController* makeTweetList(Services& services, double latitude, double lo
 }
 
 ui::ViewController* makeAirportDetails(Services& services,
-                                       std::shared_ptr<AggregatedAirport> airport,
+                                       std::shared_ptr<const AggregatedAirport> airport,
                                        std::shared_ptr<FlightObject> flight, int segment) {
     auto* screen = new AirportDetails(services);
     screen->setRecent(std::move(airport));
@@ -112,27 +112,27 @@ void prepareWebPage() { ShowWebPage::prepare(); }
 namespace {
 
 // The first airline of the current answer with the flight's airline code, its
-// contacts named "Cargo" or "seatguru" (any case) and those without contact
-// points removed from the shared record; none when no airline matches.
-std::shared_ptr<AirlineDetail> airlineForDetails(const AirlineList& airlines,
-                                                 const FlightObject& flight) {
-    for (const auto& a : airlines) {
+// contacts named "Cargo" or "seatguru" (any case) and those without contact points
+// removed; none when no airline matches. The answer's records cannot change (the
+// memory of answers shares them): the shortened airline is a record of its own that
+// takes the first one's place in the answer's list, so later screens see it too.
+std::shared_ptr<const AirlineDetail> airlineForDetails(AirlineList& airlines,
+                                                       const FlightObject& flight) {
+    for (auto& a : airlines) {
         if (!a || a->AirlineCode != flight.AirlineCode) continue;
-        if (a->AirlineContactObj) {
-            auto& contacts = *a->AirlineContactObj;
-            for (qsizetype i = 0; i < contacts.size();) {
-                const auto& c = contacts.at(i);
-                const bool named =
-                    c && (c->Name.compare(QLatin1String("Cargo"), Qt::CaseInsensitive) == 0 ||
-                          c->Name.compare(QLatin1String("seatguru"), Qt::CaseInsensitive) == 0);
-                const bool empty =
-                    !c || !c->AirlineContactPtObj || c->AirlineContactPtObj->isEmpty();
-                if (named || empty)
-                    contacts.removeAt(i);
-                else
-                    ++i;
-            }
+        if (!a->AirlineContactObj) return a;
+        AirlineContactList kept;
+        for (const auto& c : *a->AirlineContactObj) {
+            const bool named =
+                c && (c->Name.compare(QLatin1String("Cargo"), Qt::CaseInsensitive) == 0 ||
+                      c->Name.compare(QLatin1String("seatguru"), Qt::CaseInsensitive) == 0);
+            const bool empty = !c || !c->AirlineContactPtObj || c->AirlineContactPtObj->isEmpty();
+            if (!named && !empty) kept.append(c);
         }
+        if (kept.size() == a->AirlineContactObj->size()) return a;
+        auto shortened = std::make_shared<AirlineDetail>(*a);
+        shortened->AirlineContactObj = std::move(kept);
+        a = std::move(shortened);
         return a;
     }
     return nullptr;

@@ -171,7 +171,7 @@ QString AirlineInfo::titleForHeaderInSection(ui::TableView*, int section) {
     return section < contacts.size() ? contacts[section]->Description : QString();
 }
 
-std::shared_ptr<AirlineContactPoint> AirlineInfo::point(const ui::IndexPath& p) const {
+std::shared_ptr<const AirlineContactPoint> AirlineInfo::point(const ui::IndexPath& p) const {
     if (!airline_ || !airline_->AirlineContactObj) return nullptr;
     const auto& contacts = *airline_->AirlineContactObj;
     if (p.section >= contacts.size() || !contacts[p.section]->AirlineContactPtObj) return nullptr;

@@ -18,8 +18,8 @@ class AirportInfo : public ui::ViewController,
     Q_OBJECT
 public:
     explicit AirportInfo(QObject* parent = nullptr);
-    void setRec(std::shared_ptr<AggregatedAirport> a) { rec_ = std::move(a); }
-    std::shared_ptr<AggregatedAirport> rec() const { return rec_; }
+    void setRec(std::shared_ptr<const AggregatedAirport> a) { rec_ = std::move(a); }
+    std::shared_ptr<const AggregatedAirport> rec() const { return rec_; }
     ui::TableView* myTable() const { return myTable_; }
 
     void viewDidLoad() override;
@@ -32,7 +32,7 @@ public:
     }
 
 private:
-    std::shared_ptr<AggregatedAirport> rec_;
+    std::shared_ptr<const AggregatedAirport> rec_;
     QPointer<ui::TableView> myTable_;
 };
 
@@ -44,8 +44,8 @@ class AirlineInfo : public ui::ViewController,
     Q_OBJECT
 public:
     explicit AirlineInfo(QObject* parent = nullptr);
-    void setAirline(std::shared_ptr<AirlineDetail> a) { airline_ = std::move(a); }
-    std::shared_ptr<AirlineDetail> airline() const { return airline_; }
+    void setAirline(std::shared_ptr<const AirlineDetail> a) { airline_ = std::move(a); }
+    std::shared_ptr<const AirlineDetail> airline() const { return airline_; }
     ui::TableView* myTable() const { return myTable_; }
 
     void viewDidLoad() override;
@@ -62,8 +62,8 @@ public:
     static QString situationText(const AirlineContactPoint& point);
 
 private:
-    std::shared_ptr<AirlineContactPoint> point(const ui::IndexPath& p) const;
-    std::shared_ptr<AirlineDetail> airline_;
+    std::shared_ptr<const AirlineContactPoint> point(const ui::IndexPath& p) const;
+    std::shared_ptr<const AirlineDetail> airline_;
     QPointer<ui::TableView> myTable_;
 };
 
@@ -75,10 +75,10 @@ class DelayInfo : public ui::ViewController,
 public:
     explicit DelayInfo(QObject* parent = nullptr);
     // The phone hands the airport with setAirport, the tablet with setRec.
-    void setAirport(std::shared_ptr<AggregatedAirport> a) { airport_ = std::move(a); }
-    void setRec(std::shared_ptr<AggregatedAirport> a) { rec_ = std::move(a); }
-    std::shared_ptr<AggregatedAirport> airport() const { return airport_; }
-    std::shared_ptr<AggregatedAirport> rec() const { return rec_; }
+    void setAirport(std::shared_ptr<const AggregatedAirport> a) { airport_ = std::move(a); }
+    void setRec(std::shared_ptr<const AggregatedAirport> a) { rec_ = std::move(a); }
+    std::shared_ptr<const AggregatedAirport> airport() const { return airport_; }
+    std::shared_ptr<const AggregatedAirport> rec() const { return rec_; }
     ui::TableView* myTable() const { return myTable_; }
 
     void viewDidLoad() override;
@@ -92,7 +92,7 @@ public:
 private:
     // The descriptions of the present sections, departures first.
     QStringList descriptions() const;
-    std::shared_ptr<AggregatedAirport> rec_, airport_;
+    std::shared_ptr<const AggregatedAirport> rec_, airport_;
     QPointer<ui::TableView> myTable_;
 };
 

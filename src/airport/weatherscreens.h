@@ -25,10 +25,10 @@ class WeatherInfo : public ui::ViewController,
 public:
     explicit WeatherInfo(QObject* parent = nullptr);
     // The phone hands the airport with setAirport, the tablet with setRec.
-    void setAirport(std::shared_ptr<AggregatedAirport> a) { airport_ = std::move(a); }
-    void setRec(std::shared_ptr<AggregatedAirport> a) { rec_ = std::move(a); }
-    std::shared_ptr<AggregatedAirport> airport() const { return airport_; }
-    std::shared_ptr<AggregatedAirport> rec() const { return rec_; }
+    void setAirport(std::shared_ptr<const AggregatedAirport> a) { airport_ = std::move(a); }
+    void setRec(std::shared_ptr<const AggregatedAirport> a) { rec_ = std::move(a); }
+    std::shared_ptr<const AggregatedAirport> airport() const { return airport_; }
+    std::shared_ptr<const AggregatedAirport> rec() const { return rec_; }
 
     ui::TableView* myTable() const { return myTable_; }
     QWidget* topHeader() const { return topHeader_; }
@@ -47,7 +47,7 @@ private:
     int days() const;
     QPointer<ui::TableView> myTable_;
     QPointer<QWidget> topHeader_;
-    std::shared_ptr<AggregatedAirport> airport_, rec_;
+    std::shared_ptr<const AggregatedAirport> airport_, rec_;
     bool isTempF_ = false;
 };
 
@@ -63,8 +63,8 @@ public:
     explicit TWeatherInfo(Services& services, QObject* parent = nullptr);
     ~TWeatherInfo() override;
 
-    void setRec(std::shared_ptr<AggregatedAirport> a) { rec_ = std::move(a); }
-    std::shared_ptr<AggregatedAirport> rec() const { return rec_; }
+    void setRec(std::shared_ptr<const AggregatedAirport> a) { rec_ = std::move(a); }
+    std::shared_ptr<const AggregatedAirport> rec() const { return rec_; }
 
     std::shared_ptr<WeatherForecast> weather() const { return weather_; }
     ui::TableView* myTable() const { return myTable_; }
@@ -93,7 +93,7 @@ private:
     void setTemperatureLabel();
     QString temperatureText(const QString& value) const;
 
-    std::shared_ptr<AggregatedAirport> rec_;
+    std::shared_ptr<const AggregatedAirport> rec_;
     WeatherFeed& feed_;
     std::shared_ptr<WeatherForecast> weather_;
     QPointer<ui::TableView> myTable_;

@@ -14,8 +14,8 @@
 namespace jl {
 
 using FlightList = QList<std::shared_ptr<FlightObject>>;
-using AirportList = QList<std::shared_ptr<AggregatedAirport>>;
-using AirlineList = QList<std::shared_ptr<AirlineDetail>>;
+using AirportList = QList<std::shared_ptr<const AggregatedAirport>>;
+using AirlineList = QList<std::shared_ptr<const AirlineDetail>>;
 
 // What an answer reader made of one answer's bytes: its records in document order,
 // and how the reading went. The records are new and nobody else's.

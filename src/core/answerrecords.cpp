@@ -169,7 +169,7 @@ std::shared_ptr<AggregatedAirport> AggregatedAirport::fromCoder(KeyedDecoder& d)
     static const ArchiveKeyTable keys(ArchiveKeyTable::namesOf(kAirportFields));
     detail::decodeTexts(d, *r, kAirportFields, keys);
     r->WeatherDayForecast =
-        d.decodeObjectArray<jl::WeatherDayForecast>(QStringLiteral("WeatherDayForecast"));
+        d.decodeObjectArray<const jl::WeatherDayForecast>(QStringLiteral("WeatherDayForecast"));
     return r;
 }
 ArchiveClassSet AggregatedAirport::archiveClasses() {
@@ -195,7 +195,7 @@ std::shared_ptr<AirlineContact> AirlineContact::fromCoder(KeyedDecoder& d) {
     static const ArchiveKeyTable keys(ArchiveKeyTable::namesOf(kContactFields));
     detail::decodeTexts(d, *r, kContactFields, keys);
     r->AirlineContactPtObj =
-        d.decodeObjectArray<AirlineContactPoint>(QStringLiteral("AirlineContactPtObj"));
+        d.decodeObjectArray<const AirlineContactPoint>(QStringLiteral("AirlineContactPtObj"));
     return r;
 }
 
@@ -207,7 +207,8 @@ std::shared_ptr<AirlineDetail> AirlineDetail::fromCoder(KeyedDecoder& d) {
     auto r = std::make_shared<AirlineDetail>();
     static const ArchiveKeyTable keys(ArchiveKeyTable::namesOf(kAirlineFields));
     detail::decodeTexts(d, *r, kAirlineFields, keys);
-    r->AirlineContactObj = d.decodeObjectArray<AirlineContact>(QStringLiteral("AirlineContactObj"));
+    r->AirlineContactObj =
+        d.decodeObjectArray<const AirlineContact>(QStringLiteral("AirlineContactObj"));
     return r;
 }
 ArchiveClassSet AirlineDetail::archiveClasses() {

@@ -16,10 +16,10 @@ class WeatherDayForecast;
 class AirlineContact;
 class AirlineContactPoint;
 
-using CodeshareList = QList<std::shared_ptr<FlightHistoryCodeshare>>;
-using WeatherDayForecastList = QList<std::shared_ptr<WeatherDayForecast>>;
-using AirlineContactList = QList<std::shared_ptr<AirlineContact>>;
-using AirlineContactPointList = QList<std::shared_ptr<AirlineContactPoint>>;
+using CodeshareList = QList<std::shared_ptr<const FlightHistoryCodeshare>>;
+using WeatherDayForecastList = QList<std::shared_ptr<const WeatherDayForecast>>;
+using AirlineContactList = QList<std::shared_ptr<const AirlineContact>>;
+using AirlineContactPointList = QList<std::shared_ptr<const AirlineContactPoint>>;
 
 // One codeshare designation of a flight.
 class FlightHistoryCodeshare : public Archivable {

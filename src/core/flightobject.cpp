@@ -316,13 +316,7 @@ std::shared_ptr<FlightObject> FlightObject::copy() const {
         std::lock_guard<std::mutex> lock(mutex_);
         f = std::make_shared<FlightObject>(Copying{*this});
     }
-    if (FlightHistoryCodeshare) {
-        f->FlightHistoryCodeshare = CodeshareList();
-        f->FlightHistoryCodeshare->reserve(FlightHistoryCodeshare->size());
-        for (const auto& c : *FlightHistoryCodeshare)
-            f->FlightHistoryCodeshare->append(c ? std::make_shared<jl::FlightHistoryCodeshare>(*c)
-                                                : nullptr);
-    }
+    f->FlightHistoryCodeshare = FlightHistoryCodeshare;  // const records: shared
     return f;
 }
 
@@ -709,8 +703,8 @@ std::shared_ptr<FlightObject> FlightObject::fromCoder(KeyedDecoder& d) {
     auto f = std::make_shared<FlightObject>();
     f->wifiSenderName = d.decodeString(otherKeys, kSender);
     detail::decodeTexts(d, *f, kServiceFields, serviceKeys);
-    f->FlightHistoryCodeshare =
-        d.decodeObjectArray<jl::FlightHistoryCodeshare>(QStringLiteral("FlightHistoryCodeshare"));
+    f->FlightHistoryCodeshare = d.decodeObjectArray<const jl::FlightHistoryCodeshare>(
+        QStringLiteral("FlightHistoryCodeshare"));
     f->notes = d.decodeString(otherKeys, kNotes);
     detail::decodeTexts(d, *f, kPositionFields, positionKeys);
     f->trackingId_ = d.decodeString(otherKeys, kTrackingId);

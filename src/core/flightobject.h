@@ -66,8 +66,9 @@ public:
     QString trackingId() const;
     void setTrackingId(const QString& id);
 
-    // A record of its own with the same fields, codeshares (copied too) and derived
-    // values; the image data is not copied. Changes to either never reach the other.
+    // A record of its own with the same fields, codeshares (the same const records:
+    // nothing changes them) and derived values; the image data is not copied.
+    // Changes to either never reach the other.
     std::shared_ptr<FlightObject> copy() const;
     struct Copying;  // what copy() hands the constructor below
     explicit FlightObject(const Copying& from);

@@ -468,8 +468,8 @@ namespace {
 
 // The answer's airport of that code; else one made from the flight's own values
 // (never a record left behind by an earlier flight).
-std::shared_ptr<AggregatedAirport> airportOf(const AirportList& answer, const FlightObject& f,
-                                             bool departure) {
+std::shared_ptr<const AggregatedAirport> airportOf(const AirportList& answer, const FlightObject& f,
+                                                   bool departure) {
     const QString code = departure ? f.AirportCode : f.DAirportCode;
     if (auto a = answerAirport(answer, code)) return a;
     auto own = std::make_shared<AggregatedAirport>();

@@ -550,7 +550,7 @@ void QZDetailStatusViewController::didSelectRowAtIndexPath(ui::TableView* table,
 }
 
 void QZDetailStatusViewController::openAirport(const QString& code, int segment) {
-    const std::shared_ptr<AggregatedAirport> airport =
+    const std::shared_ptr<const AggregatedAirport> airport =
         answerAirport(*services_.status().answer().AggregatedAirportObjects, code);
     if (!airport || !navigationController()) return;
     ui::ViewController* screen = screens::makeAirportDetails(services_, airport, qzObj_, segment);

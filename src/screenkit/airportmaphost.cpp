@@ -24,7 +24,8 @@ void AirportMapHostActions::push(ui::ViewController* screen) {
         delete screen;
 }
 
-void AirportMapHostActions::weatherButtonAction(const std::shared_ptr<AggregatedAirport>& airport) {
+void AirportMapHostActions::weatherButtonAction(
+    const std::shared_ptr<const AggregatedAirport>& airport) {
     if (checkWeather_) return;
     if (usesServiceWeather(airport.get())) {
         checkWeather_ = true;
@@ -33,18 +34,18 @@ void AirportMapHostActions::weatherButtonAction(const std::shared_ptr<Aggregated
         return;
     }
     FullMapView* m = hostedMap();
-    std::shared_ptr<AggregatedAirport> rec;
+    std::shared_ptr<const AggregatedAirport> rec;
     if (m) rec = m->selectedSegment() == 0 ? m->sAirport() : m->dAirport();
     present(screens::makeTWeatherInfo(hostServices(), rec), Shown::Weather);
 }
 
 void AirportMapHostActions::DelayInfoButtonAction(
-    const std::shared_ptr<AggregatedAirport>& airport) {
+    const std::shared_ptr<const AggregatedAirport>& airport) {
     present(screens::makeDelayInfo(airport), Shown::Delay);
 }
 
 void AirportMapHostActions::airportInfoButtonAction(
-    const std::shared_ptr<AggregatedAirport>& airport) {
+    const std::shared_ptr<const AggregatedAirport>& airport) {
     present(screens::makeAirportInfo(airport), Shown::AirportInfo);
 }
 

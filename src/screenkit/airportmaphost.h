@@ -25,9 +25,9 @@ bool usesServiceWeather(const AggregatedAirport* airport);
 // pushed on the host's navigation stack.
 class AirportMapHostActions : public AirportMapHost {
 public:
-    void weatherButtonAction(const std::shared_ptr<AggregatedAirport>& airport) override;
-    void DelayInfoButtonAction(const std::shared_ptr<AggregatedAirport>& airport) override;
-    void airportInfoButtonAction(const std::shared_ptr<AggregatedAirport>& airport) override;
+    void weatherButtonAction(const std::shared_ptr<const AggregatedAirport>& airport) override;
+    void DelayInfoButtonAction(const std::shared_ptr<const AggregatedAirport>& airport) override;
+    void airportInfoButtonAction(const std::shared_ptr<const AggregatedAirport>& airport) override;
     void showTweets(const QString& latitude, const QString& longitude) override;
     void showAirlineDeatil() override;
     void showPlaceDeatail(const std::shared_ptr<PlaceMark>& place) override;

@@ -479,7 +479,7 @@ void FullMapView::airportMarkerTapped(int segment, map::AnnotationView* view) {
 
 // ---------------------------------------------------------------- categories
 
-std::shared_ptr<AggregatedAirport> FullMapView::segmentAirport() const {
+std::shared_ptr<const AggregatedAirport> FullMapView::segmentAirport() const {
     return selectedSegment_ == 0 ? sAirport_ : dAirport_;
 }
 

@@ -40,9 +40,10 @@ public:
     // without a list); NO: places were found.
     virtual void resizeSegment(bool hide) = 0;
     virtual void updateToolbar(int segment) = 0;
-    virtual void weatherButtonAction(const std::shared_ptr<AggregatedAirport>& airport) = 0;
-    virtual void DelayInfoButtonAction(const std::shared_ptr<AggregatedAirport>& airport) = 0;
-    virtual void airportInfoButtonAction(const std::shared_ptr<AggregatedAirport>& airport) = 0;
+    virtual void weatherButtonAction(const std::shared_ptr<const AggregatedAirport>& airport) = 0;
+    virtual void DelayInfoButtonAction(const std::shared_ptr<const AggregatedAirport>& airport) = 0;
+    virtual void airportInfoButtonAction(
+        const std::shared_ptr<const AggregatedAirport>& airport) = 0;
     virtual void showTweets(const QString& latitude, const QString& longitude) = 0;
     virtual void showAirlineDeatil() = 0;
     virtual void showPlaceDeatail(const std::shared_ptr<PlaceMark>& place) = 0;
@@ -129,8 +130,8 @@ public:
     void updateScrollItems();
 
     // ---- state the hosts read and write
-    std::shared_ptr<AggregatedAirport> sAirport() const { return sAirport_; }
-    std::shared_ptr<AggregatedAirport> dAirport() const { return dAirport_; }
+    std::shared_ptr<const AggregatedAirport> sAirport() const { return sAirport_; }
+    std::shared_ptr<const AggregatedAirport> dAirport() const { return dAirport_; }
     // The places found so far, sorted by title; none until a host or a segment
     // change sets a list.
     const std::optional<QList<QVariantMap>>& ListOfPlaces() const { return listOfPlaces_; }
@@ -227,7 +228,7 @@ protected:
     AirportMapHost* target_ = nullptr;
     int selectedSegment_ = 1;
     QPointer<map::MapView> map_;
-    std::shared_ptr<AggregatedAirport> sAirport_, dAirport_;
+    std::shared_ptr<const AggregatedAirport> sAirport_, dAirport_;
     std::optional<QList<QVariantMap>> listOfPlaces_;
     QString category_, query_, selectedImageName_, latitude_, longitude_;
     bool isParse_ = false, regionChanged_ = false, selectItemChanged_ = false;
@@ -257,7 +258,7 @@ private:
     void keepCentre(const map::Coordinate& c);
     void keepAirportCentre(int segment);
     void buildButtons(const QList<places::PlaceCategory>& table);
-    std::shared_ptr<AggregatedAirport> segmentAirport() const;
+    std::shared_ptr<const AggregatedAirport> segmentAirport() const;
 };
 
 class FullMapView_4 : public FullMapView {

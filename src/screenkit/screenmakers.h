@@ -99,7 +99,7 @@ bool refilterAirportMap(ui::ViewController* screen,
 // The phone's screen of an airport of `flight` on its map, opened on the
 // departure (0) or the arrival airport (2).
 ui::ViewController* makeAirportDetails(Services& services,
-                                       std::shared_ptr<AggregatedAirport> airport,
+                                       std::shared_ptr<const AggregatedAirport> airport,
                                        std::shared_ptr<FlightObject> flight, int segment);
 // The application's own web page on `url` under `name`; prepareWebPage loads
 // the web engine ahead of the first page.
@@ -121,11 +121,11 @@ ui::ViewController* makeListViewController(Services& services, const QList<QVari
 // The airline of `flight` as the status service's last answer has it.
 ui::ViewController* makeFlightAirlineInfo(Services& services,
                                           const std::shared_ptr<FlightObject>& flight);
-ui::ViewController* makeWeatherInfo(const std::shared_ptr<AggregatedAirport>& airport);
+ui::ViewController* makeWeatherInfo(const std::shared_ptr<const AggregatedAirport>& airport);
 ui::ViewController* makeTWeatherInfo(Services& services,
-                                     const std::shared_ptr<AggregatedAirport>& airport);
-ui::ViewController* makeDelayInfo(const std::shared_ptr<AggregatedAirport>& airport);
-ui::ViewController* makeAirportInfo(const std::shared_ptr<AggregatedAirport>& airport);
+                                     const std::shared_ptr<const AggregatedAirport>& airport);
+ui::ViewController* makeDelayInfo(const std::shared_ptr<const AggregatedAirport>& airport);
+ui::ViewController* makeAirportInfo(const std::shared_ptr<const AggregatedAirport>& airport);
 ui::ViewController* makeTweetList(Services& services, double latitude, double longitude);
 
 }  // namespace screens

@@ -40,7 +40,7 @@ public:
     QList<std::shared_ptr<FlightPathObject>> allFlightPositions;
     double flightPosition = 0;
     // Origin and destination of the selected flight.
-    std::shared_ptr<AggregatedAirport> sourceAirport, destAirport;
+    std::shared_ptr<const AggregatedAirport> sourceAirport, destAirport;
     bool showSource = false, timeStamp = false, FirsttimeLoaded = false;
     // While set, drawing a route adds no aircraft annotation.
     bool isAsded = false;

@@ -31,13 +31,13 @@ struct Host : AirportMapHost {
     QStringList calls;
     void resizeSegment(bool hide) override { calls << QStringLiteral("resize:%1").arg(hide); }
     void updateToolbar(int s) override { calls << QStringLiteral("toolbar:%1").arg(s); }
-    void weatherButtonAction(const std::shared_ptr<AggregatedAirport>& a) override {
+    void weatherButtonAction(const std::shared_ptr<const AggregatedAirport>& a) override {
         calls << "weather:" + (a ? a->AirportCode : QStringLiteral("none"));
     }
-    void DelayInfoButtonAction(const std::shared_ptr<AggregatedAirport>& a) override {
+    void DelayInfoButtonAction(const std::shared_ptr<const AggregatedAirport>& a) override {
         calls << "delay:" + (a ? a->AirportCode : QStringLiteral("none"));
     }
-    void airportInfoButtonAction(const std::shared_ptr<AggregatedAirport>& a) override {
+    void airportInfoButtonAction(const std::shared_ptr<const AggregatedAirport>& a) override {
         calls << "info:" + (a ? a->AirportCode : QStringLiteral("none"));
     }
     void showTweets(const QString& lat, const QString& lon) override {
@@ -424,10 +424,16 @@ TEST_F(AirportMapTest, WeatherRuleAndTheAirlineWithoutCargoSeatguruOrEmptyContac
     screen->showAirlineDeatil();
     auto* info = qobject_cast<AirlineInfo*>(nav->topViewController());
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->airline(), airline);
+    // The answer's airline is the shortened one from now on, for later screens too;
+    // the record it replaced (which the memory of answers may share) is unchanged.
+    const auto shortened = services().status().answer().AirlineDetailObjects->value(0);
+    EXPECT_EQ(info->airline(), shortened);
     EXPECT_EQ(info->myTable()->numberOfSections(), 1);
-    EXPECT_EQ(airline->AirlineContactObj->value(0)->Name, "Reservations");
-    EXPECT_EQ(airline->AirlineContactObj->size(), 1);  // the shared record is shortened
+    ASSERT_TRUE(shortened && shortened->AirlineContactObj);
+    EXPECT_EQ(shortened->AirlineContactObj->value(0)->Name, "Reservations");
+    EXPECT_EQ(shortened->AirlineContactObj->size(), 1);
+    EXPECT_EQ(shortened->AirlineCode, "AA");
+    EXPECT_EQ(airline->AirlineContactObj->size(), 5);
 }
 
 // ---------------------------------------------------------------- the detail screen

@@ -10,9 +10,9 @@ namespace {
 
 class InfoScreensTest : public AirportTest {
 protected:
-    static std::shared_ptr<AirlineContactPoint> point(const char* type, const char* value,
-                                                      const char* situation = nullptr,
-                                                      const char* country = nullptr) {
+    static std::shared_ptr<const AirlineContactPoint> point(const char* type, const char* value,
+                                                            const char* situation = nullptr,
+                                                            const char* country = nullptr) {
         auto p = std::make_shared<AirlineContactPoint>();
         p->Type = QString::fromLatin1(type);
         p->Value = QString::fromUtf8(value);
@@ -20,7 +20,7 @@ protected:
         if (country) p->CountryCode = QString::fromLatin1(country);
         return p;
     }
-    std::shared_ptr<AirlineDetail> airline(AirlineContactPointList points) {
+    std::shared_ptr<const AirlineDetail> airline(AirlineContactPointList points) {
         auto contact = std::make_shared<AirlineContact>();
         contact->Name = QStringLiteral("Reservations");
         contact->Description = QStringLiteral("Reservations");
@@ -31,7 +31,7 @@ protected:
         a->AirlineContactObj = AirlineContactList{contact};
         return a;
     }
-    AirlineInfo* openAirline(std::shared_ptr<AirlineDetail> a) {
+    AirlineInfo* openAirline(std::shared_ptr<const AirlineDetail> a) {
         auto* screen = new AirlineInfo;
         screen->setAirline(std::move(a));
         show(screen);

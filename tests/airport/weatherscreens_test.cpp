@@ -28,7 +28,7 @@ protected:
     void tapTemperature(QWidget* header) {
         QTest::mouseClick(header->findChild<QWidget*>(QStringLiteral("flipTemp")), Qt::LeftButton);
     }
-    TWeatherInfo* openFeedScreen(std::shared_ptr<AggregatedAirport> a, bool wait = true) {
+    TWeatherInfo* openFeedScreen(std::shared_ptr<const AggregatedAirport> a, bool wait = true) {
         auto* screen = new TWeatherInfo(services());
         screen->setRec(std::move(a));
         show(screen);

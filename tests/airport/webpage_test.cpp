@@ -56,7 +56,8 @@ protected:
         return lines;
     }
     // An airline whose contacts hold one point of `type` ("URL", "phone").
-    static std::shared_ptr<AirlineDetail> airlineWith(const QString& type, const QString& value) {
+    static std::shared_ptr<const AirlineDetail> airlineWith(const QString& type,
+                                                            const QString& value) {
         auto contact = std::make_shared<AirlineContact>();
         contact->Name = QStringLiteral("Reservations");
         auto point = std::make_shared<AirlineContactPoint>();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <type_traits>
 
 #include "core/answerparsers.h"
 #include "flightdata.h"
@@ -32,7 +33,8 @@ QString outline(const StatusAnswer& a) {
 template <class T>
 QByteArray archived(const QList<std::shared_ptr<T>>& records) {
     std::vector<ArchiveValue> items;
-    for (const auto& r : records) items.push_back(ArchiveValue::object(r));
+    for (const auto& r : records)
+        items.push_back(ArchiveValue::object(std::const_pointer_cast<std::remove_const_t<T>>(r)));
     return KeyedArchiver::archivedData(ArchiveValue::array(std::move(items)));
 }
 QByteArray archived(const StatusAnswer& a) {

@@ -5,16 +5,6 @@
 namespace jl {
 namespace {
 
-template <class T>
-std::optional<QList<std::shared_ptr<T>>> copyList(
-    const std::optional<QList<std::shared_ptr<T>>>& list) {
-    if (!list) return std::nullopt;
-    QList<std::shared_ptr<T>> out;
-    out.reserve(list->size());
-    for (const auto& r : *list) out.append(r ? std::make_shared<T>(*r) : nullptr);
-    return out;
-}
-
 // A record's own size and its texts (each with a string's bookkeeping).
 template <class T>
 qint64 recordBytes(const T& r) {
@@ -59,48 +49,6 @@ AnswerMemo::Flights AnswerMemo::copies(const Flights& flights) {
     return out;
 }
 
-AnswerMemo::Airports AnswerMemo::copies(const Airports& airports) {
-    Airports out;
-    out.reserve(airports.size());
-    for (const auto& a : airports) {
-        if (!a) {
-            out.append(nullptr);
-            continue;
-        }
-        auto c = std::make_shared<AggregatedAirport>(*a);
-        c->WeatherDayForecast = copyList(a->WeatherDayForecast);
-        out.append(std::move(c));
-    }
-    return out;
-}
-
-AnswerMemo::Airlines AnswerMemo::copies(const Airlines& airlines) {
-    Airlines out;
-    out.reserve(airlines.size());
-    for (const auto& a : airlines) {
-        if (!a) {
-            out.append(nullptr);
-            continue;
-        }
-        auto c = std::make_shared<AirlineDetail>(*a);
-        if (a->AirlineContactObj) {
-            c->AirlineContactObj = AirlineContactList();
-            c->AirlineContactObj->reserve(a->AirlineContactObj->size());
-            for (const auto& contact : *a->AirlineContactObj) {
-                if (!contact) {
-                    c->AirlineContactObj->append(nullptr);
-                    continue;
-                }
-                auto cc = std::make_shared<AirlineContact>(*contact);
-                cc->AirlineContactPtObj = copyList(contact->AirlineContactPtObj);
-                c->AirlineContactObj->append(std::move(cc));
-            }
-        }
-        out.append(std::move(c));
-    }
-    return out;
-}
-
 std::vector<AnswerMemo::Answer> AnswerMemo::remember(const Row& row, const Flights& flights,
                                                      const Airports& airports,
                                                      const Airlines& airlines) {
@@ -114,7 +62,7 @@ std::vector<AnswerMemo::Answer> AnswerMemo::remember(const Row& row, const Fligh
             ++it;
         }
     }
-    Held h{row, {copies(flights), copies(airports), copies(airlines)}};
+    Held h{row, {copies(flights), airports, airlines}};
     h.bytes = bytesOf(h.answer);
     if (h.bytes > maxBytes_) {
         letGo.push_back(std::move(h.answer));
@@ -137,7 +85,7 @@ std::optional<AnswerMemo::Answer> AnswerMemo::recall(const Row& row) {
         held_.erase(it);
         held_.push_back(std::move(h));
         const Answer& a = held_.back().answer;
-        return Answer{copies(a.flights), copies(a.airports), copies(a.airlines)};
+        return Answer{copies(a.flights), a.airports, a.airlines};
     }
     return std::nullopt;
 }

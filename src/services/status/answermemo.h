@@ -6,8 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/answerrecords.h"
-#include "core/flightobject.h"
+#include "core/answerparsers.h"
 
 namespace jl {
 
@@ -17,15 +16,17 @@ namespace jl {
 // The history table stays the authority: the cache looks its row up and applies
 // its freshness rule as always, and only then asks the memo for the answer of that
 // very row (its cache key, primary key and time stamp). A row that was rewritten,
-// purged or never read in this run is not in the memo. Each answer is held as
-// copies and handed out as new copies, so no screen ever sees another's changes.
+// purged or never read in this run is not in the memo. Each answer's flights are
+// held as copies and handed out as new copies, so no screen ever sees another's
+// changes; its airports and airlines, and the codeshares of its flights, cannot be
+// changed (const records), so the memo and every answer it hands out share them.
 // The user database's store owns the memo; it forgets everything when the
 // database is closed or opened again. Main thread only.
 class AnswerMemo {
 public:
-    using Flights = QList<std::shared_ptr<FlightObject>>;
-    using Airports = QList<std::shared_ptr<AggregatedAirport>>;
-    using Airlines = QList<std::shared_ptr<AirlineDetail>>;
+    using Flights = FlightList;
+    using Airports = AirportList;
+    using Airlines = AirlineList;
 
     struct Answer {
         Flights flights;
@@ -66,10 +67,9 @@ public:
     // An estimate of the memory an answer's records take.
     static qint64 bytesOf(const Answer& answer);
 
-    // Deep copies of records (lists and nested lists copied too).
+    // Copies of the flights (FlightObject::copy: records of their own); the
+    // airports and airlines are shared, not copied (nothing changes them).
     static Flights copies(const Flights& flights);
-    static Airports copies(const Airports& airports);
-    static Airlines copies(const Airlines& airlines);
 
 private:
     struct Held {

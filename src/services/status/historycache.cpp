@@ -1,6 +1,7 @@
 #include "services/status/historycache.h"
 
 #include <optional>
+#include <type_traits>
 
 #include "core/appstate.h"
 #include "core/localstore.h"
@@ -19,7 +20,9 @@ template <class T>
 QByteArray archiveRecords(const QList<std::shared_ptr<T>>& list) {
     std::vector<ArchiveValue> items;
     items.reserve(size_t(list.size()));
-    for (const auto& r : list) items.push_back(ArchiveValue::object(r));
+    // (Writing an archive only reads its records.)
+    for (const auto& r : list)
+        items.push_back(ArchiveValue::object(std::const_pointer_cast<std::remove_const_t<T>>(r)));
     return KeyedArchiver::archivedData(ArchiveValue::array(std::move(items)));
 }
 
@@ -112,8 +115,8 @@ HistoryCache::Lookup HistoryCache::lookup(const StatusRequest& request, bool byp
         out.noStoredAnswer = true;
         return out;
     }
-    auto airports = unarchiveRecords<AggregatedAirport>(st->blob(4), airportClasses);
-    auto airlines = unarchiveRecords<AirlineDetail>(st->blob(3), airlineClasses);
+    auto airports = unarchiveRecords<const AggregatedAirport>(st->blob(4), airportClasses);
+    auto airlines = unarchiveRecords<const AirlineDetail>(st->blob(3), airlineClasses);
     Stored hit{std::move(*flights), airports.value_or(AirportList()),
                airlines.value_or(AirlineList()), savedAt};
     st.end();
@@ -182,10 +185,11 @@ std::optional<HistoryCache::Newest> HistoryCache::newest() {
     n.kind = int(st.integer(1));
     n.history =
         KeyedUnarchiver::unarchiveObject<HistoryObj>(st.blob(2), HistoryObj::archiveClasses());
-    n.answer.airlines = unarchiveRecords<AirlineDetail>(st.blob(3), AirlineDetail::archiveClasses())
-                            .value_or(AirlineList());
+    n.answer.airlines =
+        unarchiveRecords<const AirlineDetail>(st.blob(3), AirlineDetail::archiveClasses())
+            .value_or(AirlineList());
     n.answer.airports =
-        unarchiveRecords<AggregatedAirport>(st.blob(4), AggregatedAirport::archiveClasses())
+        unarchiveRecords<const AggregatedAirport>(st.blob(4), AggregatedAirport::archiveClasses())
             .value_or(AirportList());
     n.answer.flights = unarchiveRecords<FlightObject>(st.blob(5), FlightObject::archiveClasses())
                            .value_or(FlightList());

@@ -113,7 +113,8 @@ void StatusService::sortAirlines(AirlineList& airlines) {
                      [](const auto& a, const auto& b) { return airlineNameSort(*a, *b) < 0; });
 }
 
-std::shared_ptr<AggregatedAirport> answerAirport(const AirportList& airports, const QString& code) {
+std::shared_ptr<const AggregatedAirport> answerAirport(const AirportList& airports,
+                                                       const QString& code) {
     if (code.isEmpty()) return nullptr;
     for (const auto& a : airports)
         if (a && a->AirportCode == code) return a;

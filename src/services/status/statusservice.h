@@ -84,7 +84,8 @@ struct StatusReply {
 };
 
 // The first airport of an answer with that code; none for an empty code.
-std::shared_ptr<AggregatedAirport> answerAirport(const AirportList& airports, const QString& code);
+std::shared_ptr<const AggregatedAirport> answerAirport(const AirportList& airports,
+                                                       const QString& code);
 
 // Classifies an answer's sorted flights; `recognised` false (nothing readable
 // came) is NoAnswer.

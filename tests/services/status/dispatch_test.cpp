@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <type_traits>
 
 #include "core/appstate.h"
 #include "core/localstore.h"
@@ -265,10 +266,11 @@ TEST_F(Dispatch, AnswerAirportIsTheFirstOfItsCode) {
         ASSERT_TRUE(a) << c.code;
         EXPECT_EQ(a->City, c.city);
     }
-    AirportList withGaps{nullptr, std::make_shared<AggregatedAirport>()};
+    const auto bos = std::make_shared<AggregatedAirport>();
+    AirportList withGaps{nullptr, bos};
     EXPECT_FALSE(answerAirport(withGaps, "")) << "an empty code matches no record without one";
-    withGaps.back()->AirportCode = "BOS";
-    EXPECT_EQ(answerAirport(withGaps, "BOS"), withGaps.back());
+    bos->AirportCode = "BOS";
+    EXPECT_EQ(answerAirport(withGaps, "BOS"), bos);
 }
 
 // A reply a screen keeps is its answer: the next query's answer does not change it.
@@ -659,58 +661,83 @@ TEST_F(Dispatch, HitReadsTheDatabaseOpenedNow) {
     EXPECT_EQ(flights().at(0)->FlightNumber, "200");
 }
 
-// Copies carry every archived value (the archives are the same bytes) and share
-// no record, nested lists included.
-TEST_F(Dispatch, MemoryCopiesAreWholeAndApart) {
+// A hit from memory hands out flights of its own carrying every archived value (the
+// archives are the same bytes); the airports, the airlines and the flights'
+// codeshares, records nothing can change, are the memory's own, shared. Changing
+// the lists a reply holds changes no other reply's.
+TEST_F(Dispatch, HitFromMemoryHasFlightsOfItsOwnAndSharesWhatCannotChange) {
+    static_assert(std::is_const_v<AirportList::value_type::element_type> &&
+                  std::is_const_v<AirlineList::value_type::element_type> &&
+                  std::is_const_v<CodeshareList::value_type::element_type> &&
+                  std::is_const_v<WeatherDayForecastList::value_type::element_type> &&
+                  std::is_const_v<AirlineContactList::value_type::element_type> &&
+                  std::is_const_v<AirlineContactPointList::value_type::element_type>);
     FlightDataService::on(server).setMode(FlightDataService::Mode::Live);
     const QString hub = FlightDataService::on(server).scenario()->busiestAirport();
     state.StatusQuery = 2;
-    ask(query::byAirportURL(hub, QDate(2011, 6, 15), 5, false));
+    const QString byHub = query::byAirportURL(hub, QDate(2011, 6, 15), 5, false);
+    ask(byHub);
     ASSERT_GE(flights().size(), 5);
+    const StatusReply first = got();
+    Clock::advance(60);
+    ask(byHub);
+    ASSERT_EQ(fetches(), 1) << "the second answer is a hit";
+    const StatusReply second = got();
 
     auto archive = [](const auto& list) {
         std::vector<ArchiveValue> items;
-        for (const auto& r : list) items.push_back(ArchiveValue::object(r));
+        for (const auto& r : list)
+            items.push_back(ArchiveValue::object(std::const_pointer_cast<Archivable>(
+                std::static_pointer_cast<const Archivable>(r))));
         return KeyedArchiver::archivedData(ArchiveValue::array(items));
     };
-    const FlightList& answered = flights();
-    const auto copied = AnswerMemo::copies(answered);
-    const auto airports = AnswerMemo::copies(*got().AggregatedAirportObjects);
-    const auto airlines = AnswerMemo::copies(*got().AirlineDetailObjects);
-    EXPECT_EQ(archive(copied), archive(answered));
-    EXPECT_EQ(archive(airports), archive(*got().AggregatedAirportObjects));
-    EXPECT_EQ(archive(airlines), archive(*got().AirlineDetailObjects));
+    EXPECT_EQ(archive(*second.JetloreObjects), archive(*first.JetloreObjects));
+    EXPECT_EQ(archive(*second.AggregatedAirportObjects), archive(*first.AggregatedAirportObjects));
+    EXPECT_EQ(archive(*second.AirlineDetailObjects), archive(*first.AirlineDetailObjects));
 
     bool codeshares = false, days = false, points = false;
-    for (qsizetype i = 0; i < copied.size(); ++i) {
-        EXPECT_NE(copied[i].get(), answered.at(i).get());
-        EXPECT_EQ(copied[i]->getDelayTime(), answered.at(i)->getDelayTime());
-        const auto& mine = copied[i]->FlightHistoryCodeshare;
-        if (mine && !mine->isEmpty()) {
+    ASSERT_EQ(second.JetloreObjects->size(), first.JetloreObjects->size());
+    for (qsizetype i = 0; i < first.JetloreObjects->size(); ++i) {
+        const auto& mine = second.JetloreObjects->at(i);
+        const auto& theirs = first.JetloreObjects->at(i);
+        EXPECT_NE(mine.get(), theirs.get());
+        EXPECT_EQ(mine->getDelayTime(), theirs->getDelayTime());
+        if (theirs->FlightHistoryCodeshare && !theirs->FlightHistoryCodeshare->isEmpty()) {
             codeshares = true;
-            EXPECT_NE(mine->first().get(), answered.at(i)->FlightHistoryCodeshare->first().get());
+            EXPECT_EQ(mine->FlightHistoryCodeshare->first(),
+                      theirs->FlightHistoryCodeshare->first());
         }
     }
-    for (qsizetype i = 0; i < airports.size(); ++i) {
-        const auto& mine = airports[i]->WeatherDayForecast;
-        if (mine && !mine->isEmpty()) {
-            days = true;
-            EXPECT_NE(mine->first().get(),
-                      got().AggregatedAirportObjects->at(i)->WeatherDayForecast->first().get());
-        }
-    }
-    for (qsizetype i = 0; i < airlines.size(); ++i) {
-        const auto& contacts = airlines[i]->AirlineContactObj;
-        if (!contacts || contacts->isEmpty()) continue;
-        const auto& theirs = *got().AirlineDetailObjects->at(i)->AirlineContactObj;
-        EXPECT_NE(contacts->first().get(), theirs.first().get());
-        const auto& pts = contacts->first()->AirlineContactPtObj;
-        if (pts && !pts->isEmpty()) {
-            points = true;
-            EXPECT_NE(pts->first().get(), theirs.first()->AirlineContactPtObj->first().get());
-        }
-    }
+    EXPECT_EQ(*second.AggregatedAirportObjects, *first.AggregatedAirportObjects);
+    EXPECT_EQ(*second.AirlineDetailObjects, *first.AirlineDetailObjects);
+    for (const auto& a : *first.AggregatedAirportObjects)
+        days = days || (a->WeatherDayForecast && !a->WeatherDayForecast->isEmpty());
+    for (const auto& a : *first.AirlineDetailObjects)
+        if (a->AirlineContactObj)
+            for (const auto& c : *a->AirlineContactObj)
+                points = points || (c->AirlineContactPtObj && !c->AirlineContactPtObj->isEmpty());
     EXPECT_TRUE(codeshares && days && points) << "the answer exercises every nested list";
+
+    // The holder of a hit from memory changes its flights and its lists: neither the
+    // answer it came from nor the next hit sees it.
+    auto whole = [&](const StatusReply& r) {
+        return archive(*r.JetloreObjects) + archive(*r.AggregatedAirportObjects) +
+               archive(*r.AirlineDetailObjects);
+    };
+    const QByteArray before = whole(second);
+    for (const auto& f : *second.JetloreObjects) {
+        f->FlightNumber = "changed";
+        if (f->FlightHistoryCodeshare) f->FlightHistoryCodeshare->clear();
+    }
+    second.AggregatedAirportObjects->removeLast();
+    second.AirlineDetailObjects->removeLast();
+    Clock::advance(60);
+    ask(byHub);
+    ASSERT_EQ(fetches(), 1);
+    EXPECT_EQ(whole(first), before);
+    EXPECT_EQ(whole(got()), before);
+    for (qsizetype i = 0; i < got().JetloreObjects->size(); ++i)
+        EXPECT_NE(got().JetloreObjects->at(i).get(), second.JetloreObjects->at(i).get());
 }
 
 TEST_F(Dispatch, MemoryKeepsTheNewestAnswers) {
