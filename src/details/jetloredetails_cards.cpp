@@ -20,6 +20,7 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/navigationcontroller.h"
+#include "platform/ui/scrollbar.h"
 #include "platform/ui/view.h"
 #include "screenkit/markers.h"
 #include "screenkit/routeviews.h"
@@ -107,6 +108,8 @@ void JetloreDetails::createScrollBar() {
     scrollView_->setObjectName(QStringLiteral("cards"));
     scrollView_->setFrameShape(QFrame::NoFrame);
     scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The tall bar beside the cards is copied from the looks it keeps.
+    scrollView_->setVerticalScrollBar(new ui::ScrollBar(Qt::Vertical));
     // No style sheet here: one on the column makes every label of its cards go
     // through the style-sheet style when the column is rebuilt on a turn. The
     // frameless area paints no background of its own; its viewport and content
