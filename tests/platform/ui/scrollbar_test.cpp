@@ -65,8 +65,8 @@ struct Bars {
 // The application's style with scroll bars drawn half transparent.
 class Faded : public QProxyStyle {
 public:
-    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
-                            QPainter* p, const QWidget* w) const override {
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* p,
+                            const QWidget* w) const override {
         p->save();
         p->setOpacity(0.5);
         QProxyStyle::drawComplexControl(control, option, p, w);
