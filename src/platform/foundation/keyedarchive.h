@@ -281,9 +281,9 @@ private:
     uint32_t item(const ArchiveKey& key) const;  // the value's object, or none
     // The text, or absent, held by the value's object `ref` of key (or none).
     QString stringAt(uint32_t ref, const ArchiveKey& key);
-    // The text of the value's object `ref` read without building a value: set when
-    // it is a text or "$null" (then null), false for anything else.
-    bool plainTextAt(uint32_t ref, QString* out) const;
+    // The text of the value's object `ref` read without building a value: the text,
+    // or a null text for "$null"; none for anything else.
+    std::optional<QString> plainTextAt(uint32_t ref) const;
     // Any value held by the value's object `ref` of key (or none).
     ArchiveValue valueAt(uint32_t ref, const ArchiveKey& key);
     // The value of key when it has this type; a null value when it is absent, or

@@ -702,8 +702,11 @@ struct KeyedDecoder::State {
     // Values and container keys read so far, and the most the archive may expand
     // to: shared containers could otherwise make a small archive decode for ever.
     uint64_t visits = 0, maxVisits = 0;
-    std::vector<uint8_t> inProgress;                  // per UID: being decoded (cycle guard)
-    std::vector<QString> texts;                       // per UID: the text once read (null before)
+    std::vector<uint8_t> inProgress;  // per UID: being decoded (cycle guard)
+    std::vector<QString> texts;       // per UID: the text once read (null before)
+    // Per property-list object: the UID it holds plus one, once read as a key's
+    // value (0 before): records of one class name the same values' objects.
+    std::vector<uint32_t> uidOfRef;
     std::vector<ArchivablePtr> decodedObjects;        // per UID: the record once read
     std::unordered_map<uint32_t, ClassInfo> classes;  // by the UID of the class entry
     // Key indexes of the records being read, one per nesting level, reused.
@@ -872,7 +875,12 @@ struct KeyedDecoder::State {
     Found textFor(uint32_t ref, const QString** text) {
         if (ref == BinaryPlist::kNone) return Found::Absent;
         uint64_t uid = 0;
-        if (!plist.uid(ref, &uid)) return Found::Other;
+        if (const uint32_t known = ref < uidOfRef.size() ? uidOfRef[ref] : 0) {
+            uid = known - 1;
+        } else {
+            if (!plist.uid(ref, &uid)) return Found::Other;
+            if (uid < count && ref < uidOfRef.size()) uidOfRef[ref] = uint32_t(uid) + 1;
+        }
         if (uid == 0) return Found::Absent;
         if (uid < count && (*text = textAt(uint32_t(uid)))) return Found::Text;
         return Found::Other;
@@ -1177,34 +1185,31 @@ QString typeError(const ArchiveKey& key, const char* wanted) {
 }
 }  // namespace
 
-bool KeyedDecoder::plainTextAt(uint32_t ref, QString* out) const {
+std::optional<QString> KeyedDecoder::plainTextAt(uint32_t ref) const {
+    // The text is copy-constructed where the caller's value is made, not assigned.
     const QString* text = nullptr;
     switch (state_->textFor(ref, &text)) {
         case State::Found::Text:
-            *out = *text;
-            return true;
+            return *text;
         case State::Found::Absent:
-            *out = QString();
-            return true;
+            return QString();
         case State::Found::Other:
             break;
     }
-    return false;
+    return std::nullopt;
 }
 
 QString KeyedDecoder::decodeString(ArchiveKey key) {
     // Mostly a reference to a text or to "$null": read without building a value.
     const uint32_t ref = item(key);
-    QString text;
-    if (plainTextAt(ref, &text)) return text;
+    if (std::optional<QString> text = plainTextAt(ref)) return std::move(*text);
     return stringAt(ref, key);
 }
 
 QString KeyedDecoder::decodeString(const ArchiveKeyTable& keys, size_t index) {
     if (!state_->error.isEmpty()) return {};
     const uint32_t ref = keys_->find(keys, index);
-    QString text;
-    if (plainTextAt(ref, &text)) return text;
+    if (std::optional<QString> text = plainTextAt(ref)) return std::move(*text);
     return stringAt(ref, keys.key(index));
 }
 
@@ -1358,6 +1363,7 @@ UnarchiveResult KeyedUnarchiver::unarchive(const QByteArray& bytes, const Archiv
             state.inProgress.assign(n, 0);
             state.texts.resize(n);
             state.decodedObjects.resize(n);
+            state.uidOfRef.assign(state.plist.objectCount(), 0);
             uint32_t rootUid = 0;
             const uint32_t rootRef = state.member(top, "root");
             if (rootRef == BinaryPlist::kNone)
