@@ -109,15 +109,6 @@ QByteArray headerFor(const CacheKey& key, const QImage& image) {
     return bytes;
 }
 
-bool isOpaque(const QImage& image) {
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(row[x]) != 255) return false;
-    }
-    return true;
-}
-
 struct Mapping {
     void* address;
     size_t length;
@@ -290,6 +281,15 @@ QPixmap imageNamed(const QString& name, const QSize& size, qreal dpr) {
     }
     kept.insert(key, pixmap);
     return pixmap;
+}
+
+bool isOpaque(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(row[x]) != 255) return false;
+    }
+    return true;
 }
 
 }  // namespace jl::ui

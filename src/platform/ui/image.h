@@ -35,5 +35,8 @@ QImage readCachedDrawing(const QString& file, const QString& drawing, const QSiz
 // where a first fill would fault a new image's pages in one at a time. Pages
 // already present stay as they are; the pixels do not change.
 void faultInPixels(const QImage& image);
+// Whether every pixel of `image` (32-bit ARGB, straight or premultiplied) is
+// opaque.
+bool isOpaque(const QImage& image);
 
 }  // namespace jl::ui

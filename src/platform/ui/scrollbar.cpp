@@ -1,5 +1,7 @@
 #include "scrollbar.h"
 
+#include "image.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
@@ -59,15 +61,6 @@ std::vector<std::pair<Look, QImage>>& kept() {
     return looks;
 }
 
-bool allOpaque(const QImage& image) {
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(row[x]) != 255) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 ScrollBar::ScrollBar(Qt::Orientation orientation, QWidget* parent)
@@ -103,7 +96,7 @@ void ScrollBar::paintEvent(QPaintEvent* e) {
         QPainter p(&image);
         style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &p, this);
         p.end();
-        if (!allOpaque(image)) {
+        if (!isOpaque(image)) {
             QScrollBar::paintEvent(e);
             return;
         }
