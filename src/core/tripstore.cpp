@@ -894,16 +894,15 @@ std::unique_ptr<TripStore::Rows> TripStore::readRows(const Stamp& stamp, bool ke
 
 void TripStore::readArchives(Rows& rows, const std::vector<size_t>& which, Decoded& next) {
     if (which.empty()) return;
-    // The row's other columns and its archives (a PLENKOOBJECTS row); the row is
-    // there, the store being as the rows were read.
+    // The PLENKOOBJECTS row as a build reads it (the row is there, the store being
+    // as the rows were read), with the departures the start's read found stored
+    // beside it.
     auto complete = [&](BookingRow& r, const sql::Statement& s) {
         ++archivesRead_;
-        r.plenkoObjectId = s.text(3);
-        r.lastUpdated = s.real(4);
-        r.status = int(s.integer(5));
-        r.isUpdate = s.text(8);
-        r.booking = decodePlain(rawBlob(s, 6), next);
-        r.answers = decodeAnswers(rawBlob(s, 7), next, true);
+        BookingRow whole = bookingRow(s, &next);
+        whole.departures = std::move(r.departures);
+        whole.stored = r.stored;
+        r = std::move(whole);
     };
     // A few by row id; many in one walk of the table, cheaper than a search each.
     constexpr size_t kSearchedAtMost = 16;
