@@ -94,6 +94,15 @@ protected:
                 box->press(0);
         settle();
     }
+    // Starts the application of `family` as startApp does; `atFirstFrame` sees its
+    // delegate the moment its first frame is on screen, before what the start
+    // itself leaves to wait for that frame.
+    void startAppSeeingFirstFrame(jl::DeviceFamily family,
+                                  std::function<void(jl::AppDelegate&)> atFirstFrame) {
+        startApp(family, 4.2, false, {}, [&](jl::AppDelegate& d) {
+            window->afterFirstFrame(window.get(), [&d, atFirstFrame] { atFirstFrame(d); });
+        });
+    }
     // Ends the started application: its start and window go, and what they left
     // to be deleted later with them, so that a test can start it again.
     void endApp() {

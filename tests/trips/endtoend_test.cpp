@@ -561,19 +561,17 @@ TEST_F(StartEndToEnd, TheFirstFrameLeavesEveryTripFlightsDateLineFlagUnread) {
         endApp();
         int builds = -1, listed = -1, unread = -1;  // as the first frame left them
         bool waiting = false;
-        startApp(family, 4.2, false, {}, [&](AppDelegate& d) {
-            const TripStore* store = &d.services().trips().store();
-            window->afterFirstFrame(window.get(), [&, store] {
-                // The list waits to be made; read now, it is made.
-                waiting = store->isListWaiting();
-                builds = store->listBuilds();
-                listed = unread = 0;
-                for (const auto& t : store->tripList())
-                    for (const auto& f : t->tripFlights) {
-                        ++listed;
-                        unread += f->isTimeStamp.isUnread() ? 1 : 0;
-                    }
-            });
+        startAppSeeingFirstFrame(family, [&](AppDelegate& d) {
+            const TripStore& store = d.services().trips().store();
+            // The list waits to be made; read now, it is made.
+            waiting = store.isListWaiting();
+            builds = store.listBuilds();
+            listed = unread = 0;
+            for (const auto& t : store.tripList())
+                for (const auto& f : t->tripFlights) {
+                    ++listed;
+                    unread += f->isTimeStamp.isUnread() ? 1 : 0;
+                }
         });
         EXPECT_TRUE(waiting);
         EXPECT_EQ(builds, 0);
@@ -634,13 +632,11 @@ TEST_F(StartEndToEnd, TheFirstFrameFillsEachTripRowItShowsOnce) {
         SCOPED_TRACE(family == DeviceFamily::Phone ? "phone" : "tablet");
         endApp();
         int requests = -1, shown = -1;  // as the first frame left them
-        startApp(family, 4.2, false, {}, [&](AppDelegate&) {
-            window->afterFirstFrame(window.get(), [&] {
-                if (ui::TableView* t = tripsTable()) {
-                    requests = t->cellRequests();
-                    shown = int(t->indexPathsForVisibleRows().size());
-                }
-            });
+        startAppSeeingFirstFrame(family, [&](AppDelegate&) {
+            if (ui::TableView* t = tripsTable()) {
+                requests = t->cellRequests();
+                shown = int(t->indexPathsForVisibleRows().size());
+            }
         });
         EXPECT_GT(shown, 2);
         EXPECT_EQ(requests, shown);
@@ -725,19 +721,17 @@ TEST_F(StartEndToEnd, TheFirstFrameMakesOnlyTheTripsItShowsAndTheListIsMadeOnceA
         endApp();
         int builds = -1, decoded = -1, read = -1, sections = -1;  // as the first frame left them
         bool waiting = false;
-        startApp(family, 4.2, false, {}, [&](AppDelegate& d) {
-            const TripStore* store = &d.services().trips().store();
-            window->afterFirstFrame(window.get(), [&, store] {
-                waiting = store->isListWaiting();
-                builds = store->listBuilds();
-                decoded = store->bookingsDecoded();
-                read = store->archivesRead();
-                QSet<int> shown;
-                if (ui::TableView* t = tripsTableIn(window.get()))
-                    for (const ui::IndexPath& p : t->indexPathsForVisibleRows())
-                        shown.insert(p.section);
-                sections = int(shown.size());
-            });
+        startAppSeeingFirstFrame(family, [&](AppDelegate& d) {
+            const TripStore& store = d.services().trips().store();
+            waiting = store.isListWaiting();
+            builds = store.listBuilds();
+            decoded = store.bookingsDecoded();
+            read = store.archivesRead();
+            QSet<int> shown;
+            if (ui::TableView* t = tripsTableIn(window.get()))
+                for (const ui::IndexPath& p : t->indexPathsForVisibleRows())
+                    shown.insert(p.section);
+            sections = int(shown.size());
         });
         TripStore& store = delegate().services().trips().store();
         ui::TableView* table = tripsTableIn(window.get());
@@ -793,28 +787,25 @@ TEST_F(StartEndToEnd, AWriteBeforeTheListIsMadeIsWhatTheScreensShowAfterIt) {
         startApp(DeviceFamily::Phone);  // the departures are stored
         endApp();
         int sections = -1;  // as the first frame showed them
-        startApp(family, 4.2, false, {}, [&](AppDelegate&) {
-            window->afterFirstFrame(window.get(), [&] {
-                if (ui::TableView* t = tripsTableIn(window.get())) sections = t->numberOfSections();
-                // The first trip, which the first frame shows, loses its bookings;
-                // the second is renamed.
-                sql::Connection other = sql::Connection::open(LocalStore::userDatabasePath());
-                sql::Statement drop(other.handle(),
-                                    "delete from PLENKOOBJECTS where Localtripid=?");
-                ASSERT_TRUE(drop.ok());
-                TripStore& store = delegate().services().trips().store();
-                drop.bindInt(1, store.shownTrip(0)->tripid);
-                EXPECT_EQ(drop.step(), SQLITE_DONE);
-                TripObject renamed;
-                renamed.tripName = QStringLiteral("Renamed");
-                sql::Statement rename(other.handle(),
-                                      "update PLENKOTRIPS set Tripdata=? where TRIPID=?");
-                rename
-                    .bindBlob(1, KeyedArchiver::archivedData(
-                                     TripStore::tripDataDictionary(renamed, false)))
-                    .bindInt(2, store.shownTrip(1)->tripid);
-                EXPECT_EQ(rename.step(), SQLITE_DONE);
-            });
+        startAppSeeingFirstFrame(family, [&](AppDelegate&) {
+            if (ui::TableView* t = tripsTableIn(window.get())) sections = t->numberOfSections();
+            // The first trip, which the first frame shows, loses its bookings;
+            // the second is renamed.
+            sql::Connection other = sql::Connection::open(LocalStore::userDatabasePath());
+            sql::Statement drop(other.handle(), "delete from PLENKOOBJECTS where Localtripid=?");
+            ASSERT_TRUE(drop.ok());
+            TripStore& store = delegate().services().trips().store();
+            drop.bindInt(1, store.shownTrip(0)->tripid);
+            EXPECT_EQ(drop.step(), SQLITE_DONE);
+            TripObject renamed;
+            renamed.tripName = QStringLiteral("Renamed");
+            sql::Statement rename(other.handle(),
+                                  "update PLENKOTRIPS set Tripdata=? where TRIPID=?");
+            rename
+                .bindBlob(
+                    1, KeyedArchiver::archivedData(TripStore::tripDataDictionary(renamed, false)))
+                .bindInt(2, store.shownTrip(1)->tripid);
+            EXPECT_EQ(rename.step(), SQLITE_DONE);
         });
         EXPECT_EQ(sections, kManyTrips);
         ASSERT_TRUE(runMainLoopUntil(
