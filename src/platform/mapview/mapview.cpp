@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "landdata.h"
+#include "platform/ui/image.h"
 
 namespace jl::map {
 
@@ -754,6 +755,14 @@ void MapView::drawBlock(LandBlock& block, const QRegion& part) const {
         if (pal.border.isValid() && s >= 600)
             for (const auto& sh : level.borders) add(sh, borders, false);
     }
+    // A new block's memory is only promised: its pages are made present in one
+    // call before the fill below touches them (rows of the whole block's width, so
+    // a part touches every page of its rows), where each page's own first touch
+    // costs many times more.
+    const qreal dpr = block.pixels.devicePixelRatio();
+    ui::faultInPixels(block.pixels, QRectF(QRectF(part.boundingRect()).topLeft() * dpr,
+                                           QRectF(part.boundingRect()).size() * dpr)
+                                        .toAlignedRect());
     QPainter p(&block.pixels);
     p.setClipRegion(part);
     p.setCompositionMode(QPainter::CompositionMode_Source);

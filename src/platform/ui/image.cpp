@@ -201,20 +201,35 @@ void drawPixmapAt(QPainter& painter, const QRect& target, const QPixmap& pixmap)
 
 bool hasImage(const QString& name) { return !resourcePath(name).isEmpty(); }
 
-void faultInPixels(const QImage& image) {
+namespace {
+// Makes the whole pages between two addresses present: one shared with other
+// data is present already or faults in as before. A system without the request
+// (before Linux 5.14) faults them in as before.
+void faultInBytes(const uchar* begin, const uchar* end) {
 #ifdef MADV_POPULATE_WRITE
-    if (image.isNull()) return;
-    // The whole pages inside the rows: one they share with other data is present
-    // already or faults in as before.
     const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
-    const auto from = uintptr_t(image.constBits());
-    const uintptr_t first = (from + page - 1) & ~(page - 1);
-    const uintptr_t last = (from + uintptr_t(image.sizeInBytes())) & ~(page - 1);
-    // A system without the request (before Linux 5.14) faults them in as before.
+    const uintptr_t first = (uintptr_t(begin) + page - 1) & ~(page - 1);
+    const uintptr_t last = uintptr_t(end) & ~(page - 1);
     if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
 #else
-    Q_UNUSED(image);
+    Q_UNUSED(begin);
+    Q_UNUSED(end);
 #endif
+}
+}  // namespace
+
+void faultInPixels(const QImage& image) {
+    if (image.isNull()) return;
+    faultInBytes(image.constBits(), image.constBits() + image.sizeInBytes());
+}
+
+void faultInPixels(const QImage& image, const QRect& pixels) {
+    const QRect r = pixels & image.rect();
+    if (r.isEmpty()) return;
+    const int bytes = image.depth() / 8;
+    const uchar* begin = image.constScanLine(r.top()) + qsizetype(r.left()) * bytes;
+    const uchar* end = image.constScanLine(r.bottom()) + qsizetype(r.right() + 1) * bytes;
+    faultInBytes(begin, end);
 }
 
 namespace {

@@ -35,6 +35,9 @@ QImage readCachedDrawing(const QString& file, const QString& drawing, const QSiz
 // where a first fill would fault a new image's pages in one at a time. Pages
 // already present stay as they are; the pixels do not change.
 void faultInPixels(const QImage& image);
+// The same for the pages a fill of `pixels` (a rectangle of the image's pixels)
+// touches: from its first row's first pixel to its last row's last pixel.
+void faultInPixels(const QImage& image, const QRect& pixels);
 // Whether every pixel of `image` (32-bit ARGB, straight or premultiplied) is
 // opaque.
 bool isOpaque(const QImage& image);

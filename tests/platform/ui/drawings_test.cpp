@@ -137,3 +137,36 @@ TEST(Drawings, PixelsFaultedInArePresentBeforeTheirFirstFill) {
 
     faultInPixels(QImage());  // nothing to fault in
 }
+
+// Faulting in a rectangle of a new image makes present the pages a fill of it
+// touches, from its first row's first pixel to its last row's last pixel, and no
+// page of rows above or below it; the pixels stay what they were.
+TEST(Drawings, PixelsOfARectangleFaultedInAreThePagesOfItsRows) {
+    // 32 MB: memory the allocator maps anew whatever was freed before.
+    QImage image(QSize(4096, 2048), QImage::Format_RGB32);
+    ASSERT_FALSE(image.isNull());
+    const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    auto present = [&](int fromRow, int toRow) {  // rows [fromRow, toRow)
+        const uintptr_t first = (uintptr_t(image.constScanLine(fromRow)) + page - 1) & ~(page - 1);
+        const uintptr_t last =
+            uintptr_t(image.constScanLine(toRow - 1) + image.bytesPerLine()) & ~(page - 1);
+        const size_t pages = (last - first) / page;
+        std::vector<unsigned char> in(pages);
+        if (::mincore(reinterpret_cast<void*>(first), last - first, in.data()) != 0) return -1.0;
+        return double(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; })) /
+               double(pages);
+    };
+    // A row of 16 KB: four whole pages a row.
+    for (int x = 0; x < image.width(); ++x) image.setPixel(x, 0, qRgb(x % 256, 3, 7));
+    const QImage drawn = image.copy(0, 0, image.width(), 1);
+    ASSERT_LT(present(100, 2000), 0.5) << "the new image's memory was present already";
+
+    faultInPixels(image, QRect(1024, 1000, 2048, 500));
+    EXPECT_EQ(present(1001, 1499), 1.0);
+    EXPECT_EQ(present(1600, 2000), 0.0);
+    EXPECT_EQ(present(100, 900), 0.0);
+    EXPECT_EQ(image.copy(0, 0, image.width(), 1), drawn);
+
+    faultInPixels(image, QRect(5000, 0, 10, 10));  // outside the image: nothing
+    faultInPixels(QImage(), QRect(0, 0, 10, 10));
+}
