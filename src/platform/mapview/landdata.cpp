@@ -1,25 +1,11 @@
 #include "landdata.h"
 
-#include "landtables.h"
-
 namespace jl::map {
 
 namespace {
 
-std::vector<LandData::Shape> shapesOf(const QPointF* points, const LandTableShape* list,
-                                      std::size_t count) {
-    std::vector<LandData::Shape> shapes;
-    shapes.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const LandTableShape& s = list[i];
-        shapes.push_back({points + s.first, qsizetype(s.count),
-                          QRectF(QPointF(s.left, s.top), QPointF(s.right, s.bottom))});
-    }
-    return shapes;
-}
-
 LandData::Level levelOf(const LandTable& t) {
-    return {shapesOf(t.points, t.land, t.landCount), shapesOf(t.points, t.borders, t.borderCount)};
+    return {t.points, std::span(t.land, t.landCount), std::span(t.borders, t.borderCount)};
 }
 
 }  // namespace

@@ -1,23 +1,24 @@
 #pragma once
 #include <QPointF>
-#include <QRectF>
-#include <vector>
+#include <span>
+
+#include "landtables.h"
 
 namespace jl::map {
 
 // The land and country outlines the map draws, projected onto the unit world (see
 // geo.h) when the application is built. Two levels of detail: a coarse one for
-// views of large parts of the world and a finer one closer in.
+// views of large parts of the world and a finer one closer in. The levels are
+// views of the compiled tables: nothing is copied or made when the map first
+// draws.
 class LandData {
 public:
-    struct Shape {
-        const QPointF* points;  // unit-world points, `count` of them
-        qsizetype count;
-        QRectF bounds;
-    };
+    using Shape = LandTableShape;  // its points are the level's from `first` on
     struct Level {
-        std::vector<Shape> land;     // closed rings, odd-even filled
-        std::vector<Shape> borders;  // open lines between countries
+        const QPointF* points = nullptr;  // unit-world points of every shape
+        std::span<const Shape> land;      // closed rings, odd-even filled
+        std::span<const Shape> borders;   // open lines between countries
+        const QPointF* pointsOf(const Shape& s) const { return points + s.first; }
     };
 
     static const LandData& shared();

@@ -720,9 +720,10 @@ void MapView::drawBlock(LandBlock& block, const QRegion& part) const {
     for (int k = kFirst; k <= kLast; ++k) {
         const QRectF copy = unit.translated(-k, 0);
         auto add = [&](const LandData::Shape& sh, QPainterPath& path, bool closed) {
-            if (sh.bounds.right() < copy.left() || sh.bounds.left() > copy.right() ||
-                sh.bounds.bottom() < copy.top() || sh.bounds.top() > copy.bottom())
+            if (sh.right < copy.left() || sh.left > copy.right() || sh.bottom < copy.top() ||
+                sh.top > copy.bottom())
                 return;
+            const QPointF* points = level.pointsOf(sh);
             poly.resize(0);
             poly.reserve(sh.count);
             // A run of points that all lie beyond one side is drawn as the line from
@@ -733,8 +734,8 @@ void MapView::drawBlock(LandBlock& block, const QRegion& part) const {
             int run = 0;   // the sides every point of the run lies beyond
             QPointF held;  // the run's last point so far, not yet added
             bool holding = false;
-            for (qsizetype i = 0; i < sh.count; ++i) {
-                const QPointF q((sh.points[i].x() + k) * s - ox, sh.points[i].y() * s - oy);
+            for (qsizetype i = 0; i < qsizetype(sh.count); ++i) {
+                const QPointF q((points[i].x() + k) * s - ox, points[i].y() * s - oy);
                 const int b = trimmed ? beyond(q) : 0;
                 if (run & b) {
                     run &= b;
