@@ -35,15 +35,21 @@ Toolbar::Toolbar(QWidget* parent) : QWidget(parent), tint_(barTint()) { resize(3
 Toolbar::Toolbar(const QRect& frame, QWidget* parent) : Toolbar(parent) { setGeometry(frame); }
 
 void Toolbar::setItems(const QList<BarButtonItem*>& items, bool) {
+    // An item that stays keeps its view (its button is not made again); the views
+    // of the others go.
+    QList<QPointer<QWidget>> kept;
+    for (BarButtonItem* item : items) {
+        const int at = item ? int(items_.indexOf(item)) : -1;
+        QWidget* v = at >= 0 ? views_.value(at) : nullptr;
+        kept.append(v && !kept.contains(v) ? v : nullptr);
+    }
     for (int i = 0; i < items_.size(); ++i) {
         QWidget* v = views_.value(i);
-        if (!v) continue;
+        if (!v || kept.contains(v)) continue;
         BarButtonItem* item = items_[i];
         if (item && item->kind() == BarButtonItem::Kind::Custom && item->customView() == v) {
-            if (!items.contains(item)) {
-                v->hide();
-                v->setParent(nullptr);
-            }
+            v->hide();
+            v->setParent(nullptr);
         } else {
             delete v;
         }
@@ -56,7 +62,8 @@ void Toolbar::setItems(const QList<BarButtonItem*>& items, bool) {
         if (item && !item->parent()) item->setParent(this);
         items_.append(item);
     }
-    rebuild();
+    views_ = kept;
+    rebuild(true);
 }
 
 QList<BarButtonItem*> Toolbar::items() const {
@@ -78,15 +85,24 @@ QWidget* Toolbar::viewForItem(const BarButtonItem* item) const {
     return nullptr;
 }
 
-void Toolbar::rebuild() {
-    for (int i = 0; i < views_.size(); ++i) {
-        QWidget* v = views_[i];
-        if (v && !(items_.value(i) && items_[i]->customView() == v)) delete v;
+void Toolbar::rebuild(bool keepViews) {
+    // Kept: the views at their items' places in views_ (a title's button stays made).
+    QList<QPointer<QWidget>> kept = keepViews ? views_ : QList<QPointer<QWidget>>();
+    if (!keepViews) {
+        for (int i = 0; i < views_.size(); ++i) {
+            QWidget* v = views_[i];
+            if (v && !(items_.value(i) && items_[i]->customView() == v)) delete v;
+        }
     }
     views_.clear();
-    for (const auto& item : items_) {
-        QWidget* v = nullptr;
-        if (item) {
+    for (int i = 0; i < items_.size(); ++i) {
+        BarButtonItem* item = items_[i];
+        QWidget* v = kept.value(i);
+        if (item && v && item->kind() == BarButtonItem::Kind::Title) {
+            // Stacked as a button made now would be: over the views before it.
+            v->raise();
+        } else if (item) {
+            v = nullptr;
             switch (item->kind()) {
                 case BarButtonItem::Kind::Title:
                     v = makeBarItemButton(item, tint_, this);

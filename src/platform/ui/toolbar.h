@@ -17,7 +17,8 @@ public:
     explicit Toolbar(QWidget* parent = nullptr);
     Toolbar(const QRect& frame, QWidget* parent = nullptr);
 
-    // The toolbar takes ownership of items without a parent.
+    // The toolbar takes ownership of items without a parent. An item it already
+    // shows keeps its view (a title's button is not made again).
     void setItems(const QList<BarButtonItem*>& items, bool animated = false);
     QList<BarButtonItem*> items() const;
     void setTintColor(const QColor& c);
@@ -31,7 +32,9 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
-    void rebuild();
+    // Makes the items' views; with `keepViews`, views_ holds a view already made for
+    // an item at its place (or nullptr).
+    void rebuild(bool keepViews = false);
     void layoutItems();
     QColor tint_;
     QList<QPointer<BarButtonItem>> items_;

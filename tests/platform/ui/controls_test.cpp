@@ -233,6 +233,45 @@ TEST(Toolbar, LaysOutSpacesAndTriggersItems) {
     EXPECT_GT(shot.pixelColor(250, 40).blue(), 140) << "tinted";
 }
 
+// New items for a toolbar: an item that stays keeps its view (a title's button is
+// not made again), and the bar shows what a bar given new items of the same kinds
+// shows, with the buttons stacked in the items' order where they overlap.
+TEST(Toolbar, AnItemThatStaysKeepsItsViewAndTheBarShowsWhatANewBarShows) {
+    Window window(Window::tabletSize());
+    auto items = [](const QStringList& titles, int narrow) {
+        QList<BarButtonItem*> list;
+        for (const QString& t : titles) {
+            auto* item = new BarButtonItem(t, BarButtonItem::Style::Bordered, [] {});
+            // A button wider than its item reaches over its neighbours.
+            item->setWidth(narrow);
+            list << item;
+        }
+        return list;
+    };
+    auto* toolbar = new Toolbar(QRect(0, 0, 320, 44), &window);
+    const QList<BarButtonItem*> first = items({"Back", "Departures", "Arrivals"}, 30);
+    auto* space = BarButtonItem::fixedSpace(20);
+    toolbar->setItems({first[0], first[1], space, first[2]});
+    window.makeKeyAndVisible();
+    QWidget* back = toolbar->viewForItem(first[0]);
+    QPointer<QWidget> departures = toolbar->viewForItem(first[1]);
+    QWidget* arrivals = toolbar->viewForItem(first[2]);
+
+    // Arrivals and Back stay, in another order; Departures goes, List comes.
+    auto* list = items({"List"}, 30).first();
+    toolbar->setItems({first[2], list, first[0], space});
+    EXPECT_EQ(toolbar->viewForItem(first[2]), arrivals);
+    EXPECT_EQ(toolbar->viewForItem(first[0]), back);
+    EXPECT_EQ(toolbar->viewForItem(first[1]), nullptr);
+    EXPECT_TRUE(departures.isNull()) << "deleted";
+
+    auto* made = new Toolbar(QRect(0, 0, 320, 44), &window);
+    const QList<BarButtonItem*> again = items({"Arrivals", "List", "Back"}, 30);
+    made->setItems({again[0], again[1], again[2], BarButtonItem::fixedSpace(20)});
+    made->show();
+    EXPECT_EQ(toolbar->grab().toImage(), made->grab().toImage());
+}
+
 // Bar buttons draw themselves; they take the room the style-sheet buttons they
 // replace took (bold 12 px in a 1 px border with 4/8 px padding; plain: bold
 // 14 px, no border), so that the bars lay out as before.
