@@ -248,73 +248,112 @@ void ShowFullMapView::updateToolBar() {
     const QString dep = qzObj_ ? qzObj_->AirportCode : QString();
     const QString arr = qzObj_ ? qzObj_->DAirportCode : QString();
 
-    segment_ = new ui::SegmentedControl({tr_(QStringLiteral("%1 Airport")).arg(dep),
-                                         tr_(QStringLiteral("Flight Path")),
-                                         tr_(QStringLiteral("%1 Airport")).arg(arr)});
-    segment_->resize(280, 35);
-    ui::setTag(segment_, kSegmentTag);
-    segment_->setSegmentedControlStyle(ui::SegmentedControl::Style::Bar);
-    segment_->setTintColor(ui::rgb(39, 92, 176));
+    // The items and views made once stay from one toolbar to the next (the bar
+    // keeps an item's view while the item stays): the control is only given its
+    // segment, the badge its place and text. The screen owns the items, so that
+    // the bar does not delete one it no longer shows; one replaced goes once the
+    // bar has let it go.
+    QList<QPointer<ui::BarButtonItem>> replaced;
+    const QStringList titles{tr_(QStringLiteral("%1 Airport")).arg(dep),
+                             tr_(QStringLiteral("Flight Path")),
+                             tr_(QStringLiteral("%1 Airport")).arg(arr)};
+    bool sameTitles = segment_ && segmentItem_ && segment_->numberOfSegments() == titles.size();
+    for (int i = 0; sameTitles && i < titles.size(); ++i)
+        sameTitles = segment_->titleForSegmentAtIndex(i) == titles[i];
+    if (!sameTitles) {
+        segment_ = new ui::SegmentedControl(titles);
+        segment_->resize(280, 35);
+        ui::setTag(segment_, kSegmentTag);
+        segment_->setSegmentedControlStyle(ui::SegmentedControl::Style::Bar);
+        segment_->setTintColor(ui::rgb(39, 92, 176));
+        QPointer<ui::SegmentedControl> control = segment_;
+        segment_->addTarget([self, control] {
+            if (self && control) self->airportsegmentAction(control->selectedSegmentIndex());
+        });
+        replaced << segmentItem_;
+        segmentItem_ = new ui::BarButtonItem(segment_, this);
+    }
     if (!isAirportSelected_) selectedSegment_ = 1;
     segment_->setSelectedSegmentIndex(selectedSegment_);
-    QPointer<ui::SegmentedControl> control = segment_;
-    segment_->addTarget([self, control] {
-        if (self && control) self->airportsegmentAction(control->selectedSegmentIndex());
-    });
 
     // The category badge: over the toolbar's lower edge, in the screen's view.
-    if (badge_) badge_->deleteLater();
-    badge_ = new ui::ImageView(QRect(l.badgeX, 35, 88, 34), QStringLiteral("tp.png"), view());
-    ui::setTag(badge_, kBadgeTag);
-    auto* label = new ui::Label(QRect(3, 4, 80, 18), badge_);
-    ui::setTag(label, kBadgeLabelTag);
-    label->setTextAlignment(ui::TextAlignment::Center);
-    label->setFontSize(12, true);
-    label->setTextColor(Qt::white);
+    if (!badge_) {
+        badge_ = new ui::ImageView(QRect(l.badgeX, 35, 88, 34), QStringLiteral("tp.png"), view());
+        ui::setTag(badge_, kBadgeTag);
+        badgeLabel_ = new ui::Label(QRect(3, 4, 80, 18), badge_);
+        ui::setTag(badgeLabel_, kBadgeLabelTag);
+        badgeLabel_->setTextAlignment(ui::TextAlignment::Center);
+        badgeLabel_->setFontSize(12, true);
+        badgeLabel_->setTextColor(Qt::white);
+    }
+    ui::setFrame(badge_, QRect(l.badgeX, 35, 88, 34));
     const QString category = fullMap_ ? fullMap_->category() : QString();
-    label->setText(category.isEmpty() ? QString() : tr_(category));
+    if (badgeLabel_) badgeLabel_->setText(category.isEmpty() ? QString() : tr_(category));
     badge_->setVisible(!category.isEmpty());
     badge_->raise();
 
-    auto* back = new ui::BarButtonItem(tr_(QStringLiteral("Back")),
-                                       ui::BarButtonItem::Style::Bordered, [self] {
-                                           if (self) self->donebutAction();
-                                       });
-    back->setCancelsOnEscape(true);
-    auto* style = new ui::BarButtonItem(tr_(QStringLiteral("Map Style")),
-                                        ui::BarButtonItem::Style::Bordered, [self] {
-                                            if (self) self->settingAction();
-                                        });
-    QList<ui::BarButtonItem*> items{back};
+    if (!backItem_) {
+        backItem_ = new ui::BarButtonItem(
+            tr_(QStringLiteral("Back")), ui::BarButtonItem::Style::Bordered,
+            [self] {
+                if (self) self->donebutAction();
+            },
+            this);
+        backItem_->setCancelsOnEscape(true);
+    }
+    if (!styleItem_)
+        styleItem_ = new ui::BarButtonItem(
+            tr_(QStringLiteral("Map Style")), ui::BarButtonItem::Style::Bordered,
+            [self] {
+                if (self) self->settingAction();
+            },
+            this);
+    QList<ui::BarButtonItem*> items{backItem_};
     listItem_ = nullptr;
     if (!category.isEmpty()) {
-        listItem_ = new ui::BarButtonItem(tr_(QStringLiteral("List")),
-                                          ui::BarButtonItem::Style::Bordered, [self] {
-                                              if (self) self->displayPlaceList();
-                                          });
+        if (!listButton_)
+            listButton_ = new ui::BarButtonItem(
+                tr_(QStringLiteral("List")), ui::BarButtonItem::Style::Bordered,
+                [self] {
+                    if (self) self->displayPlaceList();
+                },
+                this);
+        listItem_ = listButton_;
         items << listItem_;
     }
     if (isAirportSelected_) {
-        auto* star = new ui::Button(ui::Button::Type::Custom);
-        star->resize(30, 30);
-        star->setBackgroundImage(flag_ == 1 ? QStringLiteral("star1.png")
-                                            : QStringLiteral("whitestar.png"));
-        star->setObjectName(flag_ == 1 ? QStringLiteral("removeAction")
-                                       : QStringLiteral("saveAction"));
-        star->addTarget([self] {
-            if (!self) return;
-            if (self->flag_ == 1)
-                self->removeAction();
-            else
-                self->saveAction();
-        });
-        items << new ui::BarButtonItem(star);
+        // A star of the other kind is made anew.
+        if (!starItem_ || starFlag_ != flag_) {
+            auto* star = new ui::Button(ui::Button::Type::Custom);
+            star->resize(30, 30);
+            star->setBackgroundImage(flag_ == 1 ? QStringLiteral("star1.png")
+                                                : QStringLiteral("whitestar.png"));
+            star->setObjectName(flag_ == 1 ? QStringLiteral("removeAction")
+                                           : QStringLiteral("saveAction"));
+            star->addTarget([self] {
+                if (!self) return;
+                if (self->flag_ == 1)
+                    self->removeAction();
+                else
+                    self->saveAction();
+            });
+            replaced << starItem_;
+            starItem_ = new ui::BarButtonItem(star, this);
+            starFlag_ = flag_;
+        }
+        items << starItem_;
     }
-    items << ui::BarButtonItem::flexibleSpace() << new ui::BarButtonItem(segment_)
-          << ui::BarButtonItem::flexibleSpace();
-    if (!category.isEmpty()) items << ui::BarButtonItem::fixedSpace(70);
-    items << style;
+    if (!flexibleLeft_) flexibleLeft_ = ui::BarButtonItem::flexibleSpace(this);
+    if (!flexibleRight_) flexibleRight_ = ui::BarButtonItem::flexibleSpace(this);
+    items << flexibleLeft_ << segmentItem_ << flexibleRight_;
+    if (!category.isEmpty()) {
+        if (!listRoom_) listRoom_ = ui::BarButtonItem::fixedSpace(70, this);
+        items << listRoom_;
+    }
+    items << styleItem_;
     bar_->setItems(items, false);
+    for (const auto& item : replaced)
+        if (item) item->deleteLater();
 }
 
 void ShowFullMapView::resizeSegment(bool) { updateToolBar(); }

@@ -15,6 +15,7 @@ class Services;
 
 namespace ui {
 class ImageView;
+class Label;
 class NavigationController;
 class SegmentedControl;
 }  // namespace ui
@@ -137,7 +138,12 @@ private:
     QPointer<FullMapView> fullMap_;
     QPointer<ui::SegmentedControl> segment_;
     QPointer<ui::ImageView> badge_;
-    QPointer<ui::BarButtonItem> listItem_;
+    QPointer<ui::BarButtonItem> listItem_;  // the list's item while the toolbar shows it
+    // The toolbar's items, kept from one toolbar to the next while the bar holds them.
+    QPointer<ui::BarButtonItem> segmentItem_, backItem_, styleItem_, listButton_, starItem_;
+    QPointer<ui::BarButtonItem> flexibleLeft_, flexibleRight_, listRoom_;
+    int starFlag_ = 0;  // the flag the kept star shows
+    QPointer<ui::Label> badgeLabel_;
     QPointer<ui::PopoverController> arrivalPop_, listPop_, detailsPop_, airLinePop_, settingPop_;
     QRect cursorPos_, anotationRect_, settingPopRect_;
     Shown shownInformation_ = Shown::Weather;

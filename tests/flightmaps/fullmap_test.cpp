@@ -1,6 +1,7 @@
 // The tablet's one-flight map: the variant by system, the airport it opens on,
 // the toolbar, favourites, popovers, and its category bar with the place search.
 #include <QUrlQuery>
+#include <map>
 
 #include "airport/tweetlistviewcontroller.h"
 #include "core/recents.h"
@@ -211,6 +212,56 @@ TEST_F(FullMap, TheSegmentsSwitchBetweenAirportsAndThePath) {
     EXPECT_FALSE(screen->isAirportSelected());
     EXPECT_EQ(star(), nullptr);
     EXPECT_FALSE(screen->fullMap()->map()->overlays().isEmpty()) << "the path is back";
+}
+
+// A segment change gives the toolbar's control its segment and keeps the views
+// that stay (the control, "Back", "Map Style", a star of the same kind): none is
+// made again, and the toolbar shows what a screen opened on that segment shows.
+TEST_F(FullMap, ASegmentChangeKeepsTheToolbarsViewsAndShowsWhatANewToolbarShows) {
+    std::map<int, QImage> opened;  // by segment: the toolbar of a screen opened on it
+    for (int ticket : {0, 1, 2}) {
+        open(ticket);
+        opened[screen->selectedSegment()] = screen->bar()->grab().toImage();
+        screen->donebutAction();
+        settle();
+    }
+    open(0);
+    auto viewFor = [&](const QString& title) -> QWidget* {
+        for (auto* item : screen->bar()->items())
+            if (item->title() == title) return screen->bar()->viewForItem(item);
+        return nullptr;
+    };
+    ui::SegmentedControl* control = screen->segment();
+    QWidget* back = viewFor("Back");
+    QWidget* style = viewFor("Map Style");
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(style, nullptr);
+    QWidget* shownStar = nullptr;
+    for (int segment : {0, 2, 1, 0, 1, 2}) {
+        SCOPED_TRACE(segment);
+        choose(segment);
+        EXPECT_EQ(screen->segment(), control);
+        EXPECT_EQ(viewFor("Back"), back);
+        EXPECT_EQ(viewFor("Map Style"), style);
+        if (segment != 1) {
+            ASSERT_NE(star(), nullptr);
+            if (!shownStar) shownStar = star();
+            EXPECT_EQ(star(), shownStar) << "a star of the same kind";
+        }
+        EXPECT_EQ(screen->bar()->grab().toImage(), opened[segment]);
+    }
+    // LHR starred: a star of the other kind is made, and kept for LHR; JFK's is
+    // of the first kind again.
+    QTest::mouseClick(star(), Qt::LeftButton);
+    settle();
+    QWidget* favourite = star();
+    EXPECT_NE(favourite, shownStar);
+    EXPECT_EQ(favourite->objectName(), "removeAction");
+    choose(1);
+    choose(2);
+    EXPECT_EQ(star(), favourite);
+    choose(0);
+    EXPECT_EQ(star()->objectName(), "saveAction");
 }
 
 TEST_F(FullMap, BeforeFourOneARouteTouchOpensTheAirlineAtTwentyPointsNotTwentyOne) {
