@@ -1,5 +1,6 @@
 #include "flightmaps/showfullmapview.h"
 
+#include <QScopedValueRollback>
 #include <algorithm>
 
 #include "core/airportcompletion.h"
@@ -356,13 +357,16 @@ void ShowFullMapView::updateToolBar() {
         if (item) item->deleteLater();
 }
 
-void ShowFullMapView::resizeSegment(bool) { updateToolBar(); }
+void ShowFullMapView::resizeSegment(bool) {
+    if (!changingSegment_) updateToolBar();
+}
 
 void ShowFullMapView::categoryChosen(const QString&) { updateToolBar(); }
 
 void ShowFullMapView::updateToolbar(int segment) {
     selectedSegment_ = segment;
     isAirportSelected_ = segment == 0 || segment == 2;
+    if (changingSegment_) return;
     if (isAirportSelected_) refreshFlag();
     updateToolBar();
 }
@@ -377,7 +381,12 @@ void ShowFullMapView::airportsegmentAction(int index) {
     if (isAirportSelected_) refreshFlag();
     // No category is chosen for the new segment: no "List", no badge.
     if (fullMap_) fullMap_->setCategory(QString());
-    if (fullMap_) fullMap_->selectSegment(index);
+    // The map's change asks for the toolbar twice (resizeSegment, updateToolbar) with
+    // what is set above: it is built once, after it.
+    if (fullMap_) {
+        const QScopedValueRollback<bool> once(changingSegment_, true);
+        fullMap_->selectSegment(index);
+    }
     updateToolBar();
     if (badge_) badge_->hide();
 }

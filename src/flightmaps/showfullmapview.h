@@ -131,6 +131,7 @@ private:
     int selectedSegment_ = 1;
     bool isAirportSelected_ = false;
     int flag_ = 0;
+    bool changingSegment_ = false;  // within airportsegmentAction's map change
 
     QPointer<ui::Toolbar> bar_;
     QPointer<QWidget> shadow_;
