@@ -15,6 +15,7 @@
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/view.h"
+#include "screenkit/categorybar.h"
 #include "screenkit/placemark.h"
 #include "screenkit/routeviews.h"
 #include "screenkit/screenmakers.h"
@@ -279,13 +280,10 @@ void ShowFullMapView::updateToolBar() {
 
     // The category badge: over the toolbar's lower edge, in the screen's view.
     if (!badge_) {
-        badge_ = new ui::ImageView(QRect(l.badgeX, 35, 88, 34), QStringLiteral("tp.png"), view());
-        ui::setTag(badge_, kBadgeTag);
-        badgeLabel_ = new ui::Label(QRect(3, 4, 80, 18), badge_);
-        ui::setTag(badgeLabel_, kBadgeLabelTag);
-        badgeLabel_->setTextAlignment(ui::TextAlignment::Center);
-        badgeLabel_->setFontSize(12, true);
-        badgeLabel_->setTextColor(Qt::white);
+        const CategoryBadge b =
+            makeCategoryBadge(QRect(l.badgeX, 35, 88, 34), view(), kBadgeTag, kBadgeLabelTag);
+        badge_ = b.badge;
+        badgeLabel_ = b.label;
     }
     ui::setFrame(badge_, QRect(l.badgeX, 35, 88, 34));
     const QString category = fullMap_ ? fullMap_->category() : QString();

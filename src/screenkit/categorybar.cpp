@@ -160,4 +160,16 @@ void CategoryScrollView::wheelEvent(QWheelEvent* e) {
     e->accept();
 }
 
+CategoryBadge makeCategoryBadge(const QRect& frame, QWidget* parent, int badgeTag, int labelTag) {
+    CategoryBadge b;
+    b.badge = new ui::ImageView(frame, QStringLiteral("tp.png"), parent);
+    ui::setTag(b.badge, badgeTag);
+    b.label = new ui::Label(QRect(3, 4, 80, 18), b.badge);
+    ui::setTag(b.label, labelTag);
+    b.label->setTextAlignment(ui::TextAlignment::Center);
+    b.label->setFontSize(12, true);
+    b.label->setTextColor(Qt::white);
+    return b;
+}
+
 }  // namespace jl

@@ -84,4 +84,12 @@ private:
     double pressOffset_ = 0;
 };
 
+// The badge that names the chosen category over a map: its picture with a white
+// label on it (the badge's child), each with its tag.
+struct CategoryBadge {
+    ui::ImageView* badge = nullptr;
+    ui::Label* label = nullptr;
+};
+CategoryBadge makeCategoryBadge(const QRect& frame, QWidget* parent, int badgeTag, int labelTag);
+
 }  // namespace jl

@@ -185,13 +185,10 @@ void FullMapView::creatUpperPart() {
     setSegmentColours(selectedSegment_);
 
     // The badge reaches below the bar, over the map: it is the view's own child.
-    badge_ = new ui::ImageView(QRect(224, 47, 88, 34), QStringLiteral("tp.png"), this);
-    ui::setTag(badge_, kBadgeTag);
-    badgeLabel_ = new ui::Label(QRect(3, 4, 80, 18), badge_);
-    ui::setTag(badgeLabel_, kBadgeLabelTag);
-    badgeLabel_->setTextAlignment(ui::TextAlignment::Center);
-    badgeLabel_->setFontSize(12, true);
-    badgeLabel_->setTextColor(Qt::white);
+    const CategoryBadge b =
+        makeCategoryBadge(QRect(224, 47, 88, 34), this, kBadgeTag, kBadgeLabelTag);
+    badge_ = b.badge;
+    badgeLabel_ = b.label;
     badge_->hide();  // alpha 0
     topBar_->raise();
     badge_->raise();

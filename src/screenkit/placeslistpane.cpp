@@ -2,6 +2,7 @@
 
 #include "platform/foundation/strings.h"
 #include "platform/ui/imageview.h"
+#include "screenkit/categorybar.h"
 #include "services/places/placessearch.h"
 
 namespace jl {
@@ -27,13 +28,10 @@ PlacesListPane::PlacesListPane(const QString& reuseIdentifier, QWidget* parent)
     code_ = new ui::Label(QRect(54, 28, 259, 15), this);
     ui::setTag(code_, kCodeTag);
     code_->setFontSize(12);
-    badge_ = new ui::ImageView(QRect(224, 47, 88, 34), QStringLiteral("tp.png"), this);
-    ui::setTag(badge_, kBadgeTag);
-    badgeLabel_ = new ui::Label(QRect(3, 4, 80, 18), badge_);
-    ui::setTag(badgeLabel_, kBadgeLabelTag);
-    badgeLabel_->setTextAlignment(ui::TextAlignment::Center);
-    badgeLabel_->setFontSize(12, true);
-    badgeLabel_->setTextColor(Qt::white);
+    const CategoryBadge b =
+        makeCategoryBadge(QRect(224, 47, 88, 34), this, kBadgeTag, kBadgeLabelTag);
+    badge_ = b.badge;
+    badgeLabel_ = b.label;
     badge_->hide();
 }
 
