@@ -291,32 +291,24 @@ void ShowFullMapView::updateToolBar() {
     badge_->setVisible(!category.isEmpty());
     badge_->raise();
 
-    if (!backItem_) {
-        backItem_ = new ui::BarButtonItem(
-            tr_(QStringLiteral("Back")), ui::BarButtonItem::Style::Bordered,
-            [self] {
-                if (self) self->donebutAction();
+    // A bordered button of the screen's own, its action on the screen while it lives.
+    auto bordered = [this, self](const char* title, void (ShowFullMapView::*action)()) {
+        return new ui::BarButtonItem(
+            tr_(QString::fromLatin1(title)), ui::BarButtonItem::Style::Bordered,
+            [self, action] {
+                if (self) (self.data()->*action)();
             },
             this);
+    };
+    if (!backItem_) {
+        backItem_ = bordered("Back", &ShowFullMapView::donebutAction);
         backItem_->setCancelsOnEscape(true);
     }
-    if (!styleItem_)
-        styleItem_ = new ui::BarButtonItem(
-            tr_(QStringLiteral("Map Style")), ui::BarButtonItem::Style::Bordered,
-            [self] {
-                if (self) self->settingAction();
-            },
-            this);
+    if (!styleItem_) styleItem_ = bordered("Map Style", &ShowFullMapView::settingAction);
     QList<ui::BarButtonItem*> items{backItem_};
     listItem_ = nullptr;
     if (!category.isEmpty()) {
-        if (!listButton_)
-            listButton_ = new ui::BarButtonItem(
-                tr_(QStringLiteral("List")), ui::BarButtonItem::Style::Bordered,
-                [self] {
-                    if (self) self->displayPlaceList();
-                },
-                this);
+        if (!listButton_) listButton_ = bordered("List", &ShowFullMapView::displayPlaceList);
         listItem_ = listButton_;
         items << listItem_;
     }
