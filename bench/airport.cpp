@@ -171,8 +171,10 @@ struct Opening {
 // The process starts as the application does (its start, its window's first
 // frame and what runs after it), and the screen is opened the way the detail
 // screen's airport row opens it: pushed on the start's navigation stack, 600 ms
-// after the first frame (a tap, as the web page's benchmark taps), and closed by
-// popping it.
+// after the first frame (a tap, as the web page's benchmark taps), the window
+// painted into its own backing store as a tap's frame is (a grab would paint a
+// new pixmap, whose fresh pages only the first opening pays: a later one gets
+// the memory the last one freed), and closed by popping it.
 constexpr const char* kFirstOpening = "JL_BENCH_AIRPORT_FIRST_OPENING";
 
 int firstOpeningChild(int argc, char** argv) {
@@ -198,8 +200,7 @@ int firstOpeningChild(int argc, char** argv) {
         screen->setQzObject(flight());
         screen->setSelectedSegment(0);
         nav->pushViewController(screen, false);
-        QImage image = window.grab().toImage();
-        benchmark::DoNotOptimize(image.constBits());
+        window.repaint();
     };
     auto close = [&] {
         nav->popViewControllerAnimated(false);
