@@ -291,10 +291,14 @@ TEST_F(FetchTest, TransportFailuresAfterTheStatusLineAreFailures) {
                 do {
                     if (!RawServer::send(fd, c.body)) return;
                     sent += c.body.size();
-                    // At the pace of a fast network, not of a thread beside the
-                    // client flooding loopback: on a starved core such a flood keeps
-                    // Qt's HTTP thread reading long after the transfer was aborted.
-                    if (c.endless) std::this_thread::sleep_for(std::chrono::microseconds(100));
+                    // At the pace of a fast network (64 KB a millisecond), not of a
+                    // thread beside the client flooding loopback: on a starved core
+                    // such a flood keeps Qt's HTTP thread reading long after the
+                    // transfer was aborted (70 MB once at a tenth of this pause, the
+                    // suite running twice beside a build). The bound below is then
+                    // about a second of reading on; a client that never stops
+                    // reaches the loop's end.
+                    if (c.endless) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 } while (c.endless && sent < (qint64(1) << 30));
             });
             HttpRequest r;
