@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 #include <set>
 
 #include "airport/airportdetails.h"
@@ -19,7 +20,9 @@
 #include "core/appstate.h"
 #include "core/flightobject.h"
 #include "core/localstore.h"
+#include "details/qzdetailstatusviewcontroller.h"
 #include "figures.h"
+#include "flightdata.h"
 #include "mapimageservice.h"
 #include "placesservice.h"
 #include "platform/foundation/clock.h"
@@ -33,9 +36,11 @@
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "screenkit/fullmapview.h"
+#include "screenkit/screenmakers.h"
 #include "services/mapimage/mapimageclient.h"
 #include "services/places/placessearch.h"
 #include "services/services.h"
+#include "services/status/statusservice.h"
 #include "shell/appdelegate.h"
 #include "shell/appstart.h"
 
@@ -167,14 +172,18 @@ struct Opening {
 };
 
 // The first opening of a process's life against its later ones, in processes of
-// their own (this program with kFirstOpening set): "first later" in nanoseconds.
-// The process starts as the application does (its start, its window's first
-// frame and what runs after it), and the screen is opened the way the detail
-// screen's airport row opens it: pushed on the start's navigation stack, 600 ms
-// after the first frame (a tap, as the web page's benchmark taps), the window
-// painted into its own backing store as a tap's frame is (a grab would paint a
-// new pixmap, whose fresh pages only the first opening pays: a later one gets
-// the memory the last one freed), and closed by popping it.
+// their own (this program with kFirstOpening set to the road): "first later" in
+// nanoseconds. The process starts as the application does (its start, its
+// window's first frame and what runs after it). On the road a tap takes
+// ("detail"), a flight's detail screen is pushed 600 ms after the first frame, as
+// a result row pushes it (its route image at hand: no fetch), and 600 ms later
+// its departure row is tapped, which pushes the airport screen; each opening is
+// closed by popping back to the detail screen. On the start's road ("start"),
+// kept for comparison, the screen is pushed on the start's navigation stack 600
+// ms after the first frame, with no detail screen before it. Either way the
+// window is painted into its own backing store as a tap's frame is (a grab would
+// paint a new pixmap, whose fresh pages only the first opening pays: a later one
+// gets the memory the last one freed).
 constexpr const char* kFirstOpening = "JL_BENCH_AIRPORT_FIRST_OPENING";
 
 int firstOpeningChild(int argc, char** argv) {
@@ -195,19 +204,48 @@ int firstOpeningChild(int argc, char** argv) {
     runMainLoopFor(0.6);
     auto* nav = qobject_cast<ui::NavigationController*>(window.rootViewController());
     if (!nav) return 1;
-    auto open = [&] {
+    std::function<void()> open = [&] {
         auto* screen = new AirportDetails(start.delegate().services());
         screen->setQzObject(flight());
         screen->setSelectedSegment(0);
         nav->pushViewController(screen, false);
         window.repaint();
     };
+    if (qgetenv(kFirstOpening) == "detail") {
+        Services& services = start.delegate().services();
+        const auto scenario = standin::FlightScenario::load(Paths::inBundle("staticdb.sql"));
+        if (!scenario) return 1;
+        const QDate day(2011, 6, 15);
+        const QDateTime now(day, QTime(12, 0), Qt::UTC);
+        auto flights = scenario->byRoute("JFK", "LAX", QDateTime(day, QTime(0, 0), Qt::UTC),
+                                         QDateTime(day, QTime(23, 59), Qt::UTC), now);
+        if (flights.empty()) return 1;
+        flights.resize(1);
+        services.status().runOnAnswer(scenario->recordsAnswer(flights, now));
+        const std::shared_ptr<FlightObject> shown =
+            services.status().answer().JetloreObjects->value(0);
+        if (!shown) return 1;
+        const std::multimap<std::string, std::string> route{{"DEPAPLOC", "40.6398,-73.7789"},
+                                                            {"ARRAPLOC", "33.9425,-118.408"},
+                                                            {"PCTCOMPLETE", "40"}};
+        shown->imgData = standin::MapImageService::encodeGif(standin::MapImageService::draw(route));
+        auto* detail = static_cast<QZDetailStatusViewController*>(
+            screens::makeFlightStatus(services, shown, false));
+        nav->pushViewController(detail, false);
+        window.repaint();
+        runMainLoopFor(0.6);
+        open = [&window, detail] {
+            detail->didSelectRowAtIndexPath(detail->tableView(), ui::IndexPath(0, 0));
+            window.repaint();
+        };
+    }
     auto close = [&] {
         nav->popViewControllerAnimated(false);
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
     const double first = bench::nanos(open);
+    if (!qobject_cast<AirportDetails*>(nav->topViewController())) return 1;
     close();
     std::vector<double> later;
     for (int i = 0; i < 15; ++i) {
@@ -248,27 +286,40 @@ void BM_OpenAirportScreen(benchmark::State& st) {
                 "x); its land drawn again " + std::to_string(redrawn) +
                 " ms (kept: " + std::to_string(ms / redrawn) + "x)");
 
-        // A process's first opening: nine processes, the median of their ratios.
-        std::vector<double> ratios, firsts, laters;
-        for (int i = 0; i < 9; ++i) {
+        // A process's first opening: nine processes of each road, taken in turn,
+        // the median of their ratios.
+        struct Road {
+            std::vector<double> ratios, firsts, laters;
+            std::string detail() const {
+                if (ratios.empty()) return "no process measured it";
+                return "first " + std::to_string(bench::median(firsts) / 1e6) + " ms, later " +
+                       std::to_string(bench::median(laters) / 1e6) + " ms";
+            }
+            double ratio() const { return ratios.empty() ? 1e9 : bench::median(ratios); }
+        } fromDetail, fromStart;
+        for (int i = 0; i < 18; ++i) {
+            const bool detail = i % 2 == 0;
+            Road& road = detail ? fromDetail : fromStart;
             QProcess child;
             QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-            e.insert(kFirstOpening, "1");
+            e.insert(kFirstOpening, detail ? "detail" : "start");
             child.setProcessEnvironment(e);
             child.start(QCoreApplication::applicationFilePath(), {});
             if (!child.waitForFinished(60000) || child.exitCode() != 0) continue;
             const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
             if (f.size() != 2 || f[1].toDouble() <= 0) continue;
-            firsts.push_back(f[0].toDouble());
-            laters.push_back(f[1].toDouble());
-            ratios.push_back(f[0].toDouble() / f[1].toDouble());
+            road.firsts.push_back(f[0].toDouble());
+            road.laters.push_back(f[1].toDouble());
+            road.ratios.push_back(f[0].toDouble() / f[1].toDouble());
         }
         figures.ratio(
-            "airport screen: a process's first opening against its later ones (median "
-            "of 9 processes)",
-            ratios.empty() ? 1e9 : bench::median(ratios), 2,
-            "first " + std::to_string(bench::median(firsts) / 1e6) + " ms, later " +
-                std::to_string(bench::median(laters) / 1e6) + " ms");
+            "airport screen: a process's first opening against its later ones, tapped on a "
+            "detail screen (median of 9 processes)",
+            fromDetail.ratio(), 2, fromDetail.detail());
+        figures.infoRatio(
+            "airport screen: the same, pushed on the start's stack with no detail screen "
+            "before it",
+            fromStart.ratio(), fromStart.detail());
     }
 }
 BENCHMARK(BM_OpenAirportScreen)->Unit(benchmark::kMillisecond);
