@@ -2,10 +2,14 @@
 
 #include <dlfcn.h>
 #include <unistd.h>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace jl {
 
@@ -69,6 +73,46 @@ void* loadLazyModule(const QString& fileName, const char* entry, QString* error)
 bool lazyModuleLoaded(const QString& fileName) {
     std::lock_guard<std::mutex> lock(mutex());
     return loadedModules().contains(fileName);
+}
+
+namespace {
+
+// The workers loading modules ahead, joined when the application quits or is
+// destroyed (and, for a process without one, when its statics go).
+struct Loaders {
+    std::mutex m;
+    std::vector<std::thread> threads;
+    QSet<QString> started;
+    void joinAll() {
+        std::vector<std::thread> running;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            running.swap(threads);
+        }
+        for (std::thread& t : running) t.join();
+    }
+    ~Loaders() { joinAll(); }
+};
+Loaders& loaders() {
+    static Loaders l;
+    return l;
+}
+void joinLoaders() { loaders().joinAll(); }
+
+}  // namespace
+
+void prepareLazyModule(const QString& fileName, const char* entry) {
+    // The table of loaded modules is made first, so that it outlives the loaders.
+    lazyModuleLoaded(fileName);
+    Loaders& l = loaders();
+    std::lock_guard<std::mutex> lock(l.m);
+    if (l.started.contains(fileName)) return;
+    l.started.insert(fileName);
+    if (QCoreApplication* app = QCoreApplication::instance(); app && l.threads.empty()) {
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, joinLoaders);
+        qAddPostRoutine(joinLoaders);
+    }
+    l.threads.emplace_back([fileName, entry] { loadLazyModule(fileName, entry, nullptr); });
 }
 
 }  // namespace jl

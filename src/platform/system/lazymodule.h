@@ -18,4 +18,12 @@ void* loadLazyModule(const QString& fileName, const char* entry, QString* error)
 // Whether the module file has been loaded by this process.
 bool lazyModuleLoaded(const QString& fileName);
 
+// Starts loading the module on a worker (once per file), so that its first use
+// finds its libraries loaded and relocated. A process that ends while a module
+// loads waits for the load when its application quits or is destroyed, before
+// anything is torn down: what a library makes while it loads is torn down at the
+// process's end before what was made earlier, so an end during the load would
+// tear down the library's first objects while the worker still makes the rest.
+void prepareLazyModule(const QString& fileName, const char* entry);
+
 }  // namespace jl

@@ -1,8 +1,5 @@
 #include "webmodule.h"
 
-#include <mutex>
-#include <thread>
-
 #include "lazymodule.h"
 
 namespace jl {
@@ -12,18 +9,7 @@ WebModule* webModule(QString* error) {
         loadLazyModule(QString::fromLatin1(kWebModuleFile), kWebModuleEntry, error));
 }
 
-void prepareWebModule() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // The table of loaded modules is made first, so that it outlives the
-        // loader: a process that ends during the load waits for it at exit.
-        webModuleLoaded();
-        static struct Loader {
-            std::thread thread{[] { webModule(); }};
-            ~Loader() { thread.join(); }
-        } loader;
-    });
-}
+void prepareWebModule() { prepareLazyModule(QString::fromLatin1(kWebModuleFile), kWebModuleEntry); }
 
 bool webModuleLoaded() { return lazyModuleLoaded(QString::fromLatin1(kWebModuleFile)); }
 
