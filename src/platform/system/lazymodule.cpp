@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <mutex>
 #include <thread>
@@ -83,6 +84,7 @@ struct Loaders {
     std::mutex m;
     std::vector<std::thread> threads;
     QSet<QString> started;
+    QPointer<QCoreApplication> joinsAtQuitOf;  // the application the joins are hooked to
     void joinAll() {
         std::vector<std::thread> running;
         {
@@ -108,7 +110,8 @@ void prepareLazyModule(const QString& fileName, const char* entry) {
     std::lock_guard<std::mutex> lock(l.m);
     if (l.started.contains(fileName)) return;
     l.started.insert(fileName);
-    if (QCoreApplication* app = QCoreApplication::instance(); app && l.threads.empty()) {
+    if (QCoreApplication* app = QCoreApplication::instance(); app && l.joinsAtQuitOf != app) {
+        l.joinsAtQuitOf = app;
         QObject::connect(app, &QCoreApplication::aboutToQuit, app, joinLoaders);
         qAddPostRoutine(joinLoaders);
     }
