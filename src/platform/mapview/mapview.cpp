@@ -6,6 +6,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <list>
 #include <map>
+#include <memory>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 
@@ -638,17 +641,29 @@ struct TileKey {
 // tiles). A part is drawn through a clip of whole pixels, which cuts the
 // painter's spans and changes none of the pixels inside it: every pixel drawn is
 // the one the whole block has.
+//
+// A block's first paints draw its part straight onto the map where the map's
+// pixels lie on the block's (a whole ratio, moved by whole pixels), so the frame
+// does not wait for the block's new memory, whose pages cost more than the
+// drawing on some machines. The same outlines are drawn through the same clip;
+// only the hairline coast's smoothing may differ by a few levels, as Qt clips
+// hairlines where the image drawn into ends. The block itself is made and drawn
+// once the frame is out, for the paints after it.
 struct MapView::LandBlock {
-    QImage pixels;  // only what `drawn` covers is drawn
+    QImage pixels;  // made at its first part drawn in it; only what `drawn` covers is drawn
     QRegion drawn;  // in the block's points
+    QRegion onMap;  // drawn onto a map only, to draw into the block once the frame is out
     qint64 tx = 0, ty = 0;
     int nx = 0, ny = 0;
+    // The zoom, map type and ratio it is drawn at.
+    double scale = 0;
+    MapType type = MapType::Standard;
+    qreal dpr = 1;
 };
 
 namespace {
 
 struct Tile {
-    QImage image;  // a view of the block's pixels
     std::shared_ptr<MapView::LandBlock> block;
     QPoint at;  // the tile's top left in the block, in points
 };
@@ -670,9 +685,9 @@ public:
         if (index_.count(key)) return;
         used_.emplace_front(key, tile);
         index_.emplace(key, used_.begin());
-        bytes_ += bytesOf(tile.image);
+        bytes_ += bytesOf(tile);
         while (bytes_ > kTileBudget && used_.size() > 1) {
-            bytes_ -= bytesOf(used_.back().second.image);
+            bytes_ -= bytesOf(used_.back().second);
             index_.erase(used_.back().first);
             used_.pop_back();
         }
@@ -684,9 +699,10 @@ public:
     }
 
 private:
-    // A tile's own pixels (a tile is a view into its block, whose rows are longer).
-    static qsizetype bytesOf(const QImage& tile) {
-        return qsizetype(tile.width()) * tile.height() * (tile.depth() / 8);
+    // A tile's own pixels (a tile is a part of its block, whose rows are longer).
+    static qsizetype bytesOf(const Tile& tile) {
+        const qsizetype side = std::lround(kTile * tile.block->dpr);
+        return side * side * 4;
     }
     std::list<std::pair<TileKey, Tile>> used_;  // most recently used first
     std::map<TileKey, std::list<std::pair<TileKey, Tile>>::iterator> index_;
@@ -694,12 +710,12 @@ private:
 };
 }  // namespace
 
-void MapView::drawBlock(LandBlock& block, const QRegion& part) const {
+void MapView::drawBlock(LandBlock& block, const QRegion& part, QPainter* onto, const QPointF& at) {
     const bool trimmed = gTrimOutlines;
-    const Palette pal = paletteFor(type_);
+    const Palette pal = paletteFor(block.type);
     const qint64 tx = block.tx, ty = block.ty;
     const int nx = block.nx, ny = block.ny;
-    const double s = cam_.scale;
+    const double s = block.scale;
     const LandData::Level& level = LandData::shared().levelFor(s);
     const QRectF unit(tx * double(kTile) / s, ty * double(kTile) / s, nx * kTile / s,
                       ny * kTile / s);
@@ -756,19 +772,33 @@ void MapView::drawBlock(LandBlock& block, const QRegion& part) const {
         if (pal.border.isValid() && s >= 600)
             for (const auto& sh : level.borders) add(sh, borders, false);
     }
-    // A new block's memory is only promised: its pages are made present in one
-    // call before the fill below touches them (rows of the whole block's width, so
-    // a part touches every page of its rows), where each page's own first touch
-    // costs many times more.
-    const qreal dpr = block.pixels.devicePixelRatio();
-    ui::faultInPixels(block.pixels, QRectF(QRectF(part.boundingRect()).topLeft() * dpr,
-                                           QRectF(part.boundingRect()).size() * dpr)
-                                        .toAlignedRect());
-    QPainter p(&block.pixels);
-    p.setClipRegion(part);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(QRectF(0, 0, w, h), pal.water);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    std::optional<QPainter> own;
+    if (onto) {
+        // The map under the part is the water already (paintLand).
+        onto->save();
+        onto->translate(at);
+        onto->setClipRegion(part, Qt::IntersectClip);
+    } else {
+        const qreal dpr = block.dpr;
+        if (block.pixels.isNull()) {
+            block.pixels =
+                QImage(QSize(kTile * nx, kTile * ny) * dpr, QImage::Format_ARGB32_Premultiplied);
+            block.pixels.setDevicePixelRatio(dpr);
+        }
+        // A new block's memory is only promised: its pages are made present in one
+        // call before the fill below touches them (rows of the whole block's width,
+        // so a part touches every page of its rows), where each page's own first
+        // touch costs many times more.
+        ui::faultInPixels(block.pixels, QRectF(QRectF(part.boundingRect()).topLeft() * dpr,
+                                               QRectF(part.boundingRect()).size() * dpr)
+                                            .toAlignedRect());
+        own.emplace(&block.pixels);
+        own->setClipRegion(part);
+        own->setCompositionMode(QPainter::CompositionMode_Source);
+        own->fillRect(QRectF(0, 0, w, h), pal.water);
+        own->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    QPainter& p = onto ? *onto : *own;
     // The land is filled without antialiasing (much the cheaper) and its
     // smoothed hairline coast drawn over the edge; hairlines (cosmetic pens)
     // take the painter's fast line path.
@@ -784,14 +814,26 @@ void MapView::drawBlock(LandBlock& block, const QRegion& part) const {
         p.setBrush(Qt::NoBrush);
         p.drawPath(borders);
     }
+    if (onto) onto->restore();
+}
+
+void MapView::drawBlockLater(const std::shared_ptr<LandBlock>& block) {
+    QTimer::singleShot(0, [weak = std::weak_ptr<LandBlock>(block)] {
+        const std::shared_ptr<LandBlock> b = weak.lock();
+        if (!b) return;  // no tile of it is kept any longer
+        const QRegion rest = b->onMap - b->drawn;
+        b->onMap = QRegion();
+        if (rest.isEmpty()) return;
+        drawBlock(*b, rest);
+        b->drawn += rest;
+    });
 }
 
 void MapView::dropLandTiles() { TileStore::shared().clear(); }
 
 namespace {
 // A tile of a block, read-only and sharing the block's pixels (the block lives
-// while one of its tiles does): cutting a block into tiles copies nothing, and
-// the parts of the block drawn later show in its tiles.
+// while the image does): cutting a block into tiles copies nothing.
 QImage tileOf(const std::shared_ptr<MapView::LandBlock>& block, int x, int y, int pixels) {
     const QImage& b = block->pixels;
     QImage tile(
@@ -838,16 +880,15 @@ void MapView::paintLand(QPainter& p) const {
         auto block = std::make_shared<LandBlock>();
         block->tx = mx0, block->ty = my0;
         block->nx = int(mx1 - mx0 + 1), block->ny = int(my1 - my0 + 1);
-        block->pixels = QImage(QSize(kTile * block->nx, kTile * block->ny) * dpr,
-                               QImage::Format_ARGB32_Premultiplied);
-        block->pixels.setDevicePixelRatio(dpr);
+        block->scale = cam_.scale;
+        block->type = type_;
+        block->dpr = dpr;
         gTilesDrawn += block->nx * block->ny;
         for (int y = 0; y < block->ny; ++y)
             for (int x = 0; x < block->nx; ++x) {
                 const auto at = std::make_pair(mx0 + x, my0 + y);
                 if (frame.count(at)) continue;
-                Tile tile{tileOf(block, x * tilePixels, y * tilePixels, tilePixels), block,
-                          QPoint(x * kTile, y * kTile)};
+                Tile tile{block, QPoint(x * kTile, y * kTile)};
                 if (keep) store.insert(keyOf(at.first, at.second), tile);
                 frame.emplace(at, std::move(tile));
             }
@@ -869,16 +910,44 @@ void MapView::paintLand(QPainter& p) const {
             QRegion(part.translated(tile.at - area.topLeft())) - tile.block->drawn;
         if (!inBlock.isEmpty()) missing[tile.block.get()] += inBlock;
     }
+    // Where a block's pixels fall on whole pixels of the map (a whole ratio, the
+    // painter moved by whole pixels), a block none of whose part is drawn yet
+    // draws its part onto the map, and the block waits for the frame to be out.
+    const QTransform device = p.deviceTransform();
+    const bool onWholePixels = gLandAsShown && device.type() <= QTransform::TxScale &&
+                               device.m11() == dpr && device.m22() == dpr &&
+                               dpr == std::floor(dpr) && device.dx() == std::floor(device.dx()) &&
+                               device.dy() == std::floor(device.dy());
+    std::map<const LandBlock*, std::shared_ptr<LandBlock>> blocks;
+    for (const auto& [at, tile] : frame) blocks.emplace(tile.block.get(), tile.block);
     for (auto& [block, part] : missing) {
-        drawBlock(*block, part);
-        block->drawn += part;
+        const QPointF blockAt(ox + block->tx * double(kTile), oy + block->ty * double(kTile));
+        // A block that reaches past the world's south edge shows only down to it.
+        const bool whole = blockAt.y() + block->ny * double(kTile) <= oy + worldH;
+        if (onWholePixels && whole && block->pixels.isNull()) {
+            drawBlock(*block, part, &p, blockAt);
+            // The zoom in motion keeps none of its tiles.
+            if (keep) {
+                if (block->onMap.isEmpty()) drawBlockLater(blocks.at(block));
+                block->onMap += part;
+            }
+            continue;
+        }
+        // With what earlier paints drew onto their maps only.
+        const QRegion now = part + (block->onMap - block->drawn);
+        block->onMap = QRegion();
+        drawBlock(*block, now);
+        block->drawn += now;
     }
     for (const auto& [at, tile] : frame) {
+        if (tile.block->pixels.isNull()) continue;  // drawn onto the map above
         const double top = oy + at.second * double(kTile);
         // The last row of tiles stops at the world's south edge.
         const double h = std::min<double>(kTile, oy + worldH - top);
         if (h <= 0) continue;
-        p.drawImage(QRectF(ox + at.first * double(kTile), top, kTile, h), tile.image,
+        p.drawImage(QRectF(ox + at.first * double(kTile), top, kTile, h),
+                    tileOf(tile.block, tile.at.x() * tilePixels / kTile,
+                           tile.at.y() * tilePixels / kTile, tilePixels),
                     QRectF(0, 0, kTile * dpr, h * dpr));
     }
 }

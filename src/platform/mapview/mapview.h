@@ -163,8 +163,10 @@ public:
     // drawn whole (tests and benchmarks compare the two).
     static void setLandOutlinesTrimmed(bool on);
     // On (as the application runs): a paint draws of a new block of land tiles only
-    // the part it shows, and the rest when a later paint shows it. Off: the whole
-    // block at once (tests compare the two).
+    // the part it shows, and the rest when a later paint shows it; at a whole ratio
+    // its first paints draw onto the map and the block is drawn when the event loop
+    // runs next. Off: the whole block at once, into the block (tests compare the
+    // two).
     static void setLandDrawnAsShown(bool on);
     struct LandBlock;
 
@@ -264,9 +266,12 @@ private:
     void addEntry(const std::shared_ptr<Annotation>& a, qsizetype at);
     QList<Entry*> paintOrder() const;
     void paintLand(QPainter& p) const;
-    // Draws `part` (in the block's points) of a block of land tiles of the current
-    // zoom and map type.
-    void drawBlock(LandBlock& block, const QRegion& part) const;
+    // Draws `part` (in the block's points) of a block of land tiles into the block,
+    // or onto `onto` with the block's top left at `at` (the map's points).
+    static void drawBlock(LandBlock& block, const QRegion& part, QPainter* onto = nullptr,
+                          const QPointF& at = {});
+    // Draws into the block, once the frame is out, what paints drew onto maps only.
+    static void drawBlockLater(const std::shared_ptr<LandBlock>& block);
     // Where a callout goes: inside the shown, uncovered part of the map.
     struct CalloutPlace {
         QRectF rect;
