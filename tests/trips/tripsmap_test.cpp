@@ -309,6 +309,18 @@ TEST_F(TripsMap, AFewFlightsChangedAreDrawnAgainInPlaceWithTheWholeDrawingsPixel
         return w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
     };
     const QRect frame(0, 0, 320, 372);
+    // The land under these flights drawn in its blocks first: a block's first
+    // paint draws straight onto the window, where the coast's smoothing may differ
+    // by a level or two from the block's.
+    {
+        tripStore().tripList().clear();
+        addTrip(list("3", "JFK", false, false));
+        TripsMapView_4 land(services().trips(), frame, frame);
+        land.show();
+        land.showFlightPath();
+        shown(land);
+        QCoreApplication::processEvents();
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         tripStore().tripList().clear();
