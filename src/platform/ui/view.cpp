@@ -17,6 +17,8 @@
 #include <QStyleOption>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -381,12 +383,28 @@ void Label::fitFont() {
     if (fit_.width == width() && fit_.base == baseSize_ && fit_.minimum == minimumSize_ &&
         fit_.bold == bold_ && fit_.text == t && fit_.font == font())
         return;
+    // The largest size, half a point at a time down from the base, at which the
+    // text is narrower than the label (a text exactly as wide is still elided when
+    // painted), or the first size at or below the minimum.
     double size = baseSize_;
     QFont f = systemFont(size, bold_);
-    // A text exactly as wide as the label is still elided when painted: shrink it too.
-    const auto wide = [&](const QFont& font) { return textWidth(font, t) >= width(); };
-    while (size > minimumSize_ && wide(f)) {
-        size -= 0.5;
+    const int room = width();
+    const int full = textWidth(f, t);
+    if (size > minimumSize_ && full >= room) {
+        const auto wideAt = [&](double s) { return textWidth(systemFont(s, bold_), t) >= room; };
+        // A text's width grows with its size, near enough in proportion: the search
+        // starts at the size the base's width points to and goes down, or up while
+        // the next size is still narrow, instead of trying every size from the base
+        // (each a font loaded the first time it is used).
+        const double lowest = baseSize_ - 0.5 * std::ceil((baseSize_ - minimumSize_) / 0.5);
+        const double guess = baseSize_ * (room - 1) / full;
+        size = std::clamp(baseSize_ - 0.5 * std::ceil((baseSize_ - guess) / 0.5), lowest,
+                          baseSize_ - 0.5);
+        if (wideAt(size)) {
+            while (size > minimumSize_ && wideAt(size)) size -= 0.5;
+        } else {
+            while (size + 0.5 < baseSize_ && !wideAt(size + 0.5)) size += 0.5;
+        }
         f = systemFont(size, bold_);
     }
     if (f != font()) setFont(f);

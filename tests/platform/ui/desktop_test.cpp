@@ -444,9 +444,9 @@ TEST(DesktopWindow, TabMarksTheBarButtonItReaches) {
 }
 
 // A label cuts its line exactly where Qt's eliding cuts it, and shrinks to the size
-// Qt's measure picks, at every width around the text's own, in each font, the
-// first time a text is measured in a font and again (the widths are kept per font
-// and text).
+// Qt's measure picks, at every width around the text's own and at widths that take
+// it several sizes down or to the smallest, in each font, the first time a text is
+// measured in a font and again (the widths are kept per font and text).
 TEST(DesktopText, LabelsCutAndShrinkAsQtMeasuresTheirTextInTheirFont) {
     const QString texts[] = {
         QStringLiteral("Gate"),
@@ -471,7 +471,8 @@ TEST(DesktopText, LabelsCutAndShrinkAsQtMeasuresTheirTextInTheirFont) {
                 const QFont font = systemFont(f.size, f.bold);
                 const qreal advance = QFontMetricsF(font).horizontalAdvance(text);
                 const int below = int(std::floor(advance)), above = int(std::ceil(advance));
-                for (int width : {below - 1, below, above, above + 1}) {
+                for (int width : {below - 1, below, above, above + 1, int(advance * 0.8),
+                                  int(advance * 0.62), int(advance * 0.3)}) {
                     SCOPED_TRACE(std::string(round) + ", " + text.toStdString() + ", " +
                                  std::to_string(f.size) + (f.bold ? " bold" : "") + ", width " +
                                  std::to_string(width));
