@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <functional>
+#include <memory>
 
 #include "core/appstate.h"
 #include "platform/foundation/device.h"
@@ -309,26 +310,25 @@ TEST_F(TripsMap, AFewFlightsChangedAreDrawnAgainInPlaceWithTheWholeDrawingsPixel
         return w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
     };
     const QRect frame(0, 0, 320, 372);
+    // A map of the first list, shown and painted.
+    auto firstMap = [&] {
+        tripStore().tripList().clear();
+        addTrip(list("3", "JFK", false, false));
+        auto map = std::make_unique<TripsMapView_4>(services().trips(), frame, frame);
+        map->show();
+        map->showFlightPath();
+        shown(*map);
+        return map;
+    };
     // The land under these flights drawn in its blocks first: a block's first
     // paint draws straight onto the window, where the coast's smoothing may differ
     // by a level or two from the block's.
-    {
-        tripStore().tripList().clear();
-        addTrip(list("3", "JFK", false, false));
-        TripsMapView_4 land(services().trips(), frame, frame);
-        land.show();
-        land.showFlightPath();
-        shown(land);
-        QCoreApplication::processEvents();
-    }
+    firstMap();
+    QCoreApplication::processEvents();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        tripStore().tripList().clear();
-        addTrip(list("3", "JFK", false, false));
-        TripsMapView_4 view(services().trips(), frame, frame);
-        view.show();
-        view.showFlightPath();
-        shown(view);
+        const auto map = firstMap();
+        TripsMapView_4& view = *map;
         const auto first = view.TripsMap()->overlays();
 
         tripStore().tripList().clear();
