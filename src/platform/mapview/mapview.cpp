@@ -900,7 +900,7 @@ void MapView::paintLand(QPainter& p) const {
     if (p.hasClipping()) shown &= p.clipBoundingRect();
     const QRect need = shown.toAlignedRect().adjusted(-2, -2, 2, 2);
     // The parts of the blocks this paint shows and that are not drawn yet.
-    std::map<LandBlock*, QRegion> missing;
+    std::map<std::shared_ptr<LandBlock>, QRegion> missing;
     for (const auto& [at, tile] : frame) {
         const QRect area(int(ox + at.first * double(kTile)), int(oy + at.second * double(kTile)),
                          kTile, kTile);
@@ -908,7 +908,7 @@ void MapView::paintLand(QPainter& p) const {
         if (part.isEmpty()) continue;
         const QRegion inBlock =
             QRegion(part.translated(tile.at - area.topLeft())) - tile.block->drawn;
-        if (!inBlock.isEmpty()) missing[tile.block.get()] += inBlock;
+        if (!inBlock.isEmpty()) missing[tile.block] += inBlock;
     }
     // Where a block's pixels fall on whole pixels of the map (a whole ratio, the
     // painter moved by whole pixels), a block none of whose part is drawn yet
@@ -918,8 +918,6 @@ void MapView::paintLand(QPainter& p) const {
                                device.m11() == dpr && device.m22() == dpr &&
                                dpr == std::floor(dpr) && device.dx() == std::floor(device.dx()) &&
                                device.dy() == std::floor(device.dy());
-    std::map<const LandBlock*, std::shared_ptr<LandBlock>> blocks;
-    for (const auto& [at, tile] : frame) blocks.emplace(tile.block.get(), tile.block);
     for (auto& [block, part] : missing) {
         const QPointF blockAt(ox + block->tx * double(kTile), oy + block->ty * double(kTile));
         // A block that reaches past the world's south edge shows only down to it.
@@ -928,7 +926,7 @@ void MapView::paintLand(QPainter& p) const {
             drawBlock(*block, part, &p, blockAt);
             // The zoom in motion keeps none of its tiles.
             if (keep) {
-                if (block->onMap.isEmpty()) drawBlockLater(blocks.at(block));
+                if (block->onMap.isEmpty()) drawBlockLater(block);
                 block->onMap += part;
             }
             continue;

@@ -521,11 +521,7 @@ TEST_F(MapViewTest, TrimmedLandOutlinesDrawTheSamePixelsAsWholeOnes) {
             SCOPED_TRACE(std::string(c.where) + " at " + std::to_string(ratio) + "x");
             const QImage trimmed = drawBoth(c.region, ratio, true);
             const QImage whole = drawBoth(c.region, ratio, false);
-            int differing = 0;
-            for (int y = 0; y < whole.height(); ++y)
-                for (int x = 0; x < whole.width(); ++x)
-                    differing += trimmed.pixel(x, y) != whole.pixel(x, y);
-            EXPECT_EQ(differing, 0);
+            EXPECT_EQ(differenceOf(trimmed, whole).pixels, 0);
         }
     MapView::dropLandTiles();
 }
