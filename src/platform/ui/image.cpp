@@ -10,13 +10,16 @@
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
+#include <QResource>
 #include <QScopeGuard>
 #include <QSysInfo>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 
 #include "platform/foundation/paths.h"
 #include "platform/foundation/privatefiles.h"
+#include "platform/ui/drawingpack.h"
 
 namespace jl::ui {
 
@@ -26,9 +29,16 @@ QString resourcePath(const QString& name) {
     const QString base = QFileInfo(name).completeBaseName();
     for (const char* ext : {".png", ".svg"}) {
         const QString path = QStringLiteral(":/images/") + base + QLatin1String(ext);
-        if (QFile::exists(path)) return path;
+        // Looked up in the resources directly: no file engine made for a name.
+        if (QResource(path).isValid()) return path;
     }
     return {};
+}
+
+// A pixel ratio as it stands in a kept drawing's name: "2", "1.5".
+QString ratioText(qreal dpr) {
+    return dpr == std::floor(dpr) && dpr < 1e6 ? QString::number(qint64(dpr))
+                                               : QString::number(dpr);
 }
 
 QString sizeText(const QSize& size) {
@@ -85,17 +95,32 @@ struct CacheKey {
 };
 
 CacheKey keyFor(const QString& path, const QSize& size, qreal dpr) {
-    QFile f(path);
-    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    QByteArray bytes;
+    if (path.startsWith(QLatin1Char(':'))) {
+        // The resource's own bytes where they are stored as they are: no copy.
+        const QResource r(path);
+        bytes = r.compressionAlgorithm() == QResource::NoCompression
+                    ? QByteArray::fromRawData(reinterpret_cast<const char*>(r.data()), r.size())
+                    : r.uncompressedData();
+    } else {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
+    }
     return {QCryptographicHash::hash(bytes, QCryptographicHash::Sha1),
             size.isValid() ? pixelsFor(size, dpr) : QSize(), dpr};
 }
 
+// The drawing's name in the caches folder: <name>-<w>x<h>@<ratio>x, or
+// <name>@<ratio>x at its own size.
+QString cacheName(const QString& name, const QSize& size, qreal dpr) {
+    QString key = QFileInfo(name).completeBaseName();
+    if (size.isValid()) key += QLatin1Char('-') + sizeText(size);
+    return key + QLatin1Char('@') + ratioText(dpr) + QLatin1Char('x');
+}
+
 QString cacheFile(const QString& name, const QSize& size, qreal dpr) {
-    QString file =
-        Paths::caches() + QStringLiteral("/images/") + QFileInfo(name).completeBaseName();
-    if (size.isValid()) file += QLatin1Char('-') + sizeText(size);
-    return file + QLatin1Char('@') + QString::number(dpr) + QStringLiteral("x.pixels");
+    return Paths::caches() + QStringLiteral("/images/") + cacheName(name, size, dpr) +
+           QStringLiteral(".pixels");
 }
 
 QByteArray headerFor(const CacheKey& key, const QImage& image) {
@@ -234,11 +259,12 @@ void faultInPixels(const QImage& image, const QRect& pixels) {
 
 namespace {
 
-// The drawing at resource `path` (an SVG), through the caches folder.
-QImage drawingFrom(const QString& path, const QString& name, const QSize& size, qreal dpr) {
+// The drawing at resource `path` (an SVG), through the caches folder; `key` is
+// keyFor(path, size, dpr).
+QImage drawingFrom(const QString& path, const QString& name, const QSize& size, qreal dpr,
+                   const CacheKey& key) {
     if (!path.endsWith(QLatin1String(".svg")) || !(dpr > 0)) return {};
     const QString file = cacheFile(name, size, dpr);
-    const CacheKey key = keyFor(path, size, dpr);
     QImage image = readCached(file, key);
     if (image.isNull()) {
         image = renderDrawing(path, size, dpr);
@@ -265,10 +291,30 @@ size_t qHash(const KeptKey& k, size_t seed = 0) {
     return qHashMulti(seed, k.name, k.size.width(), k.size.height(), k.dpr);
 }
 
+// The drawing at resource `path` (an SVG) for imageNamed(): a small one from the
+// pack of small drawings where it is there, else through its own file, and then
+// noted for the pack.
+QImage keptDrawing(const QString& path, const QString& name, const QSize& size, qreal dpr) {
+    if (!path.endsWith(QLatin1String(".svg"))) return {};
+    const CacheKey key = keyFor(path, size, dpr);
+    const QString packed = cacheName(name, size, dpr);
+    QImage image = drawingpack::find(packed, key.drawing, key.pixels, dpr);
+    if (!image.isNull()) {
+        image.setDevicePixelRatio(dpr);
+        return image;
+    }
+    image = drawingFrom(path, name, size, dpr, key);
+    if (!image.isNull() && image.sizeInBytes() <= drawingpack::kLargestPacked)
+        drawingpack::add(packed, key.drawing, dpr, image);
+    return image;
+}
+
 }  // namespace
 
 QImage drawingAt(const QString& name, const QSize& size, qreal dpr) {
-    return drawingFrom(resourcePath(name), name, size, dpr);
+    const QString path = resourcePath(name);
+    if (!path.endsWith(QLatin1String(".svg"))) return {};
+    return drawingFrom(path, name, size, dpr, keyFor(path, size, dpr));
 }
 
 QPixmap imageNamed(const QString& name, const QSize& size, qreal dpr) {
@@ -280,7 +326,7 @@ QPixmap imageNamed(const QString& name, const QSize& size, qreal dpr) {
     QPixmap pixmap;
     if (path.endsWith(QLatin1String(".svg"))) {
         // The format already says whether the drawing is transparent: no scan.
-        pixmap = QPixmap::fromImage(drawingFrom(path, name, size, dpr), Qt::NoOpaqueDetection);
+        pixmap = QPixmap::fromImage(keptDrawing(path, name, size, dpr), Qt::NoOpaqueDetection);
     } else if (!path.isEmpty()) {
         // Read by Qt's own PNG reader: a reader left to find the format itself would
         // first load every image plugin (Qt's SVG library among them) to ask each.

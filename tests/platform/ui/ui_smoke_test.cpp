@@ -118,13 +118,19 @@ TEST(UiSmoke, ModalPresentationCoversTheWindowAndDismisses) {
 
 #include "platform/ui/image.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QtEndian>
 #include <functional>
 
 #include "platform/foundation/paths.h"
+#include "platform/ui/drawingpack.h"
 
 TEST(UiSmoke, ImagesByTheirPngNames) {
     const QPixmap badge = imageNamed("fbg.png");
@@ -267,6 +273,121 @@ TEST(UiSmoke, KeptDrawingsSayWhetherTheyAreOpaque) {
                       c.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
             EXPECT_EQ(image.convertToFormat(QImage::Format_ARGB32_Premultiplied), fresh);
         }
+    }
+}
+
+namespace {
+QByteArray sha1Of(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly)
+               ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1)
+               : QByteArray();
+}
+QImage premultiplied(const QImage& image) {
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+}  // namespace
+
+// The small drawings a run uses are written together into one pack a moment
+// after the last one, and read back from it alone; a large one is not packed. An
+// entry answers only for the same drawing, size and ratio; a damaged pack or
+// entry answers nothing, and the next pack written is whole again.
+TEST(UiSmoke, SmallDrawingsAreKeptTogetherInOnePack) {
+    const QString caches = jl::Paths::caches();
+    QTemporaryDir dir;
+    jl::Paths::setCaches(dir.path());
+    drawingpack::reopen();
+    auto restore = qScopeGuard([&] {
+        jl::Paths::setCaches(caches);
+        drawingpack::reopen();
+    });
+    const QString clock = QStringLiteral(":/images/clock.svg");
+    const QByteArray clockSha = sha1Of(clock),
+                     arrivalSha = sha1Of(QStringLiteral(":/images/arrival.svg")),
+                     leftbgSha = sha1Of(QStringLiteral(":/images/leftbg.svg"));
+    ASSERT_EQ(clockSha.size(), 20);
+    // Sizes no other test asks for: drawn now, not taken from what this run kept.
+    const QImage smallClock = imageNamed("clock.svg", QSize(23, 23)).toImage();
+    const QImage smallArrival = imageNamed("arrival.svg", QSize(17, 19)).toImage();
+    ASSERT_FALSE(imageNamed("leftbg.svg", QSize(200, 200)).isNull());  // 160 KB of pixels
+    ASSERT_EQ(premultiplied(smallClock), premultiplied(freshlyRendered(clock, QSize(23, 23))));
+
+    const QString pack = drawingpack::file();
+    EXPECT_FALSE(QFile::exists(pack)) << "written a moment later, not at once";
+    ASSERT_TRUE(runMainLoopUntil([&] { return QFile::exists(pack); }, 5));
+    // Read from the pack alone: the drawings' own files are gone.
+    for (const QString& f : QDir(dir.path() + "/images").entryList({"*.pixels"}, QDir::Files))
+        ASSERT_TRUE(QFile::remove(dir.path() + "/images/" + f));
+    drawingpack::reopen();
+    EXPECT_EQ(premultiplied(drawingpack::find("clock-23x23@1x", clockSha, {23, 23}, 1)),
+              premultiplied(smallClock));
+    EXPECT_EQ(premultiplied(drawingpack::find("arrival-17x19@1x", arrivalSha, {}, 1)),
+              premultiplied(smallArrival));
+    EXPECT_TRUE(drawingpack::find("leftbg-200x200@1x", leftbgSha, {200, 200}, 1).isNull())
+        << "a large drawing is read from its own file";
+    QByteArray otherSha = clockSha;
+    otherSha[3] = char(otherSha[3] ^ 1);
+    EXPECT_TRUE(drawingpack::find("clock-23x23@1x", otherSha, {23, 23}, 1).isNull())
+        << "another version of the drawing";
+    EXPECT_TRUE(drawingpack::find("clock-23x23@1x", clockSha, {23, 23}, 2).isNull())
+        << "another ratio";
+    EXPECT_TRUE(drawingpack::find("clock-23x23@1x", clockSha, {23, 24}, 1).isNull())
+        << "another size";
+
+    // A pack written again keeps what it held beside what was added.
+    const QImage biggerClock = imageNamed("clock.svg", QSize(25, 25)).toImage();
+    ASSERT_TRUE(drawingpack::write());
+    EXPECT_EQ(premultiplied(drawingpack::find("clock-25x25@1x", clockSha, {25, 25}, 1)),
+              premultiplied(biggerClock));
+    EXPECT_EQ(premultiplied(drawingpack::find("clock-23x23@1x", clockSha, {23, 23}, 1)),
+              premultiplied(smallClock));
+
+    QFile file(pack);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    // The clock's entry: its key, then 20 bytes of SHA-1, width, height, format,
+    // ratio, and at 104 the offset of its rows.
+    const qsizetype entry = whole.indexOf(QByteArray("clock-23x23@1x\0", 15));
+    ASSERT_GT(entry, 0);
+    struct Case {
+        const char* name;
+        std::function<void(QByteArray&)> damage;
+        bool othersRead;  // the other entries still answer
+    };
+    const Case cases[] = {
+        {"another tag", [](QByteArray& b) { b[0] = 'X'; }, false},
+        {"cut within the entries", [](QByteArray& b) { b.truncate(64 + 100); }, false},
+        {"more entries than the file holds",
+         [](QByteArray& b) { qToUnaligned<quint32>(0x7fffffff, b.data() + 8); }, false},
+        {"an entry's rows past the end",
+         [entry](QByteArray& b) { qToUnaligned<quint64>(1ull << 40, b.data() + entry + 104); },
+         true},
+        {"an entry's rows within the entries",
+         [entry](QByteArray& b) { qToUnaligned<quint64>(64, b.data() + entry + 104); }, true},
+        {"an entry's width past any drawing",
+         [entry](QByteArray& b) { qToUnaligned<qint32>(1 << 20, b.data() + entry + 84); }, true},
+    };
+    int size = 26;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray damaged = whole;
+        c.damage(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damaged);
+        file.close();
+        drawingpack::reopen();
+        EXPECT_TRUE(drawingpack::find("clock-23x23@1x", clockSha, {23, 23}, 1).isNull());
+        EXPECT_EQ(drawingpack::find("clock-25x25@1x", clockSha, {25, 25}, 1).isNull(),
+                  !c.othersRead);
+        // The next drawing added has the pack written whole, without the damage.
+        const QSize next(size, size);
+        ++size;
+        const QImage added = imageNamed("clock.svg", next).toImage();
+        ASSERT_TRUE(drawingpack::write());
+        const QString key = QStringLiteral("clock-%1x%1@1x").arg(next.width());
+        EXPECT_EQ(premultiplied(drawingpack::find(key, clockSha, next, 1)), premultiplied(added));
+        EXPECT_TRUE(drawingpack::find("clock-23x23@1x", clockSha, {23, 23}, 1).isNull());
     }
 }
 
