@@ -34,8 +34,8 @@ constexpr int kMaxSide = 16384;
 constexpr qint64 kAlign = 64;
 // A file larger than this is not taken as a pack.
 constexpr qint64 kMaxPackBytes = qint64(1) << 30;
-// How long after the last drawing added the pack is written: a screen's drawings
-// come together, and are written once the window has been still for a moment.
+// How long after the first drawing added since the pack was last written it is
+// written again: a screen's drawings come together, and go into one pack.
 constexpr int kWriteDelayMs = 500;
 
 struct Header {

@@ -27,7 +27,7 @@ QImage find(const QString& key, const QByteArray& drawing, const QSize& pixels, 
 
 // Notes a drawing this run drew or read from its own file (ARGB32 premultiplied
 // or RGB32, at most kLargestPacked bytes) for the pack; it is written with the
-// others a moment after the last one, or when the application quits.
+// others added meanwhile half a second later, or when the application quits.
 void add(const QString& key, const QByteArray& drawing, qreal dpr, const QImage& image);
 
 // Writes the pack now, with what was added since it was last written or read and

@@ -289,7 +289,7 @@ QImage premultiplied(const QImage& image) {
 }  // namespace
 
 // The small drawings a run uses are written together into one pack a moment
-// after the last one, and read back from it alone; a large one is not packed. An
+// after the first one, and read back from it alone; a large one is not packed. An
 // entry answers only for the same drawing, size and ratio; a damaged pack or
 // entry answers nothing, and the next pack written is whole again.
 TEST(UiSmoke, SmallDrawingsAreKeptTogetherInOnePack) {
