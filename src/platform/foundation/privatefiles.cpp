@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/uio.h>
@@ -171,6 +172,26 @@ int openRegularFile(const QString& path, struct ::stat* status) {
     }
     if (status) *status = st;
     return fd;
+}
+
+MappedFile::~MappedFile() {
+    if (data) ::munmap(const_cast<uchar*>(data), size);
+}
+
+std::shared_ptr<const MappedFile> mapRegularFile(const QString& path, qint64 minBytes,
+                                                 qint64 maxBytes) {
+    struct stat st {};
+    const int fd = openRegularFile(path, &st);
+    if (fd < 0) return {};
+    void* address = st.st_size > 0 && st.st_size >= minBytes && st.st_size <= maxBytes
+                        ? ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0)
+                        : MAP_FAILED;
+    ::close(fd);
+    if (address == MAP_FAILED) return {};
+    auto file = std::make_shared<MappedFile>();
+    file->data = static_cast<const uchar*>(address);
+    file->size = size_t(st.st_size);
+    return file;
 }
 
 ReadResult readRegularFile(const QString& path, qint64 maxBytes) {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 struct stat;
@@ -55,6 +56,22 @@ ReadResult readRegularFile(const QString& path, qint64 maxBytes);
 // `status`, when given, receives the file's status as read through the
 // descriptor.
 int openRegularFile(const QString& path, struct ::stat* status = nullptr);
+
+// A whole regular file mapped read-only (opened as openRegularFile opens it),
+// unmapped when its last holder lets it go. Files here are only ever replaced by
+// a rename, so a mapping stays whole while in use.
+struct MappedFile {
+    const uchar* data = nullptr;
+    size_t size = 0;
+    MappedFile() = default;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile();
+};
+// The file at `path` mapped, when it is a regular file of `minBytes` to
+// `maxBytes`; null otherwise or when it cannot be mapped.
+std::shared_ptr<const MappedFile> mapRegularFile(const QString& path, qint64 minBytes,
+                                                 qint64 maxBytes);
 
 // Writes a file through a temporary file beside it (0600) and an atomic rename.
 class AtomicFile {

@@ -1,8 +1,5 @@
 #include "drawingpack.h"
 
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSysInfo>
@@ -17,6 +14,7 @@
 
 #include "platform/foundation/paths.h"
 #include "platform/foundation/privatefiles.h"
+#include "platform/ui/image.h"
 
 namespace jl::ui::drawingpack {
 
@@ -59,20 +57,12 @@ struct Entry {
 };
 static_assert(sizeof(Entry) == 128);
 
-struct Mapping {
-    const uchar* address = nullptr;
-    size_t length = 0;
-    ~Mapping() {
-        if (address) ::munmap(const_cast<uchar*>(address), length);
-    }
-};
-
 // A pack as mapped: its entries, checked for their bounds when found.
 struct Pack {
-    std::shared_ptr<const Mapping> mapping;
+    std::shared_ptr<const files::MappedFile> file;
     quint32 count = 0;
     const Entry* entry(quint32 i) const {
-        return reinterpret_cast<const Entry*>(mapping->address + kHeaderSize) + i;
+        return reinterpret_cast<const Entry*>(file->data + kHeaderSize) + i;
     }
 };
 
@@ -105,26 +95,15 @@ QByteArray keyBytes(const QString& key) {
 }
 
 std::shared_ptr<const Pack> mapPack(const QString& path) {
-    struct stat st {};
-    const int fd = files::openRegularFile(path, &st);
-    if (fd < 0) return {};
-    if (st.st_size < kHeaderSize || st.st_size > kMaxPackBytes) {
-        ::close(fd);
-        return {};
-    }
-    void* address = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (address == MAP_FAILED) return {};
-    auto mapping = std::make_shared<Mapping>();
-    mapping->address = static_cast<const uchar*>(address);
-    mapping->length = size_t(st.st_size);
+    auto file = files::mapRegularFile(path, kHeaderSize, kMaxPackBytes);
+    if (!file) return {};
     Header h;
-    std::memcpy(&h, address, sizeof h);
+    std::memcpy(&h, file->data, sizeof h);
     if (h.tag != kTag || h.version != kVersion || h.byteOrder != byteOrderMark() ||
-        qint64(h.count) > (st.st_size - kHeaderSize) / qint64(sizeof(Entry)))
+        qint64(h.count) > (qint64(file->size) - kHeaderSize) / qint64(sizeof(Entry)))
         return {};
     auto pack = std::make_shared<Pack>();
-    pack->mapping = std::move(mapping);
+    pack->file = std::move(file);
     pack->count = h.count;
     return pack;
 }
@@ -137,11 +116,11 @@ const uchar* rowsOf(const Pack& pack, const Entry& e) {
         return nullptr;
     const quint64 bytes = quint64(e.width) * quint64(e.height) * 4;
     const quint64 first = quint64(kHeaderSize) + quint64(pack.count) * sizeof(Entry);
-    const quint64 length = pack.mapping->length;
+    const quint64 length = pack.file->size;
     if (e.offset % kAlign != 0 || e.offset < first || e.offset > length ||
         bytes > length - e.offset)
         return nullptr;
-    return pack.mapping->address + e.offset;
+    return pack.file->data + e.offset;
 }
 
 int compareKey(const Entry& e, const QByteArray& key) {
@@ -164,8 +143,6 @@ const Entry* findEntry(const Pack& pack, const QByteArray& key) {
     }
     return nullptr;
 }
-
-void releaseRows(void* info) { delete static_cast<std::shared_ptr<const Pack>*>(info); }
 
 // The pack in `s`, mapped at the first look of the run (or after it was written
 // or reopened); caller holds the mutex. A caches folder changed later keeps the
@@ -217,16 +194,9 @@ QImage find(const QString& key, const QByteArray& drawing, const QSize& pixels, 
     if (!e || std::memcmp(e->drawing, drawing.constData(), 20) != 0 || e->dpr != dpr ||
         (pixels.isValid() && QSize(e->width, e->height) != pixels))
         return {};
-    const uchar* rows = rowsOf(*pack, *e);
-    if (!rows) return {};
-    auto* keep = new std::shared_ptr<const Pack>(pack);
-    QImage image(rows, e->width, e->height, e->width * 4, QImage::Format(e->format), releaseRows,
-                 keep);
-    if (image.isNull()) {
-        delete keep;
-        return {};
-    }
-    return image;
+    if (!rowsOf(*pack, *e)) return {};
+    return imageInMapping(pack->file, size_t(e->offset), e->width, e->height,
+                          QImage::Format(e->format));
 }
 
 void add(const QString& key, const QByteArray& drawing, qreal dpr, const QImage& image) {

@@ -1,7 +1,6 @@
 #include "image.h"
 
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -11,10 +10,10 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QResource>
-#include <QScopeGuard>
 #include <QSysInfo>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 
 #include "platform/foundation/paths.h"
@@ -134,32 +133,16 @@ QByteArray headerFor(const CacheKey& key, const QImage& image) {
     return bytes;
 }
 
-struct Mapping {
-    void* address;
-    size_t length;
-};
-
-void unmapRows(void* info) {
-    auto* m = static_cast<Mapping*>(info);
-    ::munmap(m->address, m->length);
-    delete m;
-}
-
 QImage readCached(const QString& file, const CacheKey& key) {
     // Only a regular file, never through a link: a FIFO put there must not hold
     // the start up.
-    struct stat st {};
-    const int fd = files::openRegularFile(file, &st);
-    if (fd < 0) return {};
-    const bool sized = st.st_size > kRowsOffset;
-    void* address =
-        sized ? ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
-    ::close(fd);
-    if (address == MAP_FAILED) return {};
-    const size_t length = size_t(st.st_size);
-    auto unmap = qScopeGuard([&] { ::munmap(address, length); });
+    const std::shared_ptr<const files::MappedFile> mapped =
+        files::mapRegularFile(file, kRowsOffset + 1, std::numeric_limits<qint64>::max());
+    if (!mapped) return {};
+    const size_t length = mapped->size;
 
-    QDataStream in(QByteArray::fromRawData(static_cast<const char*>(address), kRowsOffset));
+    QDataStream in(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(mapped->data), kRowsOffset));
     in.setVersion(kStreamVersion);
     quint32 tag = 0;
     quint16 version = 0;
@@ -177,15 +160,8 @@ QImage readCached(const QString& file, const CacheKey& key) {
     const QSize pixels(width, height);
     if (key.pixels.isValid() && pixels != key.pixels) return {};
     if (qint64(length) - kRowsOffset != qint64(width) * height * 4) return {};
-    auto* mapping = new Mapping{address, length};
-    QImage image(static_cast<const uchar*>(address) + kRowsOffset, width, height, width * 4,
-                 QImage::Format(format), unmapRows, mapping);
-    if (image.isNull()) {
-        delete mapping;
-        return {};
-    }
-    unmap.dismiss();  // the image unmaps its rows when its last copy goes
-    return image;
+    // The image unmaps its rows when its last copy goes.
+    return imageInMapping(mapped, kRowsOffset, width, height, QImage::Format(format));
 }
 
 void writeCached(const QString& file, const CacheKey& key, const QImage& image) {
@@ -224,6 +200,20 @@ void drawPixmapAt(QPainter& painter, const QRect& target, const QPixmap& pixmap)
     painter.setRenderHint(QPainter::SmoothPixmapTransform, was);
 }
 
+namespace {
+void releaseMapping(void* info) {
+    delete static_cast<std::shared_ptr<const files::MappedFile>*>(info);
+}
+}  // namespace
+
+QImage imageInMapping(const std::shared_ptr<const files::MappedFile>& file, size_t offset,
+                      int width, int height, QImage::Format format) {
+    auto* keep = new std::shared_ptr<const files::MappedFile>(file);
+    QImage image(file->data + offset, width, height, width * 4, format, releaseMapping, keep);
+    if (image.isNull()) delete keep;
+    return image;
+}
+
 bool hasImage(const QString& name) { return !resourcePath(name).isEmpty(); }
 
 namespace {
@@ -259,11 +249,11 @@ void faultInPixels(const QImage& image, const QRect& pixels) {
 
 namespace {
 
-// The drawing at resource `path` (an SVG), through the caches folder; `key` is
-// keyFor(path, size, dpr).
+// The drawing at resource `path` (an SVG: the callers look), through the caches
+// folder; `key` is keyFor(path, size, dpr).
 QImage drawingFrom(const QString& path, const QString& name, const QSize& size, qreal dpr,
                    const CacheKey& key) {
-    if (!path.endsWith(QLatin1String(".svg")) || !(dpr > 0)) return {};
+    if (!(dpr > 0)) return {};
     const QString file = cacheFile(name, size, dpr);
     QImage image = readCached(file, key);
     if (image.isNull()) {
@@ -295,7 +285,6 @@ size_t qHash(const KeptKey& k, size_t seed = 0) {
 // pack of small drawings where it is there, else through its own file, and then
 // noted for the pack.
 QImage keptDrawing(const QString& path, const QString& name, const QSize& size, qreal dpr) {
-    if (!path.endsWith(QLatin1String(".svg"))) return {};
     const CacheKey key = keyFor(path, size, dpr);
     const QString packed = cacheName(name, size, dpr);
     QImage image = drawingpack::find(packed, key.drawing, key.pixels, dpr);

@@ -3,8 +3,13 @@
 #include <QPixmap>
 #include <QSize>
 #include <QString>
+#include <memory>
 
 class QPainter;
+
+namespace jl::files {
+struct MappedFile;
+}
 
 namespace jl::ui {
 
@@ -31,6 +36,11 @@ QImage drawingAt(const QString& name, const QSize& size = QSize(), qreal dpr = 1
 // its own size) and ratio `dpr`, kept in `file` of the caches folder; null when
 // the file is no such copy (another header or length, not a regular file).
 QImage readCachedDrawing(const QString& file, const QString& drawing, const QSize& size, qreal dpr);
+// An image whose rows (32 bits a pixel, no padding) start `offset` bytes into a
+// mapped file, which it keeps mapped while any copy of it lives; the caller has
+// checked that they lie within the file. Null when QImage refuses them.
+QImage imageInMapping(const std::shared_ptr<const files::MappedFile>& file, size_t offset,
+                      int width, int height, QImage::Format format);
 // Makes the pages of `image`'s pixels present at once, in one call to the system,
 // where a first fill would fault a new image's pages in one at a time. Pages
 // already present stay as they are; the pixels do not change.
