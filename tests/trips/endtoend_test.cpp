@@ -173,7 +173,7 @@ TEST_F(EndToEnd, ANewcomersRoadThroughTheWidgets) {
                                                   false);
     QAbstractButton* status = reachableButton(window.get(), "Status");
     ASSERT_NE(status, nullptr);
-    QTest::mouseClick(status, Qt::LeftButton);
+    jltest::clickInWindow(status);
     ASSERT_TRUE(runMainLoopUntil([&] { return searchNav->topViewController() != search; }, 10))
         << alertMessages().join(",").toStdString();
     auto* list = qobject_cast<QZListFlights*>(searchNav->topViewController());
