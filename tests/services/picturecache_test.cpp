@@ -315,3 +315,41 @@ TEST(PictureBounds, DecodedOnlyWithinAFewTimesTheirView) {
         EXPECT_EQ(!mapimage::decodeRouteImage(c.bytes).isNull(), c.route);
     }
 }
+
+// Bounding a picture from outside leaves the process's own pictures alone: after a
+// route map and an author's picture are decoded on their workers, as the screens
+// decode them, the tablet's full-window drawings (1024 x 768 points, at one and two
+// pixels a point) still decode.
+TEST_F(PictureLoading, LeavesTheLargeDrawingsOfTheProcessAlone) {
+    const int limit = QImageReader::allocationLimit();
+    QImage route;
+    bool routeDone = false;
+    mapimage::decodeRouteImageInBackground(encoded({320, 416}, "PNG"), [&](const QImage& image) {
+        route = image;
+        routeDone = true;
+    });
+    ASSERT_TRUE(runMainLoopUntil([&] { return routeDone; }, 10));
+    EXPECT_FALSE(route.isNull());
+    ImageLoader loader(this, cache);
+    load(loader, pic("/pics/profile/abc/normal.jpg"));
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_FALSE(results[0].first.isNull());
+
+    EXPECT_EQ(QImageReader::allocationLimit(), limit);
+    for (const QSize size : {QSize(1024, 768), QSize(2048, 1536)}) {
+        const QByteArray svg = QStringLiteral(
+                                   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" "
+                                   "height=\"%2\"><rect width=\"%1\" height=\"%2\"/></svg>")
+                                   .arg(size.width())
+                                   .arg(size.height())
+                                   .toUtf8();
+        for (const QByteArray& bytes : {encoded(size, "PNG"), svg}) {
+            QBuffer buffer;
+            buffer.setData(bytes);
+            QImageReader reader(&buffer);
+            const QImage image = reader.read();
+            EXPECT_EQ(image.size(), size) << size.width() << " " << reader.format().constData()
+                                          << ": " << reader.errorString().toStdString();
+        }
+    }
+}

@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <cmath>
 
 namespace jl {
 
@@ -18,10 +17,12 @@ QImage decodeBoundedPicture(const QByteArray& bytes, QSize maxSize) {
     if (!size.isValid() || size.isEmpty() || size.width() > maxSize.width() ||
         size.height() > maxSize.height())
         return {};
-    // A frame that turns out larger than the size declared stops at the bound's
-    // memory (four bytes a pixel), whatever the reader makes of it.
-    const double megabytes = 4.0 * maxSize.width() * maxSize.height() / (1024.0 * 1024.0);
-    reader.setAllocationLimit(int(std::ceil(megabytes)) + 1);
+    // The declared size is what the four readers allocate for the first frame (PNG,
+    // JPEG and BMP their header's size, GIF its logical screen, into which it clips
+    // its frames), so the check above bounds the decoding of this picture alone.
+    // The reader's allocation limit is not touched: it is one for the whole process,
+    // and lowering it here would refuse the application's own large drawings,
+    // decoded meanwhile on other threads, for the rest of the run.
     QImage image = reader.read();
     if (image.width() > maxSize.width() || image.height() > maxSize.height()) return {};
     return image;
