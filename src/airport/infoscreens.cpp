@@ -9,6 +9,7 @@
 #include "platform/ui/activityindicator.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/navigationcontroller.h"
+#include "screenkit/dialling.h"
 #include "screenkit/infochrome.h"
 
 namespace jl {
@@ -258,7 +259,7 @@ void AirlineInfo::didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexP
         page->setAirlineName(airline_ ? airline_->Name : QString());
         if (navigationController()) navigationController()->pushViewController(page, true);
     } else if (t == QLatin1String("phone")) {
-        if (const auto url = links::telephoneURL(pt->Value)) openURLOrSay(*url);
+        dialOrSay(pt->Value);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/ui/editmenu.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/navigationcontroller.h"
+#include "screenkit/dialling.h"
 #include "screenkit/infochrome.h"
 #include "screenkit/screenstate.h"
 #include "services/location/positionservice.h"
@@ -393,7 +394,7 @@ void DisplayViewController::didSelectRowAtIndexPath(ui::TableView* table, const 
 void DisplayViewController::ConnectTocall(const QString& type) {
     const QStringList numbers = numbersOfType(dict_, type);
     if (numbers.size() == 1) {
-        if (const auto url = links::telephoneURL(numbers.front())) openURLOrSay(*url);
+        dialOrSay(numbers.front());
         return;
     }
     auto* sheet = new ui::ActionSheet(QString(), this);
@@ -403,8 +404,7 @@ void DisplayViewController::ConnectTocall(const QString& type) {
     sheet->setCallback([s](int index, bool) {
         if (!s) return;
         if (index != s->cancelButtonIndex()) {
-            if (const auto url = links::telephoneURL(s->buttonTitleAtIndex(index)))
-                openURLOrSay(*url);
+            dialOrSay(s->buttonTitleAtIndex(index));
         }
         s->deleteLater();
     });

@@ -1,6 +1,7 @@
 #include "core/contactlinks.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace jl::links {
 
@@ -14,6 +15,39 @@ char keypadDigit(char16_t c) {
 }
 
 bool isLetter(char16_t c) { return keypadDigit(c) != 0; }
+
+// A number has at least this many digits before a word after it can be a label
+// rather than letters that spell the rest of it ("1 800 fly delta").
+constexpr int kWholeNumberDigits = 7;
+
+// The number without the label written after it: a bracketed part at its end
+// that holds no digit ("555 1234 (main)"), and words of letters alone after a
+// whole number ("555 1234 main"). None when a word of letters has digits after
+// it: no one number can be told ("911 or 112").
+std::optional<QString> withoutLabel(QString main) {
+    static const QRegularExpression bracketed(
+        QStringLiteral("\\s*\\([^()0-9]*[A-Za-z][^()0-9]*\\)$"));
+    if (const auto m = bracketed.match(main); m.hasMatch() && m.capturedStart() > 0)
+        main.truncate(m.capturedStart());
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QStringList words = main.split(blanks, Qt::SkipEmptyParts);
+    int digits = 0;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString& w = words[i];
+        const bool letters =
+            std::all_of(w.begin(), w.end(), [](QChar c) { return isLetter(c.unicode()); });
+        if (!letters) {
+            digits += int(std::count_if(w.begin(), w.end(), [](QChar c) { return c.isDigit(); }));
+            continue;
+        }
+        for (qsizetype j = i + 1; j < words.size(); ++j)
+            if (std::any_of(words[j].begin(), words[j].end(), [](QChar c) { return c.isDigit(); }))
+                return std::nullopt;  // a word between numbers: "or", "and"
+        if (digits >= kWholeNumberDigits) return words.mid(0, i).join(QLatin1Char(' '));
+        return main;
+    }
+    return main;
+}
 
 }  // namespace
 
@@ -32,6 +66,10 @@ std::optional<QUrl> telephoneURL(const QString& number) {
     static const QRegularExpression mark(QStringLiteral("(?:^|[^A-Za-z])(?:ext|x)(?:[^A-Za-z]|$)"),
                                          QRegularExpression::CaseInsensitiveOption);
     if (mark.match(main).hasMatch()) return std::nullopt;
+    if (const auto number = withoutLabel(main))
+        main = *number;
+    else
+        return std::nullopt;
 
     QString dial;
     int digits = 0;

@@ -14,8 +14,11 @@ namespace jl::links {
 // keys * # stay;
 // letters after the first digit become their keypad digits (ITU E.161:
 // "1-800-FLY-DELTA" dials 1-800-359-33582); an extension written "ext", "ext."
-// or "x" after the number, followed by its digits, becomes ";ext=". A "+" may
-// only lead. None when anything else is left (a word, a second number, a dangling
+// or "x" after the number, followed by its digits, becomes ";ext=". A label
+// after the number is not dialled: a bracketed part without digits at its end
+// ("555 1234 (main)"), or words of letters alone after a whole number (seven
+// digits or more: "555 1234 main"). A "+" may only lead. None when anything
+// else is left (a word between numbers, a second number, a dangling
 // extension mark, a character no dialler takes), when no digit is, or when the
 // number has more digits than any telephone number (15).
 std::optional<QUrl> telephoneURL(const QString& number);

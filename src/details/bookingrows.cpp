@@ -38,6 +38,7 @@ std::optional<BookingInfo::Sheet> BookingInfo::sheet() const {
     // An empty name given is still the title.
     s.title = siteName.isNull() ? tr_(QStringLiteral("Additional Information")) : siteName;
     if (!phone.isNull()) {
+        s.phoneIndex = int(s.buttons.size());
         s.buttons << phone;
         s.targets << links::telephoneURL(phone).value_or(QUrl());
     }

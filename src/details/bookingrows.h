@@ -40,6 +40,9 @@ struct BookingInfo {
         QStringList buttons;
         // What each button opens, by index; an invalid URL opens nothing.
         QList<QUrl> targets;
+        // The telephone's button when it has one; its target is invalid when the
+        // number cannot be dialled as written, which the screen says.
+        int phoneIndex = -1;
         int cancelIndex() const { return int(buttons.size()) - 1; }
     };
     std::optional<Sheet> sheet() const;

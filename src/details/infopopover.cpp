@@ -5,6 +5,7 @@
 #include "platform/system/openurl.h"
 #include "platform/ui/alertview.h"
 #include "platform/ui/view.h"
+#include "screenkit/dialling.h"
 
 namespace jl {
 
@@ -59,7 +60,7 @@ void InfoPopOver::alertClicked(int index, const QString& title) {
 }
 
 void InfoPopOver::phoneClick() {
-    if (const auto url = links::telephoneURL(phone_)) openURLOrSay(*url);
+    dialOrSay(phone_);
     if (dismissInfoPopOver_) dismissInfoPopOver_();
 }
 

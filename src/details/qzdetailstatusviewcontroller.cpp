@@ -28,6 +28,7 @@
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "screenkit/addtripspanel.h"
+#include "screenkit/dialling.h"
 #include "screenkit/noteseditors.h"
 #include "screenkit/placeslistpane.h"
 #include "screenkit/screenmakers.h"
@@ -567,6 +568,8 @@ void QZDetailStatusViewController::openBookingSheet() {
     actions->setCancelButtonIndex(sheet->cancelIndex());
     actions->setDestructiveButtonIndex(sheet->cancelIndex());
     bookingTargets_ = sheet->targets;
+    bookingPhone_ = sheet->phoneIndex >= 0 ? sheet->buttons.value(sheet->phoneIndex) : QString();
+    bookingPhoneIndex_ = sheet->phoneIndex;
     // The answer goes by the button's place: a number or address that reads like
     // "Cancel" is still called or opened.
     actions->setCallback([this](int index, bool) { bookingSheetClicked(index); });
@@ -581,7 +584,10 @@ void QZDetailStatusViewController::bookingSheetClicked(int index) {
     // A value that forms no address opens nothing; a web address from the booking
     // leads nowhere inside this machine or its network; an address no program on
     // the desktop opens is said.
-    if (target.isValid()) openAnswerURL(target);
+    if (target.isValid())
+        openAnswerURL(target);
+    else if (index == bookingPhoneIndex_)
+        sayCannotDial(bookingPhone_);
 }
 
 void QZDetailStatusViewController::openNotesEditor() {

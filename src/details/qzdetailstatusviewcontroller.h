@@ -252,6 +252,9 @@ private:
     std::optional<QString> custNotes_;
     QPointer<ui::ActionSheet> bookingSheet_;
     QList<QUrl> bookingTargets_;
+    // The sheet's telephone button and its number as written (-1: none).
+    int bookingPhoneIndex_ = -1;
+    QString bookingPhone_;
     QMap<QString, QString> cellIndex_;
     QHash<QString, QString> depMessage_, arrMessage_;
 

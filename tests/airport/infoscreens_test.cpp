@@ -92,7 +92,7 @@ TEST_F(InfoScreensTest, AirportCodeRowsAndAddressLines) {
 
 // Telephone and fax rows show the call icon whatever the type's case; a
 // telephone row dials as every screen that dials does (the number as written, or
-// nothing), a fax row never.
+// an alert that it cannot be), a fax row never.
 TEST_F(InfoScreensTest, TelephoneRowsDialTheNumberAsWritten) {
     for (const char* type : {"phone", "PHONE", "Phone", "fax"}) {
         for (const jltest::DialCase& c : jltest::kDialCases) {
@@ -103,9 +103,10 @@ TEST_F(InfoScreensTest, TelephoneRowsDialTheNumberAsWritten) {
             EXPECT_EQ(ui::viewWithTag<ui::ImageView>(cell, 2)->imageName(),
                       QStringLiteral("call.png"));
             clickCell(screen->myTable(), {0, 0});
-            EXPECT_EQ(jltest::encoded(opened), QString::fromLatin1(type) == "fax"
-                                                   ? std::vector<QString>{}
-                                                   : jltest::dialledFor(c));
+            const bool fax = QString::fromLatin1(type) == "fax";
+            EXPECT_EQ(jltest::encoded(opened),
+                      fax ? std::vector<QString>{} : jltest::dialledFor(c));
+            EXPECT_EQ(jltest::saidCannotDial(c), !fax && !c.dialled);
         }
     }
 }

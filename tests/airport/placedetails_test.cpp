@@ -181,7 +181,8 @@ TEST_F(PlaceDetailsTest, SectionsAndHeights) {
 }
 
 // One number dials at once, as every screen that dials does (the number as
-// written, or nothing); several are offered in a sheet in answer order, then cancel.
+// written, or an alert that it cannot be); several are offered in a sheet in answer order, then
+// cancel.
 TEST_F(PlaceDetailsTest, CallsOnThePhone) {
     for (const jltest::DialCase& c : jltest::kDialCases) {
         for (const char* type : {"", "Mobile"}) {
@@ -190,6 +191,7 @@ TEST_F(PlaceDetailsTest, CallsOnThePhone) {
             auto* one = open(place({number(type, c.written)}));
             clickCell(one->myTableView(), {0, 0});
             EXPECT_EQ(jltest::encoded(opened), jltest::dialledFor(c));
+            EXPECT_EQ(jltest::saidCannotDial(c), !c.dialled);
             EXPECT_TRUE(ui::ActionSheet::visibleSheets().isEmpty());
         }
     }

@@ -119,7 +119,7 @@ TEST(BookingNote, ShownNoteFollowsItsPreference) {
 }
 
 // The sheet's number dials as every screen that dials does: the number as
-// written, or nothing.
+// written, or an alert that it cannot be.
 TEST_F(BookingRows, TheSheetDialsTheNumberAsWritten) {
     for (const jltest::DialCase& c : jltest::kDialCases) {
         SCOPED_TRACE(c.written);
@@ -137,6 +137,7 @@ TEST_F(BookingRows, TheSheetDialsTheNumberAsWritten) {
         sheet->dismissWithClickedButtonIndex(0, false);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(opened, c.dialled ? QStringList{QLatin1String(c.dialled)} : QStringList{});
+        EXPECT_EQ(jltest::saidCannotDial(c), !c.dialled);
     }
 }
 

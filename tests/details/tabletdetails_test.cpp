@@ -594,7 +594,7 @@ TEST_F(InfoPopOverTest, OnlyWebAddressesAndDialCharactersLeave) {
 }
 
 // The popover's telephone button dials as every screen that dials does: the
-// number as written, or nothing.
+// number as written, or an alert that it cannot be.
 TEST_F(InfoPopOverTest, ThePhoneButtonDialsTheNumberAsWritten) {
     for (const jltest::DialCase& c : jltest::kDialCases) {
         SCOPED_TRACE(c.written);
@@ -611,6 +611,7 @@ TEST_F(InfoPopOverTest, ThePhoneButtonDialsTheNumberAsWritten) {
         EXPECT_EQ(info->phoneButton()->title(), QString::fromUtf8(c.written));
         QTest::mouseClick(info->phoneButton(), Qt::LeftButton);
         EXPECT_EQ(opened, c.dialled ? QStringList{QLatin1String(c.dialled)} : QStringList{});
+        EXPECT_EQ(jltest::saidCannotDial(c), !c.dialled);
     }
 }
 
