@@ -25,7 +25,7 @@ inline constexpr const char* kUpdateTripsSyncingNotification = "updateTripsSynci
 // import was scheduled. No sender, no user info.
 inline constexpr const char* kTripitLoginSuccessNotification = "kTripitLoginSuccessNotification";
 
-// ---- OAuth client (trips/oauth/tqoauthapi.h): posted by the token loader with
+// ---- OAuth client (services/oauth/tqoauthapi.h): posted by the token loader with
 // the client the answer belongs to as sender and the answer's parameters as user
 // info. Each client observes its own only, so no token crosses between services.
 inline constexpr const char* kRequestTokenReceivedNotification =
