@@ -1117,6 +1117,10 @@ void FlightDataService::install(Server& server) {
                 return;
             case Mode::Slow:
                 std::this_thread::sleep_for(std::chrono::milliseconds(qint64(delay * 1000)));
+                if (!fixture.isEmpty()) {
+                    res.set_content(fixture.constData(), size_t(fixture.size()), type);
+                    return;
+                }
                 break;
             default:
                 break;

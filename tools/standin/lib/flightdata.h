@@ -122,7 +122,7 @@ public:
     enum class Mode {
         Live,       // answers from the scenario
         Fixture,    // answers the fixture bytes as they are
-        Slow,       // answers live after a delay
+        Slow,       // answers after a delay: the fixture bytes when set, else live
         Truncated,  // answers the first part of the live answer only
         WrongRoot,  // answers a document with another root element
         Http500,    // answers HTTP 500
