@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <cstring>
 
-#include "core/appstate.h"
 #include "core/flightobject.h"
 #include "figures.h"
 #include "platform/foundation/runloop.h"
@@ -92,8 +91,7 @@ int reportFigures() {
                       std::to_string(prompt.ratio()) + "x)");
 
     // A peer listed after its start: only where a daemon answers.
-    AppDelegateState stateA, stateB;
-    wifi::WifiExchange a(stateA);
+    wifi::WifiExchange a;
     bool noDaemon = false;
     QObject::connect(&a, &wifi::WifiExchange::serverAlert, [&] { noDaemon = true; });
     a.setupWifi();
@@ -108,7 +106,7 @@ int reportFigures() {
     runMainLoopFor(1.2);  // the browser's first answers are in
     QElapsedTimer t;
     t.start();
-    wifi::WifiExchange b(stateB);
+    wifi::WifiExchange b;
     b.setupWifi();
     const bool listed = runMainLoopUntil(
         [&] { return !b.wifiOwnName().isEmpty() && a.peers().contains(b.wifiOwnName()); }, 10);

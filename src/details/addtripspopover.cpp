@@ -1,14 +1,17 @@
 #include "details/addtripspopover.h"
 
-#include "core/appstate.h"
 #include "platform/foundation/userdefaults.h"
 #include "services/services.h"
 #include "services/trips/tripsservice.h"
 
 namespace jl {
 
-AddTripsPopOver::AddTripsPopOver(Services& services, bool forDetailScreen, QObject* parent)
-    : ui::ViewController(parent), services_(services), forDetailScreen_(forDetailScreen) {
+AddTripsPopOver::AddTripsPopOver(Services& services, std::shared_ptr<FlightObject> flight,
+                                 bool forDetailScreen, QObject* parent)
+    : ui::ViewController(parent),
+      services_(services),
+      flight_(std::move(flight)),
+      forDetailScreen_(forDetailScreen) {
     const AddTripsPanel::Layout layout = layoutFor(forDetailScreen);
     setPreferredSize(layout.size);
     panel_ = new AddTripsPanel(services.trips(), layout, this);
@@ -24,7 +27,7 @@ AddTripsPanel::Layout AddTripsPopOver::layoutFor(bool forDetailScreen) {
 }
 
 void AddTripsPopOver::viewDidLoad() {
-    panel_->setQzObj(appDelegate().selectedFlightObject);
+    panel_->setQzObj(flight_);
     panel_->onSaved = [this](const trips::TripPtr& trip) {
         const bool newTrip = panel_->tripType() == 1;
         if (newTrip && UserDefaults::standard().stringForKey(

@@ -19,15 +19,16 @@ public:
     virtual void cancelSaveTrip() {}
 };
 
-// The tablet's add-to-trip popover: the add-to-trip panel for the application's
-// selected flight, 320 by 450 for the tablet detail screen (forDetailScreen) and
-// 320 by 560 otherwise. After a save into a new trip it registers the flight for
-// alerts itself when the user wants alerts by default.
+// The tablet's add-to-trip popover: the add-to-trip panel for the flight it is
+// made with (the one the screen that opens it shows), 320 by 450 for the tablet
+// detail screen (forDetailScreen) and 320 by 560 otherwise. After a save into a
+// new trip it registers the flight for alerts itself when the user wants alerts
+// by default.
 class AddTripsPopOver : public ui::ViewController {
     Q_OBJECT
 public:
-    explicit AddTripsPopOver(Services& services, bool forDetailScreen = false,
-                             QObject* parent = nullptr);
+    AddTripsPopOver(Services& services, std::shared_ptr<FlightObject> flight,
+                    bool forDetailScreen = false, QObject* parent = nullptr);
 
     void setDelegate(AddTripsPopOverDelegate* d) { delegate_ = d; }
     AddTripsPopOverDelegate* delegate() const { return delegate_; }
@@ -40,6 +41,7 @@ public:
 private:
     static AddTripsPanel::Layout layoutFor(bool forDetailScreen);
     Services& services_;
+    std::shared_ptr<FlightObject> flight_;
     bool forDetailScreen_;
     AddTripsPopOverDelegate* delegate_ = nullptr;
     QPointer<AddTripsPanel> panel_;

@@ -42,9 +42,14 @@ bool DetailRefresh::start() {
 
 void DetailRefresh::relink() {
     AppDelegateState& state = appDelegate();
+    // The application's selection and the screen's own trip flight are relinked
+    // each by its own tracking id: another screen may have selected another
+    // flight since this one opened.
+    const std::shared_ptr<TripFlight> own = screen_.tripFlight ? screen_.tripFlight() : nullptr;
     const QString tracking =
         state.selectedTripFlight ? state.selectedTripFlight->trackingId : QString();
-    std::shared_ptr<TripFlight> match;
+    const QString ownTracking = own ? own->trackingId : QString();
+    std::shared_ptr<TripFlight> match, ownMatch;
     std::shared_ptr<TripObject> matchTrip;
     for (const auto& trip : trips_.trips()) {
         if (!trip) continue;
@@ -55,11 +60,12 @@ void DetailRefresh::relink() {
                 match = tf;
                 matchTrip = trip;
             }
+            if (!ownMatch && tf->hasSameTrackingId(ownTracking)) ownMatch = tf;
         }
     }
     state.selectedTripFlight = match;
     state.selTrip = matchTrip;
-    if (screen_.relinked) screen_.relinked();
+    if (screen_.relinked) screen_.relinked(ownMatch);
 }
 
 void DetailRefresh::poll() {

@@ -11,15 +11,17 @@ namespace jl {
 
 class FlightObject;
 class StatusService;
+class TripFlight;
 class TripsService;
 
 // The refresh of a flight detail screen, the same on the phone and the tablet:
 // the last status query of the application is sent again (through the history
 // cache), a half-second poll waits for its answer, and the trip syncs run
 // meanwhile, since they may replace the shown trip flight's record. Each poll
-// step first relinks the application's selected trip flight to the object with
-// the same tracking id in the current trip list; a trip-sync notice runs the same
-// step. The screen keeps its views and says what each stage means to it.
+// step first relinks the application's selected trip flight and the screen's own
+// trip flight, each to the object with the same tracking id in the current trip
+// list; a trip-sync notice runs the same step. The screen keeps its views and
+// says what each stage means to it.
 class DetailRefresh {
 public:
     struct Screen {
@@ -27,8 +29,11 @@ public:
         std::function<std::shared_ptr<FlightObject>()> shown;
         // The poll waits while this holds (a trip sync or trip load runs).
         std::function<bool()> deferred;
-        // The delegate's selected trip flight was relinked (possibly to none).
-        std::function<void()> relinked;
+        // The trip flight the screen shows it for (none for a searched flight).
+        std::function<std::shared_ptr<TripFlight>()> tripFlight;
+        // The screen's trip flight relinked: the object of the current list with its
+        // tracking id (none when it left the trips).
+        std::function<void(std::shared_ptr<TripFlight> relinked)> relinked;
         // The poll stopped: the refresh button shows again, the spinner stops.
         std::function<void()> stopped;
         // No answer came: "NetworkUnavailable".

@@ -56,7 +56,8 @@ JetloreDetails::JetloreDetails(Services& services, QObject* parent)
       refresh_(trips_, services.status(),
                {.shown = [this] { return qzObj_; },
                 .deferred = [] { return screenState().isTripitSyncing; },
-                .relinked = [this] { selectedTF_ = appDelegate().selectedTripFlight; },
+                .tripFlight = [this] { return selectedTF_; },
+                .relinked = [this](std::shared_ptr<TripFlight> tf) { selectedTF_ = std::move(tf); },
                 .stopped =
                     [this] {
                         if (refreshBut_) refreshBut_->show();
@@ -75,7 +76,7 @@ JetloreDetails::JetloreDetails(Services& services, QObject* parent)
                         if (found) qzObj_ = found;
                         AppDelegateState& state = appDelegate();
                         computeIsExists();
-                        if (!isExists_) state.isFromTrips = false;
+                        if (!isExists_) state.isFromTrips = fromTrips_ = false;
                         updateLayout(isVertical_);
                         if (lastUpdatedTime_ && found) lastUpdatedTime_->setText(text);
                     }}) {
@@ -102,7 +103,7 @@ JetloreDetails::~JetloreDetails() {
     if (map_) map_->setDelegate(nullptr);
 }
 
-bool JetloreDetails::isFromTrips() const { return appDelegate().isFromTrips; }
+bool JetloreDetails::isFromTrips() const { return fromTrips_; }
 
 // ---------------------------------------------------------------- building
 
@@ -112,10 +113,12 @@ void JetloreDetails::viewDidLoad() {
     depMessage_ = details::localisedMessages(details::departureMessageKeys());
     arrMessage_ = details::localisedMessages(details::arrivalMessageKeys());
     isVertical_ = screens.isVertical;
+    // What the screen shows from now on, whatever the application selects later.
     qzObj_ = state.selectedFlightObject;
     if (qzObj_ && qzObj_->trackingId().isEmpty()) qzObj_->createTrackingID();
     computeIsExists();
     selectedTF_ = state.selectedTripFlight;
+    fromTrips_ = state.isFromTrips;
     if (selectedTF_ && selectedTF_->airObj)
         tripItNote_ = details::loadTripItNote(trips_, *selectedTF_);
     updateAirportData();
@@ -131,10 +134,7 @@ void JetloreDetails::updateAirportData() {
     if (qzObj_) details::updateAirportData(*qzObj_, appDelegate().staticdatabase());
 }
 
-bool JetloreDetails::isTripItFlight() const {
-    const auto& tf = appDelegate().selectedTripFlight;
-    return tf && tf->airObj;
-}
+bool JetloreDetails::isTripItFlight() const { return selectedTF_ && selectedTF_->airObj; }
 
 bool JetloreDetails::isOlderFlight() const {
     return qzObj_ && details::isOlderFlight(*qzObj_, Clock::now());
@@ -551,7 +551,7 @@ void JetloreDetails::presentFlights(bool animated) {
 void JetloreDetails::saveAction() {
     if (popview_) return;  // the panel is open
     closePopover(flightsPopView_, true);
-    auto* panel = new AddTripsPopOver(services_, true);
+    auto* panel = new AddTripsPopOver(services_, qzObj_, true);
     panel->setDelegate(this);
     popview_ = new ui::PopoverController(panel, this);
     panel->setParent(popview_);
@@ -594,7 +594,7 @@ void JetloreDetails::moreAction() {
     if (!qzObj_) return;
     if (SCont_ && SCont_->isPopoverVisible()) return;
     closePopover(SCont_, false);
-    shareCont_ = new PopoverShareViewController(services_.peers());
+    shareCont_ = new PopoverShareViewController(services_.peers(), qzObj_);
     shareCont_->setItem(sharing::flightShareItem(*qzObj_, false));
     shareCont_->setAction([this] { dismissPopoverShare(); });
     shareNav_ = new ui::NavigationController(shareCont_);
@@ -636,9 +636,8 @@ void JetloreDetails::updatePopovers() {
 // ---------------------------------------------------------------- notes
 
 QString JetloreDetails::noteText() const {
-    const AppDelegateState& state = appDelegate();
-    return details::chooseNote(isFromTrips() ? tripItNote_ : std::nullopt,
-                               state.selectedTripFlight.get(), qzObj_.get())
+    return details::chooseNote(isFromTrips() ? tripItNote_ : std::nullopt, selectedTF_.get(),
+                               qzObj_.get())
         .text;
 }
 
@@ -672,8 +671,7 @@ void JetloreDetails::updateNotes(const QString& text) {
     // A TripIt flight's note goes to the notes store, a device trip flight's to the
     // trip that holds it (found now) and the next trip sync, a searched flight's
     // stays with its record.
-    details::saveNote(trips_, appDelegate().selectedTripFlight, isFromTrips(), tripItNote_,
-                      qzObj_.get(), text);
+    details::saveNote(trips_, selectedTF_, isFromTrips(), tripItNote_, qzObj_.get(), text);
     closePopover(notesPop_, true);
     updateLayout(isVertical_);
 }
@@ -704,8 +702,7 @@ void JetloreDetails::savedToTrips(const QString&) {
 // ---------------------------------------------------------------- booking
 
 void JetloreDetails::reservationClick() {
-    AppDelegateState& state = appDelegate();
-    const std::shared_ptr<TripFlight> tf = selectedTF_ ? selectedTF_ : state.selectedTripFlight;
+    const std::shared_ptr<TripFlight> tf = selectedTF_;
     if (!tf || !bookingCard_) return;
     const TripCardValues b = tripCardValues(*tf);
     auto* info = new InfoPopOver;

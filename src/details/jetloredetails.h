@@ -52,7 +52,8 @@ class Toolbar;
 //
 // The shell makes it and pushes it; the flight, its trip flight and whether it
 // came from the trips pane are the application's selections when the view is
-// built.
+// built, and the screen keeps them: what its popovers file, send and note is the
+// flight it shows, whatever another screen selects later.
 class JetloreDetails : public ui::ViewController,
                        public ui::PopoverControllerDelegate,
                        public AddTripsPopOverDelegate,
@@ -235,6 +236,8 @@ private:
 
     std::shared_ptr<FlightObject> qzObj_;
     std::shared_ptr<TripFlight> selectedTF_;
+    // Opened from the trips pane (or filed since through the alert card).
+    bool fromTrips_ = false;
     bool isExists_ = false;
     bool isVertical_ = false;
     QHash<QString, QString> depMessage_, arrMessage_;

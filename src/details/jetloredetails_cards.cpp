@@ -289,8 +289,7 @@ bool JetloreDetails::offersAlertRow() const {
     auto endedOrCancelled = [](const std::shared_ptr<FlightObject>& f) {
         return f && (f->StatusCode == QLatin1String("L") || f->StatusCode == QLatin1String("C"));
     };
-    const auto& tf = appDelegate().selectedTripFlight;
-    if (tf && endedOrCancelled(tf->qzobj)) return false;
+    if (selectedTF_ && endedOrCancelled(selectedTF_->qzobj)) return false;
     return !endedOrCancelled(qzObj_);
 }
 
@@ -300,9 +299,12 @@ void JetloreDetails::addAlertRow(QWidget* content, int y) {
         pushCellInfo_ = new PushNotificationCell(services_, frame, content);
         pushCellInfo_->setObjectName(QStringLiteral("alertRow"));
         if (isFromTrips())
-            pushCellInfo_->setTf(appDelegate().selectedTripFlight);
+            pushCellInfo_->setTf(selectedTF_);
         else
             pushCellInfo_->setQzObj(qzObj_);
+        pushCellInfo_->setFromTrips(isFromTrips());
+        // Filed through the card's popover: the screen shows a flight of the trips now.
+        pushCellInfo_->onFiled = [this] { fromTrips_ = true; };
         pushCellInfo_->updatewithOrientation(isVertical_);
     } else {
         pushCellInfo_->setParent(content);

@@ -85,7 +85,7 @@ void PushNotificationCell::refresh() {
 void PushNotificationCell::enableTracking(bool on) {
     if (!on)
         alerts_.withdraw(trackingId_);
-    else if (appDelegate().isFromTrips)
+    else if (fromTrips_)
         alerts_.registerForAlerts(tf_.get(), qzObj_.get());
     else
         alerts_.beginAddToTrip();  // filed first; the save registers
@@ -93,7 +93,7 @@ void PushNotificationCell::enableTracking(bool on) {
 
 void PushNotificationCell::openAddToTrip() {
     closePopover(false);
-    auto* panel = new AddTripsPopOver(services_);
+    auto* panel = new AddTripsPopOver(services_, qzObj_);
     panel->setDelegate(this);
     popview_ = new ui::PopoverController(panel, this);
     panel->setParent(popview_);
@@ -118,7 +118,8 @@ void PushNotificationCell::closePopover(bool animated) {
 }
 
 void PushNotificationCell::savedToTrips(const QString&) {
-    appDelegate().isFromTrips = true;
+    appDelegate().isFromTrips = fromTrips_ = true;
+    if (onFiled) onFiled();
     closePopover(true);
     // The flight now belongs to a trip: the delegate's trip flight, when the save
     // made one for it, is what the server is told about.

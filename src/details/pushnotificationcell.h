@@ -1,6 +1,7 @@
 #pragma once
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "details/addtripspopover.h"
@@ -36,6 +37,12 @@ public:
 
     void setQzObj(std::shared_ptr<FlightObject> flight);
     void setTf(std::shared_ptr<TripFlight> tf);
+    // Whether the screen shows the flight for its trip (it was opened from the
+    // trips): the switch then registers it at once instead of filing it first.
+    void setFromTrips(bool on) { fromTrips_ = on; }
+    bool isFromTrips() const { return fromTrips_; }
+    // Called after the add-to-trip popover filed the flight.
+    std::function<void()> onFiled;
     void setTrackingId(const QString& id) { trackingId_ = id; }
     QString trackingId() const { return trackingId_; }
     bool isVertical() const { return isVertical_; }
@@ -67,6 +74,7 @@ private:
     Services& services_;
     std::shared_ptr<FlightObject> qzObj_;
     std::shared_ptr<TripFlight> tf_;
+    bool fromTrips_ = false;
     QString trackingId_;
     bool isVertical_ = true;
     QPointer<ui::ImageView> background_;

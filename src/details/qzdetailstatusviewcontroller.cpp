@@ -55,7 +55,8 @@ QZDetailStatusViewController::QZDetailStatusViewController(Services& services, Q
       refresh_(trips_, services.status(),
                {.shown = [this] { return qzObj_; },
                 .deferred = [] { return screenState().isTripsLoading; },
-                .relinked = [this] { selectedTripFlight_ = appDelegate().selectedTripFlight; },
+                .tripFlight = [this] { return selectedTripFlight_; },
+                .relinked = [this](std::shared_ptr<TripFlight> tf) { selectedTripFlight_ = tf; },
                 .stopped = [this] { stopPolling(); },
                 .failed = [this] { alertMe(QStringLiteral("NetworkUnavailable")); },
                 .answered =
@@ -238,7 +239,7 @@ QString QZDetailStatusViewController::notesText() {
 
 void QZDetailStatusViewController::loadTripItNote() {
     custNotes_.reset();
-    const auto& tf = appDelegate().selectedTripFlight;
+    const auto& tf = selectedTripFlight_;
     if (isFromTripIt_ && tf && tf->airObj) custNotes_ = details::loadTripItNote(trips_, *tf);
 }
 
@@ -645,7 +646,7 @@ void QZDetailStatusViewController::sendEMail() {
     if (!qzObj_) return;
     screenState().isMoreOptionsButtonClicked = true;
     const share::ShareItem item = sharing::flightShareItem(*qzObj_, false);
-    auto* sheet = FlightShareSheet::actionSheetForItem(item, services_.peers());
+    auto* sheet = FlightShareSheet::actionSheetForItem(item, services_.peers(), qzObj_);
     sheet->onClosed = [] { screenState().isMoreOptionsButtonClicked = false; };
     shareSheet_ = sheet;
     sheet->showInView(view());

@@ -43,7 +43,7 @@ Services::Services(AppDelegateState& state, WeatherRelay* weatherRelay, RecentLi
     }
     weather_ = std::make_unique<WeatherFeed>(*weatherRelay);
     position_ = std::make_unique<PositionService>();
-    wifi_ = std::make_unique<wifi::WifiExchange>(state);
+    wifi_ = std::make_unique<wifi::WifiExchange>();
 }
 
 RecentLists& Services::recents() {

@@ -28,7 +28,10 @@ public:
         ++drops;
     }
     QStringList peers() const override { return browsing ? names : QStringList{}; }
-    void selectServiceAtIndex(int index) override { selected << index; }
+    void selectServiceAtIndex(int index, std::shared_ptr<jl::FlightObject> flight) override {
+        selected << index;
+        sent << flight;
+    }
     void change(const QStringList& now) {
         names = now;
         emit peersChanged();
@@ -37,6 +40,7 @@ public:
     int starts = 0, drops = 0;
     QStringList names;
     QList<int> selected;
+    QList<std::shared_ptr<jl::FlightObject>> sent;
 };
 
 class ShareTest : public DetailTest {
@@ -80,7 +84,8 @@ const QStringList kSharers{"Email Flight Info", "Tweet Flight Info", "Publish on
 TEST_F(ShareTest, TheSheetListsSharersThenPeersThenCancelAndActsByPlace) {
     peers.names = {"Email Flight Info", "Bob's Phone"};  // a peer named like a sharer
     peers.browsing = true;
-    auto* sheet = jl::FlightShareSheet::actionSheetForItem(item(), peers);
+    const auto flight = parseOne(answerXml(todaysFlight()));
+    auto* sheet = jl::FlightShareSheet::actionSheetForItem(item(), peers, flight);
     EXPECT_EQ(sheet->buttonTitles(),
               (kSharers + QStringList{"Email Flight Info", "Bob's Phone", "Cancel"}))
         << "no text-message composer on a desktop: SMS is not offered";
@@ -90,12 +95,13 @@ TEST_F(ShareTest, TheSheetListsSharersThenPeersThenCancelAndActsByPlace) {
     // The peer named like the e-mail sharer is a peer.
     sheet->dismissWithClickedButtonIndex(3, true);
     EXPECT_EQ(peers.selected, QList<int>{0});
+    EXPECT_EQ(peers.sent, QList<std::shared_ptr<jl::FlightObject>>{flight});
     EXPECT_EQ(outbox(), 0);
     EXPECT_TRUE(mailed.isEmpty());
 
     // The e-mail sharer hands the mail program the subject and the text as text;
     // the outbox copy keeps the HTML.
-    sheet = jl::FlightShareSheet::actionSheetForItem(item(), peers);
+    sheet = jl::FlightShareSheet::actionSheetForItem(item(), peers, flight);
     sheet->dismissWithClickedButtonIndex(0, true);
     EXPECT_EQ(outbox(), 1);
     ASSERT_FALSE(mailed.isEmpty());
@@ -109,11 +115,11 @@ TEST_F(ShareTest, TheSheetListsSharersThenPeersThenCancelAndActsByPlace) {
 }
 
 TEST_F(ShareTest, CancelDropsTheBrowserOnlyWhenTheUserPressedIt) {
-    auto* sheet = jl::FlightShareSheet::actionSheetForItem(item(), peers);
+    auto* sheet = jl::FlightShareSheet::actionSheetForItem(item(), peers, nullptr);
     EXPECT_EQ(peers.starts, 1) << "a sheet without a browser starts one";
     sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
     EXPECT_EQ(peers.drops, 0);
-    sheet = jl::FlightShareSheet::actionSheetForItem(item(), peers);
+    sheet = jl::FlightShareSheet::actionSheetForItem(item(), peers, nullptr);
     EXPECT_EQ(peers.starts, 1) << "the browser survives a rebuild";
     sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), true);
     EXPECT_EQ(peers.drops, 1);
@@ -145,7 +151,7 @@ TEST_F(ShareTest, ThePopoverSizesItsColumnByTheCountRule) {
         FakePeers list;
         list.browsing = true;
         list.names = c.peers;
-        jl::PopoverShareViewController popover(list);
+        jl::PopoverShareViewController popover(list, nullptr);
         popover.setItem(item());
         popover.view();
         EXPECT_EQ(popover.sharers(),
@@ -159,7 +165,8 @@ TEST_F(ShareTest, ThePopoverSizesItsColumnByTheCountRule) {
 }
 
 TEST_F(ShareTest, ThePopoverAddsPeersLaterAndActsByPlace) {
-    jl::PopoverShareViewController popover(peers);
+    const auto flight = parseOne(answerXml(todaysFlight()));
+    jl::PopoverShareViewController popover(peers, flight);
     bool closed = false;
     popover.setAction([&] { closed = true; });
     popover.setItem(item());
@@ -172,6 +179,7 @@ TEST_F(ShareTest, ThePopoverAddsPeersLaterAndActsByPlace) {
     EXPECT_EQ(popover.buttons().last()->title(), "Publish on Facebook");
     popover.shareActionEvent(3);
     EXPECT_EQ(peers.selected, QList<int>{0}) << "the peer, not the sharer of the same title";
+    EXPECT_EQ(peers.sent, QList<std::shared_ptr<jl::FlightObject>>{flight});
     EXPECT_TRUE(closed);
     EXPECT_EQ(peers.drops, 0) << "the browser stays after a peer choice";
     EXPECT_FALSE(popover.isPopOverPresented());

@@ -18,6 +18,7 @@
 #include "screenkit/noteseditors.h"
 #include "services/trips/tripsservice.h"
 #include "support/dialcases.h"
+#include "support/widgetclicks.h"
 
 using namespace jl;
 
@@ -478,6 +479,49 @@ TEST_F(TabletDetailsTest, ANoteOfATripFlightIsSavedUnderItsOwnTrip) {
             }
     EXPECT_EQ(stored, "Gate change likely");
     EXPECT_EQ(storedIn, "Own");
+}
+
+// The note typed on a trip flight's screen goes to that trip flight, whatever other
+// screens selected since it opened (another trips row, a search on the left pane).
+TEST_F(TabletDetailsTest, ANoteGoesToTheTripFlightShownWhateverIsSelectedSince) {
+    tripStore().tripsTableMigration();
+    TripsService& trips = services().trips();
+    const auto f = parse(todays()).first();
+    const auto elsewhere = parse(todays("9", "S", {}, "900")).first();
+    ASSERT_EQ(trips.fileIntoNewTrip("Own", trips.tripFlightFromFlight(f), nullptr),
+              trips::FileResult::Saved);
+    ASSERT_EQ(trips.fileIntoNewTrip("Other", trips.tripFlightFromFlight(elsewhere), nullptr),
+              trips::FileResult::Saved);
+    trips.reload();
+    auto flightNumbered = [&](const char* number) {
+        std::shared_ptr<TripFlight> found;
+        for (const auto& t : trips.trips())
+            for (const auto& x : t->tripFlights)
+                if (x->FlightNumber == QLatin1String(number)) found = x;
+        return found;
+    };
+    state.selectedTripFlight = flightNumbered("100");
+    state.isFromTrips = true;
+    show(f);
+    state.selectedTripFlight = flightNumbered("900");
+    state.isFromTrips = false;
+
+    ASSERT_NE(details->card("addNotesButton"), nullptr);
+    details->scrollView()->ensureWidgetVisible(details->card("addNotesButton"));
+    jltest::clickInWindow(details->card("addNotesButton"));
+    ASSERT_TRUE(details->notesPop());
+    auto* nav =
+        qobject_cast<ui::NavigationController*>(details->notesPop()->contentViewController());
+    ASSERT_NE(nav, nullptr);
+    auto* editor = qobject_cast<NotesEditorBase*>(nav->topViewController());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor->notes(), "Gate B7");
+    jltest::clickInWindow(nav->navigationBar()->rightView());  // Save
+    EXPECT_EQ(details->noteText(), "Gate B7");
+
+    trips.reload();
+    EXPECT_EQ(flightNumbered("100")->ConfNumber, "Gate B7");
+    EXPECT_EQ(flightNumbered("900")->ConfNumber, "");
 }
 
 TEST_F(TabletDetailsTest, ANoteOfASearchedFlightStaysWithTheRecord) {

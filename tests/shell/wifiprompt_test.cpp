@@ -55,14 +55,12 @@ protected:
     }
     // Sends a flight to the delegate's receiver over loopback, as `sender` claims.
     std::unique_ptr<wifi::WifiExchange> send(const QString& number, const QString& claimed) {
-        senderStates.push_back(std::make_unique<AppDelegateState>());
-        auto sender = std::make_unique<wifi::WifiExchange>(*senderStates.back());
+        auto sender = std::make_unique<wifi::WifiExchange>();
         auto f = std::make_shared<FlightObject>();
         f->AirlineCode = "AA";
         f->FlightNumber = number;
-        senderStates.back()->selectedFlightObject = f;
         sender->setWifiOwnName(claimed);
-        sender->didResolveInstance("127.0.0.1", delegate->services().wifi().port());
+        sender->sendFlight(f, "127.0.0.1", delegate->services().wifi().port());
         return sender;
     }
     void runHeld() {
@@ -75,7 +73,6 @@ protected:
         return wifiNav ? qobject_cast<WiFiController*>(wifiNav->topViewController()) : nullptr;
     }
 
-    std::vector<std::unique_ptr<AppDelegateState>> senderStates;
     std::unique_ptr<HeldCalls> delegate;
     std::shared_ptr<AppDetailsNeighbour> details;
     std::unique_ptr<ui::Window> window;
@@ -85,14 +82,12 @@ protected:
 TEST_F(WifiPrompt, AcceptOpensTheReceivedFlightScreen) {
     wifi::WifiExchange& receiver = delegate->services().wifi();
     ASSERT_TRUE(receiver.listen("127.0.0.1", 0));
-    AppDelegateState senderState;
-    wifi::WifiExchange sender(senderState);
+    wifi::WifiExchange sender;
     auto f = std::make_shared<FlightObject>();
     f->AirlineCode = "AA";
     f->FlightNumber = "100";
-    senderState.selectedFlightObject = f;
     sender.setWifiOwnName("Kim's phone");
-    sender.didResolveInstance("127.0.0.1", receiver.port());
+    sender.sendFlight(f, "127.0.0.1", receiver.port());
 
     ASSERT_TRUE(runMainLoopUntil([] { return !ui::AlertView::visibleAlerts().isEmpty(); }, 5));
     ui::AlertView* prompt = ui::AlertView::visibleAlerts().first();

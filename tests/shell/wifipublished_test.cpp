@@ -59,8 +59,7 @@ TEST_F(WifiPublishedWhileOnScreen, FocusElsewhereKeepsItMinimisingOrHidingWithdr
         const QString name = exchange.wifiOwnName();
 
         // Another device on the network lists it.
-        AppDelegateState otherState;
-        wifi::WifiExchange other(otherState);
+        wifi::WifiExchange other;
         other.startBrowser();
         ASSERT_TRUE(runMainLoopUntil([&] { return other.peers().contains(name); }, 10));
 
@@ -74,8 +73,7 @@ TEST_F(WifiPublishedWhileOnScreen, FocusElsewhereKeepsItMinimisingOrHidingWithdr
         QCoreApplication::processEvents();
         EXPECT_TRUE(exchange.isPublished());
         // Still listed once a service published after that has been seen.
-        AppDelegateState markerState;
-        wifi::WifiExchange marker(markerState);
+        wifi::WifiExchange marker;
         marker.setupWifi();
         ASSERT_TRUE(runMainLoopUntil(
             [&] {

@@ -1,6 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -51,6 +52,15 @@ inline void clickInWindow(QWidget* target, std::optional<QPoint> at = std::nullo
         << target->objectName().toStdString() << "' lands on " << hit->metaObject()->className()
         << " '" << hit->objectName().toStdString() << "'";
     QTest::mouseClick(handle, Qt::LeftButton, {}, target->mapTo(top, local));
+}
+
+// The shown button titled `title` in `window` that a click at its centre reaches
+// (none when every such button is hidden or under another view).
+inline QAbstractButton* reachableButton(QWidget* window, const QString& title) {
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+        if (b->isVisible() && b->text() == title && clickReaches(b)) return b;
+    }
+    return nullptr;
 }
 
 // Clicks a row of `table` as a user does: scrolled into view, at `at` in its cell.

@@ -244,9 +244,8 @@ struct PopOverListener : AddTripsPopOverDelegate {
 TEST_F(AddToTripPanel, ThePopOverTellsItsDelegateAndRegistersOnlyNewTrips) {
     storeTrip("Work", {tripFlight("7", "2011-06-20 08:00:00", "2011-06-20 11:00:00")});
     UserDefaults::standard().setString("DefaultNotification", "YES");
-    state.selectedFlightObject = todays();
     PopOverListener listener;
-    auto* pop = new AddTripsPopOver(services(), true);
+    auto* pop = new AddTripsPopOver(services(), todays(), true);
     pop->setDelegate(&listener);
     show(pop);
     QCoreApplication::processEvents();
@@ -260,8 +259,7 @@ TEST_F(AddToTripPanel, ThePopOverTellsItsDelegateAndRegistersOnlyNewTrips) {
 
     panel->segment()->setSelectedSegmentIndex(1);
     panel->showRecentNew();
-    state.selectedFlightObject = parseOne(answerXml(todaysFlight("S", "777")));
-    panel->setQzObj(state.selectedFlightObject);
+    panel->setQzObj(parseOne(answerXml(todaysFlight("S", "777"))));
     panel->tripName()->setText("Holiday");
     EXPECT_EQ(panel->saveToTrip(), trips::FileResult::Saved);
     EXPECT_EQ(registered, QStringList{"100"});

@@ -59,7 +59,7 @@ int cmdWifiReceive(const QStringList& args) {
     }
     AppDelegateState state;
     AppDelegateState::setShared(&state);
-    wifi::WifiExchange exchange(state);
+    wifi::WifiExchange exchange;
     QString error;
     if (!exchange.listen(QStringLiteral("127.0.0.1"), quint16(port), &error)) {
         std::fprintf(stderr, "jetlore-inspect: cannot listen: %s\n", qPrintable(error));
@@ -130,8 +130,8 @@ int cmdWifiSend(const QStringList& args) {
                      int(documentOrder.size()));
         return 1;
     }
-    state.selectedFlightObject = documentOrder.at(index);
-    wifi::WifiExchange exchange(state);
+    const std::shared_ptr<FlightObject> flight = documentOrder.at(index);
+    wifi::WifiExchange exchange;
     exchange.setWifiOwnName(sender);
     QObject::connect(&exchange, &wifi::WifiExchange::sendFinished,
                      [] { QCoreApplication::exit(0); });
@@ -143,7 +143,7 @@ int cmdWifiSend(const QStringList& args) {
         std::fprintf(stderr, "jetlore-inspect: %s\n", qPrintable(why));
         QCoreApplication::exit(1);
     });
-    QTimer::singleShot(0, [&] { exchange.didResolveInstance(host, quint16(port)); });
+    QTimer::singleShot(0, [&] { exchange.sendFlight(flight, host, quint16(port)); });
     return QCoreApplication::exec();
 }
 

@@ -52,7 +52,7 @@ JL_SHOT("tablet-PopoverShareViewController", 4.2) {
     if (!f) return nullptr;
     env.services();  // the application's sharers, as in every start
     static ShownPeers peers;
-    auto* popover = new jl::PopoverShareViewController(peers);
+    auto* popover = new jl::PopoverShareViewController(peers, f);
     popover->setItem(jl::sharing::flightShareItem(*f, true));
     popover->view();
     popover->view()->resize(popover->preferredSize());

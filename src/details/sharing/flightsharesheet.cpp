@@ -27,9 +27,11 @@ FlightShareSheet* FlightShareSheet::actionSheetForType(share::ItemType type,
 }
 
 FlightShareSheet* FlightShareSheet::actionSheetForItem(const share::ShareItem& item,
-                                                       sharing::PeerList& peers) {
+                                                       sharing::PeerList& peers,
+                                                       std::shared_ptr<FlightObject> flight) {
     auto* sheet = new FlightShareSheet(item.shareType, peers);
     sheet->item_ = item;
+    sheet->flight_ = std::move(flight);
     return sheet;
 }
 
@@ -50,7 +52,7 @@ void FlightShareSheet::dismissWithClickedButtonIndex(int index, bool animated) {
         // The user's Cancel drops the browser; a rebuild keeps it.
         if (animated) peers_.dropBrowser();
     } else if (index >= sharers_.size() && index < sharers_.size() + peerCount_) {
-        peers_.selectServiceAtIndex(index - int(sharers_.size()));
+        peers_.selectServiceAtIndex(index - int(sharers_.size()), flight_);
     }
     if (onClosed) onClosed();
     deleteLater();

@@ -9,8 +9,10 @@
 
 namespace jl {
 
-PopoverShareViewController::PopoverShareViewController(sharing::PeerList& peers, QObject* parent)
-    : ui::ViewController(parent), peers_(peers) {
+PopoverShareViewController::PopoverShareViewController(sharing::PeerList& peers,
+                                                       std::shared_ptr<FlightObject> flight,
+                                                       QObject* parent)
+    : ui::ViewController(parent), peers_(peers), flight_(std::move(flight)) {
     connect(&peers_, &sharing::PeerList::peersChanged, this,
             &PopoverShareViewController::refreshData);
 }
@@ -87,7 +89,7 @@ void PopoverShareViewController::shareActionEvent(int index) {
         return;
     }
     const int peer = index - int(sharers_.size());
-    if (peer >= 0 && peer < shownPeers_.size()) peers_.selectServiceAtIndex(peer);
+    if (peer >= 0 && peer < shownPeers_.size()) peers_.selectServiceAtIndex(peer, flight_);
     if (action_) action_();
 }
 

@@ -2,6 +2,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "platform/system/sharekit.h"
 #include "platform/ui/viewcontroller.h"
@@ -9,6 +10,8 @@
 #include <QScrollArea>
 
 namespace jl {
+
+class FlightObject;
 
 namespace sharing {
 class PeerList;
@@ -19,13 +22,15 @@ class Button;
 
 // The tablet's share choices in a popover: a scrolling column of full-width
 // buttons, the usable sharers of a text item, then one per nearby peer. A choice
-// is acted on by its place in the column, never by its title.
+// is acted on by its place in the column, never by its title. A peer is sent the
+// flight the popover was made for.
 class PopoverShareViewController : public ui::ViewController {
     Q_OBJECT
 public:
     static constexpr int kButtonWidth = 320, kButtonHeight = 45, kMaxVisible = 5;
 
-    explicit PopoverShareViewController(sharing::PeerList& peers, QObject* parent = nullptr);
+    PopoverShareViewController(sharing::PeerList& peers, std::shared_ptr<FlightObject> flight,
+                               QObject* parent = nullptr);
 
     void setItem(const share::ShareItem& item) { item_ = item; }
     const share::ShareItem& item() const { return item_; }
@@ -47,6 +52,7 @@ private:
     void build(const QStringList& peers);
 
     sharing::PeerList& peers_;
+    std::shared_ptr<FlightObject> flight_;
     share::ShareItem item_;
     QStringList sharers_;
     QStringList shownPeers_;

@@ -1,6 +1,11 @@
 #pragma once
 #include <QObject>
 #include <QStringList>
+#include <memory>
+
+namespace jl {
+class FlightObject;
+}
 
 namespace jl::sharing {
 
@@ -20,8 +25,12 @@ public:
     virtual void dropBrowser() {}
     // The peers' names in the browser's order.
     virtual QStringList peers() const { return {}; }
-    // Sends the shown flight to the peer at that place of peers().
-    virtual void selectServiceAtIndex(int index) { (void)index; }
+    // Sends `flight` (the one the share screen was made for) to the peer at that
+    // place of peers().
+    virtual void selectServiceAtIndex(int index, std::shared_ptr<FlightObject> flight) {
+        (void)index;
+        (void)flight;
+    }
 
 signals:
     // The list of peers changed: open share screens build their rows again.

@@ -4,7 +4,6 @@
 #include <QLoggingCategory>
 #include <algorithm>
 
-#include "core/appstate.h"
 #include "core/flightobject.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/deployment.h"
@@ -186,23 +185,28 @@ void BrowserViewController::setOwnName(const QString& name) {
     sortServices();
 }
 
-void BrowserViewController::selectServiceAtIndex(const QString& name) {
+void BrowserViewController::selectServiceAtIndex(const QString& name,
+                                                 std::shared_ptr<FlightObject> flight) {
     if (!services_.contains(name)) return;
     stopCurrentResolve();
     currentResolve_ = name;
+    flightToSend_ = std::move(flight);
     DnsSdResolveHandlers h;
     h.resolved = [this](const QString& host, quint16 port) {
+        // The resolve goes with its handler: what it said is taken first.
+        std::shared_ptr<FlightObject> flight = std::move(flightToSend_);
+        const QString address = host;
+        WifiExchange& exchange = exchange_;
         resolveTimer_.stop();
         resolve_.reset();
-        exchange_.didResolveInstance(host, port);
+        exchange.sendFlight(std::move(flight), address, port);
     };
     h.failed = [this](const QString& why) {
         qCInfo(lcNet) << "peer not resolved:" << why;
         resolveFailed();
     };
     QString error;
-    resolve_ = netLocalPeers().dnssdResolve(name, WifiExchange::serviceType(),
-                                            WifiExchange::serviceDomain(), std::move(h), &error);
+    resolve_ = exchange_.resolve(name, std::move(h), &error);
     if (!resolve_) {
         qCInfo(lcNet) << "peer not resolved:" << error;
         // Ends as an unanswered resolve does, from the loop.
@@ -221,12 +225,12 @@ void BrowserViewController::stopCurrentResolve() {
     resolveTimer_.stop();
     resolve_.reset();
     currentResolve_.clear();
+    flightToSend_.reset();
 }
 
 // ---- the exchange ---------------------------------------------------------------
 
-WifiExchange::WifiExchange(AppDelegateState& state, QObject* parent)
-    : QObject(parent), state_(state) {
+WifiExchange::WifiExchange(QObject* parent) : QObject(parent) {
     registerWifiDefaults();
     stallTimer_.setInterval(1000);
     connect(&stallTimer_, &QTimer::timeout, this, [this] { checkStalls(); });
@@ -342,6 +346,14 @@ void WifiExchange::dropBrowser() {
 }
 
 QStringList WifiExchange::peers() const { return bvc_ ? bvc_->services() : QStringList(); }
+
+std::unique_ptr<DnsSdOperation> WifiExchange::resolve(const QString& name,
+                                                      DnsSdResolveHandlers handlers,
+                                                      QString* error) {
+    if (resolver_) return resolver_(name, std::move(handlers), error);
+    return netLocalPeers().dnssdResolve(name, serviceType(), serviceDomain(), std::move(handlers),
+                                        error);
+}
 
 QString WifiExchange::describeSender(const QString& claimed, const QString& peer) const {
     const QString address = hostOf(peer);
@@ -496,8 +508,8 @@ void WifiExchange::stopRecCurrentResolve() {
 
 // ---- sending
 
-void WifiExchange::didResolveInstance(const QString& host, quint16 port) {
-    auto flight = state_.selectedFlightObject;
+void WifiExchange::sendFlight(std::shared_ptr<FlightObject> flight, const QString& host,
+                              quint16 port) {
     if (!flight) {
         stopCurrentResolve();
         return;
@@ -625,11 +637,11 @@ void WifiPeerList::dropBrowser() {
     if (exchange_) exchange_->dropBrowser();
 }
 QStringList WifiPeerList::peers() const { return exchange_ ? exchange_->peers() : QStringList(); }
-void WifiPeerList::selectServiceAtIndex(int index) {
+void WifiPeerList::selectServiceAtIndex(int index, std::shared_ptr<FlightObject> flight) {
     if (!exchange_ || !exchange_->browser()) return;
     const QStringList names = exchange_->peers();
     if (index < 0 || index >= names.size()) return;
-    exchange_->browser()->selectServiceAtIndex(names.at(index));
+    exchange_->browser()->selectServiceAtIndex(names.at(index), std::move(flight));
 }
 
 }  // namespace jl::wifi

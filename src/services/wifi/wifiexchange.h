@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -13,7 +14,6 @@
 
 namespace jl {
 
-class AppDelegateState;
 class FlightObject;
 
 namespace wifi {
@@ -45,9 +45,10 @@ public:
     QStringList services() const { return services_; }
     bool initialWaitOver() const { return initialWaitOver_; }
 
-    // Resolves the peer of that name (10 s at most) and hands its address to the
-    // exchange; a peer that cannot be resolved ends silently.
-    void selectServiceAtIndex(const QString& name);
+    // Resolves the peer of that name (10 s at most) and has the exchange send it
+    // `flight`, the flight of the screen the user chose the peer on; a peer that
+    // cannot be resolved ends silently.
+    void selectServiceAtIndex(const QString& name, std::shared_ptr<FlightObject> flight);
     void stopCurrentResolve();
     QString currentDevice() const { return currentResolve_; }
 
@@ -64,6 +65,8 @@ private:
     QString ownEntry_;
     QStringList services_;
     QString currentResolve_;
+    // What goes to the peer being resolved.
+    std::shared_ptr<FlightObject> flightToSend_;
     bool initialWaitOver_ = false;
     std::unique_ptr<DnsSdOperation> browse_;
     std::unique_ptr<DnsSdOperation> resolve_;
@@ -106,7 +109,7 @@ private:
 };
 
 // The Wi-Fi flight exchange: the listener and its published service, the
-// peer browser, sending the shown flight to a chosen peer, and receiving one
+// peer browser, sending a screen's flight to a chosen peer, and receiving one
 // incoming connection at a time. It shows nothing; what the user is to see
 // comes out as signals:
 //
@@ -134,7 +137,7 @@ public:
     static constexpr double kFrameDeadlineSeconds = 30.0;
     static constexpr double kHeaderPauseSeconds = 1.0;
 
-    explicit WifiExchange(AppDelegateState& state, QObject* parent = nullptr);
+    explicit WifiExchange(QObject* parent = nullptr);
     ~WifiExchange() override;
 
     // "_JetlorePro._tcp." in "local".
@@ -166,11 +169,18 @@ public:
     void dropBrowser();
     QStringList peers() const;
     void refreshWifiPeers() { emit peersChanged(); }
+    // How the browser resolves a chosen peer: the network module's DNS-SD resolve.
+    using Resolver = std::function<std::unique_ptr<DnsSdOperation>(
+        const QString& name, DnsSdResolveHandlers handlers, QString* error)>;
+    // Replaces the resolve (tests); an empty function restores the module's.
+    void setResolver(Resolver resolver) { resolver_ = std::move(resolver); }
+    std::unique_ptr<DnsSdOperation> resolve(const QString& name, DnsSdResolveHandlers handlers,
+                                            QString* error);
 
     // ---- sending
-    // A chosen peer's address: sends the selected flight there (the browser's
-    // resolve ends here; tests and tools give the address themselves).
-    void didResolveInstance(const QString& host, quint16 port);
+    // Sends `flight` to a chosen peer's address (the browser's resolve ends here;
+    // tests and tools give the address themselves).
+    void sendFlight(std::shared_ptr<FlightObject> flight, const QString& host, quint16 port);
     // Sends `payload` in one frame over `stream` (an outgoing connection).
     void sendOver(std::unique_ptr<TcpStream> stream, const QByteArray& payload);
     // Drops the outgoing connection.
@@ -249,7 +259,7 @@ private:
     void updateStallTimer();
     static qint64 nowMs();
 
-    AppDelegateState& state_;
+    Resolver resolver_;
     std::unique_ptr<TcpListener> listener_;
     std::unique_ptr<DnsSdOperation> publication_;
     bool published_ = false;
@@ -279,7 +289,7 @@ public:
     void startBrowser() override;
     void dropBrowser() override;
     QStringList peers() const override;
-    void selectServiceAtIndex(int index) override;
+    void selectServiceAtIndex(int index, std::shared_ptr<FlightObject> flight) override;
 
 private:
     QPointer<WifiExchange> exchange_;

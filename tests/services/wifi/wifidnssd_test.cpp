@@ -16,8 +16,7 @@ namespace {
 class WifiDnssd : public jltest::AppTest {};
 
 TEST_F(WifiDnssd, TwoInstancesListEachOtherAndAChosenPeerGetsTheFlight) {
-    jl::AppDelegateState otherState;
-    WifiExchange a(state), b(otherState);
+    WifiExchange a, b;
     QSignalSpy alerts(&a, &WifiExchange::serverAlert);
     a.setupWifi();
     if (!alerts.isEmpty() && qEnvironmentVariableIsEmpty("PRIVATE_MDNS_INSIDE"))
@@ -42,9 +41,8 @@ TEST_F(WifiDnssd, TwoInstancesListEachOtherAndAChosenPeerGetsTheFlight) {
     auto f = std::make_shared<jl::FlightObject>();
     f->AirlineCode = "AA";
     f->FlightNumber = "100";
-    state.selectedFlightObject = f;
     QSignalSpy prompts(&b, &WifiExchange::flightReceived);
-    a.browser()->selectServiceAtIndex(b.wifiOwnName());
+    a.browser()->selectServiceAtIndex(b.wifiOwnName(), f);
     ASSERT_TRUE(jl::runMainLoopUntil([&] { return !prompts.isEmpty(); }, 12));
     ASSERT_TRUE(b.wifiFlightObject());
     EXPECT_EQ(b.wifiFlightObject()->FlightNumber, "100");
@@ -58,7 +56,7 @@ TEST_F(WifiDnssd, TwoInstancesListEachOtherAndAChosenPeerGetsTheFlight) {
     a.startBrowser();
     ASSERT_TRUE(jl::runMainLoopUntil([&] { return a.peers().contains(b.wifiOwnName()); }, 10));
     a.browser()->setOwnName("Boss (192.168.1.20)");
-    a.browser()->selectServiceAtIndex(b.wifiOwnName());
+    a.browser()->selectServiceAtIndex(b.wifiOwnName(), f);
     ASSERT_TRUE(jl::runMainLoopUntil([&] { return prompts.size() == 2; }, 12));
     EXPECT_EQ(b.wifiFlightObject()->wifiSenderName, "Boss (192.168.1.20)");
     EXPECT_EQ(b.senderDescription(), a.wifiOwnName());

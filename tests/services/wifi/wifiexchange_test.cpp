@@ -83,7 +83,7 @@ protected:
     // the loop's next pass.
     void settle() { jl::runMainLoopFor(0.6); }
 
-    WifiExchange exchange{state};
+    WifiExchange exchange;
 };
 
 TEST_F(WifiExchangeTest, AFrameInPiecesIsPromptedAndItsConnectionClosed) {
@@ -280,15 +280,13 @@ TEST_F(WifiExchangeTest, NothingListensWhenTheServiceCannotBePublished) {
 
 // Two exchanges over loopback, the address given instead of resolved.
 TEST_F(WifiExchangeTest, TwoInstancesExchangeAFlightOverLoopback) {
-    jl::AppDelegateState receiverState;
-    WifiExchange receiver(receiverState);
+    WifiExchange receiver;
     QString error;
     ASSERT_TRUE(receiver.listen("127.0.0.1", 0, &error)) << error.toStdString();
     QSignalSpy prompts(&receiver, &WifiExchange::flightReceived);
     QSignalSpy finished(&exchange, &WifiExchange::sendFinished);
-    state.selectedFlightObject = flight("100", QString());
     exchange.setWifiOwnName("Kim's phone");
-    exchange.didResolveInstance("127.0.0.1", receiver.port());
+    exchange.sendFlight(flight("100", QString()), "127.0.0.1", receiver.port());
     ASSERT_TRUE(jl::runMainLoopUntil([&] { return receiver.receivedBytes() == 10; }, 5));
     jl::Clock::advance(1);
     exchange.checkStalls();
@@ -348,8 +346,7 @@ protected:
 
     void runCase(const Case& c) {
         SCOPED_TRACE(c.name);
-        jl::AppDelegateState receiverState;
-        WifiExchange receiver(receiverState);
+        WifiExchange receiver;
         ASSERT_TRUE(receiver.listen("127.0.0.1", 0));
         QStringList prompted, refusals;
         QObject::connect(&receiver, &WifiExchange::flightReceived,
@@ -403,18 +400,15 @@ TEST_F(HostilePeers, AreRefusedOrTimedOutAndNeverHoldTheReceiver) {
              EXPECT_TRUE(Run::closedByReceiver(first));
              r.settle();
              // The second sender, while the first's prompt waits: refused, and told.
-             jl::AppDelegateState senderState;
-             WifiExchange sender(senderState);
-             senderState.selectedFlightObject = flight("200", "Second");
+             WifiExchange sender;
              QSignalSpy failed(&sender, &WifiExchange::sendFailed);
-             sender.didResolveInstance("127.0.0.1", r.receiver.port());
+             sender.sendFlight(flight("200", "Second"), "127.0.0.1", r.receiver.port());
              EXPECT_TRUE(jl::runMainLoopUntil([&] { return !failed.isEmpty(); }, 5));
              EXPECT_EQ(r.receiver.wifiFlightObject()->FlightNumber, "100");
              // Once the prompt is answered, the next sender gets through.
              r.answer();
              QSignalSpy finished(&sender, &WifiExchange::sendFinished);
-             senderState.selectedFlightObject = flight("300", "Third");
-             sender.didResolveInstance("127.0.0.1", r.receiver.port());
+             sender.sendFlight(flight("300", "Third"), "127.0.0.1", r.receiver.port());
              ASSERT_TRUE(jl::runMainLoopUntil([&] { return r.receiver.receivedBytes() == 10; }, 5));
              jl::Clock::advance(1);
              sender.checkStalls();
