@@ -30,9 +30,11 @@ bool DetailRefresh::start() {
     const std::shared_ptr<FlightObject> shown = screen_.shown ? screen_.shown() : nullptr;
     currentFlightHistoryId_ = shown ? shown->FlightHistoryId : QString();
     // The last query of the application, whatever screen sent it (an answered
-    // query no longer keeps it from running).
+    // query no longer keeps it from running). Another screen's query that still
+    // runs is waited for: nothing has failed.
     reply_.reset();
-    if (!query_.send(status_.answer().request)) reply_ = StatusReply();  // no answer
+    sendDue_ = true;
+    sendWhenFree();
     timer_ = std::make_unique<RepeatingTimer>(0.5, [this] { poll(); });
 
     if (trips_.isSignedIn()) trips_.markChangedAndSync();
@@ -68,7 +70,12 @@ void DetailRefresh::relink() {
     if (screen_.relinked) screen_.relinked(ownMatch);
 }
 
+void DetailRefresh::sendWhenFree() {
+    if (sendDue_ && query_.send(status_.answer().request)) sendDue_ = false;
+}
+
 void DetailRefresh::poll() {
+    if (timer_) sendWhenFree();
     if (trips_.isSyncing() || (screen_.deferred && screen_.deferred())) return;
     relink();
     if (!timer_) return;

@@ -16,7 +16,8 @@ class TripsService;
 
 // The refresh of a flight detail screen, the same on the phone and the tablet:
 // the last status query of the application is sent again (through the history
-// cache), a half-second poll waits for its answer, and the trip syncs run
+// cache; while another screen's query runs, once that one has ended), a
+// half-second poll waits for its answer, and the trip syncs run
 // meanwhile, since they may replace the shown trip flight's record. Each poll
 // step first relinks the application's selected trip flight and the screen's own
 // trip flight, each to the object with the same tracking id in the current trip
@@ -61,11 +62,15 @@ public:
 
 private:
     void relink();
+    // Sends the last query of the application once no other runs.
+    void sendWhenFree();
     TripsService& trips_;
     StatusService& status_;
     Screen screen_;
     std::unique_ptr<RepeatingTimer> timer_;
     StatusQueryClient query_;
+    // The refresh's query waits for another screen's query to end.
+    bool sendDue_ = false;
     // The reply of the refresh's query, until the poll shows it.
     std::optional<StatusReply> reply_;
     // When the last answer this refresh heard left the service.

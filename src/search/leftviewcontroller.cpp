@@ -243,6 +243,8 @@ void LeftViewController::push(ui::ViewController* picker) {
 void LeftViewController::navigationControllerWillShowViewController(ui::NavigationController* nav,
                                                                     ui::ViewController* shown,
                                                                     bool) {
+    // Another screen over the form: the user moved on from its query.
+    if (shown != this) leaveQuery();
     if (ignoreAnimation_) {
         ignoreAnimation_ = false;
         return;
@@ -290,11 +292,15 @@ void LeftViewController::didSendQuery() {
     activityView_->startAnimating();
 }
 
+void LeftViewController::stopSpinner() {
+    isCheckingStatus_ = false;
+    if (activityView_) activityView_->stopAnimating();
+}
+
 void LeftViewController::jetloreReady(const StatusReply& answer) {
     if (!isCheckingStatus_) return;
     auto& state = appDelegate();
-    isCheckingStatus_ = false;
-    if (activityView_) activityView_->stopAnimating();
+    stopSpinner();
     if (!answerHasFlights(answer)) return;
     if (answer.outcome == QueryOutcome::SeveralFlights) return showResults(answer);
     state.selectedTripFlight.reset();

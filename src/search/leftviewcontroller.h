@@ -15,7 +15,8 @@ namespace jl {
 // its own toolbar, page curls between the form and what it opens, the trip editor
 // in a popover, and a layout for portrait and landscape. Its answers go to the
 // left pane (the result list) and to the right pane (the maps and the detail
-// screen); it reacts only to the answers of the queries it sent.
+// screen); it reacts only to the answers of the queries it sent, and only while
+// it is the top of the left pane: a picker pushed over it ends its wait.
 class LeftViewController : public SearchFlightViewController,
                            public ui::TextFieldDelegate,
                            public ui::NavigationControllerDelegate,
@@ -84,6 +85,7 @@ protected:
     void prepareQuery() override;
     void willSendQuery() override;
     void didSendQuery() override;
+    void stopSpinner() override;
     ui::TableViewCell* flightNumberCell(ui::TableView* table) override;
     QColor placeholderColor() const override;
     QString addTripIdentifier() const override { return QStringLiteral("AddToTrip"); }

@@ -113,7 +113,10 @@ void SearchFlightViewController::viewWillAppear(bool) {
     reload();
 }
 
-void SearchFlightViewController::viewWillDisappear(bool) { unsubscribe(); }
+void SearchFlightViewController::viewWillDisappear(bool) {
+    unsubscribe();
+    leaveQuery();
+}
 
 void SearchFlightViewController::viewDidAppear(bool) {
     const ui::IndexPath selected = flightTable_->indexPathForSelectedRow();
@@ -217,16 +220,25 @@ void SearchFlightViewController::didSendQuery() {
     navigationItemChanged();
 }
 
+void SearchFlightViewController::stopSpinner() {
+    if (!navigationItem().rightItem) return;
+    navigationItem().rightItem->deleteLater();
+    navigationItem().rightItem = nullptr;
+    navigationItemChanged();
+}
+
+void SearchFlightViewController::leaveQuery() {
+    if (!query_.isWaiting()) return;
+    query_.forget();
+    stopSpinner();
+}
+
 QColor SearchFlightViewController::placeholderColor() const { return kGrey; }
 
 void SearchFlightViewController::jetloreReady(const StatusReply& answer) {
     auto& state = appDelegate();
     ScreenState& screens = screenState();
-    if (navigationItem().rightItem) {
-        navigationItem().rightItem->deleteLater();
-        navigationItem().rightItem = nullptr;
-        navigationItemChanged();
-    }
+    stopSpinner();
     state.selectedTripFlight.reset();
     if (!answerHasFlights(answer)) return;
     if (answer.outcome == QueryOutcome::OneFlight) {
@@ -267,6 +279,8 @@ void SearchFlightViewController::eariseData() {
 }
 
 void SearchFlightViewController::AddTrip() {
+    // The editor covers the form.
+    leaveQuery();
     ui::ViewController* editor = screens::makeTripEditor(services_, this, [this] { Dismiss(); });
     auto* nav = new ui::NavigationController(editor);
     nav->setBarTint(ui::rgb(39, 92, 176, 1.0));

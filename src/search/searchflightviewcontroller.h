@@ -19,7 +19,9 @@ class HistoryObj;
 // pickers and presses Status; the form checks the query, sends its text through
 // its StatusQueryClient and routes the classified answer: an alert for every
 // answer without a usable flight, the detail screen for one flight, the result
-// list for several.
+// list for several. It reacts to an answer only while it is the screen the user
+// sees: leaving it (a picker, the trips, the trip editor over it) ends its wait,
+// and its answer, kept by the status service, shows nothing.
 class SearchFlightViewController : public ui::ViewController,
                                    public ui::TableViewDataSource,
                                    public ui::TableViewDelegate {
@@ -113,6 +115,11 @@ protected:
     virtual void prepareQuery() {}
     virtual void willSendQuery() {}
     virtual void didSendQuery();
+    // The spinner of a running query goes.
+    virtual void stopSpinner();
+    // The user left the form while its query runs: it no longer waits for the
+    // answer, and the form is as it was before Status (spinner off).
+    void leaveQuery();
     // The flight-number row.
     virtual ui::TableViewCell* flightNumberCell(ui::TableView* table);
     // The colour of a row's placeholder text.

@@ -149,6 +149,7 @@ void JetloreViewController::viewWillAppear(bool) {
 }
 
 void JetloreViewController::viewWillDisappear(bool) {
+    leaveLookup();
     if (!observing_) return;
     disconnect(observing_);
     observing_ = {};
@@ -307,6 +308,7 @@ void JetloreViewController::syncTripsData() {
 
 void JetloreViewController::showSearchScreen() {
     if (modalViewController()) return;
+    leaveLookup();
     ui::ViewController* search = screens::makeFlightSearch(services_);
     auto* nav = new ui::NavigationController(search);
     nav->setBarTint(ui::barTint());
@@ -316,6 +318,7 @@ void JetloreViewController::showSearchScreen() {
 
 void JetloreViewController::showPlenkoSetView() {
     if (modalViewController()) dismissModalViewControllerAnimated(false);
+    leaveLookup();
     ui::ViewController* account = screens::makeTripSyncAccount(services_, true);
     auto* nav = new ui::NavigationController(account);
     nav->setBarTint(ui::barTint());
@@ -409,6 +412,13 @@ void JetloreViewController::getJetloreForTrips(const std::shared_ptr<TripFlight>
     lookupSpinner_ = tripslist::barSpinner();
     navigationItem().leftItem = new ui::BarButtonItem(lookupSpinner_, this);
     navigationItemChanged();
+}
+
+void JetloreViewController::leaveLookup() {
+    if (!list_.isWaiting()) return;
+    list_.forgetLookup();
+    stopLookupSpinner();
+    deselectSelectedRow();
 }
 
 void JetloreViewController::stopLookupSpinner() {

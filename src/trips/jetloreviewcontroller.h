@@ -128,6 +128,9 @@ private:
     // The lookup's answer side.
     void jetloreReady(const StatusReply& answer) override;
     void stopLookupSpinner();
+    // Another screen covers this one: a running lookup shows nothing when it
+    // ends, and the screen is as before the tap.
+    void leaveLookup();
     void showDetail(const std::shared_ptr<FlightObject>& flight);
     void showAllFlights();
 

@@ -438,6 +438,12 @@ void RightViewController::navigationControllerWillShowViewController(ui::Navigat
                                                                      ui::ViewController* shown,
                                                                      bool) {
     if (!nav || !shown) return;
+    // Another screen over the pane: a running lookup shows nothing when it ends.
+    if (shown != this && list_.isWaiting()) {
+        list_.forgetLookup();
+        stopLoading();
+        deselectKeptRow();
+    }
     QPointer<RightViewController> self(this);
     auto curl = [nav](ui::ViewAnimationTransition t, std::function<void()> done = {}) {
         ui::beginTransition(nav->view(), kCurlSeconds, t, std::move(done));

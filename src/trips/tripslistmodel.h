@@ -123,6 +123,9 @@ public:
     std::shared_ptr<TripFlight> lookedUp() const { return lookedUp_; }
     void forgetLookedUp() { lookedUp_.reset(); }
     bool isWaiting() const { return query_.isWaiting(); }
+    // The screen is no longer the one the user sees: the running lookup's answer
+    // goes to no one (the status service keeps it) and shows nothing.
+    void forgetLookup() { query_.forget(); }
     // The answer's store side against `compared`, the trip flight the answer must
     // fly the route of (none takes any answer, and a list of legs as it is): the
     // delegate's selected trip flight takes the flight shown and is saved.

@@ -8,6 +8,7 @@
 #include "platform/ui/imageview.h"
 #include "platform/ui/view.h"
 #include "support/heldquery.h"
+#include "support/widgetclicks.h"
 
 using namespace jl;
 
@@ -182,6 +183,33 @@ TEST_F(Refresh, TheFlightLeavingItsTripBringsBackAddToTrip) {
     EXPECT_FALSE(detail->isExists());
     ASSERT_TRUE(detail->navigationItem().rightItem);
     EXPECT_EQ(detail->navigationItem().rightItem->title(), "AddtoTrip");
+}
+
+// A refresh pressed while another screen's query runs says no failure: it waits
+// for that query to end and then sends the last query of the application.
+TEST_F(Refresh, PressedWhileAnotherScreensQueryRunsItWaitsThenRefreshes) {
+    StatusService& status = services().status();
+    auto shown = parseOne(answerXml(todaysFlight()));
+    open(shown);
+    // Another screen asks for the same flight, which the service answers slowly.
+    serviceAnswers(landed());
+    flightData().setDelaySeconds(1.0);
+    flightData().setMode(standin::FlightDataService::Mode::Slow);
+    Clock::advance(200);  // past the history cache
+    int heard = 0;
+    StatusQueryClient other(status, [&](const StatusReply&) { ++heard; });
+    ASSERT_NE(other.send({queryURL, false, state.StatusQuery, state.history}), nullptr);
+    const quint64 before = status.queriesRun();
+    jltest::clickInWindow(detail->refreshBut());
+    EXPECT_TRUE(detail->isRefreshing());
+    ASSERT_TRUE(runMainLoopUntil([&] { return heard == 1; }, 10));
+    EXPECT_EQ(alertMessages(), QStringList());
+
+    ASSERT_TRUE(runMainLoopUntil([&] { return !detail->isRefreshing(); }, 10));
+    EXPECT_EQ(alertMessages(), QStringList());
+    EXPECT_EQ(status.queriesRun(), before + 1) << "the refresh's query, once the other ended";
+    EXPECT_EQ(detail->qzObj()->StatusCode, "L");
+    EXPECT_TRUE(detail->refreshBut()->isVisible());
 }
 
 // Only the query client drives the query state: a query another screen starts

@@ -442,6 +442,8 @@ StatusQueryReply* StatusQueryClient::send(StatusRequest request) {
 
 bool StatusQueryClient::isWaiting() const { return service_.waiting_ == this; }
 
+void StatusQueryClient::forget() { service_.release(this); }
+
 void StatusQueryClient::finish(const StatusReply& reply) {
     if (reply_) reply_->finish(reply);
     const ReplyHandler handler = onReply_;  // the handler may destroy this client

@@ -217,7 +217,8 @@ private:
 //
 // arm() checks that no query runs. send() starts the query at once; the reply
 // comes on a later turn of the main loop (never inside send), to this client
-// and no other, once. A client destroyed while it waits is never called.
+// and no other, once. A client destroyed while it waits, or told to forget its
+// query, is never called for it.
 //
 // The handler runs on the main thread; it may destroy the client.
 class StatusQueryClient {
@@ -241,6 +242,10 @@ public:
     StatusQueryReply* reply() const { return reply_.get(); }
     // Whether this client sent a query whose answer it has not had yet.
     bool isWaiting() const;
+    // Stops waiting for the query this client sent (its screen is no longer
+    // shown): its answer goes to no one, kept by the service as every answer is,
+    // and the query still keeps others out until it ends. Nothing when none waits.
+    void forget();
 
 private:
     friend class StatusService;
