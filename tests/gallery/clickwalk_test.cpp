@@ -20,6 +20,10 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
 
 #include "platform/mapview/mapview.h"
 #include "platform/ui/alertview.h"
@@ -91,9 +95,10 @@ QList<Target> targets(QWidget* window) {
         if (!w->isVisible() || w->isWindow()) continue;
         if (auto* seg = qobject_cast<jl::ui::SegmentedControl*>(w)) {
             for (int i = 0; i < seg->numberOfSegments(); ++i)
-                addTarget(out, seg, seg->rectForSegment(i),
-                          describe(seg) +
-                              QStringLiteral(" segment \"%1\"").arg(seg->titleForSegmentAtIndex(i)));
+                addTarget(
+                    out, seg, seg->rectForSegment(i),
+                    describe(seg) +
+                        QStringLiteral(" segment \"%1\"").arg(seg->titleForSegmentAtIndex(i)));
         } else if (auto* cell = qobject_cast<jl::ui::TableViewCell*>(w)) {
             QString what = describe(cell);
             for (QWidget* p = cell->parentWidget(); p; p = p->parentWidget())

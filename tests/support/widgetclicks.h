@@ -52,9 +52,10 @@ inline void clickInWindow(QWidget* target, std::optional<QPoint> at = std::nullo
                                << " is not shown";
     QWidget* hit = widgetHitAt(target, local);
     ASSERT_TRUE(hit == target || target->isAncestorOf(hit))
-        << "a click at the middle of " << target->metaObject()->className() << " '"
-        << target->objectName().toStdString() << "' lands on " << hit->metaObject()->className()
-        << " '" << hit->objectName().toStdString() << "'";
+        << "a click at (" << local.x() << "," << local.y() << ") in "
+        << target->metaObject()->className() << " '" << target->objectName().toStdString()
+        << "' lands on " << hit->metaObject()->className() << " '"
+        << hit->objectName().toStdString() << "'";
     QTest::mouseClick(handle, Qt::LeftButton, {}, target->mapTo(top, local));
 }
 
