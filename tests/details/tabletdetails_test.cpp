@@ -775,10 +775,8 @@ TEST_F(TabletDetailsTest, FullMapVariantAndTheAirportItOpensOn) {
         show(parse(todays()).first());
         QWidget* card = details->card(QLatin1String(c.card));
         ASSERT_NE(card, nullptr);
-        // The transparent button over the card is its last child.
-        auto buttons = card->findChildren<ui::Button*>(Qt::FindDirectChildrenOnly);
-        ASSERT_FALSE(buttons.isEmpty());
-        QTest::mouseClick(buttons.last(), Qt::LeftButton);
+        details->scrollView()->ensureWidgetVisible(card, 0, 0);
+        jltest::clickInWindow(card);
         auto* screen = qobject_cast<ShowFullMapView*>(right()->topViewController());
         ASSERT_NE(screen, nullptr);
         EXPECT_EQ(screenClassName(screen), c.screen);

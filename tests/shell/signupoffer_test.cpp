@@ -68,13 +68,13 @@ TEST_F(SignUpOffer, YesOpensTheAccountScreenOnBothFamiliesAndLaterNothing) {
         // The first activation (the window on screen) offers it 0.3 s later,
         // signed out as we are.
         ASSERT_TRUE(runMainLoopUntil([] { return offer() != nullptr; }, 5));
-        offer()->press("Later");
+        jltest::clickAlertButton(offer(), "Later");
         runMainLoopFor(0.1);
         EXPECT_EQ(shownAccountScreen(delegate()), nullptr) << "Later opens nothing";
 
         start->tripsNeighbour().showPlenkoRegDialog();
         ASSERT_NE(offer(), nullptr);
-        offer()->press("Yes");
+        jltest::clickAlertButton(offer(), "Yes");
         runMainLoopFor(0.1);
         EXPECT_NE(shownAccountScreen(delegate()), nullptr) << "Yes opens the account screen";
         ui::AlertView::dismissAll();

@@ -4,13 +4,18 @@
 #include <QPainter>
 #include <QTest>
 
+#include "details/jetloredetails.h"
+#include "flightmaps/showfullmapview.h"
 #include "flightmaps/tabletmapscreens.h"
 #include "platform/foundation/runloop.h"
+#include "platform/foundation/strings.h"
 #include "platform/mapview/mapview.h"
 #include "platform/system/openurl.h"
 #include "platform/ui/activityindicator.h"
+#include "platform/ui/transitions.h"
 #include "screenkit/markers.h"
 #include "screenkit/screenstate.h"
+#include "search/leftviewcontroller.h"
 #include "search/qzlistflightsipad.h"
 #include "services/services.h"
 #include "services/status/statusservice.h"
@@ -111,9 +116,10 @@ TEST_F(TabletStart, ALegOnTheMapOfATripFlightsLegsOpensItsStatusCard) {
         serviceAnswers(answerXml(
             airborneLeg("AA", "100", "JFK", "ORD") +
             airborneLeg("AA", "100", "ORD", "LAX", "2011-06-15T11:00:00", "2011-06-15T15:30:00")));
-        jltest::clickCell(pane()->myTableView(), {0, 0});
+        jltest::clickRowInWindow(pane()->myTableView(), {0, 0});
         ASSERT_TRUE(runMainLoopUntil([&] { return !pane()->isCheckingStatus(); }, 10));
         settle();
+        ASSERT_TRUE(jltest::transitionsEnded(window.get()));
         EXPECT_EQ(alertMessages(), QStringList());
         EXPECT_EQ(stack(shell()->leftNavbar()).last(), "QZListFlightsIPad");
         ASSERT_EQ(stack(shell()->rightNavbar()), (QStringList{"RightViewController", c.map}));
@@ -175,4 +181,87 @@ TEST_F(TabletStart, ALaunchWithOptionsWhileSignedOutOpensNoSignInAndStopsTheSpin
         endApp();
     }
     setOpenURLHandler({});
+}
+
+// The departure and arrival cards of the detail screen open the map of their
+// airport wherever a person clicks them: the card, its airport's row, the arrow
+// at the row's end; for a flight of the user's trips and for one the search found.
+TEST_F(TabletStart, ADetailCardOpensTheMapOfItsAirportWhereverItIsClicked) {
+    // The screens change at once (what is clicked comes after the change either way).
+    ui::animations::ScopedZeroDuration instant;
+    startApp(DeviceFamily::Tablet);
+    ASSERT_NE(pane(), nullptr);
+    ui::NavigationController* right = shell()->rightNavbar();
+    const auto details = [right] {
+        return qobject_cast<JetloreDetails*>(right->topViewController());
+    };
+    const auto clickTheCards = [&] {
+        const struct {
+            const char* card;
+            int ticket;  // the airport the map opens on
+        } cards[] = {{"departureTicket", 1}, {"arrivalTicket", 2}};
+        const struct {
+            const char* part;
+            std::optional<QPoint> at;  // in the card; its middle unless told
+        } parts[] = {
+            {"card", std::nullopt}, {"airport row", QPoint(200, 54)}, {"arrow", QPoint(498, 54)}};
+        for (const auto& c : cards)
+            for (const auto& p : parts) {
+                SCOPED_TRACE(std::string(c.card) + ", " + p.part);
+                ASSERT_TRUE(jltest::transitionsEnded(window.get()));
+                ASSERT_NE(details(), nullptr) << stack(right).join(",").toStdString();
+                QWidget* card = details()->card(QLatin1String(c.card));
+                ASSERT_NE(card, nullptr);
+                jltest::clickInWindow(card, p.at);
+                settle();
+                auto* map = qobject_cast<ShowFullMapView*>(right->topViewController());
+                ASSERT_NE(map, nullptr) << stack(right).join(",").toStdString();
+                EXPECT_EQ(map->isTickectSelected(), c.ticket);
+                ASSERT_TRUE(jltest::transitionsEnded(window.get()));
+                QAbstractButton* back = jltest::reachableButton(window.get(), tr_("Back"));
+                ASSERT_NE(back, nullptr);
+                jltest::clickInWindow(back);
+                settle();
+            }
+    };
+
+    // A flight filed into a trip, opened from its row.
+    serviceAnswers(answerXml(airborneLeg("AA", "100", "JFK", "LAX")));
+    StatusService& status = delegate().services().status();
+    status.runOnAnswer(answerXml(airborneLeg("AA", "100", "JFK", "LAX")));
+    ASSERT_EQ(status.answer().JetloreObjects->size(), 1);
+    TripsService& trips = delegate().services().trips();
+    ASSERT_EQ(trips.fileIntoNewTrip(
+                  "West", trips.tripFlightFromFlight(status.answer().JetloreObjects->first()),
+                  nullptr, false),
+              trips::FileResult::Saved);
+    trips.reload();
+    settle();
+    jltest::clickRowInWindow(pane()->myTableView(), {0, 0});
+    ASSERT_TRUE(runMainLoopUntil([&] { return !pane()->isCheckingStatus(); }, 10));
+    settle();
+    ASSERT_NE(details(), nullptr) << stack(right).join(",").toStdString();
+    EXPECT_TRUE(details()->isFromTrips());
+    clickTheCards();
+
+    // A flight the search by flight number found.
+    LeftViewController* form = shell()->lview();
+    ASSERT_NE(form, nullptr);
+    AppDelegateState& app = appDelegate();
+    app.history->AirlineCode = "AA";
+    app.history->AirlineCodeDesc = "American Airlines";
+    form->flightTable()->reloadData();
+    ASSERT_NE(form->flightNumber(), nullptr);
+    jltest::clickInWindow(form->flightNumber());
+    QTest::keyClicks(form->flightNumber(), "100");
+    form->flightTable()->scrollToRowAtIndexPath({form->flightTable()->numberOfSections() - 1, 0},
+                                                ui::TableView::ScrollPosition::Middle, false);
+    QAbstractButton* statusButton = jltest::reachableButton(window.get(), tr_("Status"));
+    ASSERT_NE(statusButton, nullptr);
+    jltest::clickInWindow(statusButton);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !form->isCheckingStatus(); }, 10));
+    settle();
+    ASSERT_NE(details(), nullptr) << stack(right).join(",").toStdString();
+    EXPECT_FALSE(details()->isFromTrips());
+    clickTheCards();
 }

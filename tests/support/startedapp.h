@@ -91,7 +91,7 @@ protected:
         // activation says so once, and the user closes the box.
         for (auto* box : jl::ui::AlertView::visibleAlerts())
             if (box->message() == QLatin1String("Check your networking configuration."))
-                box->press(0);
+                jltest::clickAlertButton(box, box->buttonTitleAtIndex(0));
         settle();
     }
     // Starts the application of `family` as startApp does; `atFirstFrame` sees its

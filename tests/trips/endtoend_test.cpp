@@ -62,7 +62,13 @@ TEST_F(EndToEnd, FindFileListTapAndDelete) {
     query().AirlineCode = "AA";
     query().AirlineCodeDesc = "American Airlines";
     query().FlightNumber = "100";
-    search->getJetlore();
+    ui::TableView* form = search->flightTable();
+    form->reloadData();
+    form->scrollToRowAtIndexPath({form->numberOfSections() - 1, 0},
+                                 ui::TableView::ScrollPosition::Middle, false);
+    QAbstractButton* status = jltest::reachableButton(window.get(), "Status");
+    ASSERT_NE(status, nullptr);
+    jltest::clickInWindow(status);
     runMainLoopUntil([&] { return !search->statusQuery().isWaiting(); }, 10);
     QCoreApplication::processEvents();
     auto* detail = qobject_cast<QZDetailStatusViewController*>(searchNav->topViewController());
@@ -70,16 +76,30 @@ TEST_F(EndToEnd, FindFileListTapAndDelete) {
     ASSERT_TRUE(detail->hasAddTripButton());
 
     // Filed into a new trip.
-    detail->addTripAction();
+    QAbstractButton* add = jltest::reachableButton(window.get(), "AddtoTrip");
+    ASSERT_NE(add, nullptr);
+    jltest::clickInWindow(add);
+    runMainLoopFor(0.1);
     auto* panel = detail->addTripsPanel();
     ASSERT_NE(panel, nullptr);
-    panel->tripName()->setText("New York");
-    ASSERT_EQ(panel->saveToTrip(), trips::FileResult::Saved);
+    QTest::keyClicks(panel->tripName(), "New York");
+    QAbstractButton* done = jltest::reachableButton(window.get(), "Done");
+    ASSERT_NE(done, nullptr);
+    jltest::clickInWindow(done);
+    runMainLoopFor(0.1);
     ASSERT_EQ(objectRows(), 1);
 
-    // Back on the trips screen.
-    trips->dismissModalViewControllerAnimated(false);
-    trips->viewWillAppear(false);
+    // Back on the trips screen: the form's way back, then its Trips button.
+    while (searchNav->topViewController() != search) {
+        ASSERT_NE(searchNav->navigationBar()->backButton(), nullptr);
+        jltest::clickInWindow(searchNav->navigationBar()->backButton());
+        runMainLoopFor(0.05);
+    }
+    QAbstractButton* back = jltest::reachableButton(window.get(), "Trips");
+    ASSERT_NE(back, nullptr);
+    jltest::clickInWindow(back);
+    runMainLoopFor(0.1);
+    EXPECT_EQ(trips->modalViewController(), nullptr);
     ASSERT_EQ(trips->tripsTableView()->numberOfRowsInSection(0), 1);
     EXPECT_EQ(trips->titleForHeaderInSection(trips->tripsTableView(), 0), "New York");
     EXPECT_EQ(cellText(0, 0, JetloreViewController::kAirlineTag), "American Airlines 100");
@@ -87,7 +107,8 @@ TEST_F(EndToEnd, FindFileListTapAndDelete) {
 
     // Its status.
     services().status().bypassCacheOnce();
-    tapAndWait(0, 0);
+    jltest::clickRowInWindow(trips->tripsTableView(), {0, 0});
+    waitForLookup();
     auto* shown = qobject_cast<QZDetailStatusViewController*>(nav->topViewController());
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->qzObj()->FlightHistoryId, "501");
@@ -95,9 +116,16 @@ TEST_F(EndToEnd, FindFileListTapAndDelete) {
         << flightQueries().last().toStdString();
     EXPECT_FALSE(shown->hasAddTripButton());
 
-    // Deleted.
-    nav->popToRootViewControllerAnimated(false);
-    trips->commitEditingStyle(trips->tripsTableView(), ui::EditingStyle::Delete, {0, 0});
+    // Deleted: back to the trips, the row swiped and its Delete button clicked.
+    ASSERT_NE(nav->navigationBar()->backButton(), nullptr);
+    jltest::clickInWindow(nav->navigationBar()->backButton());
+    runMainLoopFor(0.05);
+    ASSERT_EQ(nav->topViewController(), trips);
+    jltest::swipeRowInWindow(trips->tripsTableView(), {0, 0});
+    QPushButton* remove = trips->tripsTableView()->deleteConfirmationButton();
+    ASSERT_NE(remove, nullptr) << "the swipe offered no Delete button";
+    jltest::clickInWindow(remove);
+    runMainLoopFor(0.05);
     EXPECT_TRUE(tripStore().tripList().isEmpty());
     EXPECT_EQ(objectRows(), 0);
     tripStore().populateTripList();
@@ -106,20 +134,10 @@ TEST_F(EndToEnd, FindFileListTapAndDelete) {
 
 namespace {
 
-// The button with that title that a click at its centre reaches: shown, and not
-// under another screen or box.
-QAbstractButton* reachableButton(QWidget* window, const QString& title) {
-    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
-        if (!b->isVisible() || b->text() != title) continue;
-        QWidget* hit = window->childAt(b->mapTo(window, b->rect().center()));
-        if (hit == b || b->isAncestorOf(hit)) return b;
-    }
-    return nullptr;
-}
+using jltest::reachableButton;
 
 void clickSegment(ui::SegmentedControl* control, int index) {
-    ASSERT_NE(control, nullptr);
-    QTest::mouseClick(control, Qt::LeftButton, {}, control->rectForSegment(index).center());
+    jltest::clickSegmentInWindow(control, index);
 }
 
 }  // namespace
@@ -199,7 +217,7 @@ TEST_F(EndToEnd, ANewcomersRoadThroughTheWidgets) {
     // A flight that operates opens its details.
     const int target = firstOperatingRow(list->flightObjects());
     ASSERT_GE(target, 0);
-    clickCell(list->myTableView(), {0, target});
+    jltest::clickRowInWindow(list->myTableView(), {0, target});
     auto* detail = qobject_cast<QZDetailStatusViewController*>(searchNav->topViewController());
     ASSERT_NE(detail, nullptr);
     const QString number = detail->qzObj()->FlightNumber;
@@ -207,7 +225,7 @@ TEST_F(EndToEnd, ANewcomersRoadThroughTheWidgets) {
     // Filed into a new trip through the panel.
     QAbstractButton* add = reachableButton(window.get(), "AddtoTrip");
     ASSERT_NE(add, nullptr);
-    QTest::mouseClick(add, Qt::LeftButton);
+    jltest::clickInWindow(add);
     runMainLoopFor(0.1);
     auto* panel = detail->addTripsPanel();
     ASSERT_NE(panel, nullptr);
@@ -215,7 +233,7 @@ TEST_F(EndToEnd, ANewcomersRoadThroughTheWidgets) {
     QTest::keyClicks(panel->tripName(), "Weekend");
     QAbstractButton* done = reachableButton(window.get(), "Done");
     ASSERT_NE(done, nullptr);
-    QTest::mouseClick(done, Qt::LeftButton);
+    jltest::clickInWindow(done);
     runMainLoopFor(0.1);
     EXPECT_EQ(objectRows(), 1);
     EXPECT_FALSE(detail->hasAddTripButton());
@@ -223,13 +241,13 @@ TEST_F(EndToEnd, ANewcomersRoadThroughTheWidgets) {
     // Back to the form and to the trips: the new trip is listed at once.
     for (int i = 0; i < 2; ++i) {
         ASSERT_NE(searchNav->navigationBar()->backButton(), nullptr);
-        QTest::mouseClick(searchNav->navigationBar()->backButton(), Qt::LeftButton);
+        jltest::clickInWindow(searchNav->navigationBar()->backButton());
         runMainLoopFor(0.05);
     }
     ASSERT_EQ(searchNav->topViewController(), search);
     QAbstractButton* back = reachableButton(window.get(), "Trips");
     ASSERT_NE(back, nullptr);
-    QTest::mouseClick(back, Qt::LeftButton);
+    jltest::clickInWindow(back);
     runMainLoopFor(0.1);
     EXPECT_EQ(trips->modalViewController(), nullptr);
     ASSERT_EQ(trips->tripsTableView()->numberOfSections(), 1);
@@ -244,19 +262,19 @@ TEST_F(EndToEnd, ANewcomersRoadThroughTheWidgets) {
     for (auto* b : trips->toolbar()->findChildren<ui::Button*>())
         if (b->isVisible()) settingsButton = b;
     ASSERT_NE(settingsButton, nullptr);
-    QTest::mouseClick(settingsButton, Qt::LeftButton);
+    jltest::clickInWindow(settingsButton);
     runMainLoopFor(0.05);
     auto* settings = qobject_cast<Settings*>(nav->topViewController());
     ASSERT_NE(settings, nullptr);
     // The data-sync section: first, or second below the alert entry.
-    clickCell(settings->tableView(), {settings->sectionId(0) == "0" ? 0 : 1, 0});
+    jltest::clickRowInWindow(settings->tableView(), {settings->sectionId(0) == "0" ? 0 : 1, 0});
     auto* account = qobject_cast<PlenkoSetView*>(nav->topViewController());
     ASSERT_NE(account, nullptr);
     ASSERT_TRUE(runMainLoopUntil(
         [] { return !PlenkoObject::sharedPlenkoObject().oauthAPI()->url_plenko().isEmpty(); }, 5));
-    account->field("Login")->setFocus();
+    jltest::clickInWindow(account->field("Login"));
     QTest::keyClicks(account->field("Login"), standin::kDemoEmail);
-    account->field("passwd")->setFocus();
+    jltest::clickInWindow(account->field("passwd"));
     QTest::keyClicks(account->field("passwd"), standin::kDemoPassword);
     QTest::keyClick(account->field("passwd"), Qt::Key_Return);
     ASSERT_TRUE(runMainLoopUntil([&] { return account->isLogin && !account->isBusy(); }, 10))
@@ -293,7 +311,7 @@ TEST_F(TabletEndToEnd, ANewcomersRoadThroughTheTabletShell) {
     ASSERT_EQ(alertMessages(), QStringList{tr_("PlenkoRegOffer")});
     QAbstractButton* later = reachableButton(window.get(), tr_("Later"));
     ASSERT_NE(later, nullptr);
-    QTest::mouseClick(later, Qt::LeftButton);
+    jltest::clickInWindow(later);
     settle();
 
     // The trips pane shows its map and the handle that resizes it.
@@ -325,7 +343,7 @@ TEST_F(TabletEndToEnd, ANewcomersRoadThroughTheTabletShell) {
                                                 false);
     QAbstractButton* status = reachableButton(window.get(), tr_("Status"));
     ASSERT_NE(status, nullptr) << alertMessages().join(",").toStdString();
-    QTest::mouseClick(status, Qt::LeftButton);
+    jltest::clickInWindow(status);
     ASSERT_TRUE(
         runMainLoopUntil([&] { return root->leftNavbar()->topViewController() != form; }, 10))
         << alertMessages().join(",").toStdString();
@@ -337,16 +355,25 @@ TEST_F(TabletEndToEnd, ANewcomersRoadThroughTheTabletShell) {
     // The list's map beside it: an aircraft opens its flight's status card.
     auto* resultMap = qobject_cast<TabletMapScreen*>(root->rightNavbar()->topViewController());
     ASSERT_NE(resultMap, nullptr) << stack(root->rightNavbar()).join(",").toStdString();
+    ASSERT_TRUE(jltest::transitionsEnded(window.get()));
     ASSERT_TRUE(jltest::clickAircraft(
         resultMap->FMap(), [](const FlightAnotation& a) { return a.flightObj != nullptr; }));
     ASSERT_NE(resultMap->airLinePop(), nullptr);
     EXPECT_TRUE(resultMap->airLinePop()->isPopoverVisible());
-    resultMap->dismissAllPopOvers();
+    // A tap beside the card closes it.
+    ui::PopoverController* card = resultMap->airLinePop();
+    QWidget* outside = card->panel()->parentWidget();
+    ASSERT_NE(outside, nullptr);
+    QPoint beside(8, outside->height() - 8);
+    if (card->panel()->geometry().contains(beside)) beside.setX(outside->width() - 8);
+    jltest::clickInWindow(outside, beside);
+    settle();
+    EXPECT_FALSE(card->isPopoverVisible());
 
     // A flight that operates opens its details on the right pane.
     const int target = firstOperatingRow(list->flightObjects());
     ASSERT_GE(target, 0);
-    jltest::clickCell(list->myTableView(), {0, target});
+    jltest::clickRowInWindow(list->myTableView(), {0, target});
     settle();
     auto* details = qobject_cast<JetloreDetails*>(root->rightNavbar()->topViewController());
     ASSERT_NE(details, nullptr) << stack(root->rightNavbar()).join(",").toStdString();
@@ -357,7 +384,8 @@ TEST_F(TabletEndToEnd, ANewcomersRoadThroughTheTabletShell) {
     for (auto* item : details->toolBar()->items())
         if (item->title() == tr_("AddtoTrip")) addItem = item;
     ASSERT_NE(addItem, nullptr) << details->toolbarItemNames().join(",").toStdString();
-    QTest::mouseClick(details->toolBar()->viewForItem(addItem), Qt::LeftButton);
+    ASSERT_TRUE(jltest::transitionsEnded(window.get()));
+    jltest::clickInWindow(details->toolBar()->viewForItem(addItem));
     settle();
     ASSERT_NE(details->popview(), nullptr);
     auto* popover = qobject_cast<AddTripsPopOver*>(details->popview()->contentViewController());
@@ -370,7 +398,7 @@ TEST_F(TabletEndToEnd, ANewcomersRoadThroughTheTabletShell) {
     for (auto* item : panel->toolbar()->items())
         if (item->title() == tr_("Save")) save = item;
     ASSERT_NE(save, nullptr);
-    QTest::mouseClick(panel->toolbar()->viewForItem(save), Qt::LeftButton);
+    jltest::clickInWindow(panel->toolbar()->viewForItem(save));
     settle();
     runMainLoopFor(0.1);
 
@@ -390,6 +418,7 @@ TEST_F(TabletEndToEnd, ANewcomersRoadThroughTheTabletShell) {
     serviceAnswers(answerXml(airborneLeg(filed->AirlineCode, number, from.constData(), via) +
                              airborneLeg(filed->AirlineCode, number, via, to.constData(),
                                          "2011-06-15T11:00:00", "2011-06-15T15:30:00")));
+    ASSERT_TRUE(jltest::transitionsEnded(window.get()));
     ASSERT_TRUE(jltest::clickAircraft(tripsMap->TripsMap(),
                                       [](const FlightAnotation& a) { return a.tfObj != nullptr; }));
     ASSERT_TRUE(runMainLoopUntil([&] { return !pane->isCheckingStatus(); }, 10));
@@ -401,6 +430,7 @@ TEST_F(TabletEndToEnd, ANewcomersRoadThroughTheTabletShell) {
     EXPECT_EQ(screenClassName(root->leftNavbar()->topViewController()), "QZListFlightsIPad");
 
     // A leg's aircraft opens that leg's status card.
+    ASSERT_TRUE(jltest::transitionsEnded(window.get()));
     ASSERT_TRUE(jltest::clickAircraft(
         legsMap->FMap(), [](const FlightAnotation& a) { return a.flightObj != nullptr; }));
     ASSERT_NE(legsMap->airLinePop(), nullptr) << "the leg's status card did not open";

@@ -1,10 +1,14 @@
 #include "imageview.h"
 
+#include <QChildEvent>
+#include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
 
+#include "activityindicator.h"
 #include "platform/foundation/paths.h"
+#include "view.h"
 
 namespace jl::ui {
 
@@ -86,6 +90,81 @@ void ImageView::takeNamed() const {
     image_ = pending_->size.isEmpty() ? imageNamed(name_, QSize(), pending_->ratio)
                                       : imageNamed(name_, pending_->size, pending_->ratio);
     pending_.reset();
+}
+
+namespace {
+
+// A view that only holds others: what lies inside it may take clicks.
+bool holdsOnly(const QWidget* w) {
+    const QMetaObject* m = w->metaObject();
+    return m == &QWidget::staticMetaObject || m == &View::staticMetaObject;
+}
+
+// Views that show something and take no click themselves: a label, unless its
+// text is selected with the mouse or its links open, and a spinner.
+bool showsOnly(const QWidget* w) {
+    if (const auto* label = qobject_cast<const QLabel*>(w))
+        return !(label->textInteractionFlags() & Qt::TextSelectableByMouse) &&
+               !label->openExternalLinks();
+    return qobject_cast<const ActivityIndicator*>(w) != nullptr;
+}
+
+}  // namespace
+
+bool ImageView::takesClicksIn(QWidget* child) {
+    // A view being made is a plain view until its own constructor has run: it is
+    // looked at again once it is polished, before it first shows.
+    const bool plain = holdsOnly(child);
+    if (plain)
+        child->installEventFilter(this);
+    else
+        child->removeEventFilter(this);
+    if (child->isWindow() || child->testAttribute(Qt::WA_TransparentForMouseEvents)) return false;
+    // An image view that takes clicks holds a view that does.
+    if (!plain && !showsOnly(child)) return true;
+    return holdsControl(child);
+}
+
+bool ImageView::holdsControl(const QWidget* view) {
+    for (QObject* o : view->children())
+        if (o->isWidgetType() && takesClicksIn(static_cast<QWidget*>(o))) return true;
+    return false;
+}
+
+void ImageView::setTakesClicks(bool takes) {
+    if (takes != testAttribute(Qt::WA_TransparentForMouseEvents)) return;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !takes);
+    // An image view around this one decides again.
+    for (QWidget* p = parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (auto* outer = qobject_cast<ImageView*>(p)) {
+            outer->setTakesClicks(outer->holdsControl(outer));
+            break;
+        }
+}
+
+void ImageView::childChanged(const QChildEvent* e) {
+    const bool takes = !testAttribute(Qt::WA_TransparentForMouseEvents);
+    if (e->removed()) {
+        if (takes) setTakesClicks(holdsControl(this));
+    } else if (!takes && e->child()->isWidgetType() &&
+               takesClicksIn(static_cast<QWidget*>(e->child()))) {
+        setTakesClicks(true);
+    }
+}
+
+bool ImageView::event(QEvent* e) {
+    if (e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildPolished ||
+        e->type() == QEvent::ChildRemoved)
+        childChanged(static_cast<QChildEvent*>(e));
+    return QWidget::event(e);
+}
+
+bool ImageView::eventFilter(QObject* watched, QEvent* e) {
+    // A plain view inside this one.
+    if (e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildPolished ||
+        e->type() == QEvent::ChildRemoved)
+        childChanged(static_cast<QChildEvent*>(e));
+    return QWidget::eventFilter(watched, e);
 }
 
 QPixmap ImageView::image() const {

@@ -2,17 +2,23 @@
 // is not painted, and leaves out what the views above it cover with their own
 // pixels. Either way the window shows what it showed when every view painted all
 // of itself: each scene is compared with the same scene drawn by a view that
-// paints its whole drawing every time.
+// paints its whole drawing every time. A click goes through an image view to what
+// lies under it, unless a control lies inside the image.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <functional>
 
 #include "platform/ui/image.h"
 #include "platform/ui/imageview.h"
+#include "platform/ui/view.h"
+#include "support/widgetclicks.h"
 
 using namespace jl::ui;
 
@@ -350,4 +356,93 @@ TEST(ImageView, PaintsEachRectangleOfARegionOnce) {
                 EXPECT_EQ(painted(true, d.drawing, above, repaint),
                           painted(false, d.drawing, above, repaint));
             }
+}
+
+// A click on an image goes to what lies under it while nothing inside the image
+// takes clicks. A view inside it that does (however deep among plain views and
+// other images, laid there before or after it shows) gets its own clicks; once
+// that view is gone, clicks go through again.
+TEST(ImageView, AClickReachesTheControlInsideItAndGoesThroughWhileThereIsNone) {
+    struct Scene {
+        QWidget window;
+        QPushButton* under = nullptr;  // a button under the image
+        ImageView* image = nullptr;
+        QPushButton* inside = nullptr;  // a button inside the image, if any
+    };
+    const auto button = [](QWidget* parent) {
+        auto* b = new QPushButton(QStringLiteral("In"), parent);
+        b->setGeometry(10, 10, 40, 30);
+        return b;
+    };
+    const auto image = [](QWidget* parent, const QRect& frame) {
+        auto* v = new ImageView(parent);
+        v->setGeometry(frame);
+        v->setImage(pattern(frame.size(), false));
+        return v;
+    };
+    const struct {
+        const char* name;
+        std::function<void(Scene&)> beforeShown, afterShown;
+        bool clicksInside;  // the button inside gets the click, else the one under
+    } cases[] = {
+        {"labels only",
+         [&](Scene& s) {
+             new QLabel(QStringLiteral("Text"), s.image);
+             new QLabel(QStringLiteral("More"), image(s.image, QRect(0, 0, 80, 40)));
+         },
+         {},
+         false},
+        {"a button", [&](Scene& s) { s.inside = button(s.image); }, {}, true},
+        {"a button in a plain view",
+         [&](Scene& s) { s.inside = button(new QWidget(new View(QRect(0, 0, 90, 90), s.image))); },
+         {},
+         true},
+        {"a button in an image inside it",
+         [&](Scene& s) { s.inside = button(image(s.image, QRect(0, 0, 90, 90))); },
+         {},
+         true},
+        {"a button laid on it once it shows",
+         {},
+         [&](Scene& s) {
+             s.inside = button(s.image);
+             s.inside->show();
+         },
+         true},
+        {"a button laid on a plain view in it once it shows",
+         [](Scene& s) { new View(QRect(0, 0, 90, 90), s.image); },
+         [&](Scene& s) {
+             s.inside = button(s.image->findChild<View*>());
+             s.inside->show();
+         },
+         true},
+        {"a button taken away once it shows", [&](Scene& s) { s.inside = button(s.image); },
+         [](Scene& s) {
+             delete s.inside;
+             s.inside = nullptr;
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        s.window.resize(200, 160);
+        s.under = new QPushButton(QStringLiteral("Under"), &s.window);
+        s.under->setGeometry(10, 10, 180, 140);
+        s.image = image(&s.window, QRect(20, 20, 160, 120));
+        if (c.beforeShown) c.beforeShown(s);
+        s.window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.window));
+        if (c.afterShown) c.afterShown(s);
+        QCoreApplication::processEvents();
+        int inside = 0, under = 0;
+        if (s.inside) QObject::connect(s.inside, &QPushButton::clicked, [&] { ++inside; });
+        QObject::connect(s.under, &QPushButton::clicked, [&] { ++under; });
+        // Where the button inside lies (or lay).
+        const QPoint at = s.image->mapTo(&s.window, QPoint(30, 25));
+        QPushButton* meant = c.clicksInside ? s.inside : s.under;
+        ASSERT_NE(meant, nullptr);
+        jltest::clickInWindow(meant, meant->mapFrom(&s.window, at));
+        EXPECT_EQ(inside, c.clicksInside ? 1 : 0);
+        EXPECT_EQ(under, c.clicksInside ? 0 : 1);
+    }
 }
