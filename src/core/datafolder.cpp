@@ -147,33 +147,39 @@ void DataFolder::check() {
     }
     if (!files::exists(user)) return;
     // Checked on the connection the store goes on with, so that its schema is read
-    // once per start. With a journal beside the file the check only reads: a
-    // writing connection would act on the journal, which goes aside with a
-    // damaged file as it is.
-    bool journal = false;
-    for (const char* suffix : kJournalSuffixes)
-        journal = journal || QFileInfo::exists(user + QLatin1String(suffix));
+    // once per start. The connection writes: a journal a killed run left beside
+    // the file is rolled back by SQLite on the check's first read, as on any
+    // writer's, and the file is judged as it is after that.
     Health h = Health::Damaged;
-    if (journal) {
-        h = health(user);
-    } else if (files::isRegularFile(user)) {
+    if (files::isRegularFile(user)) {
         sql::Connection db =
             sql::Connection::open(user, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW);
         h = health(db);
         if (h == Health::Sound) checkedUser_ = std::move(db);
     }
-    if (h == Health::Damaged) {
-        const QString aside = moveAside(user, Clock::now());
-        if (aside.isEmpty()) {
-            writable_ = false;
-            problems_.append({Problem::Kind::ReadOnly, dir,
-                              QStringLiteral("its damaged fh.sql cannot be moved aside")});
-            return;
-        }
-        qCWarning(lcStore).noquote() << "user database failed its check, moved to" << aside;
-        problems_.append({Problem::Kind::UserDatabaseMovedAside, aside,
-                          QStringLiteral("it does not open or fails its check")});
+    if (h != Health::Damaged) return;
+    // A journal still there belongs to a file SQLite could not bring back (one it
+    // could not read, say): both stay as they are, for a later start or a repair,
+    // and this run keeps nothing.
+    for (const char* suffix : {"-journal", "-wal"}) {
+        if (!files::exists(user + QLatin1String(suffix))) continue;
+        writable_ = false;
+        qCWarning(lcStore).noquote()
+            << "user database cannot be read, kept with its journal:" << user;
+        problems_.append({Problem::Kind::UserDatabaseKept, user,
+                          QStringLiteral("its journal could not be applied")});
+        return;
     }
+    const QString aside = moveAside(user, Clock::now());
+    if (aside.isEmpty()) {
+        writable_ = false;
+        problems_.append({Problem::Kind::ReadOnly, dir,
+                          QStringLiteral("its damaged fh.sql cannot be moved aside")});
+        return;
+    }
+    qCWarning(lcStore).noquote() << "user database failed its check, moved to" << aside;
+    problems_.append({Problem::Kind::UserDatabaseMovedAside, aside,
+                      QStringLiteral("it does not open or fails its check")});
 }
 
 QString DataFolder::describe(const Problem& p) {
@@ -189,6 +195,11 @@ QString DataFolder::describe(const Problem& p) {
                        "a new, empty one was made")
                 .arg(QString::fromLatin1(LocalStore::kUserDatabase), p.detail,
                      QDir::toNativeSeparators(p.path));
+        case Problem::Kind::UserDatabaseKept:
+            return QStringLiteral(
+                       "the user database %1 could not be read (%2): it is left as it is; "
+                       "running read-only, nothing will be saved")
+                .arg(QDir::toNativeSeparators(p.path), p.detail);
         case Problem::Kind::DataFolderNotPrivate:
             return QStringLiteral(
                        "the data folder %1 is not used (%2); running without it, nothing will "
@@ -210,6 +221,9 @@ QString DataFolder::alertText(const Problem& p) {
                                                 {QDir::toNativeSeparators(p.path)});
         case Problem::Kind::UserDatabaseMovedAside:
             return StringTable::shared().format(QStringLiteral("UserDatabaseMovedAside"),
+                                                {QDir::toNativeSeparators(p.path)});
+        case Problem::Kind::UserDatabaseKept:
+            return StringTable::shared().format(QStringLiteral("UserDatabaseKept"),
                                                 {QDir::toNativeSeparators(p.path)});
         case Problem::Kind::DataFolderNotPrivate:
             return StringTable::shared().format(QStringLiteral("DataFolderNotPrivate"),

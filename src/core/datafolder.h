@@ -15,9 +15,11 @@ namespace jl {
 //  - A folder that cannot be written: the application runs read-only. The user
 //    database is held in memory (read from the folder's fh.sql when that is sound,
 //    else from the template), so that the session works and nothing is written.
-//  - A user database that does not open or fails `PRAGMA quick_check` is moved
-//    aside (renamed with the date and time, never deleted) and a fresh one is made
-//    from the template.
+//  - A user database that does not open or fails `PRAGMA quick_check` once SQLite
+//    has rolled back the journal a killed run left beside it is moved aside
+//    (renamed with the date and time, never deleted) and a fresh one is made from
+//    the template. One whose journal is still there after that is not moved: the
+//    application runs read-only as below and leaves both as they are.
 //  - The reference database's copy is made again from the template whenever it is
 //    not byte for byte the template (missing, damaged, or of an earlier version).
 // Every finding is a Problem the start reports once: on stderr and in an alert.
@@ -27,14 +29,17 @@ public:
         // NotPrivate: the documents or caches folder is another user's or open to
         // others' writing; a session folder stands in (Paths), and for the
         // documents folder the store runs read-only as for ReadOnly.
+        // UserDatabaseKept: fh.sql could not be read and a journal of it is still
+        // there; both are left alone and the store runs read-only.
         enum class Kind {
             ReadOnly,
             UserDatabaseMovedAside,
+            UserDatabaseKept,
             DataFolderNotPrivate,
             CachesFolderNotPrivate
         };
         Kind kind;
-        QString path;    // the folder, or where the damaged database went
+        QString path;    // the folder, the database, or where the damaged one went
         QString detail;  // why, for the message on stderr
     };
 

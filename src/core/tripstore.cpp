@@ -1339,11 +1339,11 @@ bool TripStore::isTripExist(const QString& plenkoTripId) {
 
 // ---- screen-side writes ----------------------------------------------------------------
 
-void TripStore::SaveTrip(TripObject* t) {
-    if (!t) return;
+bool TripStore::SaveTrip(TripObject* t) {
+    if (!t) return false;
     finishWaitingList();
     sql::BusyGuard guard(busy());
-    if (t->isTripit) return;
+    if (t->isTripit) return true;
     const QByteArray data = archive(tripDataDictionary(*t, tablet()));
     if (t->tripid > 0) {
         sql::Statement s(db(),
@@ -1354,8 +1354,7 @@ void TripStore::SaveTrip(TripObject* t) {
             .bind(3, t->Status)
             .bindBlob(4, data)
             .bindInt(5, t->tripid);
-        s.step();
-        return;
+        return s.step() == SQLITE_DONE;
     }
     sql::Statement s;
     if (tablet()) {
@@ -1369,10 +1368,12 @@ void TripStore::SaveTrip(TripObject* t) {
                            "insert into PLENKOTRIPS(Lastupdated,Status,Tripdata) values(?,?,?)");
         s.bind(1, t->LastupdatedTime).bind(2, t->Status).bindBlob(3, data);
     }
-    if (s && s.step() == SQLITE_DONE) t->tripid = sqlite3_last_insert_rowid(db());
+    if (!s || s.step() != SQLITE_DONE) return false;
+    t->tripid = sqlite3_last_insert_rowid(db());
+    return true;
 }
 
-void TripStore::saveMyFlight(TripFlight& f, const TripObject* trip) {
+bool TripStore::saveMyFlight(TripFlight& f, const TripObject* trip) {
     finishWaitingList();
     const ArchiveValue flight = flightDictionary(f, staticdb(), tablet());
     f.updateTrackingId();
@@ -1383,7 +1384,7 @@ void TripStore::saveMyFlight(TripFlight& f, const TripObject* trip) {
         sql::Statement read(db(),
                             "select Objectdata,Objectdetail from PLENKOOBJECTS where Objectid=?");
         read.bindInt(1, f.rowId);
-        if (!read.next()) return;  // no such row: nothing to change
+        if (!read.next()) return false;  // no such row: nothing to change
         ArchiveValue answers = unarchiveDictionary(read.blob(1), answerClasses());
         if (f.qzobj && !f.trackingId.isEmpty()) {
             if (answers.isNull()) answers = ArchiveValue::dictionary();
@@ -1426,8 +1427,7 @@ void TripStore::saveMyFlight(TripFlight& f, const TripObject* trip) {
             .bindBlob(7, answers.isNull() ? QByteArray() : archive(answers))
             .bind(8, f.isFirstTimeUpdated)
             .bindInt(9, f.rowId);
-        if (s.step() == SQLITE_DONE) tx.commit();
-        return;
+        return s.step() == SQLITE_DONE && tx.commit();
     }
 
     QByteArray detail;
@@ -1448,7 +1448,9 @@ void TripStore::saveMyFlight(TripFlight& f, const TripObject* trip) {
         .bind(4, f.Status)
         .bindBlob(5, archive(object))
         .bindBlob(6, detail);
-    if (s && s.step() == SQLITE_DONE) f.rowId = sqlite3_last_insert_rowid(db());
+    if (!s || s.step() != SQLITE_DONE) return false;
+    f.rowId = sqlite3_last_insert_rowid(db());
+    return true;
 }
 
 void TripStore::updateSegment(TripFlight& f) {

@@ -187,13 +187,15 @@ public:
 
     // ---- screen-side writes (the caller sets Status before)
     // Stores the trip row; sets tripid on insert. A TripIt trip is not written.
-    void SaveTrip(TripObject* trip);
-    void SaveTrip(const std::shared_ptr<TripObject>& trip) { SaveTrip(trip.get()); }
+    // Answers whether the row is stored (false: the write failed, the disk full,
+    // say; a TripIt trip needs no row).
+    bool SaveTrip(TripObject* trip);
+    bool SaveTrip(const std::shared_ptr<TripObject>& trip) { return SaveTrip(trip.get()); }
     // Stores the flight in its booking row (inserting a one-flight row in `trip`
-    // when the flight has none yet, and setting rowId).
-    void saveMyFlight(TripFlight& flight, const TripObject* trip);
-    void saveMyFlight(TripFlight& flight, const std::shared_ptr<TripObject>& trip) {
-        saveMyFlight(flight, trip.get());
+    // when the flight has none yet, and setting rowId). Answers whether it is stored.
+    bool saveMyFlight(TripFlight& flight, const TripObject* trip);
+    bool saveMyFlight(TripFlight& flight, const std::shared_ptr<TripObject>& trip) {
+        return saveMyFlight(flight, trip.get());
     }
     // Removes the flight from its booking row: Status 2 while other flights remain
     // (the booking's other details kept), else Status 3. The flights of the same

@@ -7,6 +7,7 @@
 #include "platform/foundation/device.h"
 #include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
+#include "platform/ui/alertview.h"
 #include "platform/ui/switch.h"
 #include "platform/ui/view.h"
 #include "services/calendar/flightcalendar.h"
@@ -110,15 +111,30 @@ ui::TableViewCell* CalendarSettingView::cellForRowAtIndexPath(ui::TableView* tab
     return cell;
 }
 
+namespace {
+// A run whose files were not all written (or removed) is said; the next start
+// runs it again.
+calendar::FlightCalendar::RunDone sayWhenCut(bool exporting) {
+    return [exporting](bool whole) {
+        if (whole) return;
+        auto* alert = new ui::AlertView(QString(),
+                                        tr_(exporting ? QStringLiteral("CalendarExportFailed")
+                                                      : QStringLiteral("CalendarRemovalFailed")),
+                                        tr_(QStringLiteral("OK")));
+        alert->show();
+    };
+}
+}  // namespace
+
 void CalendarSettingView::calendarAction(bool on) {
     UserDefaults::standard().setBool(kCalendarSync, on);
     UserDefaults::standard().synchronize();
     isCalendarOn_ = on;
     if (calTable_) calTable_->reloadData();
     if (on)
-        exporter().exportAll(trips_);
+        exporter().exportAll(trips_, this, sayWhenCut(true));
     else
-        exporter().removeAll(trips_);
+        exporter().removeAll(trips_, this, sayWhenCut(false));
 }
 
 void CalendarSettingView::didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& p) {
@@ -127,7 +143,7 @@ void CalendarSettingView::didSelectRowAtIndexPath(ui::TableView* table, const ui
     UserDefaults::standard().setString(kChooseCalendar, Caltitles_[p.row - 1]);
     UserDefaults::standard().synchronize();
     exporter().removeAll(trips_);
-    exporter().exportAll(trips_);
+    exporter().exportAll(trips_, this, sayWhenCut(true));
     if (calTable_) calTable_->reloadData();
 }
 

@@ -17,6 +17,7 @@
 #include "platform/ui/viewcontroller.h"
 #include "platform/ui/window.h"
 #include "screenkit/screenstate.h"
+#include "services/calendar/flightcalendar.h"
 #include "services/services.h"
 #include "services/status/statusservice.h"
 #include "services/trips/triphooks.h"
@@ -158,10 +159,15 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
     // The list is made once the first frame is painted (or by its first reader
     // before): the first frame's screens read the trips they show, and each
     // trip's name and flight count.
-    if (window)
-        window->afterFirstFrame(&frameWaits_, [this] { services_->trips().finishList(); });
-    else
+    // A calendar run that a kill or a failed write cut short is run again then.
+    auto afterList = [this] {
         services_->trips().finishList();
+        services_->calendar().finishPendingRun(services_->trips());
+    };
+    if (window)
+        window->afterFirstFrame(&frameWaits_, afterList);
+    else
+        afterList();
 
     // 11. Root screen and window.
     rootScreenAndWindow();

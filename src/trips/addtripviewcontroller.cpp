@@ -410,15 +410,23 @@ QString AddTripViewController::save() {
     services_.recents().saveRecentAirport(f.AirportName, f.AirportCode, f.City, f.CountryCode);
     services_.recents().saveRecentAirport(f.DAirportName, f.DAirportCode, f.DCity, f.DCountryCode);
 
+    const TripFlightList flightsBefore = trip.tripFlights;
+    const QDateTime startBefore = trip.startdate;
+    const int statusBefore = trip.Status;
     const bool rowChanged = trips::addFlightSorted(trip, tFlight_);
     // A trip made here is new; one picked from the list keeps a pending state and
     // is marked changed only when its own row changed.
     trip.Status = isFromExist_ ? trips::statusAfterAddingFlight(trip.Status, rowChanged)
                                : int(kTripStatusAdded);
     if (present(trip.plenkoid)) f.PlenkoTripId = trip.plenkoid;
-    trips.saveTrip(&trip);
     f.Status = kTripStatusAdded;
-    trips.saveFlight(f, &trip);
+    if (!trips.saveTripAndFlight(trip, f)) {
+        // Nothing was stored: the trip stays as it was, the editor stays open.
+        trip.tripFlights = flightsBefore;
+        trip.startdate = startBefore;
+        trip.Status = statusBefore;
+        return refuse("TripNotStored");
+    }
     // The event once the flight has its row: its uid is made from the row.
     f.CalenadrIdentifier = trips.addToCalendar(f);
     trips.reload();

@@ -65,6 +65,8 @@ TEST_F(DataFolderTest, ADamagedUserDatabaseIsMovedAsideAndReplaced) {
         QDir(docs()).removeRecursively();
         QDir().mkpath(docs());
         writeFile(LocalStore::userDatabasePath(), c.bytes);
+        // Junk where a journal would lie: SQLite, given its chance first, finds no
+        // journal's header in it and drops it, so nothing of it is left to move.
         writeFile(LocalStore::userDatabasePath() + "-journal", "journal of the damaged file");
         // A file set aside by an earlier start at the same second stays as it is.
         const QString earlier = LocalStore::userDatabasePath() + ".damaged-20110615-123005";
@@ -77,7 +79,7 @@ TEST_F(DataFolderTest, ADamagedUserDatabaseIsMovedAsideAndReplaced) {
         EXPECT_EQ(p.kind, DataFolder::Problem::Kind::UserDatabaseMovedAside);
         EXPECT_EQ(p.path, earlier + "-2");
         EXPECT_EQ(readFile(p.path), c.bytes) << "moved, not deleted";
-        EXPECT_EQ(readFile(p.path + "-journal"), "journal of the damaged file");
+        EXPECT_FALSE(QFileInfo::exists(p.path + "-journal"));
         EXPECT_FALSE(QFileInfo::exists(LocalStore::userDatabasePath() + "-journal"));
         EXPECT_EQ(readFile(earlier), "earlier");
         EXPECT_TRUE(DataFolder::isSound(LocalStore::userDatabasePath()));
@@ -293,6 +295,75 @@ TEST_F(DataFolderTest, ALockedUserDatabaseIsLeftWhereItIs) {
     EXPECT_EQ(QDir(docs()).entryList({"*damaged*"}), QStringList());
     jl::sql::execScript(other.handle(), "ROLLBACK;");
     EXPECT_EQ(DataFolder::health(LocalStore::userDatabasePath()), DataFolder::Health::Sound);
+}
+
+// A start after a kill in the middle of a write finds the journal that write left
+// beside a file already holding some of its changes: SQLite rolls it back, and
+// the database, as it was before the write, stays where it is. A journal that
+// cannot be applied (a folder in its place) keeps the file where it is too: the
+// run is read-only and says so.
+TEST_F(DataFolderTest, AJournalAKilledWriteLeftIsRolledBackNotMovedAside) {
+    const QString user = LocalStore::userDatabasePath();
+    const auto fill = [] {
+        LocalStore first;
+        start(first);
+        ASSERT_TRUE(jl::sql::execScript(first.database(),
+                                        "CREATE TABLE filler(b BLOB);"
+                                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                        "FROM n WHERE i < 300) "
+                                        "INSERT INTO filler SELECT randomblob(2000) FROM n;"));
+    };
+    fill();
+    const QString killed = dir_.filePath(QStringLiteral("killed"));
+    ASSERT_NO_FATAL_FAILURE(leaveAsAKilledWriter(
+        user, "DELETE FROM filler; INSERT INTO filler SELECT randomblob(3000) FROM filler;",
+        killed));
+    ASSERT_TRUE(QFile::remove(user));
+    ASSERT_TRUE(QFile::copy(killed + "/fh.sql", user));
+    ASSERT_TRUE(QFile::copy(killed + "/fh.sql-journal", user + "-journal"));
+    {
+        // Read without its journal, the file is not the database before the write.
+        const QString alone = dir_.filePath(QStringLiteral("alone.sql"));
+        ASSERT_TRUE(QFile::copy(user, alone));
+        const auto c = jl::sql::Connection::openReadOnly(alone);
+        ASSERT_NE(countRows(c.handle(), "select count(*) from filler where length(b)=2000"), 300)
+            << "the write did not reach the file";
+    }
+    {
+        LocalStore store;
+        start(store);
+        EXPECT_TRUE(store.dataFolder().problems().isEmpty());
+        EXPECT_TRUE(store.dataFolder().isWritable());
+        EXPECT_EQ(QDir(docs()).entryList({"*damaged*"}), QStringList());
+        EXPECT_FALSE(QFileInfo::exists(user + "-journal"));
+        EXPECT_EQ(countRows(store.database(), "select count(*) from filler"), 300);
+        EXPECT_EQ(countRows(store.database(), "select count(*) from filler where length(b)=2000"),
+                  300);
+    }
+
+    // The same file with a journal SQLite cannot read, and junk in place of the
+    // file with that journal: neither is judged before SQLite had its chance, and
+    // neither moves while the journal is there.
+    for (const bool junk : {false, true}) {
+        SCOPED_TRACE(junk ? "junk" : "a sound file");
+        if (junk) writeFile(user, QByteArray(5000, 'x'));
+        const QByteArray before = readFile(user);
+        ASSERT_TRUE(QDir().mkpath(user + "-journal"));
+        LocalStore store;
+        start(store);
+        ASSERT_EQ(store.dataFolder().problems().size(), 1);
+        const DataFolder::Problem p = store.dataFolder().problems().first();
+        EXPECT_EQ(p.kind, DataFolder::Problem::Kind::UserDatabaseKept);
+        EXPECT_EQ(p.path, user);
+        EXPECT_EQ(DataFolder::alertText(p), "UserDatabaseKept " + user);
+        EXPECT_FALSE(store.dataFolder().isWritable());
+        EXPECT_EQ(readFile(user), before) << "left as it was";
+        EXPECT_TRUE(QFileInfo(user + "-journal").isDir());
+        EXPECT_EQ(QDir(docs()).entryList({"*damaged*"}), QStringList());
+        EXPECT_NE(store.database(), nullptr) << "the run goes on, in memory";
+        store.close();
+        QDir(user + "-journal").removeRecursively();
+    }
 }
 
 // The start checks a store of some megabytes through the mapping the store then

@@ -1,5 +1,7 @@
 // jetlore-inspect trips: the trip list of a data folder as JSON.
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
@@ -76,6 +78,54 @@ TEST_F(InspectTrips, PrintsTheBuiltListAndTheRawRows) {
               "NRT");
     EXPECT_TRUE(objects[0].toObject().value("isUpdate").isNull());
     EXPECT_EQ(out.value("PLENKOTRIPS").toArray().size(), 1);
+}
+
+// A folder a kill left in the middle of a write that deleted every trip (some of
+// its changes in the file, the journal that undoes them beside it): the tool
+// lists what the application's start finds once SQLite has rolled the write
+// back, and leaves both files as they are.
+TEST_F(InspectTrips, AFolderWithAJournalToRollBackReadsAsTheStartFindsIt) {
+    for (int i = 0; i < 30; ++i) {
+        auto trip = newTrip(QStringLiteral("Trip %1").arg(i));
+        auto f = flight("JL", QString::number(100 + i), "NRT", "SFO", "2011-06-05 17:05:00",
+                        "2011-06-05 10:10:00");
+        trips->saveMyFlight(*f, trip);
+    }
+    const QString killed = dir_.filePath(QStringLiteral("killed"));
+    ASSERT_NO_FATAL_FAILURE(leaveAsAKilledWriter(
+        LocalStore::userDatabasePath(),
+        "DELETE FROM PLENKOOBJECTS; DELETE FROM PLENKOTRIPS; CREATE TABLE spill(b);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+        "INSERT INTO spill SELECT randomblob(2000) FROM n;",
+        killed));
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray file = bytes(killed + "/fh.sql"), journal = bytes(killed + "/fh.sql-journal");
+
+    // Without its journal the file lists none of them: the deletes reached it.
+    const QString alone = dir_.filePath(QStringLiteral("alone"));
+    ASSERT_TRUE(QDir().mkpath(alone));
+    ASSERT_TRUE(QFile::copy(killed + "/fh.sql", alone + "/fh.sql"));
+    QJsonObject out;
+    ASSERT_EQ(run({alone}, &out), 0);
+    ASSERT_LT(out.value("trips").toArray().size(), 30);
+
+    for (const char* raw : {"", "--raw"}) {
+        SCOPED_TRACE(raw);
+        QStringList args{killed};
+        if (*raw) args << QString::fromLatin1(raw);
+        ASSERT_EQ(run(args, &out), 0);
+        if (*raw) {
+            EXPECT_EQ(out.value("PLENKOTRIPS").toArray().size(), 30);
+            EXPECT_EQ(out.value("PLENKOOBJECTS").toArray().size(), 30);
+        } else {
+            EXPECT_EQ(out.value("trips").toArray().size(), 30);
+        }
+        EXPECT_EQ(bytes(killed + "/fh.sql"), file);
+        EXPECT_EQ(bytes(killed + "/fh.sql-journal"), journal);
+    }
 }
 
 TEST_F(InspectTrips, FolderWithoutDatabaseFails) {

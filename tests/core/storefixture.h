@@ -52,6 +52,26 @@ protected:
         return out;
     }
 
+    // What a writer killed in the middle of `sql` leaves: the database with some
+    // of the transaction's changes already in it (the cache kept small, so that
+    // they spill into the file) and the journal that undoes them, copied into
+    // `folder` as fh.sql and fh.sql-journal while the transaction is open. The
+    // database itself is left as it was.
+    static void leaveAsAKilledWriter(const QString& database, const char* sql,
+                                     const QString& folder) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString copy = folder + QStringLiteral("/fh.sql");
+        const QString journal = QStringLiteral("-journal");
+        QFile::remove(copy);
+        QFile::remove(copy + journal);
+        jl::sql::Connection writer = jl::sql::Connection::open(database);
+        ASSERT_TRUE(jl::sql::execScript(writer.handle(), "PRAGMA cache_size=2; BEGIN;"));
+        ASSERT_TRUE(jl::sql::execScript(writer.handle(), sql));
+        ASSERT_TRUE(QFile::copy(database, copy));
+        ASSERT_TRUE(QFile::copy(database + journal, copy + journal)) << "no journal to copy";
+        ASSERT_TRUE(jl::sql::execScript(writer.handle(), "ROLLBACK;"));
+    }
+
     static qint64 countRows(sqlite3* db, const char* sql) {
         jl::sql::Statement s(db, sql);
         return s.next() ? s.integer(0) : -1;

@@ -7,6 +7,7 @@
 #include "services/trips/tripfiling.h"
 #include "services/trips/tripsservice.h"
 #include "settings/calendarsettingview.h"
+#include "support/widgetclicks.h"
 #include "trips/tripscreenfixture.h"
 
 using jl::calendar::CalendarStore;
@@ -160,6 +161,45 @@ TEST_F(CalendarSettingTest, FilingAFlightMakesItsEventAndTheIdentifierIsKept) {
     exporter->removeEvent(flight->CalenadrIdentifier);
     exporter->removeEvent(flight->CalenadrIdentifier);  // gone: no error
     EXPECT_EQ(events("home"), 0);
+}
+
+// A flight filed by hand without its arrival time has its event too: it starts at
+// the departure and has no end (no DTEND), whether the switch exports it or the
+// filing writes it.
+TEST_F(CalendarSettingTest, AFlightWithoutAnArrivalHasAnEventAtItsDeparture) {
+    calendarFolder("home", "Home");
+    storeTrip("Open", {tripFlight("30", "2011-06-20 09:00:00", "")});
+    open();
+    ASSERT_NE(screen->syncSwitch(), nullptr);
+    jltest::clickInWindow(screen->syncSwitch());
+    FlightCalendar::wait();
+    ASSERT_TRUE(jl::UserDefaults::standard().boolForKey("CalendarSync"));
+
+    auto flight = tripFlight("31", "2011-06-21 07:15:00", "");
+    jl::trips::CalendarExport::setShared(std::make_unique<FlightCalendar>());
+    EXPECT_EQ(jl::trips::fileIntoNewTrip(tripStore(), "Filed", flight, nullptr),
+              jl::trips::FileResult::Saved);
+    jl::trips::CalendarExport::setShared(nullptr);
+    EXPECT_FALSE(flight->CalenadrIdentifier.isEmpty());
+
+    const QDir home(root + QStringLiteral("/home"));
+    const QStringList files = home.entryList({QStringLiteral("*.ics")}, QDir::Files);
+    ASSERT_EQ(files.size(), 2);
+    QStringList starts;
+    for (const QString& name : files) {
+        QFile f(home.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        EXPECT_TRUE(text.contains("\r\nDTSTART")) << text.constData();
+        EXPECT_FALSE(text.contains("DTEND")) << text.constData();
+        EXPECT_FALSE(text.contains("DURATION")) << text.constData();
+        const auto e = CalendarStore::fromICalendar(text);
+        ASSERT_TRUE(e.has_value());
+        EXPECT_FALSE(e->end.isValid());
+        starts << e->start.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    }
+    starts.sort();
+    EXPECT_EQ(starts, (QStringList{"2011-06-20 09:00", "2011-06-21 07:15"}));
 }
 
 // A flight has one event, and it follows the flight: filed, its times changed by

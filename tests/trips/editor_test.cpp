@@ -1,5 +1,7 @@
 #include "search/dateviewcontroller.h"
 #include "search/flightnoviewcontroller.h"
+#include "support/fulldisk.h"
+#include "support/widgetclicks.h"
 #include "trips/addtripviewcontroller.h"
 #include "trips/tripnameviewcontroller.h"
 #include "trips/tripscreenfixture.h"
@@ -131,6 +133,36 @@ TEST_F(Editor, TheSameNumberOnAnotherDayIsAcceptedAndASyncedTripStaysInStep) {
     EXPECT_TRUE(editor->isFromExist());
     EXPECT_EQ(editor->save(), "");
     EXPECT_EQ(status("PLENKOTRIPS", "TRIPID", trip->tripid), kTripStatusInStep);
+    tripStore().populateTripList();
+    EXPECT_EQ(tripStore().tripList().first()->tripFlights.size(), 2);
+}
+
+// Saved while the disk is full: the editor says the flight was not added and
+// stays open, the trip it was filed into is as it was in the store and on the
+// list; with room again the same Save files it.
+TEST_F(Editor, ASaveOnAFullDiskIsSaidAndLeavesTheTripAsItWas) {
+    storeTrip("Work", {tripFlight("100", "2011-06-20 08:00:00", "2011-06-20 11:00:00")});
+    openEditor();
+    fillAll("200", "2011-06-21 08:00:00");
+    editor->DisplaynameInTable(QString(), tripStore().tripList().first());
+    QWidget* save = editorNav->navigationBar()->rightView();
+    ASSERT_NE(save, nullptr);
+    {
+        jltest::FullDisk full;
+        jltest::clickInWindow(save);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(alertMessages(), QStringList{"TripNotStored"});
+    EXPECT_EQ(objectRows(), 1);
+    EXPECT_EQ(tripStore().tripList().first()->tripFlights.size(), 1);
+    EXPECT_EQ(opener->modalViewController(), editorNav) << "the editor stays open";
+    EXPECT_EQ(toldOpener, 0);
+    ui::AlertView::dismissAll();
+
+    jltest::clickInWindow(save);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(alertMessages(), QStringList());
+    EXPECT_EQ(objectRows(), 2);
     tripStore().populateTripList();
     EXPECT_EQ(tripStore().tripList().first()->tripFlights.size(), 2);
 }

@@ -1,31 +1,42 @@
 #include <QJsonDocument>
+#include <QLabel>
+#include <QPointer>
 #include <QRegularExpression>
+#include <functional>
 
 #include "details/addtripspopover.h"
 #include "details/jetloredetails.h"
+#include "details/qzdetailstatusviewcontroller.h"
 #include "flightmaps/tabletmapscreens.h"
 #include "platform/foundation/deployment.h"
+#include "platform/foundation/paths.h"
 #include "platform/foundation/strings.h"
 #include "platform/mapview/mapview.h"
+#include "platform/sqlite/statement.h"
 #include "platform/system/secretstore.h"
 #include "platform/ui/popover.h"
 #include "platform/ui/rotation.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "platform/ui/toolbar.h"
+#include "platform/ui/transitions.h"
 #include "screenkit/addtripspanel.h"
 #include "screenkit/markers.h"
+#include "screenkit/screenmakers.h"
 #include "search/leftviewcontroller.h"
 #include "search/qzlistflights.h"
 #include "search/qzlistflightsipad.h"
 #include "search/searchflightviewcontroller.h"
 #include "services/services.h"
+#include "services/status/statusservice.h"
 #include "services/trips/tripsservice.h"
 #include "settings/plenkosetview.h"
 #include "settings/settings.h"
 #include "shell/appdelegate.h"
 #include "shell/mainviewcontroller.h"
 #include "standin.h"
+#include "support/fulldisk.h"
 #include "support/startedapp.h"
+#include "trips/jetloreviewcontroller.h"
 #include "trips/rightviewcontroller.h"
 #include "trips/tripscreenfixture.h"
 #include "trips/tripsmapview.h"
@@ -435,6 +446,137 @@ TEST_F(TabletEndToEnd, ANewcomersRoadThroughTheTabletShell) {
         legsMap->FMap(), [](const FlightAnotation& a) { return a.flightObj != nullptr; }));
     ASSERT_NE(legsMap->airLinePop(), nullptr) << "the leg's status card did not open";
     EXPECT_TRUE(legsMap->airLinePop()->isPopoverVisible());
+}
+
+// Filing a found flight into a new trip while the disk is full, on either
+// family started as `main` starts it: the window says the flight was not added
+// and shows no trip (nor "Flight added Successfully!"), and the store holds
+// nothing; with room again, the same Save files it.
+using FullDiskEndToEnd = jltest::StartedAppTest;
+
+TEST_F(FullDiskEndToEnd, AFlightFiledOnAFullDiskIsSaidNotAddedAndNothingIsShown) {
+    ui::animations::ScopedZeroDuration instant;
+    // Whether a label of the list shows that text.
+    const auto showsText = [](QWidget* list, const QString& text) {
+        for (auto* label : list->findChildren<QLabel*>())
+            if (label->text() == text) return true;
+        return false;
+    };
+    for (const DeviceFamily family : {DeviceFamily::Phone, DeviceFamily::Tablet}) {
+        const bool tablet = family == DeviceFamily::Tablet;
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        Paths::setDocuments(dir.filePath(tablet ? "tablet" : "phone"));
+        startApp(family);
+        auto rows = [&] {
+            sql::Statement s(delegate().store->database(), "select count(*) from PLENKOOBJECTS");
+            return s.next() ? s.integer(0) : -1;
+        };
+        auto pressAlerts = [] {
+            for (auto* box : ui::AlertView::visibleAlerts()) box->press(0);
+            settle();
+        };
+        // The flight a search found.
+        StatusService& status = delegate().services().status();
+        const FlightList found = status.runOnAnswer(
+            answerXml(airborneLeg("AA", "100", "JFK", "LAX")),
+            {QString(), false, appDelegate().StatusQuery, appDelegate().history});
+        ASSERT_EQ(found.size(), 1);
+
+        // Its screen, "Add to Trip", a new trip's name, and the button that saves.
+        QWidget* saveButton = nullptr;
+        std::function<bool()> shownAsFiled;
+        std::function<bool()> tripsShown;
+        QPointer<ui::ViewController> screen;
+        if (tablet) {
+            appDelegate().selectedFlightObject = found.first();
+            shell()->loadFlightDetails();
+            settle();
+            auto* details =
+                qobject_cast<JetloreDetails*>(shell()->rightNavbar()->topViewController());
+            ASSERT_NE(details, nullptr);
+            screen = details;
+            ui::BarButtonItem* addItem = nullptr;
+            for (auto* item : details->toolBar()->items())
+                if (item->title() == tr_("AddtoTrip")) addItem = item;
+            ASSERT_NE(addItem, nullptr);
+            jltest::clickInWindow(details->toolBar()->viewForItem(addItem));
+            settle();
+            ASSERT_NE(details->popview(), nullptr);
+            auto* popover =
+                qobject_cast<AddTripsPopOver*>(details->popview()->contentViewController());
+            ASSERT_NE(popover, nullptr);
+            AddTripsPanel* panel = popover->panel();
+            ASSERT_EQ(panel->tripType(), 1) << "no trips yet: a new one";
+            QTest::keyClicks(panel->tripName(), "Weekend");
+            for (auto* item : panel->toolbar()->items())
+                if (item->title() == tr_("Save")) saveButton = panel->toolbar()->viewForItem(item);
+            shownAsFiled = [details = QPointer<JetloreDetails>(details)] {
+                return !details ||
+                       details->lastUpdatedTime()->text() == tr_("Flight added Successfully!");
+            };
+            tripsShown = [this, showsText] {
+                return showsText(shell()->rview()->myTableView(), "Weekend");
+            };
+        } else {
+            auto* nav = qobject_cast<ui::NavigationController*>(window->rootViewController());
+            ASSERT_NE(nav, nullptr);
+            auto* trips = qobject_cast<JetloreViewController*>(nav->viewControllers().value(0));
+            ASSERT_NE(trips, nullptr);
+            // No trips yet: the search form is over the trips screen.
+            ui::NavigationController* host =
+                trips->addNavigationController() ? trips->addNavigationController() : nav;
+            auto* detail = qobject_cast<QZDetailStatusViewController*>(
+                screens::makeFlightStatus(delegate().services(), found.first(), false));
+            ASSERT_NE(detail, nullptr);
+            host->pushViewController(detail, false);
+            settle();
+            screen = detail;
+            QAbstractButton* add = reachableButton(window.get(), tr_("AddtoTrip"));
+            ASSERT_NE(add, nullptr);
+            jltest::clickInWindow(add);
+            settle();
+            AddTripsPanel* panel = detail->addTripsPanel();
+            ASSERT_NE(panel, nullptr);
+            ASSERT_EQ(panel->tripType(), 1) << "no trips yet: a new one";
+            QTest::keyClicks(panel->tripName(), "Weekend");
+            for (auto* item : panel->toolbar()->items())
+                if (item->title() == tr_("Done")) saveButton = panel->toolbar()->viewForItem(item);
+            shownAsFiled = [detail = QPointer<QZDetailStatusViewController>(detail)] {
+                return !detail || !detail->hasAddTripButton();
+            };
+            // The trips screen lies under the search form: what its list would show.
+            tripsShown = [trips] {
+                auto* table = trips->tripsTableView();
+                for (int s = 0; s < trips->numberOfSectionsInTableView(table); ++s)
+                    if (trips->titleForHeaderInSection(table, s) == "Weekend") return true;
+                return false;
+            };
+        }
+        ASSERT_NE(saveButton, nullptr);
+
+        {
+            jltest::FullDisk full;
+            jltest::clickInWindow(saveButton);
+            settle();
+        }
+        EXPECT_EQ(alertMessages(), QStringList{tr_("TripNotStored")});
+        EXPECT_EQ(rows(), 0);
+        EXPECT_FALSE(shownAsFiled());
+        EXPECT_FALSE(tripsShown());
+        EXPECT_TRUE(delegate().services().trips().trips().isEmpty());
+        pressAlerts();
+
+        // With room again the same button files it.
+        ASSERT_TRUE(screen);
+        jltest::clickInWindow(saveButton);
+        settle();
+        EXPECT_EQ(alertMessages(), QStringList());
+        EXPECT_EQ(rows(), 1);
+        EXPECT_TRUE(shownAsFiled());
+        EXPECT_TRUE(tripsShown());
+        pressAlerts();
+        endApp();
+    }
 }
 
 // The phone started as `main` starts it, over a data folder that an earlier start

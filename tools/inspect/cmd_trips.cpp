@@ -2,14 +2,19 @@
 //
 // The trip list of a data folder as the application builds it at start (local
 // and TripIt trips, in list order), or with --raw the stored rows of the trip
-// tables with their archives decoded. The folder's fh.sql is opened read-only;
-// the reference database is the folder's staticdb.sql, else the bundle's.
+// tables with their archives decoded. The folder's fh.sql is read as the
+// application finds it at its start, and left as it is: when a killed run left a
+// journal beside it to be rolled back (which a reader may not do), a copy of the
+// two is rolled back in a temporary folder and the copy is read. The reference
+// database is the folder's staticdb.sql, else the bundle's.
 // Dates are "yyyy-MM-dd HH:mm:ss" readings of the airports' clocks; absent
 // values are null.
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <cstdio>
 
 #include "commands.h"
@@ -97,6 +102,27 @@ QJsonValue rowsJson(sqlite3* db, const char* table,
     return rows;
 }
 
+// The user database as a writer (the application's start) finds it: read-only
+// where nothing is to be rolled back, else a copy with its journal in `scratch`,
+// rolled back there by SQLite; none when that copy cannot be made or read.
+jl::sql::Connection openAsTheStartFindsIt(const QString& path, QTemporaryDir& scratch) {
+    jl::sql::Connection db = jl::sql::Connection::openReadOnly(path);
+    const auto firstRead = [](const jl::sql::Connection& c) {
+        return sqlite3_exec(c.handle(), "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    };
+    if (!db || firstRead(db) == SQLITE_OK ||
+        sqlite3_extended_errcode(db.handle()) != SQLITE_READONLY_ROLLBACK)
+        return db;
+    const QString copy = scratch.filePath(QStringLiteral("fh.sql"));
+    const QString journal = QStringLiteral("-journal");
+    if (!scratch.isValid() || !QFile::copy(path, copy) ||
+        !QFile::copy(path + journal, copy + journal))
+        return {};
+    jl::sql::Connection rolledBack = jl::sql::Connection::open(copy, SQLITE_OPEN_READWRITE);
+    if (!rolledBack || firstRead(rolledBack) != SQLITE_OK) return {};
+    return rolledBack;
+}
+
 }  // namespace
 
 int cmdTrips(const QStringList& argsIn) {
@@ -110,7 +136,8 @@ int cmdTrips(const QStringList& argsIn) {
     const QString userPath = folder + QStringLiteral("/fh.sql");
     if (!QFileInfo(userPath).isFile())
         return fail(QStringLiteral("%1 holds no fh.sql").arg(folder));
-    jl::sql::Connection user = jl::sql::Connection::openReadOnly(userPath);
+    QTemporaryDir scratch;
+    jl::sql::Connection user = openAsTheStartFindsIt(userPath, scratch);
     if (!user) return fail(QStringLiteral("cannot open %1").arg(userPath));
     QString referencePath = folder + QStringLiteral("/staticdb.sql");
     if (!QFileInfo(referencePath).isFile())

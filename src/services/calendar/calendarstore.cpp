@@ -334,7 +334,9 @@ bool CalendarStore::save(const Event& event, const Calendar& calendar) {
     return saveAll({event}, calendar).size() == 1;
 }
 
-QStringList CalendarStore::saveAll(const QList<Event>& events, const Calendar& calendar) {
+QStringList CalendarStore::saveAll(const QList<Event>& events, const Calendar& calendar,
+                                   bool* whole) {
+    if (whole) *whole = calendar.writable || events.isEmpty();
     if (!calendar.writable || events.isEmpty()) return {};
     removeLeftovers(calendar.path);
     // One file per uid, never where a link lies.
@@ -347,11 +349,18 @@ QStringList CalendarStore::saveAll(const QList<Event>& events, const Calendar& c
         const QString target = eventPath(calendar, event.uid);
         if (QFileInfo(target).isSymLink() || uidOfPath.contains(target)) continue;
         const QByteArray text = texts.take(i);
-        if (text.isEmpty() || !batch.add(target, text)) continue;
+        if (text.isEmpty()) continue;
+        if (!batch.add(target, text)) {
+            if (whole) *whole = false;
+            continue;
+        }
         uidOfPath.insert(target, event.uid);
     }
     QStringList written;
-    for (const QString& path : batch.commit()) written << uidOfPath.value(path);
+    const qsizetype added = batch.size();
+    const QStringList committed = batch.commit();
+    if (whole && committed.size() < added) *whole = false;
+    for (const QString& path : committed) written << uidOfPath.value(path);
     // One event per uid: a copy in another calendar goes.
     QStringList others;
     for (const Calendar& c : calendars())
@@ -411,13 +420,14 @@ QList<Event> CalendarStore::events(const Calendar& calendar) const {
 }
 
 QByteArray CalendarStore::toICalendar(const Event& event) {
-    if (!event.start.isValid() || !event.end.isValid()) return {};
+    if (!event.start.isValid()) return {};
+    const bool ends = event.end.isValid();
     SharedParts& parts = SharedParts::shared();
     const icaltimetype from = wallTime(event.start, false);
-    const icaltimetype to = wallTime(event.end, false);
+    const icaltimetype to = wallTime(ends ? event.end : event.start, false);
     QByteArray out = parts.opening();
     QStringList zones;
-    for (const QString& z : {event.startZone, event.endZone})
+    for (const QString& z : {event.startZone, ends ? event.endZone : QString()})
         if (knownZone(z) && !zones.contains(z)) zones << z;
     // In the order libical writes a calendar's components: the last added first.
     for (auto z = zones.crbegin(); z != zones.crend(); ++z) out += parts.zoneText(*z, from, to);
@@ -427,7 +437,8 @@ QByteArray CalendarStore::toICalendar(const Event& event) {
     const QDateTime now = Clock::nowUtc();
     icalcomponent_add_property(ev, icalproperty_new_dtstamp(wallTime(now, true)));
     icalcomponent_add_property(ev, timeProperty(true, event.start, event.startZone));
-    icalcomponent_add_property(ev, timeProperty(false, event.end, event.endZone));
+    // Without an end the event has no DTEND (nor DURATION): it ends where it starts.
+    if (ends) icalcomponent_add_property(ev, timeProperty(false, event.end, event.endZone));
     icalcomponent_add_property(ev, icalproperty_new_summary(event.summary.toUtf8().constData()));
     if (!event.notes.isEmpty())
         icalcomponent_add_property(ev,

@@ -17,7 +17,9 @@ struct Calendar {
 };
 
 // One event as the export writes it. Start and end are wall-clock readings (the
-// time spec is ignored) in the named zones; an empty zone means UTC.
+// time spec is ignored) in the named zones; an empty zone means UTC. An event
+// without an end (a flight filed without its arrival) is written with its start
+// only, which calendars show as an event at that moment.
 struct Event {
     QString uid;
     QString summary;
@@ -55,7 +57,10 @@ public:
     bool save(const Event& event, const Calendar& calendar);
     // The same for many events, made durable together (files::AtomicBatch): the
     // uids written. Temporaries an earlier, killed run left in the calendar go.
-    QStringList saveAll(const QList<Event>& events, const Calendar& calendar);
+    // `whole` tells whether every event that has a file was written (false: a
+    // write failed, the disk full, say); an event without a start has none.
+    QStringList saveAll(const QList<Event>& events, const Calendar& calendar,
+                        bool* whole = nullptr);
     // Removes the event; an event that is not there is no error (true).
     bool remove(const QString& uid);
     bool removeAll(const QStringList& uids);

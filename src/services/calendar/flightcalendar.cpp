@@ -1,6 +1,8 @@
 #include "services/calendar/flightcalendar.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QPointer>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -23,6 +25,11 @@ namespace jl::calendar {
 namespace {
 const QString kCalendarSync = QStringLiteral("CalendarSync");
 const QString kChooseCalendar = QStringLiteral("ChooseCalendar");
+const QString kRunPending = QStringLiteral("CalendarRunPending");
+
+// The runs handed to the worker so far (window's thread only): only the end of
+// the last one clears the pending mark.
+quint64 g_runsPosted = 0;
 
 // A wall-clock reading in a zone the reference table does not know: turned into
 // UTC with the airport's offset from the answer when there is one.
@@ -244,7 +251,7 @@ void FlightCalendar::removeEventFor(const TripFlight& flight) {
     store().removeAll(QStringList{uidFor(flight)} + formerUidsFor(flight));
 }
 
-void FlightCalendar::exportAll(TripsService& tripsService) {
+void FlightCalendar::exportAll(TripsService& tripsService, QObject* context, RunDone done) {
     const auto calendar = chosenCalendar(false);
     if (!calendar) return;
     QList<Event> events;
@@ -260,21 +267,61 @@ void FlightCalendar::exportAll(TripsService& tripsService) {
     }
     // The new files first, then the old names: a kill in between leaves an event
     // too many until the next run, never a flight without one.
-    Worker::shared().post([root = rootPath(), calendar = *calendar, events, former] {
-        CalendarStore s(root);
-        s.saveAll(events, calendar);
-        s.removeAll(former);
-    });
+    post(
+        [calendar = *calendar, events, former](CalendarStore& s) {
+            bool whole = false;
+            s.saveAll(events, calendar, &whole);
+            return s.removeAll(former) && whole;
+        },
+        context, std::move(done));
 }
 
-void FlightCalendar::removeAll(const TripsService& tripsService) {
+void FlightCalendar::removeAll(const TripsService& tripsService, QObject* context, RunDone done) {
     QStringList uids;
     for (const auto& trip : tripsService.trips()) {
         if (!trip || trip->isTripit) continue;
         for (const auto& flight : trip->tripFlights)
             if (flight) uids << uidFor(*flight) << formerUidsFor(*flight);
     }
-    Worker::shared().post([root = rootPath(), uids] { CalendarStore(root).removeAll(uids); });
+    post([uids](CalendarStore& s) { return s.removeAll(uids); }, context, std::move(done));
+}
+
+void FlightCalendar::post(std::function<bool(CalendarStore&)> write, QObject* context,
+                          RunDone done) {
+    // Stored before the first file is written: a kill from here on finds the mark.
+    auto& defaults = UserDefaults::standard();
+    defaults.setBool(kRunPending, true);
+    defaults.synchronize();
+    const quint64 run = ++g_runsPosted;
+    QPointer<QObject> hearer = context;
+    const bool heard = bool(done);
+    Worker::shared().post(
+        [root = rootPath(), write = std::move(write), done = std::move(done), hearer, heard, run] {
+            CalendarStore s(root);
+            const bool whole = write(s);
+            QCoreApplication* app = QCoreApplication::instance();
+            if (!app) return;  // the process ends: the mark stays for the next start
+            QMetaObject::invokeMethod(
+                app,
+                [whole, run, done, hearer, heard] {
+                    if (whole && run == g_runsPosted) {
+                        UserDefaults::standard().removeObject(kRunPending);
+                        UserDefaults::standard().synchronize();
+                    }
+                    if (heard && hearer) done(whole);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+bool FlightCalendar::isRunPending() { return UserDefaults::standard().boolForKey(kRunPending); }
+
+void FlightCalendar::finishPendingRun(TripsService& trips) {
+    if (!isRunPending()) return;
+    if (exportIsOn())
+        exportAll(trips);
+    else
+        removeAll(trips);
 }
 
 }  // namespace jl::calendar

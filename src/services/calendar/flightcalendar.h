@@ -2,10 +2,13 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "services/calendar/calendarstore.h"
 #include "services/trips/triphooks.h"
+
+class QObject;
 
 namespace jl {
 class AppDelegateState;
@@ -71,8 +74,19 @@ public:
     // (identifiers kept). The events are made here; their files are written by
     // the worker after these calls return. The rows are not stored again: they
     // keep nothing of the event (its uid comes from the row).
-    void exportAll(TripsService& trips);
-    void removeAll(const TripsService& trips);
+    //
+    // From the moment a run is handed over until the last one handed over has
+    // written every file, "CalendarRunPending" is stored: a run that a kill or a
+    // failed write cut short is run again at the next start (finishPendingRun).
+    // `done` hears on the window's thread, while `context` lives, whether the
+    // run wrote (or removed) every file.
+    using RunDone = std::function<void(bool whole)>;
+    void exportAll(TripsService& trips, QObject* context = nullptr, RunDone done = {});
+    void removeAll(const TripsService& trips, QObject* context = nullptr, RunDone done = {});
+    // The start's step: the run that did not finish is run again, the one that
+    // CalendarSync now asks for (the export, or the removal).
+    void finishPendingRun(TripsService& trips);
+    static bool isRunPending();
 
     // Whether the worker still has files to write, and waiting until it has none.
     static bool isWriting();
@@ -81,6 +95,7 @@ public:
     static bool exportIsOn();
 
 private:
+    void post(std::function<bool(CalendarStore&)> write, QObject* context, RunDone done);
     QString rootPath() const;
     QString root_;
     mutable QHash<QString, QString> zones_;

@@ -9,6 +9,7 @@
 #include "core/tripstore.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/userdefaults.h"
+#include "platform/sqlite/statement.h"
 #include "services/trips/triphooks.h"
 
 namespace jl::trips {
@@ -39,6 +40,8 @@ QString refusalKey(FileResult result) {
             return QStringLiteral("Pleaseselectatrip");
         case FileResult::Duplicate:
             return QStringLiteral("Alreadyaddedtrip");
+        case FileResult::NotStored:
+            return QStringLiteral("TripNotStored");
     }
     return {};
 }
@@ -118,6 +121,16 @@ bool addFlightSorted(TripObject& trip, const TripFlightPtr& flight) {
     return trip.startdate.date() != before.date() || trip.startdate.isValid() != before.isValid();
 }
 
+bool storeTripAndFlight(TripStore& store, TripObject& trip, TripFlight& flight) {
+    const qint64 tripId = trip.tripid, rowId = flight.rowId;
+    sql::Transaction tx(store.userDatabase());
+    if (store.SaveTrip(&trip) && store.saveMyFlight(flight, &trip) && tx.commit()) return true;
+    tx.rollback();
+    trip.tripid = tripId;
+    flight.rowId = rowId;
+    return false;
+}
+
 FileResult fileIntoNewTrip(TripStore& store, const QString& name, const TripFlightPtr& flight,
                            TripPtr* made) {
     if (name.isEmpty()) return FileResult::NoName;
@@ -129,8 +142,7 @@ FileResult fileIntoNewTrip(TripStore& store, const QString& name, const TripFlig
     trip->startdate = flight->DepartureDate;
     trip->Status = kTripStatusAdded;
     flight->Status = kTripStatusAdded;
-    store.SaveTrip(trip);
-    store.saveMyFlight(*flight, trip);
+    if (!storeTripAndFlight(store, *trip, *flight)) return FileResult::NotStored;
     // The event once the flight has its row: its uid is made from the row.
     flight->CalenadrIdentifier = CalendarExport::shared().addToCalendar(*flight);
     if (made) *made = trip;
@@ -142,12 +154,19 @@ FileResult fileIntoExistingTrip(TripStore& store, const TripPtr& trip,
     if (!trip) return FileResult::NoTrip;
     if (flight->trackingId.isEmpty()) flight->updateTrackingId();
     if (isDuplicateIn(*flight, *trip)) return FileResult::Duplicate;
+    const TripFlightList flightsBefore = trip->tripFlights;
+    const QDateTime startBefore = trip->startdate;
+    const int statusBefore = trip->Status;
     const bool rowChanged = addFlightSorted(*trip, flight);
     trip->Status = statusAfterAddingFlight(trip->Status, rowChanged);
     if (!trip->plenkoid.isEmpty()) flight->PlenkoTripId = trip->plenkoid;
     flight->Status = kTripStatusAdded;
-    store.SaveTrip(trip);
-    store.saveMyFlight(*flight, trip);
+    if (!storeTripAndFlight(store, *trip, *flight)) {
+        trip->tripFlights = flightsBefore;
+        trip->startdate = startBefore;
+        trip->Status = statusBefore;
+        return FileResult::NotStored;
+    }
     flight->CalenadrIdentifier = CalendarExport::shared().addToCalendar(*flight);
     return FileResult::Saved;
 }

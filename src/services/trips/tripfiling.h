@@ -17,8 +17,9 @@ namespace jl::trips {
 using TripPtr = std::shared_ptr<TripObject>;
 using TripFlightPtr = std::shared_ptr<TripFlight>;
 
-// Why a filing was refused; Saved when it was not.
-enum class FileResult { Saved, NoName, NameTaken, NoTrip, Duplicate };
+// Why a filing was refused; Saved when it was not. NotStored: the rows could not
+// be written (the disk full, say), and nothing was.
+enum class FileResult { Saved, NoName, NameTaken, NoTrip, Duplicate, NotStored };
 
 // The string-table key of a refusal's alert (empty for Saved).
 QString refusalKey(FileResult result);
@@ -49,6 +50,11 @@ int statusAfterAddingFlight(int status, bool rowChanged);
 // keeps) changed.
 bool addFlightSorted(TripObject& trip, const TripFlightPtr& flight);
 
+// Writes the trip's row and the flight's row in it as one transaction: both are
+// stored, or (false) neither is, and the ids the failed write gave them in
+// memory are taken back.
+bool storeTripAndFlight(TripStore& store, TripObject& trip, TripFlight& flight);
+
 // Files `flight` (Status 1) into a new trip called `name` (Status 1): refuses an
 // empty name or one that any trip of the store's trip list carries. The calendar
 // event is made and both rows are written; the trip list is not rebuilt (the
@@ -57,7 +63,8 @@ FileResult fileIntoNewTrip(TripStore& store, const QString& name, const TripFlig
                            TripPtr* made = nullptr);
 
 // Files `flight` into `trip` unless it is already there (then nothing is
-// written). The flight takes the trip's service id when it has one.
+// written). The flight takes the trip's service id when it has one. A filing
+// whose rows could not be written leaves `trip` as it was.
 FileResult fileIntoExistingTrip(TripStore& store, const TripPtr& trip, const TripFlightPtr& flight);
 
 }  // namespace jl::trips

@@ -98,6 +98,10 @@ void TripsService::saveFlight(TripFlight& flight, const TripObject* trip) {
     store_.saveMyFlight(flight, trip);
 }
 
+bool TripsService::saveTripAndFlight(TripObject& trip, TripFlight& flight) {
+    return trips::storeTripAndFlight(store_, trip, flight);
+}
+
 void TripsService::leaveBooking(TripFlight& flight) { store_.updateSegment(flight); }
 
 void TripsService::deleteFlightRow(qint64 rowId) { store_.deleteSegmentFlights(rowId); }

@@ -80,6 +80,9 @@ public:
     void saveFlight(TripFlight& flight, const std::shared_ptr<TripObject>& trip);
     void saveFlight(TripFlight& flight, const TripObject* trip);
     void saveTrip(TripObject* trip);
+    // The trip's row and the flight's row in it, as one write: whether both are
+    // stored (false: neither is, the disk full, say).
+    bool saveTripAndFlight(TripObject& trip, TripFlight& flight);
     // A synchronised flight leaves its booking row (updateSegment).
     void leaveBooking(TripFlight& flight);
     // A never sent flight's row goes at once.
