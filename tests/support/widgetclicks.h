@@ -93,14 +93,6 @@ inline bool transitionsEnded(QWidget* window, double seconds = 5) {
         seconds);
 }
 
-// The shown button of `window` titled `title` that a click at its middle reaches
-// (not under another screen or box), or null.
-inline QAbstractButton* reachableButton(QWidget* window, const QString& title) {
-    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
-        if (b->isVisible() && b->text() == title && clickReaches(b)) return b;
-    return nullptr;
-}
-
 // Clicks a row of `table` as a person does: scrolled into view, at `at` in its
 // cell (its middle unless told), through the window (see clickInWindow).
 inline void clickRowInWindow(jl::ui::TableView* table, const jl::ui::IndexPath& p,
