@@ -33,6 +33,13 @@ enum TripRowStatus : int {
     kTripStatusDeleted = 3,  // deleted on this device; the row stays until the service confirms
 };
 
+// The status of a row edited on this device: one the service has not had yet stays
+// added (the next pass sends it as an add, with all that was edited on it; the
+// service drops an update of a row it does not know); any other becomes changed.
+inline int statusAfterEdit(int status) {
+    return status == kTripStatusAdded ? int(kTripStatusAdded) : int(kTripStatusChanged);
+}
+
 // The user's own trips in the user database, and the trip list built from them
 // and from the TripIt tables (tripList(), held here). The trips service owns the
 // application's store (services/trips/tripsservice.h).

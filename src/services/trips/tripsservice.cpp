@@ -84,6 +84,23 @@ std::shared_ptr<TripObject> TripsService::tripOf(const std::shared_ptr<TripFligh
     return found;
 }
 
+std::pair<std::shared_ptr<TripObject>, std::shared_ptr<TripFlight>> TripsService::listedFlight(
+    const std::shared_ptr<TripFlight>& flight) const {
+    if (!flight) return {};
+    if (auto trip = tripOf(flight)) return {trip, flight};
+    if (flight->rowId <= 0) return {};
+    if (flight->trackingId.isEmpty()) flight->updateTrackingId();
+    for (const auto& trip : store_.tripList()) {
+        if (!trip || trip->isTripit) continue;
+        for (const auto& listed : trip->tripFlights) {
+            if (!listed || listed->rowId != flight->rowId) continue;
+            if (listed->trackingId.isEmpty()) listed->updateTrackingId();
+            if (listed->trackingId == flight->trackingId) return {trip, listed};
+        }
+    }
+    return {};
+}
+
 // ---- writing
 
 void TripsService::saveTrip(const std::shared_ptr<TripObject>& trip) { store_.SaveTrip(trip); }
