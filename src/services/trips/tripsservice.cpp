@@ -25,6 +25,13 @@ TripsService::TripsService(AppDelegateState& state, QObject* parent)
     client.setTripStore(&store_);
     connect(&client, &PlenkoObject::message, this, &TripsService::message);
     connect(&client, &PlenkoObject::signInExpired, this, &TripsService::syncSignInExpired);
+    // A flight that leaves the trips through a write of the store (a trip sync's
+    // deletes, a sign-in's removal of what the service holds, the removal of a
+    // local copy) takes its calendar event with it; one the service's answer brings
+    // gets one as a filed flight does.
+    store_.setFlightsMoved([](const TripFlightList& left, const TripFlightList& arrived) {
+        trips::CalendarExport::shared().flightsMoved(left, arrived);
+    });
     // Found while a screen reads the list (a cell being filled): told afterwards.
     store_.setShownListReplaced([this] {
         QMetaObject::invokeMethod(
