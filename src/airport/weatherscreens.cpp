@@ -2,9 +2,12 @@
 
 #include <QDate>
 #include <QLocale>
+#include <cmath>
+#include <optional>
 
 #include "airport/showwebpage.h"
 #include "core/answerrecords.h"
+#include "platform/foundation/numbertext.h"
 #include "platform/foundation/strings.h"
 #include "platform/ui/activityindicator.h"
 #include "platform/ui/alertview.h"
@@ -24,6 +27,14 @@ constexpr int kTemperatureTag = 100;
 // The temperature in the header: centred where the unit button is, and wide
 // enough for a converted value ("-12.78 °C", "104.00 °F") in its bold 18.
 const QRect kTemperatureFrame(220, 28, 100, 20);
+
+// Whether a temperature as the answer wrote it is no value: a number that is
+// none ("NaN", "Infinity") or beyond a thousand degrees either way ("1e308"). It
+// shows as none, before and after the unit is flipped.
+bool isNoValue(const QString& text) {
+    const std::optional<double> v = numberInText(text);
+    return v && (!std::isfinite(*v) || std::abs(*v) > 1000);
+}
 
 QString place(const AggregatedAirport* a) {
     return a ? a->City + QStringLiteral(", ") + a->CountryCode : QString();
@@ -72,9 +83,9 @@ void WeatherInfo::viewDidLoad() {
     addLabel(topHeader_, QRect(54, 28, 259, 15), place(rec_.get()), 12, false)
         ->setObjectName(QStringLiteral("place"));
     const QString t = airport_ ? airport_->Temperature : QString();
-    auto* temp =
-        addLabel(topHeader_, kTemperatureFrame, t.isEmpty() ? QString() : t + QStringLiteral(" °F"),
-                 18, true, ui::TextAlignment::Center);
+    auto* temp = addLabel(topHeader_, kTemperatureFrame,
+                          t.isEmpty() || isNoValue(t) ? QString() : t + QStringLiteral(" °F"), 18,
+                          true, ui::TextAlignment::Center);
     ui::setTag(temp, kTemperatureTag);
     addFlipButton(topHeader_, [this] { flipTemp(); });
     isTempF_ = true;
@@ -88,7 +99,7 @@ void WeatherInfo::viewWillAppear(bool) {
 
 void WeatherInfo::flipTemp() {
     const QString t = airport_ ? airport_->Temperature : QString();
-    if (t.isEmpty()) return;
+    if (t.isEmpty() || isNoValue(t)) return;
     auto* label = ui::viewWithTag<ui::Label>(topHeader_, kTemperatureTag);
     if (isTempF_) {
         const double f = QLocale::c().toDouble(t);
@@ -226,7 +237,7 @@ void TWeatherInfo::showTable() {
 void TWeatherInfo::setTemperatureLabel() {
     auto* label = ui::viewWithTag<ui::Label>(topHeader_, kFeedTemperatureTag);
     if (!label) return;
-    label->setText(!weather_ || weather_->airTemp.isEmpty()
+    label->setText(!weather_ || weather_->airTemp.isEmpty() || isNoValue(weather_->airTemp)
                        ? QString()
                        : weather_->airTemp + QStringLiteral(" °c"));
 }
@@ -250,7 +261,7 @@ void TWeatherInfo::didEndParseTemp(bool any) {
 }
 
 void TWeatherInfo::flipTemp() {
-    if (weather_ && !weather_->airTemp.isEmpty()) {
+    if (weather_ && !weather_->airTemp.isEmpty() && !isNoValue(weather_->airTemp)) {
         auto* label = ui::viewWithTag<ui::Label>(topHeader_, kFeedTemperatureTag);
         if (isTempF_) {
             label->setText(weather_->airTemp + QStringLiteral(" °C"));
@@ -264,7 +275,7 @@ void TWeatherInfo::flipTemp() {
 }
 
 QString TWeatherInfo::temperatureText(const QString& value) const {
-    if (value.isNull()) return {};
+    if (value.isNull() || isNoValue(value)) return {};
     if (!isTempF_) return value + QStringLiteral(" °c");
     return QString::asprintf("%.2f °F", QLocale::c().toDouble(value) * 1.8 + 32);
 }

@@ -16,6 +16,7 @@
 #include "platform/foundation/logging.h"
 #include "platform/foundation/textblock.h"
 #include "platform/foundation/xmlreader.h"
+#include "platform/geo/geo.h"
 
 namespace jl {
 
@@ -524,6 +525,7 @@ void FlightHistoryReader::startElement(std::string_view name, const XmlAttribute
         parentnode = kAirport;
         aAirport = std::make_shared<AggregatedAirport>();
         airportAttrs.apply(*aAirport, a);
+        map::screenCoordinates(aAirport->Latitude, aAirport->Longitude);
         return;
     }
     if (el == El::kAirlineDetail) {

@@ -1,6 +1,7 @@
 #include "core/answerrecords.h"
 
 #include "core/recordcoding.h"
+#include "platform/geo/geo.h"
 
 namespace jl {
 
@@ -168,6 +169,7 @@ std::shared_ptr<AggregatedAirport> AggregatedAirport::fromCoder(KeyedDecoder& d)
     auto r = std::make_shared<AggregatedAirport>();
     static const ArchiveKeyTable keys(ArchiveKeyTable::namesOf(kAirportFields));
     detail::decodeTexts(d, *r, kAirportFields, keys);
+    map::screenCoordinates(r->Latitude, r->Longitude);
     r->WeatherDayForecast =
         d.decodeObjectArray<const jl::WeatherDayForecast>(QStringLiteral("WeatherDayForecast"));
     return r;

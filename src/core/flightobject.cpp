@@ -15,6 +15,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/strings.h"
+#include "platform/geo/geo.h"
 
 namespace jl {
 
@@ -707,6 +708,8 @@ std::shared_ptr<FlightObject> FlightObject::fromCoder(KeyedDecoder& d) {
         QStringLiteral("FlightHistoryCodeshare"));
     f->notes = d.decodeString(otherKeys, kNotes);
     detail::decodeTexts(d, *f, kPositionFields, positionKeys);
+    map::screenCoordinates(f->Latitude, f->Longitude);
+    map::screenCoordinates(f->DLatitude, f->DLongitude);
     f->trackingId_ = d.decodeString(otherKeys, kTrackingId);
     if (f->trackingId_.isNull()) f->createTrackingID();
     return f;

@@ -5,6 +5,7 @@
 #include "airport/weatherscreens.h"
 #include "services/weather/weatherfeed.h"
 #include "support/cuttext.h"
+#include "support/widgetclicks.h"
 #include "weatherfeed.h"
 
 using namespace jl;
@@ -220,6 +221,47 @@ TEST_F(WeatherScreensTest, ConvertedTemperaturesShowWhole) {
         tapTemperature(header);
         EXPECT_EQ(headerTemperature(header, tag), QString::fromUtf8(c.converted));
         EXPECT_EQ(jltest::cutTexts(header), QStringList{});
+        window.reset();
+    }
+}
+
+// A weather value that is a number but no temperature ("NaN", "Infinity",
+// 1e308) shows as no value in either screen, in the header and in the forecast's
+// rows, and still none once the temperature is tapped (a person's click on it).
+TEST_F(WeatherScreensTest, ValuesThatAreNoTemperatureShowAsNone) {
+    auto tap = [](QWidget* header) {
+        jltest::clickInWindow(header->findChild<QWidget*>(QStringLiteral("flipTemp")));
+    };
+    for (const char* value :
+         {"NaN", "nan", "Infinity", "-Infinity", "inf", "1e308", "-1e308", "1e400", "1001"}) {
+        SCOPED_TRACE(value);
+        // The service's observation.
+        auto a = airport();
+        a->Temperature = QString::fromLatin1(value);
+        a->WeatherDayForecast = WeatherDayForecastList{day("Today", "Sunny.")};
+        auto* service = new WeatherInfo;
+        service->setAirport(a);
+        show(service);
+        QStringList seen{headerTemperature(service->topHeader(), 100)};
+        tap(service->topHeader());
+        seen << headerTemperature(service->topHeader(), 100);
+        EXPECT_EQ(seen, QStringList({"", ""}));
+
+        // The feed's observation and a day's highest.
+        standin::WeatherFeedService::on(*server).setFixture(
+            QByteArray("<weather><loc><obs t=\"") + value +
+            "\" s=\"d100\"/><fc dt=\"2010-06-08\" tx=\"" + value + "\" tn=\"3\"/></loc></weather>");
+        TWeatherInfo* feed = openFeedScreen(airport());
+        ui::TableView* t = feed->myTable();
+        ASSERT_NE(t, nullptr);
+        auto row = [t] {
+            ui::TableViewCell* c = t->cellForRowAtIndexPath({0, 0});
+            return text(c, 2) + u'/' + text(c, 3);
+        };
+        seen = {headerTemperature(feed->topHeader(), 103) + u' ' + row()};
+        tap(feed->topHeader());
+        seen << headerTemperature(feed->topHeader(), 103) + u' ' + row();
+        EXPECT_EQ(seen, QStringList({" /3 °c", " /37.40 °F"}));
         window.reset();
     }
 }

@@ -725,6 +725,41 @@ TEST_F(TabletDetailsTest, AMissingAirportFallsBackToTheFlightsOwn) {
     EXPECT_EQ(screens.destAirport->AirportCode, "LAX");
 }
 
+// An answer whose airport lies outside the globe (one number: 1e308, an
+// infinity, no number at all, beyond 90 or 180 degrees) does not bring the
+// application down: the detail screen's map, scrolled into view, paints; the
+// airport keeps no place from the answer (as an airport the answer gives none)
+// and the other one keeps its own.
+TEST_F(TabletDetailsTest, TheMapOfAnAirportOutsideTheGlobePaints) {
+    const struct {
+        const char *latitude, *longitude;
+    } cases[] = {{"40.64", "1e308"}, {"40.64", "-1e308"}, {"1e308", "-73.78"},
+                 {"40.64", "inf"},   {"nan", "-73.78"},   {"91", "181"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.latitude) + ", " + c.longitude);
+        const QByteArray airports =
+            QByteArray("<AggregatedAirport AirportCode=\"JFK\" Name=\"Kennedy\" Latitude=\"") +
+            c.latitude + "\" Longitude=\"" + c.longitude +
+            "\"/><AggregatedAirport AirportCode=\"LAX\" Name=\"Los Angeles\" "
+            "Latitude=\"33.94\" Longitude=\"-118.4\"/>";
+        show(parse(todays("501", "A"), airports).first());
+        ASSERT_NE(details, nullptr);
+        map::MapView* map = details->map();
+        ASSERT_NE(map, nullptr);
+        details->setScrollOffset(top("mapCard"));
+        settle();
+        ASSERT_FALSE(map->visibleRegion().isEmpty()) << "the map is in view";
+        EXPECT_FALSE(window->grab().isNull());
+        ASSERT_TRUE(screens.sourceAirport && screens.destAirport);
+        EXPECT_EQ(screens.sourceAirport->AirportCode, "JFK");
+        EXPECT_TRUE(screens.sourceAirport->Latitude.isEmpty() ||
+                    screens.sourceAirport->Longitude.isEmpty());
+        EXPECT_EQ(screens.destAirport->Latitude, "33.94");
+        for (const auto& a : map->annotations())
+            EXPECT_TRUE(map::isCoordinate(a->coordinate())) << a->title().toStdString();
+    }
+}
+
 // The route draws the aircraft and the map carries it as an annotation of its
 // own: a plain 70 x 40 view that shows a callout with the flight's name, added
 // once however often the map paints.

@@ -124,6 +124,35 @@ TEST(PlacesRulesTest, PanSearchesAgainBeyondThreeHundredthsOfTheLastPlace) {
     EXPECT_FALSE(panNeedsSearch({}, 10));
 }
 
+// A place's "lat" and "lng", written as texts or as numbers: one that is no
+// coordinate (beyond 90 or 180 degrees, infinite, not a number) reads as a
+// missing one does, as 0; a coordinate as itself.
+TEST(PlacesRulesTest, APositionOutsideTheGlobeReadsAsNone) {
+    const struct {
+        QVariant lat, lng;
+        double latitude, longitude;
+    } cases[] = {
+        {"40.6398", "-73.7789", 40.6398, -73.7789},
+        {-90.0, 180.0, -90, 180},
+        {"1e308", "1e308", 0, 0},
+        {-1e308, -1e308, 0, 0},
+        {"inf", "-inf", 0, 0},
+        {qInf(), -qInf(), 0, 0},
+        {"nan", qQNaN(), 0, 0},
+        {"91", "181", 0, 0},
+        {91.0, 181.0, 0, 0},
+        {"45", "181", 45, 0},
+        {QVariant(), "12.5", 0, 12.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.lat.toString() + ", " + c.lng.toString()).toStdString());
+        QVariantMap p{{"titleNoFormatting", "Cafe"}, {"lng", c.lng}};
+        if (c.lat.isValid()) p.insert("lat", c.lat);
+        EXPECT_EQ(placeLatitude(p), c.latitude);
+        EXPECT_EQ(placeLongitude(p), c.longitude);
+    }
+}
+
 TEST(PlacesRulesTest, CategoryTablesAndTheirChoice) {
     EXPECT_EQ(categoryTable(true).size(), 12);
     EXPECT_EQ(categoryTable(false).size(), 11);

@@ -109,8 +109,8 @@ TEST_F(WifiPrompt, AcceptOpensTheReceivedFlightScreen) {
 }
 
 // One prompt at a time, each with its own flight: a sender that comes while it
-// is open is refused (and told), and "Accept" files the flight it asked about,
-// even when another arrived before the screen opened.
+// is open, or once it is accepted and before its screen has opened, is refused
+// (and told), and "Accept" files the flight it asked about.
 TEST_F(WifiPrompt, EachPromptFilesItsOwnFlightAndOthersAreRefusedMeanwhile) {
     wifi::WifiExchange& receiver = delegate->services().wifi();
     ASSERT_TRUE(receiver.listen("127.0.0.1", 0));
@@ -129,10 +129,12 @@ TEST_F(WifiPrompt, EachPromptFilesItsOwnFlightAndOthersAreRefusedMeanwhile) {
     EXPECT_EQ(ui::AlertView::visibleAlerts().size(), 1);
 
     prompt->press("Accept");
-    // Another flight arrives before the received-flight screen opens.
+    // Another sender before the received-flight screen opens.
     auto third = send("300", "Third");
-    ASSERT_TRUE(
-        runMainLoopUntil([&] { return receiver.wifiFlightObject()->FlightNumber == "300"; }, 5));
+    QSignalSpy thirdFailed(third.get(), &wifi::WifiExchange::sendFailed);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !thirdFailed.isEmpty(); }, 5));
+    EXPECT_EQ(receiver.wifiFlightObject()->FlightNumber, "100");
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().isEmpty());
     runHeld();
     ASSERT_TRUE(runMainLoopUntil([this] { return receivedScreen() != nullptr; }, 3));
     ASSERT_TRUE(receivedScreen()->flight());

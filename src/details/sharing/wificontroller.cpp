@@ -35,6 +35,11 @@ ui::NavigationController* WiFiController::present(ui::ViewController* presenter,
     nav->setBarTint(ui::barTint());
     if (tablet) nav->setModalPresentationStyle(ui::ViewController::ModalStyle::FormSheet);
     presenter->presentModalViewController(nav, true);
+    // A presenter that shows another screen takes no second one.
+    if (presenter->modalViewController() != nav) {
+        delete nav;
+        return nullptr;
+    }
     return nav;
 }
 
@@ -84,6 +89,8 @@ void WiFiController::viewDidLoad() {
     navigationItem().rightItem = done;
     navigationItemChanged();
 }
+
+void WiFiController::viewDidDisappear(bool) { emit finished(); }
 
 void WiFiController::saveToTrip() {
     if (panel_) panel_->saveToTrip();

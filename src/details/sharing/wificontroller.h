@@ -43,11 +43,14 @@ public:
     ~WiFiController() override;
 
     // getWifiController: the screen in its navigation controller (wifiNavCont),
-    // presented from `presenter`.
+    // presented from `presenter`; none when nothing was presented (no flight, or
+    // the presenter shows another screen).
     static ui::NavigationController* present(ui::ViewController* presenter, Services& services,
                                              std::shared_ptr<FlightObject> flight, bool tablet);
 
     void viewDidLoad() override;
+    // The screen went (closed, or dismissed by whoever presented it).
+    void viewDidDisappear(bool animated) override;
     bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation o) override {
         return metrics_.turnsWithDevice || o == ui::InterfaceOrientation::Portrait;
     }
@@ -60,6 +63,10 @@ public:
     AddTripsPanel* panel() const { return panel_; }
     std::shared_ptr<FlightObject> flight() const { return flight_; }
     const WiFiControllerMetrics& metrics() const { return metrics_; }
+
+signals:
+    // The screen went: the received flight is filed or given up.
+    void finished();
 
 protected:
     WiFiController(Services& services, std::shared_ptr<FlightObject> flight,

@@ -1,5 +1,7 @@
 #include "geo.h"
 
+#include "platform/foundation/numbertext.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,9 +12,40 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kEarthRadius = 6371000.0;
 }  // namespace
 
+bool isCoordinate(double value, double limit) {
+    return std::isfinite(value) && std::abs(value) <= limit;
+}
+
+bool isCoordinate(const Coordinate& c) {
+    return isCoordinate(c.latitude, kLatitudeLimit) && isCoordinate(c.longitude, kLongitudeLimit);
+}
+
+std::optional<double> coordinateValue(QStringView text, double limit) {
+    const std::optional<double> v = numberInText(text);
+    if (!v || !isCoordinate(*v, limit)) return std::nullopt;
+    return v;
+}
+
+QString screenedCoordinate(const QString& text, double limit) {
+    const std::optional<double> v = numberInText(text);
+    return !v || isCoordinate(*v, limit) ? text : QString();
+}
+
+void screenCoordinates(QString& latitude, QString& longitude) {
+    latitude = screenedCoordinate(latitude, kLatitudeLimit);
+    longitude = screenedCoordinate(longitude, kLongitudeLimit);
+}
+
+namespace {
+// A value the projection takes: a number, and no farther than `limit`.
+double projectable(double value, double limit) {
+    return std::isfinite(value) ? std::clamp(value, -limit, limit) : 0.0;
+}
+}  // namespace
+
 QPointF unitPoint(const Coordinate& c) {
-    const double lat = std::clamp(c.latitude, -kMaxLatitude, kMaxLatitude) * kPi / 180.0;
-    const double x = (c.longitude + 180.0) / 360.0;
+    const double lat = projectable(c.latitude, kMaxLatitude) * kPi / 180.0;
+    const double x = (projectable(c.longitude, kMaxProjectedLongitude) + 180.0) / 360.0;
     const double y = 0.5 - std::log(std::tan(kPi / 4 + lat / 2)) / (2 * kPi);
     return {x, y};
 }

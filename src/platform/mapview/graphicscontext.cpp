@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QTextOption>
+#include <cmath>
 
 namespace jl::map {
 
@@ -9,6 +10,19 @@ qreal devicePixelRatioOf(const QPainter& painter) {
     const QPaintDevice* device = painter.device();
     return device ? device->devicePixelRatioF() : 1;
 }
+
+namespace {
+
+// Whether a box is one the painter can take: numbers, and far less than its
+// integers reach. A box beyond is not drawn: it would show on no screen.
+bool drawable(const QRectF& r) {
+    constexpr double kReach = 1e9;
+    for (const double v : {r.x(), r.y(), r.width(), r.height()})
+        if (!std::isfinite(v) || std::abs(v) > kReach) return false;
+    return true;
+}
+
+}  // namespace
 
 PainterContext::PainterContext(QPainter& painter) : p_(painter) {}
 
@@ -46,12 +60,14 @@ void PainterContext::strokePath() {
 }
 
 void PainterContext::fillEllipse(const QRectF& r) {
+    if (!drawable(r)) return;
     p_.setPen(Qt::NoPen);
     p_.setBrush(fill_);
     p_.drawEllipse(r);
 }
 
 void PainterContext::strokeEllipse(const QRectF& r) {
+    if (!drawable(r)) return;
     QPen pen(stroke_, width_);
     p_.setPen(pen);
     p_.setBrush(Qt::NoBrush);
@@ -59,13 +75,14 @@ void PainterContext::strokeEllipse(const QRectF& r) {
 }
 
 void PainterContext::drawImage(const QRectF& r, const QImage& image) {
-    if (!image.isNull()) p_.drawImage(r, image);
+    if (!image.isNull() && drawable(r)) p_.drawImage(r, image);
 }
 
 qreal PainterContext::devicePixelRatio() const { return devicePixelRatioOf(p_); }
 
 void PainterContext::drawText(const QRectF& box, const QString& text, const QFont& font,
                               const QColor& color, TextAlign align) {
+    if (!drawable(box)) return;
     QTextOption opt(align == TextAlign::Center  ? Qt::AlignHCenter
                     : align == TextAlign::Right ? Qt::AlignRight
                                                 : Qt::AlignLeft);

@@ -206,30 +206,32 @@ QNetworkReply* startTransfer(QNetworkAccessManager* nam, const HttpRequest& req,
     deadlineTimer->start(int(std::clamp(requestDeadline(req) * 1000, 1.0, 2.0e9)));
     QObject::connect(reply, &QNetworkReply::metaDataChanged, connectTimer, &QTimer::stop);
     const HttpHeaders headers = req.headers;
-    QObject::connect(
-        reply, &QNetworkReply::redirected, reply, [reply, fail, headers](const QUrl& to) {
-            const QString why = checkRedirect(reply->url(), to, headers);
-            if (!why.isEmpty()) {
-                fail(QStringLiteral("redirect refused: ") + why);
-                return;
-            }
-            if (!redirectNeedsLookup(reply->url(), to)) {
-                emit reply->redirectAllowed();
-                return;
-            }
-            // A name leads where it resolves to: the redirect waits for the lookup
-            // (Qt's lookup cache gives the connection that follows the same answer).
-            // A name that does not resolve is left to fail as the connection's own
-            // error.
-            QHostInfo::lookupHost(to.host(), reply, [reply, fail](const QHostInfo& info) {
-                if (reply->isFinished()) return;
-                const QString why = checkRedirectAddresses(info.addresses());
-                if (why.isEmpty())
-                    emit reply->redirectAllowed();
-                else
-                    fail(QStringLiteral("redirect refused: ") + why);
-            });
+    // The address the transfer stands at: the request's, then each redirect's it
+    // followed. (When the reply says where a redirect leads, its own address is
+    // already that target: it cannot tell where the redirect came from.)
+    auto at = std::make_shared<QUrl>(req.url);
+    auto onRedirect = [reply, fail, headers, at, chosen = req.chosenByAnswer,
+                       answerURL = req.answerURL](const QUrl& to) {
+        const QUrl from = *at;
+        auto decide = [reply, fail, at, to](const QString& why) {
+            if (reply->isFinished()) return;
+            if (!why.isEmpty()) return fail(QStringLiteral("redirect refused: ") + why);
+            *at = to;
+            emit reply->redirectAllowed();
+        };
+        if (QString why = checkRedirect(from, to, headers); !why.isEmpty()) return decide(why);
+        // An answer chose where the transfer began: each place it is sent on to is
+        // screened as that was.
+        if (chosen) return screenChosen(to, answerURL, reply, decide);
+        if (!redirectNeedsLookup(from, to)) return decide({});
+        // A name leads where it resolves to: the redirect waits for the lookup (Qt's
+        // lookup cache gives the connection that follows the same answer). A name
+        // that does not resolve is left to fail as the connection's own error.
+        QHostInfo::lookupHost(to.host(), reply, [decide](const QHostInfo& info) {
+            decide(checkRedirectAddresses(info.addresses()));
         });
+    };
+    QObject::connect(reply, &QNetworkReply::redirected, reply, onRedirect);
     const qint64 maxBytes = req.maxBytes;
     // Reads what has arrived, never more than one byte past the cap; passing the
     // cap ends the transfer.

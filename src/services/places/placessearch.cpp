@@ -9,6 +9,7 @@
 #include "platform/foundation/fetch.h"
 #include "platform/foundation/logging.h"
 #include "platform/foundation/urlencode.h"
+#include "platform/geo/geo.h"
 
 namespace jl::places {
 
@@ -57,12 +58,6 @@ QUrl buildURL(double latitude, double longitude, const QString& query, const QSt
         .add(QStringLiteral("start"), QStringLiteral("0"));
     url.setQuery(q.toString(), QUrl::StrictMode);
     return url;
-}
-
-double number(const QVariant& v) {
-    bool ok = false;
-    const double d = v.toString().toDouble(&ok);
-    return ok ? d : 0;
 }
 
 // What the answer reader reports for one search.
@@ -121,10 +116,12 @@ QString placeSubtitle(const QVariantMap& place) {
 }
 
 double placeLatitude(const QVariantMap& place) {
-    return number(place.value(QStringLiteral("lat")));
+    return map::coordinateValue(place.value(QStringLiteral("lat")).toString(), map::kLatitudeLimit)
+        .value_or(0);
 }
 double placeLongitude(const QVariantMap& place) {
-    return number(place.value(QStringLiteral("lng")));
+    return map::coordinateValue(place.value(QStringLiteral("lng")).toString(), map::kLongitudeLimit)
+        .value_or(0);
 }
 
 bool titleLess(const QVariantMap& a, const QVariantMap& b) {

@@ -34,7 +34,8 @@ QString searchURLForDisplay(double latitude, double longitude, const QString& qu
 // percent escapes replaced; escapes that do not decode to ASCII give "".
 QString placeTitle(const QVariantMap& place);
 QString placeSubtitle(const QVariantMap& place);  // "streetAddress"
-// "lat" and "lng" read as numbers; a missing or unreadable text reads as 0.
+// "lat" and "lng" read as numbers; a missing or unreadable text, or one that is
+// no coordinate (out of range, "inf", "nan"), reads as 0.
 double placeLatitude(const QVariantMap& place);
 double placeLongitude(const QVariantMap& place);
 

@@ -207,7 +207,8 @@ public:
     QString describeSender(const QString& claimed, const QString& peer) const;
     // A received flight waits for the user's answer: other senders are refused.
     bool isAwaitingAnswer() const { return awaitingAnswer_; }
-    // The prompt was answered (or went): the next frame is taken.
+    // The received flight was dealt with (its prompt ignored, or the screen that
+    // files it gone): the next frame is taken.
     void promptAnswered() { awaitingAnswer_ = false; }
     // Bytes taken from the current incoming connection (tools, tests).
     qint64 receivedBytes() const { return in_.received; }

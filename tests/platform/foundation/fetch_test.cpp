@@ -495,3 +495,128 @@ TEST_F(FetchTest, AddressesAnAnswerChoseLeadNowhereInsideButToItsOwnService) {
     trap.stop();
     Deployment::shared().reset();
 }
+
+namespace {
+
+// An IPv4 address of this machine besides loopback: a server there answers from
+// outside loopback.
+QString outwardAddress() {
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) return a.toString();
+    return {};
+}
+
+}  // namespace
+
+// Each redirect is judged by where that step comes from and where it leads: a
+// server outside loopback may not send the client inside, to a loopback or
+// private address written as such or to a name that resolves there (this
+// machine's own, where it resolves inside). For an address an answer chose (a
+// picture), each redirect's target is screened as the first address was: only
+// the answering service's own origin may be inside. A redirect to the server
+// itself is followed; a trap on every address of this machine sees nothing.
+TEST(FetchRedirectTest, EveryRedirectIsScreenedWhereverTheFetchBegan) {
+    const QString outward = outwardAddress();
+    if (outward.isEmpty()) GTEST_SKIP() << "needs an IPv4 address besides loopback";
+    standin::Server trap;
+    ASSERT_GT(trap.start(0, "0.0.0.0"), 0);
+    // Where the fetches begin, the answering service too.
+    standin::Server site;
+    struct Case {
+        QString target;
+        bool followed;
+    };
+    std::vector<Case> cases;
+    site.get("/body", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<answer/>", "text/xml");
+    });
+    site.get("/to", [&cases](const httplib::Request& req, httplib::Response& res) {
+        res.set_redirect(cases.at(std::stoul(req.get_param_value("n"))).target.toStdString());
+    });
+    ASSERT_GT(site.start(0, outward.toStdString()), 0);
+    const QString name = QHostInfo::localHostName();
+    const QString at = QStringLiteral(":%1/a/pic.png").arg(trap.port());
+    cases = {
+        {site.baseUrl() + "/body", true}, {"http://127.0.0.1" + at, false},
+        {"http://localhost" + at, false}, {"http://[::1]" + at, false},
+        {"http://10.1.2.3" + at, false},
+    };
+    if (resolvesInside(name)) cases.push_back({"http://" + name + at, false});
+    Deployment::shared().set("network/plain_http_hosts",
+                             outward + ",127.0.0.1,localhost,::1,10.1.2.3," + name);
+
+    for (size_t n = 0; n < cases.size(); ++n) {
+        const Case& c = cases[n];
+        for (const bool chosen : {false, true}) {
+            SCOPED_TRACE(c.target.toStdString() + (chosen ? ", chosen by an answer" : ""));
+            HttpRequest r;
+            r.url = QUrl(site.baseUrl() + QStringLiteral("/to?n=%1").arg(n));
+            r.chosenByAnswer = chosen;
+            r.answerURL = QUrl(site.baseUrl() + "/search.atom");
+            r.connectTimeout = 3;
+            r.deadline = 5;
+            const HttpResponse blocking = fetchBlocking(r);
+            std::optional<HttpResponse> async;
+            fetchAsync(r, [&](const HttpResponse& got) { async = got; });
+            ASSERT_TRUE(runMainLoopUntil([&] { return async.has_value(); }, 10));
+            for (const HttpResponse& got : {blocking, *async}) {
+                EXPECT_EQ(got.ok, c.followed) << got.error.toStdString();
+                if (c.followed) {
+                    EXPECT_EQ(got.body, "<answer/>");
+                } else {
+                    // Refused for what it is, not for a connection that failed.
+                    EXPECT_TRUE(got.error.contains("internal address")) << got.error.toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_EQ(trap.requests().size(), 0u);
+    site.stop();
+    trap.stop();
+    Deployment::shared().reset();
+}
+
+// The answering service on loopback (the stand-in, as scripts/run starts it):
+// its own redirects may lead anywhere on this machine, those of an address an
+// answer chose (a picture on it) only to the service itself, by the blocking and
+// the asynchronous fetch.
+TEST_F(FetchTest, RedirectsOfAnAddressAnAnswerChoseStayWithTheAnsweringService) {
+    standin::Server trap;
+    ASSERT_GT(trap.start(0, "0.0.0.0"), 0);
+    const QString inside = QStringLiteral("http://127.0.0.1:%1/a/pic.png").arg(trap.port());
+    server.get("/pic-inside", [inside](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(inside.toStdString());
+    });
+    Deployment::shared().set("network/plain_http_hosts", "127.0.0.1");
+    HttpRequest r;
+    r.chosenByAnswer = true;
+    r.answerURL = url("/search.atom");
+    r.connectTimeout = 3;
+    r.deadline = 5;
+    const struct {
+        const char* path;
+        bool followed;
+    } cases[] = {{"/to-body", true}, {"/pic-inside", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        r.url = url(c.path);
+        const HttpResponse blocking = fetchBlocking(r);
+        std::optional<HttpResponse> async;
+        fetchAsync(r, [&](const HttpResponse& got) { async = got; });
+        ASSERT_TRUE(runMainLoopUntil([&] { return async.has_value(); }, 10));
+        for (const HttpResponse& got : {blocking, *async}) {
+            EXPECT_EQ(got.ok, c.followed) << got.error.toStdString();
+            if (!c.followed) {
+                EXPECT_TRUE(got.error.contains("internal address")) << got.error.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(trap.requests().size(), 0u);
+
+    // The service's own address, which no answer chose, is followed there.
+    r.chosenByAnswer = false;
+    EXPECT_EQ(fetchBlocking(r).status, 404);
+    EXPECT_EQ(trap.requests().size(), 1u);
+    trap.stop();
+    Deployment::shared().reset();
+}

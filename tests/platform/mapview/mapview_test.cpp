@@ -4,7 +4,10 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
+#include <limits>
 
+#include "platform/mapview/graphicscontext.h"
 #include "platform/mapview/mapview.h"
 #include "platform/mapview/overlay.h"
 
@@ -77,6 +80,59 @@ TEST_F(MapViewTest, ConversionsDoNotWrapAtTheDateLine) {
     EXPECT_DOUBLE_EQ(world, map.worldWidth());
     EXPECT_NEAR(map.convertCoordinate({0, 10}).x() + world, map.convertCoordinate({0, 370}).x(),
                 1e-6);
+}
+
+// Whatever a place holds, even at the deepest zoom, the projection gives it a
+// point a painter can take; and the drawing context draws no box that is no
+// number or lies beyond the painter's integers, while one in reach is drawn.
+TEST_F(MapViewTest, EveryPlaceProjectsToAPointAPainterCanTake) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Coordinate places[] = {{nan, 0},    {0, nan},    {1e308, 1e308}, {-1e308, -1e308},
+                                 {inf, -inf}, {-inf, inf}, {91, 181},      {0, 1e6}};
+    for (const bool deepest : {false, true}) {
+        map.setRegion({{0, 0}, {deepest ? 1e-9 : 40.0, deepest ? 1e-9 : 60.0}});
+        for (const Coordinate& c : places) {
+            SCOPED_TRACE(QStringLiteral("%1, %2%3")
+                             .arg(c.latitude)
+                             .arg(c.longitude)
+                             .arg(deepest ? " at the deepest zoom" : "")
+                             .toStdString());
+            const QPointF p = map.convertCoordinate(c);
+            EXPECT_TRUE(std::isfinite(p.x()) && std::isfinite(p.y()));
+            EXPECT_LT(std::abs(p.x()), 2e9);
+            EXPECT_LT(std::abs(p.y()), 2e9);
+        }
+    }
+
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QImage icon(30, 30, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::red);
+    {
+        QPainter painter(&image);
+        PainterContext ctx(painter);
+        ctx.setFillColor(Qt::red);
+        ctx.setStrokeColor(Qt::red);
+        for (const QRectF& box : {QRectF(nan, 10, 30, 30), QRectF(10, inf, 30, 30),
+                                  QRectF(10, 10, nan, 30), QRectF(1e300, 1e300, 30, 30),
+                                  QRectF(-1e300, 10, 30, 30), QRectF(3e9, -3e9, 30, 30)}) {
+            ctx.fillEllipse(box);
+            ctx.strokeEllipse(box);
+            ctx.drawImage(box, icon);
+            ctx.drawText(box, QStringLiteral("AA 100"), QFont(), Qt::red,
+                         GraphicsContext::TextAlign::Center);
+        }
+    }
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_EQ(image.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
+    {
+        QPainter painter(&image);
+        PainterContext ctx(painter);
+        ctx.drawImage(QRectF(17, 17, 30, 30), icon);
+    }
+    EXPECT_EQ(image.pixelColor(32, 32), QColor(Qt::red)) << "a box in reach is drawn";
 }
 
 TEST_F(MapViewTest, ConversionIntoAnotherViewShiftsByItsOffset) {
