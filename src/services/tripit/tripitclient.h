@@ -33,8 +33,9 @@ class TripObject;
 //   signedOut           the user signed out
 //   deleteAnswered      a delete request was answered (the answer is not examined)
 //   activityChanged     the network activity indicator
-//   browserUnavailable  the sign-in page could not be handed to a browser: the
-//                       desktop has none for it (the sign-in stops there)
+//   signInFailed        the browser sign-in stopped, with the text that says why
+//                       (its page could not be handed to a browser, TripIt refused
+//                       a step or did not answer, the sign-in could not be kept)
 class TripItClient : public QObject, public TQOAuthAPIDelegate {
     Q_OBJECT
 public:
@@ -58,6 +59,8 @@ public:
     bool isSignedInNow() { return oauthAPI_ && oauthAPI_->isAuthenticatedNow(); }
     void readStoredTokens(std::function<void()> done);
     void loginToTripIt();
+    // Ends a sign-in that waits for TripIt or for the browser's callback.
+    void cancelSignIn();
     void logoutFromTripit();
     // Starts an import, or the sign-in when the user is not signed in.
     void syncWithTripIt();
@@ -86,7 +89,8 @@ public:
                                                                   const QUrl&) override {
         return true;
     }
-    void authorizationPageNotOpened(const QUrl&) override { emit browserUnavailable(); }
+    void authorizationPageNotOpened(const QUrl&, HandOffFailure why) override;
+    void userMessage(const QString& text) override { emit signInFailed(text); }
 
     // Work of one step of an answer's import, in milliseconds (tests make it 0:
     // a record a step).
@@ -101,7 +105,7 @@ signals:
     void signedOut();
     void deleteAnswered();
     void activityChanged(bool on);
-    void browserUnavailable();
+    void signInFailed(const QString& text);
 
 private:
     void send(const QUrl& url);
