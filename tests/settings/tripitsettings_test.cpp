@@ -264,7 +264,7 @@ TEST_F(TripItScreens, ASignInThatStopsSaysWhyAndStopsSpinning) {
             if (c.writesFail) full.emplace();
             jltest::clickCellInWindow(settings->tripitTable(), {0, 0});
             EXPECT_TRUE(spinning());
-            ASSERT_TRUE(
+            EXPECT_TRUE(
                 runMainLoopUntil([] { return !ui::AlertView::visibleAlerts().isEmpty(); }, 10));
         }
         EXPECT_EQ(alertMessages(), QStringList{c.alert});
