@@ -5,7 +5,9 @@
 #include "core/tripmodel.h"
 #include "core/tripstore.h"
 #include "details/qzdetailstatusviewcontroller.h"
+#include "platform/foundation/deployment.h"
 #include "platform/foundation/userdefaults.h"
+#include "platform/system/openurl.h"
 #include "platform/system/secretstore.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/tableview.h"
@@ -14,6 +16,7 @@
 #include "services/tripit/tripitclient.h"
 #include "settings/tripitsettingview.h"
 #include "shots.h"
+#include "standin.h"
 
 namespace {
 
@@ -44,6 +47,21 @@ JL_SHOT("phone-TripitSettingView-signedout", 4.2) {
     signIn(env, false);
     env.showInNavigation(new jl::TripitSettingView(env.services()));
     env.settle(100);
+    return env.window();
+}
+
+// Signing in: the sign-in waits for the person in the browser (the desktop's
+// browser stood in for by a recorder).
+JL_SHOT("phone-TripitSettingView-signingin", 4.2) {
+    jl::Deployment::shared().set(QStringLiteral("tripit/webroot"), env.standin().baseUrl() + u'/');
+    signIn(env, false);
+    jl::setOpenURLHandler([](const QUrl&) { return true; });
+    auto* settings = new jl::TripitSettingView(env.services());
+    env.showInNavigation(settings);
+    env.settle(100);
+    settings->didSelectRowAtIndexPath(settings->tripitTable(), {0, 0});
+    env.settle(300);
+    jl::setOpenURLHandler({});
     return env.window();
 }
 
