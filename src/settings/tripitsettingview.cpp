@@ -54,7 +54,20 @@ void TripitSettingView::viewDidLoad() {
     auto* layout = new QVBoxLayout(view());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tripitTable_);
+    // A slow secret store is waited for, not asked while the row is drawn.
+    if (!tripIt().storedTokensKnownNow() && !tripIt().storedTokensUnreadable()) readSignIn();
     tripitTable_->reloadData();
+}
+
+void TripitSettingView::readSignIn() {
+    readingSignIn_ = true;
+    QPointer<TripitSettingView> self(this);
+    tripIt().readStoredTokens([self] {
+        if (!self) return;
+        self->readingSignIn_ = false;
+        if (self->tripitTable_) self->tripitTable_->reloadData();
+    });
+    if (tripitTable_) tripitTable_->reloadData();
 }
 
 void TripitSettingView::viewDidAppear(bool) {
@@ -94,18 +107,26 @@ ui::TableViewCell* TripitSettingView::cellForRowAtIndexPath(ui::TableView* table
             auto* l = ui::viewWithTag<ui::Label>(cell->contentView(), kSignInLabelTag);
             auto* spinner =
                 ui::viewWithTag<ui::ActivityIndicator>(cell->contentView(), kSignInSpinnerTag);
-            if (isLogintoTripit_) {
-                // Waiting for TripIt or for the browser: the row says how to stop.
+            const bool storeAnswered = tripIt().storedTokensKnownNow();
+            if (isLogintoTripit_ || !storeAnswered) {
+                // Waiting for TripIt or for the browser (the row says how to stop),
+                // or for the secret store to tell whether the user is signed in.
+                const bool waiting = isLogintoTripit_ || readingSignIn_;
                 if (l) {
                     ui::setFrame(l, QRect(60, 2, 205, 40));
                     l->setFontSize(12);
                     l->setTextAlignment(ui::TextAlignment::Left);
                     l->setNumberOfLines(2);
-                    l->setText(tr_(QStringLiteral("TripItSignInWaiting")));
+                    l->setText(tr_(isLogintoTripit_ ? QStringLiteral("TripItSignInWaiting")
+                                   : waiting        ? QStringLiteral("TripItStoreWaiting")
+                                                    : QStringLiteral("TripItStoreNoAnswer")));
                 }
                 if (spinner) {
-                    spinner->setVisible(true);
-                    spinner->startAnimating();
+                    spinner->setVisible(waiting);
+                    if (waiting)
+                        spinner->startAnimating();
+                    else
+                        spinner->stopAnimating();
                 }
             } else {
                 const bool signedIn = tripIt().checkLoginStatus();
@@ -175,6 +196,13 @@ void TripitSettingView::didSelectRowAtIndexPath(ui::TableView* table, const ui::
             table->deselectRowAtIndexPath(p, true);
             tripIt().cancelSignIn();
             signInStopped();
+            return;
+        }
+        if (!tripIt().storedTokensKnownNow()) {
+            // The store has not told whether the user is signed in: a tap after it
+            // did not answer asks it again.
+            table->deselectRowAtIndexPath(p, true);
+            if (!readingSignIn_) readSignIn();
             return;
         }
         if (tripIt().checkLoginStatus()) {

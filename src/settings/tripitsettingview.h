@@ -13,8 +13,9 @@ class BarButtonItem;
 }
 
 // The TripIt settings: sign in or out (a spinner while a sign-in waits for its
-// access token, and a tap on the row then cancels it), TripIt's mail-in address, the switch that
-// asks for past trips too ("DownloadOlderTrips"), and "Learn More", which opens
+// access token, and a tap on the row then cancels it; while the secret store has
+// not told whether the user is signed in, the row says so), TripIt's mail-in address, the switch
+// that asks for past trips too ("DownloadOlderTrips"), and "Learn More", which opens
 // TripitInfoViewController. Pushed from the settings screen on both families. It uses only the
 // TripIt client of the services it is handed.
 class TripitSettingView : public ui::ViewController,
@@ -52,10 +53,13 @@ public:
 
 private:
     TripItClient& tripIt();
+    // Reads the stored sign-in without waiting; the row says it waits meanwhile.
+    void readSignIn();
 
     Services& services_;
     QPointer<ui::TableView> tripitTable_;
     bool isLogintoTripit_ = false;
+    bool readingSignIn_ = false;
     QMetaObject::Connection browserWatch_;
 };
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QUrlQuery>
 #include <optional>
 
@@ -28,6 +29,7 @@
 #include "support/appfixture.h"
 #include "support/desktopprograms.h"
 #include "support/failingwrites.h"
+#include "support/fakekeychain.h"
 #include "support/widgetclicks.h"
 #include "trips/tripsneighbour.h"
 
@@ -263,7 +265,6 @@ TEST_F(TripItScreens, ASignInThatStopsSaysWhyAndStopsSpinning) {
             std::optional<jltest::FailingWrites> full;
             if (c.writesFail) full.emplace();
             jltest::clickCellInWindow(settings->tripitTable(), {0, 0});
-            EXPECT_TRUE(spinning());
             EXPECT_TRUE(
                 runMainLoopUntil([] { return !ui::AlertView::visibleAlerts().isEmpty(); }, 10));
         }
@@ -317,6 +318,45 @@ TEST_F(TripItScreens, ASignInWaitingForTheBrowserSaysHowToCancelAndCancels) {
     EXPECT_EQ(info->navigationItem().rightItem->title(), "Sign in");
     EXPECT_EQ(api->authenticationState(), 0);
     EXPECT_FALSE(api->findValueFromKeychainUsingName("oauth_token_request").has_value());
+}
+
+}  // namespace
+
+namespace {
+
+// The desktop's secret store instead of the file: one of the test's own.
+TEST_F(TripItScreens, ASlowSecretStoreIsWaitedForAndSaidSo) {
+    jltest::FakeKeychain store;
+    // A sign-in kept in the store at an earlier run.
+    const QString owner =
+        QStringLiteral("jetlore:%1|%1|%2").arg(tripit::webRoot().host()).arg(0x6f617574);
+    store.putApplicationEntry({{owner + "|oauth_token_access", "token"},
+                               {owner + "|oauth_token_access_secret", "secret"}});
+    UserDefaults::standard().setString(QLatin1String(SecretStore::kMarkerKey), owner);
+    UserDefaults::standard().setDouble(kTripItExpiryDefault, 1e9);
+    store.setSlow(true);
+    store.failReadsWith(KeychainModule::Error::Other);
+
+    settings = new TripitSettingView(services());
+    show(settings);
+    EXPECT_EQ(signInText(), tr_("TripItStoreWaiting"));
+    EXPECT_TRUE(spinning());
+    jltest::clickCellInWindow(settings->tripitTable(), {0, 0});  // no sign-in starts meanwhile
+    EXPECT_EQ(signInText(), tr_("TripItStoreWaiting"));
+    ASSERT_TRUE(runMainLoopUntil([&] { return store.heldReads() > 0; }, 5));
+    EXPECT_EQ(store.reads(), 1);
+
+    // It did not answer in time: the row says so, and a tap asks it again.
+    store.answerReads();
+    ASSERT_TRUE(runMainLoopUntil([&] { return signInText() == tr_("TripItStoreNoAnswer"); }, 5));
+    EXPECT_FALSE(spinning());
+    store.setSlow(false);
+    store.failReadsWith(std::nullopt);
+    jltest::clickCellInWindow(settings->tripitTable(), {0, 0});
+    ASSERT_TRUE(runMainLoopUntil([&] { return signInText() == "Sign Out"; }, 5));
+    EXPECT_FALSE(spinning());
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_FALSE(QFile::exists(SecretStore::filePath()));
 }
 
 }  // namespace

@@ -58,6 +58,13 @@ public:
     // stored tokens are read; readStoredTokens reads them without waiting).
     bool isSignedInNow() { return oauthAPI_ && oauthAPI_->isAuthenticatedNow(); }
     void readStoredTokens(std::function<void()> done);
+    // Whether the sign-in is known without waiting for the secret store, and
+    // whether the store failed to answer when it was read.
+    bool storedTokensKnownNow() {
+        createOAuthAPI();
+        return oauthAPI_->storedTokensKnownNow();
+    }
+    bool storedTokensUnreadable() const { return oauthAPI_ && oauthAPI_->storedTokensUnreadable(); }
     void loginToTripIt();
     // Ends a sign-in that waits for TripIt or for the browser's callback.
     void cancelSignIn();
