@@ -396,7 +396,7 @@ TEST_F(AccountScreenWithAStore, ASlowStoreIsWaitedForAndNeverStoodInForByTheFile
             // The store answers now: a tap on the row asks it again.
             store.setSlow(false);
             store.failReadsWith(std::nullopt);
-            jltest::clickCellInWindow(screen->tableView(), {0, 0});
+            jltest::clickRowInWindow(screen->tableView(), {0, 0});
         }
         ASSERT_TRUE(waitUntilSignOutShows());
         EXPECT_EQ(storeRowText(), QString());

@@ -28,8 +28,8 @@
 #include "standin.h"
 #include "support/appfixture.h"
 #include "support/desktopprograms.h"
-#include "support/failingwrites.h"
 #include "support/fakekeychain.h"
+#include "support/fulldisk.h"
 #include "support/widgetclicks.h"
 #include "trips/tripsneighbour.h"
 
@@ -262,9 +262,9 @@ TEST_F(TripItScreens, ASignInThatStopsSaysWhyAndStopsSpinning) {
         settings = new TripitSettingView(services());
         show(settings);
         {
-            std::optional<jltest::FailingWrites> full;
+            std::optional<jltest::FullDisk> full;
             if (c.writesFail) full.emplace();
-            jltest::clickCellInWindow(settings->tripitTable(), {0, 0});
+            jltest::clickRowInWindow(settings->tripitTable(), {0, 0});
             EXPECT_TRUE(
                 runMainLoopUntil([] { return !ui::AlertView::visibleAlerts().isEmpty(); }, 10));
         }
@@ -278,6 +278,33 @@ TEST_F(TripItScreens, ASignInThatStopsSaysWhyAndStopsSpinning) {
     }
 }
 
+// The disk fills while the sign-in waits for the person in the browser: the access
+// token that comes with the callback cannot be kept, which is said, and the row
+// stops spinning and offers the sign-in again.
+TEST_F(TripItScreens, AnAccessTokenThatCannotBeKeptIsSaidAndStopsTheSpinner) {
+    AppTripsNeighbour shell(services());  // as the start wires the TripIt alerts
+    setSignedIn(false);
+    settings = new TripitSettingView(services());
+    show(settings);
+    jltest::clickRowInWindow(settings->tripitTable(), {0, 0});
+    ASSERT_TRUE(browserOpened());
+    const QString token = QUrlQuery(opened.last()).queryItemValue("oauth_token");
+    ASSERT_TRUE(provider.approve(token.toStdString()));
+    {
+        jltest::FullDisk full;
+        // What the application does with TripIt's callback.
+        ASSERT_TRUE(shell.acceptsCallbackURL(QUrl("jetlore://TripItSync?oauth_token=" + token)));
+        shell.authenticate();
+        EXPECT_TRUE(runMainLoopUntil([] { return !ui::AlertView::visibleAlerts().isEmpty(); }, 10));
+    }
+    EXPECT_EQ(alertMessages(), QStringList{tr_("SignInNotKept")});
+    EXPECT_FALSE(spinning());
+    EXPECT_FALSE(settings->isLogintoTripit());
+    EXPECT_EQ(signInText(), "Sign in");
+    EXPECT_FALSE(signedIn());
+    ui::AlertView::dismissAll();
+}
+
 // While the sign-in waits for the person in the browser, the row says how to end
 // it, and a tap ends it: the spinner stops, the row offers the sign-in again, and
 // the browser's late callback is no longer taken. The info page's "Cancel" does the
@@ -286,14 +313,14 @@ TEST_F(TripItScreens, ASignInWaitingForTheBrowserSaysHowToCancelAndCancels) {
     setSignedIn(false);
     settings = new TripitSettingView(services());
     show(settings);
-    jltest::clickCellInWindow(settings->tripitTable(), {0, 0});
+    jltest::clickRowInWindow(settings->tripitTable(), {0, 0});
     ASSERT_TRUE(browserOpened());
     const QString token = QUrlQuery(opened.last()).queryItemValue("oauth_token");
     ASSERT_FALSE(token.isEmpty());
     EXPECT_TRUE(spinning());
     EXPECT_EQ(signInText(), tr_("TripItSignInWaiting"));
 
-    jltest::clickCellInWindow(settings->tripitTable(), {0, 0});
+    jltest::clickRowInWindow(settings->tripitTable(), {0, 0});
     EXPECT_FALSE(spinning());
     EXPECT_FALSE(settings->isLogintoTripit());
     EXPECT_EQ(signInText(), "Sign in");
@@ -303,7 +330,7 @@ TEST_F(TripItScreens, ASignInWaitingForTheBrowserSaysHowToCancelAndCancels) {
     EXPECT_FALSE(
         services().tripIt().acceptsCallbackURL(QUrl("jetlore://TripItSync?oauth_token=" + token)));
 
-    jltest::clickCellInWindow(settings->tripitTable(), {0, 3});
+    jltest::clickRowInWindow(settings->tripitTable(), {0, 3});
     runMainLoopFor(0.6);
     auto* info = dynamic_cast<TripitInfoViewController*>(nav->topViewController());
     ASSERT_NE(info, nullptr);
@@ -341,7 +368,7 @@ TEST_F(TripItScreens, ASlowSecretStoreIsWaitedForAndSaidSo) {
     show(settings);
     EXPECT_EQ(signInText(), tr_("TripItStoreWaiting"));
     EXPECT_TRUE(spinning());
-    jltest::clickCellInWindow(settings->tripitTable(), {0, 0});  // no sign-in starts meanwhile
+    jltest::clickRowInWindow(settings->tripitTable(), {0, 0});  // no sign-in starts meanwhile
     EXPECT_EQ(signInText(), tr_("TripItStoreWaiting"));
     ASSERT_TRUE(runMainLoopUntil([&] { return store.heldReads() > 0; }, 5));
     EXPECT_EQ(store.reads(), 1);
@@ -352,7 +379,7 @@ TEST_F(TripItScreens, ASlowSecretStoreIsWaitedForAndSaidSo) {
     EXPECT_FALSE(spinning());
     store.setSlow(false);
     store.failReadsWith(std::nullopt);
-    jltest::clickCellInWindow(settings->tripitTable(), {0, 0});
+    jltest::clickRowInWindow(settings->tripitTable(), {0, 0});
     ASSERT_TRUE(runMainLoopUntil([&] { return signInText() == "Sign Out"; }, 5));
     EXPECT_FALSE(spinning());
     EXPECT_TRUE(opened.isEmpty());
