@@ -64,6 +64,14 @@ void ShowWebPage::loadPage() {
 }
 
 void ShowWebPage::openPage() {
+    if (!webView_ && webEngineRefusesThisUser()) {
+        // The engine would end the application as it starts: nothing opens, and
+        // the user is told why.
+        qCWarning(lcNet) << "no web page: the web engine's sandbox does not run as root";
+        if (loading_) loading_->stopAnimating();
+        ui::AlertView::alertMe(tr_(QStringLiteral("PageNotOpenedAsRoot")));
+        return;
+    }
     if (!webView_) {
         QString why;
         WebModule* module = webModule(&why);

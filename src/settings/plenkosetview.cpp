@@ -102,13 +102,42 @@ void PlenkoSetView::viewDidLoad() {
     center.addObserver(this, QLatin1String(kPlenkoGotNotificationStatus),
                        [this](const Notification& n) { gotNotificationStatus(n.userInfo); });
     setTitle(QStringLiteral("Plenko Settings"));
-    isLogin = trips_.syncClient().checkLoginStatus_plenko();
+    readSignIn();
+}
+
+void PlenkoSetView::readSignIn() {
+    PlenkoObject& sync = trips_.syncClient();
+    if (!sync.storedTokensKnownNow()) {
+        // The store is slow to answer (a wallet that waits for its password):
+        // the screen waits for it and says so.
+        storeState_ = StoreState::Waiting;
+        showBusy(true);
+        QPointer<PlenkoSetView> self(this);
+        sync.readStoredTokens([self] {
+            if (self) self->signInRead();
+        });
+        if (table_) table_->reloadData();
+        return;
+    }
+    signInRead();
+}
+
+void PlenkoSetView::signInRead() {
+    PlenkoObject& sync = trips_.syncClient();
+    if (storeState_ == StoreState::Waiting) showBusy(false);
+    if (sync.storedTokensUnreadable()) {
+        storeState_ = StoreState::NoAnswer;
+        if (table_) table_->reloadData();
+        return;
+    }
+    storeState_ = StoreState::Known;
+    isLogin = sync.checkLoginStatus_plenko();
     if (!isLogin) {
         // A fresh request token, so the sign-in address is ready before a tap.
-        trips_.syncClient().logoutFromTripit_plenko();
-        trips_.syncClient().loginToTripIt_plenko();
+        sync.logoutFromTripit_plenko();
+        sync.loginToTripIt_plenko();
     }
-    table_->reloadData();
+    if (table_) table_->reloadData();
 }
 
 void PlenkoSetView::viewWillDisappear(bool) {
@@ -133,11 +162,18 @@ ui::TextField* PlenkoSetView::field(const QString& n) const {
 
 // ---- table --------------------------------------------------------------------------
 
-int PlenkoSetView::numberOfSectionsInTableView(ui::TableView*) { return isLogin ? 1 : 7; }
+int PlenkoSetView::numberOfSectionsInTableView(ui::TableView*) {
+    if (storeState_ != StoreState::Known) return 1;
+    return isLogin ? 1 : 7;
+}
 
 int PlenkoSetView::numberOfRowsInSection(ui::TableView*, int section) {
-    if (isLogin) return 1;
+    if (isLogin || storeState_ != StoreState::Known) return 1;
     return section == 0 ? 2 : 1;
+}
+
+double PlenkoSetView::heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) {
+    return storeState_ != StoreState::Known ? 66 : 44;
 }
 
 QString PlenkoSetView::titleForHeaderInSection(ui::TableView*, int section) {
@@ -159,6 +195,22 @@ QString PlenkoSetView::titleForHeaderInSection(ui::TableView*, int section) {
 
 ui::TableViewCell* PlenkoSetView::cellForRowAtIndexPath(ui::TableView* table,
                                                         const ui::IndexPath& p) {
+    if (storeState_ != StoreState::Known) {
+        auto* cell = table->dequeueReusableCellWithIdentifier(QStringLiteral("SecretStore"));
+        if (!cell) {
+            cell = new ui::TableViewCell(ui::TableViewCell::Style::Default,
+                                         QStringLiteral("SecretStore"));
+            cell->textLabel()->setFontSize(13);
+            cell->textLabel()->setNumberOfLines(3);
+        }
+        cell->setSelectionStyle(storeState_ == StoreState::NoAnswer
+                                    ? ui::TableViewCell::SelectionStyle::Blue
+                                    : ui::TableViewCell::SelectionStyle::None);
+        cell->textLabel()->setText(tr_(storeState_ == StoreState::Waiting
+                                           ? QStringLiteral("SecretStoreWaiting")
+                                           : QStringLiteral("SecretStoreNoAnswer")));
+        return cell;
+    }
     if (isLogin) {
         auto* cell = table->dequeueReusableCellWithIdentifier(QStringLiteral("SignOut"));
         if (!cell) {
@@ -244,7 +296,7 @@ ui::TableViewCell* PlenkoSetView::cellForRowAtIndexPath(ui::TableView* table,
 }
 
 QWidget* PlenkoSetView::viewForFooterInSection(ui::TableView*, int section) {
-    if (isLogin || section != 1) return nullptr;
+    if (isLogin || storeState_ != StoreState::Known || section != 1) return nullptr;
     auto* footer = new QWidget;
     footer->resize(320, 150);
     const QString texts[] = {
@@ -270,11 +322,16 @@ QWidget* PlenkoSetView::viewForFooterInSection(ui::TableView*, int section) {
 }
 
 double PlenkoSetView::heightForFooterInSection(ui::TableView*, int section) {
-    return !isLogin && section == 1 ? 150 : -1;
+    return !isLogin && storeState_ == StoreState::Known && section == 1 ? 150 : -1;
 }
 
 void PlenkoSetView::didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& p) {
     table->deselectRowAtIndexPath(p, true);
+    if (storeState_ == StoreState::NoAnswer) {
+        readSignIn();  // the store is asked again
+        return;
+    }
+    if (storeState_ == StoreState::Waiting) return;
     if (isLogin) signOut();
 }
 

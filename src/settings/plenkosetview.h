@@ -14,7 +14,9 @@ class TripsService;
 // The trip-sync account screen: sign in, create an account, or sign out. A
 // grouped table on both screen families; pushed from the settings or presented
 // with a Close button after the sign-up offer. All service work goes through
-// PlenkoObject.
+// PlenkoObject. Until the secret store has told whether the user is signed in,
+// the screen says that it waits for the store (and, when the store did not
+// answer, offers to ask it again) instead of offering a sign-in.
 class PlenkoSetView : public ui::ViewController,
                       public ui::TableViewDataSource,
                       public ui::TableViewDelegate,
@@ -45,6 +47,7 @@ public:
     QWidget* viewForFooterInSection(ui::TableView*, int section) override;
     double heightForFooterInSection(ui::TableView*, int section) override;
     void didSelectRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
+    double heightForRowAtIndexPath(ui::TableView*, const ui::IndexPath&) override;
 
     // ---- fields
     bool textFieldShouldReturn(ui::TextField*) override;
@@ -56,6 +59,9 @@ public:
     bool isLogin = false;
     bool isBackButton = false;
     bool isBusy() const { return busy_; }
+    // What the secret store has told of the sign-in.
+    enum class StoreState { Known, Waiting, NoAnswer };
+    StoreState storeState() const { return storeState_; }
 
 private:
     TripsService& trips_;
@@ -65,12 +71,16 @@ private:
     void gotNotificationStatus(const QVariantMap& info);
     void showBusy(bool on);
     void readFields();
+    // Reads the stored sign-in (waiting for the store when it must be asked).
+    void readSignIn();
+    void signInRead();
 
     QPointer<ui::TableView> table_;
     QPointer<ui::TextField> Login, passwd, email_creat, passwd_creat, cpasswd_creat, userName_creat;
     QString userName, password, email, myPasswd, myCpasswd, name;
     double currentVersion = 0;
     bool busy_ = false;
+    StoreState storeState_ = StoreState::Known;
 };
 
 }  // namespace jl

@@ -458,8 +458,8 @@ void Settings::sendFeedback() {
                          tr_(QStringLiteral("Jetlore - Feedback")),
                          QString(),
                          false};
-    share::openInMailProgram(m,
-                             [] { ui::AlertView::alertMe(tr_(QStringLiteral("NoMailProgram"))); });
+    share::openInMailProgram(
+        m, [](HandOffFailure why) { ui::AlertView::alertMe(share::mailNotOpenedMessage(why)); });
 }
 
 }  // namespace jl

@@ -54,7 +54,20 @@ void TripitSettingView::viewDidLoad() {
     auto* layout = new QVBoxLayout(view());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tripitTable_);
+    // A slow secret store is waited for, not asked while the row is drawn.
+    if (!tripIt().storedTokensKnownNow() && !tripIt().storedTokensUnreadable()) readSignIn();
     tripitTable_->reloadData();
+}
+
+void TripitSettingView::readSignIn() {
+    readingSignIn_ = true;
+    QPointer<TripitSettingView> self(this);
+    tripIt().readStoredTokens([self] {
+        if (!self) return;
+        self->readingSignIn_ = false;
+        if (self->tripitTable_) self->tripitTable_->reloadData();
+    });
+    if (tripitTable_) tripitTable_->reloadData();
 }
 
 void TripitSettingView::viewDidAppear(bool) {
@@ -94,18 +107,41 @@ ui::TableViewCell* TripitSettingView::cellForRowAtIndexPath(ui::TableView* table
             auto* l = ui::viewWithTag<ui::Label>(cell->contentView(), kSignInLabelTag);
             auto* spinner =
                 ui::viewWithTag<ui::ActivityIndicator>(cell->contentView(), kSignInSpinnerTag);
-            const bool signedIn = tripIt().checkLoginStatus();
-            if (l)
-                l->setText(tr_(signedIn ? QStringLiteral("Sign Out") : QStringLiteral("Sign in")));
-            if (isLogintoTripit_) {
-                if (l) l->setText(QString());
-                if (spinner) {
-                    spinner->setVisible(true);
-                    spinner->startAnimating();
+            const bool storeAnswered = tripIt().storedTokensKnownNow();
+            if (isLogintoTripit_ || !storeAnswered) {
+                // Waiting for TripIt or for the browser (the row says how to stop),
+                // or for the secret store to tell whether the user is signed in.
+                const bool waiting = isLogintoTripit_ || readingSignIn_;
+                if (l) {
+                    ui::setFrame(l, QRect(60, 2, 205, 40));
+                    l->setFontSize(12);
+                    l->setTextAlignment(ui::TextAlignment::Left);
+                    l->setNumberOfLines(2);
+                    l->setText(tr_(isLogintoTripit_ ? QStringLiteral("TripItSignInWaiting")
+                                   : waiting        ? QStringLiteral("TripItStoreWaiting")
+                                                    : QStringLiteral("TripItStoreNoAnswer")));
                 }
-            } else if (spinner) {
-                spinner->stopAnimating();
-                spinner->setVisible(false);
+                if (spinner) {
+                    spinner->setVisible(waiting);
+                    if (waiting)
+                        spinner->startAnimating();
+                    else
+                        spinner->stopAnimating();
+                }
+            } else {
+                const bool signedIn = tripIt().checkLoginStatus();
+                if (l) {
+                    ui::setFrame(l, QRect(160, 2, 130, 40));
+                    l->setFontSize(14, true);
+                    l->setTextAlignment(ui::TextAlignment::Right);
+                    l->setNumberOfLines(1);
+                    l->setText(
+                        tr_(signedIn ? QStringLiteral("Sign Out") : QStringLiteral("Sign in")));
+                }
+                if (spinner) {
+                    spinner->stopAnimating();
+                    spinner->setVisible(false);
+                }
             }
             return cell;
         }
@@ -155,6 +191,20 @@ ui::TableViewCell* TripitSettingView::cellForRowAtIndexPath(ui::TableView* table
 
 void TripitSettingView::didSelectRowAtIndexPath(ui::TableView* table, const ui::IndexPath& p) {
     if (p.row == 0) {
+        if (isLogintoTripit_) {
+            // The sign-in waiting for TripIt or the browser ends.
+            table->deselectRowAtIndexPath(p, true);
+            tripIt().cancelSignIn();
+            signInStopped();
+            return;
+        }
+        if (!tripIt().storedTokensKnownNow()) {
+            // The store has not told whether the user is signed in: a tap after it
+            // did not answer asks it again.
+            table->deselectRowAtIndexPath(p, true);
+            if (!readingSignIn_) readSignIn();
+            return;
+        }
         if (tripIt().checkLoginStatus()) {
             table->deselectRowAtIndexPath(p, true);
             tripIt().logoutFromTripit();
@@ -165,9 +215,9 @@ void TripitSettingView::didSelectRowAtIndexPath(ui::TableView* table, const ui::
             NotificationCenter::defaultCenter().addObserver(
                 this, QLatin1String(kTripitLoginSuccessNotification),
                 [this](const Notification&) { reloadTrips(); });
-            // No browser to take the sign-in page: the sign-in stops, and so does
-            // the spinner (the shell says why).
-            browserWatch_ = QObject::connect(&tripIt(), &TripItClient::browserUnavailable, this,
+            // A sign-in that stops (no browser took its page, TripIt refused it,
+            // it could not be kept) stops the spinner; the shell says why.
+            browserWatch_ = QObject::connect(&tripIt(), &TripItClient::signInFailed, this,
                                              [this] { signInStopped(); });
             tripIt().loginToTripIt();
         }
@@ -201,6 +251,10 @@ void TripitSettingView::downloadOlderTrips(bool on) {
 TripitInfoViewController::TripitInfoViewController(Services& services, QObject* parent)
     : ui::ViewController(parent), services_(services) {}
 
+TripitInfoViewController::~TripitInfoViewController() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
 TripItClient& TripitInfoViewController::tripIt() { return services_.tripIt(); }
 
 void TripitInfoViewController::viewDidLoad() {
@@ -211,18 +265,36 @@ void TripitInfoViewController::viewDidLoad() {
 }
 
 void TripitInfoViewController::login() {
-    navigationItem().rightItem = ui::BarButtonItem::spinner(this);
-    navigationItemChanged();
     tripIt().logoutFromTripit();
-    // No browser to take the sign-in page: the button comes back.
-    auto watch = std::make_shared<QMetaObject::Connection>();
-    *watch = QObject::connect(&tripIt(), &TripItClient::browserUnavailable, this, [this, watch] {
-        QObject::disconnect(*watch);
-        if (navigationItem().rightItem) navigationItem().rightItem->deleteLater();
-        navigationItem().rightItem = signInButton();
-        navigationItemChanged();
-    });
+    // While the sign-in waits for TripIt and the browser, "Cancel" ends it; a
+    // sign-in that stops (the shell says why) or ends brings the button back.
+    auto* cancel = new ui::BarButtonItem(
+        tr_(QStringLiteral("Cancel")), ui::BarButtonItem::Style::Bordered,
+        [this] {
+            tripIt().cancelSignIn();
+            signInEnded();
+        },
+        this);
+    setRightItem(cancel);
+    watch_ =
+        QObject::connect(&tripIt(), &TripItClient::signInFailed, this, [this] { signInEnded(); });
+    NotificationCenter::defaultCenter().addObserver(this,
+                                                    QLatin1String(kTripitLoginSuccessNotification),
+                                                    [this](const Notification&) { signInEnded(); });
     tripIt().loginToTripIt();
+}
+
+void TripitInfoViewController::signInEnded() {
+    QObject::disconnect(watch_);
+    NotificationCenter::defaultCenter().removeObserver(
+        this, QLatin1String(kTripitLoginSuccessNotification));
+    setRightItem(tripIt().checkLoginStatus() ? nullptr : signInButton());
+}
+
+void TripitInfoViewController::setRightItem(ui::BarButtonItem* item) {
+    if (navigationItem().rightItem) navigationItem().rightItem->deleteLater();
+    navigationItem().rightItem = item;
+    navigationItemChanged();
 }
 
 ui::BarButtonItem* TripitInfoViewController::signInButton() {

@@ -13,10 +13,11 @@ class BarButtonItem;
 }
 
 // The TripIt settings: sign in or out (a spinner while a sign-in waits for its
-// access token), TripIt's mail-in address, the switch that asks for past trips
-// too ("DownloadOlderTrips"), and "Learn More", which opens TripitInfoViewController.
-// Pushed from the settings screen on both families. It uses only the TripIt
-// client of the services it is handed.
+// access token, and a tap on the row then cancels it; while the secret store has
+// not told whether the user is signed in, the row says so), TripIt's mail-in address, the switch
+// that asks for past trips too ("DownloadOlderTrips"), and "Learn More", which opens
+// TripitInfoViewController. Pushed from the settings screen on both families. It uses only the
+// TripIt client of the services it is handed.
 class TripitSettingView : public ui::ViewController,
                           public ui::TableViewDataSource,
                           public ui::TableViewDelegate {
@@ -41,7 +42,7 @@ public:
 
     // The access token arrived: the sign-in row shows "Sign Out".
     void reloadTrips();
-    // The sign-in ended without a sign-in (no browser took its page): the row
+    // The sign-in ended without a sign-in (it stopped, or was cancelled): the row
     // shows "Sign in" again.
     void signInStopped();
     // The switch: "YES" or "NO" under DownloadOlderTrips, written out at once.
@@ -52,19 +53,23 @@ public:
 
 private:
     TripItClient& tripIt();
+    // Reads the stored sign-in without waiting; the row says it waits meanwhile.
+    void readSignIn();
 
     Services& services_;
     QPointer<ui::TableView> tripitTable_;
     bool isLogintoTripit_ = false;
+    bool readingSignIn_ = false;
     QMetaObject::Connection browserWatch_;
 };
 
 // A page that explains TripIt with a picture, and a "Sign in" button while the
-// user is signed out.
+// user is signed out ("Cancel" while its sign-in waits for TripIt and the browser).
 class TripitInfoViewController : public ui::ViewController {
     Q_OBJECT
 public:
     explicit TripitInfoViewController(Services& services, QObject* parent = nullptr);
+    ~TripitInfoViewController() override;
 
     void viewDidLoad() override;
     void login();
@@ -72,7 +77,10 @@ public:
 private:
     TripItClient& tripIt();
     ui::BarButtonItem* signInButton();
+    void signInEnded();
+    void setRightItem(ui::BarButtonItem* item);
     Services& services_;
+    QMetaObject::Connection watch_;
 };
 
 }  // namespace jl

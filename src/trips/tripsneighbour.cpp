@@ -35,9 +35,8 @@ AppTripsNeighbour::AppTripsNeighbour(Services& services) : services_(services) {
     connections_ << QObject::connect(&services_.trips(), &TripsService::syncSignInExpired, [] {
         ui::AlertView::alertMe(tr_(QStringLiteral("PlenkoLoginExpired")));
     });
-    connections_ << QObject::connect(c, &TripItClient::browserUnavailable, [] {
-        ui::AlertView::alertMe(tr_(QStringLiteral("NoBrowserForSignIn")));
-    });
+    connections_ << QObject::connect(c, &TripItClient::signInFailed,
+                                     [](const QString& text) { ui::AlertView::alertMe(text); });
     // The phone's trips screen shows a sign-out at once.
     connections_ << QObject::connect(c, &TripItClient::signedOut, [] {
         if (!isTablet()) postTripsSyncing();

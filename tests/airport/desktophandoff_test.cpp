@@ -60,6 +60,7 @@ TEST_F(DesktopHandOffTest, RowsStartTheDesktopsProgramOrSayItHasNone) {
         std::function<void()> tap;
         const char* started;  // the program and the start of its arguments
         const char* message;  // the alert's start when the desktop has no program
+        const char* failed;   // the alert's start when the program it started failed
     };
     const QVariantMap phone{{QStringLiteral("type"), QString()},
                             {QStringLiteral("number"), QStringLiteral("555 1234")}};
@@ -71,7 +72,7 @@ TEST_F(DesktopHandOffTest, RowsStartTheDesktopsProgramOrSayItHasNone) {
              show(s);
              clickCell(s->myTableView(), {0, 0});
          },
-         "xdg-open tel:5551234", "NoDialler 5551234"},
+         "xdg-open tel:5551234", "NoDialler 5551234", "HandOffFailed 5551234"},
         {"place directions",
          [&] {
              screens.currLocation = GeoLocation(33.64, -84.43);
@@ -83,7 +84,8 @@ TEST_F(DesktopHandOffTest, RowsStartTheDesktopsProgramOrSayItHasNone) {
              clickCell(s->myTableView(), {1, 0});
          },
          "xdg-open http://maps.example/?z=0.03&saddr=",
-         "NoBrowser http://maps.example/?z=0.03&saddr="},
+         "NoBrowser http://maps.example/?z=0.03&saddr=",
+         "HandOffFailed http://maps.example/?z=0.03&saddr="},
         {"airline telephone",
          [&] {
              auto point = std::make_shared<AirlineContactPoint>();
@@ -98,14 +100,14 @@ TEST_F(DesktopHandOffTest, RowsStartTheDesktopsProgramOrSayItHasNone) {
              show(s);
              clickCell(s->myTable(), {0, 0});
          },
-         "xdg-open tel:5551234", "NoDialler 5551234"},
+         "xdg-open tel:5551234", "NoDialler 5551234", "HandOffFailed 5551234"},
         {"settings e-mail",
          [&] {
              auto* s = new Settings(services());
              show(s);
              clickCell(s->myTable(), {4, 1});
          },
-         "xdg-email --utf8 --subject Jetlore - Feedback", "NoMailProgram"},
+         "xdg-email --utf8 --subject Jetlore - Feedback", "NoMailProgram", "MailProgramFailed"},
         {"settings web site (tablet)",
          [&] {
              DeviceProfile::current().family = DeviceFamily::Tablet;
@@ -114,7 +116,8 @@ TEST_F(DesktopHandOffTest, RowsStartTheDesktopsProgramOrSayItHasNone) {
              clickCell(s->myTable(), {4, 0});
              answer("Continue");
          },
-         "xdg-open https://jetlore.example/", "NoBrowser https://jetlore.example/"},
+         "xdg-open https://jetlore.example/", "NoBrowser https://jetlore.example/",
+         "HandOffFailed https://jetlore.example/"},
         {"reservation web site",
          [&] {
              auto* s = new InfoPopOver;
@@ -123,7 +126,8 @@ TEST_F(DesktopHandOffTest, RowsStartTheDesktopsProgramOrSayItHasNone) {
              QTest::mouseClick(s->webButton(), Qt::LeftButton);
              answer("Continue");
          },
-         "xdg-open http://www.example.com", "NoBrowser http://www.example.com"},
+         "xdg-open http://www.example.com", "NoBrowser http://www.example.com",
+         "HandOffFailed http://www.example.com"},
         {"reservation telephone",
          [&] {
              auto* s = new InfoPopOver;
@@ -131,7 +135,7 @@ TEST_F(DesktopHandOffTest, RowsStartTheDesktopsProgramOrSayItHasNone) {
              show(s);
              QTest::mouseClick(s->phoneButton(), Qt::LeftButton);
          },
-         "xdg-open tel:5551234", "NoDialler 5551234"},
+         "xdg-open tel:5551234", "NoDialler 5551234", "HandOffFailed 5551234"},
         {"flight by e-mail",
          [&] {
              share::ShareItem item;
@@ -139,11 +143,14 @@ TEST_F(DesktopHandOffTest, RowsStartTheDesktopsProgramOrSayItHasNone) {
              item.text = QStringLiteral("<div>Gate B7</div>");
              share::SharingServices::shareItem(share::SharingServices::kMail, item);
          },
-         "xdg-email --utf8 --subject AA 100 --body Gate B7", "NoMailProgram"},
+         "xdg-email --utf8 --subject AA 100 --body Gate B7", "NoMailProgram", "MailProgramFailed"},
     };
     for (const Case& c : cases) {
-        for (const int status : {0, 3}) {
-            SCOPED_TRACE(std::string(c.row) + (status ? ", no program" : ", a program"));
+        // xdg-utils' statuses: 0 opened, 3 no program for it, 4 the program failed.
+        for (const int status : {0, 3, 4}) {
+            SCOPED_TRACE(std::string(c.row) + (status == 0   ? ", a program"
+                                               : status == 3 ? ", no program"
+                                                             : ", the program fails"));
             jltest::FakeDesktopPrograms desktop(status);
             c.tap();
             ASSERT_TRUE(runMainLoopUntil(
@@ -161,7 +168,8 @@ TEST_F(DesktopHandOffTest, RowsStartTheDesktopsProgramOrSayItHasNone) {
                 EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
             } else {
                 ASSERT_EQ(messages.size(), 1);
-                EXPECT_TRUE(messages[0].startsWith(QLatin1String(c.message)))
+                EXPECT_TRUE(
+                    messages[0].startsWith(QLatin1String(status == 3 ? c.message : c.failed)))
                     << messages[0].toStdString();
             }
             ui::AlertView::dismissAll();

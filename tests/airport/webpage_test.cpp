@@ -5,12 +5,17 @@
 #include <QTest>
 #include <algorithm>
 #include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "airport/airportfixture.h"
 #include "airport/infoscreens.h"
 #include "airport/showwebpage.h"
 #include "platform/system/webmodule.h"
 #include "platform/ui/activityindicator.h"
+#include "platform/ui/alertview.h"
+#include "support/widgetclicks.h"
 
 using namespace jl;
 
@@ -265,4 +270,74 @@ TEST_F(WebPageTest, ThePagesShareTheirProfileOnlyWhileOneIsOpen) {
         std::lock_guard<std::mutex> hold(lock);
         EXPECT_EQ(cookie, c.cookieSeen);
     }
+}
+
+// Chromium's sandbox does not run as the administrator: the engine would end the
+// whole application as its first page starts. Unless the environment switches the
+// sandbox off, no page opens then.
+TEST(WebEngineUser, TheEngineRefusesTheAdministratorUnlessTheSandboxIsOff) {
+    struct Case {
+        bool administrator;
+        bool variableSet;
+        const char* flags;
+        bool refuses;
+    } cases[] = {
+        {false, false, "", false},
+        {true, false, "", true},
+        {true, true, "", false},
+        {true, false, "--no-sandbox", false},
+        {true, false, " --disable-gpu  --no-sandbox ", false},
+        {true, false, "--no-sandboxes", true},
+        {true, false, "--no-unsandboxed-zygote", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(webEngineRefuses(c.administrator, c.variableSet, c.flags), c.refuses)
+            << c.administrator << " " << c.variableSet << " '" << c.flags << "'";
+}
+
+namespace {
+
+// The application run as root (a container's usual user) with the sandbox on.
+class WebPageAsAdministrator : public AirportTest {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "runs as root";
+        AirportTest::SetUp();
+        for (const char* name : {"QTWEBENGINE_DISABLE_SANDBOX", "QTWEBENGINE_CHROMIUM_FLAGS"}) {
+            saved.emplace_back(name, qEnvironmentVariableIsSet(name)
+                                         ? std::optional<QByteArray>(qgetenv(name))
+                                         : std::nullopt);
+            qunsetenv(name);
+        }
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved)
+            if (value) qputenv(name, *value);
+        if (::geteuid() == 0) AirportTest::TearDown();
+    }
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved;
+};
+
+}  // namespace
+
+// Tapping an airline's web row says why the page cannot open, opens nothing, and
+// the application goes on (the engine, started as root, would have ended it).
+TEST_F(WebPageAsAdministrator, AWebRowSaysWhyThePageCannotOpenAndTheApplicationGoesOn) {
+    auto* screen = new AirlineInfo;
+    auto point = std::make_shared<AirlineContactPoint>();
+    point->Type = QStringLiteral("URL");
+    point->Value = QStringLiteral("http://93.184.215.14/");  // a public address: it may open
+    auto contact = std::make_shared<AirlineContact>();
+    contact->AirlineContactPtObj = AirlineContactPointList{point};
+    auto airline = std::make_shared<AirlineDetail>();
+    airline->AirlineContactObj = AirlineContactList{contact};
+    screen->setAirline(airline);
+    show(screen);
+    jltest::clickRowInWindow(screen->myTable(), {0, 0});
+    auto* page = qobject_cast<ShowWebPage*>(nav->topViewController());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(runMainLoopUntil([] { return !ui::AlertView::visibleAlerts().isEmpty(); }, 30));
+    EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("PageNotOpenedAsRoot")});
+    EXPECT_FALSE(page->loading() && page->loading()->isAnimating());
+    EXPECT_TRUE(window->isVisible());
 }

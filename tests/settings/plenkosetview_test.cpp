@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <optional>
 
 #include "core/tripstore.h"
 #include "platform/foundation/deployment.h"
@@ -21,7 +23,9 @@
 #include "settings/plenkosetview.h"
 #include "standin.h"
 #include "support/appfixture.h"
+#include "support/fakekeychain.h"
 #include "support/testsupport.h"
+#include "support/widgetclicks.h"
 #include "trips/jetloreviewcontroller.h"
 #include "trips/tripsneighbour.h"
 #include "tripsyncservice.h"
@@ -316,3 +320,88 @@ TEST_F(AccountScreen, TheOfferOpensTheAccountScreenWithAClose) {
 }
 
 }  // namespace
+
+namespace {
+
+// The desktop's secret store instead of the file: one of the test's own.
+class AccountScreenWithAStore : public AccountScreen {
+protected:
+    // The screen's one row while it cannot offer a sign-in, or nothing.
+    QString storeRowText() {
+        if (screen->storeState() == PlenkoSetView::StoreState::Known) return {};
+        ui::TableViewCell* cell = screen->tableView()->cellForRowAtIndexPath({0, 0});
+        return cell ? cell->textLabel()->text() : QStringLiteral("<no row>");
+    }
+    // The screen shows the sign-in form.
+    bool offersSignIn() { return button("SignIn") != nullptr && button("SignIn")->isVisible(); }
+    void signIn() {
+        ASSERT_TRUE(runMainLoopUntil(
+            [] { return !PlenkoObject::sharedPlenkoObject().oauthAPI()->url_plenko().isEmpty(); },
+            5));
+        type(screen->field("Login"), "ann@example.com");
+        type(screen->field("passwd"), "pw");
+        jltest::clickInWindow(button("SignIn"));
+        ASSERT_TRUE(waitUntilSignOutShows()) << alerts().join("|").toStdString();
+    }
+    // The screen as a later start of the application opens it: nothing of the
+    // store in memory.
+    void reopen() {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        PlenkoObject::sharedPlenkoObject().reset();
+        SecretStore::shared().setBackend(SecretStore::Backend::Automatic);
+        window = std::make_unique<ui::Window>(ui::Window::phoneSize());
+        open();
+    }
+};
+
+}  // namespace
+
+// A wallet that waits for its password at a later start: the screen says it waits
+// for the store (it offers no sign-in, which would keep a second copy of the
+// tokens) and shows the sign-in once the store answers. A store that does not
+// answer in time is said too, and a tap asks it again. The tokens are only ever in
+// the store: no file is written while a store runs.
+TEST_F(AccountScreenWithAStore, ASlowStoreIsWaitedForAndNeverStoodInForByTheFile) {
+    jltest::FakeKeychain store;
+    open();
+    signIn();
+    const QJsonObject kept = store.applicationEntry();
+    ASSERT_FALSE(kept.isEmpty());
+
+    struct Case {
+        const char* what;
+        std::optional<KeychainModule::Error> failure;
+    } cases[] = {
+        {"the store answers late", std::nullopt},
+        {"the store does not answer in time", KeychainModule::Error::Other},
+        {"the store refuses", KeychainModule::Error::AccessDenied},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.setSlow(true);
+        store.failReadsWith(c.failure);
+        reopen();
+        EXPECT_EQ(storeRowText(), tr_("SecretStoreWaiting"));
+        EXPECT_TRUE(screen->isBusy());
+        EXPECT_FALSE(offersSignIn());
+        ASSERT_TRUE(runMainLoopUntil([&] { return store.heldReads() > 0; }, 5));
+        store.answerReads();
+        if (c.failure) {
+            ASSERT_TRUE(runMainLoopUntil(
+                [&] { return screen->storeState() == PlenkoSetView::StoreState::NoAnswer; }, 5));
+            EXPECT_EQ(storeRowText(), tr_("SecretStoreNoAnswer"));
+            EXPECT_FALSE(screen->isBusy());
+            EXPECT_FALSE(offersSignIn());
+            // The store answers now: a tap on the row asks it again.
+            store.setSlow(false);
+            store.failReadsWith(std::nullopt);
+            jltest::clickRowInWindow(screen->tableView(), {0, 0});
+        }
+        ASSERT_TRUE(waitUntilSignOutShows());
+        EXPECT_EQ(storeRowText(), QString());
+        EXPECT_TRUE(screen->isLogin);
+        EXPECT_EQ(store.applicationEntry(), kept);
+        EXPECT_FALSE(QFile::exists(SecretStore::filePath()));
+    }
+}

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QUrlQuery>
+#include <optional>
 
 #include "core/notificationnames.h"
 #include "core/tripitsettings.h"
@@ -24,6 +27,10 @@
 #include "settings/tripitsettingview.h"
 #include "standin.h"
 #include "support/appfixture.h"
+#include "support/desktopprograms.h"
+#include "support/fakekeychain.h"
+#include "support/fulldisk.h"
+#include "support/widgetclicks.h"
 #include "trips/tripsneighbour.h"
 
 using namespace jl;
@@ -86,6 +93,11 @@ protected:
             c.oauthAPI()->addToKeychainUsingName(QLatin1String(n), QStringLiteral("x"));
     }
     bool signedIn() { return services().tripIt().checkLoginStatus(); }
+    static QStringList alertMessages() {
+        QStringList out;
+        for (auto* a : ui::AlertView::visibleAlerts()) out << a->message();
+        return out;
+    }
     // The browser opened TripIt's authorisation page.
     bool browserOpened() {
         return runMainLoopUntil([&] { return !opened.isEmpty(); }, 5) &&
@@ -114,11 +126,11 @@ TEST_F(TripItScreens, SignInRowSignsOutAtOnceAndWaitsForASignIn) {
     EXPECT_EQ(signInText(), "Sign in");
     EXPECT_FALSE(spinning());
 
-    // Signed out: the browser sign-in starts and only the spinner shows until the
-    // access token arrives.
+    // Signed out: the browser sign-in starts and the spinner, with how to cancel,
+    // shows until the access token arrives.
     settings->didSelectRowAtIndexPath(settings->tripitTable(), {0, 0});
     EXPECT_TRUE(spinning());
-    EXPECT_EQ(signInText(), "");
+    EXPECT_EQ(signInText(), tr_("TripItSignInWaiting"));
     EXPECT_TRUE(browserOpened());
     setSignedIn(true);
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kTripitLoginSuccessNotification));
@@ -215,9 +227,163 @@ TEST_F(TripItScreens, LearnMoreOpensTheInfoPageWithASignInButtonWhenSignedOut) {
         EXPECT_EQ(signIn->title(), "Sign in");
         info->login();
         EXPECT_TRUE(browserOpened());
+        // While it waits for the browser, the sign-in can be cancelled.
         ASSERT_TRUE(info->navigationItem().rightItem);
-        EXPECT_EQ(info->navigationItem().rightItem->kind(), ui::BarButtonItem::Kind::Custom);
+        EXPECT_EQ(info->navigationItem().rightItem->title(), "Cancel");
     }
+}
+
+// A sign-in that stops says why in one alert, and the row stops spinning and offers
+// the sign-in again: a desktop without a browser or whose browser fails (xdg-open's
+// 3 and 4), TripIt refusing the request token (401), a secret store that cannot
+// keep the token (writes fail, as on a full disk).
+TEST_F(TripItScreens, ASignInThatStopsSaysWhyAndStopsSpinning) {
+    AppTripsNeighbour shell(services());  // as the start wires the TripIt alerts
+    struct Case {
+        const char* what;
+        int desktopStatus;  // what xdg-open answers
+        bool refused;       // TripIt refuses the request token
+        bool writesFail;
+        QString alert;
+        bool pageOffered;
+    } cases[] = {
+        {"no browser", 3, false, false, tr_("NoBrowserForSignIn"), true},
+        {"the browser fails", 4, false, false, tr_("SignInPageFailed"), true},
+        {"the request token refused", 0, true, false,
+         trf("SignInRefused", QStringLiteral("HTTP 401")), false},
+        {"the request token not kept", 0, false, true, tr_("SignInNotKept"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setOpenURLHandler({});  // the desktop's programs
+        jltest::FakeDesktopPrograms desktop(c.desktopStatus);
+        provider.refuseRequestTokens(c.refused);
+        setSignedIn(false);
+        settings = new TripitSettingView(services());
+        show(settings);
+        {
+            std::optional<jltest::FullDisk> full;
+            if (c.writesFail) full.emplace();
+            jltest::clickRowInWindow(settings->tripitTable(), {0, 0});
+            EXPECT_TRUE(
+                runMainLoopUntil([] { return !ui::AlertView::visibleAlerts().isEmpty(); }, 10));
+        }
+        EXPECT_EQ(alertMessages(), QStringList{c.alert});
+        EXPECT_EQ(desktop.calls().size(), c.pageOffered ? 1 : 0)
+            << desktop.calls().join('|').toStdString();
+        EXPECT_FALSE(spinning());
+        EXPECT_FALSE(settings->isLogintoTripit());
+        EXPECT_EQ(signInText(), "Sign in");
+        ui::AlertView::dismissAll();
+    }
+}
+
+// The disk fills while the sign-in waits for the person in the browser: the access
+// token that comes with the callback cannot be kept, which is said, and the row
+// stops spinning and offers the sign-in again.
+TEST_F(TripItScreens, AnAccessTokenThatCannotBeKeptIsSaidAndStopsTheSpinner) {
+    AppTripsNeighbour shell(services());  // as the start wires the TripIt alerts
+    setSignedIn(false);
+    settings = new TripitSettingView(services());
+    show(settings);
+    jltest::clickRowInWindow(settings->tripitTable(), {0, 0});
+    ASSERT_TRUE(browserOpened());
+    const QString token = QUrlQuery(opened.last()).queryItemValue("oauth_token");
+    ASSERT_TRUE(provider.approve(token.toStdString()));
+    {
+        jltest::FullDisk full;
+        // What the application does with TripIt's callback.
+        ASSERT_TRUE(shell.acceptsCallbackURL(QUrl("jetlore://TripItSync?oauth_token=" + token)));
+        shell.authenticate();
+        EXPECT_TRUE(runMainLoopUntil([] { return !ui::AlertView::visibleAlerts().isEmpty(); }, 10));
+    }
+    EXPECT_EQ(alertMessages(), QStringList{tr_("SignInNotKept")});
+    EXPECT_FALSE(spinning());
+    EXPECT_FALSE(settings->isLogintoTripit());
+    EXPECT_EQ(signInText(), "Sign in");
+    EXPECT_FALSE(signedIn());
+    ui::AlertView::dismissAll();
+}
+
+// While the sign-in waits for the person in the browser, the row says how to end
+// it, and a tap ends it: the spinner stops, the row offers the sign-in again, and
+// the browser's late callback is no longer taken. The info page's "Cancel" does the
+// same.
+TEST_F(TripItScreens, ASignInWaitingForTheBrowserSaysHowToCancelAndCancels) {
+    setSignedIn(false);
+    settings = new TripitSettingView(services());
+    show(settings);
+    jltest::clickRowInWindow(settings->tripitTable(), {0, 0});
+    ASSERT_TRUE(browserOpened());
+    const QString token = QUrlQuery(opened.last()).queryItemValue("oauth_token");
+    ASSERT_FALSE(token.isEmpty());
+    EXPECT_TRUE(spinning());
+    EXPECT_EQ(signInText(), tr_("TripItSignInWaiting"));
+
+    jltest::clickRowInWindow(settings->tripitTable(), {0, 0});
+    EXPECT_FALSE(spinning());
+    EXPECT_FALSE(settings->isLogintoTripit());
+    EXPECT_EQ(signInText(), "Sign in");
+    TQOAuthAPI* api = services().tripIt().oauthAPI();
+    EXPECT_EQ(api->authenticationState(), 0);
+    EXPECT_FALSE(api->findValueFromKeychainUsingName("oauth_token_request").has_value());
+    EXPECT_FALSE(
+        services().tripIt().acceptsCallbackURL(QUrl("jetlore://TripItSync?oauth_token=" + token)));
+
+    jltest::clickRowInWindow(settings->tripitTable(), {0, 3});
+    runMainLoopFor(0.6);
+    auto* info = dynamic_cast<TripitInfoViewController*>(nav->topViewController());
+    ASSERT_NE(info, nullptr);
+    jltest::clickInWindow(nav->navigationBar()->rightView());  // "Sign in"
+    ASSERT_TRUE(runMainLoopUntil([&] { return opened.size() == 2; }, 5));
+    ASSERT_TRUE(info->navigationItem().rightItem);
+    ASSERT_EQ(info->navigationItem().rightItem->title(), "Cancel");
+    runMainLoopFor(0.05);
+    jltest::clickInWindow(nav->navigationBar()->rightView());  // "Cancel"
+    runMainLoopFor(0.05);
+    ASSERT_TRUE(info->navigationItem().rightItem);
+    EXPECT_EQ(info->navigationItem().rightItem->title(), "Sign in");
+    EXPECT_EQ(api->authenticationState(), 0);
+    EXPECT_FALSE(api->findValueFromKeychainUsingName("oauth_token_request").has_value());
+}
+
+}  // namespace
+
+namespace {
+
+// The desktop's secret store instead of the file: one of the test's own.
+TEST_F(TripItScreens, ASlowSecretStoreIsWaitedForAndSaidSo) {
+    jltest::FakeKeychain store;
+    // A sign-in kept in the store at an earlier run.
+    const QString owner =
+        QStringLiteral("jetlore:%1|%1|%2").arg(tripit::webRoot().host()).arg(0x6f617574);
+    store.putApplicationEntry({{owner + "|oauth_token_access", "token"},
+                               {owner + "|oauth_token_access_secret", "secret"}});
+    UserDefaults::standard().setString(QLatin1String(SecretStore::kMarkerKey), owner);
+    UserDefaults::standard().setDouble(kTripItExpiryDefault, 1e9);
+    store.setSlow(true);
+    store.failReadsWith(KeychainModule::Error::Other);
+
+    settings = new TripitSettingView(services());
+    show(settings);
+    EXPECT_EQ(signInText(), tr_("TripItStoreWaiting"));
+    EXPECT_TRUE(spinning());
+    jltest::clickRowInWindow(settings->tripitTable(), {0, 0});  // no sign-in starts meanwhile
+    EXPECT_EQ(signInText(), tr_("TripItStoreWaiting"));
+    ASSERT_TRUE(runMainLoopUntil([&] { return store.heldReads() > 0; }, 5));
+    EXPECT_EQ(store.reads(), 1);
+
+    // It did not answer in time: the row says so, and a tap asks it again.
+    store.answerReads();
+    ASSERT_TRUE(runMainLoopUntil([&] { return signInText() == tr_("TripItStoreNoAnswer"); }, 5));
+    EXPECT_FALSE(spinning());
+    store.setSlow(false);
+    store.failReadsWith(std::nullopt);
+    jltest::clickRowInWindow(settings->tripitTable(), {0, 0});
+    ASSERT_TRUE(runMainLoopUntil([&] { return signInText() == "Sign Out"; }, 5));
+    EXPECT_FALSE(spinning());
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_FALSE(QFile::exists(SecretStore::filePath()));
 }
 
 }  // namespace

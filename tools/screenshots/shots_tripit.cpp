@@ -1,11 +1,15 @@
-// The TripIt settings and information screens, and a TripIt flight's detail screen.
+// The TripIt settings (signed in and out, signing in, while the secret store has
+// not answered) and information screens, and a TripIt flight's detail screen.
 #include "core/flightobject.h"
 #include "core/localstore.h"
 #include "core/tripitrecords.h"
+#include "core/tripitsettings.h"
 #include "core/tripmodel.h"
 #include "core/tripstore.h"
 #include "details/qzdetailstatusviewcontroller.h"
+#include "platform/foundation/deployment.h"
 #include "platform/foundation/userdefaults.h"
+#include "platform/system/openurl.h"
 #include "platform/system/secretstore.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/tableview.h"
@@ -14,6 +18,8 @@
 #include "services/tripit/tripitclient.h"
 #include "settings/tripitsettingview.h"
 #include "shots.h"
+#include "standin.h"
+#include "unansweringstore.h"
 
 namespace {
 
@@ -27,6 +33,17 @@ void signIn(jl::shots::Env& env, bool in) {
     for (const char* n : {"oauth_token_request", "oauth_token_request_secret", "oauth_token_access",
                           "oauth_token_access_secret"})
         c.oauthAPI()->addToKeychainUsingName(QLatin1String(n), QStringLiteral("x"));
+}
+
+// The settings while the desktop's secret store, which holds a sign-in, has not
+// answered yet (`answer` unset) or answered that it could not.
+jl::ui::Window* withUnansweringStore(jl::shots::Env& env,
+                                     std::optional<jl::KeychainModule::Error> answer) {
+    auto* settings = new jl::TripitSettingView(env.services());
+    new jl::shots::UnansweringStore(settings, jl::tripit::webRoot().host(), answer);
+    env.showInNavigation(settings);
+    env.settle(300);
+    return env.window();
 }
 
 }  // namespace
@@ -45,6 +62,29 @@ JL_SHOT("phone-TripitSettingView-signedout", 4.2) {
     env.showInNavigation(new jl::TripitSettingView(env.services()));
     env.settle(100);
     return env.window();
+}
+
+// Signing in: the sign-in waits for the person in the browser (the desktop's
+// browser stood in for by a recorder).
+JL_SHOT("phone-TripitSettingView-signingin", 4.2) {
+    jl::Deployment::shared().set(QStringLiteral("tripit/webroot"), env.standin().baseUrl() + u'/');
+    signIn(env, false);
+    jl::setOpenURLHandler([](const QUrl&) { return true; });
+    auto* settings = new jl::TripitSettingView(env.services());
+    env.showInNavigation(settings);
+    env.settle(100);
+    settings->didSelectRowAtIndexPath(settings->tripitTable(), {0, 0});
+    env.settle(300);
+    jl::setOpenURLHandler({});
+    return env.window();
+}
+
+JL_SHOT("phone-TripitSettingView-waitingforthestore", 4.2) {
+    return withUnansweringStore(env, std::nullopt);
+}
+
+JL_SHOT("phone-TripitSettingView-storedidnotanswer", 4.2) {
+    return withUnansweringStore(env, jl::KeychainModule::Error::Other);
 }
 
 JL_SHOT("phone-TripitInfoViewController", 4.2) {

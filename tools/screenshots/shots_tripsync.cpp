@@ -1,4 +1,5 @@
-// The trip-sync account screen, signed out and in.
+// The trip-sync account screen, signed out and in, and while the secret store
+// has not answered.
 #include "platform/foundation/runloop.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/system/secretstore.h"
@@ -7,6 +8,7 @@
 #include "services/trips/plenkoobject.h"
 #include "settings/plenkosetview.h"
 #include "shots.h"
+#include "unansweringstore.h"
 
 namespace {
 
@@ -15,6 +17,16 @@ void prepare(jl::shots::Env& env) {
     env.standin();
     jl::SecretStore::shared().setBackend(jl::SecretStore::Backend::File);
     jl::PlenkoObject::sharedPlenkoObject().reset();
+}
+
+jl::PlenkoSetView* withUnansweringStore(jl::shots::Env& env,
+                                        std::optional<jl::KeychainModule::Error> answer) {
+    prepare(env);
+    auto* account = new jl::PlenkoSetView(env.services());
+    new jl::shots::UnansweringStore(account, jl::PlenkoObject::apiRoot().host(), answer);
+    env.showInNavigation(account);
+    env.settle(300);
+    return account;
 }
 
 }  // namespace
@@ -45,5 +57,15 @@ JL_SHOT("tablet-PlenkoSetView", 4.2) {
     account->setIsBackButton(true);
     env.showInNavigation(account);
     env.settle(300);
+    return env.window();
+}
+
+JL_SHOT("phone-PlenkoSetView-waitingforthestore", 4.2) {
+    withUnansweringStore(env, std::nullopt);
+    return env.window();
+}
+
+JL_SHOT("phone-PlenkoSetView-storedidnotanswer", 4.2) {
+    withUnansweringStore(env, jl::KeychainModule::Error::Other);
     return env.window();
 }

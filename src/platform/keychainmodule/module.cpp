@@ -2,7 +2,8 @@
 // interface. Built as jetlore-keychain.so and loaded on the first ask.
 #include <qt6keychain/keychain.h>
 
-#include <QEventLoop>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 
 #include "platform/system/keychainmodule.h"
 
@@ -25,50 +26,63 @@ KeychainModule::Error errorOf(QKeychain::Error e) {
     }
 }
 
-// Runs a job to its end on the calling thread.
-KeychainModule::Error runJob(QKeychain::Job& job) {
-    job.setAutoDelete(false);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return errorOf(job.error());
+// Whether a secret store runs on the session bus or would be started there on
+// demand (the bus itself answers, at once).
+bool aStoreIsOnTheBus() {
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    if (!bus) return false;
+    const QStringList activatable = bus->activatableServiceNames().value();
+    for (const char* name : {"org.freedesktop.secrets", "org.kde.kwalletd6", "org.kde.kwalletd5",
+                             "org.kde.kwalletd", "org.gnome.keyring"}) {
+        const QString service = QLatin1String(name);
+        if (activatable.contains(service) || bus->isServiceRegistered(service).value()) return true;
+    }
+    return false;
+}
+
+// A job's error. QtKeychain tells an error of the bus (no Secret Service there to
+// ask) apart from a store that did not answer or refused only for KDE's wallet:
+// without a store on the bus there is none to wait for.
+KeychainModule::Error answerOf(QKeychain::Job* job) {
+    const KeychainModule::Error e = errorOf(job->error());
+    if (e == KeychainModule::Error::Other && !aStoreIsOnTheBus())
+        return KeychainModule::Error::NoBackendAvailable;
+    return e;
+}
+
+// Starts a job; `done` hears its answer on the main loop, and the job goes.
+void run(QKeychain::Job* job, KeychainModule::Done done,
+         QByteArray (*valueOf)(QKeychain::Job*) = nullptr) {
+    QObject::connect(job, &QKeychain::Job::finished, job,
+                     [done = std::move(done), valueOf](QKeychain::Job* j) {
+                         KeychainModule::Answer a;
+                         a.error = answerOf(j);
+                         if (a.error == KeychainModule::Error::None && valueOf) a.data = valueOf(j);
+                         if (done) done(a);
+                     });
+    job->start();
 }
 
 class Module : public KeychainModule {
 public:
-    void read(const QString& service, const QString& key,
-              std::function<void(const Answer&)> done) override {
+    void read(const QString& service, const QString& key, Done done) override {
         auto* job = new QKeychain::ReadPasswordJob(service);
         job->setKey(key);
-        QObject::connect(job, &QKeychain::Job::finished, job,
-                         [done = std::move(done)](QKeychain::Job* j) {
-                             Answer a;
-                             a.error = errorOf(j->error());
-                             if (a.error == Error::None)
-                                 a.data = static_cast<QKeychain::ReadPasswordJob*>(j)->binaryData();
-                             done(a);
-                         });
-        job->start();
+        run(job, std::move(done), [](QKeychain::Job* j) {
+            return static_cast<QKeychain::ReadPasswordJob*>(j)->binaryData();
+        });
     }
-    Answer readNow(const QString& service, const QString& key) override {
-        QKeychain::ReadPasswordJob job(service);
-        job.setKey(key);
-        Answer a;
-        a.error = runJob(job);
-        if (a.error == Error::None) a.data = job.binaryData();
-        return a;
+    void write(const QString& service, const QString& key, const QByteArray& data,
+               Done done) override {
+        auto* job = new QKeychain::WritePasswordJob(service);
+        job->setKey(key);
+        job->setBinaryData(data);
+        run(job, std::move(done));
     }
-    Answer writeNow(const QString& service, const QString& key, const QByteArray& data) override {
-        QKeychain::WritePasswordJob job(service);
-        job.setKey(key);
-        job.setBinaryData(data);
-        return {runJob(job), {}};
-    }
-    Answer removeNow(const QString& service, const QString& key) override {
-        QKeychain::DeletePasswordJob job(service);
-        job.setKey(key);
-        return {runJob(job), {}};
+    void remove(const QString& service, const QString& key, Done done) override {
+        auto* job = new QKeychain::DeletePasswordJob(service);
+        job->setKey(key);
+        run(job, std::move(done));
     }
 };
 

@@ -15,19 +15,20 @@ public:
         Error error = Error::Other;
         QByteArray data;  // a read's value, when found
     };
+    using Done = std::function<void(const Answer&)>;
     virtual ~KeychainModule() = default;
-    // Asks for a value without waiting: `done` runs on the main loop with the answer.
-    virtual void read(const QString& service, const QString& key,
-                      std::function<void(const Answer&)> done) = 0;
-    // These wait for the store's answer (running a local loop meanwhile).
-    virtual Answer readNow(const QString& service, const QString& key) = 0;
-    virtual Answer writeNow(const QString& service, const QString& key, const QByteArray& data) = 0;
-    virtual Answer removeNow(const QString& service, const QString& key) = 0;
+    // Each asks without waiting: `done` runs on the main loop with the answer.
+    virtual void read(const QString& service, const QString& key, Done done) = 0;
+    virtual void write(const QString& service, const QString& key, const QByteArray& data,
+                       Done done) = 0;
+    virtual void remove(const QString& service, const QString& key, Done done) = 0;
 };
 
 // The module, loaded on the first call; null (with the reason) when it cannot be.
 KeychainModule* keychainModule(QString* error = nullptr);
 bool keychainModuleLoaded();
+// Puts a store of the test's own in the desktop's place (null: the desktop's again).
+void setKeychainModuleForTests(KeychainModule* module);
 
 inline constexpr const char* kKeychainModuleFile = "jetlore-keychain.so";
 inline constexpr const char* kKeychainModuleEntry = "jetlore_keychain_module";

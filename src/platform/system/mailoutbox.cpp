@@ -12,6 +12,7 @@
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/paths.h"
+#include "platform/foundation/strings.h"
 #include "platform/system/openurl.h"
 
 namespace jl::share {
@@ -129,7 +130,12 @@ QString plainTextOf(const QString& html) {
     return out;
 }
 
-bool openInMailProgram(const MailMessage& message, std::function<void()> noMailProgram) {
+QString mailNotOpenedMessage(HandOffFailure why) {
+    return tr_(why == HandOffFailure::NoProgram ? QStringLiteral("NoMailProgram")
+                                                : QStringLiteral("MailProgramFailed"));
+}
+
+bool openInMailProgram(const MailMessage& message, std::function<void(HandOffFailure)> notOpened) {
     QStringList args;
     args << QStringLiteral("--utf8") << QStringLiteral("--subject") << oneLine(message.subject)
          << QStringLiteral("--body") << (message.html ? plainTextOf(message.body) : message.body);
@@ -138,10 +144,13 @@ bool openInMailProgram(const MailMessage& message, std::function<void()> noMailP
     const QString program = QStringLiteral("xdg-email");
     if (launcher()) {
         if (launcher()(program, args)) return true;
-        if (noMailProgram) QTimer::singleShot(0, qApp, std::move(noMailProgram));
+        if (notOpened)
+            QTimer::singleShot(0, qApp, [notOpened = std::move(notOpened)] {
+                notOpened(HandOffFailure::NoProgram);
+            });
         return false;
     }
-    return handToDesktop(program, args, std::move(noMailProgram));
+    return handToDesktop(program, args, std::move(notOpened));
 }
 
 void setMailLauncher(MailLauncher l) { launcher() = std::move(l); }

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "platform/system/openurl.h"
+
 namespace jl::share {
 
 // A message for the desktop's mail program.
@@ -29,11 +31,14 @@ QString outboxFolder();
 // Hands the message to the desktop's mail program (xdg-email with the subject,
 // the body and the recipients as separate arguments, no shell). A mail program
 // takes the body as text: an HTML body goes as its plain text (the outbox copy
-// keeps the HTML). `noMailProgram` runs on the main thread when the desktop has
-// none. Tests replace the program with a recorder; one that answers false is a
-// desktop without a mail program.
+// keeps the HTML). `notOpened` runs on the main thread when the desktop has
+// none, or the one it started failed. Tests replace the program with a recorder; one that answers
+// false is a desktop without a mail program.
 using MailLauncher = std::function<bool(const QString& program, const QStringList& arguments)>;
-bool openInMailProgram(const MailMessage& message, std::function<void()> noMailProgram = {});
+bool openInMailProgram(const MailMessage& message,
+                       std::function<void(HandOffFailure)> notOpened = {});
+// The alert's text when the mail program did not open a message.
+QString mailNotOpenedMessage(HandOffFailure why);
 void setMailLauncher(MailLauncher launcher);  // empty: the real program
 
 // The text of an HTML body as a mail program shows it: line breaks for the breaks

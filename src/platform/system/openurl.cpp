@@ -19,8 +19,8 @@ std::function<bool(const QUrl&)>& handler() {
 // xdg-open's and xdg-email's status for "no method available".
 constexpr int kNoHandlerStatus = 3;
 
-void later(std::function<void()> fn) {
-    if (fn) QTimer::singleShot(0, qApp, std::move(fn));
+void later(std::function<void(HandOffFailure)> fn, HandOffFailure why) {
+    if (fn) QTimer::singleShot(0, qApp, [fn = std::move(fn), why] { fn(why); });
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ bool canOpenURL(const QUrl& url) {
 }
 
 bool handToDesktop(const QString& program, const QStringList& arguments,
-                   std::function<void()> noHandler) {
+                   std::function<void(HandOffFailure)> notOpened) {
     // A child of the application, so that its answer can be heard; the browser or
     // mailer it starts is its child, which ending it (at the application's exit)
     // leaves running.
@@ -45,37 +45,44 @@ bool handToDesktop(const QString& program, const QStringList& arguments,
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     auto told = std::make_shared<bool>(false);
-    auto tell = [told, noHandler] {
+    auto tell = [told, notOpened](HandOffFailure why) {
         if (*told) return;
         *told = true;
-        later(noHandler);
+        later(notOpened, why);
     };
     QObject::connect(process, &QProcess::errorOccurred, process,
                      [process, tell](QProcess::ProcessError e) {
                          if (e != QProcess::FailedToStart) return;
-                         tell();
+                         tell(HandOffFailure::NoProgram);
                          process->deleteLater();
                      });
     QObject::connect(process, &QProcess::finished, process,
                      [process, tell](int status, QProcess::ExitStatus how) {
-                         if (how == QProcess::NormalExit && status == kNoHandlerStatus) tell();
+                         if (how == QProcess::NormalExit && status == kNoHandlerStatus)
+                             tell(HandOffFailure::NoProgram);
+                         else if (how != QProcess::NormalExit || status != 0)
+                             tell(HandOffFailure::ProgramFailed);
                          process->deleteLater();
                      });
     process->start(QIODevice::NotOpen);
     return true;
 }
 
-bool openURL(const QUrl& url, std::function<void()> noHandler) {
+bool openURL(const QUrl& url, std::function<void(HandOffFailure)> notOpened) {
     if (!canOpenURL(url)) return false;
     if (handler()) {
-        if (!handler()(url)) later(std::move(noHandler));
+        if (!handler()(url)) later(std::move(notOpened), HandOffFailure::NoProgram);
         return true;
     }
     return handToDesktop(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)},
-                         std::move(noHandler));
+                         std::move(notOpened));
 }
 
-QString noHandlerMessage(const QUrl& url) {
+QString notOpenedMessage(const QUrl& url, HandOffFailure why) {
+    if (why == HandOffFailure::ProgramFailed)
+        return trf(QStringLiteral("HandOffFailed"), url.scheme().toLower() == QLatin1String("tel")
+                                                        ? url.path(QUrl::FullyDecoded)
+                                                        : url.toString());
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("tel"))
         return trf(QStringLiteral("NoDialler"), url.path(QUrl::FullyDecoded));
@@ -85,8 +92,8 @@ QString noHandlerMessage(const QUrl& url) {
 }
 
 bool openURLOrSay(const QUrl& url) {
-    const QString message = noHandlerMessage(url);
-    return openURL(url, [message] { ui::AlertView::alertMe(message); });
+    return openURL(
+        url, [url](HandOffFailure why) { ui::AlertView::alertMe(notOpenedMessage(url, why)); });
 }
 
 void checkAnswerURL(const QUrl& url, std::function<void(bool mayOpen)> done) {

@@ -1,6 +1,7 @@
 #include "secretstore.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -14,6 +15,7 @@
 
 #include "platform/foundation/paths.h"
 #include "platform/foundation/privatefiles.h"
+#include "platform/foundation/userdefaults.h"
 #include "platform/system/keychainmodule.h"
 
 namespace jl {
@@ -35,6 +37,9 @@ QString fileKey(const SecretItem& item) {
 
 using KeychainError = KeychainModule::Error;
 
+// The owner of an item (its address without the account) and the owner of a key.
+QString ownerOf(const QString& key) { return key.left(key.lastIndexOf(QLatin1Char('|'))); }
+
 // The keychain module, or why there is none (then every ask answers that no
 // store is available, and the file serves).
 KeychainModule* keychain() {
@@ -47,17 +52,28 @@ KeychainModule* keychain() {
     return module;
 }
 
-KeychainModule::Answer unavailable() { return {KeychainError::NoBackendAvailable, {}}; }
+// The owners the user defaults name as held by the Secret Service.
+bool hasMarker() { return UserDefaults::standard().hasKey(QLatin1String(SecretStore::kMarkerKey)); }
+QSet<QString> markedOwners() {
+    const QStringList names = UserDefaults::standard()
+                                  .stringForKey(QLatin1String(SecretStore::kMarkerKey))
+                                  .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return QSet<QString>(names.begin(), names.end());
+}
 
-// Asks the keychain and waits for its answer on the calling thread.
-template <typename Ask>
-KeychainModule::Answer askAndWait(Ask ask) {
-    KeychainModule* module = keychain();
-    if (!module) return unavailable();
-    qCDebug(lcSecrets) << "asking the secret store, waiting";
-    const KeychainModule::Answer a = ask(*module);
-    qCDebug(lcSecrets) << "the secret store answered:" << int(a.error);
-    return a;
+QByteArray entryBytes(const QJsonObject& all) {
+    return QJsonDocument(all).toJson(QJsonDocument::Compact);
+}
+
+// An object of texts, or nothing.
+std::optional<QJsonObject> textsOf(const QByteArray& bytes) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+    const QJsonObject all = doc.object();
+    for (auto it = all.begin(); it != all.end(); ++it)
+        if (!it->isString()) return std::nullopt;
+    return all;
 }
 
 constexpr qint64 kMaxFileBytes = 1024 * 1024;
@@ -75,12 +91,7 @@ std::optional<QJsonObject> readFile(QString* problem) {
         return std::nullopt;
     }
     if (r.ok()) {
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(r.bytes, &error);
-        bool sound = error.error == QJsonParseError::NoError && doc.isObject();
-        const QJsonObject all = doc.object();
-        for (auto it = all.begin(); sound && it != all.end(); ++it) sound = it->isString();
-        if (sound) return all;
+        if (auto all = textsOf(r.bytes)) return all;
     }
     const QString aside = files::moveAside(path, QStringLiteral("damaged"));
     const QString what = aside.isEmpty() ? QStringLiteral("is damaged and cannot be moved aside")
@@ -96,7 +107,41 @@ bool writeFile(const QJsonObject& all) {
     const QString path = SecretStore::filePath();
     if (!files::ensurePrivateFolder(QFileInfo(path).absolutePath())) return false;
     // A new owner-only file renamed over the old one.
-    return files::writeAtomically(path, QJsonDocument(all).toJson(QJsonDocument::Compact));
+    return files::writeAtomically(path, entryBytes(all));
+}
+
+// The file's value of the item.
+std::optional<QString> fileFind(const SecretItem& item, SecretStore::Result* result) {
+    QString problem;
+    const std::optional<QJsonObject> all = readFile(&problem);
+    SecretStore::Result r = SecretStore::Result::NotFound;
+    std::optional<QString> out;
+    if (!all) {
+        r = SecretStore::Result::Failed;
+    } else if (const auto it = all->find(fileKey(item)); it != all->end()) {
+        out = it->toString();
+        r = SecretStore::Result::Ok;
+    } else if (!problem.isEmpty()) {
+        r = SecretStore::Result::Failed;  // its items went aside with the damaged file
+    }
+    if (result) *result = r;
+    return out;
+}
+
+SecretStore::Result fileAdd(const SecretItem& item, const QString& value) {
+    std::optional<QJsonObject> all = readFile(nullptr);
+    if (!all) return SecretStore::Result::Failed;
+    all->insert(fileKey(item), value);
+    return writeFile(*all) ? SecretStore::Result::Ok : SecretStore::Result::Unavailable;
+}
+
+SecretStore::Result fileRemove(const SecretItem& item) {
+    if (!files::exists(SecretStore::filePath())) return SecretStore::Result::Ok;
+    std::optional<QJsonObject> all = readFile(nullptr);
+    if (!all) return SecretStore::Result::Failed;
+    if (!all->contains(fileKey(item))) return SecretStore::Result::Ok;
+    all->remove(fileKey(item));
+    return writeFile(*all) ? SecretStore::Result::Ok : SecretStore::Result::Unavailable;
 }
 
 }  // namespace
@@ -116,18 +161,257 @@ QString SecretStore::filePath() { return Paths::inDocuments(QStringLiteral("secr
 void SecretStore::setBackend(Backend backend) {
     wanted_ = backend;
     resolved_.reset();
-    known_.clear();
+    entry_ = {};
+    loaded_ = false;
+    readFailed_ = false;
     ++generation_;
+    if (reading_) endRead();
+}
+
+void SecretStore::rememberItems(const QList<SecretItem>& items, const QString& signInKey) {
+    for (const SecretItem& item : items) {
+        remembered_.insert(fileKey(item), item);
+        signInKeys_.insert(serviceName(item), signInKey);
+    }
+}
+
+bool SecretStore::usesFile() {
+    if (wanted_ != Backend::Automatic) return wanted_ == Backend::File;
+    if (!resolved_ && qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        resolved_ = Backend::File;
+    return resolved_ == Backend::File;
+}
+
+bool SecretStore::signedInBefore(const QString& owner) const {
+    const QString signInKey = signInKeys_.value(owner);
+    return !hasMarker() && !signInKey.isEmpty() && UserDefaults::standard().hasKey(signInKey);
+}
+
+bool SecretStore::mustAsk(const SecretItem& item) {
+    if (usesFile() || loaded_) return false;
+    const QString owner = serviceName(item);
+    return markedOwners().contains(owner) || signedInBefore(owner);
+}
+
+bool SecretStore::knownWithoutWaiting(const QList<SecretItem>& items) {
+    for (const SecretItem& item : items)
+        if (mustAsk(item)) return false;
+    return true;
+}
+
+// ---- the one read
+
+void SecretStore::startRead() {
+    reading_ = true;
+    readFailed_ = false;
+    const quint64 generation = generation_;
+    qCDebug(lcSecrets) << "asking the secret store";
+    KeychainModule* module = keychain();
+    if (!module) {
+        // Answered on the main loop, as the store would.
+        QTimer::singleShot(0, QCoreApplication::instance(), [this, generation] {
+            if (generation == generation_)
+                entryAnswered(int(KeychainError::NoBackendAvailable), {});
+        });
+        return;
+    }
+    module->read(QLatin1String(kServiceName), QLatin1String(kServiceKey),
+                 [this, generation](const KeychainModule::Answer& a) {
+                     if (generation != generation_) return;
+                     entryAnswered(int(a.error), a.data);
+                 });
+}
+
+void SecretStore::entryAnswered(int answer, const QByteArray& data) {
+    const auto error = KeychainError(answer);
+    qCDebug(lcSecrets) << "the secret store answered:" << answer;
+    switch (error) {
+        case KeychainError::None:
+            if (auto all = textsOf(data)) {
+                entry_ = *all;
+            } else {
+                entry_ = {};
+                noteProblem(
+                    QStringLiteral("the secret store's entry of Jetlore is damaged: "
+                                   "it is replaced at the next sign-in"));
+            }
+            break;
+        case KeychainError::EntryNotFound:
+            entry_ = {};
+            break;
+        case KeychainError::NoBackendAvailable:
+            // No store runs: the file serves.
+            if (wanted_ == Backend::Automatic) {
+                resolved_ = Backend::File;
+            } else {
+                readFailed_ = true;
+            }
+            endRead();
+            return;
+        default:
+            // A store runs and did not answer in time, or refused: what it holds is
+            // not known, and nothing stands in for it.
+            qCWarning(lcSecrets) << "the secret store did not answer:" << answer;
+            readFailed_ = true;
+            endRead();
+            return;
+    }
+    if (wanted_ == Backend::Automatic) resolved_ = Backend::SecretService;
+    takeOver();
+}
+
+// What an earlier version kept elsewhere comes into the one entry: each item's
+// own entry (read once, on an install without the marker, for the owners whose
+// sign-in it made: no other is asked for) and the file of runs without a store.
+void SecretStore::takeOver() {
+    KeychainModule* module = keychain();
+    QList<SecretItem> earlier;
+    if (module)
+        for (const SecretItem& item : std::as_const(remembered_))
+            if (signedInBefore(serviceName(item))) earlier << item;
+    if (earlier.isEmpty()) {
+        finishTakeOver({}, {});
+        return;
+    }
+    struct Found {
+        QJsonObject values;
+        QList<SecretItem> items;
+        qsizetype waiting = 0;
+    };
+    auto found = std::make_shared<Found>();
+    found->waiting = earlier.size();
+    const quint64 generation = generation_;
+    for (const SecretItem& item : earlier) {
+        qCDebug(lcSecrets) << "asking the secret store";
+        module->read(serviceName(item), item.account,
+                     [this, found, item, generation](const KeychainModule::Answer& a) {
+                         if (generation != generation_) return;
+                         if (a.error == KeychainError::None) {
+                             found->values.insert(fileKey(item), QString::fromUtf8(a.data));
+                             found->items << item;
+                         }
+                         if (--found->waiting == 0) finishTakeOver(found->values, found->items);
+                     });
+    }
+}
+
+void SecretStore::finishTakeOver(const QJsonObject& earlier,
+                                 const QList<SecretItem>& earlierItems) {
+    QJsonObject all = entry_;
+    bool changed = false;
+    const auto takeIn = [&](const QJsonObject& from) {
+        for (auto it = from.begin(); it != from.end(); ++it)
+            if (!all.contains(it.key())) {
+                all.insert(it.key(), it.value());
+                changed = true;
+            }
+    };
+    takeIn(earlier);
+    std::optional<QJsonObject> file;
+    if (files::exists(filePath())) file = readFile(nullptr);
+    if (file) takeIn(*file);
+    KeychainModule* module = keychain();
+    if (!changed || !module) {
+        if (!hasMarker()) mark(entry_);
+        loaded_ = true;
+        endRead();
+        return;
+    }
+    const quint64 generation = generation_;
+    const bool fromFile = file.has_value();
+    qCDebug(lcSecrets) << "asking the secret store";
+    module->write(QLatin1String(kServiceName), QLatin1String(kServiceKey), entryBytes(all),
+                  [this, all, earlierItems, fromFile, generation](const KeychainModule::Answer& a) {
+                      if (generation != generation_) return;
+                      // Known for this run either way; kept in one place once written.
+                      entry_ = all;
+                      if (a.error == KeychainError::None) {
+                          mark(all);
+                          if (KeychainModule* k = keychain())
+                              for (const SecretItem& item : earlierItems)
+                                  k->remove(serviceName(item), item.account,
+                                            [](const KeychainModule::Answer&) {});
+                          if (fromFile) QFile::remove(filePath());
+                      } else {
+                          qCWarning(lcSecrets)
+                              << "the secret store did not keep what it took over:" << int(a.error);
+                      }
+                      loaded_ = true;
+                      endRead();
+                  });
+}
+
+void SecretStore::endRead() {
+    reading_ = false;
+    for (auto& waiter : std::exchange(readWaiters_, {})) waiter();
+}
+
+bool SecretStore::loadAndWait() {
+    if (loaded_) return true;
+    if (!reading_) startRead();
+    if (reading_) {
+        QEventLoop loop;
+        QPointer<QEventLoop> waiting(&loop);
+        readWaiters_.push_back([waiting] {
+            if (waiting) waiting->quit();
+        });
+        qCDebug(lcSecrets) << "waiting for the secret store";
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return loaded_ || usesFile();
+}
+
+SecretStore::Result SecretStore::writeAndWait(const QJsonObject& all) {
+    KeychainModule* module = keychain();
+    if (!module) return Result::Unavailable;
+    auto answer = std::make_shared<std::optional<KeychainModule::Answer>>();
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+    const quint64 generation = generation_;
+    qCDebug(lcSecrets) << "asking the secret store, waiting";
+    module->write(QLatin1String(kServiceName), QLatin1String(kServiceKey), entryBytes(all),
+                  [answer, waiting](const KeychainModule::Answer& a) {
+                      *answer = a;
+                      if (waiting) waiting->quit();
+                  });
+    if (!*answer) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!*answer || generation != generation_) return Result::Unavailable;
+    const KeychainError e = (*answer)->error;
+    qCDebug(lcSecrets) << "the secret store answered:" << int(e);
+    if (e == KeychainError::None) {
+        entry_ = all;
+        mark(all);
+        return Result::Ok;
+    }
+    return e == KeychainError::NoBackendAvailable || e == KeychainError::AccessDenied
+               ? Result::Unavailable
+               : Result::Failed;
+}
+
+void SecretStore::mark(const QJsonObject& all) {
+    QStringList owners;
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        const QString owner = ownerOf(it.key());
+        if (!owners.contains(owner)) owners << owner;
+    }
+    owners.sort();
+    UserDefaults& d = UserDefaults::standard();
+    const QString value = owners.join(QLatin1Char(' '));
+    if (d.hasKey(QLatin1String(kMarkerKey)) && d.stringForKey(QLatin1String(kMarkerKey)) == value)
+        return;
+    d.setString(QLatin1String(kMarkerKey), value);
+    d.synchronize();
 }
 
 // ---- reading without waiting
 
-struct SecretStore::Reading {
+namespace {
+struct Reading {
     QPointer<QObject> context;
     bool hasContext = false;
     std::function<void()> done;
-    int waiting = 0;
 };
+}  // namespace
 
 void SecretStore::readLater(const QList<SecretItem>& items, QObject* context,
                             std::function<void()> done) {
@@ -135,152 +419,66 @@ void SecretStore::readLater(const QList<SecretItem>& items, QObject* context,
     reading->context = context;
     reading->hasContext = context != nullptr;
     reading->done = std::move(done);
-    std::optional<Backend> backend = wanted_ == Backend::Automatic ? resolved_ : wanted_;
-    if (!backend && qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        backend = resolved_ = Backend::File;
-    // The file is read when asked: it answers at once.
-    QList<SecretItem> unknown;
-    if (backend != Backend::File)
-        for (const SecretItem& item : items)
-            if (!known_.contains(fileKey(item))) unknown << item;
-    if (unknown.isEmpty()) {
-        finishReading(reading);
+    const auto finish = [reading] {
+        QTimer::singleShot(0, QCoreApplication::instance(), [reading] {
+            if (reading->hasContext && !reading->context) return;
+            if (reading->done) reading->done();
+        });
+    };
+    if (knownWithoutWaiting(items)) {
+        finish();
         return;
     }
-    readFromService(unknown, reading);
+    readWaiters_.push_back(finish);
+    if (!reading_) startRead();
 }
 
-void SecretStore::readFromService(const QList<SecretItem>& items,
-                                  std::shared_ptr<Reading> reading) {
-    reading->waiting = int(items.size());
-    const quint64 generation = generation_;
-    KeychainModule* module = keychain();
-    for (const SecretItem& item : items) {
-        const QString key = fileKey(item);
-        const auto answered = [this, key, reading, generation](const KeychainModule::Answer& a) {
-            if (generation == generation_) {
-                const bool found = a.error == KeychainError::None;
-                const bool answered = found || a.error == KeychainError::EntryNotFound;
-                qCDebug(lcSecrets) << "the secret store answered:" << int(a.error);
-                // The first answer decides which store serves.
-                if (wanted_ == Backend::Automatic && !resolved_)
-                    resolved_ = answered ? Backend::SecretService : Backend::File;
-                if (answered && activeBackend() == Backend::SecretService)
-                    known_.insert(key, found ? std::optional<QString>(QString::fromUtf8(a.data))
-                                             : std::nullopt);
-            }
-            if (--reading->waiting == 0) finishReading(reading);
-        };
-        if (!module) {
-            // Answered on the main loop, as the store would.
-            QTimer::singleShot(0, QCoreApplication::instance(),
-                               [answered] { answered(unavailable()); });
-            continue;
-        }
-        qCDebug(lcSecrets) << "asking the secret store";
-        module->read(serviceName(item), item.account, answered);
-    }
-}
-
-void SecretStore::finishReading(const std::shared_ptr<Reading>& reading) {
-    QTimer::singleShot(0, QCoreApplication::instance(), [reading] {
-        if (reading->hasContext && !reading->context) return;
-        if (reading->done) reading->done();
-    });
-}
-
-SecretStore::Backend SecretStore::activeBackend() {
-    if (wanted_ != Backend::Automatic) return wanted_;
-    if (resolved_) return *resolved_;
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
-        resolved_ = Backend::File;
-        return *resolved_;
-    }
-    // Ask once for an item that does not exist: "not found" means a store answers.
-    const KeychainError e =
-        askAndWait([](KeychainModule& k) {
-            return k.readNow(kServicePrefix + QStringLiteral("probe"), QStringLiteral("probe"));
-        }).error;
-    resolved_ = (e == KeychainError::None || e == KeychainError::EntryNotFound)
-                    ? Backend::SecretService
-                    : Backend::File;
-    return *resolved_;
-}
+// ---- the calls that wait
 
 SecretStore::Result SecretStore::add(const SecretItem& item, const QString& value) {
-    if (activeBackend() == Backend::SecretService) {
-        const KeychainError e =
-            askAndWait([&](KeychainModule& k) {
-                return k.writeNow(serviceName(item), item.account, value.toUtf8());
-            }).error;
-        known_.remove(fileKey(item));
-        if (e == KeychainError::None) {
-            known_.insert(fileKey(item), value);
-            return Result::Ok;
+    if (!usesFile()) {
+        if (!loadAndWait()) return Result::Unavailable;
+        if (!usesFile()) {
+            QJsonObject all = entry_;
+            all.insert(fileKey(item), value);
+            return writeAndWait(all);
         }
-        return e == KeychainError::NoBackendAvailable || e == KeychainError::AccessDenied
-                   ? Result::Unavailable
-                   : Result::Failed;
     }
-    std::optional<QJsonObject> all = readFile(nullptr);
-    if (!all) return Result::Failed;
-    all->insert(fileKey(item), value);
-    return writeFile(*all) ? Result::Ok : Result::Unavailable;
+    return fileAdd(item, value);
 }
 
 std::optional<QString> SecretStore::find(const SecretItem& item, Result* result) {
-    Result r = Result::NotFound;
-    std::optional<QString> out;
-    if (activeBackend() == Backend::SecretService) {
-        if (const auto it = known_.constFind(fileKey(item)); it != known_.constEnd()) {
-            out = *it;
-            if (result) *result = out ? Result::Ok : Result::NotFound;
-            return out;
+    if (!usesFile() && (loaded_ || mustAsk(item))) {
+        // A read that failed is not tried again by a find: the store is asked
+        // again when something is to be kept, or read anew (readLater).
+        const bool gaveUp = !loaded_ && readFailed_ && !reading_;
+        if (gaveUp || !loadAndWait()) {
+            if (result) *result = Result::Failed;
+            return std::nullopt;
         }
-        const KeychainModule::Answer a = askAndWait(
-            [&](KeychainModule& k) { return k.readNow(serviceName(item), item.account); });
-        if (a.error == KeychainError::None) {
-            out = QString::fromUtf8(a.data);
-            r = Result::Ok;
-            known_.insert(fileKey(item), out);
-        } else if (a.error != KeychainError::EntryNotFound) {
-            r = Result::Failed;
-        } else {
-            known_.insert(fileKey(item), std::nullopt);
-        }
-    } else {
-        QString problem;
-        const std::optional<QJsonObject> all = readFile(&problem);
-        if (!all) {
-            r = Result::Failed;
-        } else if (const auto it = all->find(fileKey(item)); it != all->end()) {
-            out = it->toString();
-            r = Result::Ok;
-        } else if (!problem.isEmpty()) {
-            r = Result::Failed;  // its items went aside with the damaged file
+        if (loaded_) {
+            const auto it = entry_.constFind(fileKey(item));
+            const bool found = it != entry_.constEnd();
+            if (result) *result = found ? Result::Ok : Result::NotFound;
+            return found ? std::optional<QString>(it->toString()) : std::nullopt;
         }
     }
-    if (result) *result = r;
-    return out;
+    // The file: the store in use, or what a run without a store kept while none
+    // is to be asked.
+    return fileFind(item, result);
 }
 
 SecretStore::Result SecretStore::remove(const SecretItem& item) {
-    if (activeBackend() == Backend::SecretService) {
-        const KeychainError e = askAndWait([&](KeychainModule& k) {
-                                    return k.removeNow(serviceName(item), item.account);
-                                }).error;
-        const bool gone = e == KeychainError::None || e == KeychainError::EntryNotFound;
-        if (gone)
-            known_.insert(fileKey(item), std::nullopt);
-        else
-            known_.remove(fileKey(item));
-        return gone ? Result::Ok : Result::Failed;
+    if (!usesFile() && (loaded_ || mustAsk(item))) {
+        if (!loadAndWait()) return Result::Failed;
+        if (loaded_) {
+            if (!entry_.contains(fileKey(item))) return Result::Ok;
+            QJsonObject all = entry_;
+            all.remove(fileKey(item));
+            return writeAndWait(all) == Result::Ok ? Result::Ok : Result::Failed;
+        }
     }
-    std::optional<QJsonObject> all = readFile(nullptr);
-    if (!all) return Result::Failed;
-    if (!all->contains(fileKey(item))) return Result::Ok;
-    all->remove(fileKey(item));
-    return writeFile(*all) ? Result::Ok : Result::Unavailable;
+    return fileRemove(item);
 }
 
 }  // namespace jl

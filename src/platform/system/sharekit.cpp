@@ -30,7 +30,8 @@ public:
         MailMessage m{{}, item.title, item.text, true};
         if (writeToOutbox(m).isEmpty())
             ui::AlertView::alertMe(tr_(QStringLiteral("The message could not be saved.")));
-        openInMailProgram(m, [] { ui::AlertView::alertMe(tr_(QStringLiteral("NoMailProgram"))); });
+        openInMailProgram(
+            m, [](HandOffFailure why) { ui::AlertView::alertMe(mailNotOpenedMessage(why)); });
     }
 };
 

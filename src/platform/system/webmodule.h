@@ -41,6 +41,19 @@ bool webModuleLoaded();
 // row that opens a web page calls it as it shows, while the user reads.
 void prepareWebModule();
 
+// Whether the engine refuses to run for this user: Chromium's sandbox does not run
+// as the administrator (root), and the engine then ends the whole process as its
+// first page starts, unless the environment switches the sandbox off
+// (QTWEBENGINE_DISABLE_SANDBOX set, or --no-sandbox among
+// QTWEBENGINE_CHROMIUM_FLAGS), as the tests and scripts/run do there. The
+// application never switches it off itself: a page then does not open.
+bool webEngineRefusesThisUser();
+inline bool webEngineRefuses(bool administrator, bool sandboxVariableSet,
+                             const QByteArray& chromiumFlags) {
+    if (!administrator || sandboxVariableSet) return false;
+    return !chromiumFlags.simplified().split(' ').contains(QByteArrayLiteral("--no-sandbox"));
+}
+
 // Whether an address may open in the web page: http and https only.
 inline bool isWebAddress(const QUrl& url) {
     const QString s = url.scheme().toLower();

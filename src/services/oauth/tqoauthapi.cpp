@@ -88,6 +88,9 @@ TQOAuthAPI::TQOAuthAPI(const QVariantMap& credentials, const QUrl& authenticatio
     // The stored tokens come when first needed (the secret store may take long).
     store_ = std::make_shared<TQOAuthCredentialConcreteStore>(credentials);
     setSignatureScheme(1);
+    // An earlier version kept the tokens without telling which: a sign-in it made
+    // left its expiry date in the user defaults.
+    SecretStore::shared().rememberItems(tokenItems(), expiryKey());
 
     auto& center = NotificationCenter::defaultCenter();
     center.addObserver(
@@ -164,32 +167,50 @@ void TQOAuthAPI::initAuthorizationEndpointsForURL(const QUrl& url) {
 
 // ---- the stored tokens
 
+QList<SecretItem> TQOAuthAPI::tokenItems() const {
+    QList<SecretItem> items;
+    for (const QString& name : {kRequestTokenItem, kRequestSecretItem, kAccessTokenItem,
+                                kAccessSecretItem, kSessionHandleItem})
+        items << SecretItem{authenticationURL_.host(), baseURL_.host(), name, kItemType};
+    return items;
+}
+
 void TQOAuthAPI::readStoredTokens(std::function<void()> done) {
-    if (tokensRead_) {
+    if (tokensRead_ && !tokensUnreadable_) {
         QTimer::singleShot(0, &alive_, std::move(done));
         return;
     }
     tokensWaiting_.push_back(std::move(done));
     if (tokensWaiting_.size() > 1) return;  // a read is on its way
-    QList<SecretItem> items;
-    for (const QString& name : {kRequestTokenItem, kRequestSecretItem, kAccessTokenItem,
-                                kAccessSecretItem, kSessionHandleItem})
-        items << SecretItem{authenticationURL_.host(), baseURL_.host(), name, kItemType};
-    SecretStore::shared().readLater(items, &alive_, [this] {
+    // A store that failed to answer is asked again.
+    SecretStore::shared().readLater(tokenItems(), &alive_, [this] {
+        if (tokensUnreadable_) tokensRead_ = false;
         ensureStoredTokens();
         for (auto& fn : std::exchange(tokensWaiting_, {}))
             if (fn) fn();
     });
 }
 
+bool TQOAuthAPI::storedTokensKnownNow() {
+    if (tokensRead_) return !tokensUnreadable_;
+    return SecretStore::shared().knownWithoutWaiting(tokenItems());
+}
+
 void TQOAuthAPI::ensureStoredTokens() {
     if (tokensRead_) return;
     tokensRead_ = true;
-    const auto rt = findValueFromKeychainUsingName(kRequestTokenItem);
-    const auto rs = findValueFromKeychainUsingName(kRequestSecretItem);
-    const auto at = findValueFromKeychainUsingName(kAccessTokenItem);
-    const auto as = findValueFromKeychainUsingName(kAccessSecretItem);
-    const auto sh = findValueFromKeychainUsingName(kSessionHandleItem);
+    bool unreadable = false;
+    const auto read = [&](const QString& name) {
+        auto value = findValueFromKeychainUsingName(name);
+        unreadable = unreadable || keychainFailed_;
+        return value;
+    };
+    const auto rt = read(kRequestTokenItem);
+    const auto rs = read(kRequestSecretItem);
+    const auto at = read(kAccessTokenItem);
+    const auto as = read(kAccessSecretItem);
+    const auto sh = read(kSessionHandleItem);
+    tokensUnreadable_ = unreadable;
     if (rt) store_->setRequestToken(*rt);
     if (rs) store_->setRequestTokenSecret(*rs);
     if (at) store_->setAccessToken(*at);
@@ -253,9 +274,14 @@ bool TQOAuthAPI::isAuthenticated() {
 
 void TQOAuthAPI::discardServerCredentials() {
     tokensRead_ = true;  // nothing of them is left to read
+    bool failed = false;
     for (const QString& name : {kRequestTokenItem, kRequestSecretItem, kAccessTokenItem,
-                                kAccessSecretItem, kSessionHandleItem})
+                                kAccessSecretItem, kSessionHandleItem}) {
         removeValueFromKeychainUsingName(name);
+        failed = failed || keychainFailed_;
+    }
+    // A store that did not answer may still hold them.
+    tokensUnreadable_ = failed;
     store_->setRequestToken({});
     store_->setRequestTokenSecret({});
     store_->setAccessToken({});
@@ -329,10 +355,31 @@ void TQOAuthAPI::requestRequestToken(bool plenko) {
     auto loader = std::make_shared<TQOAuthAPIRequestLoader>(
         this, store_, std::move(req),
         [this, plenko](TQOAuthAPIRequestLoader& l, const QByteArray* data) {
-            if (data) requestTokenLoaded(l, plenko);
+            if (data)
+                requestTokenLoaded(l, plenko);
+            else if (!plenko)
+                browserSignInFailed(tr_(QStringLiteral("SignInNoAnswer")));
         });
     loaders_.push_back(loader);
+    signInLoader_ = loader;
     loader->load();
+}
+
+void TQOAuthAPI::browserSignInFailed(const QString& text) {
+    qCWarning(lcOAuth) << "the sign-in stops:" << text;
+    state_ = 0;
+    alertMe(text);
+}
+
+void TQOAuthAPI::cancelSignIn() {
+    if (auto loader = signInLoader_.lock()) {
+        loader->cancel();
+        loaderDone(loader.get());
+    }
+    signInLoader_.reset();
+    if (state_ == 4) return;
+    // What the sign-in kept so far (its request token) goes with it.
+    discardServerCredentials();
 }
 
 bool TQOAuthAPI::authorizationURLAllowed(const QUrl& url) const {
@@ -347,14 +394,30 @@ bool TQOAuthAPI::authorizationURLAllowed(const QUrl& url) const {
 
 void TQOAuthAPI::requestTokenLoaded(TQOAuthAPIRequestLoader& loader, bool plenko) {
     const auto& dict = loader.oauthResponse().oauthParameters;
+    const QString token = dictionaryValue(dict, QStringLiteral("oauth_token"));
+    if (!plenko) {
+        // A refused request (401 and the like) brings no token: nothing is opened.
+        const int status = loader.oauthResponse().status;
+        if (status != 200 || token.isEmpty()) {
+            browserSignInFailed(
+                trf(QStringLiteral("SignInRefused"), QStringLiteral("HTTP %1").arg(status)));
+            return;
+        }
+        // The callback may come to a new process, which reads the request token
+        // from the store: a sign-in whose token was not kept cannot end.
+        if (requestTokenNotKept_) {
+            browserSignInFailed(tr_(QStringLiteral("SignInNotKept")));
+            return;
+        }
+    }
     const QString fromAnswer = dictionaryValue(dict, QStringLiteral("xoauth_request_auth_url"));
     QUrl auth = fromAnswer.isEmpty() ? authorizeURL_ : QUrl(fromAnswer);
     if (!authorizationURLAllowed(auth)) {
         qCWarning(lcOAuth) << "authorisation page refused: not the service's own host over https";
+        if (!plenko) browserSignInFailed(tr_(QStringLiteral("SignInPageRefused")));
         return;
     }
-    TQURLRequestParameter::Dictionary add{
-        {QStringLiteral("oauth_token"), dictionaryValue(dict, QStringLiteral("oauth_token"))}};
+    TQURLRequestParameter::Dictionary add{{QStringLiteral("oauth_token"), token}};
     if (plenko) {
         urlPlenko_ = oauthurl::urlByAddingParameterDictionary(auth, add);
         return;
@@ -372,11 +435,11 @@ void TQOAuthAPI::requestTokenLoaded(TQOAuthAPIRequestLoader& loader, bool plenko
     // The desktop may answer later that no browser took the page: the sign-in
     // stops there (only while it still waits for the page).
     QPointer<QObject> alive(&alive_);
-    openURL(page, [this, alive, page] {
+    openURL(page, [this, alive, page](HandOffFailure why) {
         if (!alive || state_ != 2) return;
         qCWarning(lcOAuth) << "no browser took the authorisation page";
         state_ = 1;
-        if (delegate_) delegate_->authorizationPageNotOpened(page);
+        if (delegate_) delegate_->authorizationPageNotOpened(page, why);
     });
 }
 
@@ -396,7 +459,15 @@ void TQOAuthAPI::requestAccessToken(const QList<TQURLRequestParameter>& extra) {
     TQOAuthURLRequest req;
     req.url = accessTokenURL_;
     req.parameters = extra;
-    startLoader(std::move(req), nullptr);
+    // The browser sign-in's last step: a token that came has moved the state on
+    // (4, or 0 when it could not be kept) before this hears the answer.
+    startLoader(std::move(req), [this](const Answer& a) {
+        if (state_ != 3 || isPlenko_ == QLatin1String("yes")) return;
+        browserSignInFailed(
+            a.text ? trf(QStringLiteral("SignInRefused"), QStringLiteral("HTTP %1").arg(a.status))
+                   : tr_(QStringLiteral("SignInNoAnswer")));
+    });
+    signInLoader_ = loaders_.back();
 }
 
 void TQOAuthAPI::automaticallyRefreshAccessToken() {
@@ -411,8 +482,10 @@ void TQOAuthAPI::automaticallyRefreshAccessToken() {
 
 void TQOAuthAPI::requestTokenReceived(const QVariantMap& info) {
     addToKeychainUsingName(kRequestTokenItem, info.value(QStringLiteral("oauth_token")).toString());
+    requestTokenNotKept_ = keychainFailed_;
     addToKeychainUsingName(kRequestSecretItem,
                            info.value(QStringLiteral("oauth_token_secret")).toString());
+    requestTokenNotKept_ = requestTokenNotKept_ || keychainFailed_;
 }
 
 void TQOAuthAPI::requestTokenRejected() {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/foundation/runloop.h"
+#include "platform/system/openurl.h"
+#include "platform/system/secretstore.h"
 #include "tqoauthrequest.h"
 
 namespace jl {
@@ -45,8 +47,11 @@ public:
     // the client shows nothing itself.
     virtual void userMessage(const QString& text) { (void)text; }
     // The authorisation page could not be handed to a browser (the desktop has
-    // none for it): the sign-in stops there.
-    virtual void authorizationPageNotOpened(const QUrl& page) { (void)page; }
+    // none for it, or the one it started failed): the sign-in stops there.
+    virtual void authorizationPageNotOpened(const QUrl& page, HandOffFailure why) {
+        (void)page;
+        (void)why;
+    }
 };
 
 // The OAuth 1.0 client of one service (TripIt, or the trip-sync service): keeps
@@ -78,6 +83,9 @@ public:
     // ---- token flows
     void authenticate();
     void authenticate_plenko();
+    // Ends a browser sign-in that has not come to its access token (nothing of it
+    // is kept); a sign-in that has does not end here.
+    void cancelSignIn();
     bool isAuthenticated();
     void discardServerCredentials();
     // The trip-sync sign-in with { useremail, password, devicename, deviceid, devicemodel }.
@@ -109,11 +117,18 @@ public:
     // (never once the client is gone). Whatever needs them before they are in
     // (signing in, a signed request, isAuthenticated) reads them then and waits
     // for the store. Until then the client asks the store nothing.
+    // A store that failed to answer the last read is asked again.
     void readStoredTokens(std::function<void()> done);
     bool hasReadStoredTokens() const { return tokensRead_; }
+    // Whether the stored tokens are known, or can be read without waiting for
+    // the secret store (it holds none of them, or they are in memory).
+    bool storedTokensKnownNow();
+    // The secret store failed to answer when they were read (it did not answer
+    // in time, or refused): whether the user is signed in is not known.
+    bool storedTokensUnreadable() const { return tokensRead_ && tokensUnreadable_; }
     // Signed in, as far as known without asking the secret store: NO until the
     // stored tokens are read.
-    bool isAuthenticatedNow() { return tokensRead_ && isAuthenticated(); }
+    bool isAuthenticatedNow() { return tokensRead_ && !tokensUnreadable_ && isAuthenticated(); }
 
     // ---- keychain
     void addToKeychainUsingName(const QString& name, const QString& value);
@@ -159,10 +174,13 @@ private:
     void initAuthorizationEndpointsForURL(const QUrl& url);
     // Reads the stored tokens now (once), waiting for the store.
     void ensureStoredTokens();
+    QList<SecretItem> tokenItems() const;
     void requestRequestToken(bool plenko);
     void requestAccessToken(const QList<TQURLRequestParameter>& extra);
     void automaticallyRefreshAccessToken();
     void requestTokenLoaded(TQOAuthAPIRequestLoader& loader, bool plenko);
+    // The browser sign-in stops, and the user is told why.
+    void browserSignInFailed(const QString& text);
     // Keeps a new access token (and session handle) in the secret store and then
     // removes the request token; false when the store cannot keep them (nothing
     // of them is left there then). The loader asks before it says the token came.
@@ -193,6 +211,11 @@ private:
     quint64 loginFetch_ = 0;
     bool keychainFailed_ = false;
     bool tokensRead_ = false;
+    bool tokensUnreadable_ = false;
+    // The last request token could not be kept in the secret store.
+    bool requestTokenNotKept_ = false;
+    // The request of the sign-in on its way (request or access token).
+    std::weak_ptr<TQOAuthAPIRequestLoader> signInLoader_;
     std::vector<std::function<void()>> tokensWaiting_;
     // The secret store's answers reach the client only while it lives.
     QObject alive_;

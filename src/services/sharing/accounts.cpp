@@ -101,6 +101,11 @@ std::optional<QString> readSocialSignIn(const QByteArray& answer) {
 
 // ---------------------------------------------------------------- microblog
 
+MicroblogAccount::MicroblogAccount() {
+    SecretStore::shared().rememberItems(
+        {secret("microblog", "token"), secret("microblog", "token_secret")}, accountKey());
+}
+
 QUrl MicroblogAccount::root() { return rootFrom("microblog/root", "127.0.0.4"); }
 
 bool MicroblogAccount::isAuthorized() const { return !stored("microblog", "token").isEmpty(); }
@@ -143,6 +148,10 @@ void MicroblogAccount::post(const QString& text, Done done) {
 }
 
 // ---------------------------------------------------------------- social network
+
+SocialAccount::SocialAccount() {
+    SecretStore::shared().rememberItems({secret("social", "token")}, accountKey());
+}
 
 QUrl SocialAccount::root() { return rootFrom("social/root", "127.0.0.5"); }
 

@@ -26,6 +26,7 @@ std::optional<QString> readSocialSignIn(const QByteArray& answer);
 // setting too.
 class MicroblogAccount : public share::AccountService {
 public:
+    MicroblogAccount();
     QString accountKey() const override { return QStringLiteral("username"); }
     bool isAuthorized() const override;
     void signIn(const QString& name, const QString& password, Done done) override;
@@ -41,6 +42,7 @@ public:
 // 127.0.0.5 at the stand-in's port).
 class SocialAccount : public share::AccountService {
 public:
+    SocialAccount();
     QString accountKey() const override { return QStringLiteral("facebookusername"); }
     bool isAuthorized() const override;
     void signIn(const QString& name, const QString& password, Done done) override;

@@ -4,6 +4,7 @@
 #include "core/tripitsettings.h"
 #include "core/tripmodel.h"
 #include "platform/foundation/runloop.h"
+#include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
 
 namespace jl {
@@ -59,6 +60,16 @@ void TripItClient::authenticate() {
 }
 
 void TripItClient::loginToTripIt() { authenticate(); }
+
+void TripItClient::cancelSignIn() {
+    createOAuthAPI();
+    oauthAPI_->cancelSignIn();
+}
+
+void TripItClient::authorizationPageNotOpened(const QUrl&, HandOffFailure why) {
+    emit signInFailed(tr_(why == HandOffFailure::NoProgram ? QStringLiteral("NoBrowserForSignIn")
+                                                           : QStringLiteral("SignInPageFailed")));
+}
 
 void TripItClient::logoutFromTripit() {
     createOAuthAPI();

@@ -33,8 +33,9 @@ class TripObject;
 //   signedOut           the user signed out
 //   deleteAnswered      a delete request was answered (the answer is not examined)
 //   activityChanged     the network activity indicator
-//   browserUnavailable  the sign-in page could not be handed to a browser: the
-//                       desktop has none for it (the sign-in stops there)
+//   signInFailed        the browser sign-in stopped, with the text that says why
+//                       (its page could not be handed to a browser, TripIt refused
+//                       a step or did not answer, the sign-in could not be kept)
 class TripItClient : public QObject, public TQOAuthAPIDelegate {
     Q_OBJECT
 public:
@@ -57,7 +58,16 @@ public:
     // stored tokens are read; readStoredTokens reads them without waiting).
     bool isSignedInNow() { return oauthAPI_ && oauthAPI_->isAuthenticatedNow(); }
     void readStoredTokens(std::function<void()> done);
+    // Whether the sign-in is known without waiting for the secret store, and
+    // whether the store failed to answer when it was read.
+    bool storedTokensKnownNow() {
+        createOAuthAPI();
+        return oauthAPI_->storedTokensKnownNow();
+    }
+    bool storedTokensUnreadable() const { return oauthAPI_ && oauthAPI_->storedTokensUnreadable(); }
     void loginToTripIt();
+    // Ends a sign-in that waits for TripIt or for the browser's callback.
+    void cancelSignIn();
     void logoutFromTripit();
     // Starts an import, or the sign-in when the user is not signed in.
     void syncWithTripIt();
@@ -86,7 +96,8 @@ public:
                                                                   const QUrl&) override {
         return true;
     }
-    void authorizationPageNotOpened(const QUrl&) override { emit browserUnavailable(); }
+    void authorizationPageNotOpened(const QUrl&, HandOffFailure why) override;
+    void userMessage(const QString& text) override { emit signInFailed(text); }
 
     // Work of one step of an answer's import, in milliseconds (tests make it 0:
     // a record a step).
@@ -101,7 +112,7 @@ signals:
     void signedOut();
     void deleteAnswered();
     void activityChanged(bool on);
-    void browserUnavailable();
+    void signInFailed(const QString& text);
 
 private:
     void send(const QUrl& url);

@@ -31,6 +31,13 @@ public:
     // stored tokens are read; readStoredTokens reads them without waiting).
     bool isSignedInNow() { return oauthAPI_ && oauthAPI_->isAuthenticatedNow(); }
     void readStoredTokens(std::function<void()> done);
+    // Whether the sign-in is known without waiting for the secret store, and
+    // whether the store failed to answer when it was read.
+    bool storedTokensKnownNow() {
+        createOAuthAPI_plenko();
+        return oauthAPI_->storedTokensKnownNow();
+    }
+    bool storedTokensUnreadable() const { return oauthAPI_ && oauthAPI_->storedTokensUnreadable(); }
     void loginToTripIt_plenko();
     void logoutFromTripit_plenko();
     void notificationLogout();

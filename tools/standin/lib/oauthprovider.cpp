@@ -178,6 +178,10 @@ void OAuthProvider::installOn(Server& server) {
             answer(res, 401, "oauth_problem=" + problem);
             return;
         }
+        if (refuseRequestTokens_) {
+            answer(res, 401, "oauth_problem=permission_denied");
+            return;
+        }
         const std::string token = newSecret("rt");
         Token rt;
         rt.secret = newSecret("rs");
@@ -367,6 +371,11 @@ void OAuthProvider::setLoginAnswer(const std::string& text) {
 void OAuthProvider::rejectTokens(bool reject) {
     std::lock_guard<std::mutex> lock(mutex_);
     reject_ = reject;
+}
+
+void OAuthProvider::refuseRequestTokens(bool refuse) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    refuseRequestTokens_ = refuse;
 }
 
 void OAuthProvider::setExpiresIn(int seconds) {

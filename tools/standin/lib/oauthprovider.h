@@ -36,6 +36,10 @@ public:
     void setLoginAnswer(const std::string& text);
     // From now on every token is rejected ("oauth_problem=token_rejected").
     void rejectTokens(bool reject);
+    // From now on a request for a request token is refused (401
+    // "oauth_problem=permission_denied"), as a provider does with a consumer it no
+    // longer serves.
+    void refuseRequestTokens(bool refuse);
     // Seconds an access token lives (oauth_expires_in); 0 leaves it out.
     void setExpiresIn(int seconds);
     // Keeps the tokens it issues in this file (owner-only), read first when it
@@ -72,6 +76,7 @@ private:
     std::map<std::string, std::pair<std::string, bool>> accounts_;
     std::string lastRequestToken_;
     bool reject_ = false;
+    bool refuseRequestTokens_ = false;
     std::string loginAnswer_;
     std::string authURL_;
     int expiresIn_ = 3600;
