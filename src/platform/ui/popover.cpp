@@ -339,8 +339,10 @@ void PopoverController::release(QPointer<PopoverController>& slot, bool dismiss)
 
 bool PopoverController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && event->type() == QEvent::Resize && isPopoverVisible()) place();
-    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) &&
-        watched == keyboardOf(window_) && isPopoverVisible())
+    // Up out of the keyboard's way as it shows. When it goes the popover stays
+    // where it is: the keyboard goes at a press outside the field, whose release
+    // is to land where the press did.
+    if (event->type() == QEvent::Show && watched == keyboardOf(window_) && isPopoverVisible())
         place();
     return QObject::eventFilter(watched, event);
 }
