@@ -158,9 +158,10 @@ JL_SHOT("tablet-AddTripViewControlleriPad-airports", 4.2) {
     main->lview()->AddTrip();
     env.settle(200);
     const QList<jl::ui::PopoverController*> shown = jl::ui::PopoverController::visiblePopovers();
-    auto* nav = shown.isEmpty() ? nullptr
-                                : qobject_cast<jl::ui::NavigationController*>(
-                                      shown.last()->contentViewController());
+    auto* nav =
+        shown.isEmpty()
+            ? nullptr
+            : qobject_cast<jl::ui::NavigationController*>(shown.last()->contentViewController());
     auto* editor =
         nav ? qobject_cast<jl::AddTripViewController*>(nav->viewControllers().value(0)) : nullptr;
     if (!editor) return nullptr;

@@ -306,16 +306,18 @@ void PopoverController::place() {
         r.setSize(body + QSize(kArrow, 0));
         int y = std::clamp(c.y() - r.height() / 2, win.top(),
                            std::max(win.top(), win.bottom() - r.height() + 1));
-        // Beside its anchor, the popover slides up along it above the keyboard
-        // (as far as the window's top allows): what is typed into it and the
-        // rows it lists stay in view.
-        if (QWidget* keys = keyboardOf(window_); keys && keys->isVisible())
-            y = std::max(win.top(), std::min(y, keys->y() - kMargin - r.height()));
         int x =
             chosen == PopoverArrowDirectionLeft ? anchor_.right() + 1 : anchor_.left() - r.width();
         x = std::clamp(x, 0, std::max(0, window_->width() - r.width()));
         r.moveTo(x, y);
     }
+    // While the keyboard shows, a popover it would mostly cover stands above it
+    // (as far as the window's top allows): what is typed into it, the buttons
+    // that end the typing and the rows it lists stay in view. One mostly in
+    // view stays by its anchor.
+    if (QWidget* keys = keyboardOf(window_);
+        keys && keys->isVisible() && (keys->y() - r.top()) * 2 < r.height())
+        r.moveTop(std::max(win.top(), keys->y() - kMargin - r.height()));
     auto* panel = static_cast<Panel*>(panel_.data());
     panel->arrow = chosen;
     const int along = vertical ? c.x() - r.x() : c.y() - r.y();
