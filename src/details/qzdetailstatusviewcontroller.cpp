@@ -680,6 +680,14 @@ void QZDetailStatusViewController::addTripAction() {
             slideAddTripPanelAway();
             cancelAddToTrip();
         };
+        // The name of a new trip is typed above the keyboard: the panel rises
+        // for New and comes back down for Existing.
+        addTripsPanel_->onModeChosen = [this] {
+            QWidget* panel = addTripsPanel_->tripView();
+            if (!panel) return;
+            const int top = addTripPanelTop();
+            ui::animateWithDuration(view(), 0.3, [panel, top] { panel->move(0, top); });
+        };
     }
     addTripsPanel_->setQzObj(qzObj_);
     QWidget* panel = addTripsPanel_->getTripView(view());
@@ -688,8 +696,12 @@ void QZDetailStatusViewController::addTripAction() {
     panel->move(0, std::max(kScreenHeight, view()->height()));
     panel->show();
     panel->raise();
-    const int top = addTripsPanel_->tripType() == 1 ? 65 : 200;
+    const int top = addTripPanelTop();
     ui::animateWithDuration(view(), 0.3, [panel, top] { panel->move(0, top); });
+}
+
+int QZDetailStatusViewController::addTripPanelTop() const {
+    return addTripsPanel_ && addTripsPanel_->tripType() == 1 ? 65 : 200;
 }
 
 void QZDetailStatusViewController::linkFiledFlight(const trips::TripPtr& trip) {

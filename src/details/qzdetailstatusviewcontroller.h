@@ -223,6 +223,9 @@ private:
     void removeAddTripButton();
     void linkFiledFlight(const trips::TripPtr& trip);
     void slideAddTripPanelAway();
+    // Where the add-to-trip panel stands while open: 65 points from the top for a
+    // new trip (its name field and buttons above the keyboard), 200 for a pick.
+    int addTripPanelTop() const;
     void addedToTrip(const QString& tripName);
     void setLastUpdated();
     void stopPolling();

@@ -58,7 +58,10 @@ void AddTripsPanel::build(QWidget* parent) {
     segment_->setTintColor(ui::barTint());
     segment_->setFixedSize(140, 30);
     ui::setTag(segment_, 1);
-    segment_->addTarget([this] { showRecentNew(); });
+    segment_->addTarget([this] {
+        showRecentNew();
+        if (onModeChosen) onModeChosen();
+    });
     const int top = layout_.toolbar ? 44 : 0;
     if (layout_.toolbar) {
         toolbar_ = new ui::Toolbar(QRect(0, 0, layout_.size.width(), 44), tripView_);

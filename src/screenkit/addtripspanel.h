@@ -78,6 +78,8 @@ public:
     std::function<void(const trips::TripPtr& trip)> onSaved;
     std::function<void(trips::FileResult)> onRefused;
     std::function<void()> onCancel;
+    // The user chose Existing or New on the control (tripType() tells which).
+    std::function<void()> onModeChosen;
     // A trip was picked in the list.
     std::function<void(const trips::TripPtr& trip)> onPicked;
 

@@ -20,76 +20,15 @@
 #include "services/services.h"
 #include "services/trips/tripsservice.h"
 #include "services/wifi/wifiexchange.h"
-#include "support/startedapp.h"
+#include "support/foundflight.h"
 #include "trips/jetloreviewcontroller.h"
 
 using namespace jl;
 
 namespace {
 
-class ShownFlight : public jltest::StartedAppTest {
+class ShownFlight : public jltest::FoundFlightTest {
 protected:
-    // Page curls and slides take no time: a click never meets one half played.
-    ui::animations::ScopedZeroDuration instant;
-
-    static bool tablet() { return DeviceProfile::current().isTablet(); }
-
-    // AA `number` from JFK to LAX with the status code `code` ("A": in the air,
-    // "NO": not operating).
-    static QByteArray flightCoded(const char* number, const char* code) {
-        QByteArray leg = airborneLeg("AA", number, "JFK", "LAX");
-        return leg.replace("StatusCode=\"A\"", "StatusCode=\"" + QByteArray(code) + "\"");
-    }
-
-    // The search form: the tablet's left pane, the phone's form over its trips.
-    SearchFlightViewController* form() const {
-        if (tablet()) return shell()->lview();
-        auto* root = qobject_cast<ui::NavigationController*>(window->rootViewController());
-        auto* trips =
-            root ? qobject_cast<JetloreViewController*>(root->viewControllers().value(0)) : nullptr;
-        ui::NavigationController* nav = trips ? trips->addNavigationController() : nullptr;
-        return nav ? qobject_cast<SearchFlightViewController*>(nav->viewControllers().value(0))
-                   : nullptr;
-    }
-    // Where the form's answer opens the detail screen.
-    ui::NavigationController* detailNav() const {
-        return tablet() ? shell()->rightNavbar() : form()->navigationController();
-    }
-    // The flight the detail screen on top shows.
-    std::shared_ptr<FlightObject> shownFlight() const {
-        ui::ViewController* top = detailNav()->topViewController();
-        if (auto* d = qobject_cast<JetloreDetails*>(top)) return d->flight();
-        if (auto* d = qobject_cast<QZDetailStatusViewController*>(top)) return d->qzObj();
-        return nullptr;
-    }
-
-    // Asks the form for AA `number`, which the service answers with status `code`,
-    // and waits for the answer; the phone goes back to its form first.
-    void search(const char* number, const char* code) {
-        SearchFlightViewController* f = form();
-        ASSERT_NE(f, nullptr);
-        if (!tablet()) {
-            ui::NavigationController* nav = f->navigationController();
-            while (nav->topViewController() != f) {
-                ASSERT_NO_FATAL_FAILURE(jltest::clickInWindow(nav->navigationBar()->backButton()));
-                settle();
-            }
-        }
-        serviceAnswers(answerXml(flightCoded(number, code)));
-        AppDelegateState& app = appDelegate();
-        app.history->AirlineCode = QStringLiteral("AA");
-        app.history->AirlineCodeDesc = QStringLiteral("American Airlines");
-        app.history->FlightNumber = QLatin1String(number);
-        f->flightTable()->reloadData();
-        f->flightTable()->scrollToRowAtIndexPath({3, 0}, ui::TableView::ScrollPosition::Middle,
-                                                 false);
-        QAbstractButton* status = jltest::reachableButton(window.get(), tr_("Status"));
-        ASSERT_NE(status, nullptr);
-        jltest::clickInWindow(status);
-        ASSERT_TRUE(runMainLoopUntil([&] { return !f->statusQuery().isWaiting(); }, 10));
-        settle();
-    }
-
     // Shows AA 100 in its detail screen, then asks for AA 200, which does not
     // operate: the alert says so and goes.
     void showThenSearchANonOperatingFlight() {

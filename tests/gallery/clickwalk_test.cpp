@@ -51,9 +51,6 @@ const Covered kCovered[] = {
     {"^tablet-JetloreDetails", "^jl::map::MapView", "'fullMapButton'",
      "the route map of the detail screen's map card is a picture of the route: the clear "
      "button laid over the whole card takes its clicks and opens the full map"},
-    {"^phone-AddTripsPanel-new$", "", "^jl::ui::KeyboardPanel",
-     "the on-screen keyboard is laid over the panel's lower rows and buttons while the new "
-     "trip's name is typed"},
 };
 
 struct Target {

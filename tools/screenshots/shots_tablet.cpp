@@ -6,6 +6,7 @@
 #include "core/historyobj.h"
 #include "flightdata.h"
 #include "platform/foundation/runloop.h"
+#include "platform/ui/navigationcontroller.h"
 #include "platform/ui/popover.h"
 #include "platform/ui/rotation.h"
 #include "platform/ui/transitions.h"
@@ -17,6 +18,7 @@
 #include "shell/mainviewcontroller.h"
 #include "shots.h"
 #include "standin.h"
+#include "trips/addtripviewcontroller.h"
 #include "trips/rightviewcontroller.h"
 
 namespace {
@@ -142,6 +144,29 @@ JL_SHOT("tablet-AddTripViewControlleriPad", 4.2) {
     fillByFlight(env);
     auto* main = shell(env, false);
     main->lview()->AddTrip();
+    env.settle(200);
+    return env.window();
+}
+
+// The editor's departure airport picker opened the first time: its search bar
+// has the keyboard, and the popover slides up above it.
+JL_SHOT("tablet-AddTripViewControlleriPad-airports", 4.2) {
+    jl::ui::animations::ScopedZeroDuration instant;
+    ScopedUsLocale locale;
+    fillByFlight(env);
+    auto* main = shell(env, false);
+    main->lview()->AddTrip();
+    env.settle(200);
+    const QList<jl::ui::PopoverController*> shown = jl::ui::PopoverController::visiblePopovers();
+    auto* nav =
+        shown.isEmpty()
+            ? nullptr
+            : qobject_cast<jl::ui::NavigationController*>(shown.last()->contentViewController());
+    auto* editor =
+        nav ? qobject_cast<jl::AddTripViewController*>(nav->viewControllers().value(0)) : nullptr;
+    if (!editor) return nullptr;
+    editor->didSelectRowAtIndexPath(editor->myTableView(),
+                                    {jl::AddTripViewController::kDepAirportSection, 0});
     env.settle(200);
     return env.window();
 }

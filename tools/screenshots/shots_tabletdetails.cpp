@@ -208,6 +208,20 @@ JL_SHOT("tablet-JetloreDetails-share", 4.2) {
     return env.window();
 }
 
+// The toolbar's add-to-trip popover without trips: a new trip's name typed on the
+// keyboard, which stays in front of the popover.
+JL_SHOT("tablet-AddTripsPopOver-new", 4.2) {
+    jl::ui::animations::ScopedZeroDuration instant;
+    UsLocale locale;
+    auto f = answer(env);
+    if (!f) return nullptr;
+    auto* screen = open(env, f, false);
+    if (!screen) return nullptr;
+    screen->saveAction();
+    env.settle(50);
+    return env.window();
+}
+
 // The booking card's popover: the site and its number.
 JL_SHOT("tablet-InfoPopOver", 4.2) {
     jl::ui::animations::ScopedZeroDuration instant;

@@ -1,6 +1,8 @@
 // The phone's trips screen, the trip flight editor with its name chooser and
 // date picker, and the add-to-trip panel of the detail screen.
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMouseEvent>
 
 #include "core/flightobject.h"
 #include "core/servicevalues.h"
@@ -157,7 +159,10 @@ JL_SHOT("phone-DateViewController", 4.2) {
 }
 
 namespace {
-QWidget* panelShot(jl::shots::Env& env, bool withTrips) {
+// The phone detail screen's add-to-trip panel: on the trips to pick from, or on a
+// new trip's name (at once without trips; `chooseNew`: "New" pressed on the
+// panel's control).
+QWidget* panelShot(jl::shots::Env& env, bool withTrips, bool chooseNew = false) {
     if (withTrips)
         someTrips(env);
     else
@@ -180,7 +185,19 @@ QWidget* panelShot(jl::shots::Env& env, bool withTrips) {
     jl::shots::Env::settle();
     screen->addTripAction();
     jl::shots::Env::settle(400);
-    if (!withTrips && screen->addTripsPanel())
+    if (chooseNew && screen->addTripsPanel()) {
+        jl::ui::SegmentedControl* kinds = screen->addTripsPanel()->segment();
+        const QPointF at = kinds->rectForSegment(1).center();
+        const QPointF global = kinds->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(kinds, &press);
+        QApplication::sendEvent(kinds, &release);
+        jl::shots::Env::settle(400);
+    }
+    if ((!withTrips || chooseNew) && screen->addTripsPanel())
         screen->addTripsPanel()->tripName()->setText(QStringLiteral("Reunion"));
     return env.window();
 }
@@ -189,3 +206,5 @@ QWidget* panelShot(jl::shots::Env& env, bool withTrips) {
 JL_SHOT("phone-AddTripsPanel-existing", 4.2) { return panelShot(env, true); }
 
 JL_SHOT("phone-AddTripsPanel-new", 4.2) { return panelShot(env, false); }
+
+JL_SHOT("phone-AddTripsPanel-existing-new", 4.2) { return panelShot(env, true, true); }

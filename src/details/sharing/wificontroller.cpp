@@ -82,6 +82,7 @@ void WiFiController::viewDidLoad() {
     navigationItem().leftItem = new ui::BarButtonItem(
         tr_(QStringLiteral("Close")), ui::BarButtonItem::Style::Bordered,
         [this] { cancelAddToTrip(); }, this);
+    navigationItem().leftItem->setCancelsOnEscape(true);
     // Bordered, not the system Done: Return saves from the name field only, once.
     auto* done = new ui::BarButtonItem(
         tr_(QStringLiteral("Done")), ui::BarButtonItem::Style::Bordered, [this] { saveToTrip(); },

@@ -63,6 +63,7 @@ void SignInForm::viewDidLoad() {
     navigationItem().leftItem = new ui::BarButtonItem(
         tr_(QStringLiteral("Cancel")), ui::BarButtonItem::Style::Bordered,
         [this] { closeForm(this); }, this);
+    navigationItem().leftItem->setCancelsOnEscape(true);
     auto* go = new ui::BarButtonItem(
         tr_(QStringLiteral("Sign In")), ui::BarButtonItem::Style::Done, [this] { signIn(); }, this);
     navigationItem().rightItem = go;
@@ -109,6 +110,7 @@ void ComposeForm::viewDidLoad() {
     navigationItem().leftItem = new ui::BarButtonItem(
         tr_(QStringLiteral("Cancel")), ui::BarButtonItem::Style::Bordered,
         [this] { closeForm(this); }, this);
+    navigationItem().leftItem->setCancelsOnEscape(true);
     navigationItem().rightItem = new ui::BarButtonItem(
         tr_(QStringLiteral("Send")), ui::BarButtonItem::Style::Done, [this] { send(); }, this);
     navigationItemChanged();

@@ -238,6 +238,10 @@ void AlertView::close() {
     dialog_ = nullptr;
     if (overlay) {
         const bool hadFocus = overlay->isAncestorOf(QApplication::focusWidget());
+        // Hidden with the focus, the box would hand it on along the window's tab
+        // chain (to a text field, which would start editing with its text
+        // selected): it lets it go and gives it back to what had it before.
+        if (hadFocus) QApplication::focusWidget()->clearFocus();
         overlay->hide();
         overlay->deleteLater();
         if (focusBefore_ && focusBefore_->isVisible() && (hadFocus || !QApplication::focusWidget()))

@@ -20,6 +20,8 @@ const QString kShiftLabel = QStringLiteral("\u21E7");
 
 KeyboardPanel::KeyboardPanel(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
+    // Its ground fills it whole: nothing under the keyboard shows through.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     layoutKeys();
 }
 

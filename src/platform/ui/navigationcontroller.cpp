@@ -359,6 +359,12 @@ bool NavigationController::handleEscapeKey() {
         bar_->backButton()->click();
         return true;
     }
+    // A presented screen's bar item that closes it (its Cancel or Close).
+    if (BarButtonItem* left = top->navigationItem().leftItem;
+        !barHidden_ && left && left->cancelsOnEscape() && left->isEnabled()) {
+        left->trigger();
+        return true;
+    }
     // Without a back button in the bar, a toolbar's item that goes back.
     for (Toolbar* toolbar : top->view()->findChildren<Toolbar*>()) {
         if (!toolbar->isVisible()) continue;

@@ -6,8 +6,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "alertview.h"
 #include "navigationcontroller.h"
 #include "toolbar.h"
+#include "window.h"
 
 namespace jl::ui {
 
@@ -16,6 +18,13 @@ namespace {
 constexpr int kBorder = 8;  // the frame around the content
 constexpr int kArrow = 14;  // how far the arrow reaches out of the frame
 constexpr int kMargin = 5;  // the panel keeps this far from the window's edges
+
+// The on-screen keyboard of `window` (none outside the application's window).
+QWidget* keyboardOf(QWidget* window) {
+    auto* w = qobject_cast<Window*>(window);
+    return w ? w->keyboardPanel() : nullptr;
+}
+
 const QColor kFrameColour(22, 34, 58);
 
 QList<QPointer<PopoverController>>& shown() {
@@ -164,9 +173,12 @@ void PopoverController::presentPopoverFromRect(const QRect& rect, QWidget* view,
     const bool first = !isPopoverVisible();
     if (window_ != window) {
         if (window_) window_->removeEventFilter(this);
+        if (QWidget* keys = keyboardOf(window_)) keys->removeEventFilter(this);
         delete catcher_.data();
         window_ = window;
         window_->installEventFilter(this);
+        // The popover moves up out of the keyboard's way while it shows.
+        if (QWidget* keys = keyboardOf(window_)) keys->installEventFilter(this);
     }
     if (!catcher_) {
         QPointer<PopoverController> self(this);
@@ -182,6 +194,12 @@ void PopoverController::presentPopoverFromRect(const QRect& rect, QWidget* view,
     catcher_->show();
     catcher_->raise();
     cv->show();
+    // The keyboard stays in front of the popover (a field of it may have taken
+    // the keyboard as it showed), and a box on screen in front of both.
+    if (auto* w = qobject_cast<Window*>(window_.data()))
+        if (QWidget* keyboard = w->keyboardPanel(); keyboard && keyboard->isVisible())
+            keyboard->raise();
+    AlertView::raiseVisible();
     if (!shown().contains(this)) shown().append(this);
     if (first) content_->viewDidAppear(animated);
 }
@@ -293,6 +311,13 @@ void PopoverController::place() {
         x = std::clamp(x, 0, std::max(0, window_->width() - r.width()));
         r.moveTo(x, y);
     }
+    // While the keyboard shows, a popover it would mostly cover stands above it
+    // (as far as the window's top allows): what is typed into it, the buttons
+    // that end the typing and the rows it lists stay in view. One mostly in
+    // view stays by its anchor.
+    if (QWidget* keys = keyboardOf(window_);
+        keys && keys->isVisible() && (keys->y() - r.top()) * 2 < r.height())
+        r.moveTop(std::max(win.top(), keys->y() - kMargin - r.height()));
     auto* panel = static_cast<Panel*>(panel_.data());
     panel->arrow = chosen;
     const int along = vertical ? c.x() - r.x() : c.y() - r.y();
@@ -316,6 +341,11 @@ void PopoverController::release(QPointer<PopoverController>& slot, bool dismiss)
 
 bool PopoverController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && event->type() == QEvent::Resize && isPopoverVisible()) place();
+    // Up out of the keyboard's way as it shows. When it goes the popover stays
+    // where it is: the keyboard goes at a press outside the field, whose release
+    // is to land where the press did.
+    if (event->type() == QEvent::Show && watched == keyboardOf(window_) && isPopoverVisible())
+        place();
     return QObject::eventFilter(watched, event);
 }
 

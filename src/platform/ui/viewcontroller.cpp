@@ -98,7 +98,13 @@ void ViewController::navigationItemChanged() {
     if (NavigationController* nav = navigationController()) nav->updateBar();
 }
 
-bool ViewController::handleEscapeKey() { return modal_ && modal_->handleEscapeKey(); }
+bool ViewController::handleEscapeKey() {
+    // A presented screen is in front of this one: Escape is its, whether or not it
+    // acts on it, and never reaches the screens behind it.
+    if (!modal_) return false;
+    modal_->handleEscapeKey();
+    return true;
+}
 bool ViewController::handleReturnKey() { return modal_ && modal_->handleReturnKey(); }
 
 void ViewController::setNavigationControllerRef(NavigationController* nav) { nav_ = nav; }

@@ -1,22 +1,70 @@
 #include "window.h"
 
 #include <QBackingStore>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QTimer>
 
+#include "actionsheet.h"
+#include "alertview.h"
 #include "image.h"
 #include "keyboardpanel.h"
+#include "popover.h"
 #include "statusbar.h"
+#include "tableview.h"
 #include "textfield.h"
 #include "textview.h"
+#include "transitions.h"
 #include "view.h"
 
 namespace jl::ui {
+
+namespace {
+
+// A key handed on to a view comes back up here when the view does not take it.
+bool forwardingKey = false;
+
+// Escape for the front-most alert box, action sheet or popover of `window`, if one
+// is in front; false when a screen is.
+bool escapeFrontLayer(QWidget* window, QWidget* keyboard, QWidget* statusBar) {
+    // The window's views from the front: the first one on show decides. An alert
+    // box, an action sheet or a popover there takes Escape as its cancel; a
+    // screen (the root screen or one it presents) leaves it to the screens.
+    const QObjectList& views = window->children();
+    for (auto it = views.crbegin(); it != views.crend(); ++it) {
+        auto* w = qobject_cast<QWidget*>(*it);
+        if (!w || w->isWindow() || !w->isVisible() || w == keyboard || w == statusBar ||
+            qobject_cast<TransitionOverlay*>(w) || qobject_cast<SlideOverlay*>(w))
+            continue;
+        for (AlertView* alert : AlertView::visibleAlerts())
+            if (alert->overlay() == w) {
+                if (alert->escapeButtonIndex() >= 0) alert->press(alert->escapeButtonIndex());
+                return true;
+            }
+        for (ActionSheet* sheet : ActionSheet::visibleSheets())
+            if (sheet->overlay() == w) {
+                if (sheet->cancelButtonIndex() >= 0)
+                    sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), true);
+                return true;
+            }
+        for (PopoverController* popover : PopoverController::visiblePopovers())
+            if (popover->panel() && popover->panel()->parentWidget() == w) {
+                ViewController* content = popover->contentViewController();
+                if (!content || !content->handleEscapeKey()) popover->dismissAsUser();
+                return true;
+            }
+        return false;
+    }
+    return false;
+}
+
+}  // namespace
 
 Window::Window(const QSize& size, QWidget* parent) : QWidget(parent), screenSize_(size) {
     setBackgroundColor(this, Qt::black);
@@ -255,6 +303,22 @@ void Window::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape && isTablet() && isKeyboardShown()) {
         endEditing();
         return;
+    }
+    if (e->key() == Qt::Key_Escape && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        escapeFrontLayer(this, keyboard_, statusBar_))
+        return;
+    // Delete that the focus did not take goes to the table under the pointer (a
+    // hovered row is the one it deletes), whether or not the table has the focus.
+    // (What the table does not take comes back here on its way up: it goes on.)
+    if ((e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) &&
+        e->modifiers() == Qt::NoModifier && !forwardingKey) {
+        const QScopedValueRollback<bool> forwarding(forwardingKey, true);
+        for (TableView* table : findChildren<TableView*>()) {
+            if (!table->isVisible() || !table->underMouse()) continue;
+            e->ignore();
+            QCoreApplication::sendEvent(table, e);
+            if (e->isAccepted()) return;
+        }
     }
     if (root_ && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         if (e->key() == Qt::Key_Escape && root_->handleEscapeKey()) return;
