@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "core/answerparsers.h"
@@ -94,7 +95,9 @@ sqlite3* referenceDatabase() {
 template <class T>
 QByteArray archived(const QList<std::shared_ptr<T>>& records) {
     std::vector<jl::ArchiveValue> items;
-    for (const auto& r : records) items.push_back(jl::ArchiveValue::object(r));
+    // (Writing an archive only reads its records.)
+    for (const auto& r : records)
+        items.push_back(jl::ArchiveValue::object(std::const_pointer_cast<std::remove_const_t<T>>(r)));
     return jl::KeyedArchiver::archivedData(jl::ArchiveValue::array(std::move(items)));
 }
 QByteArray archived(const jl::StatusAnswer& a) {
