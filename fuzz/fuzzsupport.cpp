@@ -97,7 +97,8 @@ QByteArray archived(const QList<std::shared_ptr<T>>& records) {
     std::vector<jl::ArchiveValue> items;
     // (Writing an archive only reads its records.)
     for (const auto& r : records)
-        items.push_back(jl::ArchiveValue::object(std::const_pointer_cast<std::remove_const_t<T>>(r)));
+        items.push_back(
+            jl::ArchiveValue::object(std::const_pointer_cast<std::remove_const_t<T>>(r)));
     return jl::KeyedArchiver::archivedData(jl::ArchiveValue::array(std::move(items)));
 }
 QByteArray archived(const jl::StatusAnswer& a) {
