@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const QUrl& url :
          {QUrl(d.standinBase()), jl::tripit::webRoot(), jl::tripit::apiRoot(),
           jl::tripsync::apiRoot(), jl::alertServerURL("/QZAlerts/users"),
-          jl::PushService::serviceURL(), jl::weatherSiteURL(), jl::sharing::MicroblogAccount::root(),
-          jl::sharing::SocialAccount::root()}) {
+          jl::PushService::serviceURL(), jl::weatherSiteURL(),
+          jl::sharing::MicroblogAccount::root(), jl::sharing::SocialAccount::root()}) {
         (void)url.toString();
         (void)d.plainHttpAllowed(url.host());
     }
