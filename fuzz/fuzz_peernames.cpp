@@ -47,8 +47,7 @@ void checkDescription(const QString& shown, const QString& address) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     jlfuzz::initialize(argc, argv);
-    static jl::AppDelegateState state;
-    static WifiExchange exchange(state);
+    static WifiExchange exchange;
     g_exchange = &exchange;
     return 0;
 }
@@ -60,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto browser = std::make_unique<BrowserViewController>(exchange);
     static const QString addresses[] = {QStringLiteral("10.0.0.7"), QStringLiteral("fe80::1"),
                                         QStringLiteral("::ffff:10.0.0.7")};
+    static const auto flight = std::make_shared<jl::FlightObject>();
     const QList<QByteArray> events = jlfuzz::bytes(data, size).split('\0');
     bool sorted = true;
     for (const QByteArray& event : events) {
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 exchange.directory().removed(name);
                 break;
             case 6:
-                browser->selectServiceAtIndex(name);
+                browser->selectServiceAtIndex(name, flight);
                 break;
             case 7:
                 checkDescription(exchange.describeSender(name, address + QStringLiteral(":5")),
