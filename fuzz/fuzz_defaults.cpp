@@ -11,7 +11,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 64 * 1024) return 0;
     static const QString file = jl::Paths::documents() + QStringLiteral("/fuzz-defaults.ini");
     if (!jl::files::writeAtomically(file, jlfuzz::bytes(data, size))) return 0;
     jl::UserDefaults d(file);

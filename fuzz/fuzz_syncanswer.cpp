@@ -39,7 +39,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 64 * 1024) return 0;
     jl::PlenkoObject::sharedPlenkoObject().syncAnswered(
         QString::fromUtf8(jlfuzz::bytes(data, size)));
     if (count("select count(*) from PLENKOTRIPS where TRIPID=1") != 1)

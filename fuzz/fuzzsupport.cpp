@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "core/answerparsers.h"
@@ -24,6 +25,9 @@ void initialize(int* argc, char*** argv) {
     if (done) return;
     done = true;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No fuzzing run talks to the desktop (a notification, the secret service):
+    // the session bus is one that cannot be reached.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/jetlore-fuzz-bus");
     // Qt keeps argc by reference: both live as long as the process.
     static int qtArgc = 1;
     static char* qtArgv[] = {(*argv)[0], nullptr};
@@ -35,6 +39,11 @@ void initialize(int* argc, char*** argv) {
     jl::Paths::setConfig(home.filePath(QStringLiteral("config")));
     jl::UserDefaults::setStandardPath(home.filePath(QStringLiteral("config/defaults.ini")));
     jl::StringTable::shared().setKeysMode(true);
+}
+
+void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void deriveAll(jl::FlightObject& f) {
@@ -94,7 +103,10 @@ sqlite3* referenceDatabase() {
 template <class T>
 QByteArray archived(const QList<std::shared_ptr<T>>& records) {
     std::vector<jl::ArchiveValue> items;
-    for (const auto& r : records) items.push_back(jl::ArchiveValue::object(r));
+    // (Writing an archive only reads its records.)
+    for (const auto& r : records)
+        items.push_back(
+            jl::ArchiveValue::object(std::const_pointer_cast<std::remove_const_t<T>>(r)));
     return jl::KeyedArchiver::archivedData(jl::ArchiveValue::array(std::move(items)));
 }
 QByteArray archived(const jl::StatusAnswer& a) {

@@ -20,6 +20,11 @@ inline QByteArray bytes(const uint8_t* data, size_t size) {
     return QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
 }
 
+// Runs what the input left for the event loop (queued calls, timers due, objects
+// deleted later): a target whose reader hands work to the loop calls it at the end
+// of each input, so that nothing piles up from one input to the next.
+void settle();
+
 // Asks a flight for every value the screens derive from what arrived, so that
 // outside values also reach the date, delay and text derivations.
 void deriveAll(jl::FlightObject& flight);

@@ -50,7 +50,15 @@ bool Deployment::load(const QString& file) {
     if (!QFile::exists(file)) return true;
     QSettings ini(file, QSettings::IniFormat);
     if (ini.status() != QSettings::NoError) return false;
-    for (const QString& key : ini.allKeys()) values_.insert(key, ini.value(key).toString());
+    for (const QString& key : ini.allKeys()) {
+        // A value with commas and no quotes (`plain_http_hosts=127.0.0.1,localhost`)
+        // comes from the INI reader as a list, which reads as no text at all: it is
+        // kept as its items, comma-separated.
+        const QVariant v = ini.value(key);
+        values_.insert(key, v.typeId() == QMetaType::QStringList
+                                ? v.toStringList().join(QStringLiteral(", "))
+                                : v.toString());
+    }
     return true;
 }
 

@@ -20,7 +20,8 @@ public:
     static void registerDefaults(const QVariantMap& defaults);
 
     // Loads an INI file over the defaults. Returns false when the file exists but
-    // cannot be read.
+    // cannot be read. A value of several items (commas without quotes) reads as
+    // its items separated by ", ".
     bool load(const QString& file);
     void reset();  // back to the defaults only
 

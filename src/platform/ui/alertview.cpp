@@ -145,8 +145,24 @@ AlertView::~AlertView() {
 
 QWidget* AlertView::overlay() const { return dialog_; }
 
+namespace {
+
+// A box still up, or waiting for its turn, when the application quits goes with
+// the event loop (closed and deleted as the loop ends), so that nothing of it
+// outlives the application.
+void closeBoxesAtQuit() {
+    static QPointer<QCoreApplication> connected;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || connected == app) return;
+    connected = app;
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { AlertView::dismissAll(); });
+}
+
+}  // namespace
+
 void AlertView::show() {
     if (visible_ || waiting_) return;
+    closeBoxesAtQuit();
     if (anyVisible()) {
         waiting_ = true;
         waiting().append(this);

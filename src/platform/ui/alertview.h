@@ -28,6 +28,8 @@ public:
 //
 // One box shows at a time: a box shown while another is up waits, and shows
 // once the boxes before it have been answered, in the order they were shown.
+// Boxes still up or waiting when the application quits are closed and deleted
+// as its event loop ends, without telling their delegates.
 class AlertView : public QObject {
     Q_OBJECT
 public:

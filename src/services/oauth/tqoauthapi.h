@@ -90,6 +90,11 @@ public:
     void discardServerCredentials();
     // The trip-sync sign-in with { useremail, password, devicename, deviceid, devicemodel }.
     void loginAuthenticate(const TQURLRequestParameter::Dictionary& info);
+    // Its answer (what loginAuthenticate's request hands back; the fuzz target
+    // calls it directly): a JSON object's first entry goes with the access-token
+    // request, anything else is a refusal (kPlenkoLoginErrorOccured, and the
+    // service's word for it to the delegate).
+    void plenkoLoginAnswered(const HttpResponse& r);
     // Whether a callback URL that reopened the application may resume the browser
     // sign-in: only while one is pending (a request token, no access token) and
     // for its own request token.
@@ -190,7 +195,6 @@ private:
     void accessTokenReceived(const QVariantMap& info);
     void requestTokenReceived(const QVariantMap& info);
     void requestTokenRejected();
-    void plenkoLoginAnswered(const HttpResponse& r);
     bool authorizationURLAllowed(const QUrl& url) const;
     void startLoader(TQOAuthURLRequest request, AnswerHandler handler);
     static AnswerHandler withoutStatus(Handler handler);

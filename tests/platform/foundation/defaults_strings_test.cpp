@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "platform/foundation/deployment.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/strings.h"
 #include "platform/foundation/urlencode.h"
@@ -77,6 +78,48 @@ TEST(UserDefaults, UnchangedValuesAreNotWrittenAgain) {
     EXPECT_EQ(again.stringForKey("DefaultNotification"), "NO");
     EXPECT_EQ(again.integerForKey("count"), 5);
     EXPECT_EQ(again.integerForKey("flag"), 1);
+}
+
+// The deployment settings file (--config) as a person writes it: every value reads
+// as written, and a value of several items without quotes (the INI reader makes a
+// list of it) reads as its items, never as nothing.
+TEST(Deployment, AFileReadsEachValueAsWrittenAndAListAsItsItems) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("deployment.ini");
+    struct Case {
+        const char* ini;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"[standin]\nport=8089\n", "standin/port", "8089"},
+        {"[network]\nplain_http_hosts=\"127.0.0.1,localhost\"\n", "network/plain_http_hosts",
+         "127.0.0.1,localhost"},
+        {"[network]\nplain_http_hosts=127.0.0.1,localhost\n", "network/plain_http_hosts",
+         "127.0.0.1, localhost"},
+        {"[share]\nmessage=Hello, world\n", "share/message", "Hello, world"},
+        {"[alerts]\nscheme=https,\n", "alerts/scheme", "https, "},
+    };
+    Deployment& d = Deployment::shared();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.ini);
+        f.close();
+        d.reset();
+        ASSERT_TRUE(d.load(file));
+        EXPECT_EQ(d.value(c.key), c.value);
+    }
+    // The hosts listed without quotes are the hosts plain http may reach.
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[network]\nplain_http_hosts=127.0.0.1,localhost,plain.example\n");
+    f.close();
+    d.reset();
+    ASSERT_TRUE(d.load(file));
+    EXPECT_TRUE(d.plainHttpAllowed("plain.example"));
+    EXPECT_TRUE(d.plainHttpAllowed("localhost"));
+    d.reset();
 }
 
 TEST(StringTable, LookupMissingKeyFormatsAndKeysMode) {

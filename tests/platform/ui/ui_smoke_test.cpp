@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
+#include <cstdlib>
 #include <optional>
 
 #include "platform/foundation/device.h"
@@ -97,6 +100,33 @@ TEST(UiSmoke, AlertButtonReachesDelegateWithIndexAndTitle) {
     EXPECT_EQ(delegate.index, 1);
     EXPECT_EQ(delegate.title, "View");
     EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
+}
+
+// Boxes still up, or waiting for their turn, when the application quits (a start
+// that reported a problem and was then ended) are closed and deleted as the event
+// loop ends, over a window or without one: none outlives the application. Run in
+// a process of its own, whose loop is ended.
+TEST(UiSmoke, AlertsUpOrWaitingGoWhenTheApplicationQuits) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool withWindow : {true, false}) {
+        SCOPED_TRACE(withWindow ? "over a window" : "without a window");
+        EXPECT_EXIT(
+            {
+                std::optional<Window> window;
+                if (withWindow) {
+                    window.emplace(Window::phoneSize());
+                    window->makeKeyAndVisible();
+                }
+                QPointer<AlertView> up = AlertView::alertMe("The data folder is not used.");
+                QPointer<AlertView> waiting = AlertView::alertMe("Check your networking.");
+                QPointer<QWidget> overlay = up ? up->overlay() : nullptr;
+                const bool shown = up && up->isVisible() && waiting && waiting->isWaiting();
+                QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+                QCoreApplication::exec();
+                std::_Exit(!shown ? 3 : up || waiting ? 1 : overlay ? 2 : 0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST(UiSmoke, ModalPresentationCoversTheWindowAndDismisses) {
