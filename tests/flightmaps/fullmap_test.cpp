@@ -4,6 +4,7 @@
 #include <map>
 
 #include "airport/tweetlistviewcontroller.h"
+#include "airport/weatherscreens.h"
 #include "core/recents.h"
 #include "flightmaps/flightmapsfixture.h"
 #include "flightmaps/showfullmapview.h"
@@ -14,6 +15,9 @@
 #include "screenkit/categorybar.h"
 #include "screenkit/placemark.h"
 #include "services/airports/favouriteairports.h"
+#include "support/cuttext.h"
+#include "support/widgetclicks.h"
+#include "weatherfeed.h"
 
 using namespace jl;
 
@@ -429,6 +433,139 @@ TEST_F(FullMap, InformationPopoversPointDownAtTheirButtonsInBothOrientations) {
         ASSERT_NE(posts, nullptr);
         EXPECT_DOUBLE_EQ(posts->latitude(), 40.63980103);
         EXPECT_DOUBLE_EQ(posts->longitude(), -73.77890015);
+        screen->donebutAction();
+        settle();
+    }
+}
+
+// The weather popover's forecast ends inside the popover, and its last row can
+// be scrolled into view whole, in both orientations.
+TEST_F(FullMap, TheWeatherPopoversLastRowScrollsIntoView) {
+    startStandin();
+    QByteArray forecast = "<weather><loc><obs t=\"12\" s=\"d100\"/>";
+    for (int day = 8; day < 12; ++day)
+        forecast += "<fc dt=\"2010-06-" + QByteArray::number(day).rightJustified(2, '0') +
+                    "\" tx=\"12\" tn=\"-3\" s=\"d200\"/>";
+    standin::WeatherFeedService::on(*server).setFixture(forecast + "</loc></weather>");
+    for (bool portrait : {false, true}) {
+        SCOPED_TRACE(portrait ? "portrait" : "landscape");
+        if (shell) turn(portrait ? O::Portrait : O::LandscapeLeft);
+        open(1, portrait);
+        tap("weather");
+        settle();
+        ASSERT_NE(screen->arrivalPop(), nullptr);
+        auto* nav =
+            qobject_cast<ui::NavigationController*>(screen->arrivalPop()->contentViewController());
+        ASSERT_NE(nav, nullptr);
+        auto* weather = qobject_cast<TWeatherInfo*>(nav->topViewController());
+        ASSERT_NE(weather, nullptr);
+        ASSERT_TRUE(runMainLoopUntil([&] { return weather->myTable() != nullptr; }, 10));
+        ui::TableView* table = weather->myTable();
+        QWidget* v = weather->view();
+        EXPECT_LE(table->geometry().bottom(), v->height() - 1);
+        const int days = table->numberOfSections() - 1;
+        ASSERT_GT(days, 0);
+        table->scrollToRowAtIndexPath({days - 1, 0}, ui::TableView::ScrollPosition::Bottom, false);
+        ui::TableViewCell* last = table->cellForRowAtIndexPath({days - 1, 0});
+        ASSERT_NE(last, nullptr);
+        const QRect shown(last->mapTo(v, QPoint(0, 0)), last->size());
+        EXPECT_TRUE(v->rect().contains(shown))
+            << shown.y() << "+" << shown.height() << " in " << v->height();
+        screen->donebutAction();
+        settle();
+    }
+}
+
+// The toolbar's airport segments show their titles whole, beside the bar's
+// other items, whatever the airports' codes.
+TEST_F(FullMap, TheAirportSegmentsShowTheirTitlesWhole) {
+    const std::pair<const char*, const char*> codes[] = {{"JFK", "LHR"}, {"MSP", "MWM"}};
+    for (const auto& [from, to] : codes) {
+        SCOPED_TRACE(from);
+        auto f = usToGb();
+        f->AirportCode = QString::fromLatin1(from);
+        f->DAirportCode = QString::fromLatin1(to);
+        open(1, false, f);
+        ui::SegmentedControl* c = screen->segment();
+        ASSERT_NE(c, nullptr);
+        const QFontMetrics metrics(c->font());
+        for (int i = 0; i < c->numberOfSegments(); ++i)
+            EXPECT_LE(metrics.horizontalAdvance(c->titleForSegmentAtIndex(i)),
+                      c->rectForSegment(i).width() - 8)
+                << c->titleForSegmentAtIndex(i).toStdString();
+        const QRect control(c->mapTo(screen->view(), QPoint(0, 0)), c->size());
+        for (auto* item : screen->bar()->items()) {
+            QWidget* v = item->customView();
+            if (!v || v == c || !v->isVisible()) continue;
+            EXPECT_FALSE(
+                QRect(v->mapTo(screen->view(), QPoint(0, 0)), v->size()).intersects(control));
+        }
+        screen->donebutAction();
+        settle();
+    }
+}
+
+// After the category bar has been scrolled an information popover still points
+// at the button that opened it, in both orientations.
+TEST_F(FullMap, InformationPopoversPointAtTheirButtonsAfterTheBarScrolled) {
+    startStandin();
+    const std::pair<const char*, double> cases[] = {
+        {"delay", 115}, {"Tweets", 230}, {"info", 230}, {"Tweets", 345}};
+    for (bool portrait : {false, true}) {
+        if (shell) turn(portrait ? O::Portrait : O::LandscapeLeft);
+        open(1, portrait);
+        CategoryScrollView* row = screen->fullMap()->sView();
+        for (const auto& [query, offset] : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << query << " at " << offset << " portrait " << portrait);
+            if (screen->arrivalPop()) screen->arrivalPop()->dismissAsUser();
+            settle();
+            row->setContentOffset(offset);
+            settle();
+            ActionView* b = button(query);
+            ASSERT_NE(b, nullptr);
+            tap(query);
+            settle();
+            ASSERT_NE(screen->arrivalPop(), nullptr);
+            // Where the row shows the button now: its place in the row, less the
+            // row's scrolling (the row starts at the screen's left edge).
+            const int left = b->geometry().left() - int(row->contentOffset());
+            const int x = screen->cursorPos().center().x();
+            EXPECT_GE(x, left);
+            EXPECT_LE(x, left + b->width() - 1);
+        }
+        screen->donebutAction();
+        settle();
+    }
+}
+
+// The aircraft's callout opens its airline's popover beside it, not over it.
+TEST_F(FullMap, TheAirlinePopoverOpensBesideTheAircraftsCallout) {
+    for (bool portrait : {false, true}) {
+        SCOPED_TRACE(portrait ? "portrait" : "landscape");
+        if (shell) turn(portrait ? O::Portrait : O::LandscapeLeft);
+        open(0, portrait);
+        map::MapView* map = screen->fullMap()->map();
+        std::shared_ptr<map::Annotation> plane;
+        for (const auto& a : map->annotations())
+            if (std::dynamic_pointer_cast<FlightAnotation>(a)) plane = a;
+        ASSERT_NE(plane, nullptr);
+        map->selectAnnotation(plane);
+        settle();
+        ASSERT_FALSE(map->calloutFrame().isEmpty());
+        screen->fullMap()->calloutAccessoryControlTapped(*map, map->viewForAnnotation(plane));
+        settle();
+        ASSERT_NE(screen->airLinePop(), nullptr);
+        QWidget* panel = screen->airLinePop()->panel();
+        ASSERT_NE(panel, nullptr);
+        QWidget* top = map->window();
+        const QRect callout(map->mapTo(top, map->calloutFrame().toAlignedRect().topLeft()),
+                            map->calloutFrame().toAlignedRect().size());
+        const QRect popover(panel->mapTo(top, QPoint(0, 0)), panel->size());
+        EXPECT_FALSE(popover.intersects(callout))
+            << "popover " << popover.x() << "," << popover.y() << " " << popover.width() << "x"
+            << popover.height() << "; callout " << callout.x() << "," << callout.y();
+        screen->airLinePop()->dismissAsUser();
         screen->donebutAction();
         settle();
     }
