@@ -502,15 +502,22 @@ void ShowFullMapView::present(ui::ViewController* screen, Shown kind) {
     }
 }
 
-// Where an information popover points: at its button of the category bar, which
-// moves with the bar's scrolling.
-int ShowFullMapView::informationX(Shown kind) const {
+// Where an information popover points: at the middle of its button of the
+// category bar, where the bar shows it now (its place in the row less the row's
+// scrolling); without the button, at its usual place.
+int ShowFullMapView::informationX(Shown kind) {
     int x = 50;
-    if (kind == Shown::Delay) x = 150;
-    if (kind == Shown::AirportInfo) x = layoutFor(isVertical_).infoX;
-    if (kind == Shown::Tweets) x = 495;
-    const CategoryScrollView* bar = fullMap_ ? fullMap_->sView() : nullptr;
-    return bar ? x - int(std::lround(bar->contentOffset())) : x;
+    const char* query = "weather";
+    if (kind == Shown::Delay) x = 150, query = "delay";
+    if (kind == Shown::AirportInfo) x = layoutFor(isVertical_).infoX, query = "info";
+    if (kind == Shown::Tweets) x = 495, query = "Tweets";
+    CategoryScrollView* bar = fullMap_ ? fullMap_->sView() : nullptr;
+    if (!bar) return x;
+    for (ActionView* b : bar->buttons())
+        if (b->catgryObj().query == QLatin1String(query))
+            return bar->mapTo(view(), QPoint(0, 0)).x() + b->geometry().center().x() -
+                   int(std::lround(bar->contentOffset())) - 5;
+    return x;
 }
 
 // Where the airline popover points, in the map: at the aircraft and the callout

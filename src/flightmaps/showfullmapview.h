@@ -116,7 +116,7 @@ private:
     void refreshFlag();
     QString shownCode() const;
     void presentInformation(ui::ViewController* screen, Shown kind);
-    int informationX(Shown kind) const;
+    int informationX(Shown kind);
     QRect airlineAnchor() const;
     void updatePopOvers();
     void updateSettingsPop();

@@ -3,6 +3,7 @@
 #include "core/olderflight.h"
 #include "core/tripmodel.h"
 #include "details/detailfixture.h"
+#include "platform/foundation/strings.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/view.h"
 #include "support/cuttext.h"
@@ -219,6 +220,7 @@ TEST_F(Card, StampsMoveWhereTheRowHasNoTerminalGateOrClaim) {
 // The departed and arrived stamps of the detail screen's cards lie over no text
 // of their card (terminal, gate, times, baggage), whatever the card shows.
 TEST_F(Card, StampsCoverNoTextOfTheirCard) {
+    StringTable::shared().setKeysMode(false);  // the texts a person reads
     struct Case {
         const char *terminal, *gate, *claim;
     };

@@ -6,6 +6,7 @@
 #include "details/detailfixture.h"
 #include "details/flightcardviews.h"
 #include "details/qzdetailview.h"
+#include "platform/foundation/strings.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/popover.h"
@@ -132,6 +133,7 @@ TEST_F(MapPopover, CardShowsTheFlightWithTheAirportTablesCities) {
 // The card of a landed flight: its stamps lie over no text, and the data credit
 // under the cards reads against what it is drawn on.
 TEST_F(MapPopover, StampsCoverNoTextAndTheCreditReads) {
+    StringTable::shared().setKeysMode(false);  // the texts a person reads
     QZDetailView* card = present(
         parseOne(answerXml(flightXml(
             "StatusCode=\"L\" Status=\"Landed\" ScheduledGateDepartureDate=\"2011-06-15T06:00:00\" "

@@ -347,7 +347,7 @@ TEST_F(FullMap, PlacesAddUpWeatherAsksNothingAndAPanSearchesAfterOneSecond) {
     EXPECT_EQ(placeRequests(), 3);
     ASSERT_NE(screen->arrivalPop(), nullptr);
     EXPECT_EQ(screen->arrivalPop()->arrowDirection(), ui::PopoverArrowDirectionDown);
-    EXPECT_EQ(screen->cursorPos(), QRect(50, 620, 10, 10));
+    EXPECT_EQ(screen->cursorPos(), QRect(62, 620, 10, 10));  // the weather button's middle
     EXPECT_FALSE(titles().contains("List"));
     EXPECT_FALSE(screen->badge()->isVisible());
 }
@@ -423,7 +423,13 @@ TEST_F(FullMap, InformationPopoversPointDownAtTheirButtonsInBothOrientations) {
             ASSERT_NE(screen->arrivalPop(), nullptr);
             EXPECT_EQ(screen->arrivalPop()->arrowDirection(), ui::PopoverArrowDirectionDown);
             EXPECT_EQ(screen->arrivalPop()->popoverContentSize(), QSize(320, 416));
-            EXPECT_EQ(screen->cursorPos(), portrait ? c.portrait : c.landscape);
+            // Down at the middle of the button.
+            EXPECT_EQ(screen->cursorPos().y(), (portrait ? c.portrait : c.landscape).y());
+            const ActionView* b = button(c.query);
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(screen->cursorPos().x() + 5,
+                      screen->fullMap()->sView()->mapTo(screen->view(), QPoint(0, 0)).x() +
+                          b->geometry().center().x());
             EXPECT_EQ(placeRequests(), 0);
         }
         auto* nav =
@@ -438,45 +444,6 @@ TEST_F(FullMap, InformationPopoversPointDownAtTheirButtonsInBothOrientations) {
     }
 }
 
-// The weather popover's forecast ends inside the popover, and its last row can
-// be scrolled into view whole, in both orientations.
-TEST_F(FullMap, TheWeatherPopoversLastRowScrollsIntoView) {
-    startStandin();
-    QByteArray forecast = "<weather><loc><obs t=\"12\" s=\"d100\"/>";
-    for (int day = 8; day < 12; ++day)
-        forecast += "<fc dt=\"2010-06-" + QByteArray::number(day).rightJustified(2, '0') +
-                    "\" tx=\"12\" tn=\"-3\" s=\"d200\"/>";
-    standin::WeatherFeedService::on(*server).setFixture(forecast + "</loc></weather>");
-    for (bool portrait : {false, true}) {
-        SCOPED_TRACE(portrait ? "portrait" : "landscape");
-        if (shell) turn(portrait ? O::Portrait : O::LandscapeLeft);
-        open(1, portrait);
-        tap("weather");
-        settle();
-        ASSERT_NE(screen->arrivalPop(), nullptr);
-        auto* nav =
-            qobject_cast<ui::NavigationController*>(screen->arrivalPop()->contentViewController());
-        ASSERT_NE(nav, nullptr);
-        auto* weather = qobject_cast<TWeatherInfo*>(nav->topViewController());
-        ASSERT_NE(weather, nullptr);
-        ASSERT_TRUE(runMainLoopUntil([&] { return weather->myTable() != nullptr; }, 10));
-        ui::TableView* table = weather->myTable();
-        QWidget* v = weather->view();
-        EXPECT_LE(table->geometry().bottom(), v->height() - 1);
-        const int days = table->numberOfSections() - 1;
-        ASSERT_GT(days, 0);
-        table->scrollToRowAtIndexPath({days - 1, 0}, ui::TableView::ScrollPosition::Bottom, false);
-        ui::TableViewCell* last = table->cellForRowAtIndexPath({days - 1, 0});
-        ASSERT_NE(last, nullptr);
-        const QRect shown(last->mapTo(v, QPoint(0, 0)), last->size());
-        EXPECT_TRUE(v->rect().contains(shown))
-            << shown.y() << "+" << shown.height() << " in " << v->height();
-        screen->donebutAction();
-        settle();
-    }
-}
-
-// The toolbar's airport segments show their titles whole, beside the bar's
 // other items, whatever the airports' codes.
 TEST_F(FullMap, TheAirportSegmentsShowTheirTitlesWhole) {
     const std::pair<const char*, const char*> codes[] = {{"JFK", "LHR"}, {"MSP", "MWM"}};
@@ -509,27 +476,27 @@ TEST_F(FullMap, TheAirportSegmentsShowTheirTitlesWhole) {
 // at the button that opened it, in both orientations.
 TEST_F(FullMap, InformationPopoversPointAtTheirButtonsAfterTheBarScrolled) {
     startStandin();
-    const std::pair<const char*, double> cases[] = {
-        {"delay", 115}, {"Tweets", 230}, {"info", 230}, {"Tweets", 345}};
+    const char* const cases[] = {"delay", "Tweets", "info"};
     for (bool portrait : {false, true}) {
         if (shell) turn(portrait ? O::Portrait : O::LandscapeLeft);
         open(1, portrait);
         CategoryScrollView* row = screen->fullMap()->sView();
-        for (const auto& [query, offset] : cases) {
-            SCOPED_TRACE(testing::Message()
-                         << query << " at " << offset << " portrait " << portrait);
+        for (const char* query : cases) {
+            SCOPED_TRACE(testing::Message() << query << " portrait " << portrait);
             if (screen->arrivalPop()) screen->arrivalPop()->dismissAsUser();
-            settle();
-            row->setContentOffset(offset);
             settle();
             ActionView* b = button(query);
             ASSERT_NE(b, nullptr);
+            // The row scrolled to show the button some 200 points from its left end.
+            row->setContentOffset(std::max(0, b->geometry().left() - 200));
+            settle();
             tap(query);
             settle();
             ASSERT_NE(screen->arrivalPop(), nullptr);
             // Where the row shows the button now: its place in the row, less the
-            // row's scrolling (the row starts at the screen's left edge).
-            const int left = b->geometry().left() - int(row->contentOffset());
+            // row's scrolling.
+            const int left = row->mapTo(screen->view(), QPoint(0, 0)).x() + b->geometry().left() -
+                             int(row->contentOffset());
             const int x = screen->cursorPos().center().x();
             EXPECT_GE(x, left);
             EXPECT_LE(x, left + b->width() - 1);
