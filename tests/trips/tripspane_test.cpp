@@ -10,8 +10,8 @@
 #include "services/trips/triphooks.h"
 #include "services/trips/tripsservice.h"
 #include "support/cuttext.h"
-#include "support/widgetclicks.h"
 #include "support/tabletfixture.h"
+#include "support/widgetclicks.h"
 #include "trips/tripsmapview.h"
 
 using namespace jl;
