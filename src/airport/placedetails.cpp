@@ -128,8 +128,8 @@ QString DisplayViewController::addressText(const QVariantMap& place) {
 }
 
 QString DisplayViewController::coordinatesText(const PositionFix& fix) {
-    return QString::number(fix.latitude, 'g', 16) + QLatin1Char(',') +
-           QString::number(fix.longitude, 'g', 16);
+    return geocode::coordinateText(fix.latitude) + QLatin1Char(',') +
+           geocode::coordinateText(fix.longitude);
 }
 
 QString DisplayViewController::placemarkText(const geocode::Placemark& p) {
@@ -154,7 +154,7 @@ std::optional<QUrl> DisplayViewController::directionsURL(const QVariantMap& plac
     const auto lat = coordinate(place.value(QStringLiteral("lat")), 90);
     const auto lng = coordinate(place.value(QStringLiteral("lng")), 180);
     if (lat && lng) daddr += QLatin1Char('@') + *lat + QLatin1Char(',') + *lng;
-    // The device's coordinates are ours ("%.16g" of a fix), yet pass the same check.
+    // The device's coordinates are ours (coordinatesText of a fix), yet pass the same check.
     QString ll;
     const QStringList parts = currentLocationll.split(QLatin1Char(','));
     if (parts.size() == 2) {

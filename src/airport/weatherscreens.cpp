@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -25,7 +26,7 @@ namespace {
 
 constexpr int kTemperatureTag = 100;
 // The temperature in the header: centred where the unit button is, and wide
-// enough for a converted value ("-12.78 °C", "104.00 °F") in its bold 18.
+// enough for a converted value ("-12.8 °C", "104.0 °F") in its bold 18.
 const QRect kTemperatureFrame(220, 28, 100, 20);
 
 // Whether a temperature as the answer wrote it is no value: a number that is
@@ -51,6 +52,18 @@ void addFlipButton(QWidget* header, std::function<void()> flip) {
     b->setGeometry(kTemperatureFrame.x(), 0, kTemperatureFrame.width(), 55);
     b->setFlat(true);
     b->addTarget(std::move(flip));
+}
+
+// `value` in the other unit, written with as many decimals as `reading`, the
+// text it was converted from, so that both units read alike: "63.0" °F is
+// "17.2" °C, "68" °F is "20" °C.
+QString convertedTemperature(double value, const QString& reading) {
+    const QString r = reading.trimmed();
+    const qsizetype dot = r.indexOf(QLatin1Char('.'));
+    const int decimals = dot < 0 ? 0 : int(r.size() - dot - 1);
+    const QString text = QString::number(value, 'f', decimals);
+    // A value that rounds to nothing has no sign ("0", not "-0").
+    return text.toDouble() == 0 ? QString::number(0.0, 'f', decimals) : text;
 }
 
 }  // namespace
@@ -103,7 +116,7 @@ void WeatherInfo::flipTemp() {
     auto* label = ui::viewWithTag<ui::Label>(topHeader_, kTemperatureTag);
     if (isTempF_) {
         const double f = QLocale::c().toDouble(t);
-        label->setText(QString::asprintf("%.2f °C", (f - 32.0) * (5.0 / 9.0)));
+        label->setText(convertedTemperature((f - 32.0) * (5.0 / 9.0), t) + QStringLiteral(" °C"));
         isTempF_ = false;
     } else {
         label->setText(t + QStringLiteral(" °F"));
@@ -230,8 +243,18 @@ void TWeatherInfo::showTable() {
         myTable_->setDelegate(this);
         myTable_->show();
     }
+    fitTable();
     if (QWidget* shadow = ui::viewWithTag(view(), kShadowTag)) shadow->raise();
     myTable_->reloadData();
+}
+
+// The table runs from under the header to the foot of the screen's view, which a
+// popover with a navigation bar makes shorter than the table's usual 361 points:
+// so the last row can always be scrolled into view.
+void TWeatherInfo::fitTable() {
+    if (!myTable_) return;
+    const int height = view()->height() - 55;
+    if (height > 0) myTable_->setGeometry(QRect(0, 55, 320, std::min(361, height)));
 }
 
 void TWeatherInfo::setTemperatureLabel() {
@@ -267,7 +290,8 @@ void TWeatherInfo::flipTemp() {
             label->setText(weather_->airTemp + QStringLiteral(" °C"));
         } else {
             const double c = QLocale::c().toDouble(weather_->airTemp);
-            label->setText(QString::asprintf("%.2f °F", c * 1.8 + 32));
+            label->setText(convertedTemperature(c * 1.8 + 32, weather_->airTemp) +
+                           QStringLiteral(" °F"));
         }
     }
     isTempF_ = !isTempF_;
@@ -277,11 +301,13 @@ void TWeatherInfo::flipTemp() {
 QString TWeatherInfo::temperatureText(const QString& value) const {
     if (value.isNull() || isNoValue(value)) return {};
     if (!isTempF_) return value + QStringLiteral(" °c");
-    return QString::asprintf("%.2f °F", QLocale::c().toDouble(value) * 1.8 + 32);
+    return convertedTemperature(QLocale::c().toDouble(value) * 1.8 + 32, value) +
+           QStringLiteral(" °F");
 }
 
 void TWeatherInfo::viewWillAppear(bool) {
     ShowWebPage::prepare();  // the credit row opens the provider's site
+    fitTable();
     if (myTable_) {
         const ui::IndexPath sel = myTable_->indexPathForSelectedRow();
         if (sel.isValid()) myTable_->deselectRowAtIndexPath(sel, true);

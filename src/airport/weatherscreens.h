@@ -90,6 +90,7 @@ private:
     WeatherFeed& feed() const { return feed_; }
     int days() const;
     void showTable();
+    void fitTable();
     void setTemperatureLabel();
     QString temperatureText(const QString& value) const;
 

@@ -148,9 +148,11 @@ CardSide cardSide(FlightObject& f, bool departure) {
         c.stamp = noTerminalOrGate ? QPoint(225, 65) : QPoint(158, 100);
     } else if (!departure && codeIs(f, {"L"})) {
         c.stampImage = QStringLiteral("arrivedstamp.png");
+        // With a baggage line at its lower right the stamp moves left, under the
+        // scheduled time and clear of it, of the terminal and of the baggage line.
         c.stamp = noTerminalOrGate   ? QPoint(225, 65)
                   : c.claim.isNull() ? QPoint(158, 100)
-                                     : QPoint(187, 50);
+                                     : QPoint(128, 100);
     }
 
     // The delay strip.

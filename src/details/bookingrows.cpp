@@ -67,8 +67,11 @@ BookingInfo bookingInfo(const TripFlight* flight) {
         if (air->Traveler) {
             for (const auto& t : *air->Traveler) {
                 if (!t) continue;
-                info.passengers << t->first_name + QLatin1Char(' ') + t->middle_name +
-                                       QLatin1Char(' ') + t->last_name;
+                // First, middle and last name; a missing part leaves no gap.
+                QStringList parts;
+                for (const QString* part : {&t->first_name, &t->middle_name, &t->last_name})
+                    if (!part->trimmed().isEmpty()) parts << *part;
+                info.passengers << parts.join(QLatin1Char(' '));
             }
         }
         return info;

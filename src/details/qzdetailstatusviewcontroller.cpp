@@ -809,7 +809,10 @@ void QZDetailStatusViewController::MapflipAction(ui::SegmentedControl* control) 
             self->layoutDetailView();
         });
     } else {
-        if (control->numberOfSegments() == 3) control->removeSegmentAtIndex(2);
+        if (control->numberOfSegments() == 3) {
+            control->removeSegmentAtIndex(2);
+            fitSegment();
+        }
         if (fMapView_) {
             if (fMapView_->hasPlaces()) {
                 fMapView_->setListOfPlaces(std::nullopt);
@@ -828,13 +831,23 @@ void QZDetailStatusViewController::MapflipAction(ui::SegmentedControl* control) 
 void QZDetailStatusViewController::resizeSegment(bool hide) {
     if (!segCntl_) return;
     if (hide) {
-        if (segCntl_->numberOfSegments() == 3) segCntl_->removeSegmentAtIndex(2);
+        if (segCntl_->numberOfSegments() == 3) {
+            segCntl_->removeSegmentAtIndex(2);
+            fitSegment();
+        }
     } else if (segCntl_->numberOfSegments() <= 2) {
         segCntl_->insertSegmentWithTitle(QStringLiteral("List"), 2, true);
-        segCntl_->setFixedSize(210, 30);
-        navigationItem().titleView = segCntl_.data();
-        navigationItemChanged();
+        fitSegment();
     }
+}
+
+// The title control is 70 points a segment (140 with Details and Map, 210 with
+// List), laid out again by the bar, which keeps it clear of its buttons.
+void QZDetailStatusViewController::fitSegment() {
+    if (!segCntl_) return;
+    segCntl_->setFixedSize(70 * segCntl_->numberOfSegments(), 30);
+    navigationItem().titleView = segCntl_.data();
+    navigationItemChanged();
 }
 
 void QZDetailStatusViewController::showHideMapAction(ui::SegmentedControl* control) {

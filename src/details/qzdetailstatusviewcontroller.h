@@ -212,6 +212,7 @@ protected:
     std::shared_ptr<FlightObject> hostedFlight() const override { return qzObj_; }
 
 private:
+    void fitSegment();
     Services& services_;
     TripsService& trips_;
     void layoutDetailView();

@@ -86,7 +86,8 @@ QWidget* QZDetailView::getFlightDetailView() {
     auto* footer = new ui::View(QRect(0, 0, 320, 20));
     auto* source = new ui::Label(QRect(0, -5, 320, 20), footer);
     source->setFontSize(11);
-    source->setTextColor(Qt::white);
+    // Dark: the popover's card is light where the credit stands.
+    source->setTextColor(QColor(77, 77, 77));
     source->setTextAlignment(ui::TextAlignment::Center);
     source->setText(tr_(QStringLiteral("DSQZ")));
     table_->setTableFooterView(footer);

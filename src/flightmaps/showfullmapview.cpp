@@ -2,6 +2,7 @@
 
 #include <QScopedValueRollback>
 #include <algorithm>
+#include <cmath>
 
 #include "core/airportcompletion.h"
 #include "core/appstate.h"
@@ -264,7 +265,8 @@ void ShowFullMapView::updateToolBar() {
         sameTitles = segment_->titleForSegmentAtIndex(i) == titles[i];
     if (!sameTitles) {
         segment_ = new ui::SegmentedControl(titles);
-        segment_->resize(280, 35);
+        // Wider than usual where an airport's code takes more room ("MSP Airport").
+        segment_->resize(std::max(280, segment_->sizeHint().width()), 35);
         ui::setTag(segment_, kSegmentTag);
         segment_->setSegmentedControlStyle(ui::SegmentedControl::Style::Bar);
         segment_->setTintColor(ui::rgb(39, 92, 176));
@@ -489,14 +491,7 @@ void ShowFullMapView::present(ui::ViewController* screen, Shown kind) {
         case Shown::Airline: {
             drop(airLinePop_);
             airLinePop_ = makePopover(screen, true, kPopoverSize);
-            QPointF at;
-            if (map)
-                for (const auto& a : map->annotations())
-                    if (std::dynamic_pointer_cast<FlightAnotation>(a)) {
-                        at = map->convertCoordinate(a->coordinate());
-                        break;
-                    }
-            airLinePop_->presentPopoverFromRect(QRect(at.toPoint(), QSize(10, 10)),
+            airLinePop_->presentPopoverFromRect(airlineAnchor(),
                                                 map ? static_cast<QWidget*>(map) : view(),
                                                 ui::PopoverArrowDirectionAny, true);
             return;
@@ -507,15 +502,45 @@ void ShowFullMapView::present(ui::ViewController* screen, Shown kind) {
     }
 }
 
+// Where an information popover points: at the middle of its button of the
+// category bar, where the bar shows it now (its place in the row less the row's
+// scrolling); without the button, at its usual place.
+int ShowFullMapView::informationX(Shown kind) {
+    int x = 50;
+    const char* query = "weather";
+    if (kind == Shown::Delay) x = 150, query = "delay";
+    if (kind == Shown::AirportInfo) x = layoutFor(isVertical_).infoX, query = "info";
+    if (kind == Shown::Tweets) x = 495, query = "Tweets";
+    CategoryScrollView* bar = fullMap_ ? fullMap_->sView() : nullptr;
+    if (!bar) return x;
+    for (ActionView* b : bar->buttons())
+        if (b->catgryObj().query == QLatin1String(query))
+            return bar->mapTo(view(), QPoint(0, 0)).x() + b->geometry().center().x() -
+                   int(std::lround(bar->contentOffset())) - 5;
+    return x;
+}
+
+// Where the airline popover points, in the map: at the aircraft and the callout
+// shown over it, so that the popover opens beside the callout rather than over it.
+QRect ShowFullMapView::airlineAnchor() const {
+    map::MapView* map = fullMap_ ? fullMap_->map() : nullptr;
+    if (!map) return QRect(QPoint(), QSize(10, 10));
+    QRect anchor(QPoint(), QSize(10, 10));
+    for (const auto& a : map->annotations())
+        if (std::dynamic_pointer_cast<FlightAnotation>(a)) {
+            anchor.moveTopLeft(map->convertCoordinate(a->coordinate()).toPoint());
+            break;
+        }
+    const QRectF callout = map->calloutFrame();
+    if (!callout.isEmpty()) anchor = anchor.united(callout.toAlignedRect());
+    return anchor;
+}
+
 void ShowFullMapView::presentInformation(ui::ViewController* screen, Shown kind) {
     drop(arrivalPop_);
     shownInformation_ = kind;
     const Layout& l = layoutFor(isVertical_);
-    int x = 50;
-    if (kind == Shown::Delay) x = 150;
-    if (kind == Shown::AirportInfo) x = l.infoX;
-    if (kind == Shown::Tweets) x = 495;
-    cursorPos_ = QRect(x, l.infoY, 10, 10);
+    cursorPos_ = QRect(informationX(kind), l.infoY, 10, 10);
     arrivalPop_ = makePopover(screen, true, kPopoverSize);
     arrivalPop_->presentPopoverFromRect(cursorPos_, view(), ui::PopoverArrowDirectionDown, true);
     updateToolBar();
@@ -543,21 +568,15 @@ void ShowFullMapView::updatePopOvers() {
     const Layout& l = layoutFor(isVertical_);
     if (arrivalPop_) {
         cursorPos_.moveTop(l.infoY);
-        if (shownInformation_ == Shown::AirportInfo) cursorPos_.moveLeft(l.infoX);
+        cursorPos_.moveLeft(informationX(shownInformation_));
         arrivalPop_->presentPopoverFromRect(cursorPos_, view(), ui::PopoverArrowDirectionDown,
                                             true);
     } else if (detailsPop_ && fullMap_ && fullMap_->map()) {
         detailsPop_->presentPopoverFromRect(anotationRect_, fullMap_->map(),
                                             ui::PopoverArrowDirectionAny, true);
     } else if (airLinePop_ && fullMap_ && fullMap_->map()) {
-        map::MapView* map = fullMap_->map();
-        for (const auto& a : map->annotations())
-            if (std::dynamic_pointer_cast<FlightAnotation>(a)) {
-                const QPointF at = map->convertCoordinate(a->coordinate());
-                airLinePop_->presentPopoverFromRect(QRect(at.toPoint(), QSize(10, 10)), map,
-                                                    ui::PopoverArrowDirectionAny, true);
-                break;
-            }
+        airLinePop_->presentPopoverFromRect(airlineAnchor(), fullMap_->map(),
+                                            ui::PopoverArrowDirectionAny, true);
     }
 }
 

@@ -116,6 +116,8 @@ private:
     void refreshFlag();
     QString shownCode() const;
     void presentInformation(ui::ViewController* screen, Shown kind);
+    int informationX(Shown kind);
+    QRect airlineAnchor() const;
     void updatePopOvers();
     void updateSettingsPop();
     void drop(QPointer<ui::PopoverController>& slot);

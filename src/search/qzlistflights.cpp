@@ -160,7 +160,7 @@ void QZListFlights::getListView() {
     myTableView_->setTableFooterView(footer);
 
     auto* strip = new ui::ImageView(g.strip, QStringLiteral("topstrip.png"), host);
-    new ui::ImageView(QRect(240, -1, 70, 51), QStringLiteral("throw.png"), strip);
+    auto* badge = new ui::ImageView(QRect(240, -1, 70, 51), QStringLiteral("throw.png"), strip);
 
     std::shared_ptr<FlightObject> first =
         flightObjects_.isEmpty() ? nullptr : flightObjects_.first();
@@ -193,6 +193,10 @@ void QZListFlights::getListView() {
             title->setText(query->DepartureCodeDesc);
         }
         ui::setFrame(countLabel_, QRect(240, 20, 70, 20));
+        // A faint rule between the day and the count; the list by flight has no
+        // day and its count stands in the middle of the badge, where the rule was.
+        auto* rule = new ui::View(QRect(6, 24, 58, 1), badge);
+        ui::setBackgroundColor(rule, QColor(255, 255, 255, 64));
         auto* day = new ui::Label(QRect(240, 5, 70, 20), strip);
         day->setTextAlignment(ui::TextAlignment::Center);
         day->setTextColor(Qt::white);

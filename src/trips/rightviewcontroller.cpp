@@ -557,7 +557,10 @@ ui::TableViewCell* RightViewController::makeCell(bool older) {
                         older ? kPaneOlderGrey : kPaneRouteBlue)
         ->setAdjustsFontSizeToFitWidth(true, 11);
     tripslist::rowLabel(c, kAirlineTag, QRect(90, 42, 400, 20), 14, false, main);
-    tripslist::rowLabel(c, kDayTag, QRect(500, 65, 120, 20), 13, false, main);
+    // The day ends at the row's content edge, short of its frame in landscape: a
+    // long day ("Dec 25, 2026") shrinks a little rather than losing its year.
+    tripslist::rowLabel(c, kDayTag, QRect(500, 65, 120, 20), 13, false, main)
+        ->setAdjustsFontSizeToFitWidth(true, 10);
     tripslist::rowLabel(c, kDepartsTag, QRect(90, 65, 50, 20), 12, false, Qt::gray);
     tripslist::rowLabel(c, kDepTimeTag, QRect(150, 65, 120, 20), 15, true, main);
     tripslist::rowLabel(c, kArrivesTag, QRect(300, 65, 50, 20), 12, false, Qt::gray);

@@ -21,6 +21,7 @@
 #include "screenkit/fullmapview.h"
 #include "screenkit/overlaybuilders.h"
 #include "screenkit/placeslistpane.h"
+#include "support/widgetclicks.h"
 
 using namespace jl;
 
@@ -468,6 +469,73 @@ TEST_F(AirportMapTest, MapListDetailsKeepOnePaneAndListComesBackWithTheNextSearc
         EXPECT_FALSE(pane->isVisible());
         EXPECT_FALSE(pane->ListOfPlaces().has_value());
         EXPECT_EQ(pane->segmentedControl()->selectedSegmentIndex(), 1);
+    }
+}
+
+// The title control of a screen opened from a list stays clear of the bar's
+// buttons ("Back", "Add to Trip") and shows its segments' titles whole: with
+// "List" once a category found places, and again with two segments after
+// Weather, Back and Details.
+TEST_F(AirportMapTest, TheTitleControlKeepsClearOfTheBarsButtons) {
+    ui::animations::ScopedZeroDuration instant;
+    show(new ui::ViewController);
+    detail = new QZDetailStatusViewController(services());
+    detail->setQzObj(flight("US", "US"));
+    nav->pushViewController(detail, false);
+    QCoreApplication::processEvents();
+    ui::SegmentedControl* seg = detail->segCntl();
+    ASSERT_NE(seg, nullptr);
+    auto expectClear = [&](int segments) {
+        ASSERT_TRUE(jltest::transitionsEnded(window.get()));
+        ASSERT_EQ(seg->numberOfSegments(), segments);
+        QWidget* bar = seg->parentWidget();
+        int buttons = 0;
+        for (auto* b : bar->findChildren<QAbstractButton*>()) {
+            if (!b->isVisible() || seg->isAncestorOf(b)) continue;
+            ++buttons;
+            EXPECT_FALSE(b->geometry().intersects(seg->geometry())) << b->text().toStdString();
+        }
+        EXPECT_EQ(buttons, 2);  // Back and Add to Trip
+        for (int i = 0; i < segments; ++i)
+            EXPECT_LE(QFontMetrics(seg->fontForSegment(i))
+                          .horizontalAdvance(seg->titleForSegmentAtIndex(i)),
+                      seg->rectForSegment(i).width() - 8)
+                << seg->titleForSegmentAtIndex(i).toStdString();
+    };
+    expectClear(2);
+    jltest::clickSegmentInWindow(seg, 1);  // Map
+    ASSERT_TRUE(jltest::transitionsEnded(window.get()));
+    FullMapView* pane = detail->fMapView();
+    ASSERT_NE(pane, nullptr);
+    jltest::clickSegmentInWindow(pane->segmentedControl(), 0);  // the departure airport
+    ActionView* hotels = button(pane, "hotel");
+    ASSERT_NE(hotels, nullptr);
+    jltest::clickInWindow(hotels);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !pane->isParse() && !pane->runningSearches(); }, 10));
+    {
+        SCOPED_TRACE("List");
+        expectClear(3);
+    }
+    ActionView* weather = button(pane, "weather");
+    ASSERT_NE(weather, nullptr);
+    jltest::clickInWindow(weather);
+    ASSERT_TRUE(jltest::transitionsEnded(window.get()));
+    ASSERT_NE(nav->topViewController(), detail);
+    QAbstractButton* back = nullptr;
+    QStringList titles;
+    for (auto* b : nav->navigationBar()->findChildren<QAbstractButton*>())
+        if (b->isVisible()) {
+            titles << b->text();
+            if (!back) back = b;
+        }
+    ASSERT_NE(back, nullptr) << titles.join('|').toStdString();
+    jltest::clickInWindow(back);
+    ASSERT_TRUE(jltest::transitionsEnded(window.get()));
+    ASSERT_EQ(nav->topViewController(), detail);
+    jltest::clickSegmentInWindow(seg, 0);  // Details
+    {
+        SCOPED_TRACE("Details");
+        expectClear(2);
     }
 }
 

@@ -290,6 +290,22 @@ TEST_F(PlaceDetailsTest, PositionFoundOnceAndReused) {
     EXPECT_EQ(second->currentLocationll(), QStringLiteral("33.6407,-84.4277"));
 }
 
+// The device's position goes into the directions address as the shortest
+// decimal that reads back as the same position, without a fix's binary noise.
+TEST_F(PlaceDetailsTest, DirectionsCarryTheDevicePositionShort) {
+    using K = DisplayViewController::Kind;
+    auto* screen = open(place({}));
+    sources.handlers.fix({33.6407, -84.42760000000001, {}});  // 84° 25.656' W from a receiver
+    EXPECT_EQ(screen->currentLocationll(), QStringLiteral("33.6407,-84.4276"));
+    geocoder->answer(geocode::Placemark{"Airport Blvd", "Atlanta", "GA"});
+    ASSERT_EQ(kinds(screen), (std::vector<int>{K::Address, K::Directions}));
+    jltest::clickRowInWindow(screen->myTableView(), {1, 0});
+    ASSERT_EQ(opened.size(), 1u);
+    const QString query = opened[0].query(QUrl::FullyEncoded);
+    EXPECT_TRUE(query.contains(QStringLiteral("saddr=Airport%20Blvd,Atlanta,GA@33.6407,-84.4276&")))
+        << query.toStdString();
+}
+
 // A placemark without a street leaves only the coordinates, for this screen and
 // the next; a failed geocoding reloads nothing; a screen that goes away stops
 // its lookup and its geocoding.

@@ -27,7 +27,7 @@ protected:
     }
     QString headerTemperature(QWidget* header, int tag) { return text(header, tag); }
     void tapTemperature(QWidget* header) {
-        QTest::mouseClick(header->findChild<QWidget*>(QStringLiteral("flipTemp")), Qt::LeftButton);
+        jltest::clickInWindow(header->findChild<QWidget*>(QStringLiteral("flipTemp")));
     }
     TWeatherInfo* openFeedScreen(std::shared_ptr<const AggregatedAirport> a, bool wait = true) {
         auto* screen = new TWeatherInfo(services());
@@ -51,9 +51,13 @@ TEST_F(WeatherScreensTest, ServiceWeatherTogglesFahrenheitAndCelsius) {
         const char* temperature;
         QStringList labels;  // on opening, then after each tap
     } cases[] = {
-        {"68", {"68 °F", "20.00 °C", "68 °F"}},
-        {"-40", {"-40 °F", "-40.00 °C", "-40 °F"}},
-        {"71.6", {"71.6 °F", "22.00 °C", "71.6 °F"}},
+        // The converted value has the decimals of the reading it comes from.
+        {"68", {"68 °F", "20 °C", "68 °F"}},
+        {"-40", {"-40 °F", "-40 °C", "-40 °F"}},
+        {"71.6", {"71.6 °F", "22.0 °C", "71.6 °F"}},
+        {"63.0", {"63.0 °F", "17.2 °C", "63.0 °F"}},
+        {"31.5", {"31.5 °F", "-0.3 °C", "31.5 °F"}},
+        {"31.99", {"31.99 °F", "-0.01 °C", "31.99 °F"}},
         {"", {"", "", ""}},
     };
     for (const bool tablet : {false, true}) {
@@ -130,8 +134,7 @@ TEST_F(WeatherScreensTest, FeedWeatherUnitsDatesAndHint) {
     seen << headerTemperature(header, 103) + u' ' + row();
     clickCell(t, {1, 0});  // a day row flips too
     seen << headerTemperature(header, 103) + u' ' + row();
-    EXPECT_EQ(seen, (QStringList{"12 °c 12 °c/-3 °c", "53.60 °F 53.60 °F/26.60 °F",
-                                 "12 °C 12 °c/-3 °c"}));
+    EXPECT_EQ(seen, (QStringList{"12 °c 12 °c/-3 °c", "54 °F 54 °F/27 °F", "12 °C 12 °c/-3 °c"}));
 
     // The credit row opens the provider's site; the unit stays.
     clickCell(t, {4, 0});
@@ -194,8 +197,8 @@ TEST_F(WeatherScreensTest, ConvertedTemperaturesShowWhole) {
         const char* temperature;
         const char* converted;
     } cases[] = {
-        {false, "55", "12.78 °C"},   {false, "9", "-12.78 °C"},    {false, "-9.4", "-23.00 °C"},
-        {true, "40.5", "104.90 °F"}, {true, "-28.3", "-18.94 °F"},
+        {false, "55", "13 °C"},     {false, "9", "-13 °C"},      {false, "-9.4", "-23.0 °C"},
+        {true, "40.5", "104.9 °F"}, {true, "-28.3", "-18.9 °F"}, {true, "-17.78", "0.00 °F"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.temperature);

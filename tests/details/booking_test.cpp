@@ -1,3 +1,4 @@
+#include <QPushButton>
 // The booking, passenger, confirmation and notes rows of the detail screen, and
 // the row contents the detail screens share.
 #include "core/contactlinks.h"
@@ -181,6 +182,50 @@ TEST_F(BookingRows, TripItBookingSheetDialsAndOpensByTheButtonPressed) {
     }
 }
 
+// Every button of the booking sheet shows its title clear of its rounded ends: a
+// web address shrinks, and one longer still gives way in its middle.
+TEST_F(BookingRows, TheSheetsButtonsShowTheirTitlesWithinThem) {
+    auto flight = parseOne(answerXml(todaysFlight()));
+    const struct {
+        const char* site;
+        bool whole;  // else shortened in its middle
+    } cases[] = {
+        {"www.travelsite.example", true},
+        {"https://www.travelsite.example/trips/2011", false},
+        {"https://bookings.travelsite.example/itineraries/884213/flights?segment=2&view=full",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.site);
+        const QString site = QString::fromUtf8(c.site);
+        auto tf = tripItFlight(flight);
+        auto& r = *tf->airObj->reserveObject;
+        r.booking_site_name = QStringLiteral("Travelsite");
+        r.booking_site_url = site;
+        r.booking_site_phone = QStringLiteral("(555) 123-4567");
+        openFromTrips(flight, tf);
+        jltest::clickRowInWindow(detail->tableView(), {section(Kind::kBookingRow), 0});
+        ui::ActionSheet* sheet = onlySheet();
+        ASSERT_NE(sheet, nullptr);
+        const auto buttons = sheet->overlay()->findChildren<QPushButton*>();
+        ASSERT_EQ(buttons.size(), 3);
+        const QString shown = buttons[1]->text();
+        if (c.whole) {
+            EXPECT_EQ(shown, site);
+        } else {
+            EXPECT_TRUE(shown.startsWith(site.left(12)) && shown.endsWith(site.right(4)) &&
+                        shown.contains(QChar(0x2026)))
+                << shown.toStdString();
+        }
+        for (QPushButton* b : buttons) {
+            const int drawn = QFontMetrics(b->font()).horizontalAdvance(b->text());
+            EXPECT_LE(drawn + 2 * 12, b->width()) << b->text().toStdString();
+        }
+        sheet->dismissWithClickedButtonIndex(2, false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // A booking site from the TripIt answer that leads inside this machine or its
 // network opens nothing; one out there opens. Each refused site is followed by
 // one that opens: the two are screened in turn, so once the second has opened
@@ -287,7 +332,7 @@ TEST_F(BookingRows, TripItConfirmationAndTravellerRows) {
         if (auto* l = qobject_cast<ui::Label*>(w); l && !l->text().isEmpty()) names << l->text();
         if (w->height() == 1 && ui::backgroundColor(w) == QColor(221, 221, 221)) ++rules;
     }
-    EXPECT_EQ(names, (QStringList{"Anna M Lindqvist", "Ben  Okafor", "Chen  Wei"}));
+    EXPECT_EQ(names, (QStringList{"Anna M Lindqvist", "Ben Okafor", "Chen Wei"}));
     EXPECT_EQ(rules, 2);
     delete cell;
 

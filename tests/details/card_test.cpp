@@ -3,8 +3,10 @@
 #include "core/olderflight.h"
 #include "core/tripmodel.h"
 #include "details/detailfixture.h"
+#include "platform/foundation/strings.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/view.h"
+#include "support/cuttext.h"
 
 using namespace jl;
 using details::CardSide;
@@ -146,7 +148,7 @@ TEST_F(Card, EachStatusShowsItsWordsStripsStampsAndArrow) {
           Strip::Red,
           "DELAYED",
           "arrivedstamp.png",
-          {187, 50},
+          {128, 100},
           "DelayedFormat4 42 Delay"}},
         {"80",
          "overnight, airborne",
@@ -194,7 +196,7 @@ TEST_F(Card, StampsMoveWhereTheRowHasNoTerminalGateOrClaim) {
         QPoint dep, arr;
     };
     const Case cases[] = {
-        {"4", "47A", "C7", {158, 100}, {187, 50}},
+        {"4", "47A", "C7", {158, 100}, {128, 100}},
         {"4", nullptr, nullptr, {158, 100}, {158, 100}},
         {nullptr, "47A", nullptr, {158, 100}, {158, 100}},
         {nullptr, nullptr, "C7", {225, 65}, {225, 65}},
@@ -212,6 +214,51 @@ TEST_F(Card, StampsMoveWhereTheRowHasNoTerminalGateOrClaim) {
         f->BaggageClaim = c.claim ? QString(c.claim) : QString();
         EXPECT_EQ(*details::cardSide(*f, true).stamp, c.dep);
         EXPECT_EQ(*details::cardSide(*f, false).stamp, c.arr);
+    }
+}
+
+// The departed and arrived stamps of the detail screen's cards lie over no text
+// of their card (terminal, gate, times, baggage), whatever the card shows.
+TEST_F(Card, StampsCoverNoTextOfTheirCard) {
+    StringTable::shared().setKeysMode(false);  // the texts a person reads
+    struct Case {
+        const char *terminal, *gate, *claim;
+    };
+    const Case cases[] = {
+        {"4", "47A", "C7"},   {"4", "47A", nullptr},    {nullptr, "47A", "C7"},
+        {"4", nullptr, "C7"}, {nullptr, nullptr, "C7"}, {nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.terminal ? c.terminal : "-") << "/" << (c.gate ? c.gate : "-") << "/"
+                     << (c.claim ? c.claim : "-"));
+        QByteArray attrs =
+            "StatusCode=\"L\" Status=\"Landed\" ScheduledGateDepartureDate=\"2011-06-15T06:00:00\" "
+            "ScheduledGateArrivalDate=\"2011-06-15T09:10:00\" "
+            "ActualGateDepartureDate=\"2011-06-15T06:04:00\" "
+            "ActualGateArrivalDate=\"2011-06-15T09:02:00\" "
+            "EstimatedGateDepartureDate=\"2011-06-15T06:04:00\" "
+            "EstimatedGateArrivalDate=\"2011-06-15T09:02:00\"";
+        if (c.terminal)
+            attrs += QByteArray(" DepartureTerminal=\"") + c.terminal + "\" ArrivalTerminal=\"" +
+                     c.terminal + "\"";
+        if (c.gate)
+            attrs += QByteArray(" DepartureGate=\"") + c.gate + "\" ArrivalGate=\"" + c.gate + "\"";
+        if (c.claim) attrs += QByteArray(" BaggageClaim=\"") + c.claim + "\"";
+        open(parseOne(answerXml(flightXml(attrs))));
+        int stamps = 0;
+        for (int section : {0, 1}) {
+            ui::TableViewCell* cell = detail->tableView()->cellForRowAtIndexPath({section, 0});
+            ASSERT_NE(cell, nullptr);
+            for (auto* image : cell->findChildren<ui::ImageView*>()) {
+                if (!image->isVisible() || !image->imageName().contains(QLatin1String("stamp")))
+                    continue;
+                ++stamps;
+                EXPECT_EQ(jltest::textsUnder(image, cell), QStringList())
+                    << image->imageName().toStdString();
+            }
+        }
+        EXPECT_EQ(stamps, 2);
     }
 }
 

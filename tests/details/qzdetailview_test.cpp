@@ -6,6 +6,7 @@
 #include "details/detailfixture.h"
 #include "details/flightcardviews.h"
 #include "details/qzdetailview.h"
+#include "platform/foundation/strings.h"
 #include "platform/ui/imageview.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/popover.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/transitions.h"
 #include "screenkit/addtripspanel.h"
 #include "services/trips/triphooks.h"
+#include "support/cuttext.h"
 
 using namespace jl;
 
@@ -128,6 +130,41 @@ TEST_F(MapPopover, CardShowsTheFlightWithTheAirportTablesCities) {
 }
 
 // The compact card shows no overnight badge, whatever the flight's days.
+// The card of a landed flight: its stamps lie over no text, and the data credit
+// under the cards reads against what it is drawn on.
+TEST_F(MapPopover, StampsCoverNoTextAndTheCreditReads) {
+    StringTable::shared().setKeysMode(false);  // the texts a person reads
+    QZDetailView* card = present(
+        parseOne(answerXml(flightXml(
+            "StatusCode=\"L\" Status=\"Landed\" ScheduledGateDepartureDate=\"2011-06-15T06:00:00\" "
+            "ScheduledGateArrivalDate=\"2011-06-15T09:10:00\" "
+            "ActualGateDepartureDate=\"2011-06-15T06:04:00\" "
+            "ActualGateArrivalDate=\"2011-06-15T09:02:00\" "
+            "EstimatedGateDepartureDate=\"2011-06-15T06:04:00\" "
+            "EstimatedGateArrivalDate=\"2011-06-15T09:02:00\" DepartureTerminal=\"8\" "
+            "DepartureGate=\"B3\" ArrivalTerminal=\"4\" ArrivalGate=\"47A\" BaggageClaim=\"C7\""))),
+        false);
+    ASSERT_NE(card, nullptr);
+    int stamps = 0;
+    for (int section : {0, 1}) {
+        ui::TableViewCell* cell = card->myTableView()->cellForRowAtIndexPath({section, 0});
+        ASSERT_NE(cell, nullptr);
+        for (auto* image : cell->findChildren<ui::ImageView*>()) {
+            if (!image->isVisible() || !image->imageName().contains(QLatin1String("stamp")))
+                continue;
+            ++stamps;
+            EXPECT_EQ(jltest::textsUnder(image, cell), QStringList())
+                << image->imageName().toStdString();
+        }
+    }
+    EXPECT_EQ(stamps, 2);
+    ui::Label* credit = nullptr;
+    for (auto* l : card->myTableView()->findChildren<ui::Label*>())
+        if (l->isVisible() && l->text() == tr_(QStringLiteral("DSQZ"))) credit = l;
+    ASSERT_NE(credit, nullptr);
+    EXPECT_GE(jltest::contrastBehind(credit), 4.5);
+}
+
 TEST_F(MapPopover, TheCardHasNoOvernightBadge) {
     auto flight = parseOne(
         answerXml(flightXml("FlightHistoryId=\"502\" StatusCode=\"S\" Status=\"Scheduled\" "

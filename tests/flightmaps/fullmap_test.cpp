@@ -4,6 +4,7 @@
 #include <map>
 
 #include "airport/tweetlistviewcontroller.h"
+#include "airport/weatherscreens.h"
 #include "core/recents.h"
 #include "flightmaps/flightmapsfixture.h"
 #include "flightmaps/showfullmapview.h"
@@ -14,6 +15,9 @@
 #include "screenkit/categorybar.h"
 #include "screenkit/placemark.h"
 #include "services/airports/favouriteairports.h"
+#include "support/cuttext.h"
+#include "support/widgetclicks.h"
+#include "weatherfeed.h"
 
 using namespace jl;
 
@@ -343,7 +347,7 @@ TEST_F(FullMap, PlacesAddUpWeatherAsksNothingAndAPanSearchesAfterOneSecond) {
     EXPECT_EQ(placeRequests(), 3);
     ASSERT_NE(screen->arrivalPop(), nullptr);
     EXPECT_EQ(screen->arrivalPop()->arrowDirection(), ui::PopoverArrowDirectionDown);
-    EXPECT_EQ(screen->cursorPos(), QRect(50, 620, 10, 10));
+    EXPECT_EQ(screen->cursorPos(), QRect(62, 620, 10, 10));  // the weather button's middle
     EXPECT_FALSE(titles().contains("List"));
     EXPECT_FALSE(screen->badge()->isVisible());
 }
@@ -419,7 +423,13 @@ TEST_F(FullMap, InformationPopoversPointDownAtTheirButtonsInBothOrientations) {
             ASSERT_NE(screen->arrivalPop(), nullptr);
             EXPECT_EQ(screen->arrivalPop()->arrowDirection(), ui::PopoverArrowDirectionDown);
             EXPECT_EQ(screen->arrivalPop()->popoverContentSize(), QSize(320, 416));
-            EXPECT_EQ(screen->cursorPos(), portrait ? c.portrait : c.landscape);
+            // Down at the middle of the button.
+            EXPECT_EQ(screen->cursorPos().y(), (portrait ? c.portrait : c.landscape).y());
+            const ActionView* b = button(c.query);
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(screen->cursorPos().x() + 5,
+                      screen->fullMap()->sView()->mapTo(screen->view(), QPoint(0, 0)).x() +
+                          b->geometry().center().x());
             EXPECT_EQ(placeRequests(), 0);
         }
         auto* nav =
@@ -429,6 +439,100 @@ TEST_F(FullMap, InformationPopoversPointDownAtTheirButtonsInBothOrientations) {
         ASSERT_NE(posts, nullptr);
         EXPECT_DOUBLE_EQ(posts->latitude(), 40.63980103);
         EXPECT_DOUBLE_EQ(posts->longitude(), -73.77890015);
+        screen->donebutAction();
+        settle();
+    }
+}
+
+// other items, whatever the airports' codes.
+TEST_F(FullMap, TheAirportSegmentsShowTheirTitlesWhole) {
+    const std::pair<const char*, const char*> codes[] = {{"JFK", "LHR"}, {"MSP", "MWM"}};
+    for (const auto& [from, to] : codes) {
+        SCOPED_TRACE(from);
+        auto f = usToGb();
+        f->AirportCode = QString::fromLatin1(from);
+        f->DAirportCode = QString::fromLatin1(to);
+        open(1, false, f);
+        ui::SegmentedControl* c = screen->segment();
+        ASSERT_NE(c, nullptr);
+        const QFontMetrics metrics(c->font());
+        for (int i = 0; i < c->numberOfSegments(); ++i)
+            EXPECT_LE(metrics.horizontalAdvance(c->titleForSegmentAtIndex(i)),
+                      c->rectForSegment(i).width() - 8)
+                << c->titleForSegmentAtIndex(i).toStdString();
+        const QRect control(c->mapTo(screen->view(), QPoint(0, 0)), c->size());
+        for (auto* item : screen->bar()->items()) {
+            QWidget* v = item->customView();
+            if (!v || v == c || !v->isVisible()) continue;
+            EXPECT_FALSE(
+                QRect(v->mapTo(screen->view(), QPoint(0, 0)), v->size()).intersects(control));
+        }
+        screen->donebutAction();
+        settle();
+    }
+}
+
+// After the category bar has been scrolled an information popover still points
+// at the button that opened it, in both orientations.
+TEST_F(FullMap, InformationPopoversPointAtTheirButtonsAfterTheBarScrolled) {
+    startStandin();
+    const char* const cases[] = {"delay", "Tweets", "info"};
+    for (bool portrait : {false, true}) {
+        if (shell) turn(portrait ? O::Portrait : O::LandscapeLeft);
+        open(1, portrait);
+        CategoryScrollView* row = screen->fullMap()->sView();
+        for (const char* query : cases) {
+            SCOPED_TRACE(testing::Message() << query << " portrait " << portrait);
+            if (screen->arrivalPop()) screen->arrivalPop()->dismissAsUser();
+            settle();
+            ActionView* b = button(query);
+            ASSERT_NE(b, nullptr);
+            // The row scrolled to show the button some 200 points from its left end.
+            row->setContentOffset(std::max(0, b->geometry().left() - 200));
+            settle();
+            tap(query);
+            settle();
+            ASSERT_NE(screen->arrivalPop(), nullptr);
+            // Where the row shows the button now: its place in the row, less the
+            // row's scrolling.
+            const int left = row->mapTo(screen->view(), QPoint(0, 0)).x() + b->geometry().left() -
+                             int(row->contentOffset());
+            const int x = screen->cursorPos().center().x();
+            EXPECT_GE(x, left);
+            EXPECT_LE(x, left + b->width() - 1);
+        }
+        screen->donebutAction();
+        settle();
+    }
+}
+
+// The aircraft's callout opens its airline's popover beside it, not over it.
+TEST_F(FullMap, TheAirlinePopoverOpensBesideTheAircraftsCallout) {
+    for (bool portrait : {false, true}) {
+        SCOPED_TRACE(portrait ? "portrait" : "landscape");
+        if (shell) turn(portrait ? O::Portrait : O::LandscapeLeft);
+        open(0, portrait);
+        map::MapView* map = screen->fullMap()->map();
+        std::shared_ptr<map::Annotation> plane;
+        for (const auto& a : map->annotations())
+            if (std::dynamic_pointer_cast<FlightAnotation>(a)) plane = a;
+        ASSERT_NE(plane, nullptr);
+        map->selectAnnotation(plane);
+        settle();
+        ASSERT_FALSE(map->calloutFrame().isEmpty());
+        screen->fullMap()->calloutAccessoryControlTapped(*map, map->viewForAnnotation(plane));
+        settle();
+        ASSERT_NE(screen->airLinePop(), nullptr);
+        QWidget* panel = screen->airLinePop()->panel();
+        ASSERT_NE(panel, nullptr);
+        QWidget* top = map->window();
+        const QRect callout(map->mapTo(top, map->calloutFrame().toAlignedRect().topLeft()),
+                            map->calloutFrame().toAlignedRect().size());
+        const QRect popover(panel->mapTo(top, QPoint(0, 0)), panel->size());
+        EXPECT_FALSE(popover.intersects(callout))
+            << "popover " << popover.x() << "," << popover.y() << " " << popover.width() << "x"
+            << popover.height() << "; callout " << callout.x() << "," << callout.y();
+        screen->airLinePop()->dismissAsUser();
         screen->donebutAction();
         settle();
     }

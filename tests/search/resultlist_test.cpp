@@ -8,6 +8,7 @@
 #include "platform/ui/imageview.h"
 #include "search/listfixture.h"
 #include "search/mapselectview.h"
+#include "support/cuttext.h"
 
 using namespace jl;
 
@@ -92,6 +93,23 @@ TEST_F(ResultList, StripAndRowsFollowTheKindOfQuery) {
         if (c.kind == 2) {
             EXPECT_EQ(text(0, 10), "American 100");
         }
+        nav->popToRootViewControllerAnimated(false);
+    }
+}
+
+// The count in the strip's badge reads clear: nothing is drawn across its letters,
+// whatever the kind of list (by flight it stands in the middle of the badge).
+TEST_F(ResultList, NothingCrossesTheCountInTheStrip) {
+    for (int kind : {0, 1, 2}) {
+        SCOPED_TRACE(kind);
+        answer({makeFlight({}), makeFlight({.number = "200"})}, {}, kind);
+        query().DepartureCodeDesc = "Kennedy Intl";
+        openList();
+        ui::Label* count = nullptr;
+        for (auto* l : list->mview()->findChildren<ui::Label*>())
+            if (l->isVisible() && l->text() == "2 Flights") count = l;
+        ASSERT_NE(count, nullptr);
+        EXPECT_LT(jltest::stepBehind(count), 12);
         nav->popToRootViewControllerAnimated(false);
     }
 }

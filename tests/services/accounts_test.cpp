@@ -120,3 +120,27 @@ TEST_F(AccountsTest, ASocialPostReachesItsStandInAfterSignIn) {
 }
 
 }  // namespace
+
+// The compose form's text spans the form: the phone's screen, the tablet's sheet.
+TEST_F(AccountsTest, TheComposeTextSpansTheForm) {
+    struct Case {
+        QSize window;
+        int formWidth;
+    } cases[] = {{jl::ui::Window::phoneSize(), 320}, {jl::ui::Window::tabletSize(false), 540}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formWidth);
+        window = std::make_unique<jl::ui::Window>(c.window);
+        root = new jl::ui::ViewController;
+        window->setRootViewController(root);
+        window->show();
+        ASSERT_TRUE(jl::share::presentForm(new jl::share::ComposeForm(
+            QStringLiteral("Microblog"), QStringLiteral("My Jetlore"), [](auto, auto) {})));
+        auto* compose = form<jl::share::ComposeForm>();
+        ASSERT_NE(compose, nullptr);
+        EXPECT_EQ(compose->view()->width(), c.formWidth);
+        const QRect text = compose->textView()->geometry();
+        EXPECT_EQ(text.left(), 10);
+        EXPECT_EQ(text.right(), c.formWidth - 1 - 10);
+        root->dismissModalViewControllerAnimated(false);
+    }
+}

@@ -29,6 +29,9 @@ TEST(ReverseGeocoding, RequestFormsWhateverTheLocale) {
         const char* query;  // nullptr: no request
     } cases[] = {
         {33.6407, -84.4277, "format=jsonv2&lat=33.6407&lon=-84.4277"},
+        // A fix read from degrees and minutes (84° 25.656' W) carries binary noise.
+        {33.6407, -84.42760000000001, "format=jsonv2&lat=33.6407&lon=-84.4276"},
+        {33.64073333333333, -84.42759999999998, "format=jsonv2&lat=33.6407333333333&lon=-84.4276"},
         {-33.9, 151.2, "format=jsonv2&lat=-33.9&lon=151.2"},
         {52.5, 13.4, "format=jsonv2&lat=52.5&lon=13.4"},
         {90.5, 0, nullptr},

@@ -11,6 +11,7 @@
 #include "services/trips/tripsservice.h"
 #include "support/cuttext.h"
 #include "support/tabletfixture.h"
+#include "support/widgetclicks.h"
 #include "trips/tripsmapview.h"
 
 using namespace jl;
@@ -303,30 +304,43 @@ TEST_F(TripsPane, RowsShowTheFlightsAndTheMapDrawsEveryOne) {
     EXPECT_EQ(map->overlay_map()->_points.size(), 202);
 }
 
-// A row's day shows whole beside the arrow, in both orientations, whatever the
-// month's name takes.
-TEST_F(TripsPane, DaysShowWholeInBothOrientations) {
+// A row's day shows whole beside the arrow, in both orientations and with the
+// table in its usual size or enlarged, whatever the month's name takes; the
+// rows keep one order in every size.
+TEST_F(TripsPane, DaysShowWholeInBothOrientationsAndEverySize) {
     const QDateTime days[] = {
         QDateTime(QDate(2011, 12, 21), QTime(9, 0), Qt::UTC),
         QDateTime(QDate(2011, 11, 28), QTime(9, 0), Qt::UTC),
         QDateTime(QDate(2011, 9, 30), QTime(9, 0), Qt::UTC),
         QDateTime(QDate(2011, 6, 12), QTime(9, 0), Qt::UTC),
+        QDateTime(QDate(2026, 12, 25), QTime(9, 0), Qt::UTC),
+        QDateTime(QDate(2026, 12, 25), QTime(7, 0), Qt::UTC),
     };
     QList<std::shared_ptr<TripFlight>> flights;
     for (const QDateTime& d : days) flights << tripFlight(QString::number(flights.size() + 1), d);
     storeTrip("West", flights);
+    const QStringList order{"Jun 12, 2011", "Sep 30, 2011", "Nov 28, 2011",
+                            "Dec 21, 2011", "Dec 25, 2026", "Dec 25, 2026"};
+    const QStringList numbers{"4", "3", "2", "1", "6", "5"};
     for (const bool portrait : {false, true}) {
-        SCOPED_TRACE(portrait ? "portrait" : "landscape");
-        openShell(portrait);
-        QStringList shown;
-        for (int row = 0; row < int(std::size(days)); ++row)
-            shown << rowText(0, row, RightViewController::kDayTag);
-        EXPECT_EQ(shown,
-                  (QStringList{"Jun 12, 2011", "Sep 30, 2011", "Nov 28, 2011", "Dec 21, 2011"}));
-        const QStringList cut = jltest::cutTexts(pane()->myTableView());
-        for (const QString& day : shown)
-            EXPECT_FALSE(cut.contains(day))
-                << day.toStdString() << " cut: " << cut.join('|').toStdString();
+        for (const Mode mode : {Mode::Normal, Mode::TableEnlarged}) {
+            SCOPED_TRACE(testing::Message() << (portrait ? "portrait " : "landscape ")
+                                            << (mode == Mode::Normal ? "usual" : "enlarged"));
+            openShell(portrait);
+            if (mode == Mode::TableEnlarged) jltest::clickInWindow(pane()->upButton());
+            settle();
+            ASSERT_EQ(pane()->sizeMode(), mode);
+            QStringList shown, shownNumbers;
+            for (int row = 0; row < int(std::size(days)); ++row) {
+                shown << rowText(0, row, RightViewController::kDayTag);
+                shownNumbers << rowText(0, row, RightViewController::kAirlineTag).section(' ', -1);
+                const QStringList cut = jltest::cutTexts(pane()->myTableView());
+                EXPECT_FALSE(cut.contains(shown.last()))
+                    << shown.last().toStdString() << " cut: " << cut.join('|').toStdString();
+            }
+            EXPECT_EQ(shown, order);
+            EXPECT_EQ(shownNumbers, numbers);
+        }
     }
 }
 

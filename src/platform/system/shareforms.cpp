@@ -1,5 +1,7 @@
 #include "platform/system/shareforms.h"
 
+#include <QEvent>
+
 #include "platform/foundation/strings.h"
 #include "platform/system/sharekit.h"
 #include "platform/ui/navigationcontroller.h"
@@ -107,6 +109,7 @@ void ComposeForm::viewDidLoad() {
     text_ = new ui::TextView(QRect(kMargin, 8, 300, 150), view());
     text_->setText(initial_);
     error_ = errorLabel(view(), 164);
+    view()->installEventFilter(this);
     navigationItem().leftItem = new ui::BarButtonItem(
         tr_(QStringLiteral("Cancel")), ui::BarButtonItem::Style::Bordered,
         [this] { closeForm(this); }, this);
@@ -114,6 +117,17 @@ void ComposeForm::viewDidLoad() {
     navigationItem().rightItem = new ui::BarButtonItem(
         tr_(QStringLiteral("Send")), ui::BarButtonItem::Style::Done, [this] { send(); }, this);
     navigationItemChanged();
+}
+
+// The text and the error span the form, a phone's screen or a tablet's sheet,
+// whenever the form takes its size.
+bool ComposeForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view() && event->type() == QEvent::Resize) {
+        const int width = view()->width() - 2 * kMargin;
+        if (text_) text_->setGeometry(QRect(text_->pos(), QSize(width, text_->height())));
+        if (error_) error_->setGeometry(QRect(error_->pos(), QSize(width, error_->height())));
+    }
+    return ui::ViewController::eventFilter(watched, event);
 }
 
 QString ComposeForm::errorText() const { return error_ ? error_->text() : QString(); }

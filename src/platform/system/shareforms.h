@@ -43,6 +43,7 @@ public:
     ComposeForm(QString service, QString text, Send send);
 
     void viewDidLoad() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void send();  // what "Send" does
     ui::TextView* textView() const { return text_; }
     QString errorText() const;

@@ -14,6 +14,22 @@ namespace jl::ui {
 
 namespace {
 
+// What a button's title keeps clear of each of its ends.
+constexpr int kTitleInset = 12;
+
+// Gives `b` the title `title` in the bold 18 of the sheet's buttons, or in a
+// smaller size (down to 12) when it is wider than `width`; a title wider still
+// gives way in its middle, so that a long web address keeps its start and end.
+void fitTitle(QPushButton* b, const QString& title, int width) {
+    QFont font = systemFont(18, true);
+    for (double points = 18; points >= 12; points -= 1) {
+        font = systemFont(points, true);
+        if (QFontMetrics(font).horizontalAdvance(title) <= width) break;
+    }
+    b->setFont(font);
+    b->setText(QFontMetrics(font).elidedText(title, Qt::ElideMiddle, width));
+}
+
 QList<QPointer<ActionSheet>>& shownSheets() {
     static QList<QPointer<ActionSheet>> list;
     return list;
@@ -102,9 +118,12 @@ void ActionSheet::showInView(QWidget* view) {
         l->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
         layout->addWidget(l);
     }
+    // The buttons span the panel inside its margins; a title keeps clear of
+    // their rounded ends.
+    const int titleWidth = area.width() - 40 - 2 * kTitleInset;
     for (int i = 0; i < buttons_.size(); ++i) {
-        auto* b = new QPushButton(buttons_[i], panel);
-        b->setFont(systemFont(18, true));
+        auto* b = new QPushButton(panel);
+        fitTitle(b, buttons_[i], titleWidth);
         b->setFixedHeight(44);
         const bool cancel = i == cancel_;
         if (cancel) layout->addSpacing(6);

@@ -139,6 +139,13 @@ void NavigationBar::layoutItems() {
     const QRect middle(side, 0, std::max(0, width() - 2 * side), h);
     if (titleView_) {
         QSize s = titleView_->size().isEmpty() ? titleView_->sizeHint() : titleView_->size();
+        // Narrowed to the room between the bar's items when wider than it.
+        const int room = rightEdge - leftEdge;
+        if (s.width() > room && room > 0) {
+            s.setWidth(room);
+            titleView_->setMinimumWidth(std::min(titleView_->minimumWidth(), room));
+            titleView_->setMaximumWidth(std::min(titleView_->maximumWidth(), room));
+        }
         // Centred, but moved aside rather than under a bar item when they would overlap.
         int x = (width() - s.width()) / 2;
         if (x + s.width() > rightEdge) x = rightEdge - s.width();

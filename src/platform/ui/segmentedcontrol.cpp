@@ -171,6 +171,23 @@ void SegmentedControl::mouseReleaseEvent(QMouseEvent*) {
     }
 }
 
+QFont SegmentedControl::fontForSegment(int index) const {
+    QFont f = font();
+    const int room = rectForSegment(index).width() - 8;
+    const QString title = titles_.value(index);
+    const bool pixels = f.pixelSize() > 0;
+    double size = pixels ? f.pixelSize() : f.pointSizeF();
+    const double smallest = size * 10 / 13;
+    while (QFontMetrics(f).horizontalAdvance(title) > room && size - 1 >= smallest) {
+        size -= 1;
+        if (pixels)
+            f.setPixelSize(int(size));
+        else
+            f.setPointSizeF(size);
+    }
+    return f;
+}
+
 void SegmentedControl::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -196,7 +213,7 @@ void SegmentedControl::paintEvent(QPaintEvent*) {
         QColor text = segmentTexts_.value(i, (bar || on) ? QColor(Qt::white) : QColor(76, 86, 108));
         if (!isEnabledForSegmentAtIndex(i)) text.setAlpha(110);
         p.setPen(text);
-        p.setFont(font());
+        p.setFont(fontForSegment(i));
         p.drawText(r.adjusted(4, 0, -4, 0), Qt::AlignCenter,
                    p.fontMetrics().elidedText(titles_[i], Qt::ElideRight, r.width() - 8));
         if (i > 0) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QFont>
 #include <QHash>
 #include <QRect>
 #include <QStringList>
@@ -50,6 +51,10 @@ public:
     void addTarget(std::function<void()> action);
 
     QRect rectForSegment(int index) const;
+    // The font a segment's title is drawn in: the control's, or one down to ten
+    // thirteenths of its size where the title is wider than its segment (a title
+    // wider still ends in an ellipsis).
+    QFont fontForSegment(int index) const;
     QSize sizeHint() const override;
 
 signals:

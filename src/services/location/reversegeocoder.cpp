@@ -25,9 +25,6 @@ void registerGeocoderDefaults() {
     (void)once;
 }
 
-// The shortest text that reads back as the same number; never the locale's.
-QString number(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
-
 QString firstOf(const QJsonObject& o, std::initializer_list<const char*> keys) {
     for (const char* k : keys) {
         const QJsonValue v = o.value(QLatin1String(k));
@@ -38,6 +35,8 @@ QString firstOf(const QJsonObject& o, std::initializer_list<const char*> keys) {
 
 }  // namespace
 
+QString coordinateText(double degrees) { return QString::number(degrees, 'g', 15); }
+
 std::optional<QUrl> reverseURL(double latitude, double longitude) {
     if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::fabs(latitude) > 90 ||
         std::fabs(longitude) > 180)
@@ -45,8 +44,8 @@ std::optional<QUrl> reverseURL(double latitude, double longitude) {
     registerGeocoderDefaults();
     QueryBuilder q;
     q.add(QStringLiteral("format"), QStringLiteral("jsonv2"))
-        .add(QStringLiteral("lat"), number(latitude))
-        .add(QStringLiteral("lon"), number(longitude));
+        .add(QStringLiteral("lat"), coordinateText(latitude))
+        .add(QStringLiteral("lon"), coordinateText(longitude));
     const Deployment& d = Deployment::shared();
     const QString host = d.value(QStringLiteral("geocode/host"));
     QUrl url(host.isEmpty() ? d.standinBase() : QString());

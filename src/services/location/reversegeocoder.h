@@ -20,8 +20,15 @@ struct Placemark {
 };
 
 // The request for a point; none for a point outside the globe. The coordinates
-// are written again as plain numbers, whatever the locale.
+// are written again as plain numbers, whatever the locale (coordinateText).
 std::optional<QUrl> reverseURL(double latitude, double longitude);
+
+// A coordinate as the requests and addresses write it: the shortest decimal of
+// at most 15 significant digits (all that a double keeps of any decimal) that
+// reads back as the same position, never the locale's. The binary noise of a
+// fix's conversion from degrees and minutes does not travel: 84° 25.656' W is
+// "-84.4276", not "-84.42760000000001".
+QString coordinateText(double degrees);
 
 // Reads one answer: none for an error answer, a document that is no JSON
 // object, or one larger than the cap. The street is "road" (else "pedestrian",
