@@ -1534,31 +1534,59 @@ void TripStore::updateSegment(TripFlight& f) {
     }
 }
 
-void TripStore::deleteWhere(const char* sqlText, qint64 id) {
-    if (id < 1) return;
+bool TripStore::deleteWhere(const char* sqlText, qint64 id) {
+    if (id < 1) return false;
     finishWaitingList();
     sql::BusyGuard guard(busy());
     sql::Statement s(db(), sqlText);
     s.bindInt(1, id);
-    s.step();
+    return s.step() == SQLITE_DONE;
+}
+
+TripFlightList TripStore::watchedFlights(const char* where, std::optional<qint64> id) {
+    TripFlightList out;
+    if (!flightsMoved_) return out;
+    sql::BusyGuard guard(busy());
+    sql::Statement s(db(), std::string("select * from PLENKOOBJECTS ") + where);
+    if (!s) return out;
+    if (id) s.bindInt(1, *id);
+    const ZonesAt zones = zonesNow();
+    while (s.next())
+        if (s.integer(5) != kTripStatusDeleted) out.append(bookingFlights(s, zones));
+    return out;
+}
+
+void TripStore::tellMoved(const TripFlightList& left, const TripFlightList& arrived) const {
+    if (flightsMoved_ && (!left.isEmpty() || !arrived.isEmpty())) flightsMoved_(left, arrived);
 }
 
 void TripStore::deleteTrip(qint64 id) { deleteWhere("delete from PLENKOTRIPS where TRIPID=?", id); }
 void TripStore::deleteSegmentFlights(qint64 id) {
-    deleteWhere("delete from PLENKOOBJECTS where Objectid=?", id);
+    if (id < 1) return;
+    finishWaitingList();
+    const TripFlightList left = watchedFlights("where Objectid=?", id);
+    if (deleteWhere("delete from PLENKOOBJECTS where Objectid=?", id)) tellMoved(left, {});
 }
 void TripStore::deleteFlights(qint64 id) {
-    deleteWhere("delete from PLENKOOBJECTS where Localtripid=?", id);
+    if (id < 1) return;
+    finishWaitingList();
+    const TripFlightList left = watchedFlights("where Localtripid=?", id);
+    if (deleteWhere("delete from PLENKOOBJECTS where Localtripid=?", id)) tellMoved(left, {});
 }
 
 void TripStore::deleteAllTrips() {
     finishWaitingList();
-    sql::BusyGuard guard(busy());
-    sql::Transaction tx(db());
-    sql::Statement trips(db(), "delete from PLENKOTRIPS where PLENKOTRIPID is not null");
-    sql::Statement objects(db(), "delete from PLENKOOBJECTS where PLENKOOBJECTID is not null");
-    if (!trips || !objects) return;
-    if (trips.step() == SQLITE_DONE && objects.step() == SQLITE_DONE) tx.commit();
+    const TripFlightList left = watchedFlights("where PLENKOOBJECTID is not null");
+    {
+        sql::BusyGuard guard(busy());
+        sql::Transaction tx(db());
+        sql::Statement trips(db(), "delete from PLENKOTRIPS where PLENKOTRIPID is not null");
+        sql::Statement objects(db(), "delete from PLENKOOBJECTS where PLENKOOBJECTID is not null");
+        if (!trips || !objects) return;
+        if (trips.step() != SQLITE_DONE || objects.step() != SQLITE_DONE) return;
+        tx.commit();
+    }
+    tellMoved(left, {});
 }
 
 // ---- sync-side writes ---------------------------------------------------------------------
@@ -1635,20 +1663,42 @@ void TripStore::updateMyFlight(const QJsonObject& e, int status) {
 
     const double modified = doubleOf(e.value(QLatin1String("last_modified_time")));
     const QByteArray data = archive(archiveValueFromJson(e.value(QLatin1String("object"))));
-    sql::BusyGuard guard(busy());
-    sql::Statement s(
-        db(),
-        "update PLENKOOBJECTS set Localtripid=?,PLENKOTRIPID=?,PLENKOOBJECTID=?,Lastupdated=?,"
-        "Status=?,Objectdata=?,isUpdate=? where Objectid=?");
-    s.bindInt(1, service::intValue(localTripId))
-        .bind(2, tripId)
-        .bind(3, objectId)
-        .bind(4, modified)
-        .bind(5, status)
-        .bindBlob(6, data)
-        .bind(7, isUpdate)
-        .bindInt(8, service::intValue(localObjectId));
-    s.step();
+    const qint64 row = service::intValue(localObjectId);
+    const TripFlightList before = watchedFlights("where Objectid=?", row);
+    {
+        sql::BusyGuard guard(busy());
+        sql::Statement s(
+            db(),
+            "update PLENKOOBJECTS set Localtripid=?,PLENKOTRIPID=?,PLENKOOBJECTID=?,Lastupdated=?,"
+            "Status=?,Objectdata=?,isUpdate=? where Objectid=?");
+        s.bindInt(1, service::intValue(localTripId))
+            .bind(2, tripId)
+            .bind(3, objectId)
+            .bind(4, modified)
+            .bind(5, status)
+            .bindBlob(6, data)
+            .bind(7, isUpdate)
+            .bindInt(8, row);
+        if (s.step() != SQLITE_DONE || sqlite3_changes(db()) == 0) return;
+    }
+    if (!flightsMoved_) return;
+    // The same flight is the one with the same tracking id (airline and number when
+    // it has none): an echo of this device's own change moves nothing.
+    auto key = [](TripFlight& f) {
+        if (f.trackingId.isEmpty()) f.updateTrackingId();
+        return f.trackingId.isEmpty() ? f.AirlineCode + QLatin1Char(',') + f.FlightNumber
+                                      : f.trackingId;
+    };
+    const TripFlightList after = watchedFlights("where Objectid=?", row);
+    auto without = [&](const TripFlightList& from, const TripFlightList& others) {
+        QSet<QString> keys;
+        for (const auto& f : others) keys.insert(key(*f));
+        TripFlightList out;
+        for (const auto& f : from)
+            if (!keys.contains(key(*f))) out.append(f);
+        return out;
+    };
+    tellMoved(without(before, after), without(after, before));
 }
 
 void TripStore::saveMyFlightWithDict(const QJsonObject& e, int status) {
@@ -1670,7 +1720,10 @@ void TripStore::saveMyFlightWithDict(const QJsonObject& e, int status) {
         .bind(4, modified)
         .bind(5, status)
         .bindBlob(6, data);
-    s.step();
+    if (s.step() != SQLITE_DONE) return;
+    const qint64 row = sqlite3_last_insert_rowid(db());
+    guard.release();
+    tellMoved({}, watchedFlights("where Objectid=?", row));
 }
 
 qint64 TripStore::getObjectid(const QString& plenkoObjectId) {

@@ -34,6 +34,13 @@ enum TripRowStatus : int {
     kTripStatusDeleted = 3,  // deleted on this device; the row stays until the service confirms
 };
 
+// The status of a row edited on this device: one the service has not had yet stays
+// added (the next pass sends it as an add, with all that was edited on it; the
+// service drops an update of a row it does not know); any other becomes changed.
+inline int statusAfterEdit(int status) {
+    return status == kTripStatusAdded ? int(kTripStatusAdded) : int(kTripStatusChanged);
+}
+
 // The user's own trips in the user database, and the trip list built from them
 // and from the TripIt tables (tripList(), held here). The trips service owns the
 // application's store (services/trips/tripsservice.h).
@@ -207,6 +214,16 @@ public:
     // (the booking's other details kept), else Status 3. The flights of the same
     // booking in the list get their new segment indexes.
     void updateSegment(TripFlight& flight);
+    // Told, once a write is done, of the flights that left the user's trips with it
+    // (a booking row deleted, or a booking the trip-sync service sent again without
+    // them) and of those the service's answer put into them (a row inserted, or a
+    // booking sent with them), each as the list would hold it, with its row's ids.
+    // A flight whose row was deleted on this device (Status 3) had left before.
+    // The trips service keeps the calendar events of the flights with it.
+    using FlightsMoved =
+        std::function<void(const TripFlightList& left, const TripFlightList& arrived)>;
+    void setFlightsMoved(FlightsMoved moved) { flightsMoved_ = std::move(moved); }
+
     // Delete rows at once, whatever their status. An id below 1 deletes nothing.
     void deleteTrip(qint64 localTripId);
     void deleteSegmentFlights(qint64 localObjectId);
@@ -321,7 +338,12 @@ private:
     // read) and, from the answer's offsets or else its airports' (both worked out
     // when first read), whether its times are shown as stamps.
     void attachAnswer(TripFlight& f, const Answers& answers, const ZonesAt& zones) const;
-    void deleteWhere(const char* sql, qint64 id);
+    bool deleteWhere(const char* sql, qint64 id);
+    // The flights of the booking rows `where` picks (its one parameter bound to `id`,
+    // when it has one) that are in the user's trips, for the FlightsMoved watcher:
+    // none while no one watches.
+    TripFlightList watchedFlights(const char* where, std::optional<qint64> id = std::nullopt);
+    void tellMoved(const TripFlightList& left, const TripFlightList& arrived) const;
 
     // A booking archive decoded, with the flights made from it alone (what the
     // row's other columns and the answers add is not in them). A build hands out
@@ -411,6 +433,7 @@ private:
     int bookingsDecoded_ = 0;
     int archivesRead_ = 0;
     std::function<void()> shownListReplaced_;
+    FlightsMoved flightsMoved_;
     Decoded decoded_;
     std::unique_ptr<Rows> rows_;  // what the last build read
     // The last build: the store as it read it, and the list it made.

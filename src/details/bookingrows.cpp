@@ -125,15 +125,22 @@ void saveNote(TripsService& trips, const std::shared_ptr<TripFlight>& flight, bo
         }
         // A TripIt flight is not the trip store's: its note stays with the record.
     } else if (flight) {
-        flight->ConfNumber = text;
-        flight->Status = 2;
-        // The flight's own trip, looked up now: the application's selected trip
-        // may be another one by the time the editor closes.
-        const std::shared_ptr<TripObject> trip = trips.tripOf(flight);
+        // The flight as the trip list holds it now, with its own trip, looked up
+        // now: the list may have been built again since the screen took the flight
+        // (filing it does), and the application's selected trip may be another one
+        // by the time the editor closes.
+        const auto [trip, listed] = trips.listedFlight(flight);
+        // A flight the trip-sync service has not had yet stays new, note and all.
+        const int status = statusAfterEdit(listed ? listed->Status : flight->Status);
+        for (TripFlight* f : {flight.get(), listed.get()}) {
+            if (!f) continue;
+            f->ConfNumber = text;
+            f->Status = status;
+        }
         if (trip) {
-            trip->Status = 2;
+            trip->Status = statusAfterEdit(trip->Status);
             trips.saveTrip(trip);
-            trips.saveFlight(*flight, trip);
+            trips.saveFlight(*listed, trip);
         }
         trips.markChangedAndSync();
     }

@@ -5,6 +5,7 @@
 
 #include "core/dateformatters.h"
 #include "core/earlierimport.h"
+#include "core/localtwins.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/notifications.h"
 #include "platform/foundation/runloop.h"
@@ -370,23 +371,8 @@ void AppDelegate::applicationDidBecomeActive() {
 
 void AppDelegate::removeLocalTwinsOfSynchronisedFlights() {
     willRunStep("removeLocalTwins");
-    TripFlightList all, local;
-    for (const auto& trip : services_->trips().trips()) {
-        if (!trip) continue;
-        for (const auto& f : trip->tripFlights) {
-            if (!f) continue;
-            all.append(f);
-            if (f->flightPlenkoid.isEmpty()) local.append(f);
-        }
-    }
-    for (const auto& l : local) {
-        for (const auto& f : all) {
-            if (!f->flightPlenkoid.isEmpty() && l->hasSameTrackingId(f->trackingId)) {
-                trips_->deleteSegmentFlights(l->rowId);
-                break;
-            }
-        }
-    }
+    for (const qint64 row : localTwinsOfSynchronisedFlights(services_->trips().trips()))
+        trips_->deleteSegmentFlights(row);
 }
 
 void AppDelegate::countSignUpOffer() {

@@ -182,7 +182,7 @@ void saveLookedUpFlight(TripsService& trips) {
     trips.saveTrip(trip);
     if (t->isFirstTimeUpdated.isEmpty() || t->isFirstTimeUpdated == QLatin1String("NO")) {
         // A flight the service has not had yet stays "added".
-        if (t->Status != kTripStatusAdded) t->Status = kTripStatusChanged;
+        t->Status = statusAfterEdit(t->Status);
         t->isFirstTimeUpdated = QStringLiteral("YES");
         trips.saveFlight(*t, trip);
         trips.markChangedAndSync();

@@ -441,14 +441,16 @@ TEST_F(DelegateTest, ActivationRemovesLocalCopiesOfSynchronisedFlights) {
     auto trip1 = std::make_shared<TripObject>();
     trip1->tripFlights = {tripFlight(5, "X", {}), tripFlight(9, {}, {}), tripFlight(10, "Z", {})};
     auto trip2 = std::make_shared<TripObject>();
-    trip2->tripFlights = {tripFlight(6, "X", "p-1"), tripFlight(7, "Y", {}), tripFlight(8, "Y", {}),
-                          tripFlight(11, {}, "p-2"), tripFlight(12, "Z", "")};
+    trip2->tripFlights = {tripFlight(6, "X", "p-1"), tripFlight(7, "Y", {}),
+                          tripFlight(8, "Y", {}),    tripFlight(11, {}, "p-2"),
+                          tripFlight(12, "Z", ""),   tripFlight(13, "X", {})};
     TripObjectList& listed = d.services().trips().store().tripList();
     listed = {trip1, trip2};
     d.applicationDidBecomeActive();
-    // Only the local twin of the synchronised X goes; the two local Y twins, the
-    // flights without a tracking id and Z (no synchronised twin) stay.
-    EXPECT_EQ(d.trips->deleted, (QList<qint64>{5}));
+    // Only the local twin of the synchronised X in its own trip goes; X filed in
+    // another trip, the two local Y twins, the flights without a tracking id and Z
+    // (no synchronised twin) stay.
+    EXPECT_EQ(d.trips->deleted, (QList<qint64>{13}));
     EXPECT_EQ(listed.size(), 2);
     EXPECT_EQ(trip1->tripFlights.size(), 3);
 }

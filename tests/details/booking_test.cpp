@@ -9,7 +9,9 @@
 #include "platform/system/openurl.h"
 #include "platform/ui/actionsheet.h"
 #include "platform/ui/view.h"
+#include "screenkit/noteseditors.h"
 #include "support/dialcases.h"
+#include "support/widgetclicks.h"
 
 using namespace jl;
 using Kind = QZDetailStatusViewController::RowKind;
@@ -342,6 +344,64 @@ TEST_F(BookingRows, FirstTripItNoteIsStoredOnceAndEditsGoToTheNotesStore) {
         open(flight, true);
         EXPECT_EQ(detail->custNotes(), "Lounge pass in the blue folder");
         EXPECT_EQ(flight->notes, "Lounge pass in the blue folder");
+    }
+}
+
+// A note saved on a trip flight the trip-sync service has not had yet leaves it
+// new, and its trip too: the next pass sends them as adds with the note (the
+// service drops an update of a flight it does not know). A flight or trip the
+// service has becomes changed.
+TEST_F(BookingRows, ANoteLeavesAFlightTheServiceHasNotHadNew) {
+    ASSERT_TRUE(tripStore().tripsTableMigration());
+    struct Case {
+        const char* name;
+        int flight, trip;            // the statuses before the note
+        int flightAfter, tripAfter;  // and after
+    } cases[] = {
+        {"a new flight in a new trip", kTripStatusAdded, kTripStatusAdded, kTripStatusAdded,
+         kTripStatusAdded},
+        {"a new flight in a synchronised trip", kTripStatusAdded, kTripStatusInStep,
+         kTripStatusAdded, kTripStatusChanged},
+        {"a synchronised flight", kTripStatusInStep, kTripStatusInStep, kTripStatusChanged,
+         kTripStatusChanged},
+        {"a flight changed before", kTripStatusChanged, kTripStatusChanged, kTripStatusChanged,
+         kTripStatusChanged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tripStore().tripList().clear();
+        auto flight = parseOne(answerXml(todaysFlight()));
+        auto tf = tripFlightFor(flight);
+        tf->Status = c.flight;
+        const auto trip = tripStore().tripList().last();
+        trip->Status = c.trip;
+        state.selectedTripFlight = tf;
+        open(flight, true);
+
+        // The notes row, the editor it opens, the note typed and saved.
+        const int notes = detail->tableView()->numberOfSections() - 1;
+        detail->tableView()->scrollToRowAtIndexPath({notes, 0},
+                                                    ui::TableView::ScrollPosition::Middle, false);
+        ui::TableViewCell* row = detail->tableView()->cellForRowAtIndexPath({notes, 0});
+        ASSERT_NE(row, nullptr);
+        jltest::clickInWindow(row, QPoint(150, 20));
+        auto* editor = qobject_cast<NotesEditViewController*>(nav->topViewController());
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor->notes(), QStringLiteral("keep me"));
+        jltest::clickInWindow(nav->navigationBar()->rightView());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(nav->topViewController(), detail);
+
+        EXPECT_EQ(tf->ConfNumber, "keep me");
+        EXPECT_EQ(tf->Status, c.flightAfter);
+        EXPECT_EQ(trip->Status, c.tripAfter);
+        sql::Statement stored(state.database(),
+                              "select o.Status, t.Status from PLENKOOBJECTS o, PLENKOTRIPS t "
+                              "where o.Objectid=? and t.TRIPID=?");
+        stored.bindInt(1, tf->rowId).bindInt(2, trip->tripid);
+        ASSERT_TRUE(stored.next());
+        EXPECT_EQ(stored.integer(0), c.flightAfter);
+        EXPECT_EQ(stored.integer(1), c.tripAfter);
     }
 }
 

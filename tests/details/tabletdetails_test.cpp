@@ -471,14 +471,18 @@ TEST_F(TabletDetailsTest, ANoteOfATripFlightIsSavedUnderItsOwnTrip) {
     trips.reload();
     QString stored;
     QString storedIn;
+    int status = -1;
     for (const auto& t : trips.trips())
         for (const auto& x : t->tripFlights)
             if (x->FlightNumber == "100") {
                 stored = x->ConfNumber;
                 storedIn = t->tripName;
+                status = x->Status;
             }
     EXPECT_EQ(stored, "Gate change likely");
     EXPECT_EQ(storedIn, "Own");
+    // Never sent to the trip-sync service: the note leaves it new, to go up as an add.
+    EXPECT_EQ(status, kTripStatusAdded);
 }
 
 // The note typed on a trip flight's screen goes to that trip flight, whatever other

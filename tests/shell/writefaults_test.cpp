@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "core/datafolder.h"
@@ -29,10 +30,13 @@
 #include "services/trips/tripfiling.h"
 #include "settings/calendarsettingview.h"
 #include "settings/settings.h"
+#include "shell/appdelegate.h"
+#include "shell/mainviewcontroller.h"
 #include "support/fulldisk.h"
 #include "support/startedapp.h"
 #include "tripitservice.h"
 #include "trips/jetloreviewcontroller.h"
+#include "trips/rightviewcontroller.h"
 
 using namespace jl;
 
@@ -384,18 +388,32 @@ protected:
     }
 
     // The calendar settings, opened from the trips screen as a person opens them:
-    // the settings button of its toolbar, then the "Calendar Sync" row.
+    // the settings button of its toolbar, then the "Calendar Sync" row. The phone
+    // pushes them onto the trips screen's stack; the tablet's trips pane shows them
+    // in its settings popover.
     CalendarSettingView* openCalendarSettings() {
-        auto* nav = qobject_cast<ui::NavigationController*>(window->rootViewController());
-        if (!nav) return nullptr;
-        auto* trips = qobject_cast<JetloreViewController*>(nav->viewControllers().value(0));
-        if (!trips) return nullptr;
-        const auto items = trips->toolbar()->items();
+        ui::Toolbar* toolbar = nullptr;
+        std::function<ui::NavigationController*()> settingsStack;
+        if (auto* tablet = dynamic_cast<AppDelegate_iPad*>(&delegate())) {
+            auto* shell = qobject_cast<MainViewController*>(tablet->mainView.data());
+            RightViewController* pane = shell ? shell->rview() : nullptr;
+            if (!pane) return nullptr;
+            toolbar = pane->toolbar();
+            settingsStack = [pane] { return pane->settingsNav(); };
+        } else {
+            auto* nav = qobject_cast<ui::NavigationController*>(window->rootViewController());
+            if (!nav) return nullptr;
+            auto* trips = qobject_cast<JetloreViewController*>(nav->viewControllers().value(0));
+            if (!trips) return nullptr;
+            toolbar = trips->toolbar();
+            settingsStack = [nav] { return nav; };
+        }
+        const auto items = toolbar->items();
         if (items.isEmpty()) return nullptr;
-        QWidget* v = trips->toolbar()->viewForItem(items.last());
-        jltest::clickInWindow(v);
+        jltest::clickInWindow(toolbar->viewForItem(items.last()));
         settle();
-        auto* settings = qobject_cast<Settings*>(nav->topViewController());
+        ui::NavigationController* nav = settingsStack();
+        auto* settings = nav ? qobject_cast<Settings*>(nav->topViewController()) : nullptr;
         if (!settings) return nullptr;
         int section = 0;
         while (settings->sectionId(section) != QLatin1String("0")) ++section;
@@ -466,14 +484,18 @@ TEST_F(CalendarExportFaults, AnExportAKillCutShortIsFinishedAtTheNextStart) {
     EXPECT_GT(cut, 0) << "every kill came after the export had ended";
 }
 
-// Switched on while the disk is full: the export writes nothing and says so, and
-// the switch stays on; once there is room again, the next start writes every
-// event.
-TEST_F(CalendarExportFaults, AnExportOnAFullDiskIsSaidAndFinishedAtTheNextStart) {
-    startApp(DeviceFamily::Phone);
+// Switched on while the disk is full, from either family's settings: the export
+// writes nothing and says so, and the switch stays on; once there is room again,
+// the next start writes every event.
+class CalendarExportOnFullDisk : public CalendarExportFaults,
+                                 public testing::WithParamInterface<DeviceFamily> {};
+
+TEST_P(CalendarExportOnFullDisk, IsSaidAndFinishedAtTheNextStart) {
+    const DeviceFamily family = GetParam();
+    startApp(family);
     ASSERT_NO_FATAL_FAILURE(fileOwnTrip(QStringLiteral("Own"), 100, 5));
     endApp();
-    startApp(DeviceFamily::Phone);
+    startApp(family);
     CalendarSettingView* screen = openCalendarSettings();
     ASSERT_NE(screen, nullptr);
     ASSERT_NE(screen->syncSwitch(), nullptr);
@@ -490,12 +512,19 @@ TEST_F(CalendarExportFaults, AnExportOnAFullDiskIsSaidAndFinishedAtTheNextStart)
     ui::AlertView::dismissAll();
     endApp();
 
-    startApp(DeviceFamily::Phone);
+    startApp(family);
     calendar::FlightCalendar::wait();
     settle();
     EXPECT_EQ(events(), 5);
     EXPECT_FALSE(calendar::FlightCalendar::isRunPending());
     EXPECT_EQ(alertMessages(), QStringList());
 }
+
+INSTANTIATE_TEST_SUITE_P(Families, CalendarExportOnFullDisk,
+                         testing::Values(DeviceFamily::Phone, DeviceFamily::Tablet),
+                         [](const testing::TestParamInfo<DeviceFamily>& info) {
+                             return std::string(info.param == DeviceFamily::Tablet ? "Tablet"
+                                                                                   : "Phone");
+                         });
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/ui/transitions.h"
 #include "screenkit/addtripspanel.h"
 #include "screenkit/markers.h"
+#include "screenkit/noteseditors.h"
 #include "screenkit/screenmakers.h"
 #include "search/leftviewcontroller.h"
 #include "search/qzlistflights.h"
@@ -36,6 +37,7 @@
 #include "standin.h"
 #include "support/fulldisk.h"
 #include "support/startedapp.h"
+#include "support/syncdevice.h"
 #include "trips/jetloreviewcontroller.h"
 #include "trips/rightviewcontroller.h"
 #include "trips/tripscreenfixture.h"
@@ -297,6 +299,170 @@ TEST_F(EndToEnd, ANewcomersRoadThroughTheWidgets) {
         },
         10))
         << QJsonDocument(sync.snapshot(standin::kDemoEmail)).toJson().toStdString();
+}
+
+namespace {
+
+// Clicks a row of `table` where a person does: scrolled into view, in its cell.
+void clickRow(ui::TableView* table, const ui::IndexPath& p) {
+    table->scrollToRowAtIndexPath(p, ui::TableView::ScrollPosition::Middle, false);
+    ui::TableViewCell* cell = table->cellForRowAtIndexPath(p);
+    ASSERT_NE(cell, nullptr) << "row " << p.section << "/" << p.row;
+    jltest::clickInWindow(cell, QPoint(150, 20));
+}
+
+// On the phone's detail screen at the top of `nav`: the notes row, the editor it
+// opens, `text` typed into it and its Save button.
+void writeNote(ui::NavigationController* nav, const QString& text) {
+    auto* detail = qobject_cast<QZDetailStatusViewController*>(nav->topViewController());
+    ASSERT_NE(detail, nullptr);
+    ASSERT_NO_FATAL_FAILURE(
+        clickRow(detail->tableView(), {detail->tableView()->numberOfSections() - 1, 0}));
+    auto* editor = qobject_cast<NotesEditViewController*>(nav->topViewController());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor->notes(), text);
+    jltest::clickInWindow(nav->navigationBar()->rightView());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(nav->topViewController(), detail);
+}
+
+}  // namespace
+
+// Notes written before the first upload, while signed out of trip sync: one on a
+// trip flight opened from the trips list, one typed right after a found flight
+// was filed from its details. Signed in, both flights go up with their notes, and
+// a second device of the account lists them with their notes.
+TEST_F(EndToEnd, NotesWrittenBeforeTheFirstUploadReachTheAccountAndASecondDevice) {
+    standin::TripSyncService sync("k", "s");
+    sync.oauth().addAccount(standin::kDemoEmail, standin::kDemoPassword);
+    standin::Server syncServer;
+    sync.installOn(syncServer);
+    ASSERT_GT(syncServer.start(0, "127.0.0.3"), 0);
+    Deployment::shared().set("tripsync/apiroot", syncServer.baseUrl() + "/api");
+    Deployment::shared().set("tripsync/consumer_key", "k");
+    Deployment::shared().set("tripsync/consumer_secret", "s");
+    const QString defaults = dir.filePath("defaults.ini");
+    UserDefaults::setStandardPath(defaults);
+    SecretStore::shared().setBackend(SecretStore::Backend::File);
+    PlenkoObject::sharedPlenkoObject().reset();
+    struct Restore {
+        ~Restore() {
+            PlenkoObject::sharedPlenkoObject().reset();
+            UserDefaults::setStandardPath({});
+            SecretStore::shared().setBackend(SecretStore::Backend::Automatic);
+        }
+    } restore;
+    jltest::SyncDevice second(dir.filePath("second"));
+
+    // The flight-data service's answers name the flights' airports.
+    const QByteArray airports =
+        "<AggregatedAirport AirportCode=\"JFK\" Name=\"John F Kennedy Intl\" City=\"New York\"/>"
+        "<AggregatedAirport AirportCode=\"LAX\" Name=\"Los Angeles Intl\" City=\"Los Angeles\"/>";
+
+    // A trip filed before, its flight opened from the trips list and noted.
+    storeTrip("Spring", {tripFlight("100", "2011-06-15 16:00:00", "2011-06-15 19:10:00")});
+    useFixture(answerXml(todaysFlight("S", "501"), airports));
+    openTrips();
+    if (trips->modalViewController()) trips->dismissModalViewControllerAnimated(false);
+    ASSERT_NO_FATAL_FAILURE(clickRow(trips->tripsTableView(), {0, 0}));
+    waitForLookup();
+    ASSERT_NO_FATAL_FAILURE(writeNote(nav, "keep me"));
+    nav->popToRootViewControllerAnimated(false);
+
+    // DL 1997 found, filed into a new trip "T" from its details, then noted.
+    useFixture(answerXml(flightXml("FlightHistoryId=\"1997\" StatusCode=\"S\" Status=\"Scheduled\" "
+                                   "ScheduledGateDepartureDate=\"2011-06-15T18:00:00\" "
+                                   "ScheduledGateArrivalDate=\"2011-06-15T21:00:00\"",
+                                   "JFK", "LAX", "1997", "DL"),
+                         airports));
+    jltest::clickInWindow(nav->navigationBar()->rightView());  // "+"
+    runMainLoopFor(0.1);
+    auto* searchNav = trips->addNavigationController();
+    ASSERT_NE(searchNav, nullptr);
+    auto* search = qobject_cast<SearchFlightViewController*>(searchNav->topViewController());
+    ASSERT_NE(search, nullptr);
+    query().AirlineCode = "DL";
+    query().AirlineCodeDesc = "Delta Air Lines";
+    query().FlightNumber = "1997";
+    search->flightTable()->reloadData();
+    search->flightTable()->scrollToRowAtIndexPath({4, 0}, ui::TableView::ScrollPosition::Middle,
+                                                  false);
+    jltest::clickInWindow(reachableButton(window.get(), "Status"));
+    ASSERT_TRUE(runMainLoopUntil([&] { return searchNav->topViewController() != search; }, 10))
+        << alertMessages().join(",").toStdString();
+    jltest::clickInWindow(reachableButton(window.get(), "AddtoTrip"));
+    runMainLoopFor(0.1);
+    auto* detail = qobject_cast<QZDetailStatusViewController*>(searchNav->topViewController());
+    ASSERT_NE(detail, nullptr);
+    AddTripsPanel* panel = detail->addTripsPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->tripType(), 0) << "Spring is there to pick";
+    jltest::clickInWindow(panel->segment(), panel->segment()->rectForSegment(1).center());  // New
+    ASSERT_EQ(panel->tripType(), 1);
+    // The name typed and confirmed with the keyboard's Return (the on-screen
+    // keyboard stands over the panel's own Done here).
+    QTest::keyClicks(panel->tripName(), "T");
+    QTest::keyClick(panel->tripName(), Qt::Key_Return);
+    runMainLoopFor(0.1);
+    ASSERT_FALSE(detail->hasAddTripButton()) << "not filed";
+    ASSERT_NO_FATAL_FAILURE(writeNote(searchNav, "keep me"));
+
+    // Both notes are stored with their flights.
+    const QStringList both{"Spring: AA100 (keep me)", "T: DL1997 (keep me)"};
+    auto stored = [&] {
+        tripStore().populateTripList();
+        QStringList out;
+        for (const auto& t : tripStore().tripList())
+            for (const auto& f : t->tripFlights)
+                out << t->tripName + ": " + f->AirlineCode + f->FlightNumber + " (" +
+                           f->ConfNumber + ")";
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(stored(), both);
+
+    // Signed in from the settings: both go up, notes and all.
+    trips->dismissModalViewControllerAnimated(false);
+    ui::Button* settingsButton = nullptr;
+    for (auto* b : trips->toolbar()->findChildren<ui::Button*>())
+        if (b->isVisible()) settingsButton = b;
+    ASSERT_NE(settingsButton, nullptr);
+    jltest::clickInWindow(settingsButton);
+    runMainLoopFor(0.05);
+    auto* settings = qobject_cast<Settings*>(nav->topViewController());
+    ASSERT_NE(settings, nullptr);
+    ASSERT_NO_FATAL_FAILURE(
+        clickRow(settings->tableView(), {settings->sectionId(0) == "0" ? 0 : 1, 0}));
+    auto* account = qobject_cast<PlenkoSetView*>(nav->topViewController());
+    ASSERT_NE(account, nullptr);
+    ASSERT_TRUE(runMainLoopUntil(
+        [] { return !PlenkoObject::sharedPlenkoObject().oauthAPI()->url_plenko().isEmpty(); }, 5));
+    account->field("Login")->setFocus();
+    QTest::keyClicks(account->field("Login"), standin::kDemoEmail);
+    account->field("passwd")->setFocus();
+    QTest::keyClicks(account->field("passwd"), standin::kDemoPassword);
+    QTest::keyClick(account->field("passwd"), Qt::Key_Return);
+    auto held = [&] {
+        QStringList out;
+        const QJsonObject snapshot = sync.snapshot(standin::kDemoEmail);
+        for (auto t = snapshot.begin(); t != snapshot.end(); ++t)
+            for (const QJsonValue& f : t.value().toArray())
+                out << t.key() + ": " + f["operating_airlinecode"].toString() +
+                           f["operating_flightnumber"].toString() + " (" + f["notes"].toString() +
+                           ")";
+        out.sort();
+        return out;
+    };
+    EXPECT_TRUE(runMainLoopUntil([&] { return held() == both; }, 10))
+        << held().join("|").toStdString();
+    ASSERT_TRUE(runMainLoopUntil([] { return !PlenkoObject::sharedPlenkoObject().isSync; }, 5));
+    EXPECT_EQ(stored(), both);
+
+    // A second device of the account.
+    second.use(defaults);
+    ASSERT_NO_FATAL_FAILURE(second.signIn(standin::kDemoEmail, standin::kDemoPassword));
+    ASSERT_NO_FATAL_FAILURE(second.sync());
+    EXPECT_EQ(second.listed(), both);
 }
 
 // The tablet started as `main` starts it (the real delegate, services and shell),

@@ -251,6 +251,33 @@ void FlightCalendar::removeEventFor(const TripFlight& flight) {
     store().removeAll(QStringList{uidFor(flight)} + formerUidsFor(flight));
 }
 
+void FlightCalendar::flightsMoved(const QList<std::shared_ptr<TripFlight>>& left,
+                                  const QList<std::shared_ptr<TripFlight>>& arrived) {
+    QStringList gone;
+    for (const auto& flight : left)
+        if (flight) gone << uidFor(*flight) << formerUidsFor(*flight);
+    std::optional<Calendar> calendar;
+    if (!arrived.isEmpty() && exportIsOn()) calendar = chosenCalendar(true);
+    QList<Event> events;
+    QStringList former;
+    if (calendar) {
+        for (const auto& flight : arrived) {
+            if (!flight) continue;
+            former << formerUidsFor(*flight);
+            events << eventFor(*flight);
+        }
+    }
+    if (gone.isEmpty() && events.isEmpty()) return;
+    // The events that went first: a flight that left one row for another keeps one.
+    Worker::shared().post([root = rootPath(), calendar, events, gone, former] {
+        CalendarStore s(root);
+        s.removeAll(gone);
+        if (!calendar || events.isEmpty()) return;
+        s.saveAll(events, *calendar);
+        s.removeAll(former);
+    });
+}
+
 void FlightCalendar::exportAll(TripsService& tripsService, QObject* context, RunDone done) {
     const auto calendar = chosenCalendar(false);
     if (!calendar) return;

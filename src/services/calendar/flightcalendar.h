@@ -47,6 +47,10 @@ public:
     void removeEvent(const QString& identifier) override;
     // Removes the flight's event, under whichever of its names it lies.
     void removeEventFor(const TripFlight& flight) override;
+    // The events of the flights that left the trips go, and (while the export is
+    // on) the flights that came into them get theirs, in one job of the worker.
+    void flightsMoved(const QList<std::shared_ptr<TripFlight>>& left,
+                      const QList<std::shared_ptr<TripFlight>>& arrived) override;
 
     // The event's uid for a flight: made from the flight's row in the trip store
     // and its airline and number, none of which a lookup changes (it changes the

@@ -41,6 +41,13 @@ bool present(const QJsonObject& o, const char* key) {
     return !v.isUndefined() && !v.isNull();
 }
 
+// The status a row goes up with: a row changed before it was ever sent (an earlier
+// version marked a note on a new flight so) is new to the service, and goes as an
+// add; the service drops an update without its ids.
+int statusToSend(int status, const QString& serviceId) {
+    return status == kTripStatusChanged && serviceId.isEmpty() ? int(kTripStatusAdded) : status;
+}
+
 QString dayText(const QDateTime& wallClock) {
     return wallClock.toUTC().toString(QStringLiteral("yyyy-MM-dd"));
 }
@@ -233,21 +240,22 @@ std::optional<QJsonObject> PlenkoObject::getFlightData(const TripFlight& f) cons
 QJsonObject PlenkoObject::syncDocument() const {
     QJsonArray tripEntries;
     for (const auto& t : trips) {
-        if (t->Status < 1 || t->Status > 3) continue;
+        const int status = statusToSend(t->Status, t->plenkoid);
+        if (status < 1 || status > 3) continue;
         QJsonObject e;
         QJsonObject trip;
         if (!t->tripName.isNull()) trip.insert(QStringLiteral("name"), t->tripName);
         if (t->startdate.isValid())
             trip.insert(QStringLiteral("start_date"), dayText(t->startdate));
         e.insert(QStringLiteral("localtripid"), integer(t->tripid));
-        if (t->Status != 1) {
+        if (status != 1) {
             if (!t->plenkoid.isEmpty()) e.insert(QStringLiteral("tripid"), t->plenkoid);
             e.insert(QStringLiteral("last_modified_time"), decimal(t->LastupdatedTime));
         }
-        if (t->Status == 1) {
+        if (status == 1) {
             e.insert(QStringLiteral("status"), QStringLiteral("add"));
             e.insert(QStringLiteral("trip"), trip);
-        } else if (t->Status == 2) {
+        } else if (status == 2) {
             e.insert(QStringLiteral("status"), QStringLiteral("update"));
             e.insert(QStringLiteral("trip"), trip);
         } else {
@@ -267,7 +275,8 @@ QJsonObject PlenkoObject::syncDocument() const {
                 e.insert(QStringLiteral("objectid"), f->flightPlenkoid);
         };
         const std::optional<QJsonObject> flight = getFlightData(*f);
-        if (f->Status == 2) {
+        const int status = statusToSend(f->Status, f->flightPlenkoid);
+        if (status == 2) {
             // A changed flight goes with its dictionary; one that lacks required
             // values goes with what the store holds of it, never with an empty
             // list (that would tell the service the booking lost its flights).
@@ -290,20 +299,25 @@ QJsonObject PlenkoObject::syncDocument() const {
                 object.insert(QStringLiteral("reservation_info"),
                               TripStore::jsonFromArchiveValue(f->reservations));
             e.insert(QStringLiteral("object"), object);
-        } else if (f->Status == 3) {
+        } else if (status == 3) {
             ids();
             e.insert(QStringLiteral("object_type"), QStringLiteral("flight"));
             e.insert(QStringLiteral("localtripid"), integer(f->localtripid));
             e.insert(QStringLiteral("localobjectid"), integer(f->rowId));
             e.insert(QStringLiteral("last_modified_time"), decimal(f->LastupdatedTime));
             e.insert(QStringLiteral("status"), QStringLiteral("delete"));
-        } else if (f->Status == 1) {
+        } else if (status == 1) {
             if (!flight) continue;
             e.insert(QStringLiteral("object_type"), QStringLiteral("flight"));
             e.insert(QStringLiteral("status"), QStringLiteral("add"));
             e.insert(QStringLiteral("localobjectid"), integer(f->rowId));
             e.insert(QStringLiteral("localtripid"), integer(f->localtripid));
-            if (f->PlenkoTripId.isEmpty()) {
+            // The trip the service knows it by: the flight's, else its trip's row's
+            // (a flight an earlier version held back may stand in a trip sent since).
+            QString tripId = f->PlenkoTripId;
+            if (tripId.isEmpty() && tripStore_)
+                tripId = tripStore_->serviceTripIdOf(f->localtripid);
+            if (tripId.isEmpty()) {
                 for (const auto& t : trips)
                     if (t->tripid == f->localtripid) {
                         QJsonObject trip;
@@ -312,7 +326,7 @@ QJsonObject PlenkoObject::syncDocument() const {
                         break;
                     }
             } else {
-                e.insert(QStringLiteral("tripid"), f->PlenkoTripId);
+                e.insert(QStringLiteral("tripid"), tripId);
             }
             e.insert(QStringLiteral("object"),
                      QJsonObject{{QStringLiteral("flights"), QJsonArray{*flight}}});

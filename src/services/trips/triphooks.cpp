@@ -18,6 +18,14 @@ void CalendarExport::removeEventFor(const TripFlight& flight) {
     if (!flight.CalenadrIdentifier.isEmpty()) removeEvent(flight.CalenadrIdentifier);
 }
 
+void CalendarExport::flightsMoved(const QList<std::shared_ptr<TripFlight>>& left,
+                                  const QList<std::shared_ptr<TripFlight>>& arrived) {
+    for (const auto& f : left)
+        if (f) removeEventFor(*f);
+    for (const auto& f : arrived)
+        if (f) addToCalendar(*f);
+}
+
 CalendarExport& CalendarExport::shared() { return *calendarSlot(); }
 
 void CalendarExport::setShared(std::unique_ptr<CalendarExport> exporter) {

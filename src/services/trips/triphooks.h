@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -27,6 +28,12 @@ public:
     // Removes the event of a flight (the one it names, or the one the export keeps
     // for it); a missing event is no error.
     virtual void removeEventFor(const TripFlight& flight);
+    // The flights a write of the trip store took out of the user's trips and those
+    // it put into them (a trip sync's deletes and inserts, a sign-in's removal of
+    // what the service holds; TripStore::setFlightsMoved): the events of the first
+    // go, then the second get theirs as a filed flight does.
+    virtual void flightsMoved(const QList<std::shared_ptr<TripFlight>>& left,
+                              const QList<std::shared_ptr<TripFlight>>& arrived);
 
     static CalendarExport& shared();
     static void setShared(std::unique_ptr<CalendarExport> exporter);

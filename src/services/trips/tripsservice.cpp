@@ -27,6 +27,13 @@ TripsService::TripsService(AppDelegateState& state, QObject* parent)
     client.setTripStore(&store_);
     connect(&client, &PlenkoObject::message, this, &TripsService::message);
     connect(&client, &PlenkoObject::signInExpired, this, &TripsService::syncSignInExpired);
+    // A flight that leaves the trips through a write of the store (a trip sync's
+    // deletes, a sign-in's removal of what the service holds, the removal of a
+    // local copy) takes its calendar event with it; one the service's answer brings
+    // gets one as a filed flight does.
+    store_.setFlightsMoved([](const TripFlightList& left, const TripFlightList& arrived) {
+        trips::CalendarExport::shared().flightsMoved(left, arrived);
+    });
     // Found while a screen reads the list (a cell being filled): told afterwards.
     store_.setShownListReplaced([this] {
         QMetaObject::invokeMethod(
@@ -97,6 +104,23 @@ std::shared_ptr<TripObject> TripsService::tripOf(const std::shared_ptr<TripFligh
     for (const auto& candidate : store_.tripList())
         if (candidate && candidate->tripFlights.contains(flight)) found = candidate;
     return found;
+}
+
+std::pair<std::shared_ptr<TripObject>, std::shared_ptr<TripFlight>> TripsService::listedFlight(
+    const std::shared_ptr<TripFlight>& flight) const {
+    if (!flight) return {};
+    if (auto trip = tripOf(flight)) return {trip, flight};
+    if (flight->rowId <= 0) return {};
+    if (flight->trackingId.isEmpty()) flight->updateTrackingId();
+    for (const auto& trip : store_.tripList()) {
+        if (!trip || trip->isTripit) continue;
+        for (const auto& listed : trip->tripFlights) {
+            if (!listed || listed->rowId != flight->rowId) continue;
+            if (listed->trackingId.isEmpty()) listed->updateTrackingId();
+            if (listed->trackingId == flight->trackingId) return {trip, listed};
+        }
+    }
+    return {};
 }
 
 // ---- writing

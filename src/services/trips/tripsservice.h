@@ -79,6 +79,12 @@ public:
     TripObjectList tripNames();
     // The trip (of the list) that holds `flight`; none when no trip does.
     std::shared_ptr<TripObject> tripOf(const std::shared_ptr<TripFlight>& flight) const;
+    // The trip of the list that holds `flight` and the list's own object for it:
+    // `flight` itself, or, when the list was built again since the caller took it
+    // (filing a flight builds it again), the flight listed from the same stored row
+    // with the same tracking id. None when no trip holds it.
+    std::pair<std::shared_ptr<TripObject>, std::shared_ptr<TripFlight>> listedFlight(
+        const std::shared_ptr<TripFlight>& flight) const;
 
     // ---- writing: the caller sets Status first; markChangedAndSync ends a change
     void saveTrip(const std::shared_ptr<TripObject>& trip);

@@ -340,6 +340,49 @@ TEST_F(PlenkoSync, AnEditSavedDuringAPassIsSentByTheNext) {
     EXPECT_NE(service.lastSyncBody().find("seat 2A"), std::string::npos) << service.lastSyncBody();
 }
 
+// Rows an earlier version held back: a note saved on a flight before its first
+// upload marked the flight and its trip changed, and each pass sent them as
+// updates without service ids, which the service drops. Such rows go up as adds,
+// the flight into the trip the service holds when its trip went up since.
+TEST_F(PlenkoSync, ARowChangedBeforeItWasEverSentGoesUpAsAnAdd) {
+    signIn();
+    fileFlight("Summer", flight("500", "LHR", "JFK", "2011-07-01 09:00:00", "2011-07-01 12:00:00"));
+    syncAndWait();
+    store().populateTripList();
+    const auto summer = current->tripStore().tripList().value(0);
+    ASSERT_TRUE(summer && !summer->plenkoid.isEmpty());
+    auto behind = flight("600", "JFK", "LHR", "2011-07-09 18:00:00", "2011-07-10 06:00:00");
+    behind->ConfNumber = "aisle";
+    behind->Status = kTripStatusChanged;
+    behind->localtripid = summer->tripid;
+    store().saveMyFlight(*behind, summer);
+
+    auto spring = flight("100", "NRT", "SFO", "2011-04-01 09:00:00", "2011-04-01 19:00:00");
+    spring->ConfNumber = "window";
+    const auto springTrip = fileFlight("Spring", spring);
+    for (const char* sql : {"update PLENKOTRIPS set Status=2 where TRIPID=?",
+                            "update PLENKOOBJECTS set Status=2 where Localtripid=?"}) {
+        jl::sql::Statement s(current->store.database(), sql);
+        s.bindInt(1, springTrip->tripid);
+        ASSERT_EQ(s.step(), SQLITE_DONE);
+    }
+
+    syncAndWait();
+    QStringList held;
+    const QJsonObject snapshot = service.snapshot(kEmail);
+    for (auto t = snapshot.begin(); t != snapshot.end(); ++t)
+        for (const QJsonValue& f : t.value().toArray())
+            held << t.key() + ": " + f["operating_flightnumber"].toString() + " " +
+                        f["notes"].toString();
+    held.sort();
+    EXPECT_EQ(held, (QStringList{"Spring: 100 window", "Summer: 500 ", "Summer: 600 aisle"}))
+        << QJsonDocument(snapshot).toJson().toStdString();
+    // Each row now in step with the service, with its ids.
+    plenko().getTripsForSync();
+    EXPECT_TRUE(plenko().trips.isEmpty());
+    EXPECT_TRUE(plenko().segments.isEmpty());
+}
+
 TEST_F(PlenkoSync, TwoDevicesConvergeOnTheSameTrips) {
     signIn();
     fileFlight("Spring", flight("100", "NRT", "SFO", "2011-04-01 09:00:00", "2011-04-01 19:00:00"));
