@@ -2,10 +2,13 @@
 #include <time.h>
 #include <unistd.h>
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
@@ -90,14 +93,80 @@ private:
     bool seen_ = false;
 };
 
+// The main thread's CPU time so far, in milliseconds.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// For start-up measurements: once the first paint is done, a timer asks the
+// window's thread for its turn every 16 ms, as a frame of an animation would, for
+// `seconds`, and the longest time between two turns is kept (and the thread's CPU
+// time in it); prints "list cpu us N" (the process's CPU time) once
+// the trip list the start left to be made is made, then the waits, then ends the
+// application (once the list is made and the seconds have passed).
+class FrameWatch : public QObject {
+public:
+    FrameWatch(std::function<bool()> listMade, double seconds)
+        : listMade_(std::move(listMade)), seconds_(seconds) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && !started_) {
+            started_ = true;
+            QTimer::singleShot(0, this, [this] { start(); });
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    void start() {
+        QTextStream(stdout) << "first paint" << Qt::endl
+                            << peakMemoryLine() << Qt::endl
+                            << cpuTimeLine() << Qt::endl;
+        clock_.start();
+        lastMs_ = 0;
+        lastCpuMs_ = threadCpuMs();
+        tick_.setTimerType(Qt::PreciseTimer);
+        connect(&tick_, &QTimer::timeout, this, [this] { frame(); });
+        tick_.start(16);
+        frame();
+    }
+    void frame() {
+        const double now = double(clock_.nsecsElapsed()) / 1e6, cpu = threadCpuMs();
+        if (now - lastMs_ > longestMs_) {
+            longestMs_ = now - lastMs_;
+            longestCpuMs_ = cpu - lastCpuMs_;
+        }
+        lastMs_ = now;
+        lastCpuMs_ = cpu;
+        if (!listTold_ && listMade_()) {
+            listTold_ = true;
+            QTextStream(stdout) << "list " << cpuTimeLine() << Qt::endl;
+        }
+        if (listTold_ && now >= seconds_ * 1000) {
+            tick_.stop();
+            QTextStream(stdout) << "longest frame wait ms " << longestMs_ << Qt::endl
+                                << "its cpu ms " << longestCpuMs_ << Qt::endl;
+            QApplication::exit(0);
+        }
+    }
+    std::function<bool()> listMade_;
+    double seconds_;
+    bool started_ = false, listTold_ = false;
+    QTimer tick_;
+    QElapsedTimer clock_;
+    double lastMs_ = 0, lastCpuMs_ = 0, longestMs_ = 0, longestCpuMs_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     chooseHeadlessPlatform();
     ensureRuntimeFolder();
-    // The web engine, loaded with the first web page, shares the GL contexts.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     jl::ui::useOwnFontConfiguration(jl::Paths::inBundle(QStringLiteral("fonts.conf")));
+    // The GL context the web engine's contexts share is made when the engine first
+    // loads (platform/system/webmodule.cpp), not here: Qt::AA_ShareOpenGLContexts
+    // set before this constructor would make it at every start.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("jetlore"));
     QApplication::setApplicationVersion(QStringLiteral(JETLORE_VERSION));
@@ -133,13 +202,20 @@ int main(int argc, char** argv) {
         QStringLiteral("Print \"first paint\" once the window is painted, then exit "
                        "(start-up measurements)."));
     firstPaintOpt.setFlags(QCommandLineOption::HiddenFromHelp);
+    QCommandLineOption watchFramesOpt(
+        QStringLiteral("watch-frames"),
+        QStringLiteral("With --exit-after-first-paint: run on for this many seconds after "
+                       "the first paint and until the trip list is made, then print the "
+                       "longest wait between frames (start-up measurements)."),
+        QStringLiteral("SECONDS"));
+    watchFramesOpt.setFlags(QCommandLineOption::HiddenFromHelp);
     QCommandLineOption nmeaOpt(QStringLiteral("position-nmea"),
                                QStringLiteral("Take the device's position from this NMEA log, "
                                               "played at its recorded pace (in place of the "
                                               "desktop's position source)."),
                                QStringLiteral("FILE"));
     parser.addOptions({familyOpt, versionOpt, portraitOpt, dataOpt, configOpt, shotOpt, pushOpt,
-                       firstPaintOpt, nmeaOpt});
+                       firstPaintOpt, watchFramesOpt, nmeaOpt});
     parser.addPositionalArgument(QStringLiteral("url"),
                                  QStringLiteral("Open with this URL (jetlore://TripItSync?...)."),
                                  QStringLiteral("[url]"));
@@ -205,9 +281,6 @@ int main(int argc, char** argv) {
         QTextStream(stdout) << "jetlore: handed the URL to the running instance" << Qt::endl;
         return 0;
     }
-    FirstPaintExit firstPaint;
-    if (parser.isSet(firstPaintOpt)) app.installEventFilter(&firstPaint);
-
     const QSize size = device.isTablet() ? jl::ui::Window::tabletSize(parser.isSet(portraitOpt))
                                          : jl::ui::Window::phoneSize();
     jl::ui::Window window(size);
@@ -217,6 +290,15 @@ int main(int argc, char** argv) {
     // screen in the window.
     jl::AppStart start(window);
     jl::AppDelegate& delegate = start.delegate();
+    FirstPaintExit firstPaint;
+    std::unique_ptr<FrameWatch> frames;
+    if (parser.isSet(firstPaintOpt) && parser.isSet(watchFramesOpt)) {
+        frames = std::make_unique<FrameWatch>([&delegate] { return delegate.hasMadeTripList(); },
+                                              parser.value(watchFramesOpt).toDouble());
+        app.installEventFilter(frames.get());
+    } else if (parser.isSet(firstPaintOpt)) {
+        app.installEventFilter(&firstPaint);
+    }
     start.launch(launchOptions);
     urls.setHandler([&delegate](const QUrl& url) { delegate.handleOpenURL(url); });
     urls.setActivateHandler([&window] {

@@ -1,5 +1,8 @@
 // The calendar export switched on for 200 trip flights (50 trips of 4) on a user
-// database in a temporary documents folder, until every event file is durable:
+// database in a temporary documents folder, until every event file is durable: the
+// first export of a process, as the one a user makes (each round's export and floor
+// run in fresh processes of their own, alternated, the one that goes first changing
+// every round):
 //  - against its floor: plain writes of the same 200 files' bytes (open, write),
 //    made durable the cheapest way their filesystem allows (where the folder's
 //    synchronisation carries the files' metadata, their writes started together
@@ -20,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -27,6 +31,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -167,62 +174,140 @@ struct FrameWatch {
     }
 };
 
+// One side of a round, in a process of its own: the export's first run in the
+// process (--export), or the floor's plain writes of the bytes in FOLDER
+// (--floor FOLDER); the window's frames watched meanwhile. Prints "ms N" and
+// "frame ms N" (and the floor "plain ms N" and "former ms N").
+int side(int argc, char** argv) {
+    QApplication app(argc, argv);
+    jl::ui::useSystemFont();
+    const bool floor = qstrcmp(argv[1], "--floor") == 0;
+    std::optional<Fixture> fx;
+    std::optional<jl::calendar::FlightCalendar> exporter;
+    std::vector<QByteArray> bodies;
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("plain"));
+    if (floor) {
+        QDir().mkpath(folder);
+        for (const QFileInfo& f : QDir(QString::fromLocal8Bit(argv[2]))
+                                      .entryInfoList({QStringLiteral("*.ics")}, QDir::Files)) {
+            QFile file(f.absoluteFilePath());
+            if (file.open(QIODevice::ReadOnly)) bodies.push_back(file.readAll());
+        }
+        if (bodies.size() != size_t(kTrips * kFlights)) return 1;
+    } else {
+        fx.emplace();
+        exporter.emplace();
+    }
+    QWidget window;
+    window.resize(320, 480);
+    window.show();
+    // The window shows before the clock starts, as the settings screen does
+    // before the user switches the export on.
+    jl::runMainLoopFor(0.2);
+    FrameWatch frames(&window);
+    frames.restart();
+    QElapsedTimer t;
+    t.start();
+    if (floor) {
+        const bool carries = jl::files::folderSyncCarriesFiles(folder);
+        plainWrites(folder, bodies, true, carries);
+        std::printf("ms %.3f\n", double(t.nsecsElapsed()) / 1e6);
+        std::printf("frame ms %.3f\n", frames.longest);
+        empty(folder);
+        std::printf("plain ms %.3f\n",
+                    bench::nanos([&] { plainWrites(folder, bodies, false, carries); }) / 1e6);
+        empty(folder);
+        std::printf("former ms %.3f\n", bench::nanos([&] { savedOneByOne(folder, bodies); }) / 1e6);
+        std::printf("carries %d\n", carries ? 1 : 0);
+    } else {
+        exporter->exportAll(fx->trips);
+        jl::runMainLoopUntil([] { return !jl::calendar::FlightCalendar::isWriting(); }, 60);
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        const auto calendar = exporter->store().calendars().first();
+        const qsizetype events = QDir(calendar.path).entryList({QStringLiteral("*.ics")}).size();
+        if (events != kTrips * kFlights) {
+            std::fprintf(stderr, "calendar: the export made %lld events\n",
+                         static_cast<long long>(events));
+            return 1;
+        }
+        std::printf("ms %.3f\nframe ms %.3f\n", ms, frames.longest);
+        // The same loop with nothing running, for as long as the export took.
+        frames.restart();
+        jl::runMainLoopFor(ms / 1000);
+        std::printf("idle frame ms %.3f\n", frames.longest);
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+// The figures of one side's run: each "key N" line it printed.
+std::map<std::string, double> runSide(const QStringList& args) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), args);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    std::map<std::string, double> out;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        const qsizetype at = line.lastIndexOf(' ');
+        if (at > 0) out[line.left(at).toStdString()] = line.mid(at + 1).toDouble();
+    }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc >= 2 &&
+        (qstrcmp(argv[1], "--export") == 0 || (argc == 3 && qstrcmp(argv[1], "--floor") == 0)))
+        return side(argc, argv);
     QApplication app(argc, argv);
-    jl::ui::useSystemFont();
 
-    Fixture fx;
-    jl::calendar::FlightCalendar exporter;
-    const auto calendar = exporter.store().calendars().first();
-    // One export first: the floor writes the very bytes of its files.
-    exporter.exportAll(fx.trips);
-    jl::calendar::FlightCalendar::wait();
-    std::vector<QByteArray> bodies;
+    // One export here: the floor writes the very bytes of its files.
+    QString folder;
     qint64 bytes = 0;
-    for (const QFileInfo& f : QDir(calendar.path).entryInfoList({QStringLiteral("*.ics")})) {
-        QFile file(f.absoluteFilePath());
-        if (file.open(QIODevice::ReadOnly)) bodies.push_back(file.readAll());
-        bytes += bodies.back().size();
-    }
-    const QString folder = fx.dir.filePath(QStringLiteral("plain"));
-    QDir().mkpath(folder);
-
-    QWidget window;
-    window.resize(320, 480);
-    window.show();
-    FrameWatch frames(&window);
-
-    // The same loop with nothing running, for as long as an export takes.
-    const bool carries = jl::files::folderSyncCarriesFiles(folder);
-    std::vector<double> ms, floorMs, plainMs, gaps, idleGaps, formerMs;
-    for (int round = 0; round < kRounds; ++round) {
-        exporter.removeAll(fx.trips);
-        jl::calendar::FlightCalendar::wait();
-
-        frames.restart();
-        QElapsedTimer t;
-        t.start();
+    QTemporaryDir kept;
+    {
+        Fixture fx;
+        jl::calendar::FlightCalendar exporter;
         exporter.exportAll(fx.trips);
-        jl::runMainLoopUntil([] { return !jl::calendar::FlightCalendar::isWriting(); }, 60);
-        const double exportMs = double(t.nsecsElapsed()) / 1e6;
-        ms.push_back(exportMs);
-        gaps.push_back(frames.longest);
-
-        frames.restart();
-        jl::runMainLoopFor(exportMs / 1000);
-        idleGaps.push_back(frames.longest);
-
-        empty(folder);
-        floorMs.push_back(bench::nanos([&] { plainWrites(folder, bodies, true, carries); }) / 1e6);
-        empty(folder);
-        plainMs.push_back(bench::nanos([&] { plainWrites(folder, bodies, false, carries); }) / 1e6);
-        empty(folder);
-        formerMs.push_back(bench::nanos([&] { savedOneByOne(folder, bodies); }) / 1e6);
+        jl::calendar::FlightCalendar::wait();
+        const auto calendar = exporter.store().calendars().first();
+        folder = kept.path();
+        for (const QFileInfo& f : QDir(calendar.path).entryInfoList({QStringLiteral("*.ics")})) {
+            bytes += f.size();
+            QFile::copy(f.absoluteFilePath(), folder + QLatin1Char('/') + f.fileName());
+        }
     }
-    const size_t events = size_t(QDir(calendar.path).entryList({QStringLiteral("*.ics")}).size());
+
+    // Rounds alternate between the two sides, the one that goes first changing
+    // every round; each side a fresh process.
+    std::vector<double> ms, floorMs, plainMs, gaps, idleGaps, formerMs;
+    bool carries = false;
+    for (int round = 0; round < kRounds; ++round) {
+        std::map<std::string, double> e, f;
+        if (round % 2 == 0) {
+            e = runSide({QStringLiteral("--export")});
+            f = runSide({QStringLiteral("--floor"), folder});
+        } else {
+            f = runSide({QStringLiteral("--floor"), folder});
+            e = runSide({QStringLiteral("--export")});
+        }
+        if (!e.count("ms") || !f.count("ms")) {
+            std::fprintf(stderr, "calendar: a side failed\n");
+            return 1;
+        }
+        ms.push_back(e["ms"]);
+        gaps.push_back(e["frame ms"]);
+        idleGaps.push_back(e["idle frame ms"]);
+        floorMs.push_back(f["ms"]);
+        plainMs.push_back(f["plain ms"]);
+        formerMs.push_back(f["former ms"]);
+        carries = f["carries"] > 0;
+    }
+    const size_t events = size_t(kTrips * kFlights);
 
     bench::Figures figures;
     const double median = bench::median(ms), floorMedian = bench::median(floorMs);
@@ -230,18 +315,21 @@ int main(int argc, char** argv) {
     char detail[900];
     const double formerMedian = bench::median(formerMs), plainMedian = bench::median(plainMs);
     std::snprintf(detail, sizeof detail,
-                  "%zu events of %lld bytes in all: export %.1f ms median (rounds %.1f to %.1f), "
-                  "floor (plain writes made durable, %s, and one folder sync) %.1f ms median; "
-                  "one QSaveFile with its own sync per file, as before, %.1f ms (%.1fx the "
-                  "floor); plain writes and one folder sync, nothing made durable, %.1f ms "
-                  "(the export %.1fx that)",
+                  "%zu events of %lld bytes in all, the first export of a fresh process: %.1f "
+                  "ms median (rounds %.1f to %.1f), floor (the first plain writes of a fresh "
+                  "process made durable, %s, and one folder sync) %.1f ms median; one QSaveFile "
+                  "with its own sync per file, as before, %.1f ms (%.1fx the floor); plain "
+                  "writes and one folder sync, nothing made durable, %.1f ms (the export %.1fx "
+                  "that)",
                   events, static_cast<long long>(bytes), median, *lo, *hi,
                   carries ? "writes waited for: the folder's sync carries the files"
                           : "each file synchronised: the folder's sync carries nothing else",
                   floorMedian, formerMedian, formerMedian / std::max(0.001, floorMedian),
                   plainMedian, median / std::max(0.001, plainMedian));
-    figures.ratio("Calendar export switched on for 200 trip flights, vs durable plain writes",
-                  median / std::max(0.001, floorMedian), 2.0, detail);
+    figures.ratio(
+        "Calendar export switched on for 200 trip flights, first in a process, vs "
+        "durable plain writes",
+        median / std::max(0.001, floorMedian), 2.0, detail);
     const double worstGap = *std::max_element(gaps.begin(), gaps.end());
     std::snprintf(detail, sizeof detail,
                   "longest wait between frames in each round: median %.1f ms, worst %.1f ms; "

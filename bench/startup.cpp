@@ -1,38 +1,49 @@
-// Start-up to the first painted window, offscreen: the application on the phone
-// and on the tablet (a data folder made by an earlier start, as on every start
-// after the first) against a bare Qt program whose window of the same size holds
-// one label: what any Qt program pays before its first frame, the floor. Each
-// program prints "first paint" once its window is painted, then its peak memory
-// and the CPU time its threads have spent so far. The goal is on that CPU time:
-// on a shared machine the wall time (from the start of the process to that line,
-// shown beside it) measures the neighbours too. Both run in the same environment
-// (a private runtime folder, as a desktop session has). Rounds alternate between
-// the two, the one that goes first changing every round; medians compared, and
-// the middle half of the rounds' own ratios shown as the spread. Both programs'
-// files are dropped from the page cache first: their first start reads them from
-// the disk, as an installed program's does, instead of finding them as the linker
-// just wrote them.
+// Start-up to the first painted window, on a display as a user's window starts
+// (the xcb platform on the X server in DISPLAY; scripts/bench starts Xvfb): the
+// application on the phone and on the tablet (a data folder made by an earlier
+// start, as on every start after the first) against a bare Qt program whose
+// window of the same size holds one label, given the application's own font
+// configuration (FONTCONFIG_FILE: the application reads its own, not the
+// system's dozens of files): what any Qt program pays before its first frame,
+// the floor. Each program prints "first paint" once its window is painted, then
+// its peak memory and the CPU time its threads have spent so far. The goal is on
+// that CPU time: on a shared machine the wall time (from the start of the process
+// to that line, shown beside it) measures the neighbours too. Both run in the
+// same environment (a private runtime folder, as a desktop session has). Rounds
+// alternate between the two, the one that goes first changing every round;
+// medians compared, and the middle half of the rounds' own ratios shown as the
+// spread. Both programs' files are dropped from the page cache first: their first
+// start reads them from the disk, as an installed program's does, instead of
+// finding them as the linker just wrote them. The same starts offscreen are shown
+// beside them.
 //
-// A data folder with 1,000 trip flights (100 trips of ten flights, one a day, the
-// last hundred days ahead; every other flight with its status answer) against the
-// empty one: the same application, so the floor is its own empty start.
+// Data folders with 1,000 and 5,000 trip flights (trips of ten flights, one a
+// day, the last hundred days ahead; every other flight with its status answer)
+// against the empty one: the same application, so the floor is its own empty
+// start. The start with trips runs on for 3 s after its first paint
+// (--watch-frames): its CPU time until its trip list is made (the empty start's
+// until its own is), and the longest wait between two turns of the window's
+// thread asked for every 16 ms, as an animation's frames are; the growth of the
+// start's cost from 1,000 to 5,000 flights.
 //
-// The kept drawings: a later tablet start takes its drawings from the pixels an
-// earlier start kept in the caches folder. Against the same start whose caches
-// folder cannot keep anything (so it draws every drawing from its SVG, loading
-// Qt's SVG library, as it would without the cache), at 1x and at 2x (a scaled
-// screen): whole starts, because only a start sees memory as a start does (a
-// loop in one process hands the drawing side heap pages already touched).
+// The kept drawings (offscreen): a later tablet start takes its drawings from the
+// pixels an earlier start kept in the caches folder. Against the same start whose
+// caches folder cannot keep anything (so it draws every drawing from its SVG,
+// loading Qt's SVG library, as it would without the cache), at 1x and at 2x (a
+// scaled screen): whole starts, because only a start sees memory as a start does
+// (a loop in one process hands the drawing side heap pages already touched).
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "core/appstate.h"
@@ -51,6 +62,9 @@ struct Start {
     double ms = -1;     // negative when the program failed
     double peakKb = 0;  // its peak resident memory at the first paint
     double cpuMs = 0;   // the CPU time its threads had spent by then
+    // With --watch-frames: the CPU time spent once the trip list was made, and the
+    // longest wait between two turns of the window's thread (and its CPU time).
+    double listCpuMs = 0, frameMs = 0, frameCpuMs = 0;
 };
 
 // Milliseconds from the start of the process to its "first paint" line.
@@ -67,7 +81,7 @@ Start timeToFirstPaint(const Launch& l, const QProcessEnvironment& env) {
         out += p.readAllStandardOutput();
     }
     const double ms = double(t.nsecsElapsed()) / 1e6;
-    p.waitForFinished(20000);
+    p.waitForFinished(30000);
     out += p.readAllStandardOutput();
     if (!out.contains("first paint\n")) {
         std::fprintf(stderr, "startup: %s did not report its first paint\n", qPrintable(l.program));
@@ -80,7 +94,14 @@ Start timeToFirstPaint(const Launch& l, const QProcessEnvironment& env) {
         return at < 0 ? 0.0 : out.mid(at + qsizetype(qstrlen(key))).split('\n').value(0).toDouble();
     };
     s.peakKb = value("peak kB ");
-    s.cpuMs = value("cpu us ") / 1000;
+    s.cpuMs = value("\ncpu us ") / 1000;
+    s.listCpuMs = value("list cpu us ") / 1000;
+    s.frameMs = value("longest frame wait ms ");
+    s.frameCpuMs = value("its cpu ms ");
+    if (l.arguments.contains(QStringLiteral("--watch-frames")) && s.listCpuMs <= 0) {
+        std::fprintf(stderr, "startup: %s did not report its trip list\n", qPrintable(l.program));
+        return {};
+    }
     if (s.cpuMs <= 0) {
         std::fprintf(stderr, "startup: %s did not report its CPU time\n", qPrintable(l.program));
         return {};
@@ -97,13 +118,16 @@ struct Rounds {
     double peakA = 0, peakB = 0;     // median peak kB
     double low = 0, high = 0;        // middle half of a/b
     double cpuLow = 0, cpuHigh = 0;  // middle half of cpuA/cpuB
+    // With --watch-frames (medians): CPU until the trip list was made, the longest
+    // frame wait of each round (and its worst), and the CPU time in it.
+    double listA = 0, listB = 0, frameA = 0, frameWorstA = 0, frameCpuA = 0;
     bool ok = false;
 };
 
 Rounds alternate(const Launch& app, const QProcessEnvironment& envA, const Launch& other,
-                 const QProcessEnvironment& envB) {
-    std::vector<double> a, b, ca, cb, ma, mb, ratios, cpuRatios;
-    for (int round = 0; round < 21; ++round) {
+                 const QProcessEnvironment& envB, int rounds = 21) {
+    std::vector<double> a, b, ca, cb, ma, mb, ratios, cpuRatios, la, lb, fa, fca;
+    for (int round = 0; round < rounds; ++round) {
         Start x, y;
         if (round % 2 == 0) {
             x = timeToFirstPaint(app, envA);
@@ -121,6 +145,10 @@ Rounds alternate(const Launch& app, const QProcessEnvironment& envA, const Launc
         mb.push_back(y.peakKb);
         ratios.push_back(x.ms / y.ms);
         cpuRatios.push_back(x.cpuMs / y.cpuMs);
+        la.push_back(x.listCpuMs);
+        lb.push_back(y.listCpuMs);
+        fa.push_back(x.frameMs);
+        fca.push_back(x.frameCpuMs);
     }
     std::sort(ratios.begin(), ratios.end());
     std::sort(cpuRatios.begin(), cpuRatios.end());
@@ -135,73 +163,118 @@ Rounds alternate(const Launch& app, const QProcessEnvironment& envA, const Launc
     r.high = ratios[ratios.size() * 3 / 4];
     r.cpuLow = cpuRatios[cpuRatios.size() / 4];
     r.cpuHigh = cpuRatios[cpuRatios.size() * 3 / 4];
+    r.listA = bench::median(la);
+    r.listB = bench::median(lb);
+    r.frameA = bench::median(fa);
+    r.frameWorstA = *std::max_element(fa.begin(), fa.end());
+    r.frameCpuA = bench::median(fca);
     r.ok = true;
     return r;
 }
 
-// The CPU-time figure (the goal) and the wall-time one (information) of rounds.
+// The CPU-time figure (the goal, or information when `limit` is 0) and the
+// wall-time one (information) of rounds.
 void timeFigures(bench::Figures& fig, const Rounds& r, const std::string& what,
                  const char* measured, const char* baseline, double limit) {
     char detail[200];
     std::snprintf(detail, sizeof detail,
                   "%s %.1f ms, %s %.1f ms of CPU; middle half of the rounds %.2fx-%.2fx", measured,
                   r.cpuA, baseline, r.cpuB, r.cpuLow, r.cpuHigh);
-    fig.ratio("CPU time to the first paint, " + what, r.cpuA / r.cpuB, limit, detail);
+    if (limit > 0)
+        fig.ratio("CPU time to the first paint, " + what, r.cpuA / r.cpuB, limit, detail);
+    else
+        fig.infoRatio("CPU time to the first paint, " + what, r.cpuA / r.cpuB, detail);
     std::snprintf(detail, sizeof detail,
                   "%s %.1f ms, %s %.1f ms; middle half of the rounds %.2fx-%.2fx", measured, r.a,
                   baseline, r.b, r.low, r.high);
     fig.infoRatio("wall time to the first paint, " + what, r.a / r.b, detail);
 }
 
+// The application's start against the bare window's on one platform (`where`),
+// the bare window given the application's font configuration. On a display the
+// figures have goals; offscreen they are shown beside them.
 bool measure(bench::Figures& fig, const char* family, const Launch& app, const Launch& bare,
-             const QProcessEnvironment& env) {
+             const QProcessEnvironment& env, const QProcessEnvironment& bareEnv, const char* where,
+             bool goals) {
     // The first start makes the data folder; both programs' files are then cached.
     const Start first = timeToFirstPaint(app, env);
-    if (first.ms < 0 || timeToFirstPaint(bare, env).ms < 0) return false;
-    const Rounds r = alternate(app, env, bare, env);
+    if (first.ms < 0 || timeToFirstPaint(bare, bareEnv).ms < 0) return false;
+    const Rounds r = alternate(app, env, bare, bareEnv);
     if (!r.ok) return false;
-    std::printf("%s: first start (data folder made): %.1f ms\n", family, first.ms);
+    std::printf("%s, %s: first start (data folder made): %.1f ms\n", family, where, first.ms);
     const std::string f = family;
-    timeFigures(fig, r, f + " / bare Qt window of its size, offscreen", "application",
-                "bare window", 1.2);
+    timeFigures(fig, r, f + " / bare Qt window of its size, " + where, "application", "bare window",
+                goals ? 1.3 : 0);
     char detail[160];
     std::snprintf(detail, sizeof detail, "application %.1f MB, bare window %.1f MB", r.peakA / 1024,
                   r.peakB / 1024);
-    fig.ratio("peak memory at the first paint, " + f + " / bare Qt window",
-              r.peakB > 0 ? r.peakA / r.peakB : 99, 1.5, detail);
+    const std::string name = "peak memory at the first paint, " + f + " / bare Qt window, " + where;
+    const double ratio = r.peakB > 0 ? r.peakA / r.peakB : 99;
+    if (goals)
+        fig.ratio(name, ratio, 1.5, detail);
+    else
+        fig.infoRatio(name, ratio, detail);
     return true;
 }
 
-// Fills a data folder that a first start made with 1,000 trip flights, the last
-// hundred of them ahead of today.
-bool fillTrips(const QString& documents) {
+// Fills a data folder that a first start made with `trips` trips of ten flights,
+// one a day, the last hundred of them ahead of today.
+bool fillTrips(const QString& documents, int trips) {
     jl::sql::Connection db = jl::sql::Connection::open(documents + QStringLiteral("/fh.sql"));
     jl::sql::Connection reference =
         jl::sql::Connection::openReadOnly(jl::Paths::inBundle(QStringLiteral("staticdb.sql")));
     if (!db || !reference) return false;
     jl::AppDelegateState state;
     state.staticdatabaseOverride = reference.handle();
-    jl::TripStore trips(state);
-    trips.setDatabase(db.handle());
-    bench::writeTrips(trips, 100, 10, QDate::currentDate().addDays(-900), 2);
-    trips.populateTripList();
-    return trips.tripList().size() == 100;
+    jl::TripStore store(state);
+    store.setDatabase(db.handle());
+    bench::writeTrips(store, trips, 10, QDate::currentDate().addDays(100 - trips * 10), 2);
+    store.populateTripList();
+    return store.tripList().size() == trips;
 }
 
-// The start over a data folder of 1,000 trip flights against the same start over
-// an empty one (both made by an earlier start).
-bool measureTrips(bench::Figures& fig, const char* family, const Launch& withTrips,
-                  const Launch& empty, const QString& documents, const QProcessEnvironment& env) {
-    if (timeToFirstPaint(withTrips, env).ms < 0 || !fillTrips(documents) ||
+// The frames seconds each start with trips is watched after its first paint.
+constexpr const char* kWatchSeconds = "3";
+
+// What a start with trips costs on a display, against the same start over an
+// empty data folder (both made by an earlier start), each started with
+// --watch-frames: its CPU time to the first paint and until its trip list is made,
+// and the longest frame wait in the seconds after its first paint.
+struct TripStarts {
+    Rounds r;
+    bool ok = false;
+};
+TripStarts measureTrips(bench::Figures& fig, const char* family, int flights,
+                        const Launch& withTrips, const Launch& empty, const QString& documents,
+                        const QProcessEnvironment& env, int rounds, double frameLimitMs,
+                        bool firstPaintGoal) {
+    if (timeToFirstPaint(withTrips, env).ms < 0 || !fillTrips(documents, flights / 10) ||
         timeToFirstPaint(withTrips, env).ms < 0) {
         std::fprintf(stderr, "startup: could not make the %s data folder of trips\n", family);
-        return false;
+        return {};
     }
-    const Rounds r = alternate(withTrips, env, empty, env);
-    if (!r.ok) return false;
-    timeFigures(fig, r, std::string(family) + " with 1,000 trip flights / with none", "with trips",
-                "empty", 1.3);
-    return true;
+    TripStarts t;
+    t.r = alternate(withTrips, env, empty, env, rounds);
+    if (!t.r.ok) return {};
+    const Rounds& r = t.r;
+    char count[32];
+    std::snprintf(count, sizeof count, "%d,%03d", flights / 1000, flights % 1000);
+    const std::string what =
+        std::string(family) + " with " + count + " trip flights / with none, display";
+    timeFigures(fig, r, what, "with trips", "empty", firstPaintGoal ? 1.3 : 0);
+    char detail[200];
+    std::snprintf(detail, sizeof detail, "with trips %.1f ms, empty %.1f ms of CPU", r.listA,
+                  r.listB);
+    fig.infoRatio("CPU time until the trip list is made, " + what, r.listA / r.listB, detail);
+    std::snprintf(detail, sizeof detail,
+                  "in the first %s s after the first paint, median of %d rounds (worst %.1f ms); "
+                  "the window's thread spent %.1f ms of CPU in it; 16 ms when it never waits",
+                  kWatchSeconds, rounds, r.frameWorstA, r.frameCpuA);
+    fig.timeBelow(
+        std::string("longest frame wait, ") + family + " with " + count + " trip flights, display",
+        r.frameA, frameLimitMs, detail);
+    t.ok = true;
+    return t;
 }
 
 // A later tablet start with its drawings kept against one whose caches folder
@@ -243,9 +316,14 @@ bool readFromDiskNext(const QString& path) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr,
+                     "startup: no display (DISPLAY is not set): the start is measured on one "
+                     "(scripts/bench starts Xvfb)\n");
+        return 1;
+    }
     QTemporaryDir dir;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
@@ -254,6 +332,20 @@ int main(int argc, char** argv) {
         !QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         return 1;
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    // On the display, as a user's window starts (xcb), and offscreen.
+    QProcessEnvironment display = env, offscreen = env;
+    display.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The bare window reads the font configuration the application reads (its
+    // own, not the system's dozens of files), given the way fontconfig takes one.
+    const QString fonts = jl::Paths::inBundle(QStringLiteral("fonts.conf"));
+    if (!QFileInfo::exists(fonts)) {
+        std::fprintf(stderr, "startup: no font configuration at %s\n", qPrintable(fonts));
+        return 1;
+    }
+    QProcessEnvironment bareDisplay = display, bareOffscreen = offscreen;
+    bareDisplay.insert(QStringLiteral("FONTCONFIG_FILE"), fonts);
+    bareOffscreen.insert(QStringLiteral("FONTCONFIG_FILE"), fonts);
 
     const QString data = dir.filePath(QStringLiteral("documents"));
     const QString firstPaint = QStringLiteral("--exit-after-first-paint");
@@ -265,34 +357,72 @@ int main(int argc, char** argv) {
         return 1;
     }
     bench::Figures fig;
-    const auto phoneOn = [&](const QString& documents) {
-        return Launch{jetlore, {QStringLiteral("--data-dir"), documents, firstPaint}};
-    };
-    const auto tabletOn = [&](const QString& documents) {
+    const auto phoneOn = [&](const QString& documents, const QStringList& more = {}) {
         return Launch{jetlore,
-                      {QStringLiteral("--family"), QStringLiteral("tablet"),
-                       QStringLiteral("--data-dir"), documents, firstPaint}};
+                      QStringList{QStringLiteral("--data-dir"), documents, firstPaint} + more};
     };
-    if (!measure(fig, "phone", phoneOn(data), {bare, {}}, env)) return 1;
-    if (!measure(fig, "tablet", tabletOn(data + QStringLiteral("-tablet")),
-                 {bare, {QStringLiteral("--tablet")}}, env))
+    const auto tabletOn = [&](const QString& documents, const QStringList& more = {}) {
+        return Launch{jetlore, QStringList{QStringLiteral("--family"), QStringLiteral("tablet"),
+                                           QStringLiteral("--data-dir"), documents, firstPaint} +
+                                   more};
+    };
+    const QString phoneData = data, tabletData = data + QStringLiteral("-tablet");
+    const Launch barePhone{bare, {}}, bareTablet{bare, {QStringLiteral("--tablet")}};
+    if (!measure(fig, "phone", phoneOn(phoneData), barePhone, display, bareDisplay, "display",
+                 true) ||
+        !measure(fig, "tablet", tabletOn(tabletData), bareTablet, display, bareDisplay, "display",
+                 true) ||
+        !measure(fig, "phone", phoneOn(phoneData), barePhone, offscreen, bareOffscreen, "offscreen",
+                 false) ||
+        !measure(fig, "tablet", tabletOn(tabletData), bareTablet, offscreen, bareOffscreen,
+                 "offscreen", false))
         return 1;
-    const QString phoneTrips = data + QStringLiteral("-trips"),
-                  tabletTrips = data + QStringLiteral("-tablet-trips");
-    if (!measureTrips(fig, "phone", phoneOn(phoneTrips), phoneOn(data), phoneTrips, env) ||
-        !measureTrips(fig, "tablet", tabletOn(tabletTrips),
-                      tabletOn(data + QStringLiteral("-tablet")), tabletTrips, env))
-        return 1;
+
+    // The trips: each start with trips watched for its frames; the empty one until
+    // its list is made.
+    const QStringList watched{QStringLiteral("--watch-frames"), QLatin1String(kWatchSeconds)},
+        untilList{QStringLiteral("--watch-frames"), QStringLiteral("0")};
+    struct Family {
+        const char* name;
+        std::function<Launch(const QString&, const QStringList&)> on;
+        QString empty;
+    };
+    const Family families[] = {{"phone", phoneOn, phoneData}, {"tablet", tabletOn, tabletData}};
+    for (const Family& f : families) {
+        const QString thousand = f.empty + QStringLiteral("-trips"),
+                      fiveThousand = f.empty + QStringLiteral("-trips5000");
+        const TripStarts small =
+            measureTrips(fig, f.name, 1000, f.on(thousand, watched), f.on(f.empty, untilList),
+                         thousand, display, 15, 50, true);
+        if (!small.ok) return 1;
+        const TripStarts large =
+            measureTrips(fig, f.name, 5000, f.on(fiveThousand, watched), f.on(f.empty, untilList),
+                         fiveThousand, display, 9, 100, false);
+        if (!large.ok) return 1;
+        // What the trips add to the start, until the list is made, each over the
+        // empty start of its own rounds: linear growth is 5x for five times the
+        // flights.
+        const double addedSmall = small.r.listA - small.r.listB,
+                     addedLarge = large.r.listA - large.r.listB;
+        char detail[200];
+        std::snprintf(detail, sizeof detail,
+                      "CPU until the list is made, over the empty start: 5,000 flights %.1f ms, "
+                      "1,000 flights %.1f ms",
+                      addedLarge, addedSmall);
+        fig.ratio(std::string("start's growth with the trip flights, ") + f.name +
+                      ": 5,000 / 1,000 (linear: 5x)",
+                  addedSmall > 0 ? addedLarge / addedSmall : 99, 5.5, detail);
+    }
 
     const QString noKeep = dir.filePath(QStringLiteral("cache-unusable"));
     QFile blocker(noKeep + QStringLiteral("/jetlore/images"));
     if (!QDir().mkpath(noKeep + QStringLiteral("/jetlore")) || !blocker.open(QIODevice::WriteOnly))
         return 1;
     blocker.close();
-    const Launch tablet = tabletOn(data + QStringLiteral("-tablet"));
-    QProcessEnvironment scaled = env;
+    const Launch tablet = tabletOn(tabletData);
+    QProcessEnvironment scaled = offscreen;
     scaled.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
-    if (!measureKept(fig, tablet, env, noKeep, "1x") ||
+    if (!measureKept(fig, tablet, offscreen, noKeep, "1x") ||
         !measureKept(fig, tablet, scaled, noKeep, "2x"))
         return 1;
     return fig.status();

@@ -1,5 +1,6 @@
 #include "core/tripstore.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTimeZone>
 #include <QtEndian>
@@ -672,6 +673,7 @@ struct TripStore::Waiting {
     std::vector<std::vector<size_t>> bookingsOf;  // by index in Rows::trips
     std::vector<std::shared_ptr<TripObject>> made;
     ZonesAt zones;
+    size_t nextToMake = 0;  // the first shown trip makeWaitingListPart has not made
 };
 
 namespace {
@@ -905,8 +907,11 @@ void TripStore::readArchives(Rows& rows, const std::vector<size_t>& which, Decod
         r = std::move(whole);
     };
     // A few by row id; many in one walk of the table, cheaper than a search each.
+    // A trip made on its own reads its bookings by row id unless they are a large
+    // part of the table, so that the trips made one by one walk it no more than once
+    // or twice in all.
     constexpr size_t kSearchedAtMost = 16;
-    if (which.size() <= kSearchedAtMost) {
+    if (which.size() <= std::max(kSearchedAtMost, rows.bookings.size() / 8)) {
         const ReadUse use = read(Read::BookingArchives);
         sql::Statement& s = *use;
         for (const size_t b : which) {
@@ -1104,6 +1109,21 @@ void TripStore::prepareTripList() {
         return sortKey(a.departures.front()) < sortKey(b.departures.front());
     });
     waiting_ = std::move(w);
+}
+
+bool TripStore::makeWaitingListPart(std::chrono::nanoseconds budget) {
+    QElapsedTimer spent;
+    spent.start();
+    while (waiting_ && waiting_->nextToMake < waiting_->trips.size()) {
+        const int section = int(waiting_->nextToMake++);
+        const qsizetype form = waiting_->trips[size_t(section)].form;
+        if (!waiting_->made[size_t(form)]) {
+            shownTrip(section);  // a store changed since the read replaces the list
+            if (spent.nsecsElapsed() >= budget.count()) return !waiting_;
+        }
+    }
+    finishWaitingList();
+    return true;
 }
 
 void TripStore::finishWaitingList() {

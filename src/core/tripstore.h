@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -128,6 +129,11 @@ public:
     }
     // Whether the list waits to be made (prepareTripList; no reader yet).
     bool isListWaiting() const { return bool(waiting_); }
+    // Makes part of a waiting list: its trips in the order they show, one after
+    // another until `budget` has been spent (at least one), and the list once they
+    // all are. Answers whether the list is made (or was not waiting). Between two
+    // parts the window paints; a reader of the list meanwhile gets it whole.
+    bool makeWaitingListPart(std::chrono::nanoseconds budget);
     // Writes the departures of the booking rows the last read decoded and found
     // without a valid entry; nothing while the list waits, inside another
     // transaction, on a store that changed since that read, or on a read-only one.

@@ -161,14 +161,23 @@ bool AppDelegate::didFinishLaunchingWithOptions(const LaunchOptions& options) {
     // before): the first frame's screens read the trips they show, and each
     // trip's name and flight count.
     // A calendar run that a kill or a failed write cut short is run again then.
+    // With a window the list is made in parts, the window painting between them;
+    // the first activation (its removal of local twins reads the whole list) waits
+    // for it.
     auto afterList = [this] {
-        services_->trips().finishList();
         services_->calendar().finishPendingRun(services_->trips());
+        makingList_ = false;
+        runPendingActivation();
     };
-    if (window)
-        window->afterFirstFrame(&frameWaits_, afterList);
-    else
+    if (window) {
+        makingList_ = true;
+        window->afterFirstFrame(&frameWaits_, [this, afterList] {
+            services_->trips().finishListInParts(&frameWaits_, afterList);
+        });
+    } else {
+        services_->trips().finishList();
         afterList();
+    }
 
     // 11. Root screen and window.
     rootScreenAndWindow();
@@ -209,10 +218,7 @@ void AppDelegate::readSignInsAfterFirstFrame(std::function<void()> then) {
             // The trips screens draw their sign-in state again.
             NotificationCenter::defaultCenter().post(
                 QString::fromLatin1(kUpdateTripsSyncingNotification));
-            if (activationPending_) {
-                activationPending_ = false;
-                applicationDidBecomeActive();
-            }
+            runPendingActivation();
         });
     };
     if (window)
@@ -342,12 +348,18 @@ void AppDelegate::windowActivationChanged(bool active) {
         return;
     }
     // At start the window is activated before it is painted; the activation's
-    // work (syncs, counters, the local Wi-Fi) waits until its first screen shows
-    // and the sign-ins it asks about are read.
-    if (waitingForSignIns_) {
+    // work (syncs, counters, the local Wi-Fi) waits until its first screen shows,
+    // the sign-ins it asks about are read and the trip list is made.
+    if (waitingForSignIns_ || makingList_) {
         activationPending_ = true;
         return;
     }
+    applicationDidBecomeActive();
+}
+
+void AppDelegate::runPendingActivation() {
+    if (!activationPending_ || waitingForSignIns_ || makingList_) return;
+    activationPending_ = false;
     applicationDidBecomeActive();
 }
 

@@ -73,6 +73,9 @@ public:
     // The stored sign-ins are read (the start has them read once the first frame
     // is painted; its TripIt step and first activation wait for them).
     bool hasReadSignIns() const { return !waitingForSignIns_; }
+    // The trip list the start left to be made is made (with a window, in parts
+    // after the first frame; the first activation waits for it).
+    bool hasMadeTripList() const { return !makingList_; }
     // One accelerometer sample: the shake detector.
     void accelerometerDidAccelerate(const AccelerometerSample& sample);
 
@@ -201,8 +204,11 @@ private:
     bool active_ = false;
     // An activation before the sign-ins are read (after the window's first
     // frame): its work waits for them.
+    // The first activation, once the sign-ins are read and the list is made.
+    void runPendingActivation();
     bool activationPending_ = false;
     bool waitingForSignIns_ = false;
+    bool makingList_ = false;
     QMetaObject::Connection activation_;
     // The open prompt for a flight received over Wi-Fi, and that flight.
     QPointer<ui::AlertView> wifiPrompt_;

@@ -930,6 +930,84 @@ TEST_F(TripList, TheStartShowsTheTripsTheWholeListHasBeforeMakingIt) {
     EXPECT_EQ(start.bookingsDecoded(), bookings) << "each archive decoded once";
 }
 
+// The start's list made in parts (the window painting between them): with no
+// time to spend, each part makes one more trip, in the order they show; the list
+// comes out as one build would make it, made once, each archive read once; a
+// reader between two parts gets it whole at once; a write between two parts
+// gives the list of the store as it is then, and the screens are told.
+TEST_F(TripList, TheStartsListMadeInPartsIsTheWholeList) {
+    const QDate today(2011, 3, 2);
+    auto late = newTrip("late");
+    auto early = newTrip("early");
+    auto middle = newTrip("middle");
+    insertObject(late->tripid, nullptr,
+                 objectOf({basicFlight("l2", "2011-04-02"), basicFlight("l1", "2011-04-01")}));
+    insertObject(early->tripid, nullptr, objectOf({basicFlight("e1", "2011-02-27")}));
+    insertObject(early->tripid, nullptr, objectOf({basicFlight("e2", "2011-03-01")}));
+    const qint64 middleBooking =
+        insertObject(middle->tripid, nullptr, objectOf({basicFlight("m1", "2011-03-03")}));
+    const int bookings = 4;
+    Shown whole;
+    {
+        TripStore build(state);
+        build.populateTripList();  // stores the departures, as a start's build does
+        whole = wholeList(build, today);
+    }
+    ASSERT_EQ(whole.names, (QStringList{"early", "middle", "late"}));
+
+    {
+        SCOPED_TRACE("parts to the end");
+        TripStore start(state);
+        start.prepareTripList();
+        ASSERT_TRUE(start.isListWaiting());
+        QList<int> decodedAfterEach;
+        bool made = false;
+        for (int part = 0; part < 10 && !made; ++part) {
+            made = start.makeWaitingListPart(std::chrono::nanoseconds(0));
+            decodedAfterEach << start.bookingsDecoded();
+        }
+        ASSERT_TRUE(made);
+        EXPECT_EQ(decodedAfterEach, (QList<int>{2, 3, 4, 4})) << "a trip a part, in shown order";
+        EXPECT_FALSE(start.isListWaiting());
+        EXPECT_EQ(start.listBuilds(), 1);
+        EXPECT_EQ(start.archivesRead(), bookings) << "each archive read once";
+        const Shown parts = wholeList(start, today);
+        EXPECT_EQ(parts, whole) << describe(parts);
+        EXPECT_TRUE(start.makeWaitingListPart(std::chrono::nanoseconds(0)));
+        EXPECT_EQ(start.listBuilds(), 1);
+    }
+    {
+        SCOPED_TRACE("a reader between two parts");
+        TripStore start(state);
+        start.prepareTripList();
+        ASSERT_FALSE(start.makeWaitingListPart(std::chrono::nanoseconds(0)));
+        const Shown read = wholeList(start, today);
+        EXPECT_EQ(read, whole) << describe(read);
+        EXPECT_FALSE(start.isListWaiting());
+        EXPECT_TRUE(start.makeWaitingListPart(std::chrono::nanoseconds(0)));
+        EXPECT_EQ(start.listBuilds(), 1);
+        EXPECT_EQ(start.archivesRead(), bookings);
+    }
+    {
+        SCOPED_TRACE("a write between two parts");
+        TripStore start(state);
+        int replaced = 0;
+        start.setShownListReplaced([&replaced] { ++replaced; });
+        start.prepareTripList();
+        ASSERT_FALSE(start.makeWaitingListPart(std::chrono::nanoseconds(0)));
+        sql::Statement drop(db(), "delete from PLENKOOBJECTS where Objectid=?");
+        drop.bindInt(1, middleBooking);
+        ASSERT_EQ(drop.step(), SQLITE_DONE);
+        bool made = false;
+        for (int part = 0; part < 10 && !made; ++part)
+            made = start.makeWaitingListPart(std::chrono::nanoseconds(0));
+        ASSERT_TRUE(made);
+        EXPECT_EQ(replaced, 1);
+        const Shown now = wholeList(start, today);
+        EXPECT_EQ(now.names, (QStringList{"early", "late"})) << describe(now);
+    }
+}
+
 // A stored departure goes with any write of its row, by this store or another
 // connection: an archive rewritten elsewhere to the same length with another
 // departure, a row deleted and one added elsewhere are all shown as the whole list

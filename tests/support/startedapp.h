@@ -58,8 +58,8 @@ protected:
     }
 
     // Starts the application of `family` and waits for its first frame and what
-    // waits for it (the stored sign-ins read among it, unless the test says not
-    // to). `beforeLaunch` sees the delegate before its start-up runs.
+    // waits for it (the trip list made, and the stored sign-ins read, unless the
+    // test says not to). `beforeLaunch` sees the delegate before its start-up runs.
     void startApp(jl::DeviceFamily family, double systemVersion = 4.2, bool portrait = false,
                   const jl::LaunchOptions& options = {},
                   const std::function<void(jl::AppDelegate&)>& beforeLaunch = {}) {
@@ -83,6 +83,8 @@ protected:
         bool framed = false;
         window->afterFirstFrame(window.get(), [&framed] { framed = true; });
         ASSERT_TRUE(jl::runMainLoopUntil([&] { return framed; }, 10));
+        // The trip list is made in parts after that frame.
+        ASSERT_TRUE(jl::runMainLoopUntil([&] { return delegate().hasMadeTripList(); }, 10));
         if (waitForSignIns) {
             ASSERT_TRUE(jl::runMainLoopUntil([&] { return delegate().hasReadSignIns(); }, 10));
         }

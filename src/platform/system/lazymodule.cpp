@@ -103,7 +103,7 @@ void joinLoaders() { loaders().joinAll(); }
 
 }  // namespace
 
-void prepareLazyModule(const QString& fileName, const char* entry) {
+void prepareLazyModule(const QString& fileName, const char* entry, std::function<void()> before) {
     // The table of loaded modules is made first, so that it outlives the loaders.
     lazyModuleLoaded(fileName);
     Loaders& l = loaders();
@@ -115,7 +115,10 @@ void prepareLazyModule(const QString& fileName, const char* entry) {
         QObject::connect(app, &QCoreApplication::aboutToQuit, app, joinLoaders);
         qAddPostRoutine(joinLoaders);
     }
-    l.threads.emplace_back([fileName, entry] { loadLazyModule(fileName, entry, nullptr); });
+    l.threads.emplace_back([fileName, entry, before = std::move(before)] {
+        if (before) before();
+        loadLazyModule(fileName, entry, nullptr);
+    });
 }
 
 }  // namespace jl

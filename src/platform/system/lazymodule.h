@@ -4,6 +4,7 @@
 // beside the executable as jetlore-<name>.so; programs run from the build tree
 // (tests, tools, benchmarks) find them in the build's application folder.
 #include <QString>
+#include <functional>
 
 namespace jl {
 
@@ -24,6 +25,8 @@ bool lazyModuleLoaded(const QString& fileName);
 // anything is torn down: what a library makes while it loads is torn down at the
 // process's end before what was made earlier, so an end during the load would
 // tear down the library's first objects while the worker still makes the rest.
-void prepareLazyModule(const QString& fileName, const char* entry);
+// `before`, when given, runs on the worker first.
+void prepareLazyModule(const QString& fileName, const char* entry,
+                       std::function<void()> before = {});
 
 }  // namespace jl

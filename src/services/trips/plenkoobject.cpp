@@ -358,22 +358,23 @@ QJsonObject PlenkoObject::syncDocument() const {
 
 void PlenkoObject::syncPlenkoData() {
     if (isSync) return;
+    // Signed out, no pass goes: the rows are not read (every flight of a user who
+    // never signed in is unsent, and reading them all held the window's thread).
+    if (!checkLoginStatus_plenko() || !oauthAPI_->isAuthenticated()) {
+        isPlenkoLoading = false;
+        return;
+    }
     // Every pass reads the rows again, so an edit saved while the last pass was
     // on its way is sent with its own content.
     getTripsForSync();
     isSync = true;
     const QByteArray body = QJsonDocument(syncDocument()).toJson(QJsonDocument::Compact);
-    if (checkLoginStatus_plenko() && oauthAPI_->isAuthenticated()) {
-        isPlenkoLoading = true;
-        const QUrl base = oauthAPI_->baseURL();
-        oauthAPI_->performPostMethod_Add(
-            base.resolved(QUrl(QStringLiteral("sync"))).toString(), base, {}, body,
-            [this](const TQOAuthAPI::Answer& a) { syncAnswered(a.text, a.status); });
-        post(kUpdateTripsSyncingNotification);
-    } else {
-        isSync = false;
-        isPlenkoLoading = false;
-    }
+    isPlenkoLoading = true;
+    const QUrl base = oauthAPI_->baseURL();
+    oauthAPI_->performPostMethod_Add(
+        base.resolved(QUrl(QStringLiteral("sync"))).toString(), base, {}, body,
+        [this](const TQOAuthAPI::Answer& a) { syncAnswered(a.text, a.status); });
+    post(kUpdateTripsSyncingNotification);
 }
 
 void PlenkoObject::syncAnswered(const std::optional<QString>& answer, int status) {

@@ -1,5 +1,7 @@
 #include "tripsservice.h"
 
+#include <QTimer>
+
 #include "core/appstate.h"
 #include "core/customnotes.h"
 #include "core/flightobject.h"
@@ -76,6 +78,19 @@ std::shared_ptr<TripFlight> TripsService::shownFlight(int section, int row) {
 void TripsService::finishList() {
     store_.tripList();
     store_.storeDepartures();
+}
+
+void TripsService::finishListInParts(QObject* context, std::function<void()> done) {
+    // A part of about half a frame: a frame asked for meanwhile waits no longer.
+    constexpr std::chrono::milliseconds kPart{8};
+    if (!store_.makeWaitingListPart(kPart)) {
+        QTimer::singleShot(0, context, [this, context, done = std::move(done)]() mutable {
+            finishListInParts(context, std::move(done));
+        });
+        return;
+    }
+    finishList();
+    if (done) done();
 }
 
 void TripsService::removeFromList(const std::shared_ptr<TripObject>& trip) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "core/tripmodel.h"
@@ -59,6 +60,10 @@ public:
     // Makes the list the start left to be made, and stores the departures the
     // list's rows lack (the start's step after its first frame).
     void finishList();
+    // finishList in parts: the list's trips made a few milliseconds' worth at each
+    // turn of the event loop, so that the window paints between them, then the
+    // rest of finishList; `done` runs after it, unless `context` has gone by then.
+    void finishListInParts(QObject* context, std::function<void()> done);
     // Builds the list again from the store; tripsChanged.
     void reload();
     // Builds it again unless it is current (TripStore::isListCurrent); tripsChanged
