@@ -129,13 +129,13 @@ bool XmlReader::feed(const char* data, qsizetype size, bool last) {
         fail(QStringLiteral("document too large"));
         return false;
     }
-    if (last) return handOver(data, size, true);
-    // Held back while shorter than what expat may hold unfinished (see feed()).
-    if (held_.isEmpty() && size >= unfinished_) return handOver(data, size, false);
+    // Held back while shorter than what expat may hold unfinished (see feed()); the
+    // last piece goes with whatever is held.
+    if (held_.isEmpty() && (last || size >= unfinished_)) return handOver(data, size, last);
     held_.append(data, size);
-    if (held_.size() < unfinished_) return true;
+    if (!last && held_.size() < unfinished_) return true;
     const QByteArray pieces = std::exchange(held_, QByteArray());
-    return handOver(pieces.constData(), pieces.size(), false);
+    return handOver(pieces.constData(), pieces.size(), last);
 }
 
 bool XmlReader::handOver(const char* data, qsizetype size, bool last) {
