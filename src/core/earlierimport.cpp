@@ -13,6 +13,7 @@
 #include "core/tripmodel.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/keyedarchive.h"
+#include "platform/foundation/numbers.h"
 #include "platform/foundation/paths.h"
 #include "platform/sqlite/statement.h"
 
@@ -20,9 +21,10 @@ namespace jl {
 
 namespace {
 
-// A day stored by the earlier version: seconds since 1970, as a device date.
+// A day stored by the earlier version: seconds since 1970, as a device date. One
+// that no date can hold reads as a missing one (NULL reads as 0).
 QDateTime deviceDate(double secs) {
-    return QDateTime::fromMSecsSinceEpoch(qint64(secs * 1000.0), Clock::deviceZone());
+    return QDateTime::fromMSecsSinceEpoch(checkedMSecs(secs).value_or(0), Clock::deviceZone());
 }
 
 // Whether a write changed at least one row of the user database.

@@ -11,6 +11,7 @@
 #include "core/appstate.h"
 #include "core/servicevalues.h"
 #include "core/tripstore.h"
+#include "platform/foundation/numbers.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/sqlite/statement.h"
 
@@ -88,8 +89,10 @@ OldTrip oldTripFromRow(const sql::Statement& s, bool withStartDate) {
     row.trip->tripid = s.integer(0);
     row.trip->tripName = s.text(1);
     row.form = readFlights(s.blob(2), *row.trip);
+    // A start no whole number of seconds holds is no start, as a missing one.
     if (withStartDate && s.columnCount() > 3 && s.real(3) > 0)
-        row.trip->startdate = service::wallClockFromSecs(qint64(s.real(3)));
+        if (const std::optional<qint64> secs = checkedInteger<qint64>(s.real(3)))
+            row.trip->startdate = service::wallClockFromSecs(*secs);
     return row;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/json.h"
+#include "platform/foundation/numbers.h"
 #include "platform/sqlite/statement.h"
 
 namespace jl {
@@ -867,9 +868,11 @@ std::unique_ptr<TripStore::Rows> TripStore::readRows(const Stamp& stamp, bool ke
             t->tripitid = tt.integer(1);
             t->isTripit = true;
             t->tripName = tt.text(2);
+            // No time (or one no date can hold) leaves the trip without one.
             const double updated = tt.real(3);
-            if (updated > 0)
-                t->lastupdated = QDateTime::fromMSecsSinceEpoch(qint64(updated * 1000.0), Qt::UTC);
+            const std::optional<qint64> updatedMs = checkedMSecs(updated);
+            if (updated > 0 && updatedMs)
+                t->lastupdated = QDateTime::fromMSecsSinceEpoch(*updatedMs, Qt::UTC);
             rows->tripItTrips.append(std::move(t));
         }
     }

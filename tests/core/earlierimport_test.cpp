@@ -11,10 +11,12 @@
 #include <QTemporaryDir>
 
 #include "core/appstate.h"
+#include "core/dateformatters.h"
 #include "core/earlierfixture.h"
 #include "core/earlierimport.h"
 #include "core/localstore.h"
 #include "core/recents.h"
+#include "core/servicevalues.h"
 #include "core/tripmodel.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/keyedarchive.h"
@@ -22,6 +24,7 @@
 #include "platform/sqlite/statement.h"
 #include "services/status/statusservice.h"
 #include "support/appfixture.h"
+#include "support/outsidenumbers.h"
 #include "support/testsupport.h"
 
 using namespace jl;
@@ -202,6 +205,43 @@ TEST_F(EarlierImportTest, WithoutTheFirstHistoryRowTheQueryRecordIsEmpty) {
     EXPECT_TRUE(state.history->AirlineCode.isNull());
     EXPECT_EQ(column("select count(*) from Trips"), QStringList{"0"});
     EXPECT_EQ(column("select count(*) from recentairlines"), QStringList{"1"});
+}
+
+// The earlier file is outside input: a departure day that no date holds reads as a
+// missing one (NULL reads as 0, the first moment of 1970), in the last query and
+// in a trip's flight (and its day key).
+TEST_F(EarlierImportTest, ADepartureDayNoDateHoldsReadsAsAMissingOne) {
+    addFirstHistoryRow();
+    for (const jltest::OutsideNumber& n : jltest::kOutsideNumbers) {
+        SCOPED_TRACE(n.text);
+        earlier::Data d = sampleData();
+        d.queries.last().departuredate = n.value;
+        earlier::Flight flight = d.trips[0].flights[0];
+        flight.departuredate = n.value;
+        d.trips = {earlier::Trip{7, "Summer", {flight}}};
+        ASSERT_TRUE(sql::execScript(store.database(), "delete from Trips"));
+        if (sql::hasTable(store.database(), "earlierimports")) {
+            ASSERT_TRUE(sql::execScript(store.database(), "delete from earlierimports"));
+        }
+        ASSERT_TRUE(earlier::write(EarlierVersionImport::path(), d));
+        ASSERT_EQ(import(), Result::Imported);
+
+        const QDateTime day = QDateTime::fromMSecsSinceEpoch(
+            n.msecsFit ? qint64(n.value * 1000) : 0, Clock::deviceZone());
+        ASSERT_TRUE(state.history);
+        EXPECT_EQ(state.history->DepartureDate.toMSecsSinceEpoch(), day.toMSecsSinceEpoch());
+        sql::Statement s(store.database(), "select flights from Trips");
+        ASSERT_TRUE(s.next());
+        const UnarchiveResult flights =
+            KeyedUnarchiver::unarchive(s.blob(0), TripFlight::archiveClasses());
+        ASSERT_TRUE(flights.ok()) << flights.error.toStdString();
+        const QString key = formatters::dateFormatter().stringFromDate(day);
+        EXPECT_EQ(flights.root.dictionaryKeys(), std::vector<QString>{key});
+        const ArchiveValue onDay = flights.root.value(key);
+        ASSERT_EQ(onDay.size(), 1);
+        EXPECT_EQ(onDay.items()[0].toObject<TripFlight>()->DepartureDate.toSecsSinceEpoch(),
+                  service::wallClockOfLocal(day).toSecsSinceEpoch());
+    }
 }
 
 // A start killed after the import committed but before the file went finds the

@@ -7,6 +7,7 @@
 #include "core/tripfixture.h"
 #include "core/tripitrecords.h"
 #include "platform/foundation/clock.h"
+#include "support/outsidenumbers.h"
 #include "support/testsupport.h"
 
 using namespace jl;
@@ -677,6 +678,40 @@ std::shared_ptr<AirSegment> segment(const char* from, const char* to, const char
     s->EndDateTime->time = QString::fromUtf8(endTime);
     s->EndDateTime->utc_offset = QString::fromUtf8(endOffset);
     return s;
+}
+
+// A TripIt trip's stored time of its last change that no date holds (a row an
+// earlier build stored, or a damaged one) lists the trip without one, as a
+// missing time (0) does.
+TEST_F(TripList, ATripItUpdateTimeNoDateHoldsListsAsNone) {
+    auto air = std::make_shared<AirObject>();
+    air->Segment = QList<std::shared_ptr<AirSegment>>{segment(
+        "NRT", "SFO", "2011-06-05", "17:05:00", "+09:00", "2011-06-05", "10:10:00", "-07:00")};
+    air->objObject = std::make_shared<ObjectData>();
+    ASSERT_TRUE(sql::execScript(
+        db(),
+        "insert into Tripit(tripid,tripitid,tripname,tripitdata,startdate,lastupdated,issyncing) "
+        "values(7,555,'Summer',NULL,0,0,0)"));
+    sql::Statement o(db(),
+                     "insert into tripitobjects(objid,tripitobjid,tripitid,objectdata,issyncing) "
+                     "values(3,77,555,?,0)");
+    o.bindBlob(1, KeyedArchiver::archivedData(*air));
+    ASSERT_EQ(o.step(), SQLITE_DONE);
+
+    for (const jltest::OutsideNumber& n : jltest::kOutsideNumbers) {
+        SCOPED_TRACE(n.text);
+        sql::Statement u(db(), "update Tripit set lastupdated=? where tripitid=555");
+        u.bind(1, n.value);
+        ASSERT_EQ(u.step(), SQLITE_DONE);
+        trips->populateTripList();
+        const auto trip = listed("Summer");
+        ASSERT_TRUE(trip);
+        if (n.msecsFit && n.value > 0)
+            EXPECT_EQ(trip->lastupdated,
+                      QDateTime::fromMSecsSinceEpoch(qint64(n.value * 1000), Qt::UTC));
+        else
+            EXPECT_FALSE(trip->lastupdated.isValid()) << trip->lastupdated.toString().toStdString();
+    }
 }
 
 TEST_F(TripList, TripItTripsJoinTheListWithTheirSegments) {

@@ -12,6 +12,7 @@
 
 #include "core/oldtrips.h"
 #include "core/tripfixture.h"
+#include "support/outsidenumbers.h"
 #include "support/testsupport.h"
 
 using namespace jl;
@@ -234,6 +235,26 @@ TEST_F(TripMigrations, PhoneConversionsSortAndDateTheEarlierTable) {
     EXPECT_TRUE(trips->updateTripMigration());
     EXPECT_TRUE(trips->TripsMigrated);
     EXPECT_EQ(dump(db()), dated);
+}
+
+// The earlier table's stored start date that no whole number of seconds holds
+// lists the trip without a start, as a missing one does.
+TEST_F(TripMigrations, AStartDateNoWholeNumberHoldsIsNoStart) {
+    writeOldTrips(db(), 3, 3);
+    trips->migrationv55();
+    ASSERT_TRUE(trips->updateTripMigration());
+    for (const jltest::OutsideNumber& n : jltest::kOutsideNumbers) {
+        SCOPED_TRACE(n.text);
+        sql::Statement u(db(), "update Trips set startdate=? where tripname='old trip 0'");
+        u.bind(1, n.value);
+        ASSERT_EQ(u.step(), SQLITE_DONE);
+        trips->populateOldTripList();
+        const auto trip = listed(QStringLiteral("old trip 0"));
+        ASSERT_TRUE(trip);
+        const QDateTime start =
+            n.wholeFits && n.value > 0 ? service::wallClockFromSecs(qint64(n.value)) : QDateTime();
+        EXPECT_EQ(trip->startdate, start);
+    }
 }
 
 // The tablet moves the list form the phone's conversion leaves, and a table still

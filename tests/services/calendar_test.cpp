@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <cmath>
 #include <functional>
 
 #include "core/tripfixture.h"
@@ -17,6 +18,7 @@
 #include "services/calendar/calendarstore.h"
 #include "services/calendar/flightcalendar.h"
 #include "services/trips/tripsservice.h"
+#include "support/outsidenumbers.h"
 
 using jl::calendar::CalendarStore;
 using jl::calendar::Event;
@@ -229,6 +231,26 @@ protected:
     std::unique_ptr<jl::TripsService> service;
     std::unique_ptr<FlightCalendar> exporter;
 };
+
+// Airports without a zone in the reference table: the answer's offsets turn the
+// times into UTC. An offset that no whole number of seconds holds is no offset,
+// as a missing one: the times stay as they are.
+TEST_F(FlightExport, AnOffsetNoWholeNumberOfSecondsHoldsIsNoOffset) {
+    auto f = flight("JL", "1", "XQX", "XQY", "2011-03-02 09:00:00", "2011-03-02 19:00:00");
+    auto answer = std::make_shared<jl::FlightObject>();
+    f->qzobj = answer;
+    for (const jltest::OutsideNumber& n : jltest::kOutsideNumbers) {
+        SCOPED_TRACE(n.text);
+        answer->DepartureAirportTimeZoneOffset = QString::fromLatin1(n.text);
+        answer->ArrivalAirportTimeZoneOffset = QString::fromLatin1(n.text);
+        const Event e = exporter->eventFor(*f);
+        ASSERT_TRUE(e.startZone.isEmpty());
+        const bool fits = std::isfinite(n.value) && std::fabs(n.value * 3600) < 9.2e18;
+        const qint64 toUtc = fits ? -qint64(n.value * 3600) : 0;
+        EXPECT_EQ(e.start, f->DepartureDate.addSecs(toUtc));
+        EXPECT_EQ(e.end, f->ArrivalDate.addSecs(toUtc));
+    }
+}
 
 TEST_F(FlightExport, SwitchingOnWritesOneEventPerFlightAndOffRemovesThem) {
     makeCalendar(dir.filePath(QStringLiteral("cal")), QStringLiteral("a"), QStringLiteral("A"));

@@ -3,10 +3,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
-#include <cmath>
-#include <limits>
 #include <optional>
-#include <type_traits>
+
+#include "platform/foundation/numbers.h"
 
 namespace jl {
 
@@ -29,21 +28,6 @@ qint64 jsonInt(const QJsonObject& o, const QString& key, qint64 fallback = 0);
 bool jsonBool(const QJsonObject& o, const QString& key, bool fallback = false);
 QJsonObject jsonObject(const QJsonObject& o, const QString& key);
 QJsonArray jsonArray(const QJsonObject& o, const QString& key);
-// The one conversion of a number read from JSON to a whole number of type T:
-// truncated toward zero, nothing when it is not finite or T cannot hold it.
-// Every reader converts through it (a cast of an out-of-range double is
-// undefined behaviour).
-template <typename T>
-std::optional<T> checkedInteger(double d) {
-    static_assert(std::is_integral_v<T>);
-    if (!std::isfinite(d)) return std::nullopt;
-    const double t = std::trunc(d);
-    // Both bounds as doubles: the lowest is a power of two (exact), max()+1 too.
-    constexpr double lo = double(std::numeric_limits<T>::lowest());
-    constexpr double hiExclusive = 2.0 * double(std::numeric_limits<T>::max() / 2 + 1);
-    if (t < lo || t >= hiExclusive) return std::nullopt;
-    return T(t);
-}
 // A number, or a text that reads as one, as a whole number of type T.
 template <typename T>
 std::optional<T> jsonInteger(const QJsonValue& v);

@@ -1,7 +1,8 @@
 #include "platform/foundation/keyedarchive.h"
 
 #include <QtEndian>
-#include <cmath>
+
+#include "platform/foundation/numbers.h"
 
 namespace jl {
 
@@ -79,8 +80,7 @@ qint64 ArchiveValue::toInteger() const {
         case Type::Boolean:
             return int_;
         case Type::Real:
-            if (!std::isfinite(real_) || std::fabs(real_) >= 9.2e18) return 0;
-            return qint64(real_);
+            return checkedInteger<qint64>(real_).value_or(0);
         default:
             return 0;
     }

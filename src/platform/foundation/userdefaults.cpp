@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <cstdio>
 
+#include "numbers.h"
 #include "paths.h"
 #include "privatefiles.h"
 
@@ -84,7 +85,8 @@ qint64 UserDefaults::integerForKey(const QString& key) const {
         bool ok = false;
         qint64 n = s.toLongLong(&ok);
         if (ok) return n;
-        return qint64(s.toDouble());
+        // A number no whole number holds reads as a missing one.
+        return checkedInteger<qint64>(s.toDouble()).value_or(0);
     }
     return v.toLongLong();
 }

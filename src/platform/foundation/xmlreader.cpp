@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 // Debian's expat is built with DTD support; the amplification settings are
 // declared only under this switch.
@@ -41,17 +42,20 @@ struct XmlReaderCallbacks {
             r->fail(QStringLiteral("elements nested deeper than %1").arg(r->maxDepth_));
             return;
         }
+        r->reported_ = true;
         r->handler_.startElement(name, XmlAttributes(atts));
     }
     static void end(void* ud, const XML_Char* name) {
         auto* r = static_cast<XmlReader*>(ud);
         if (r->stopped_) return;
         --r->depth_;
+        r->reported_ = true;
         r->handler_.endElement(name);
     }
     static void text(void* ud, const XML_Char* s, int len) {
         auto* r = static_cast<XmlReader*>(ud);
         if (r->stopped_) return;
+        r->reported_ = true;
         r->handler_.characters(std::string_view(s, size_t(len)));
     }
     static void doctype(void* ud, const XML_Char*, const XML_Char*, const XML_Char*, int) {
@@ -125,17 +129,32 @@ bool XmlReader::feed(const char* data, qsizetype size, bool last) {
         fail(QStringLiteral("document too large"));
         return false;
     }
+    // Held back while shorter than what expat may hold unfinished (see feed()); the
+    // last piece goes with whatever is held.
+    if (held_.isEmpty() && (last || size >= unfinished_)) return handOver(data, size, last);
+    held_.append(data, size);
+    if (!last && held_.size() < unfinished_) return true;
+    const QByteArray pieces = std::exchange(held_, QByteArray());
+    return handOver(pieces.constData(), pieces.size(), last);
+}
+
+bool XmlReader::handOver(const char* data, qsizetype size, bool last) {
     // expat takes an int length; feed big buffers in slices. The last piece of a
     // whole document goes as the final one: expat's non-final path costs about a
     // tenth more on a large answer.
     while (size > 0 && !stopped_) {
         const int n = int(std::min<qsizetype>(size, 1 << 30));
         const bool final = last && n == size;
+        reported_ = false;
+        ++handOvers_;
         if (XML_Parse(impl_->parser, data, n, final ? XML_TRUE : XML_FALSE) == XML_STATUS_ERROR) {
             if (!stopped_)
                 fail(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(impl_->parser))));
             return false;
         }
+        // What expat reported ended in this slice, so what it holds unfinished
+        // began after it: within this slice, or anywhere since the last report.
+        unfinished_ = reported_ ? n : unfinished_ + n;
         finalFed_ = final;
         data += n;
         size -= n;
@@ -147,6 +166,10 @@ bool XmlReader::finish() {
     if (stopped_ || finished_) return false;
     finished_ = true;
     if (!started_) return false;  // nothing was read: no document at all
+    if (!held_.isEmpty()) {
+        const QByteArray pieces = std::exchange(held_, QByteArray());
+        if (!handOver(pieces.constData(), pieces.size(), true)) return false;
+    }
     if (!finalFed_ && XML_Parse(impl_->parser, "", 0, XML_TRUE) == XML_STATUS_ERROR) {
         if (!stopped_) fail(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(impl_->parser))));
         return false;
@@ -185,6 +208,7 @@ bool XmlReader::parse(std::initializer_list<std::string_view> pieces) {
         std::memcpy(at, p.data(), p.size());
         at += p.size();
     }
+    ++handOvers_;
     if (XML_ParseBuffer(impl_->parser, int(total), XML_TRUE) == XML_STATUS_ERROR) {
         if (!stopped_) fail(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(impl_->parser))));
         return false;

@@ -83,8 +83,21 @@ public:
     static std::optional<RootStart> rootStart(const QByteArray& document, qsizetype limit);
 
     // Incremental form: feed pieces, then finish(). Returns false once stopped.
+    //
+    // expat reads an item (a start tag with its attributes, a comment, a name)
+    // only once it has all of it, and reads an unfinished one again from its start
+    // at every piece: fed in pieces of a fixed size, one long item would cost time
+    // in the square of its length. So pieces are held back while expat may hold an
+    // unfinished item, until they are at least as long as what it holds, and then
+    // handed over together: what expat reads again at most doubles each time, and
+    // the whole read stays linear in the document's length. A document whose
+    // pieces each bring something to report is handed over piece by piece, as it
+    // comes. An error in a held piece is found (and feed() answers false) when the
+    // piece is handed over, at the latest by finish().
     bool feed(const char* data, qsizetype size);
     bool finish();
+    // How many times expat was handed bytes so far (tests, diagnostics).
+    qint64 handOvers() const { return handOvers_; }
 
     // Stops the parse from inside a callback; no further callbacks come.
     void abort();
@@ -96,6 +109,7 @@ private:
     struct Impl;
     void fail(const QString& message);
     bool feed(const char* data, qsizetype size, bool last);
+    bool handOver(const char* data, qsizetype size, bool last);
     std::unique_ptr<Impl> impl_;
     XmlHandler& handler_;
     qint64 maxBytes_ = kDefaultMaxBytes;
@@ -107,6 +121,12 @@ private:
     bool failed_ = false;
     bool finished_ = false;
     bool finalFed_ = false;  // expat has had the final piece
+    bool reported_ = false;  // expat reported something during its current hand-over
+    // Bytes expat was handed since (and with) the last hand-over during which it
+    // reported something: a bound on the unfinished item it holds.
+    qint64 unfinished_ = 0;
+    QByteArray held_;  // fed, not yet handed over
+    qint64 handOvers_ = 0;
     QString error_;
     friend struct XmlReaderCallbacks;
 };

@@ -16,6 +16,7 @@
 #include "core/servicevalues.h"
 #include "core/tripmodel.h"
 #include "core/tripstore.h"
+#include "platform/foundation/numbers.h"
 #include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
 #include "services/trips/tripsservice.h"
@@ -36,8 +37,10 @@ quint64 g_runsPosted = 0;
 QDateTime toUtcWith(const QDateTime& wall, const QString& offsetHours) {
     bool ok = false;
     const double hours = offsetHours.toDouble(&ok);
-    if (!ok) return wall;
-    return wall.addSecs(-qint64(hours * 3600));
+    // An offset no whole number of seconds holds is no offset.
+    const std::optional<qint64> toUtc = ok ? checkedInteger<qint64>(-hours * 3600) : std::nullopt;
+    if (!toUtc) return wall;
+    return wall.addSecs(*toUtc);
 }
 
 // The calendar's file work, off the window's thread: one job after another, in

@@ -15,6 +15,7 @@
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/notifications.h"
 #include "platform/foundation/paths.h"
+#include "platform/foundation/plistbounds.h"
 #include "platform/foundation/privatefiles.h"
 #include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
@@ -115,6 +116,14 @@ TQOAuthAPI::~TQOAuthAPI() {
 std::optional<TQOAuthAPI::Endpoints> TQOAuthAPI::endpointsFromConfiguration(
     const QByteArray& bytes, const QString& host, const QUrl& authenticationURL) {
     if (bytes.isEmpty() || bytes.size() > kMaxConfigurationBytes) return std::nullopt;
+    // Looked at before libplist builds the tree, which takes seconds for a deep
+    // binary list within the size cap (and longer for a shared one). A tree without
+    // shared values has no more of them than the file has bytes.
+    if (!plistWithinBounds(bytes, kMaxConfigurationDepth, kMaxConfigurationBytes)) {
+        qCWarning(lcOAuth) << "endpoint configuration nests deeper than" << kMaxConfigurationDepth
+                           << "or holds more values than it has bytes";
+        return std::nullopt;
+    }
     plist_t root = nullptr;
     plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
     if (!root || plist_get_node_type(root) != PLIST_DICT) {

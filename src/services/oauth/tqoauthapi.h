@@ -165,11 +165,15 @@ public:
     // authentication URL). Deployment setting "oauth/autoconfig", else the bundle's.
     static QString configurationFile();
     // The endpoints the configuration gives for `host` (empty URLs when no
-    // pattern matches); nothing when it is no dictionary or too large.
+    // pattern matches); nothing when it is no dictionary, too large, or nests
+    // deeper than kMaxConfigurationDepth.
     struct Endpoints {
         QUrl requestToken, authorize, accessToken;
     };
     static constexpr qint64 kMaxConfigurationBytes = 256 * 1024;
+    // The file is a dictionary of dictionaries of texts: two levels of
+    // containers; two more leave room for entries the reader passes over.
+    static constexpr int kMaxConfigurationDepth = 4;
     static std::optional<Endpoints> endpointsFromConfiguration(const QByteArray& bytes,
                                                                const QString& host,
                                                                const QUrl& authenticationURL);

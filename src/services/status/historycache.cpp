@@ -7,6 +7,7 @@
 #include "core/localstore.h"
 #include "core/queryformat.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/numbers.h"
 #include "platform/sqlite/busyflag.h"
 #include "platform/sqlite/statement.h"
 #include "services/status/answermemo.h"
@@ -83,12 +84,14 @@ HistoryCache::Lookup HistoryCache::lookup(const StatusRequest& request, bool byp
         out.noStoredAnswer = true;
         return out;
     }
-    const double age = nowSecs() - st->real(7);
+    // When the row was saved; a time no date can hold reads as a missing one (0).
+    const std::optional<qint64> savedMs = checkedMSecs(st->real(7));
+    const double age = nowSecs() - (savedMs ? st->real(7) : 0.0);
     if (!((age < kFreshSeconds || request.aboveThreeDays) && !bypass)) return out;
 
     // An answer already read in this run comes from memory (as copies).
     const AnswerMemo::Row row{k, st->integer(0), st->real(7)};
-    const QDateTime savedAt = QDateTime::fromMSecsSinceEpoch(qint64(st->real(7) * 1000.0));
+    const QDateTime savedAt = QDateTime::fromMSecsSinceEpoch(savedMs.value_or(0));
     std::optional<AnswerMemo::Answer> held = memo().recall(row);
     if (held) {
         st.end();

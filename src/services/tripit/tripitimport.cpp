@@ -8,9 +8,6 @@
 namespace jl {
 namespace {
 
-// Bytes handed to the reader at a time between looks at the clock.
-constexpr qsizetype kReadPiece = 16 * 1024;
-
 double msSince(const QElapsedTimer& clock) { return double(clock.nsecsElapsed()) / 1e6; }
 
 }  // namespace

@@ -46,6 +46,8 @@ public:
     // Far above any traveller's: an answer bringing more is refused whole.
     static constexpr int kMaxTrips = 2000;
     static constexpr int kMaxAirObjects = 10000;
+    // Bytes handed to the reader at a time between looks at the clock.
+    static constexpr qsizetype kReadPiece = 16 * 1024;
 
     explicit TripItImport(TripItStore& store);
     ~TripItImport() override;

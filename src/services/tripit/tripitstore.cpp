@@ -9,6 +9,7 @@
 #include "core/tripitrecords.h"
 #include "core/tripmodel.h"
 #include "platform/foundation/keyedarchive.h"
+#include "platform/foundation/numbers.h"
 #include "platform/sqlite/statement.h"
 
 namespace jl {
@@ -59,8 +60,10 @@ std::optional<double> TripItStore::startDateSeconds(const QString& startDate) {
 }
 
 TripItStore::TripRow TripItStore::tripRow(const Trip& trip, const QString& timestamp) {
+    // A time no date can hold is kept as none, as a missing one is.
+    const double updated = timestamp.toDouble();
     return {trip.Tripid, trip.display_name, KeyedArchiver::archivedData(trip),
-            startDateSeconds(trip.start_date), timestamp.toDouble()};
+            startDateSeconds(trip.start_date), checkedMSecs(updated) ? updated : 0};
 }
 
 TripItStore::ObjectRow TripItStore::objectRow(const AirObject& object) {

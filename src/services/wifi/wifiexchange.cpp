@@ -9,6 +9,7 @@
 #include "platform/foundation/deployment.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/logging.h"
+#include "platform/foundation/numbers.h"
 #include "platform/foundation/runloop.h"
 #include "platform/system/netmodule.h"
 
@@ -252,7 +253,8 @@ double WifiExchange::frameDeadline() {
     bool ok = false;
     const double s =
         Deployment::shared().value(QStringLiteral("wifi/frame_deadline")).toDouble(&ok);
-    return ok && s > 0 ? s : kFrameDeadlineSeconds;
+    // A deadline no whole number of milliseconds holds is no setting.
+    return ok && s > 0 && checkedMSecs(s) ? s : kFrameDeadlineSeconds;
 }
 
 QString WifiExchange::serviceType() {

@@ -9,6 +9,7 @@
 #include "platform/foundation/strings.h"
 #include "platform/foundation/urlencode.h"
 #include "platform/foundation/userdefaults.h"
+#include "support/outsidenumbers.h"
 
 using namespace jl;
 
@@ -34,6 +35,23 @@ TEST(UserDefaults, TypedReadsAbsentValuesAndPersistence) {
     EXPECT_DOUBLE_EQ(again.doubleForKey("ratio"), 2.5);
     again.removeObject("APNSDeviceToken");
     EXPECT_FALSE(again.hasKey("APNSDeviceToken"));
+}
+
+// The file is outside input: a number in it that no whole number holds reads as a
+// missing one; any other as its whole part.
+TEST(UserDefaults, AnIntegerNoWholeNumberHoldsReadsAsAMissingOne) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("defaults.ini");
+    for (const jltest::OutsideNumber& n : jltest::kOutsideNumbers) {
+        SCOPED_TRACE(n.text);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray("[General]\nlast_modified_time=") + n.text + "\n");
+        }
+        UserDefaults d(file);
+        EXPECT_EQ(d.integerForKey("last_modified_time"), n.wholeFits ? qint64(n.value) : 0);
+    }
 }
 
 namespace {

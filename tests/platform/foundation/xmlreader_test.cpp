@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <algorithm>
 
 #include "platform/foundation/xmlreader.h"
 
@@ -167,6 +168,74 @@ TEST(XmlReader, TextInPiecesAcrossFeeds) {
     EXPECT_TRUE(reader.finish());
     EXPECT_EQ(r.events, QStringList({"startDocument", "start:a", "text:hello world", "end:a",
                                      "endDocument"}));
+}
+
+namespace {
+// The TripIt import's piece size.
+constexpr qsizetype kPiece = 16 * 1024;
+}  // namespace
+
+// An item expat reads only once it has all of it, 1 MiB long and fed in the
+// import's pieces: read as when whole, and handed to expat a few times only.
+// expat reads the unfinished item again from its start at every hand-over: one a
+// piece would read it 64 times, in time growing with the square of its length.
+TEST(XmlReader, ALongItemInPiecesIsHandedOverAsItDoubles) {
+    const QByteArray text(1024 * 1024, 'x');
+    const struct {
+        const char* name;
+        QByteArray doc;
+    } cases[] = {
+        {"attribute", "<a v=\"" + text + "\"/>"},
+        {"comment", "<a><!--" + text + "--></a>"},
+        {"processing instruction", "<a><?pi " + text + "?></a>"},
+        {"element name", "<a" + text + "/>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder whole;
+        ASSERT_TRUE(jl::XmlReader(whole).parse(c.doc));
+        Recorder pieces;
+        jl::XmlReader reader(pieces);
+        for (qsizetype at = 0; at < c.doc.size(); at += kPiece)
+            ASSERT_TRUE(reader.feed(c.doc.constData() + at, std::min(kPiece, c.doc.size() - at)));
+        EXPECT_TRUE(reader.finish());
+        EXPECT_TRUE(pieces.events == whole.events);
+        // What expat holds at least doubles between hand-overs: from one piece to
+        // all 64 of them that is six doublings, and the end.
+        EXPECT_LE(reader.handOvers(), 8);
+    }
+}
+
+// An answer of short items, or of one long text (which expat reports as it
+// reads it), is handed over piece by piece as it comes: what each piece completes
+// is reported before the next one is fed.
+TEST(XmlReader, AnswerOfShortItemsIsHandedOverAsItComes) {
+    const struct {
+        const char* name;
+        QByteArray doc;
+    } cases[] = {
+        {"elements", "<a>" + QByteArray("<b x=\"1\">text</b>").repeated(20000) + "</a>"},
+        {"text", "<a>" + QByteArray(1024 * 1024, 't') + "</a>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int reports = 0;
+        struct Counter : jl::XmlHandler {
+            int* n;
+            void startElement(std::string_view, const jl::XmlAttributes&) override { ++*n; }
+            void characters(std::string_view) override { ++*n; }
+        } counter;
+        counter.n = &reports;
+        jl::XmlReader reader(counter);
+        qint64 pieces = 0;
+        for (qsizetype at = 0; at + kPiece <= c.doc.size(); at += kPiece) {
+            const int before = reports;
+            ASSERT_TRUE(reader.feed(c.doc.constData() + at, kPiece));
+            ++pieces;
+            EXPECT_GT(reports, before) << "piece " << pieces;
+        }
+        EXPECT_EQ(reader.handOvers(), pieces);
+    }
 }
 
 TEST(XmlReader, AbortFromHandlerStopsSilently) {

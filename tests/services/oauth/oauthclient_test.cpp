@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <plist/plist.h>
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "oauthprovider.h"
 #include "platform/foundation/deployment.h"
@@ -126,6 +129,134 @@ TEST(OAuthConfiguration, TextsWithANulByteAreNotEndpoints) {
     ASSERT_TRUE(damaged);
     EXPECT_EQ(damaged->requestToken, QUrl("http://127.0.0.2/oauth/request_token"));
     EXPECT_TRUE(damaged->accessToken.isEmpty());
+}
+
+// A binary property list put together object by object (references two bytes
+// wide, offsets four): lists no writer makes, deep ones or ones that refer to one
+// object along many paths.
+class BinaryList {
+public:
+    int text(const QByteArray& s) { return add(counted(0x50, s.size()) + s); }
+    int array(const QList<int>& items) {
+        QByteArray o = counted(0xA0, items.size());
+        for (int r : items) o += ref(r);
+        return add(o);
+    }
+    int dict(const QList<std::pair<int, int>>& entries) {
+        QByteArray o = counted(0xD0, entries.size());
+        for (const auto& e : entries) o += ref(e.first);
+        for (const auto& e : entries) o += ref(e.second);
+        return add(o);
+    }
+    // Arrays of one element each, `levels` deep, around a text.
+    int nested(int levels) {
+        int inner = text("x");
+        for (int i = 0; i < levels; ++i) inner = array({inner});
+        return inner;
+    }
+    QByteArray bytes(int top) const {
+        QByteArray out = "bplist00";
+        QByteArray table;
+        for (const QByteArray& o : objects_) {
+            table += be(quint64(out.size()), 4);
+            out += o;
+        }
+        const quint64 tableAt = quint64(out.size());
+        out += table;
+        out += QByteArray(6, '\0') + char(4) + char(2);
+        out += be(quint64(objects_.size()), 8) + be(quint64(top), 8) + be(tableAt, 8);
+        return out;
+    }
+
+private:
+    int add(const QByteArray& o) {
+        objects_.push_back(o);
+        return int(objects_.size()) - 1;
+    }
+    static QByteArray be(quint64 v, int width) {
+        QByteArray b(width, '\0');
+        for (int i = width - 1; i >= 0; --i, v >>= 8) b[i] = char(v & 0xff);
+        return b;
+    }
+    static QByteArray ref(int r) { return be(quint64(r), 2); }
+    static QByteArray counted(quint8 marker, qsizetype n) {
+        if (n < 15) return QByteArray(1, char(marker | n));
+        return QByteArray(1, char(marker | 0x0f)) + char(0x11) + be(quint64(n), 2);
+    }
+    std::vector<QByteArray> objects_;
+};
+
+// The configuration is a dictionary of dictionaries of texts. One that nests deeper
+// than a few levels, or whose tree holds more values than the file has bytes, is
+// refused before libplist reads it: libplist takes seconds for a deep binary list
+// within the size cap, and longer for one that refers to the same object along
+// many paths (it copies the object for each). Each refused list here also holds
+// the endpoints, which libplist would have found. The shipped configuration still
+// reads, in both forms.
+TEST(OAuthConfiguration, AListDeeperOrLargerThanTheFileNeedsIsRefused) {
+    const QUrl base(QStringLiteral("http://127.0.0.2/"));
+    const QByteArray endpoints =
+        "<key>127.0.0.2</key><dict><key>TQOAuthRequestTokenURL</key>"
+        "<string>/oauth/request_token</string></dict>";
+    // The endpoints beside an entry of `levels` nested arrays.
+    auto xml = [&](int levels) {
+        return "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>" + endpoints +
+               "<key>extra</key>" + QByteArray("<array>").repeated(levels) + "<string>x</string>" +
+               QByteArray("</array>").repeated(levels) + "</dict></plist>";
+    };
+    auto binary = [](const std::function<int(BinaryList&)>& extra) {
+        BinaryList l;
+        const int entry =
+            l.dict({{l.text("TQOAuthRequestTokenURL"), l.text("/oauth/request_token")}});
+        const int more = extra(l);
+        return l.bytes(l.dict({{l.text("127.0.0.2"), entry}, {l.text("extra"), more}}));
+    };
+    QFile shippedFile(TQOAuthAPI::configurationFile());
+    ASSERT_TRUE(shippedFile.open(QIODevice::ReadOnly));
+    const QByteArray shipped = shippedFile.readAll();
+    QByteArray shippedBinary;
+    {
+        plist_t root = nullptr;
+        plist_from_xml(shipped.constData(), uint32_t(shipped.size()), &root);
+        ASSERT_TRUE(root);
+        char* bin = nullptr;
+        uint32_t length = 0;
+        plist_to_bin(root, &bin, &length);
+        shippedBinary = QByteArray(bin, qsizetype(length));
+        free(bin);
+        plist_free(root);
+    }
+    ASSERT_TRUE(shippedBinary.startsWith("bplist00"));
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool reads;
+    } cases[] = {
+        {"the shipped file", shipped, true},
+        {"the shipped file, binary", shippedBinary, true},
+        {"four levels", xml(3), true},
+        {"four levels, binary", binary([](BinaryList& l) { return l.nested(3); }), true},
+        {"five levels", xml(4), false},
+        {"five levels, binary", binary([](BinaryList& l) { return l.nested(4); }), false},
+        {"16,000 levels", xml(16000), false},
+        {"30,000 levels, binary", binary([](BinaryList& l) { return l.nested(30000); }), false},
+        {"80 x 80 x 80 references to one text, binary", binary([](BinaryList& l) {
+             int inner = l.text("x");
+             for (int level = 0; level < 3; ++level) inner = l.array(QList<int>(80, inner));
+             return inner;
+         }),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.bytes.size(), TQOAuthAPI::kMaxConfigurationBytes);
+        const auto read = TQOAuthAPI::endpointsFromConfiguration(c.bytes, "127.0.0.2", base);
+        EXPECT_EQ(bool(read), c.reads);
+        if (read) {
+            EXPECT_EQ(read->requestToken, QUrl("http://127.0.0.2/oauth/request_token"));
+        }
+    }
 }
 
 // ---- the secret store's file

@@ -16,9 +16,11 @@
 #include "platform/sqlite/statement.h"
 #include "services.h"
 #include "services/status/answermemo.h"
+#include "services/status/historycache.h"
 #include "services/status/statusservice.h"
 #include "standin.h"
 #include "support/appfixture.h"
+#include "support/outsidenumbers.h"
 #include "support/standins.h"
 #include "support/testsupport.h"
 
@@ -126,6 +128,30 @@ TEST_F(Dispatch, CacheAgeRulesOnOneRow) {
     ask(url, true);
     EXPECT_EQ(fetches(), 3);
     EXPECT_EQ(replies, 6) << "one per query";
+}
+
+// A row's saved time, read from the user database, that no date holds reads as a
+// missing one: a row saved at no known time is not fresh, and the query is
+// fetched again.
+TEST_F(Dispatch, ASavedTimeNoDateHoldsIsNoFreshRow) {
+    serve(answer(flight("100", "JFK", "LAX", "2011-06-15T10:30:00", "2011-06-15T13:45:00")));
+    ask(url);
+    ASSERT_EQ(rows(), 1);
+    const double now = double(Clock::nowSecs());
+    for (const jltest::OutsideNumber& n : jltest::kOutsideNumbers) {
+        SCOPED_TRACE(n.text);
+        {
+            sql::Statement s(store.database(), "update history set LUD=?");
+            s.bind(1, n.value);
+            ASSERT_EQ(s.step(), SQLITE_DONE);
+        }
+        const int before = fetches();
+        ask(url);
+        const bool fresh = n.msecsFit && now - n.value < HistoryCache::kFreshSeconds;
+        EXPECT_EQ(fetches(), before + (fresh ? 0 : 1));
+        ASSERT_EQ(flights().size(), 1);
+        EXPECT_EQ(flights().at(0)->FlightNumber, "100");
+    }
 }
 
 // A cached row whose archive does not decode (damaged, or written by a hostile

@@ -21,6 +21,7 @@
 #include "services/tripit/tripitstore.h"
 #include "standin.h"
 #include "support/appfixture.h"
+#include "support/outsidenumbers.h"
 #include "tripitservice.h"
 
 using namespace jl;
@@ -126,6 +127,21 @@ TEST_F(TripItImportTest, TheSweepAndTheRestore) {
     EXPECT_EQ(import({answer("")}), TripItImport::Outcome::Swept);
     EXPECT_TRUE(rows("select * from tripit").isEmpty());
     EXPECT_TRUE(rows("select * from tripitobjects").isEmpty());
+}
+
+// The answer's time, stored with each trip it brings: one that no date holds is
+// stored as none (0), as a missing one is.
+TEST_F(TripItImportTest, AnAnswerTimeNoDateHoldsIsStoredAsNone) {
+    for (const jltest::OutsideNumber& n : jltest::kOutsideNumbers) {
+        SCOPED_TRACE(n.text);
+        const QByteArray a = ("<Response><timestamp>" + QString::fromLatin1(n.text) +
+                              "</timestamp>" + trip(1, "Boston") + air(10, 1) + "</Response>")
+                                 .toUtf8();
+        ASSERT_EQ(import({a}), TripItImport::Outcome::Swept);
+        sql::Statement s(db(), "select lastupdated from tripit where tripitid=1");
+        ASSERT_TRUE(s.next());
+        EXPECT_EQ(s.real(0), n.msecsFit ? n.value : 0.0);
+    }
 }
 
 TEST_F(TripItImportTest, OnlyAWholeAnswerOfTripItWithStatus200IsWrittenOrSweeps) {

@@ -9,6 +9,7 @@
 #include "platform/foundation/runloop.h"
 #include "services/wifi/wifiexchange.h"
 #include "support/appfixture.h"
+#include "support/outsidenumbers.h"
 
 using jl::TcpStream;
 using jl::wifi::WifiExchange;
@@ -85,6 +86,17 @@ protected:
 
     WifiExchange exchange;
 };
+
+// The frame deadline from the deployment file: one that no whole number of
+// milliseconds holds is no setting, and the default holds.
+TEST_F(WifiExchangeTest, AFrameDeadlineNoWholeNumberOfMillisecondsHoldsIsTheDefault) {
+    for (const jltest::OutsideNumber& n : jltest::kOutsideNumbers) {
+        SCOPED_TRACE(n.text);
+        jl::Deployment::shared().set("wifi/frame_deadline", QString::fromLatin1(n.text));
+        EXPECT_EQ(WifiExchange::frameDeadline(),
+                  n.msecsFit && n.value > 0 ? n.value : WifiExchange::kFrameDeadlineSeconds);
+    }
+}
 
 TEST_F(WifiExchangeTest, AFrameInPiecesIsPromptedAndItsConnectionClosed) {
     QSignalSpy prompts(&exchange, &WifiExchange::flightReceived);
