@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include "alertview.h"
+#include "keyboardpanel.h"
 #include "navigationcontroller.h"
 #include "toolbar.h"
 #include "window.h"
