@@ -264,7 +264,7 @@ TEST_F(WeatherScreensTest, ValuesThatAreNoTemperatureShowAsNone) {
         seen = {headerTemperature(feed->topHeader(), 103) + u' ' + row()};
         tap(feed->topHeader());
         seen << headerTemperature(feed->topHeader(), 103) + u' ' + row();
-        EXPECT_EQ(seen, QStringList({" /3 °c", " /37.40 °F"}));
+        EXPECT_EQ(seen, QStringList({" /3 °c", " /37 °F"}));
         window.reset();
     }
 }

@@ -21,7 +21,7 @@ fail() {
 }
 command -v xdg-mime >/dev/null || fail "xdg-mime is missing (package xdg-utils)"
 
-ln -s "$scripts/run" "$scripts/url-handler" "$tree/scripts/"
+ln -s "$scripts/run" "$scripts/url-handler" "$scripts/app-environment" "$tree/scripts/"
 printf '#!/bin/sh\nexit 0\n' >"$tree/scripts/setup"
 printf '#!/bin/sh\nexit 0\n' >"$tree/scripts/build"
 : >"$tree/build/default/build.ninja"
