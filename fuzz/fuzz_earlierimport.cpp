@@ -54,13 +54,8 @@ void readTrips() {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     jlfuzz::initialize(argc, argv);
-    static jl::LocalStore store;
-    static jl::AppDelegateState state;
-    store.createEditableCopyOfDatabaseIfNeeded();
-    store.initializeDatabase();
-    state.store = &store;
-    jl::AppDelegateState::setShared(&state);
-    jl::LocalStore::setShared(&store);
+    jl::AppDelegateState& state = jlfuzz::sharedUserDatabase();
+    jl::LocalStore& store = *state.store;
     static jl::RecentLists recents(store);
     g_store = &store;
     g_state = &state;

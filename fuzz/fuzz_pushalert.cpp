@@ -30,13 +30,7 @@ QList<std::shared_ptr<jl::TripFlight>> g_opened;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     jlfuzz::initialize(argc, argv);
-    static jl::LocalStore store;
-    static jl::AppDelegateState state;
-    store.createEditableCopyOfDatabaseIfNeeded();
-    store.initializeDatabase();
-    state.store = &store;
-    jl::AppDelegateState::setShared(&state);
-    jl::LocalStore::setShared(&store);
+    jl::AppDelegateState& state = jlfuzz::sharedUserDatabase();
     static jl::TripsService trips(state);
     trips.store().tripsTableMigration();
     // A trip of three flights, two of them with the same tracking id.

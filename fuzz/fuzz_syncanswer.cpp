@@ -20,13 +20,8 @@ qint64 count(const char* sql) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     jlfuzz::initialize(argc, argv);
-    static jl::LocalStore store;
-    static jl::AppDelegateState state;
-    store.createEditableCopyOfDatabaseIfNeeded();
-    store.initializeDatabase();
-    state.store = &store;
-    jl::AppDelegateState::setShared(&state);
-    jl::LocalStore::setShared(&store);
+    jl::AppDelegateState& state = jlfuzz::sharedUserDatabase();
+    jl::LocalStore& store = *state.store;
     static jl::TripStore trips(state);
     trips.tripsTableMigration();
     jl::PlenkoObject::sharedPlenkoObject().setTripStore(&trips);

@@ -11,6 +11,7 @@
 #include "core/answerparsers.h"
 #include "core/appstate.h"
 #include "core/flightobject.h"
+#include "core/localstore.h"
 #include "platform/foundation/keyedarchive.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/strings.h"
@@ -166,6 +167,21 @@ void broken(const char* what) {
     std::fprintf(stderr, "fuzz: %s\n", what);
     std::fflush(stderr);
     std::abort();
+}
+
+jl::AppDelegateState& sharedUserDatabase() {
+    static jl::LocalStore store;
+    static jl::AppDelegateState state;
+    static const bool made = [] {
+        store.createEditableCopyOfDatabaseIfNeeded();
+        store.initializeDatabase();
+        state.store = &store;
+        jl::AppDelegateState::setShared(&state);
+        jl::LocalStore::setShared(&store);
+        return true;
+    }();
+    (void)made;
+    return state;
 }
 
 }  // namespace jlfuzz

@@ -5,7 +5,8 @@
 
 namespace jl {
 class FlightObject;
-}
+class AppDelegateState;
+}  // namespace jl
 
 namespace jlfuzz {
 
@@ -28,6 +29,11 @@ void settle();
 // Asks a flight for every value the screens derive from what arrived, so that
 // outside values also reach the date, delay and text derivations.
 void deriveAll(jl::FlightObject& flight);
+
+// The application's state over a user database made from the bundle's template in
+// the private documents folder, both set as the shared ones: made at the first
+// call, the same afterwards. For targets whose reader writes into the trips.
+jl::AppDelegateState& sharedUserDatabase();
 
 // Ends the run as a crash (libFuzzer keeps the input) when a reader breaks one of
 // its own promises.
