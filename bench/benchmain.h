@@ -13,8 +13,8 @@ namespace bench {
 // platform was chosen; `prepare` runs once the application exists.
 inline int runInWidgetApp(int argc, char** argv, const std::function<void()>& prepare = {}) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The web engine, loaded with the first web page, shares the GL contexts.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // As in the application, the GL context the web engine shares is made when
+    // its library loads (platform/system/webmodule.cpp), not here.
     QApplication app(argc, argv);
     jl::ui::useSystemFont();
     if (prepare) prepare();
