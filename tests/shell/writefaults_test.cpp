@@ -9,9 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -441,8 +441,8 @@ protected:
 };
 
 // 1,000 flights of the user's own; the calendar export switched on, and the
-// application killed within a quarter of a second, 20 times: each time the next
-// start finishes the export, and every flight has its one event.
+// application killed at moments spread over the export's run, 20 times: each
+// time the next start finishes the export, and every flight has its one event.
 TEST_F(CalendarExportFaults, AnExportAKillCutShortIsFinishedAtTheNextStart) {
     if (inOwnProcess()) return switchOnInOwnProcess();
     constexpr int kFlights = 1000, kKills = 20;
@@ -452,6 +452,10 @@ TEST_F(CalendarExportFaults, AnExportAKillCutShortIsFinishedAtTheNextStart) {
             fileOwnTrip(QStringLiteral("Own %1").arg(t), 100 * (t + 1), kFlights / 10));
     endApp();
 
+    // How long the export runs here, from the switch to its end: the kills are
+    // spread over that span, so that they land inside it on a fast machine and
+    // a slow one alike.
+    qint64 span = 0;
     int cut = 0;
     for (int k = 0; k < kKills; ++k) {
         SCOPED_TRACE(k);
@@ -466,10 +470,18 @@ TEST_F(CalendarExportFaults, AnExportAKillCutShortIsFinishedAtTheNextStart) {
                     "CalendarExportFaults.AnExportAKillCutShortIsFinishedAtTheNextStart"),
                 folder);
             ASSERT_FALSE(run.waitFor("switched").isEmpty()) << run.told();
-            QThread::msleep(QRandomGenerator::global()->bounded(250));
-            if (run.waitFor("written", 0).isEmpty()) ++cut;
+            QElapsedTimer since;
+            since.start();
+            if (k == 0) {
+                // The first run is timed, and killed once it has ended.
+                ASSERT_FALSE(run.waitFor("written").isEmpty()) << run.told();
+                span = std::max<qint64>(since.elapsed(), 1);
+            } else {
+                QThread::msleep(static_cast<unsigned long>(span * (k - 1) / (kKills - 1)));
+            }
             run.kill();
         }
+        if (events() < kFlights) ++cut;
         UserDefaults::setStandardPath(folder + QStringLiteral("/defaults.ini"));  // read again
         ASSERT_TRUE(UserDefaults::standard().boolForKey(QStringLiteral("CalendarSync")));
         // Started again: the export is finished.
@@ -480,7 +492,8 @@ TEST_F(CalendarExportFaults, AnExportAKillCutShortIsFinishedAtTheNextStart) {
         EXPECT_FALSE(calendar::FlightCalendar::isRunPending());
         endApp();
     }
-    std::printf("%d of %d kills cut the export short\n", cut, kKills);
+    std::printf("%d of %d kills cut the export short (the export ran %lld ms)\n", cut, kKills,
+                static_cast<long long>(span));
     EXPECT_GT(cut, 0) << "every kill came after the export had ended";
 }
 
