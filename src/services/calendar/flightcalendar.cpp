@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QPointer>
+#include <QSet>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -27,10 +28,23 @@ namespace {
 const QString kCalendarSync = QStringLiteral("CalendarSync");
 const QString kChooseCalendar = QStringLiteral("ChooseCalendar");
 const QString kRunPending = QStringLiteral("CalendarRunPending");
+// The events of flights that left the user's trips, while their removal has not
+// been seen to finish: the next whole run removes them too.
+const QString kRemovalsPending = QStringLiteral("CalendarRemovalsPending");
 
-// The runs handed to the worker so far (window's thread only): only the end of
-// the last one clears the pending mark.
+// The runs handed to the worker so far, the last one of them that wrote every
+// event (or removed every one) the export asks for, and the last one that did not
+// finish (window's thread only). Only the end of the last run posted clears the
+// pending mark, and only when no run failed since the last whole one was posted.
 quint64 g_runsPosted = 0;
+quint64 g_lastFullRun = 0;
+quint64 g_lastFailedRun = 0;
+// A mark left by an earlier process: only a whole run of everything clears it.
+bool g_inheritedPending = false;
+
+QStringList pendingRemovals() {
+    return UserDefaults::standard().objectForKey(kRemovalsPending).toStringList();
+}
 
 // A wall-clock reading in a zone the reference table does not know: turned into
 // UTC with the airport's offset from the answer when there is one.
@@ -271,14 +285,24 @@ void FlightCalendar::flightsMoved(const QList<std::shared_ptr<TripFlight>>& left
         }
     }
     if (gone.isEmpty() && events.isEmpty()) return;
+    if (!gone.isEmpty()) {
+        // Kept until a run has removed them: a kill or a failed removal leaves them
+        // for the next start's run.
+        QStringList pending = pendingRemovals();
+        for (const QString& uid : gone)
+            if (!pending.contains(uid)) pending << uid;
+        UserDefaults::standard().setObject(kRemovalsPending, pending);
+    }
     // The events that went first: a flight that left one row for another keeps one.
-    Worker::shared().post([root = rootPath(), calendar, events, gone, former] {
-        CalendarStore s(root);
-        s.removeAll(gone);
-        if (!calendar || events.isEmpty()) return;
-        s.saveAll(events, *calendar);
-        s.removeAll(former);
-    });
+    post(
+        [calendar, events, gone, former](CalendarStore& s) {
+            bool whole = s.removeAll(gone);
+            if (!calendar || events.isEmpty()) return whole;
+            bool saved = false;
+            s.saveAll(events, *calendar, &saved);
+            return s.removeAll(former) && saved && whole;
+        },
+        nullptr, {});
 }
 
 void FlightCalendar::exportAll(TripsService& tripsService, QObject* context, RunDone done) {
@@ -295,6 +319,11 @@ void FlightCalendar::exportAll(TripsService& tripsService, QObject* context, Run
             flight->CalenadrIdentifier = events.last().uid;
         }
     }
+    // The events of flights that have gone, unless a listed flight has the name now.
+    QSet<QString> written;
+    for (const Event& e : events) written.insert(e.uid);
+    for (const QString& uid : pendingRemovals())
+        if (!written.contains(uid)) former << uid;
     // The new files first, then the old names: a kill in between leaves an event
     // too many until the next run, never a flight without one.
     post(
@@ -303,7 +332,7 @@ void FlightCalendar::exportAll(TripsService& tripsService, QObject* context, Run
             s.saveAll(events, calendar, &whole);
             return s.removeAll(former) && whole;
         },
-        context, std::move(done));
+        context, std::move(done), true);
 }
 
 void FlightCalendar::removeAll(const TripsService& tripsService, QObject* context, RunDone done) {
@@ -313,16 +342,22 @@ void FlightCalendar::removeAll(const TripsService& tripsService, QObject* contex
         for (const auto& flight : trip->tripFlights)
             if (flight) uids << uidFor(*flight) << formerUidsFor(*flight);
     }
-    post([uids](CalendarStore& s) { return s.removeAll(uids); }, context, std::move(done));
+    uids << pendingRemovals();
+    post([uids](CalendarStore& s) { return s.removeAll(uids); }, context, std::move(done), true);
 }
 
 void FlightCalendar::post(std::function<bool(CalendarStore&)> write, QObject* context,
-                          RunDone done) {
+                          RunDone done, bool full) {
     // Stored before the first file is written: a kill from here on finds the mark.
     auto& defaults = UserDefaults::standard();
+    if (g_runsPosted == 0) g_inheritedPending = defaults.boolForKey(kRunPending);
     defaults.setBool(kRunPending, true);
     defaults.synchronize();
     const quint64 run = ++g_runsPosted;
+    if (full) {
+        g_lastFullRun = run;
+        g_inheritedPending = false;
+    }
     QPointer<QObject> hearer = context;
     const bool heard = bool(done);
     Worker::shared().post(
@@ -334,8 +369,11 @@ void FlightCalendar::post(std::function<bool(CalendarStore&)> write, QObject* co
             QMetaObject::invokeMethod(
                 app,
                 [whole, run, done, hearer, heard] {
-                    if (whole && run == g_runsPosted) {
+                    if (!whole) g_lastFailedRun = run;
+                    if (whole && run == g_runsPosted && !g_inheritedPending &&
+                        (g_lastFailedRun == 0 || g_lastFailedRun < g_lastFullRun)) {
                         UserDefaults::standard().removeObject(kRunPending);
+                        UserDefaults::standard().removeObject(kRemovalsPending);
                         UserDefaults::standard().synchronize();
                     }
                     if (heard && hearer) done(whole);

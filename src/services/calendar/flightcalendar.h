@@ -99,7 +99,10 @@ public:
     static bool exportIsOn();
 
 private:
-    void post(std::function<bool(CalendarStore&)> write, QObject* context, RunDone done);
+    // `full`: the run writes (or removes) every event the export asks for, and the
+    // ones of flights that have gone.
+    void post(std::function<bool(CalendarStore&)> write, QObject* context, RunDone done,
+              bool full = false);
     QString rootPath() const;
     QString root_;
     mutable QHash<QString, QString> zones_;

@@ -3,6 +3,9 @@
 // flights count as copies of synchronised ones.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -137,6 +140,60 @@ TEST_F(SyncDevices, AFlightDeletedOnAnotherDeviceTakesItsEventAlong) {
     EXPECT_EQ(events(), eventsOfListedFlights(*a));
     exportSwitch(*a, false);
     EXPECT_EQ(events(), QStringList());
+}
+
+// The same delete, but A's sync cannot remove the event (a folder stands where
+// its file is): the removal stays pending, and the next start's run removes it,
+// with the other flight keeping its own event.
+TEST_F(SyncDevices, AnEventASyncCouldNotRemoveGoesAtTheNextStart) {
+    a->use();
+    ASSERT_NO_FATAL_FAILURE(a->signIn(kSyncEmail, kSyncPassword));
+    UserDefaults::standard().setBool("CalendarSync", true);
+    file(*a, "Spring", flight("AA", "100", "2011-04-01 09:00:00", "2011-04-01 12:00:00"));
+    file(*a, "Autumn", flight("AA", "300", "2011-10-01 09:00:00", "2011-10-01 12:00:00"));
+    ASSERT_NO_FATAL_FAILURE(a->sync());
+    ASSERT_EQ(events().size(), 2);
+    EXPECT_FALSE(calendar::FlightCalendar::isRunPending());
+    QString springEvent;
+    for (const auto& t : a->trips().trips())
+        if (t->tripName == "Spring")
+            springEvent = calendar::FlightCalendar::uidFor(*t->tripFlights.first());
+    ASSERT_FALSE(springEvent.isEmpty());
+
+    b->use();
+    ASSERT_NO_FATAL_FAILURE(b->signIn(kSyncEmail, kSyncPassword));
+    ASSERT_NO_FATAL_FAILURE(b->sync());
+    for (const auto& t : b->trips().trips())
+        if (t->tripName == "Spring") b->trips().leaveBooking(*t->tripFlights.first());
+    ASSERT_NO_FATAL_FAILURE(b->sync());
+
+    a->use();
+    const calendar::CalendarStore store(calendar::CalendarStore::configuredRoot());
+    calendar::Calendar holder;
+    ASSERT_TRUE(store.find(springEvent, &holder));
+    const QString path = holder.path + "/" + springEvent + ".ics";
+    QFile event(path);
+    ASSERT_TRUE(event.open(QIODevice::ReadOnly));
+    const QByteArray bytes = event.readAll();
+    event.close();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path + "/held"));
+    ASSERT_NO_FATAL_FAILURE(a->sync());
+    ASSERT_EQ(a->listed(), QStringList{"Autumn: AA300 ()"});
+    calendar::FlightCalendar::wait();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(calendar::FlightCalendar::isRunPending());
+
+    // As a kill would leave it: the event file back in place. The next start.
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    ASSERT_TRUE(event.open(QIODevice::WriteOnly));
+    event.write(bytes);
+    event.close();
+    calendar::FlightCalendar().finishPendingRun(a->trips());
+    calendar::FlightCalendar::wait();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events(), eventsOfListedFlights(*a));
+    EXPECT_FALSE(calendar::FlightCalendar::isRunPending());
 }
 
 // Signed out, a flight filed, signed in again: the rows the service holds are
