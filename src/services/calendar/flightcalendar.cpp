@@ -346,8 +346,8 @@ void FlightCalendar::removeAll(const TripsService& tripsService, QObject* contex
     post([uids](CalendarStore& s) { return s.removeAll(uids); }, context, std::move(done), true);
 }
 
-void FlightCalendar::post(std::function<bool(CalendarStore&)> write, QObject* context,
-                          RunDone done, bool full) {
+void FlightCalendar::post(std::function<bool(CalendarStore&)> write, QObject* context, RunDone done,
+                          bool full) {
     // Stored before the first file is written: a kill from here on finds the mark.
     auto& defaults = UserDefaults::standard();
     if (g_runsPosted == 0) g_inheritedPending = defaults.boolForKey(kRunPending);
