@@ -179,7 +179,7 @@ TEST_F(SearchMaps, TheStatusCardComesBackAtItsAircraftAfterARotation) {
     screen->shouldAutorotateToInterfaceOrientation(O::Portrait);
     EXPECT_EQ(screen->airlinePoprect(), before) << "not at once";
     EXPECT_GT(pendingPerforms(screen), 0);
-    runMainLoopFor(0.15);
+    EXPECT_TRUE(runMainLoopUntil([&] { return pendingPerforms(screen) == 0; }, 5));
     const QPointF at = screen->FMap()->convertCoordinate(aircraft[1]->coordinate());
     EXPECT_EQ(screen->airlinePoprect(), QRect(at.toPoint(), QSize(10, 10)));
     EXPECT_TRUE(card->isPopoverVisible());

@@ -260,10 +260,16 @@ TEST_F(AccountScreen, TheButtonsFillTheirRows) {
         window = std::make_unique<ui::Window>(size);
         open();
         for (const auto& [section, name] : {std::pair{1, "SignIn"}, std::pair{6, "Create"}}) {
-            screen->tableView()->scrollToRowAtIndexPath(
-                {section, 0}, ui::TableView::ScrollPosition::Middle, false);
-            QCoreApplication::processEvents();
-            auto* cell = screen->tableView()->cellForRowAtIndexPath({section, 0});
+            // The window's first layout may still be on its way on a busy machine.
+            ui::TableViewCell* cell = nullptr;
+            runMainLoopUntil(
+                [&] {
+                    screen->tableView()->scrollToRowAtIndexPath(
+                        {section, 0}, ui::TableView::ScrollPosition::Middle, false);
+                    cell = screen->tableView()->cellForRowAtIndexPath({section, 0});
+                    return cell != nullptr;
+                },
+                5);
             ASSERT_NE(cell, nullptr);
             QPushButton* b = cell->findChild<QPushButton*>(name);
             ASSERT_NE(b, nullptr);
