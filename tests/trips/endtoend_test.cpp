@@ -538,14 +538,16 @@ TEST_F(TabletEndToEnd, ANewcomersRoadThroughTheTabletShell) {
     ASSERT_NE(resultMap->airLinePop(), nullptr);
     EXPECT_TRUE(resultMap->airLinePop()->isPopoverVisible());
     // A tap beside the card closes it.
-    ui::PopoverController* card = resultMap->airLinePop();
+    // The card goes once closed: held so that its going is seen, not used after it.
+    QPointer<ui::PopoverController> card = resultMap->airLinePop();
     QWidget* outside = card->panel()->parentWidget();
     ASSERT_NE(outside, nullptr);
     QPoint beside(8, outside->height() - 8);
     if (card->panel()->geometry().contains(beside)) beside.setX(outside->width() - 8);
     jltest::clickInWindow(outside, beside);
     settle();
-    EXPECT_FALSE(card->isPopoverVisible());
+    EXPECT_TRUE(!card || !card->isPopoverVisible());
+    EXPECT_EQ(resultMap->airLinePop(), nullptr);
 
     // A flight that operates opens its details on the right pane.
     const int target = firstOperatingRow(list->flightObjects());
