@@ -68,21 +68,32 @@ exports)
     [ -z "$ours" ] || fail "the module needs symbols of the executable: $ours"
     ;;
 late)
+    # A window whose first frame takes longer than the start's wait for it (1 s, a
+    # busy machine) lets the work queued behind the frame go on without it: such a
+    # start proves nothing here and is run again.
     for family in phone tablet; do
-        LD_DEBUG=files "$app" --family $family --data-dir "$work/data-$family" --exit-after-first-paint \
-            >"$work/out" 2>"$work/err" || fail "$family did not start: $(tail -n 5 "$work/err")"
-        grep -q "first paint" "$work/out" || fail "$family: no first paint"
-        if grep -E "file=[^ ]*(jetlore-net|libQt6Network|libcrypto)" "$work/err" >&2; then
-            fail "$family: loaded before the first paint"
-        fi
-        # The web engine and positioning load only when a web page or a place opens,
-        # the secret store's library when a sign-in is read (after the first frame).
-        if grep -E "file=[^ ]*(jetlore-web|jetlore-position|libQt6WebEngine|libQt6Positioning)" "$work/err" >&2; then
-            fail "$family: the web engine or positioning loaded at start"
-        fi
-        if grep -E "file=[^ ]*(jetlore-keychain|libqt6keychain)" "$work/err" >&2; then
-            fail "$family: the secret store's library loaded at start"
-        fi
+        for attempt in 1 2 3; do
+            began=$(date +%s%N)
+            LD_DEBUG=files "$app" --family $family --data-dir "$work/data-$family" --exit-after-first-paint \
+                >"$work/out" 2>"$work/err" || fail "$family did not start: $(tail -n 5 "$work/err")"
+            took=$((($(date +%s%N) - began) / 1000000))
+            grep -q "first paint" "$work/out" || fail "$family: no first paint"
+            early=""
+            grep -qE "file=[^ ]*(jetlore-net|libQt6Network|libcrypto)" "$work/err" &&
+                early="loaded before the first paint"
+            # The web engine and positioning load only when a web page or a place opens,
+            # the secret store's library when a sign-in is read (after the first frame).
+            grep -qE "file=[^ ]*(jetlore-web|jetlore-position|libQt6WebEngine|libQt6Positioning)" "$work/err" &&
+                early="the web engine or positioning loaded at start"
+            grep -qE "file=[^ ]*(jetlore-keychain|libqt6keychain)" "$work/err" &&
+                early="the secret store's library loaded at start"
+            [ -z "$early" ] && break
+            if [ "$took" -lt 1000 ] || [ $attempt -eq 3 ]; then
+                grep -E "file=[^ ]*(jetlore-|libQt6Network|libcrypto|libQt6WebEngine|libQt6Positioning|libqt6keychain)" "$work/err" >&2
+                fail "$family: $early (the start took $took ms)"
+            fi
+            echo "netmodule.sh late: $family took $took ms, past the wait for its first frame: again" >&2
+        done
     done
     ;;
 handover | handover-run)
