@@ -51,12 +51,18 @@ void TripsMapSide::creatMapView_4() {
     mapView_4_ = new TripsMapView_4(trips_, frame_, QRect(QPoint(0, 0), frame_.size()), screen_);
     mapView_4_->setTarget(target_);
     mapView_4_->show();
-    mapView_4_->showFlightPath();
+    mapView_4_->showFlightPathInParts();
 }
 
 void TripsMapSide::reloadTripsData() {
     if (mapView_) mapView_->showFlightPath(true);
-    if (mapView_4_) mapView_4_->showFlightPath();
+    // A drawing still made in parts goes on in parts.
+    if (mapView_4_) {
+        if (mapView_4_->isDrawingInParts())
+            mapView_4_->showFlightPathInParts();
+        else
+            mapView_4_->showFlightPath();
+    }
 }
 
 void TripsMapSide::setMapFrame(const QRect& frame) {

@@ -28,11 +28,13 @@ public:
     // comes to the front), 1 to the map; any other index does nothing.
     void tripSegAction(int index, QWidget* table);
 
-    // Make the map of each variant once; the 4.0 one draws at once, the older
-    // one when there are trips.
+    // Make the map of each variant once; the 4.0 one draws at once (in parts,
+    // showFlightPathInParts, when it has many flights), the older one when there
+    // are trips.
     void creatMapView();
     void creatMapView_4();
-    // The trips changed (reload, delete): the map that exists draws again.
+    // The trips changed (reload, delete): the map that exists draws again (one
+    // still drawn in parts goes on in parts).
     void reloadTripsData();
     // The screen comes into view: the stored map style again.
     void viewWillAppear();

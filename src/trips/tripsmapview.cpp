@@ -1,6 +1,8 @@
 #include "tripsmapview.h"
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QTimer>
 
 #include "core/appstate.h"
 #include "core/codelookups.h"
@@ -65,7 +67,6 @@ TripsMapBase::TripsMapBase(const TripsService& trips, const QRect& frame, const 
                            QWidget* parent)
     : ui::View(frame, parent), trips_(trips) {
     ui::setBackgroundColor(this, Qt::transparent);
-    flightObjects_ = trips_.trips();
     TripsMap_ = new map::MapView(mapFrame, this);
     // A leg's label bubble (100 x 30, above its middle) stays whole at the edges.
     TripsMap_->setFitMargins(kLabelRoom);
@@ -78,40 +79,55 @@ TripsMapBase::~TripsMapBase() {
     if (TripsMap_) TripsMap_->setDelegate(nullptr);
 }
 
+const QList<std::shared_ptr<TripObject>>& TripsMapBase::flightObjects() const {
+    // Read when asked: a map made while the start's list is made in parts leaves it
+    // to its parts.
+    return flightObjects_ ? *flightObjects_ : trips_.trips();
+}
+
 bool TripsMapBase::isOlderFlight(const TripFlight& flight) { return jl::isOlderFlight(flight); }
 
-QList<std::shared_ptr<FlightPathObject>> TripsMapBase::tripPaths(bool enRoute) const {
-    QList<std::shared_ptr<FlightPathObject>> out;
-    // Each airport looked up once (trips share their airports), through one lookup
-    // whose statement stays prepared: an unknown one leaves the flight off.
-    AirportCodes lookup;
-    QHash<QString, std::optional<GeoLocation>> places;
-    auto place = [&](const QString& code) {
+// Each airport looked up once (trips share their airports), through one lookup
+// whose statement stays prepared: an unknown one leaves the flight off. The
+// clock is read once for all the flights.
+struct TripsMapBase::PathMaker {
+    explicit PathMaker(bool enRoute) : enRoute(enRoute) {}
+    std::shared_ptr<FlightPathObject> pathOf(const std::shared_ptr<TripFlight>& tf) {
+        if (!tf || !hasText(tf->AirportCode) || !hasText(tf->DAirportCode)) return nullptr;
+        const auto s = place(tf->AirportCode);
+        const auto e = place(tf->DAirportCode);
+        if (!s || !e) return nullptr;
+        auto p = std::make_shared<FlightPathObject>();
+        p->sLocation = *s;
+        p->eLocation = *e;
+        p->flightPosition = 0.5;
+        p->airlineName = joinLabel(tf->AirlineCode, tf->FlightNumber);
+        p->sAirportName = tf->AirportCode;
+        p->dAirportName = tf->DAirportCode;
+        p->isEnRoute = enRoute;
+        p->tfObj = tf;
+        p->isOlderFlight = jl::isOlderFlight(*tf, today);
+        p->isTimeStamp = tf->isTimeStamp;
+        return p;
+    }
+    std::optional<GeoLocation> place(const QString& code) {
         auto it = places.constFind(code);
         if (it == places.constEnd()) it = places.insert(code, airportLocation(code, lookup));
         return *it;
-    };
-    const QDate today = Clock::now().date();  // the clock read once for the whole list
+    }
+    bool enRoute;
+    AirportCodes lookup;
+    QHash<QString, std::optional<GeoLocation>> places;
+    const QDate today = Clock::now().date();
+};
+
+QList<std::shared_ptr<FlightPathObject>> TripsMapBase::tripPaths(bool enRoute) const {
+    QList<std::shared_ptr<FlightPathObject>> out;
+    PathMaker maker(enRoute);
     for (const auto& trip : trips_.trips()) {
         if (!trip) continue;
-        for (const auto& tf : trip->tripFlights) {
-            if (!tf || !hasText(tf->AirportCode) || !hasText(tf->DAirportCode)) continue;
-            const auto s = place(tf->AirportCode);
-            const auto e = place(tf->DAirportCode);
-            if (!s || !e) continue;
-            auto p = std::make_shared<FlightPathObject>();
-            p->sLocation = *s;
-            p->eLocation = *e;
-            p->flightPosition = 0.5;
-            p->airlineName = joinLabel(tf->AirlineCode, tf->FlightNumber);
-            p->sAirportName = tf->AirportCode;
-            p->dAirportName = tf->DAirportCode;
-            p->isEnRoute = enRoute;
-            p->tfObj = tf;
-            p->isOlderFlight = jl::isOlderFlight(*tf, today);
-            p->isTimeStamp = tf->isTimeStamp;
-            out.append(p);
-        }
+        for (const auto& tf : trip->tripFlights)
+            if (auto p = maker.pathOf(tf)) out.append(p);
     }
     return out;
 }
@@ -296,9 +312,13 @@ bool TripsMapView_4::showsAlready(const QList<std::shared_ptr<FlightPathObject>>
 // added or went, the map staying where it is, draws those again in place.
 // Otherwise everything is drawn again.
 void TripsMapView_4::showFlightPath() {
+    endParts();
+    showFlightPath(trips_.isEmpty() ? QList<std::shared_ptr<FlightPathObject>>()
+                                    : tripPaths(false));
+}
+
+void TripsMapView_4::showFlightPath(const QList<std::shared_ptr<FlightPathObject>>& paths) {
     map::MapView& map = *TripsMap_;
-    const QList<std::shared_ptr<FlightPathObject>> paths =
-        trips_.isEmpty() ? QList<std::shared_ptr<FlightPathObject>>() : tripPaths(false);
     if (showsAlready(paths)) {
         QHash<const TripFlight*, std::shared_ptr<TripFlight>> now;
         for (qsizetype i = 0; i < paths.size(); ++i)
@@ -311,12 +331,7 @@ void TripsMapView_4::showFlightPath() {
         return;
     }
     if (redrawInPlace(paths)) return;
-    drawn_.clear();
-    items_.clear();
-    if (!map.annotations().isEmpty()) map.removeAnnotations(map.annotations());
-    if (!map.overlays().isEmpty()) map.removeOverlays(map.overlays());
-    overlay_map_->_points.clear();
-    overlay_map_->EnrouteFlights.clear();
+    clearDrawing();
     if (trips_.isEmpty()) return;
     for (const auto& p : paths) {
         auto from = airportCircle(*p->sLocation, p->tfObj->AirportName);
@@ -334,6 +349,141 @@ void TripsMapView_4::showFlightPath() {
     for (const auto& p : paths) drawn_.append(drawnPath(*p));
     drawnRegion_ = map.region();
     drawnFrame_ = map.geometry();
+}
+
+void TripsMapView_4::clearDrawing() {
+    map::MapView& map = *TripsMap_;
+    drawn_.clear();
+    items_.clear();
+    if (!map.annotations().isEmpty()) map.removeAnnotations(map.annotations());
+    if (!map.overlays().isEmpty()) map.removeOverlays(map.overlays());
+    overlay_map_->_points.clear();
+    overlay_map_->EnrouteFlights.clear();
+}
+
+void TripsMapView_4::showFlightPathInParts(std::chrono::nanoseconds part) {
+    if (parts_ && parts_->waitingForList && trips_.isListWaiting()) {
+        parts_->part = part;
+        return;  // the list, when made, is read then
+    }
+    // Parts under way begin again with the list as it is now.
+    if (parts_ && !parts_->waitingForList) {
+        endParts();
+        clearDrawing();
+    }
+    endParts();
+    if (trips_.isListWaiting()) {
+        parts_ = Parts();
+        parts_->part = part;
+        parts_->waitingForList = true;
+        nextPartLater();
+        return;
+    }
+    startParts(part);
+}
+
+void TripsMapView_4::startParts(std::chrono::nanoseconds part) {
+    map::MapView& map = *TripsMap_;
+    if (trips_.isEmpty() || !drawn_.isEmpty() || !map.annotations().isEmpty() ||
+        !map.overlays().isEmpty()) {
+        parts_.reset();
+        showFlightPath(trips_.isEmpty() ? QList<std::shared_ptr<FlightPathObject>>()
+                                        : tripPaths(false));
+        return;
+    }
+    drawn_.clear();
+    items_.clear();
+    overlay_map_->_points.clear();
+    overlay_map_->EnrouteFlights.clear();
+    parts_ = Parts();
+    parts_->trips = trips_.trips();
+    parts_->maker = std::make_shared<PathMaker>(false);
+    parts_->part = part;
+    if (drawPart()) {
+        parts_.reset();
+        return;
+    }
+    map.holdDrawing();
+    nextPartLater();
+}
+
+void TripsMapView_4::nextPartLater() {
+    QTimer::singleShot(0, this, [this, run = partsRun_] {
+        if (run != partsRun_ || !parts_) return;
+        if (parts_->waitingForList) {
+            if (trips_.isListWaiting())
+                nextPartLater();
+            else
+                startParts(parts_->part);
+            return;
+        }
+        if (drawPart())
+            parts_.reset();
+        else
+            nextPartLater();
+    });
+}
+
+void TripsMapView_4::endParts() {
+    ++partsRun_;
+    if (!parts_) return;
+    parts_.reset();
+    if (TripsMap_) TripsMap_->releaseDrawing();
+}
+
+// The flights' paths first, then the map fitted to them all, the circles of
+// every flight (every bubble lies above them all), then the flights' paths and
+// bubbles in their order: the map holds what a whole drawing puts on it, in the
+// same order.
+bool TripsMapView_4::drawPart() {
+    Parts& w = *parts_;
+    map::MapView& map = *TripsMap_;
+    QElapsedTimer clock;
+    clock.start();
+    const auto left = [&] { return w.part - std::chrono::nanoseconds(clock.nsecsElapsed()); };
+    if (w.maker) {
+        while (w.trip < w.trips.size()) {
+            const TripObject* trip = w.trips[w.trip].get();
+            if (!trip || w.flight >= trip->tripFlights.size()) {
+                ++w.trip;
+                w.flight = 0;
+                continue;
+            }
+            if (auto p = w.maker->pathOf(trip->tripFlights[w.flight++])) w.paths.append(p);
+            if (left().count() <= 0) return false;
+        }
+        w.maker.reset();
+        w.trips.clear();
+        overlay_map_->_points = w.paths;
+        overlay_map_->setRegion();
+    }
+    while (w.circles < w.paths.size()) {
+        const FlightPathObject& p = *w.paths[w.circles++];
+        auto from = airportCircle(*p.sLocation, p.tfObj->AirportName);
+        auto to = airportCircle(*p.eLocation, p.tfObj->DAirportName);
+        map.addAnnotation(from);
+        map.addAnnotation(to);
+        fitCircle(map, from);
+        fitCircle(map, to);
+        items_.append({from, to, nullptr, {}});
+        if (left().count() <= 0) return false;
+    }
+    if (w.flights < w.paths.size()) {
+        QList<std::shared_ptr<map::Annotation>> bubbles;
+        while (w.flights < w.paths.size()) {
+            const qsizetype i = w.flights++;
+            drawFlight(*w.paths[i], items_[i]);
+            if (items_[i].bubble) bubbles.append(items_[i].bubble);
+            if (left().count() <= 0) break;
+        }
+        map.addAnnotations(bubbles);
+        if (w.flights < w.paths.size()) return false;
+        for (const auto& p : w.paths) drawn_.append(drawnPath(*p));
+        drawnRegion_ = map.region();
+        drawnFrame_ = map.geometry();
+        if (left().count() <= 0) return !map.holdsDrawing();
+    }
+    return map.drawAheadPart(std::max(left(), std::chrono::nanoseconds(0)));
 }
 
 void TripsMapView_4::drawFlight(const FlightPathObject& path, DrawnItems& items) {

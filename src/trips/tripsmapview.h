@@ -3,6 +3,7 @@
 #include <QMargins>
 #include <QPointer>
 #include <QRect>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,7 +43,8 @@ public:
     ~TripsMapBase() override;
 
     map::MapView* TripsMap() const { return TripsMap_; }
-    const QList<std::shared_ptr<TripObject>>& flightObjects() const { return flightObjects_; }
+    // The trips the map was given, else the trip list as the trips service holds it.
+    const QList<std::shared_ptr<TripObject>>& flightObjects() const;
     void setFlightObjects(const QList<std::shared_ptr<TripObject>>& trips) {
         flightObjects_ = trips;
     }
@@ -55,6 +57,8 @@ public:
     QList<std::shared_ptr<FlightPathObject>> tripPaths(bool enRoute) const;
 
 protected:
+    // Makes the path record of one trip flight at a time, as tripPaths does.
+    struct PathMaker;
     // The map is made at `mapFrame` whatever the view's own frame.
     TripsMapBase(const TripsService& trips, const QRect& frame, const QRect& mapFrame,
                  QWidget* parent);
@@ -63,7 +67,7 @@ protected:
 
     const TripsService& trips_;
     QPointer<map::MapView> TripsMap_;
-    QList<std::shared_ptr<TripObject>> flightObjects_;
+    std::optional<QList<std::shared_ptr<TripObject>>> flightObjects_;
     TripFlightTarget target_;
 };
 
@@ -112,8 +116,19 @@ public:
                    QWidget* parent = nullptr);
     ~TripsMapView_4() override;
 
-    // Rebuilds everything from the trip list.
+    // Rebuilds everything from the trip list (at once: it ends a drawing in parts).
     void showFlightPath();
+    // The same drawing in parts, for a map that shows nothing yet: each turn of
+    // the event loop adds the next flights' circles, then their paths and bubbles,
+    // for about `part`, and the map then makes its drawing of them ahead of its
+    // paint in parts too (map::MapView::holdDrawing), showing its land until the
+    // whole drawing shows. While the trip list the start left to be made is being
+    // made, it waits for it. What one part holds is drawn at once, and a map that
+    // shows a drawing is drawn as showFlightPath draws it. Called again while the
+    // parts run, they begin again with the list as it is then.
+    static constexpr std::chrono::milliseconds kPart{8};
+    void showFlightPathInParts(std::chrono::nanoseconds part = kPart);
+    bool isDrawingInParts() const { return bool(parts_); }
     ByTripsMapOverlay* overlay_map() const { return overlay_map_.get(); }
     QRectF getCircleAnotationFrame(const QRectF& rect) const;
 
@@ -159,6 +174,28 @@ private:
     bool redrawInPlace(const QList<std::shared_ptr<FlightPathObject>>& paths);
     // One flight's overlays and bubble, into `items`.
     void drawFlight(const FlightPathObject& path, DrawnItems& items);
+    // Takes everything the drawing put on the map away.
+    void clearDrawing();
+    // Draws these paths as the whole drawing does.
+    void showFlightPath(const QList<std::shared_ptr<FlightPathObject>>& paths);
+    // The drawing in parts: the trips and the next flight whose path record is
+    // to be made (while the maker lives), the records, how many flights have
+    // their circles and how many their paths, the part's length; whether it
+    // waits for the list.
+    struct Parts {
+        QList<std::shared_ptr<TripObject>> trips;
+        qsizetype trip = 0, flight = 0;
+        std::shared_ptr<PathMaker> maker;
+        QList<std::shared_ptr<FlightPathObject>> paths;
+        qsizetype circles = 0, flights = 0;
+        std::chrono::nanoseconds part{};
+        bool waitingForList = false;
+    };
+    // The next part; true once the drawing is whole.
+    bool drawPart();
+    void nextPartLater();
+    void startParts(std::chrono::nanoseconds part);
+    void endParts();
     // An airport circle's size and stacking at the map's zoom.
     void fitCircle(map::MapView& map, const std::shared_ptr<map::Annotation>& a);
 
@@ -168,6 +205,9 @@ private:
     QList<DrawnItems> items_;
     map::CoordinateRegion drawnRegion_;
     QRect drawnFrame_;
+    std::optional<Parts> parts_;
+    // Counts the drawings begun: a part asked for by an earlier one does nothing.
+    quint64 partsRun_ = 0;
 };
 
 }  // namespace jl

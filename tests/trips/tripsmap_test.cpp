@@ -354,6 +354,144 @@ TEST_F(TripsMap, AFewFlightsChangedAreDrawnAgainInPlaceWithTheWholeDrawingsPixel
     }
 }
 
+// Drawn in parts (a flight's worth of work at a time), the map shows its land
+// until every flight is on it; then the window shows, pixel for pixel, what a
+// whole drawing of the same flights shows, with the same markers, paths and
+// bubbles in the same order. A delete (the list drawn again at once or in
+// parts) or a new style while the parts run leaves nothing of the flights drawn
+// before it; the same flights read again go on, a tap opening the new list's.
+TEST_F(TripsMap, ADrawingInPartsEndsAsTheWholeDrawingAndFollowsChangesMeanwhile) {
+    const char* codes[] = {"JFK", "LAX", "SFO", "SEA", "ORD", "LHR", "CDG"};
+    auto fill = [&] {
+        tripStore().tripList().clear();
+        for (int t = 0; t < 4; ++t) {
+            QList<std::shared_ptr<TripFlight>> flights;
+            for (int i = 0; i < 10; ++i) {
+                const QByteArray number = QByteArray::number(t * 10 + i + 1);
+                flights << tripFlight(codes[(t + i) % 7], codes[(t + i + 3) % 7],
+                                      number.constData(), QDate(2010, 12, 5 + i));
+            }
+            addTrip(flights);
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void(TripsMapView_4&)> meanwhile;  // after a few parts
+        int flights;                                     // on the map at the end
+    };
+    const Case cases[] = {
+        {"nothing", [](TripsMapView_4&) {}, 40},
+        {"a delete, drawn again at once",
+         [this](TripsMapView_4& v) {
+             tripStore().tripList().first()->tripFlights.remove(2, 5);
+             tripStore().tripList().removeLast();
+             v.showFlightPath();
+         },
+         25},
+        {"a delete, drawn again in parts",
+         [this](TripsMapView_4& v) {
+             tripStore().tripList().first()->tripFlights.remove(2, 5);
+             tripStore().tripList().removeLast();
+             v.showFlightPathInParts(std::chrono::nanoseconds(0));
+         },
+         25},
+        {"the same flights read again",
+         [&](TripsMapView_4& v) {
+             fill();
+             v.showFlightPathInParts(std::chrono::nanoseconds(0));
+         },
+         40},
+        {"a new style",
+         [](TripsMapView_4& v) {
+             UserDefaults::standard().setInteger(QStringLiteral("SelectMapStyle"), 3);
+             v.applyMapStyle();
+         },
+         40},
+    };
+    // The map inside a window, away from its corner, as the trips pane holds it.
+    const QRect frame(30, 40, 320, 372);
+    auto shown = [&](QWidget& w) {
+        QCoreApplication::processEvents();
+        return w.screen()
+            ->grabWindow(w.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32)
+            .copy(frame);
+    };
+    auto drawWhole = [&](ui::View& host) {
+        auto* whole =
+            new TripsMapView_4(services().trips(), frame, QRect(QPoint(), frame.size()), &host);
+        host.show();
+        whole->showFlightPath();
+        return whole;
+    };
+    auto marks = [](map::MapView* map) {
+        QStringList out;
+        for (const auto& a : map->annotations()) {
+            QString mark = QString::number(a->coordinate().latitude, 'f', 6) + QLatin1Char(',') +
+                           QString::number(a->coordinate().longitude, 'f', 6);
+            if (auto b = std::dynamic_pointer_cast<FlightAnotation>(a))
+                mark += QLatin1Char(' ') + b->tfObj->FlightNumber;
+            out << mark;
+        }
+        return out;
+    };
+    {
+        // The land under these flights drawn in its blocks first (see above).
+        fill();
+        ui::View host(QRect(0, 0, 400, 440));
+        drawWhole(host);
+        shown(host);
+        QCoreApplication::processEvents();
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UserDefaults::standard().setInteger(QStringLiteral("SelectMapStyle"), 1);
+        fill();
+        ui::View host(QRect(0, 0, 400, 440));
+        auto* view =
+            new TripsMapView_4(services().trips(), frame, QRect(QPoint(), frame.size()), &host);
+        host.show();
+        shown(host);
+        view->showFlightPathInParts(std::chrono::nanoseconds(0));
+        map::MapView* map = view->TripsMap();
+        EXPECT_TRUE(view->isDrawingInParts());
+        EXPECT_TRUE(map->holdsDrawing());
+        EXPECT_TRUE(annotationsOf<FlightAnotation>(map).isEmpty()) << "the circles come first";
+        for (int turn = 0; turn < 60 && view->isDrawingInParts(); ++turn)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(view->isDrawingInParts()) << "more parts than that";
+        c.meanwhile(*view);
+        for (int turn = 0; turn < 100000 && view->isDrawingInParts(); ++turn)
+            QCoreApplication::processEvents();
+        ASSERT_FALSE(view->isDrawingInParts());
+        EXPECT_FALSE(map->holdsDrawing());
+        const QImage inParts = shown(host);
+
+        const auto bubbles = annotationsOf<FlightAnotation>(map);
+        ASSERT_EQ(bubbles.size(), c.flights);
+        EXPECT_EQ(annotationsOf<Circle>(map).size(), 2 * c.flights);
+        qsizetype i = 0;
+        for (const auto& trip : tripStore().tripList())
+            for (const auto& f : trip->tripFlights) EXPECT_EQ(bubbles[i++]->tfObj, f);
+
+        ui::View wholeHost(QRect(0, 0, 400, 440));
+        TripsMapView_4* whole = drawWhole(wholeHost);
+        const QImage drawn = shown(wholeHost);
+        EXPECT_EQ(marks(map), marks(whole->TripsMap()));
+        ASSERT_EQ(map->overlays().size(), whole->TripsMap()->overlays().size());
+        for (qsizetype o = 0; o < map->overlays().size(); ++o) {
+            auto* line = static_cast<map::PolylineView*>(map->viewForOverlay(map->overlays()[o]));
+            auto* wholeLine = static_cast<map::PolylineView*>(
+                whole->TripsMap()->viewForOverlay(whole->TripsMap()->overlays()[o]));
+            EXPECT_EQ(line->strokeColor, wholeLine->strokeColor) << o;
+        }
+        EXPECT_EQ(map->mapType(), whole->TripsMap()->mapType());
+        ASSERT_EQ(inParts.size(), frame.size());
+        EXPECT_TRUE(inParts == drawn) << "the window shows the whole drawing's pixels";
+    }
+}
+
 TEST_F(TripsMap, AnEmptyTripListClearsTheMap) {
     addTrip({tripFlight("JFK", "LAX"), tripFlight("LAX", "SFO")});
     TripsMapView_4 fourOh(services().trips(), QRect(0, 0, 320, 372), QRect(0, 0, 320, 372));

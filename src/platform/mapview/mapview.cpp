@@ -2,6 +2,7 @@
 
 #include "graphicscontext.h"
 
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
@@ -214,7 +215,7 @@ void MapView::applyCamera(const Camera& c) {
     if (inPlace_)
         damagedAll_ = true;
     else
-        update();
+        requestPaint();
 }
 
 void MapView::setMapType(MapType t) {
@@ -250,6 +251,7 @@ QPointF MapView::pointForMapPoint(const MapPoint& m) const {
 
 void MapView::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
+    ++changes_;
     belowKept_ = upperOnly_ = frameKept_ = QRegion();
     cam_ = clamp(cam_);
 }
@@ -282,6 +284,7 @@ void MapView::insertAnnotations(const QList<std::shared_ptr<Annotation>>& list,
 }
 
 void MapView::addEntry(const std::shared_ptr<Annotation>& a, qsizetype at) {
+    ++changes_;
     auto e = std::make_unique<Entry>();
     e->annotation = a;
     e->order = nextOrder_++;
@@ -329,6 +332,7 @@ void MapView::removeAnnotations(const QList<std::shared_ptr<Annotation>>& list) 
         const auto it = a ? byAnnotation_.find(a.get()) : byAnnotation_.end();
         if (it == byAnnotation_.end()) continue;
         Entry* e = it->second;
+        ++changes_;
         damage(*e);
         byAnnotation_.erase(it);
         if (selected_ == e) {
@@ -429,6 +433,7 @@ void MapView::addOverlay(const std::shared_ptr<Overlay>& o) { insertOverlay(o, n
 
 void MapView::insertOverlay(const std::shared_ptr<Overlay>& o, const Overlay* before) {
     if (!o) return;
+    ++changes_;
     OverlayView* v = delegate_ ? delegate_->viewForOverlay(*this, o) : nullptr;
     if (!v)
         if (auto line = std::dynamic_pointer_cast<Polyline>(o)) v = new PolylineView(line);
@@ -453,6 +458,7 @@ void MapView::removeOverlays(const QList<std::shared_ptr<Overlay>>& list) {
     for (const auto& o : list)
         if (o && viewOfOverlay_.count(o.get())) ++times[o.get()];
     if (times.empty()) return;
+    ++changes_;
     std::erase_if(overlays_, [&](const OverlayEntry& e) {
         const auto it = times.find(e.overlay.get());
         if (it == times.end() || it->second == 0) return false;
@@ -508,7 +514,17 @@ void MapView::repaintAll() {
     if (inPlace_)
         damagedAll_ = true;
     else
-        update();
+        requestPaint();
+}
+
+void MapView::requestPaint() {
+    ++changes_;
+    if (!held_) update();
+}
+
+void MapView::requestPaint(const QRegion& area) {
+    ++changes_;
+    if (!held_) update(area);
 }
 
 void MapView::viewNeedsDisplay(const AnnotationView* v) {
@@ -561,6 +577,7 @@ void MapView::changeInPlace(const std::function<void()>& edit) {
         return;
     }
     inPlace_ = true;
+    ++changes_;
     damagedAll_ = lowerChanged_ = false;
     damaged_ = QRegion();
     addedInPlace_.clear();
@@ -575,7 +592,7 @@ void MapView::changeInPlace(const std::function<void()>& edit) {
     overlaysInPlace_.clear();
     forgetKept(damaged_);
     if (damagedAll_) {
-        update();
+        requestPaint();
     } else if (!damaged_.isEmpty()) {
         if (lowerChanged_) {
             belowKept_ -= damaged_;
@@ -583,7 +600,7 @@ void MapView::changeInPlace(const std::function<void()>& edit) {
         } else {
             upperOnly_ += damaged_;
         }
-        update(damaged_);
+        requestPaint(damaged_);
     }
     damaged_ = QRegion();
 }
@@ -1089,35 +1106,37 @@ void MapView::paintArea(QPainter& p, const QRegion* area, Part part, bool clippe
         return;
     }
     placeViews();
-    for (Entry* e : paintOrder()) {
-        AnnotationView* v = e->view.get();
-        if ((part == Part::Lower || part == Part::Upper) &&
-            (v->zPosition() >= *keepsBelow_) != (part == Part::Upper))
-            continue;
-        if (v->isHidden() || v->size().isEmpty()) continue;
-        const QRectF f = v->frame();
-        if (!f.intersects(QRectF(0, 0, width(), height()))) continue;
-        if (area) {
-            const std::optional<QRectF> drawn = v->drawnRect();
-            if (drawn && !area->intersects(
-                             drawn->translated(f.topLeft()).toAlignedRect().adjusted(-2, -2, 2, 2)))
-                continue;
-        }
-        p.save();
-        p.translate(f.topLeft());
-        if (e->annotation.get() == user_.get() && !dynamic_cast<PinAnnotationView*>(v)) {
-            p.setRenderHint(QPainter::Antialiasing, true);
-            p.setPen(QPen(Qt::white, 2.5));
-            p.setBrush(QColor(30, 110, 240));
-            p.drawEllipse(QRectF(QPointF(0, 0), f.size()).adjusted(2, 2, -2, -2));
-        } else {
-            v->drawRect(p, QRectF(QPointF(0, 0), f.size()));
-        }
-        p.restore();
-    }
+    for (Entry* e : paintOrder()) paintView(p, *e, part, area);
     if ((part == Part::All || part == Part::Upper) && selected_ &&
         selected_->view->canShowCallout() && !selected_->annotation->title().isEmpty())
         paintCallout(p, *selected_);
+    p.restore();
+}
+
+void MapView::paintView(QPainter& p, Entry& e, Part part, const QRegion* area) {
+    AnnotationView* v = e.view.get();
+    if ((part == Part::Lower || part == Part::Upper) &&
+        (v->zPosition() >= *keepsBelow_) != (part == Part::Upper))
+        return;
+    if (v->isHidden() || v->size().isEmpty()) return;
+    const QRectF f = v->frame();
+    if (!f.intersects(QRectF(0, 0, width(), height()))) return;
+    if (area) {
+        const std::optional<QRectF> drawn = v->drawnRect();
+        if (drawn && !area->intersects(
+                         drawn->translated(f.topLeft()).toAlignedRect().adjusted(-2, -2, 2, 2)))
+            return;
+    }
+    p.save();
+    p.translate(f.topLeft());
+    if (e.annotation.get() == user_.get() && !dynamic_cast<PinAnnotationView*>(v)) {
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(Qt::white, 2.5));
+        p.setBrush(QColor(30, 110, 240));
+        p.drawEllipse(QRectF(QPointF(0, 0), f.size()).adjusted(2, 2, -2, -2));
+    } else {
+        v->drawRect(p, QRectF(QPointF(0, 0), f.size()));
+    }
     p.restore();
 }
 
@@ -1126,7 +1145,126 @@ void MapView::setKeepsDrawingBelow(std::optional<double> z) {
     below_ = QImage();
     belowKept_ = QRegion();
     upperOnly_ = QRegion();
+    requestPaint();
+}
+
+void MapView::holdDrawing() {
+    held_ = true;
+    aheadDone_ = false;
+    ahead_ = Ahead();
+}
+
+void MapView::releaseDrawing() {
+    if (!held_) return;
+    held_ = false;
+    ahead_ = Ahead();
+    belowKept_ = upperOnly_ = QRegion();
     update();
+}
+
+void MapView::beginAhead(QPainter& q, QImage& image) const {
+    q.begin(&image);
+    startLikeWidget(q);
+    q.setClipRect(QRectF(0, 0, width(), height()), Qt::ReplaceClip);
+}
+
+// The stages draw what paintEvent draws of the whole map, in its order and with
+// the painter's state it draws each thing with: the land, the overlays and the
+// layers, the views beneath the kept z position (into the kept drawing, as a
+// paint keeps it), then a copy of that and the top views over it.
+bool MapView::drawAheadPart(std::chrono::nanoseconds budget) {
+    // A window that has not painted the map yet is waited for a few turns.
+    constexpr int kWaits = 20;
+    if (!held_) return true;
+    if (!keepsBelow_ || selected_ || !isVisible() ||
+        (paintFormat_ == QImage::Format_Invalid && ++ahead_.waits > kWaits)) {
+        releaseDrawing();
+        return true;
+    }
+    if (paintFormat_ == QImage::Format_Invalid) return false;
+    QElapsedTimer clock;
+    clock.start();
+    const auto spent = [&] { return std::chrono::nanoseconds(clock.nsecsElapsed()) >= budget; };
+    const QSize pixels = (QSizeF(size()) * paintDpr_).toSize();
+    if (ahead_.stage == Ahead::Start || ahead_.changes != changes_) {
+        ahead_ = Ahead();
+        ahead_.changes = changes_;
+        ahead_.stage = Ahead::Land;
+        if (below_.size() != pixels || below_.format() != paintFormat_ ||
+            below_.devicePixelRatio() != paintDpr_) {
+            below_ = QImage(pixels, paintFormat_);
+            below_.setDevicePixelRatio(paintDpr_);
+        }
+        belowKept_ = upperOnly_ = QRegion();
+    }
+    for (;;) {
+        switch (ahead_.stage) {
+            case Ahead::Start:
+            case Ahead::Land: {
+                QPainter q;
+                beginAhead(q, below_);
+                paintLand(q);
+                ahead_.stage = Ahead::Overlays;
+                break;
+            }
+            case Ahead::Overlays: {
+                QPainter q;
+                beginAhead(q, below_);
+                while (ahead_.next < overlays_.size()) {
+                    const OverlayEntry& e = overlays_[ahead_.next++];
+                    if (!e.view) continue;
+                    q.save();
+                    e.view->draw(q, *this);
+                    q.restore();
+                    if (spent()) return false;
+                }
+                ahead_.stage = Ahead::Layers;
+                ahead_.next = 0;
+                break;
+            }
+            case Ahead::Layers: {
+                QPainter q;
+                beginAhead(q, below_);
+                for (const auto& layer : layers_) {
+                    q.save();
+                    layer->paint(q, *this);
+                    q.restore();
+                }
+                placeViews();
+                ahead_.order = paintOrder();
+                ahead_.stage = Ahead::Lower;
+                break;
+            }
+            case Ahead::Lower:
+            case Ahead::Upper: {
+                const bool upper = ahead_.stage == Ahead::Upper;
+                if (upper && ahead_.image.isNull()) {
+                    ahead_.image = below_.copy();
+                    ahead_.image.setDevicePixelRatio(paintDpr_);
+                }
+                QPainter q;
+                beginAhead(q, upper ? ahead_.image : below_);
+                while (ahead_.next < size_t(ahead_.order.size())) {
+                    paintView(q, *ahead_.order[qsizetype(ahead_.next++)],
+                              upper ? Part::Upper : Part::Lower, nullptr);
+                    if (spent()) return false;
+                }
+                ahead_.next = 0;
+                if (!upper) {
+                    ahead_.stage = Ahead::Upper;
+                    break;
+                }
+                q.end();
+                // Whole: the kept drawing beneath the top views holds the map now.
+                belowKept_ = QRegion(rect());
+                held_ = false;
+                aheadDone_ = true;
+                update();
+                return true;
+            }
+        }
+        if (spent()) return false;
+    }
 }
 
 // A painter on one of the kept images, set up as a painter on the widget starts.
@@ -1143,6 +1281,34 @@ void MapView::paintEvent(QPaintEvent* e) {
     // draws into the region is drawn.
     const QRegion& region = e->region();
     QPaintDevice* device = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    const bool toImage = device && device->devType() == QInternal::Image;
+    if (toImage) {
+        paintFormat_ = static_cast<const QImage*>(device)->format();
+        paintDpr_ = static_cast<const QImage*>(device)->devicePixelRatio();
+    }
+    if (held_) {
+        // The drawing is being made ahead: the land only until it is whole.
+        p.save();
+        p.setClipRect(QRectF(0, 0, width(), height()), Qt::IntersectClip);
+        paintLand(p);
+        p.restore();
+        return;
+    }
+    if (aheadDone_) {
+        // The drawing made ahead, once, while nothing changed since it began.
+        aheadDone_ = false;
+        const QImage ahead = std::move(ahead_.image);
+        const bool current = ahead_.changes == changes_;
+        ahead_ = Ahead();
+        if (current && toImage && keepsBelow_ && !selected_ &&
+            ahead.size() == (QSizeF(size()) * paintDpr_).toSize() &&
+            ahead.format() == paintFormat_ && ahead.devicePixelRatio() == paintDpr_) {
+            p.drawImage(QPointF(0, 0), ahead);
+            upperOnly_ = QRegion();
+            return;
+        }
+        belowKept_ = QRegion();
+    }
     // A callout stays inside the map and a layer draws what it likes: neither
     // moves with a pan.
     if (keepsFrame_ && !keepsBelow_ && !selected_ && layers_.isEmpty() && device &&

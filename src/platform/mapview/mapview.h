@@ -5,6 +5,7 @@
 #include <QPointF>
 #include <QRegion>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -184,6 +185,23 @@ public:
     // the kept pixels. None (the default): the map draws everything each time.
     void setKeepsDrawingBelow(std::optional<double> z);
 
+    // Drawing ahead, for a map given more at once than one paint draws within a
+    // frame: while the map holds its drawing, its paints show only its land, and
+    // drawAheadPart makes the drawing of everything on the map a part at a time
+    // (the kept drawing beneath the top views, then the top views over a copy of
+    // it); the first paint once it is whole shows it, the pixels a paint of the
+    // whole map draws. A change the map is told of meanwhile starts the drawing
+    // again. Only a map that keeps its drawing below a z position (and has no
+    // selection) draws ahead; any other ends its hold at the first part.
+    void holdDrawing();
+    // Ends the hold: the map paints as it does, at once.
+    void releaseDrawing();
+    bool holdsDrawing() const { return held_; }
+    // Draws for about `budget` (at least one thing); true once nothing is held any
+    // longer. A map not shown, or not yet painted into its window (whose pixel
+    // format the drawing takes) after a few tries, ends its hold instead.
+    bool drawAheadPart(std::chrono::nanoseconds budget);
+
     // A map once panned keeps the drawing of its land and overlays: a later paint
     // after a pan by whole pixels moves the kept pixels and draws only what came
     // into view and the lines that reach the map's edges, then the views over it
@@ -263,6 +281,14 @@ private:
     // Within changeInPlace: the entry's or overlay's drawing is to be painted again.
     void damage(const Entry& e);
     void damage(const OverlayView* v);
+    // Asks for a paint (of the whole map, or of `area`) and counts the change; a
+    // map that holds its drawing is not painted for it.
+    void requestPaint();
+    void requestPaint(const QRegion& area);
+    // One view of the drawing, as paintArea draws it.
+    void paintView(QPainter& p, Entry& e, Part part, const QRegion* area);
+    // A painter on a kept image, set up as paintArea's painter draws.
+    void beginAhead(QPainter& q, QImage& image) const;
     void addEntry(const std::shared_ptr<Annotation>& a, qsizetype at);
     QList<Entry*> paintOrder() const;
     void paintLand(QPainter& p) const;
@@ -322,6 +348,22 @@ private:
     QImage frame_;
     QRegion frameKept_;
     Camera frameCam_;
+    // Changes the map was told of (anything that asks for a paint), and the
+    // drawing ahead: what it drew so far, for which count of changes.
+    quint64 changes_ = 0;
+    bool held_ = false, aheadDone_ = false;
+    struct Ahead {
+        quint64 changes = 0;
+        enum Stage { Start, Land, Overlays, Layers, Lower, Upper } stage = Start;
+        size_t next = 0;
+        QList<Entry*> order;
+        QImage image;
+        int waits = 0;
+    };
+    Ahead ahead_;
+    // The pixel format and ratio of the window's last paint.
+    QImage::Format paintFormat_ = QImage::Format_Invalid;
+    qreal paintDpr_ = 1;
     QVariantAnimation* anim_ = nullptr;
     // Dragging
     bool pressed_ = false, panning_ = false;

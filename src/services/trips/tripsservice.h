@@ -57,6 +57,9 @@ public:
     std::optional<std::pair<int, int>> firstFlightNotOlder(const QDate& today) {
         return store_.firstFlightNotOlder(today);
     }
+    // Whether the list the start left to be made is still to be made (reading
+    // trips() makes it at once).
+    bool isListWaiting() const { return store_.isListWaiting(); }
     // Makes the list the start left to be made, and stores the departures the
     // list's rows lack (the start's step after its first frame).
     void finishList();
