@@ -486,8 +486,8 @@ TEST_F(FullMap, TheWeatherPopoversLastRowScrollsIntoView) {
         jfk->Temperature = "35.0";
         if (answerDays) {
             WeatherDayForecastList days;
-            for (const char* name : {"Today", "Saturday", "Sunday", "Monday", "Tuesday",
-                                     "Wednesday", "Thursday"}) {
+            for (const char* name :
+                 {"Today", "Saturday", "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday"}) {
                 auto day = std::make_shared<WeatherDayForecast>();
                 day->Day = name;
                 day->Forecast = "Light rain. Highs around 41. South winds 8 to 19 mph.";
@@ -523,8 +523,7 @@ TEST_F(FullMap, TheWeatherPopoversLastRowScrollsIntoView) {
             settle();
             const int sections = table->numberOfSections();
             ASSERT_GT(sections, 0);
-            const ui::IndexPath last{sections - 1,
-                                     table->numberOfRowsInSection(sections - 1) - 1};
+            const ui::IndexPath last{sections - 1, table->numberOfRowsInSection(sections - 1) - 1};
             ASSERT_GE(last.row, 0);
             // Scrolled as far down as it goes, as a person's wheel does.
             table->scrollToRowAtIndexPath(last, ui::TableView::ScrollPosition::Bottom, false);
@@ -536,10 +535,9 @@ TEST_F(FullMap, TheWeatherPopoversLastRowScrollsIntoView) {
             const QRect inside(shown->mapTo(top, QPoint(0, 0)), shown->size());
             const QRect row(cell->mapTo(top, QPoint(0, 0)), cell->size());
             EXPECT_TRUE(inside.contains(row))
-                << "row " << row.y() << "-" << row.bottom() << ", the popover shows "
-                << inside.y() << "-" << inside.bottom();
-            EXPECT_TRUE(
-                jltest::clickReaches(cell, QPoint(cell->width() / 2, cell->height() - 3)));
+                << "row " << row.y() << "-" << row.bottom() << ", the popover shows " << inside.y()
+                << "-" << inside.bottom();
+            EXPECT_TRUE(jltest::clickReaches(cell, QPoint(cell->width() / 2, cell->height() - 3)));
             screen->donebutAction();
             settle();
         }
@@ -622,8 +620,7 @@ TEST_F(FullMap, TheAirlinePopoverOpensBesideTheAircraftsCallout) {
         // A click on the aircraft shows its callout and opens its airline.
         map::AnnotationView* aircraft = map->viewForAnnotation(plane);
         ASSERT_NE(aircraft, nullptr);
-        ASSERT_NO_FATAL_FAILURE(
-            jltest::clickInWindow(map, aircraft->frame().center().toPoint()));
+        ASSERT_NO_FATAL_FAILURE(jltest::clickInWindow(map, aircraft->frame().center().toPoint()));
         settle();
         ASSERT_FALSE(map->calloutFrame().isEmpty());
         ASSERT_NE(screen->airLinePop(), nullptr);

@@ -301,8 +301,8 @@ TEST(TableView, GroupedTitlesFollowTheTablesWidth) {
     for (const Case& c : {Case{60, 320}, Case{320, 60}, Case{320, 768}}) {
         SCOPED_TRACE(testing::Message() << c.loadedAt << " -> " << c.shownAt);
         Window window(Window::phoneSize());
-        auto* table = new TableView(QRect(0, 0, c.loadedAt, 416), TableView::Style::Grouped,
-                                    &window);
+        auto* table =
+            new TableView(QRect(0, 0, c.loadedAt, 416), TableView::Style::Grouped, &window);
         window.makeKeyAndVisible();
         table->setDataSource(&src);
         table->reloadData();
