@@ -1,7 +1,9 @@
 #include "airport/weatherscreens.h"
 
 #include <QDate>
+#include <QEvent>
 #include <QLocale>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -66,6 +68,37 @@ QString convertedTemperature(double value, const QString& reading) {
     return text.toDouble() == 0 ? QString::number(0.0, 'f', decimals) : text;
 }
 
+// `table` runs from under the header to the foot of the screen's `view`, which a
+// popover with a navigation bar makes shorter than the table's usual height: so
+// the last row can always be scrolled into view.
+void fitUnderHeader(ui::TableView* table, QWidget* view, int usualHeight) {
+    if (!table) return;
+    const int height = view->height() - 55;
+    if (height > 0) table->setGeometry(QRect(0, 55, 320, std::min(usualHeight, height)));
+}
+
+// Keeps a table fitted under the header whenever its screen's view changes size
+// (a popover sizes its content once shown).
+class FitUnderHeader : public QObject {
+public:
+    FitUnderHeader(ui::TableView* table, QWidget* view, int usualHeight)
+        : QObject(view), table_(table), usualHeight_(usualHeight) {
+        view->installEventFilter(this);
+        fitUnderHeader(table, view, usualHeight);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            fitUnderHeader(table_, static_cast<QWidget*>(watched), usualHeight_);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<ui::TableView> table_;
+    int usualHeight_;
+};
+
 }  // namespace
 
 // ---- WeatherInfo
@@ -86,6 +119,7 @@ void WeatherInfo::viewDidLoad() {
     myTable_->setBackgroundColor(ui::groupTableViewBackgroundColor());
     myTable_->setDataSource(this);
     myTable_->setDelegate(this);
+    new FitUnderHeader(myTable_, v, 356);
 
     topHeader_ = new ui::View(QRect(0, 0, 320, 55), v);
     addImage(topHeader_, QRect(0, 0, 320, 55), QStringLiteral("airInfoTopbg.png"));
@@ -242,20 +276,14 @@ void TWeatherInfo::showTable() {
         myTable_->setDataSource(this);
         myTable_->setDelegate(this);
         myTable_->show();
+        new FitUnderHeader(myTable_, view(), 361);
     }
     fitTable();
     if (QWidget* shadow = ui::viewWithTag(view(), kShadowTag)) shadow->raise();
     myTable_->reloadData();
 }
 
-// The table runs from under the header to the foot of the screen's view, which a
-// popover with a navigation bar makes shorter than the table's usual 361 points:
-// so the last row can always be scrolled into view.
-void TWeatherInfo::fitTable() {
-    if (!myTable_) return;
-    const int height = view()->height() - 55;
-    if (height > 0) myTable_->setGeometry(QRect(0, 55, 320, std::min(361, height)));
-}
+void TWeatherInfo::fitTable() { fitUnderHeader(myTable_, view(), 361); }
 
 void TWeatherInfo::setTemperatureLabel() {
     auto* label = ui::viewWithTag<ui::Label>(topHeader_, kFeedTemperatureTag);

@@ -11,6 +11,7 @@
 #include "placesservice.h"
 #include "platform/foundation/device.h"
 #include "platform/foundation/strings.h"
+#include "platform/ui/popover.h"
 #include "platform/ui/segmentedcontrol.h"
 #include "screenkit/categorybar.h"
 #include "screenkit/placemark.h"
@@ -81,10 +82,29 @@ protected:
             if (b->catgryObj().query == QLatin1String(query)) return b;
         return nullptr;
     }
-    void tap(const char* query) {
+    // A person's tap on the category's button: the row scrolled to show it whole
+    // (as a drag of the row does), then a click at the button through the window.
+    void clickButton(const char* query) {
         ActionView* b = button(query);
         ASSERT_NE(b, nullptr) << query;
-        b->clickEvent();
+        // A popover on show takes the clicks outside it: the person closes it first.
+        if (!ui::PopoverController::visiblePopovers().isEmpty()) {
+            QTest::keyClick(screen->view()->window()->windowHandle(), Qt::Key_Escape);
+            settle();
+        }
+        CategoryScrollView* row = screen->fullMap()->sView();
+        const int left = b->geometry().left() - int(std::lround(row->contentOffset()));
+        if (left < 0 || left + b->width() > row->width())
+            row->setContentOffset(
+                std::clamp(b->geometry().left(), 0, row->contentSize().width() - row->width()));
+        settle();
+        auto* face = b->findChild<QAbstractButton*>();
+        ASSERT_NE(face, nullptr);
+        ASSERT_NO_FATAL_FAILURE(jltest::clickInWindow(face));
+        settle();
+    }
+    void tap(const char* query) {
+        ASSERT_NO_FATAL_FAILURE(clickButton(query));
         FullMapView* m = screen->fullMap();
         ASSERT_TRUE(runMainLoopUntil([&] { return !m->isParse() && !m->runningSearches(); }, 10));
     }
@@ -387,11 +407,14 @@ TEST_F(FullMap, SearchesGoToTheRegionAtTheFirstTapThenTheAirportOrThePannedCentr
     // The departure pin's callout shows that airport with its star, and the next
     // search is near it.
     auto pin = std::make_shared<Circle>(map::Coordinate{40.63980103, -73.77890015});
+    pin->airportName = "John F Kennedy International";
     pin->isSource = true;
     map->addAnnotation(pin);
-    map::AnnotationView* v = map->viewForAnnotation(pin);
-    ASSERT_NE(v, nullptr);
-    screen->fullMap()->calloutAccessoryControlTapped(*map, v);
+    map->selectAnnotation(pin);
+    settle();
+    ASSERT_FALSE(map->calloutAccessoryFrame().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(
+        jltest::clickInWindow(map, map->calloutAccessoryFrame().center().toPoint()));
     settle();
     EXPECT_EQ(screen->selectedSegment(), 0);
     EXPECT_EQ(screen->segment()->selectedSegmentIndex(), 0);
@@ -427,9 +450,10 @@ TEST_F(FullMap, InformationPopoversPointDownAtTheirButtonsInBothOrientations) {
             EXPECT_EQ(screen->cursorPos().y(), (portrait ? c.portrait : c.landscape).y());
             const ActionView* b = button(c.query);
             ASSERT_NE(b, nullptr);
-            EXPECT_EQ(screen->cursorPos().x() + 5,
-                      screen->fullMap()->sView()->mapTo(screen->view(), QPoint(0, 0)).x() +
-                          b->geometry().center().x());
+            CategoryScrollView* row = screen->fullMap()->sView();
+            EXPECT_EQ(screen->cursorPos().x() + 5, row->mapTo(screen->view(), QPoint(0, 0)).x() +
+                                                       b->geometry().center().x() -
+                                                       int(row->contentOffset()));
             EXPECT_EQ(placeRequests(), 0);
         }
         auto* nav =
@@ -441,6 +465,82 @@ TEST_F(FullMap, InformationPopoversPointDownAtTheirButtonsInBothOrientations) {
         EXPECT_DOUBLE_EQ(posts->longitude(), -73.77890015);
         screen->donebutAction();
         settle();
+    }
+}
+
+// The weather popover's forecast, in both orientations, as the answer's forecast
+// days show it and as the weather feed does: its table ends inside the popover,
+// under its navigation bar, so the last row scrolls into view whole.
+TEST_F(FullMap, TheWeatherPopoversLastRowScrollsIntoView) {
+    startStandin();
+    for (bool answerDays : {true, false}) {
+        // The answer's departure airport, with a week of forecast days or none
+        // (then the weather feed gives its forecast).
+        auto jfk = std::make_shared<AggregatedAirport>();
+        jfk->AirportCode = "JFK";
+        jfk->Name = "John F Kennedy International";
+        jfk->City = "New York";
+        jfk->CountryCode = "US";
+        jfk->Latitude = "40.63980103";
+        jfk->Longitude = "-73.77890015";
+        jfk->Temperature = "35.0";
+        if (answerDays) {
+            WeatherDayForecastList days;
+            for (const char* name :
+                 {"Today", "Saturday", "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday"}) {
+                auto day = std::make_shared<WeatherDayForecast>();
+                day->Day = name;
+                day->Forecast = "Light rain. Highs around 41. South winds 8 to 19 mph.";
+                days << day;
+            }
+            jfk->WeatherDayForecast = days;
+        }
+        StatusReply answer;
+        *answer.AggregatedAirportObjects = {jfk};
+        services().status().setAnswer(answer);
+        for (bool portrait : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (answerDays ? "answer's days" : "feed") << ", "
+                                            << (portrait ? "portrait" : "landscape"));
+            if (shell) turn(portrait ? O::Portrait : O::LandscapeLeft);
+            open(1, portrait);
+            tap("weather");
+            ASSERT_NE(screen->arrivalPop(), nullptr);
+            auto* nav = qobject_cast<ui::NavigationController*>(
+                screen->arrivalPop()->contentViewController());
+            ASSERT_NE(nav, nullptr);
+            ui::ViewController* weather = nav->topViewController();
+            ui::TableView* table = nullptr;
+            if (auto* w = qobject_cast<WeatherInfo*>(weather)) {
+                EXPECT_TRUE(answerDays);
+                table = w->myTable();
+            } else if (auto* t = qobject_cast<TWeatherInfo*>(weather)) {
+                EXPECT_FALSE(answerDays);
+                ASSERT_TRUE(runMainLoopUntil([&] { return t->myTable() != nullptr; }, 10))
+                    << alertMessages().join(",").toStdString();
+                table = t->myTable();
+            }
+            ASSERT_NE(table, nullptr);
+            settle();
+            const int sections = table->numberOfSections();
+            ASSERT_GT(sections, 0);
+            const ui::IndexPath last{sections - 1, table->numberOfRowsInSection(sections - 1) - 1};
+            ASSERT_GE(last.row, 0);
+            // Scrolled as far down as it goes, as a person's wheel does.
+            table->scrollToRowAtIndexPath(last, ui::TableView::ScrollPosition::Bottom, false);
+            settle();
+            ui::TableViewCell* cell = table->cellForRowAtIndexPath(last);
+            ASSERT_NE(cell, nullptr);
+            QWidget* top = screen->view()->window();
+            QWidget* shown = weather->view();
+            const QRect inside(shown->mapTo(top, QPoint(0, 0)), shown->size());
+            const QRect row(cell->mapTo(top, QPoint(0, 0)), cell->size());
+            EXPECT_TRUE(inside.contains(row))
+                << "row " << row.y() << "-" << row.bottom() << ", the popover shows " << inside.y()
+                << "-" << inside.bottom();
+            EXPECT_TRUE(jltest::clickReaches(cell, QPoint(cell->width() / 2, cell->height() - 3)));
+            screen->donebutAction();
+            settle();
+        }
     }
 }
 
@@ -517,11 +617,12 @@ TEST_F(FullMap, TheAirlinePopoverOpensBesideTheAircraftsCallout) {
         for (const auto& a : map->annotations())
             if (std::dynamic_pointer_cast<FlightAnotation>(a)) plane = a;
         ASSERT_NE(plane, nullptr);
-        map->selectAnnotation(plane);
+        // A click on the aircraft shows its callout and opens its airline.
+        map::AnnotationView* aircraft = map->viewForAnnotation(plane);
+        ASSERT_NE(aircraft, nullptr);
+        ASSERT_NO_FATAL_FAILURE(jltest::clickInWindow(map, aircraft->frame().center().toPoint()));
         settle();
         ASSERT_FALSE(map->calloutFrame().isEmpty());
-        screen->fullMap()->calloutAccessoryControlTapped(*map, map->viewForAnnotation(plane));
-        settle();
         ASSERT_NE(screen->airLinePop(), nullptr);
         QWidget* panel = screen->airLinePop()->panel();
         ASSERT_NE(panel, nullptr);
@@ -575,7 +676,7 @@ TEST_F(FullMap, ListAndBadgeFollowTheTapAndGoWithTheSegment) {
     auto& places = standin::PlacesService::on(*server);
     places.setDelaySeconds(0.5);
     places.setMode(standin::PlacesService::Mode::Slow);
-    button("hotel")->clickEvent();
+    ASSERT_NO_FATAL_FAILURE(clickButton("hotel"));
     settle();
     ASSERT_TRUE(screen->fullMap()->isParse()) << "the answer is still to come";
     EXPECT_TRUE(titles().contains("List"));
@@ -585,7 +686,9 @@ TEST_F(FullMap, ListAndBadgeFollowTheTapAndGoWithTheSegment) {
     FullMapView* m = screen->fullMap();
     ASSERT_TRUE(runMainLoopUntil([&] { return !m->isParse() && !m->runningSearches(); }, 10));
 
-    for (int segment : {2, 1, 0}) {
+    // (The flight path, which parks the bar, comes last: the bar's buttons are
+    // tapped on an airport.)
+    for (int segment : {2, 0, 1}) {
         SCOPED_TRACE(segment);
         tap("coffee");
         ASSERT_TRUE(titles().contains("List"));

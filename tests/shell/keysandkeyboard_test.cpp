@@ -295,7 +295,9 @@ TEST_P(KeysOnBothFamilies, TheFirstAirportPickerTakesTheTypedLettersAboveTheKeyb
 
 // The tablet's trips: a trip flight whose lookup finds nothing says so; once the
 // box is closed, a tap on another trip row leaves the search form's flight
-// number alone (no focus, no keyboard).
+// number alone (no focus, no keyboard). The window stays the active one all
+// along (the toolbar's spinner of a lookup opens no window of its own), so the
+// focus is the one a person's window has.
 TEST_F(KeysAndKeyboard, AClosedLookupAlertLeavesTheFlightNumberFieldAlone) {
     startApp(DeviceFamily::Tablet);
     TripsService& trips = delegate().services().trips();
@@ -320,8 +322,11 @@ TEST_F(KeysAndKeyboard, AClosedLookupAlertLeavesTheFlightNumberFieldAlone) {
     ASSERT_EQ(list->myTableView()->numberOfSections(), 2);
 
     // An answer for another route: not this trip flight.
+    ASSERT_TRUE(runMainLoopUntil([&] { return QApplication::activeWindow() == window.get(); }, 5));
     serviceAnswers(answerXml(airborneLeg("AA", "100", "BOS", "ORD")));
     ASSERT_NO_FATAL_FAILURE(jltest::clickRowInWindow(list->myTableView(), {0, 0}));
+    settle();
+    EXPECT_EQ(QApplication::activeWindow(), window.get()) << "the lookup's spinner";
     ASSERT_TRUE(runMainLoopUntil([] { return !ui::AlertView::visibleAlerts().isEmpty(); }, 10));
     ASSERT_EQ(alertMessages(), QStringList{tr_("NoFlightsFound")});
     jltest::clickAlertButton(ui::AlertView::visibleAlerts().first(), tr_("OK"));
@@ -332,6 +337,7 @@ TEST_F(KeysAndKeyboard, AClosedLookupAlertLeavesTheFlightNumberFieldAlone) {
     ASSERT_TRUE(runMainLoopUntil([&] { return detailNav()->topViewController() != list; }, 10))
         << alertMessages().join(",").toStdString();
     settle();
+    EXPECT_EQ(QApplication::activeWindow(), window.get());
     QWidget* focus = QApplication::focusWidget();
     EXPECT_EQ(qobject_cast<QLineEdit*>(focus), nullptr)
         << "the focus is on " << (focus ? focus->metaObject()->className() : "nothing");

@@ -254,6 +254,10 @@ TEST_F(TabletStart, ADetailCardOpensTheMapOfItsAirportWhereverItIsClicked) {
     ASSERT_NE(form->flightNumber(), nullptr);
     jltest::clickInWindow(form->flightNumber());
     QTest::keyClicks(form->flightNumber(), "100");
+    // The keyboard the field brought up covers Status: Escape puts it away.
+    ASSERT_TRUE(window->isKeyboardShown());
+    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    settle();
     form->flightTable()->scrollToRowAtIndexPath({form->flightTable()->numberOfSections() - 1, 0},
                                                 ui::TableView::ScrollPosition::Middle, false);
     QAbstractButton* statusButton = jltest::reachableButton(window.get(), tr_("Status"));

@@ -15,7 +15,10 @@ ActivityIndicator::ActivityIndicator(QWidget* parent) : QWidget(parent) {
 
 void ActivityIndicator::startAnimating() {
     timer_.start();
-    show();
+    // One made without a parent shows once it is placed in a view (a bar shows
+    // its items' views): shown now, it would open as a window of its own, taking
+    // the activation from the application's window.
+    if (parentWidget()) show();
 }
 
 void ActivityIndicator::stopAnimating() {

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include "barstyle.h"
+#include "focus.h"
 #include "pendingtransition.h"
 #include "toolbar.h"
 #include "transitions.h"
@@ -279,13 +280,19 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
         tv->setGeometry(content_->rect());
         to->viewWillAppear(animated);
     }
-    if (from && from->isViewLoaded()) from->view()->hide();
+    if (from && from->isViewLoaded()) {
+        letFocusGo(from->view());
+        from->view()->hide();
+    }
     if (to) to->view()->show();
     updateBar();
     if (from) from->viewDidDisappear(animated);
     if (to) to->viewDidAppear(animated);
     for (ViewController* vc : removed) {
-        if (vc->isViewLoaded()) vc->view()->hide();
+        if (vc->isViewLoaded()) {
+            letFocusGo(vc->view());
+            vc->view()->hide();
+        }
         if (vc->parent() == this) vc->deleteLater();
     }
     if (slide && v->isVisible()) {

@@ -581,6 +581,7 @@ void TableView::computeMetrics() {
         s.footerTitle = dataSource_->titleForFooterInSection(this, i);
         double hh = delegate_ ? delegate_->heightForHeaderInSection(this, i) : -1;
         s.headerY = y;
+        s.headerMeasured = hh < 0;
         s.headerH = hh < 0 ? defaultHeaderHeight(s, i, true) : int(hh + 0.5);
         y += s.headerH;
         s.rowY.resize(size_t(s.rows) + 1);
@@ -594,7 +595,27 @@ void TableView::computeMetrics() {
         }
         double fh = delegate_ ? delegate_->heightForFooterInSection(this, i) : -1;
         s.footerY = y;
+        s.footerMeasured = fh < 0;
         s.footerH = fh < 0 ? defaultHeaderHeight(s, i, false) : int(fh + 0.5);
+        y += s.footerH;
+    }
+    contentHeight_ = y + (tableFooter_ ? tableFooter_->height() : 0);
+}
+
+// The titles' headers and footers measured again at the table's width (a title
+// wraps to fewer lines in a wider table), the sections below moved to match.
+void TableView::remeasureTitles() {
+    int y = tableHeaderH_;
+    for (int i = 0; i < int(sections_.size()); ++i) {
+        Section& s = sections_[size_t(i)];
+        if (s.headerMeasured) s.headerH = defaultHeaderHeight(s, i, true);
+        s.headerY = y;
+        y += s.headerH;
+        const int shift = y - s.rowY[0];
+        for (int& rowY : s.rowY) rowY += shift;
+        y = s.rowY.back();
+        if (s.footerMeasured) s.footerH = defaultHeaderHeight(s, i, false);
+        s.footerY = y;
         y += s.footerH;
     }
     contentHeight_ = y + (tableFooter_ ? tableFooter_->height() : 0);
@@ -618,6 +639,7 @@ void TableView::scrollContentsBy(int, int) { layoutVisible(); }
 
 void TableView::resizeEvent(QResizeEvent* e) {
     QAbstractScrollArea::resizeEvent(e);
+    if (e->size().width() != e->oldSize().width()) remeasureTitles();
     updateScrollRange();
     layoutAll();
 }

@@ -300,12 +300,16 @@ private:
         int rows = 0;
         int headerY = 0, headerH = 0;
         int footerY = 0, footerH = 0;
+        // Whether the header's and footer's heights are measured from their titles
+        // (the delegate gave none): they follow the table's width.
+        bool headerMeasured = false, footerMeasured = false;
         QString headerTitle, footerTitle;
         std::vector<int> rowY;  // rows + 1 entries, content coordinates
     };
 
     void init();
     void computeMetrics();
+    void remeasureTitles();
     void layoutVisible();
     void layoutAll();
     void updateScrollRange();

@@ -4,6 +4,7 @@
 
 #include "activityindicator.h"
 #include "alertview.h"
+#include "focus.h"
 #include "keyboardpanel.h"
 #include "navigationcontroller.h"
 #include "transitions.h"
@@ -219,7 +220,10 @@ void ViewController::dismissModalViewControllerAnimated(bool animated) {
         screenFrame = presented->view_->geometry();
     }
     presented->viewWillDisappear(animated);
-    if (presented->modalHost_) presented->modalHost_->hide();
+    if (presented->modalHost_) {
+        letFocusGo(presented->modalHost_);
+        presented->modalHost_->hide();
+    }
     presented->viewDidDisappear(animated);
     presenter->modal_ = nullptr;
     presented->presenter_ = nullptr;

@@ -276,6 +276,48 @@ TEST(TableView, TitlesAndVariableHeightsPlaceRows) {
     EXPECT_EQ(s.table->indexPathForRowAtPoint(QPoint(5, 10)), noIndexPath()) << "on the title";
 }
 
+// A grouped table's titles are measured at its width: one loaded before it has
+// its width (a screen's table made and filled before it is laid out) places its
+// rows, titles and content as a reload at the final width does, so nothing moves
+// when it is reloaded later.
+TEST(TableView, GroupedTitlesFollowTheTablesWidth) {
+    struct Source : TableViewDataSource {
+        int numberOfSectionsInTableView(TableView*) override { return 2; }
+        int numberOfRowsInSection(TableView*, int) override { return 2; }
+        TableViewCell* cellForRowAtIndexPath(TableView* t, const IndexPath&) override {
+            TableViewCell* cell = t->dequeueReusableCellWithIdentifier("c");
+            return cell ? cell : new TableViewCell(TableViewCell::Style::Default, "c");
+        }
+        QString titleForHeaderInSection(TableView*, int s) override {
+            return s == 0 ? "Flights you follow and the trips they are filed in" : "Later";
+        }
+        QString titleForFooterInSection(TableView*, int s) override {
+            return s == 0 ? "Changes of their status come as alerts while this is on" : QString();
+        }
+    } src;
+    struct Case {
+        int loadedAt, shownAt;
+    };
+    for (const Case& c : {Case{60, 320}, Case{320, 60}, Case{320, 768}}) {
+        SCOPED_TRACE(testing::Message() << c.loadedAt << " -> " << c.shownAt);
+        Window window(Window::phoneSize());
+        auto* table =
+            new TableView(QRect(0, 0, c.loadedAt, 416), TableView::Style::Grouped, &window);
+        window.makeKeyAndVisible();
+        table->setDataSource(&src);
+        table->reloadData();
+        table->resize(c.shownAt, 416);
+        const QRect row = table->rectForRowAtIndexPath({1, 1});
+        const QRect header = table->headerViewForSection(0)->geometry();
+        const QSize content = table->contentSize();
+
+        table->reloadData();
+        EXPECT_EQ(row, table->rectForRowAtIndexPath({1, 1}));
+        EXPECT_EQ(header, table->headerViewForSection(0)->geometry());
+        EXPECT_EQ(content, table->contentSize());
+    }
+}
+
 TEST(TableView, TapSelectsTheRowUnderTheMouseAndHighlightsItsLabels) {
     Screen s(TableView::Style::Grouped);
     FormSource src;
