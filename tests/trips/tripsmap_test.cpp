@@ -530,6 +530,13 @@ protected:
         screen.reset();
         TripsMap::TearDown();
     }
+    // The map shown, its drawing ended when it took more than one part (a busy
+    // machine).
+    void showMap() {
+        side->tripSegAction(1, table);
+        if (TripsMapView_4* view = side->mapView_4())
+            runMainLoopUntil([view] { return !view->isDrawingInParts(); }, 5);
+    }
     // The topmost of the screen's children that is shown.
     QWidget* front() const {
         QWidget* top = nullptr;
@@ -555,7 +562,7 @@ TEST_F(TripsMapFlip, MapFlipsInTheVariantOfTheSystemAndIsMadeOnce) {
         SCOPED_TRACE(c.version);
         DeviceProfile::current().systemVersion = c.version;
         side = std::make_unique<TripsMapSide>(services().trips(), screen.get(), target);
-        side->tripSegAction(1, table);
+        showMap();
         QWidget* map = c.fourOh ? static_cast<QWidget*>(side->mapView_4()) : side->mapView();
         ASSERT_NE(map, nullptr);
         EXPECT_EQ(c.fourOh ? side->mapView() : static_cast<QWidget*>(side->mapView_4()), nullptr);
@@ -566,7 +573,7 @@ TEST_F(TripsMapFlip, MapFlipsInTheVariantOfTheSystemAndIsMadeOnce) {
         EXPECT_FALSE(inner->annotations().isEmpty()) << "drawn";
         side->tripSegAction(0, table);
         EXPECT_EQ(front(), toolbar) << "the table, then the toolbar over it";
-        side->tripSegAction(1, table);
+        showMap();
         EXPECT_EQ(c.fourOh ? static_cast<QWidget*>(side->mapView_4()) : side->mapView(), map)
             << "made once";
         delete map;
@@ -575,7 +582,7 @@ TEST_F(TripsMapFlip, MapFlipsInTheVariantOfTheSystemAndIsMadeOnce) {
 
 TEST_F(TripsMapFlip, WithoutTripsTheMapIsEmptyUntilTripsCome) {
     DeviceProfile::current().systemVersion = 3.1;
-    side->tripSegAction(1, table);
+    showMap();
     ASSERT_NE(side->mapView(), nullptr);
     EXPECT_TRUE(side->TripsMap()->annotations().isEmpty());
     EXPECT_EQ(side->mapView()->route(), nullptr) << "nothing drawn yet";
@@ -589,7 +596,7 @@ TEST_F(TripsMapFlip, WithoutTripsTheMapIsEmptyUntilTripsCome) {
 TEST_F(TripsMapFlip, TheMapDrawsAgainAfterADelete) {
     auto keep = tripFlight("JFK", "LAX");
     auto trip = addTrip({keep, tripFlight("LAX", "SFO")});
-    side->tripSegAction(1, table);
+    showMap();
     map::MapView* map = side->TripsMap_4();
     ASSERT_EQ(annotationsOf<FlightAnotation>(map).size(), 2);
     trip->tripFlights.removeLast();
@@ -602,7 +609,7 @@ TEST_F(TripsMapFlip, TheMapDrawsAgainAfterADelete) {
 
 TEST_F(TripsMapFlip, ANewStyleRecoloursTheTripsPaths) {
     addTrip({tripFlight("JFK", "LAX")});
-    side->tripSegAction(1, table);
+    showMap();
     map::MapView* map = side->TripsMap_4();
     UserDefaults::standard().setInteger(QStringLiteral("SelectMapStyle"), 3);
     side->viewWillAppear();

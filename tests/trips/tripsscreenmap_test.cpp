@@ -23,6 +23,9 @@ protected:
         trips->titleSegment()->setSelectedSegmentIndex(segment);
         trips->segmentAction();
         QCoreApplication::processEvents();
+        // A map whose drawing took more than one part (a busy machine) ends it first.
+        if (TripsMapView_4* view = trips->tripsMap() ? trips->tripsMap()->mapView_4() : nullptr)
+            runMainLoopUntil([view] { return !view->isDrawingInParts(); }, 5);
     }
     ui::animations::ScopedZeroDuration instant;
 };
