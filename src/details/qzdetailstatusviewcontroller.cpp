@@ -647,6 +647,7 @@ void QZDetailStatusViewController::sendEMail() {
     screenState().isMoreOptionsButtonClicked = true;
     const share::ShareItem item = sharing::flightShareItem(*qzObj_, false);
     auto* sheet = FlightShareSheet::actionSheetForItem(item, services_.peers(), qzObj_);
+    sheet->setParent(this);  // an open sheet goes with the screen
     sheet->onClosed = [] { screenState().isMoreOptionsButtonClicked = false; };
     shareSheet_ = sheet;
     sheet->showInView(view());

@@ -24,6 +24,9 @@ CodePickerViewController::~CodePickerViewController() {
         myTableView_->setDelegate(nullptr);
     }
     if (mySearchBar_) mySearchBar_->setDelegate(nullptr);
+    // On the phone the Recent/All control lives in the navigation bar while the
+    // picker is on top and belongs to nobody once the bar lets it go.
+    delete segment_.data();
 }
 
 // ---- building -------------------------------------------------------------------------

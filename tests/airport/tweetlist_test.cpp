@@ -303,7 +303,9 @@ TEST_F(TweetList, APictureViewShowsOnlyAGoodPictureOfTheAddressItStandsFor) {
         view.setImageNamed(QStringLiteral("Placeholder.png"));
         view.GetImage(server.baseUrl() + QLatin1String(c.path));
         if (c.movedTo) view.setImageURLString(server.baseUrl() + QLatin1String(c.movedTo));
+        // Past the answer's delay, and the download over however long it takes.
         runMainLoopFor(0.4);
+        ASSERT_TRUE(runMainLoopUntil([&] { return !view.isDownloading(); }, 10)) << c.path;
         waitForBackgroundWork(10);
         runMainLoopFor(0.05);
         EXPECT_EQ(view.imageName().isEmpty(), c.shown) << c.path;

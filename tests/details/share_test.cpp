@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -133,6 +134,26 @@ TEST_F(ShareTest, ThePhoneDetailScreenRebuildsAnOpenSheetWhenPeersChange) {
     EXPECT_EQ(detail->shareSheet()->buttonTitles(), (kSharers + QStringList{"Cancel"}));
     detail->shareSheet()->dismissWithClickedButtonIndex(3, true);
     EXPECT_FALSE(jl::screenState().isMoreOptionsButtonClicked);
+}
+
+// The share sheet a person opens from the detail screen's toolbar goes with the
+// screen: a window closed with the sheet still up (the application ending)
+// leaves nothing of it behind.
+TEST_F(ShareTest, AnOpenShareSheetGoesWithItsDetailScreen) {
+    auto* detail = open(parseOne(answerXml(todaysFlight())));
+    jl::ui::Button* more = nullptr;
+    for (auto* b : detail->view()->findChildren<jl::ui::Button*>())
+        if (b->isVisible() && b->geometry() == QRect(278, 4, 40, 40)) more = b;
+    ASSERT_NE(more, nullptr) << "the toolbar's share button";
+    jltest::clickInWindow(more);
+    QPointer<jl::FlightShareSheet> sheet = detail->shareSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(jl::ui::ActionSheet::visibleSheets().contains(sheet.data()));
+    QPointer<jl::QZDetailStatusViewController> screen = detail;
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(screen, nullptr) << "the window took its screens with it";
+    EXPECT_EQ(sheet, nullptr) << "and the share sheet that was up over them";
 }
 
 TEST_F(ShareTest, ThePopoverSizesItsColumnByTheCountRule) {

@@ -1,4 +1,6 @@
+#include <QPointer>
 #include <QTimeZone>
+#include <functional>
 
 #include "core/codelookups.h"
 #include "core/tripmodel.h"
@@ -318,6 +320,30 @@ TEST_F(Pickers, AirlinePickerRecentsAndDelete) {
               "You don't have any recent airlines");
     recents.loadRecentAirlines();
     EXPECT_TRUE(recents.recentAirlines().isEmpty());
+}
+
+// A phone picker opened on its recents, left by its Back button: the Recent/All
+// control the navigation bar let go goes with the picker (nothing of it is left
+// over each time a picker is opened and left).
+TEST_F(Pickers, APickerLeftTakesItsRecentAllControlWithIt) {
+    recentAirports({"JFK"});
+    recents.saveRecentAirline("British Airways", "BA");
+    const std::function<CodePickerViewController*()> pickers[] = {
+        [this] { return new AirportSearchViewController(services()); },
+        [this] { return new FlightSearchViewController(services()); },
+    };
+    for (const auto& make : pickers) {
+        QPointer<CodePickerViewController> picker = push(make());
+        SCOPED_TRACE(picker->metaObject()->className());
+        QPointer<ui::SegmentedControl> segment = picker->segmentedControl();
+        ASSERT_NE(segment, nullptr);
+        ASSERT_TRUE(segment->isVisible()) << "in the navigation bar";
+        jltest::clickInWindow(nav->navigationBar()->backButton());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(top(), base);
+        EXPECT_EQ(picker, nullptr) << "the picker left is gone";
+        EXPECT_EQ(segment, nullptr) << "its Recent/All control is gone with it";
+    }
 }
 
 TEST_F(Pickers, TabletAirportPickerFrameRule) {

@@ -23,16 +23,22 @@ protected:
         jl::SecretStore::shared().setBackend(jl::SecretStore::Backend::File);
         for (const char* k : {"username", "facebookusername"})
             jl::UserDefaults::standard().removeObject(QLatin1String(k));
-        window = std::make_unique<jl::ui::Window>(jl::ui::Window::phoneSize());
-        root = new jl::ui::ViewController;
-        window->setRootViewController(root);
-        window->show();
+        showWindow(jl::ui::Window::phoneSize());
         jl::share::SharingServices::setPresenter([this] { return root; });
     }
     void TearDown() override {
         jl::share::SharingServices::setPresenter({});
+        delete root;  // the window shows it and does not own it
         window.reset();
         AppTest::TearDown();
+    }
+    // A window of `size` with an empty screen of the test's own as its root.
+    void showWindow(const QSize& size) {
+        delete root;
+        window = std::make_unique<jl::ui::Window>(size);
+        root = new jl::ui::ViewController;
+        window->setRootViewController(root);
+        window->show();
     }
     template <typename Form>
     Form* form() {
@@ -129,10 +135,7 @@ TEST_F(AccountsTest, TheComposeTextSpansTheForm) {
     } cases[] = {{jl::ui::Window::phoneSize(), 320}, {jl::ui::Window::tabletSize(false), 540}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formWidth);
-        window = std::make_unique<jl::ui::Window>(c.window);
-        root = new jl::ui::ViewController;
-        window->setRootViewController(root);
-        window->show();
+        showWindow(c.window);
         ASSERT_TRUE(jl::share::presentForm(new jl::share::ComposeForm(
             QStringLiteral("Microblog"), QStringLiteral("My Jetlore"), [](auto, auto) {})));
         auto* compose = form<jl::share::ComposeForm>();

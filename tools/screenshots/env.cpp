@@ -47,6 +47,12 @@ TripStore& Env::tripStore() { return services().trips().store(); }
 
 Env::~Env() {
     ui::AlertView::dismissAll();
+    // The window shows its root screen and does not own it: a root the shot
+    // handed to show() without an owner goes with the window.
+    if (window_) {
+        ui::ViewController* root = window_->rootViewController();
+        if (root && !root->parent()) delete root;
+    }
     window_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     services_.reset();

@@ -46,7 +46,8 @@ public:
     ui::Window* window(bool portrait = false);
     // A window showing `root` inside a navigation controller with the bar tint.
     ui::NavigationController* showInNavigation(ui::ViewController* root, bool portrait = false);
-    // A window showing `vc` as its root screen.
+    // A window showing `vc` as its root screen (a `vc` without an owner goes with the
+    // environment).
     ui::Window* show(ui::ViewController* vc, bool portrait = false);
 
     // Lets queued events, delayed calls and layouts run for `ms` milliseconds.

@@ -118,7 +118,7 @@ JL_SHOT("phone-NotificationSettings", 4.2) {
 JL_SHOT("tablet-NotificationSettings", 4.2) {
     alertsOn();
     jl::UserDefaults::standard().setString(QStringLiteral("TermChange"), QStringLiteral("false"));
-    auto* nav = new jl::ui::NavigationController(new jl::Settings(env.services()));
+    auto* nav = new jl::ui::NavigationController(new jl::Settings(env.services()), env.window());
     nav->setBarTint(jl::ui::barTint());
     nav->view()->setFixedSize(320, 416);
     auto* prefs = new jl::NotificationSettings(jl::ui::TableView::Style::Grouped);

@@ -351,7 +351,19 @@ std::map<quint64, QPointer<QNetworkReply>>& asyncReplies() {
 }
 QNetworkAccessManager* mainNam() {
     static QPointer<QNetworkAccessManager> nam;
-    if (!nam) nam = new QNetworkAccessManager(QCoreApplication::instance());
+    if (!nam) {
+        nam = new QNetworkAccessManager(QCoreApplication::instance());
+        // Transfers still waiting when the application object goes are ended
+        // while their manager is whole: it would otherwise go with them running.
+        // Their callers hear nothing more.
+        qAddPostRoutine([] {
+            std::map<quint64, QPointer<QNetworkReply>> running;
+            running.swap(asyncReplies());
+            for (auto& [id, reply] : running)
+                if (reply) reply->abort();
+            delete nam.data();
+        });
+    }
     return nam;
 }
 }  // namespace

@@ -29,7 +29,9 @@ namespace {
 
 struct Outcomes : RegisterForAPNSDelegate, DeleteAPNSFlightDelegate, APNSSettingsDelegate {
     QStringList words;
+    int dropped = 0;  // replies dropped without an outcome
     void updateRegistration(const QString& w) override { words << "register:" + w; }
+    void registrationDropped() override { ++dropped; }
     void deleteStatus(const QString& w) override { words << "delete:" + w; }
     void updateSettings(APNSSettings*, const QString& w) override { words << "users:" + w; }
 };
@@ -156,11 +158,16 @@ TEST_F(AlertClients, RegistrationRepliesTable) {
         auto f = tripFlight("77");
         APNSTracking::sharedAPNSTracking().delTracking(f->trackingId);
         outcomes.words.clear();
+        const int dropped = outcomes.dropped;
         alerts().setReply("/QZAlerts/registerflight", c.reply);
         const int before = int(server.requests().size());
         ASSERT_TRUE(RegisterForAPNS::sharedRegisterForAPNS().registerTripFlight(f.get()));
         ASSERT_TRUE(runMainLoopUntil([&] { return int(server.requests().size()) > before; }, 5));
-        runMainLoopFor(0.1);
+        // The reply read: an outcome, or a drop without one.
+        ASSERT_TRUE(runMainLoopUntil(
+            [&] { return !outcomes.words.isEmpty() || outcomes.dropped > dropped; }, 5));
+        runMainLoopFor(0.1);  // and no second outcome follows
+        EXPECT_EQ(outcomes.dropped - dropped, c.word ? 0 : 1);
         EXPECT_EQ(outcomes.words, c.word ? QStringList{c.word} : QStringList());
         EXPECT_EQ(APNSTracking::sharedAPNSTracking().isTracking(f->trackingId), c.tracked);
     }
