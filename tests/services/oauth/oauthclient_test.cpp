@@ -573,6 +573,52 @@ TEST_F(OAuthFlows, TripSyncSignInAnswers) {
     }
 }
 
+// The sign-in answer's entry goes into the access-token request's address: one
+// up to kMaxLoginEntryChars in its name and its value is sent, a longer one is a
+// refusal and nothing is sent (a 16 MiB answer would otherwise be escaped, signed
+// and sent whole).
+TEST_F(OAuthFlows, ATripSyncAnswerEntryLongerThanAnyVerifierIsRefusedUnsent) {
+    const int most = TQOAuthAPI::kMaxLoginEntryChars;
+    struct Case {
+        QString name, value;
+        bool sent;
+    } cases[] = {
+        {"oauth_verifier", QString(most, 'v'), true},
+        {"oauth_verifier", QString(most + 1, 'v'), false},
+        {QString(most, 'n'), "v1", true},
+        {QString(most + 1, 'n'), "v1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.name.size()) + " " + std::to_string(c.value.size()));
+        sync.setLoginAnswer(("{\"" + c.name + "\":\"" + c.value + "\"}").toStdString());
+        auto api = syncClient();
+        api->discardServerCredentials();
+        int errors = 0;
+        auto& center = NotificationCenter::defaultCenter();
+        center.addObserver(this, kPlenkoLoginErrorOccured, [&](const Notification&) { ++errors; });
+        api->authenticate_plenko();
+        ASSERT_TRUE(runMainLoopUntil([&] { return !api->url_plenko().isEmpty(); }, 5));
+        syncServer.clearRequests();
+        auto tokenRequests = [&] {
+            std::vector<standin::LoggedRequest> out;
+            for (const auto& r : syncServer.requests())
+                if (r.path == "/api/oauth/access_token") out.push_back(r);
+            return out;
+        };
+        api->loginAuthenticate({{"useremail", "ann@example.com"}, {"password", "s3cret p&ss"}});
+        ASSERT_TRUE(runMainLoopUntil([&] { return errors > 0 || !tokenRequests().empty(); }, 5));
+        runMainLoopFor(0.05);
+        center.removeObserver(this);
+        const auto sent = tokenRequests();
+        EXPECT_EQ(errors, c.sent ? 0 : 1);
+        ASSERT_EQ(sent.size(), c.sent ? 1u : 0u);
+        if (c.sent) {
+            EXPECT_NE(sent.front().query.find((c.name + "=" + c.value).toStdString()),
+                      std::string::npos);
+        }
+    }
+}
+
 TEST_F(OAuthFlows, NoTokenCrossesBetweenTheServices) {
     auto trips = tripitClient();
     auto syncing = syncClient();
