@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
@@ -305,6 +306,26 @@ TEST_F(SecretFile, AnUnwritableFolderIsAnErrorNotACrash) {
     SecretStore::Result r;
     EXPECT_EQ(SecretStore::shared().add({"h", "h", "n", 1}, "v"), SecretStore::Result::Unavailable);
     EXPECT_FALSE(SecretStore::shared().find({"h", "h", "n", 1}, &r).has_value());
+}
+
+// A write that would make the file larger than the store reads is refused and
+// leaves the file as it was: its items stay readable, nothing is set aside.
+TEST_F(SecretFile, AWriteBeyondWhatIsReadIsRefusedAndTheFileStays) {
+    auto& s = SecretStore::shared();
+    const SecretItem kept{"h", "h", "kept", 1}, more{"h", "h", "more", 1};
+    ASSERT_EQ(s.add(kept, "k"), SecretStore::Result::Ok);
+    const qint64 room = SecretStore::kMaxFileBytes - QFileInfo(SecretStore::filePath()).size();
+    for (const qint64 value : {room - 64, room + 64}) {
+        SCOPED_TRACE(value);
+        const bool fits = value < room;
+        EXPECT_EQ(s.add(more, QString(value, 'v')),
+                  fits ? SecretStore::Result::Ok : SecretStore::Result::Unavailable);
+        EXPECT_LE(QFileInfo(SecretStore::filePath()).size(), SecretStore::kMaxFileBytes);
+        EXPECT_EQ(s.find(kept).value_or(""), "k");
+        EXPECT_EQ(s.find(more).value_or("").size(), fits ? value : room - 64);
+        EXPECT_TRUE(s.takeProblems().isEmpty());
+        EXPECT_TRUE(QDir(dir.path()).entryList({"secrets.json.*"}).isEmpty());
+    }
 }
 
 // ---- the flows against the two providers' stand-ins
