@@ -260,8 +260,10 @@ int main(int argc, char** argv) {
                                    : jl::Paths::config() + QStringLiteral("/deployment.ini");
     if (parser.isSet(configOpt) && !QFileInfo::exists(configFile))
         return fail(QStringLiteral("no such settings file: ") + configFile);
-    if (!jl::Deployment::shared().load(configFile))
-        return fail(QStringLiteral("cannot read settings file: ") + configFile);
+    QString unread;
+    if (!jl::Deployment::shared().load(configFile, &unread))
+        return fail(QStringLiteral("cannot read settings file: ") + configFile +
+                    QStringLiteral(" (") + unread + QLatin1Char(')'));
     if (parser.isSet(nmeaOpt)) {
         const QString nmea = QFileInfo(parser.value(nmeaOpt)).absoluteFilePath();
         if (!QFileInfo(nmea).isReadable())

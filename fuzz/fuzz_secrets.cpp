@@ -1,6 +1,8 @@
 // The secret store's file (secrets.json) as any bytes: read, written and read
 // again; a damaged file is set aside, never read as "no tokens" and overwritten.
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
 
 #include "fuzzsupport.h"
 #include "platform/foundation/paths.h"
@@ -24,8 +26,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     jl::SecretStore::Result r;
     (void)store.find(item, &r);
     const bool damaged = !store.takeProblems().isEmpty();
-    if (store.add(item, QStringLiteral("v")) != jl::SecretStore::Result::Ok)
-        jlfuzz::broken("the store cannot write after reading");
+    if (store.add(item, QStringLiteral("v")) != jl::SecretStore::Result::Ok) {
+        // Only a file that would outgrow what the store reads may refuse the item
+        // (a few dozen bytes with its name), and it is then left as it was.
+        const QJsonDocument doc = QJsonDocument::fromJson(jlfuzz::bytes(data, size));
+        if (damaged || !doc.isObject() ||
+            QJsonDocument(doc.object()).toJson(QJsonDocument::Compact).size() <
+                jl::SecretStore::kMaxFileBytes - 256)
+            jlfuzz::broken("the store cannot write after reading");
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly) || f.readAll() != jlfuzz::bytes(data, size))
+            jlfuzz::broken("a refused write changed the file");
+        return 0;
+    }
     if (store.find(item).value_or(QString()) != QLatin1String("v"))
         jlfuzz::broken("a written secret is not read back");
     if (damaged && QDir(folder).entryList({QStringLiteral("secrets.json.damaged-*")}).isEmpty())

@@ -1,6 +1,7 @@
 #include "deployment.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <mutex>
 
@@ -46,10 +47,20 @@ QVariant Deployment::lookup(const QString& key) const {
     return defaults().value(key);
 }
 
-bool Deployment::load(const QString& file) {
+bool Deployment::load(const QString& file, QString* why) {
     if (!QFile::exists(file)) return true;
+    // A pipe reads as no size and is read as it comes.
+    if (QFileInfo(file).size() > kMaxFileBytes) {
+        if (why) *why = QStringLiteral("larger than %1 KiB").arg(kMaxFileBytes / 1024);
+        return false;
+    }
     QSettings ini(file, QSettings::IniFormat);
-    if (ini.status() != QSettings::NoError) return false;
+    if (ini.status() != QSettings::NoError) {
+        if (why)
+            *why = ini.status() == QSettings::FormatError ? QStringLiteral("not an INI file")
+                                                          : QStringLiteral("no access");
+        return false;
+    }
     for (const QString& key : ini.allKeys()) {
         // A value with commas and no quotes (`plain_http_hosts=127.0.0.1,localhost`)
         // comes from the INI reader as a list, which reads as no text at all: it is

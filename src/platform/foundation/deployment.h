@@ -20,9 +20,13 @@ public:
     static void registerDefaults(const QVariantMap& defaults);
 
     // Loads an INI file over the defaults. Returns false when the file exists but
-    // cannot be read. A value of several items (commas without quotes) reads as
-    // its items separated by ", ".
-    bool load(const QString& file);
+    // cannot be read, or is larger than kMaxFileBytes (then nothing of it is
+    // taken); `why` then says which. A value of several items (commas without
+    // quotes) reads as its items separated by ", ".
+    bool load(const QString& file, QString* why = nullptr);
+    // A deployment's settings are a few KiB; the INI reader takes seconds over a
+    // few MiB.
+    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
     void reset();  // back to the defaults only
 
     QString value(const QString& key) const;

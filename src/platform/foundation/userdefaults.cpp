@@ -53,6 +53,18 @@ UserDefaults::UserDefaults(const QString& file) {
                      aside.isEmpty() ? "it cannot be moved aside, the settings start empty"
                                      : qPrintable(QStringLiteral("moved to ") + aside));
     }
+    // Nor a file larger than it ever writes: read, it would hold the start for
+    // seconds; it goes aside whole, never written over.
+    if (files::isRegularFile(file) && QFileInfo(file).size() > kMaxFileBytes) {
+        const QString aside = files::moveAside(file, QStringLiteral("too-large"));
+        std::fprintf(stderr, "jetlore: %s is larger than %lld KiB; %s\n", qPrintable(file),
+                     kMaxFileBytes / 1024,
+                     aside.isEmpty()
+                         ? "it cannot be moved aside, the settings of this session are not kept"
+                         : qPrintable(QStringLiteral("moved to ") + aside +
+                                      QStringLiteral(", the settings start empty")));
+        if (aside.isEmpty()) return;  // in memory: the file is neither read nor written
+    }
     // Made the owner's alone before the first write: Qt keeps a file's mode when
     // it writes it again.
     if (!files::exists(file))

@@ -22,8 +22,13 @@ public:
     // session whose data folder was refused).
     static void setStandardInMemory();
 
-    // An empty file name makes a store in memory only.
+    // An empty file name makes a store in memory only. A file larger than
+    // kMaxFileBytes is not read: it is moved aside, kept, and the store starts
+    // empty (in memory only when it cannot be moved).
     explicit UserDefaults(const QString& file);
+    // The store's own file is a few KiB; the settings reader takes seconds over a
+    // few MiB.
+    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
     ~UserDefaults();
 
     bool hasKey(const QString& key) const;

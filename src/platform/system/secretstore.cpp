@@ -76,15 +76,13 @@ std::optional<QJsonObject> textsOf(const QByteArray& bytes) {
     return all;
 }
 
-constexpr qint64 kMaxFileBytes = 1024 * 1024;
-
 // The file's items: none when there is no file; nothing when it cannot be read
 // or is damaged. A damaged file (not a JSON object of texts, not a regular file,
 // too large) is moved aside, kept for the user, and reported: the next write
 // then makes a new file instead of writing over the old items.
 std::optional<QJsonObject> readFile(QString* problem) {
     const QString path = SecretStore::filePath();
-    const files::ReadResult r = files::readRegularFile(path, kMaxFileBytes);
+    const files::ReadResult r = files::readRegularFile(path, SecretStore::kMaxFileBytes);
     if (r.status == files::ReadStatus::Missing) return QJsonObject();
     if (r.status == files::ReadStatus::Failed) {
         if (problem) *problem = QStringLiteral("cannot be read");
@@ -105,9 +103,16 @@ std::optional<QJsonObject> readFile(QString* problem) {
 
 bool writeFile(const QJsonObject& all) {
     const QString path = SecretStore::filePath();
+    const QByteArray bytes = entryBytes(all);
+    // Never a file the next read would take for damaged and set aside.
+    if (bytes.size() > SecretStore::kMaxFileBytes) {
+        qCWarning(lcSecrets).noquote() << "the secret file" << path << "would grow beyond"
+                                       << SecretStore::kMaxFileBytes << "bytes: not written";
+        return false;
+    }
     if (!files::ensurePrivateFolder(QFileInfo(path).absolutePath())) return false;
     // A new owner-only file renamed over the old one.
-    return files::writeAtomically(path, entryBytes(all));
+    return files::writeAtomically(path, bytes);
 }
 
 // The file's value of the item.

@@ -93,6 +93,9 @@ public:
     }
     // The file used when no Secret Service runs.
     static QString filePath();
+    // The most of it that is read (a larger file is damaged); a write that would
+    // make it larger is refused, the file left as it was.
+    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
 
     // What went wrong with the file since last asked (a damaged file moved
     // aside), for the start to report; each problem once.

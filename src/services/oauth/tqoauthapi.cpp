@@ -583,8 +583,12 @@ void TQOAuthAPI::plenkoLoginAnswered(const HttpResponse& r) {
         const QString value = v.isString()   ? v.toString()
                               : v.isDouble() ? QString::number(v.toDouble(), 'g', 17)
                                              : QString();
-        requestAccessToken({TQURLRequestParameter(name, value)});
-        return;
+        if (name.size() <= kMaxLoginEntryChars && value.size() <= kMaxLoginEntryChars) {
+            requestAccessToken({TQURLRequestParameter(name, value)});
+            return;
+        }
+        qCWarning(lcOAuth) << "the trip-sync sign-in answer's entry is longer than"
+                           << kMaxLoginEntryChars << "characters: refused";
     }
     center.post(kPlenkoLoginErrorOccured);
     const QString answer = text.trimmed();

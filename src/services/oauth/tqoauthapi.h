@@ -93,8 +93,13 @@ public:
     // Its answer (what loginAuthenticate's request hands back; the fuzz target
     // calls it directly): a JSON object's first entry goes with the access-token
     // request, anything else is a refusal (kPlenkoLoginErrorOccured, and the
-    // service's word for it to the delegate).
+    // service's word for it to the delegate). An entry whose name or value is
+    // longer than kMaxLoginEntryChars is refused too, unsent.
     void plenkoLoginAnswered(const HttpResponse& r);
+    // The service answers with a verifier of a few dozen characters; the entry
+    // goes into the access-token request's address, which a server takes up to a
+    // few KiB.
+    static constexpr int kMaxLoginEntryChars = 2048;
     // Whether a callback URL that reopened the application may resume the browser
     // sign-in: only while one is pending (a request token, no access token) and
     // for its own request token.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "platform/foundation/deployment.h"
@@ -98,6 +100,39 @@ TEST(UserDefaults, UnchangedValuesAreNotWrittenAgain) {
     EXPECT_EQ(again.integerForKey("flag"), 1);
 }
 
+// A defaults file larger than the store ever writes is not read: it is kept whole
+// beside, never written over, and the store starts empty; one at the limit is read.
+TEST(UserDefaults, AFileLargerThanTheLimitGoesAsideWhole) {
+    const QByteArray head = "[General]\nSelectMapStyle=3\nnote=";
+    for (const qint64 size : {UserDefaults::kMaxFileBytes, UserDefaults::kMaxFileBytes + 1}) {
+        SCOPED_TRACE(size);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("defaults.ini");
+        const QByteArray bytes = head + QByteArray(size - head.size() - 1, 'x') + '\n';
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        const bool read = size <= UserDefaults::kMaxFileBytes;
+        {
+            UserDefaults d(file);
+            EXPECT_EQ(d.integerForKey("SelectMapStyle"), read ? 3 : 0);
+            EXPECT_EQ(d.hasKey("note"), read);
+            d.removeObject("note");  // what is written next stays under the limit
+            d.setString("DefaultNotification", "NO");
+            EXPECT_TRUE(d.synchronize());
+        }
+        EXPECT_EQ(UserDefaults(file).stringForKey("DefaultNotification"), "NO");
+        const QStringList aside = QDir(dir.path()).entryList({"defaults.ini.too-large-*"});
+        ASSERT_EQ(aside.size(), read ? 0 : 1);
+        if (!read) {
+            QFile kept(dir.filePath(aside.first()));
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(kept.readAll() == bytes) << "the file set aside is not the user's";
+        }
+    }
+}
+
 // The deployment settings file (--config) as a person writes it: every value reads
 // as written, and a value of several items without quotes (the INI reader makes a
 // list of it) reads as its items, never as nothing.
@@ -138,6 +173,30 @@ TEST(Deployment, AFileReadsEachValueAsWrittenAndAListAsItsItems) {
     EXPECT_TRUE(d.plainHttpAllowed("plain.example"));
     EXPECT_TRUE(d.plainHttpAllowed("localhost"));
     d.reset();
+}
+
+// A settings file larger than a deployment's ever is refused whole, and says why;
+// one at the limit is read.
+TEST(Deployment, AFileLargerThanTheLimitIsRefusedWhole) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("deployment.ini");
+    const QByteArray head = "[standin]\nport=9000\n[share]\nmessage=";
+    for (const qint64 size : {Deployment::kMaxFileBytes, Deployment::kMaxFileBytes + 1}) {
+        SCOPED_TRACE(size);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(head + QByteArray(size - head.size() - 1, 'x') + '\n');
+        f.close();
+        ASSERT_EQ(QFileInfo(file).size(), size);
+        Deployment& d = Deployment::shared();
+        d.reset();
+        QString why;
+        const bool read = size <= Deployment::kMaxFileBytes;
+        EXPECT_EQ(d.load(file, &why), read);
+        EXPECT_EQ(d.value("standin/port"), read ? "9000" : "8089");
+        EXPECT_EQ(why, read ? "" : "larger than 1024 KiB");
+        d.reset();
+    }
 }
 
 TEST(StringTable, LookupMissingKeyFormatsAndKeysMode) {

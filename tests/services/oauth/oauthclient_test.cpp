@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
@@ -307,6 +308,26 @@ TEST_F(SecretFile, AnUnwritableFolderIsAnErrorNotACrash) {
     EXPECT_FALSE(SecretStore::shared().find({"h", "h", "n", 1}, &r).has_value());
 }
 
+// A write that would make the file larger than the store reads is refused and
+// leaves the file as it was: its items stay readable, nothing is set aside.
+TEST_F(SecretFile, AWriteBeyondWhatIsReadIsRefusedAndTheFileStays) {
+    auto& s = SecretStore::shared();
+    const SecretItem kept{"h", "h", "kept", 1}, more{"h", "h", "more", 1};
+    ASSERT_EQ(s.add(kept, "k"), SecretStore::Result::Ok);
+    const qint64 room = SecretStore::kMaxFileBytes - QFileInfo(SecretStore::filePath()).size();
+    for (const qint64 value : {room - 64, room + 64}) {
+        SCOPED_TRACE(value);
+        const bool fits = value < room;
+        EXPECT_EQ(s.add(more, QString(value, 'v')),
+                  fits ? SecretStore::Result::Ok : SecretStore::Result::Unavailable);
+        EXPECT_LE(QFileInfo(SecretStore::filePath()).size(), SecretStore::kMaxFileBytes);
+        EXPECT_EQ(s.find(kept).value_or(""), "k");
+        EXPECT_EQ(s.find(more).value_or("").size(), fits ? value : room - 64);
+        EXPECT_TRUE(s.takeProblems().isEmpty());
+        EXPECT_TRUE(QDir(dir.path()).entryList({"secrets.json.*"}).isEmpty());
+    }
+}
+
 // ---- the flows against the two providers' stand-ins
 
 class OAuthFlows : public SecretFile {
@@ -570,6 +591,52 @@ TEST_F(OAuthFlows, TripSyncSignInAnswers) {
     // The password never reaches the stand-in's log.
     for (const auto& r : syncServer.requests()) {
         EXPECT_EQ(r.query.find("s3cret"), std::string::npos) << r.query;
+    }
+}
+
+// The sign-in answer's entry goes into the access-token request's address: one
+// up to kMaxLoginEntryChars in its name and its value is sent, a longer one is a
+// refusal and nothing is sent (a 16 MiB answer would otherwise be escaped, signed
+// and sent whole).
+TEST_F(OAuthFlows, ATripSyncAnswerEntryLongerThanAnyVerifierIsRefusedUnsent) {
+    const int most = TQOAuthAPI::kMaxLoginEntryChars;
+    struct Case {
+        QString name, value;
+        bool sent;
+    } cases[] = {
+        {"oauth_verifier", QString(most, 'v'), true},
+        {"oauth_verifier", QString(most + 1, 'v'), false},
+        {QString(most, 'n'), "v1", true},
+        {QString(most + 1, 'n'), "v1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.name.size()) + " " + std::to_string(c.value.size()));
+        sync.setLoginAnswer(("{\"" + c.name + "\":\"" + c.value + "\"}").toStdString());
+        auto api = syncClient();
+        api->discardServerCredentials();
+        int errors = 0;
+        auto& center = NotificationCenter::defaultCenter();
+        center.addObserver(this, kPlenkoLoginErrorOccured, [&](const Notification&) { ++errors; });
+        api->authenticate_plenko();
+        ASSERT_TRUE(runMainLoopUntil([&] { return !api->url_plenko().isEmpty(); }, 5));
+        syncServer.clearRequests();
+        auto tokenRequests = [&] {
+            std::vector<standin::LoggedRequest> out;
+            for (const auto& r : syncServer.requests())
+                if (r.path == "/api/oauth/access_token") out.push_back(r);
+            return out;
+        };
+        api->loginAuthenticate({{"useremail", "ann@example.com"}, {"password", "s3cret p&ss"}});
+        ASSERT_TRUE(runMainLoopUntil([&] { return errors > 0 || !tokenRequests().empty(); }, 5));
+        runMainLoopFor(0.05);
+        center.removeObserver(this);
+        const auto sent = tokenRequests();
+        EXPECT_EQ(errors, c.sent ? 0 : 1);
+        ASSERT_EQ(sent.size(), c.sent ? 1u : 0u);
+        if (c.sent) {
+            EXPECT_NE(sent.front().query.find((c.name + "=" + c.value).toStdString()),
+                      std::string::npos);
+        }
     }
 }
 
