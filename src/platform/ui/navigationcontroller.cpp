@@ -68,7 +68,7 @@ QWidget* NavigationBar::makeItemView(BarButtonItem* item) {
 void NavigationBar::show(const NavigationItem& item, const QString& backTitle, bool showBack,
                          std::function<void()> onBack) {
     // Item views that belong to bar items are only detached; our own buttons go.
-    auto drop = [this](QPointer<QWidget>& w) {
+    auto drop = [](QPointer<QWidget>& w) {
         if (!w) return;
         bool own = qobject_cast<QPushButton*>(w) != nullptr && w->property("jl_custom").isNull();
         if (own) {

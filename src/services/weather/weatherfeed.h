@@ -88,7 +88,6 @@ private:
     void endDocument() override;
 
     WeatherRelay& relay_;
-    WeatherRelay* handOver_ = nullptr;
     WeatherForecastPtr weather_;
     WeatherForecastPtr finished_;
 };
