@@ -288,6 +288,11 @@ int main(int argc, char** argv) {
     jl::ui::Window window(size);
     window.setWindowTitle(QStringLiteral("Jetlore"));
 
+    // The network module loads on a worker once the first frame is painted, ahead
+    // of the start's own waits that use it (the push connection, the local network's
+    // watch, the URL hand-off): they then find it loaded instead of loading it
+    // between two frames.
+    window.afterFirstFrame(&window, [] { jl::prepareNetModule(); });
     // The delegate of the device's family starts the system and shows its root
     // screen in the window.
     jl::AppStart start(window);
@@ -307,9 +312,10 @@ int main(int argc, char** argv) {
         window.raise();
         window.activateWindow();
     });
-    // URLs of later starts are taken once the first screen shows; the network
-    // module that carries them loads then.
-    window.afterFirstFrame(&urls, [&urls] { urls.listen(); });
+    // URLs of later starts are taken once the first screen shows and the network
+    // module that carries them has loaded.
+    window.afterFirstFrame(&urls,
+                           [&urls] { jl::whenNetModuleLoaded(&urls, [&urls] { urls.listen(); }); });
 
     if (parser.isSet(shotOpt)) {
         const QString file = parser.value(shotOpt);

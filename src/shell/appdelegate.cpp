@@ -12,6 +12,7 @@
 #include "platform/foundation/strings.h"
 #include "platform/foundation/userdefaults.h"
 #include "platform/system/accelerometer.h"
+#include "platform/system/netmodule.h"
 #include "platform/system/reachability.h"
 #include "platform/ui/navigationcontroller.h"
 #include "platform/ui/view.h"
@@ -490,11 +491,14 @@ QDateTime AppDelegate::dateWithTimeInterval(const QDateTime& date, double second
 
 void AppDelegate_iPhone::registerForPushAtStart() {
     willRunStep("registerForRemoteNotificationTypes");
-    // The push service's connection opens once the first screen shows.
+    // The push service's connection opens once the first screen shows and the
+    // network module has loaded (on a worker, not between two frames).
     auto details = details_;
     if (window)
-        window->afterFirstFrame(&frameWaits_, [details] {
-            details->registerForRemoteNotificationTypes(kAlertAndSound);
+        window->afterFirstFrame(&frameWaits_, [this, details] {
+            whenNetModuleLoaded(&frameWaits_, [details] {
+                details->registerForRemoteNotificationTypes(kAlertAndSound);
+            });
         });
     else
         details_->registerForRemoteNotificationTypes(kAlertAndSound);
@@ -577,10 +581,13 @@ void AppDelegate_iPad::restoreHistory() {
 }
 
 // The network information comes through the network module: the watch starts
-// once the first screen shows, so that neither loads before it.
+// once the first screen shows and the module has loaded (on a worker), so that
+// neither loads before that screen nor between two frames.
 void AppDelegate_iPad::tabletWifiWatch() {
     if (window)
-        window->afterFirstFrame(&frameWaits_, [this] { startWifiWatch(); });
+        window->afterFirstFrame(&frameWaits_, [this] {
+            whenNetModuleLoaded(&frameWaits_, [this] { startWifiWatch(); });
+        });
     else
         startWifiWatch();
 }
@@ -592,11 +599,14 @@ void AppDelegate_iPad::rootScreenAndWindow() {
     showInWindow(mainView);
     subscribeToOAuthNotifications();
     willRunStep("registerForRemoteNotificationTypes");
-    // The push service's connection opens once the first screen shows.
+    // The push service's connection opens once the first screen shows and the
+    // network module has loaded (on a worker, not between two frames).
     auto details = details_;
     if (window)
-        window->afterFirstFrame(&frameWaits_, [details] {
-            details->registerForRemoteNotificationTypes(kAlertAndSound);
+        window->afterFirstFrame(&frameWaits_, [this, details] {
+            whenNetModuleLoaded(&frameWaits_, [details] {
+                details->registerForRemoteNotificationTypes(kAlertAndSound);
+            });
         });
     else
         details_->registerForRemoteNotificationTypes(kAlertAndSound);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/deployment.h"
@@ -206,6 +207,41 @@ const NetConcerns& module() {
     return loaded;
 }
 
+// The worker loading the module ahead, joined when the application quits or is
+// destroyed (and, for a process without one, when the statics go): a library
+// torn down while it loads would take its first objects with it.
+struct Preparer {
+    std::mutex m;
+    std::thread worker;
+    bool started = false;
+    // What waits for the load (the main thread's alone).
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+    void join() {
+        std::thread running;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            running.swap(worker);
+        }
+        if (running.joinable()) running.join();
+    }
+    ~Preparer() { join(); }
+};
+Preparer& preparer() {
+    static Preparer p;
+    return p;
+}
+void joinPreparer() { preparer().join(); }
+
+// Runs what waited for the load, in its order (on the main thread).
+void runWaiting() {
+    Preparer& p = preparer();
+    while (!p.waiting.empty()) {
+        auto [context, fn] = std::move(p.waiting.front());
+        p.waiting.erase(p.waiting.begin());
+        if (context) fn();
+    }
+}
+
 // Whether the file starts as a shared library does.
 bool looksLikeLibrary(const QString& path) {
     QFile f(path);
@@ -274,6 +310,36 @@ NetPush& netPush() { return *module().push; }
 NetHandOff& netHandOff() { return *module().handOff; }
 NetInformation& netInformation() { return *module().information; }
 NetLocalPeers& netLocalPeers() { return *module().localPeers; }
+
+void prepareNetModule() {
+    Preparer& p = preparer();
+    std::lock_guard<std::mutex> lock(p.m);
+    if (p.started) return;
+    if (loadTried.load()) {
+        // Loaded by a first use meanwhile: what waits for it runs now.
+        if (!p.waiting.empty()) callOnMain(runWaiting);
+        return;
+    }
+    p.started = true;
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, joinPreparer);
+        qAddPostRoutine(joinPreparer);
+    }
+    p.worker = std::thread([] {
+        module();
+        callOnMain(runWaiting);
+    });
+}
+
+void whenNetModuleLoaded(QObject* context, std::function<void()> fn) {
+    Preparer& p = preparer();
+    if (loadTried.load() && p.waiting.empty()) {
+        if (context) fn();
+        return;
+    }
+    p.waiting.emplace_back(context, std::move(fn));
+    prepareNetModule();
+}
 
 bool netModuleLoaded() { return loadTried.load(); }
 

@@ -18,6 +18,7 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QtPlugin>
@@ -148,6 +149,16 @@ NetPush& netPush();
 NetHandOff& netHandOff();
 NetInformation& netInformation();
 NetLocalPeers& netLocalPeers();
+// Starts loading the module on a worker (once), so that a first use on the main
+// thread finds it loaded, or waits only for the rest of the load. A process that
+// ends meanwhile waits for the load when its application quits or is destroyed.
+void prepareNetModule();
+// Runs fn on the main thread once the module is loaded: at once when it is,
+// otherwise from the main loop once the worker of prepareNetModule() (started
+// here when it was not) has loaded it, in the order asked; dropped when context
+// goes first. For work that may wait for the module rather than load it between
+// two frames.
+void whenNetModuleLoaded(QObject* context, std::function<void()> fn);
 // Whether the module has been loaded (or attempted); nothing is loaded by asking.
 bool netModuleLoaded();
 // Why the module could not be loaded; empty when it was (or was not tried yet).

@@ -113,12 +113,12 @@ Window::~Window() {
 }
 
 void Window::afterFirstFrame(QObject* context, std::function<void()> fn) {
-    if (painted_ || waitedOut_) {
+    if ((painted_ || waitedOut_) && !runningFrameWaits_) {
         QTimer::singleShot(0, context ? context : this, std::move(fn));
         return;
     }
     afterFirstFrame_.push_back({context ? context : this, std::move(fn)});
-    if (!frameWatch_) frameWatch_ = new FrameWatch(this);
+    if (!painted_ && !waitedOut_ && !frameWatch_) frameWatch_ = new FrameWatch(this);
 }
 
 bool Window::event(QEvent* e) {
@@ -169,11 +169,27 @@ void Window::runFrameWaits(bool painted) {
         frameWatch_->deleteLater();  // its deadline may be what called
         frameWatch_ = nullptr;
     }
-    // Each from the loop, behind whatever the frame itself left queued.
-    std::vector<PendingCall> calls;
-    calls.swap(afterFirstFrame_);
-    for (PendingCall& c : calls)
-        if (c.context) QTimer::singleShot(0, c.context, std::move(c.fn));
+    if (runningFrameWaits_ || afterFirstFrame_.empty()) return;
+    runningFrameWaits_ = true;
+    runNextFrameWait();
+}
+
+void Window::runNextFrameWait() {
+    // One call a turn, from the loop, behind whatever the frame (or the call
+    // before) left queued: the waits together take longer than a frame may.
+    QTimer::singleShot(0, this, [this] {
+        while (!afterFirstFrame_.empty()) {
+            PendingCall c = std::move(afterFirstFrame_.front());
+            afterFirstFrame_.pop_front();
+            if (!c.context) continue;  // its context went first
+            c.fn();
+            break;
+        }
+        if (afterFirstFrame_.empty())
+            runningFrameWaits_ = false;
+        else
+            runNextFrameWait();
+    });
 }
 
 void afterFirstFrame(QWidget* w, QObject* context, std::function<void()> fn) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QPointer>
 #include <QWidget>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -61,9 +62,11 @@ public:
     bool isOnScreen() const { return isVisible() && !isMinimized(); }
     // Runs fn once the window's first frame is on screen (at once, from the main
     // loop, when it already is); dropped when context goes first. Work the first
-    // screen does not show waits here, so the user sees that screen sooner. A
-    // window that is not painted within kFirstFrameWaitMs (one the window system
-    // does not show yet) holds nothing back any longer.
+    // screen does not show waits here, so the user sees that screen sooner. The
+    // calls run in their order, one a turn of the main loop, so that the window
+    // paints and timers run between them; a call made while they run queues
+    // behind them. A window that is not painted within kFirstFrameWaitMs (one the
+    // window system does not show yet) holds nothing back any longer.
     void afterFirstFrame(QObject* context, std::function<void()> fn);
     static constexpr int kFirstFrameWaitMs = 1000;
 
@@ -110,12 +113,14 @@ private:
         std::function<void()> fn;
     };
     void runFrameWaits(bool painted);
+    void runNextFrameWait();
     bool painted_ = false;
     bool onScreen_ = false;
     bool waitedOut_ = false;
+    bool runningFrameWaits_ = false;
     FrameWatch* frameWatch_ = nullptr;
     const uchar* storePixels_ = nullptr;  // the backing store's pixels last faulted in
-    std::vector<PendingCall> afterFirstFrame_;
+    std::deque<PendingCall> afterFirstFrame_;
 };
 
 // Runs fn once w's window has shown its first frame: through the window's

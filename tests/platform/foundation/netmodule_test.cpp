@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <future>
 
 #include "platform/foundation/deployment.h"
@@ -107,6 +108,50 @@ TEST(NetModule, ALinkedInModuleIsTheOneEveryThreadGets) {
     EXPECT_EQ(qobject_cast<NetInformation*>(plugin), &netInformation());
     EXPECT_EQ(qobject_cast<NetLocalPeers*>(plugin), &netLocalPeers());
     EXPECT_EQ(plugin->thread(), QCoreApplication::instance()->thread());
+}
+
+// Loaded ahead on a worker: what waits for the module runs on the main thread
+// once it is loaded, in its order, without a caller that went first; the module's
+// objects belong to the main thread. Run in a process of its own, which has not
+// loaded the module yet.
+// Prepares the module and waits for it as the start does; 0 when all went as it
+// should, else which check failed.
+int prepareAndWait() {
+    if (netModuleLoaded()) return 2;
+    QStringList log;
+    QObject context;
+    auto* gone = new QObject;
+    const auto note = [&log](const char* name) {
+        return [&log, name] {
+            log << (QThread::currentThread() == QCoreApplication::instance()->thread()
+                        ? QString::fromLatin1(name)
+                        : QStringLiteral("off the main thread"));
+        };
+    };
+    prepareNetModule();
+    whenNetModuleLoaded(&context, note("a"));
+    whenNetModuleLoaded(gone, note("gone"));
+    whenNetModuleLoaded(&context, note("b"));
+    delete gone;
+    if (!log.isEmpty()) return 3;  // they wait for the main loop
+    if (!runMainLoopUntil([&] { return log.size() >= 2; }, 10)) return 4;
+    QCoreApplication::processEvents();
+    if (log != QStringList{QStringLiteral("a"), QStringLiteral("b")}) return 5;
+    if (!netModuleLoaded()) return 6;
+    auto* plugin = dynamic_cast<QObject*>(&netTransfers());
+    if (!plugin || plugin->thread() != QCoreApplication::instance()->thread()) return 7;
+    // Once loaded, at once.
+    whenNetModuleLoaded(&context, note("c"));
+    return log.size() == 3 && log.last() == QLatin1String("c") ? 0 : 8;
+}
+
+// Loaded ahead on a worker: what waits for the module runs on the main thread
+// once it is loaded, in its order, without a caller that went first; the module's
+// objects belong to the main thread. Run in a process of its own, which has not
+// loaded the module yet.
+TEST(NetModule, PreparedOnAWorkerWhatWaitsForItRunsOnTheMainThreadOnceLoaded) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(prepareAndWait()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(NetModule, WithoutTheModuleEveryTransferFailsWithTheReasonAndNothingListens) {

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QTimer>
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/runloop.h"
@@ -62,6 +63,38 @@ TEST(FirstFrame, CallsWaitForTheWindowsFirstFrameInOrder) {
     EXPECT_EQ(log.size(), 2);
     QCoreApplication::processEvents();
     EXPECT_EQ(log, (QStringList{"a after paint", "b", "c", "d"}));
+}
+
+// The waits run one a turn of the loop: what one leaves queued (a paint, a part
+// of its work) runs before the next, so that together they never hold the window
+// for longer than the longest of them. A call made while they run queues behind
+// them.
+TEST(FirstFrame, TheWaitsRunOneATurnInTheirOrder) {
+    Window window(Window::phoneSize());
+    window.setRootViewController(new ViewController(&window));
+    window.makeKeyAndVisible();
+    ASSERT_FALSE(window.hasPainted());
+
+    QStringList log;
+    QObject context;
+    window.afterFirstFrame(&context, [&] {
+        log << "a";
+        QTimer::singleShot(0, &context, [&] { log << "left by a"; });
+        window.afterFirstFrame(&context, [&] { log << "asked by a"; });
+    });
+    window.afterFirstFrame(&context, [&] {
+        log << "b";
+        QTimer::singleShot(0, &context, [&] { log << "left by b"; });
+    });
+    window.afterFirstFrame(&context, [&] { log << "c"; });
+    ASSERT_TRUE(jl::runMainLoopUntil([&] { return log.size() >= 6; }, 5));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log, (QStringList{"a", "left by a", "b", "left by b", "c", "asked by a"}));
+
+    // Once they have run, a call runs as soon as the loop turns.
+    window.afterFirstFrame(&context, [&] { log << "d"; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.last(), "d");
 }
 
 TEST(FirstFrame, WithoutAShownWindowCallsRunWhenTheLoopTurns) {
