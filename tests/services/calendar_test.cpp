@@ -193,6 +193,57 @@ TEST_F(CalendarFolders, OneEventPerUidAndRemovingAGoneEventIsNoError) {
     EXPECT_TRUE(s.remove(QStringLiteral("../../etc/passwd")));
 }
 
+// A batch's caller may wait before its files are put in place (for the run's
+// pending mark to be durable): by then every event's temporary is written, and no
+// event file has been placed or replaced yet; it is asked once.
+TEST_F(CalendarFolders, ABatchAsksBeforeItPutsItsFilesInPlace) {
+    makeCalendar(root(), QStringLiteral("home"), QStringLiteral("Home"));
+    CalendarStore s(root());
+    const auto home = s.calendars().first();
+    auto eventsEnding = [](int hour) {
+        QList<Event> out;
+        for (const char* uid : {"one", "two", "three"})
+            out << Event{QString::fromLatin1(uid),
+                         QStringLiteral("t"),
+                         {},
+                         wallUtc(2026, 1, 1, 1, 0),
+                         wallUtc(2026, 1, 1, hour, 0),
+                         {},
+                         {}};
+        return out;
+    };
+    const auto temporaries = [&] {
+        return QDir(home.path).entryList({QStringLiteral(".*.ics.??????")},
+                                         QDir::Files | QDir::Hidden);
+    };
+    for (int hour : {2, 3}) {
+        SCOPED_TRACE(hour == 2 ? "new files" : "files replaced");
+        const QStringList before = icsFiles(home.path);
+        const auto endOf = [&](const QString& name) {
+            QFile f(QDir(home.path).filePath(name));
+            return f.open(QIODevice::ReadOnly) ? CalendarStore::fromICalendar(f.readAll())->end
+                                               : QDateTime();
+        };
+        int asked = 0;
+        QStringList placedThen, temporariesThen;
+        QList<QDateTime> endsThen;
+        const QStringList written = s.saveAll(eventsEnding(hour), home, nullptr, [&] {
+            ++asked;
+            placedThen = icsFiles(home.path);
+            temporariesThen = temporaries();
+            for (const QString& name : placedThen) endsThen << endOf(name);
+        });
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(written.size(), 3);
+        EXPECT_EQ(placedThen, before) << "a file was put in place before the ask";
+        EXPECT_EQ(temporariesThen.size(), 3) << "the ask came before the temporaries were written";
+        for (const QDateTime& end : endsThen) EXPECT_EQ(end, wallUtc(2026, 1, 1, 2, 0));
+        EXPECT_EQ(icsFiles(home.path).size(), 3);
+        EXPECT_TRUE(temporaries().isEmpty());
+        EXPECT_EQ(endOf(QStringLiteral("one.ics")), wallUtc(2026, 1, 1, hour, 0));
+    }
+}
+
 // ---------------------------------------------------------------- the export
 
 class FlightExport : public TripStoreTest {

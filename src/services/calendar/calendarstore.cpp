@@ -335,7 +335,7 @@ bool CalendarStore::save(const Event& event, const Calendar& calendar) {
 }
 
 QStringList CalendarStore::saveAll(const QList<Event>& events, const Calendar& calendar,
-                                   bool* whole) {
+                                   bool* whole, const std::function<void()>& beforePlacing) {
     if (whole) *whole = calendar.writable || events.isEmpty();
     if (!calendar.writable || events.isEmpty()) return {};
     removeLeftovers(calendar.path);
@@ -358,6 +358,7 @@ QStringList CalendarStore::saveAll(const QList<Event>& events, const Calendar& c
     }
     QStringList written;
     const qsizetype added = batch.size();
+    if (beforePlacing) beforePlacing();
     const QStringList committed = batch.commit();
     if (whole && committed.size() < added) *whole = false;
     for (const QString& path : committed) written << uidOfPath.value(path);

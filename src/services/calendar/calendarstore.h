@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace jl::calendar {
@@ -59,8 +60,11 @@ public:
     // uids written. Temporaries an earlier, killed run left in the calendar go.
     // `whole` tells whether every event that has a file was written (false: a
     // write failed, the disk full, say); an event without a start has none.
-    QStringList saveAll(const QList<Event>& events, const Calendar& calendar,
-                        bool* whole = nullptr);
+    // `beforePlacing`, when given, is called once the temporaries are written and
+    // before the first file is put in place (it may wait for something that must
+    // be durable first).
+    QStringList saveAll(const QList<Event>& events, const Calendar& calendar, bool* whole = nullptr,
+                        const std::function<void()>& beforePlacing = {});
     // Removes the event; an event that is not there is no error (true).
     bool remove(const QString& uid);
     bool removeAll(const QStringList& uids);

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -295,7 +296,9 @@ void FlightCalendar::flightsMoved(const QList<std::shared_ptr<TripFlight>>& left
     }
     // The events that went first: a flight that left one row for another keeps one.
     post(
-        [calendar, events, gone, former](CalendarStore& s) {
+        [calendar, events, gone, former](CalendarStore& s,
+                                         const std::function<void()>& markDurable) {
+            markDurable();
             bool whole = s.removeAll(gone);
             if (!calendar || events.isEmpty()) return whole;
             bool saved = false;
@@ -327,9 +330,13 @@ void FlightCalendar::exportAll(TripsService& tripsService, QObject* context, Run
     // The new files first, then the old names: a kill in between leaves an event
     // too many until the next run, never a flight without one.
     post(
-        [calendar = *calendar, events, former](CalendarStore& s) {
+        [calendar = *calendar, events, former](CalendarStore& s,
+                                               const std::function<void()>& markDurable) {
+            // The texts are made and the temporaries written while the mark is
+            // stored; the files are put in place once it is durable.
             bool whole = false;
-            s.saveAll(events, calendar, &whole);
+            s.saveAll(events, calendar, &whole, markDurable);
+            markDurable();
             return s.removeAll(former) && whole;
         },
         context, std::move(done), true);
@@ -343,16 +350,23 @@ void FlightCalendar::removeAll(const TripsService& tripsService, QObject* contex
             if (flight) uids << uidFor(*flight) << formerUidsFor(*flight);
     }
     uids << pendingRemovals();
-    post([uids](CalendarStore& s) { return s.removeAll(uids); }, context, std::move(done), true);
+    post(
+        [uids](CalendarStore& s, const std::function<void()>& markDurable) {
+            markDurable();
+            return s.removeAll(uids);
+        },
+        context, std::move(done), true);
 }
 
-void FlightCalendar::post(std::function<bool(CalendarStore&)> write, QObject* context, RunDone done,
-                          bool full) {
-    // Stored before the first file is written: a kill from here on finds the mark.
+void FlightCalendar::post(Write write, QObject* context, RunDone done, bool full) {
+    // Stored durably before the first file is put in place or removed: a kill from
+    // there on finds the mark. The worker starts first and makes what it may
+    // meanwhile (the texts, the temporaries, which no reader takes for events).
     auto& defaults = UserDefaults::standard();
     if (g_runsPosted == 0) g_inheritedPending = defaults.boolForKey(kRunPending);
     defaults.setBool(kRunPending, true);
-    defaults.synchronize();
+    auto stored = std::make_shared<std::promise<void>>();
+    std::shared_future<void> durable = stored->get_future().share();
     const quint64 run = ++g_runsPosted;
     if (full) {
         g_lastFullRun = run;
@@ -360,26 +374,28 @@ void FlightCalendar::post(std::function<bool(CalendarStore&)> write, QObject* co
     }
     QPointer<QObject> hearer = context;
     const bool heard = bool(done);
-    Worker::shared().post(
-        [root = rootPath(), write = std::move(write), done = std::move(done), hearer, heard, run] {
-            CalendarStore s(root);
-            const bool whole = write(s);
-            QCoreApplication* app = QCoreApplication::instance();
-            if (!app) return;  // the process ends: the mark stays for the next start
-            QMetaObject::invokeMethod(
-                app,
-                [whole, run, done, hearer, heard] {
-                    if (!whole) g_lastFailedRun = run;
-                    if (whole && run == g_runsPosted && !g_inheritedPending &&
-                        (g_lastFailedRun == 0 || g_lastFailedRun < g_lastFullRun)) {
-                        UserDefaults::standard().removeObject(kRunPending);
-                        UserDefaults::standard().removeObject(kRemovalsPending);
-                        UserDefaults::standard().synchronize();
-                    }
-                    if (heard && hearer) done(whole);
-                },
-                Qt::QueuedConnection);
-        });
+    Worker::shared().post([root = rootPath(), write = std::move(write), done = std::move(done),
+                           hearer, heard, run, durable] {
+        CalendarStore s(root);
+        const bool whole = write(s, [&durable] { durable.wait(); });
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;  // the process ends: the mark stays for the next start
+        QMetaObject::invokeMethod(
+            app,
+            [whole, run, done, hearer, heard] {
+                if (!whole) g_lastFailedRun = run;
+                if (whole && run == g_runsPosted && !g_inheritedPending &&
+                    (g_lastFailedRun == 0 || g_lastFailedRun < g_lastFullRun)) {
+                    UserDefaults::standard().removeObject(kRunPending);
+                    UserDefaults::standard().removeObject(kRemovalsPending);
+                    UserDefaults::standard().synchronize();
+                }
+                if (heard && hearer) done(whole);
+            },
+            Qt::QueuedConnection);
+    });
+    defaults.synchronize();
+    stored->set_value();
 }
 
 bool FlightCalendar::isRunPending() { return UserDefaults::standard().boolForKey(kRunPending); }

@@ -100,9 +100,11 @@ public:
 
 private:
     // `full`: the run writes (or removes) every event the export asks for, and the
-    // ones of flights that have gone.
-    void post(std::function<bool(CalendarStore&)> write, QObject* context, RunDone done,
-              bool full = false);
+    // ones of flights that have gone. `write` calls its `markDurable` before it
+    // puts a file in place or removes one: it waits until the run's pending mark,
+    // stored meanwhile by the window's thread, is on the disk.
+    using Write = std::function<bool(CalendarStore&, const std::function<void()>& markDurable)>;
+    void post(Write write, QObject* context, RunDone done, bool full = false);
     QString rootPath() const;
     QString root_;
     mutable QHash<QString, QString> zones_;
