@@ -209,8 +209,8 @@ TripStore::ReadUse TripStore::read(Read which) {
         "'OBJECTDEPARTURES_delete')",
         // What the list's order needs of the bookings, without their archives:
         // length() of a blob reads the record's header, not the blob.
-        "select o.Objectid,o.Localtripid,o.PLENKOTRIPID,o.Status,length(o.Objectdata),k.Length,"
-        "k.Departures from PLENKOOBJECTS o left join OBJECTDEPARTURES k on k.Objectid=o.Objectid",
+        ("select o.Objectid,o.Localtripid,o.PLENKOTRIPID,o.Status,length(o.Objectdata),k.Length,"
+         "k.Departures from PLENKOOBJECTS o left join OBJECTDEPARTURES k on k.Objectid=o.Objectid"),
         "select * from PLENKOOBJECTS where Objectid=?",
     };
     static_assert(std::size(kSql) == std::extent_v<decltype(Reads::statements)>);
