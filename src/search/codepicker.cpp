@@ -218,7 +218,13 @@ bool CodePickerViewController::shouldAutorotateToInterfaceOrientation(ui::Interf
 }
 
 void CodePickerViewController::updateOrientation(ui::InterfaceOrientation) {
-    if (mySearchBar_ && mySearchBar_->isFirstResponder()) mySearchBar_->resignFirstResponder();
+    // A rotation puts the keyboard away. The orientation the pane gives the
+    // picker before pushing it is no rotation: the search bar of a picker that
+    // opens on every code keeps the editing it opened with, so that what is typed
+    // searches.
+    const bool onScreen = isViewLoaded() && view()->isVisible();
+    if (onScreen && mySearchBar_ && mySearchBar_->isFirstResponder())
+        mySearchBar_->resignFirstResponder();
     setListFrame(FrameReason::Recent);
     if (QWidget* strip = ui::viewWithTag(view(), kStripTag))
         strip->setGeometry(0, isVertical_ ? 633 : 696, 320, 11);

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "core/flightobject.h"
+#include "core/recents.h"
 #include "details/addtripspopover.h"
 #include "details/sharing/wificontroller.h"
 #include "platform/foundation/clock.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/textfield.h"
 #include "platform/ui/toolbar.h"
 #include "screenkit/addtripspanel.h"
+#include "search/airportsearchviewcontroller.h"
 #include "search/codepicker.h"
 #include "services/services.h"
 #include "services/trips/tripsservice.h"
@@ -291,6 +293,71 @@ TEST_P(KeysOnBothFamilies, TheFirstAirportPickerTakesTheTypedLettersAboveTheKeyb
     for (ui::TableViewCell* cell : airports->myTableView()->visibleCells())
         if (aboveKeyboard(cell)) ++rowsAbove;
     EXPECT_GE(rowsAbove, 3) << "results in view above the keyboard";
+}
+
+// The search form's airport lookups, each opened first on a fresh profile (no
+// recent airports, no recent airlines), on both families, with the slides and
+// page curls playing as on a display: the picker opens on every airport with its
+// search bar editing, so the letters a person types search airports.
+struct FormAirportLookup {
+    const char* name;
+    DeviceFamily family;
+    int kind;     // the form's Flight/Route/Airport segment
+    int section;  // the form's row that opens the picker
+};
+void PrintTo(const FormAirportLookup& lookup, std::ostream* os) { *os << lookup.name; }
+class FirstAirportLookup : public KeysAndKeyboard,
+                           public ::testing::WithParamInterface<FormAirportLookup> {};
+INSTANTIATE_TEST_SUITE_P(
+    , FirstAirportLookup,
+    ::testing::Values(FormAirportLookup{"PhoneRouteDeparture", DeviceFamily::Phone, 1, 0},
+                      FormAirportLookup{"PhoneRouteArrival", DeviceFamily::Phone, 1, 1},
+                      FormAirportLookup{"PhoneAirport", DeviceFamily::Phone, 2, 0},
+                      FormAirportLookup{"TabletRouteDeparture", DeviceFamily::Tablet, 1, 0},
+                      FormAirportLookup{"TabletRouteArrival", DeviceFamily::Tablet, 1, 1},
+                      FormAirportLookup{"TabletAirport", DeviceFamily::Tablet, 2, 0}),
+    [](const ::testing::TestParamInfo<FormAirportLookup>& info) { return info.param.name; });
+
+TEST_P(FirstAirportLookup, TakesTheTypedLetters) {
+    const FormAirportLookup& lookup = GetParam();
+    struct Played {
+        Played() {
+            ui::animations::setZeroDuration(false);
+            ui::setAnimationsEnabled(true);
+        }
+        ~Played() {
+            ui::setAnimationsEnabled(false);
+            ui::animations::setZeroDuration(true);
+        }
+    } played;
+    startApp(lookup.family);
+    ASSERT_TRUE(jltest::transitionsEnded(window.get()));
+    RecentLists& recents = delegate().services().recents();
+    recents.loadRecentAirports();
+    recents.loadRecentAirlines();
+    ASSERT_TRUE(recents.recentAirports().isEmpty());
+    ASSERT_TRUE(recents.recentAirlines().isEmpty());
+
+    SearchFlightViewController* f = form();
+    ASSERT_NE(f, nullptr);
+    ASSERT_NO_FATAL_FAILURE(jltest::clickSegmentInWindow(f->segmentedControl(), lookup.kind));
+    settle();
+    ASSERT_TRUE(jltest::transitionsEnded(window.get()));
+    ASSERT_NO_FATAL_FAILURE(jltest::clickRowInWindow(f->flightTable(), {lookup.section, 0}));
+    settle();
+    ASSERT_TRUE(jltest::transitionsEnded(window.get()));
+    ui::NavigationController* nav = f->navigationController();
+    auto* airports = qobject_cast<AirportSearchViewController*>(nav->topViewController());
+    ASSERT_NE(airports, nullptr) << stack(nav).join(",").toStdString();
+    ASSERT_FALSE(airports->recentView()) << "no recent airports: every airport";
+    ASSERT_NE(airports->mySearchBar(), nullptr);
+
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && airports->mySearchBar()->isAncestorOf(focus))
+        << "the focus is on " << (focus ? focus->metaObject()->className() : "nothing");
+    typeKeys("bos");
+    EXPECT_EQ(airports->mySearchBar()->text(), "bos");
+    EXPECT_TRUE(window->isKeyboardShown());
 }
 
 // The tablet's trips: a trip flight whose lookup finds nothing says so; once the
