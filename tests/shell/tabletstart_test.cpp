@@ -1,5 +1,6 @@
 // The tablet started as `main` starts it: what its trips pane, its maps and its
 // TripIt start show when nothing is set by hand.
+#include <QAnimationDriver>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -35,6 +36,27 @@ namespace {
 class TabletStart : public jltest::StartedAppTest {
 protected:
     RightViewController* pane() const { return shell() ? shell()->rview() : nullptr; }
+};
+
+// The clock of Qt's animations, moved on by the test a frame at a time: an
+// animation's frames come the same way on every run.
+class SteppedAnimations : public QAnimationDriver {
+public:
+    SteppedAnimations() { install(); }
+    ~SteppedAnimations() override { uninstall(); }
+    qint64 elapsed() const override { return now_; }
+    // Moves the clock `ms` on in frames of `frame` ms, the window's events handled
+    // after each.
+    void play(int ms, int frame = 25) {
+        for (int t = 0; t < ms; t += frame) {
+            now_ += frame;
+            advance();
+            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        }
+    }
+
+private:
+    qint64 now_ = 0;
 };
 
 }  // namespace
@@ -268,4 +290,96 @@ TEST_F(TabletStart, ADetailCardOpensTheMapOfItsAirportWhereverItIsClicked) {
     ASSERT_NE(details(), nullptr) << stack(right).join(",").toStdString();
     EXPECT_FALSE(details()->isFromTrips());
     clickTheCards();
+}
+
+// The trips table's handle changes the table's size with an animation: the rows
+// in view read top to bottom in the list's order, each where its row lies, in
+// both orientations, enlarged and back to the usual size, the table first
+// scrolled to its end (a size change then hands rows to other cells).
+// (Each orientation on its own documents folder.)
+class TripsTableSizes : public TabletStart, public ::testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(, TripsTableSizes, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Portrait" : "Landscape";
+                         });
+
+TEST_P(TripsTableSizes, TheRowsKeepTheirOrderInEverySize) {
+    startApp(DeviceFamily::Tablet, 4.2, GetParam());
+    ASSERT_NE(pane(), nullptr);
+    ASSERT_NE(pane()->upButton(), nullptr) << "the table has its handle with the map";
+    // Six trips of one flight, then a trip of two flights on one day and one a
+    // week later.
+    TripsService& trips = delegate().services().trips();
+    const auto file = [&](const QString& trip, const QString& number, const QDateTime& at,
+                          const trips::TripPtr& into) {
+        auto f = std::make_shared<TripFlight>();
+        f->AirlineCode = "UA";
+        f->AirlineName = "United Airlines";
+        f->FlightNumber = number;
+        f->AirportCode = "LGA";
+        f->City = "New York";
+        f->DAirportCode = "DEN";
+        f->DCity = "Denver";
+        f->DepartureDate = at;
+        f->ArrivalDate = at.addSecs(4 * 3600);
+        f->isDepartureTime = f->isArrivalTime = true;
+        trips::TripPtr made;
+        const trips::FileResult r = into ? trips.fileIntoExistingTrip(into, f, false)
+                                         : trips.fileIntoNewTrip(trip, f, &made, false);
+        EXPECT_EQ(r, trips::FileResult::Saved) << number.toStdString();
+        return made;
+    };
+    for (int i = 0; i < 6; ++i)
+        file(QStringLiteral("Trip %1").arg(i), QString::number(100 + i),
+             QDateTime(QDate(2011, 7, 1 + i), QTime(9, 0), Qt::UTC), nullptr);
+    const trips::TripPtr family = file(
+        "Family in Denver", "611", QDateTime(QDate(2011, 8, 6), QTime(9, 10), Qt::UTC), nullptr);
+    ASSERT_NE(family, nullptr);
+    file({}, "1022", QDateTime(QDate(2011, 8, 6), QTime(13, 0), Qt::UTC), family);
+    file({}, "1790", QDateTime(QDate(2011, 8, 13), QTime(16, 0), Qt::UTC), family);
+    trips.reload();
+    settle();
+    ui::TableView* table = pane()->myTableView();
+    ASSERT_EQ(table->numberOfSections(), 7);
+    table->scrollToRowAtIndexPath({6, 2}, ui::TableView::ScrollPosition::Bottom, false);
+    settle();
+
+    // The flights of the rows in view as a person reads them, top to bottom,
+    // and as the list has them; each row where it lies.
+    const auto expectRowsInOrder = [&] {
+        QList<QPair<int, QString>> seen;
+        QStringList listed;
+        for (ui::TableViewCell* cell : table->visibleCells()) {
+            const ui::IndexPath p = table->indexPathForCell(cell);
+            const QRect at =
+                table->rectForRowAtIndexPath(p).translated(0, -table->contentOffset().y());
+            EXPECT_EQ(cell->y(), at.y()) << "row " << p.section << "/" << p.row;
+            seen.append({cell->y(), ui::viewWithTag<ui::Label>(cell->contentView(),
+                                                               RightViewController::kAirlineTag)
+                                        ->text()});
+        }
+        for (const ui::IndexPath& p : table->indexPathsForVisibleRows())
+            listed << "United Airlines " + trips.shownFlight(p.section, p.row)->FlightNumber;
+        std::sort(seen.begin(), seen.end());
+        QStringList read;
+        for (const auto& [y, text] : seen) read << text;
+        EXPECT_EQ(read, listed);
+    };
+    expectRowsInOrder();
+    {
+        SCOPED_TRACE("enlarged");
+        SteppedAnimations clock;
+        jltest::clickInWindow(pane()->upButton());
+        clock.play(1500);
+        ASSERT_EQ(pane()->sizeMode(), RightViewController::SizeMode::TableEnlarged);
+        expectRowsInOrder();
+    }
+    {
+        SCOPED_TRACE("back to the usual size");
+        SteppedAnimations clock;
+        jltest::clickInWindow(pane()->downButton());
+        clock.play(1500);
+        ASSERT_EQ(pane()->sizeMode(), RightViewController::SizeMode::Normal);
+        expectRowsInOrder();
+    }
 }

@@ -1,5 +1,6 @@
 #include "transitions.h"
 
+#include <QAbstractScrollArea>
 #include <QEasingCurve>
 #include <QGuiApplication>
 #include <QHash>
@@ -32,10 +33,16 @@ void completeLater(std::function<void()> completion) {
     QTimer::singleShot(0, [completion = std::move(completion)] { completion(); });
 }
 
-void collect(QWidget* w, QHash<QWidget*, QPair<QPointer<QWidget>, QRect>>& out) {
+// `w` and the views below it whose frames an animation moves. What a scroll area
+// holds (a table's rows, section views and viewport) follows the area's own layout
+// at each step: moved by the animation as well, a row the table handed to another
+// index path meanwhile would end where its former row lies.
+void collect(QWidget* w, QHash<QWidget*, QPair<QPointer<QWidget>, QRect>>& out,
+             bool inside = false) {
     out.insert(w, {QPointer<QWidget>(w), w->geometry()});
+    if (inside && qobject_cast<QAbstractScrollArea*>(w)) return;
     for (QObject* child : w->children())
-        if (auto* cw = qobject_cast<QWidget*>(child)) collect(cw, out);
+        if (auto* cw = qobject_cast<QWidget*>(child)) collect(cw, out, true);
 }
 
 int durationMs(double seconds) { return std::max(1, int(std::lround(seconds * 1000))); }

@@ -45,7 +45,8 @@ enum class ViewAnimationTransition {
 
 // Runs `changes` and animates every frame they changed among `scope` and its
 // descendants from the old frame to the new one over `seconds` (ease in and out).
-// Views made or removed by the changes simply appear or go.
+// Views made or removed by the changes simply appear or go. A scroll area below
+// `scope` is animated as a whole; its contents follow its own layout.
 void animateWithDuration(QWidget* scope, double seconds, const std::function<void()>& changes,
                          std::function<void()> completion = {});
 
