@@ -309,8 +309,8 @@ int main(int argc, char** argv) {
     start.launch(launchOptions);
     urls.setHandler([&delegate](const QUrl& url) { delegate.handleOpenURL(url); });
     urls.setActivateHandler([&window] {
-        window.raise();
-        window.activateWindow();
+        window.topLevel()->raise();
+        window.topLevel()->activateWindow();
     });
     // URLs of later starts are taken once the first screen shows and the network
     // module that carries them has loaded.

@@ -1,12 +1,19 @@
 #include "window.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QBackingStore>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QTimer>
@@ -107,9 +114,116 @@ private:
     bool seen_ = false;
 };
 
+// The top-level view that shows the window scaled down. (Qt's own scale factor
+// cannot do it: its painter takes a device pixel ratio below 1 as 1, so every
+// view would draw at full size into a backing store sized for the smaller one.)
+// The view draws the window through its painter's transform and hands it the
+// mouse, keys and focus; the window keeps its own size, coordinates and pixels.
+class Window::ScaledHost : public QGraphicsView {
+public:
+    explicit ScaledHost(Window* window) : window_(window) {
+        setScene(new QGraphicsScene(this));
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Edges on whole pixels (views that meet leave no seam between them),
+        // pictures and text smoothed.
+        setRenderHints(QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+        setBackgroundBrush(Qt::black);
+        setWindowTitle(window->windowTitle());
+        setWindowIcon(window->windowIcon());
+        setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+        proxy_ = scene()->addWidget(window);
+    }
+    // Lets the window go (it outlives its host), then the view.
+    void release() {
+        proxy_->setWidget(nullptr);
+        delete this;
+    }
+    void fit(qreal scale) {
+        scale_ = scale;
+        const QSizeF size = window_->size();
+        // The proxy learns the window's new fixed size only from a posted
+        // layout request; until then it would hold the window to the old one.
+        proxy_->setMinimumSize(size);
+        proxy_->setMaximumSize(size);
+        proxy_->setGeometry(QRectF(QPointF(), size));
+        setSceneRect(QRectF(QPointF(), size));
+        setTransform(QTransform::fromScale(scale, scale));
+        setFixedSize(qRound(size.width() * scale), qRound(size.height() * scale));
+    }
+    qreal scale() const { return scale_; }
+
+protected:
+    void showEvent(QShowEvent* e) override {
+        QGraphicsView::showEvent(e);
+        window_->followOnScreen();
+    }
+    void hideEvent(QHideEvent* e) override {
+        QGraphicsView::hideEvent(e);
+        window_->followOnScreen();
+    }
+    void changeEvent(QEvent* e) override {
+        QGraphicsView::changeEvent(e);
+        if (e->type() == QEvent::WindowStateChange) window_->followOnScreen();
+    }
+
+private:
+    Window* window_;
+    QGraphicsProxyWidget* proxy_ = nullptr;
+    qreal scale_ = 1;
+};
+
 Window::~Window() {
     if (keyboardField_) keyboardField_->removeEventFilter(this);
     qApp->removeEventFilter(this);
+    if (host_) {
+        ScaledHost* host = std::exchange(host_, nullptr);
+        host->release();
+    }
+}
+
+bool Window::isOnScreen() const {
+    const QWidget* top = host_ ? static_cast<const QWidget*>(host_) : this;
+    return top->isVisible() && !top->isMinimized();
+}
+
+qreal Window::fitScale(const QSize& size, const QSize& available) {
+    if (size.isEmpty() || available.isEmpty()) return 1;
+    const qreal across = qreal(available.width() - kFrameAllowanceWidth) / size.width(),
+                down = qreal(available.height() - kFrameAllowanceHeight) / size.height();
+    return std::clamp(std::min(across, down), 0.1, 1.0);
+}
+
+qreal Window::scale() const { return host_ ? host_->scale() : 1; }
+
+QWidget* Window::topLevel() { return host_ ? static_cast<QWidget*>(host_) : this; }
+
+void Window::fitInto(const QRect& available) {
+    fitArea_ = available;
+    fitScreen();
+}
+
+void Window::fitScreen() {
+    if (fitArea_.isEmpty()) return;
+    const qreal scale = fitScale(size(), fitArea_.size());
+    if (!host_ && scale < 1) {
+        // Into the host for good: a turn back to a size that fits shows it at 1.
+        const bool shown = isVisible();
+        {
+            const QScopedValueRollback<bool> moving(hosting_, true);
+            host_ = new ScaledHost(this);
+        }
+        host_->fit(scale);
+        if (shown) {
+            host_->show();
+            host_->raise();
+            host_->activateWindow();
+        }
+        followOnScreen();
+        return;
+    }
+    if (host_) host_->fit(scale);
 }
 
 void Window::afterFirstFrame(QObject* context, std::function<void()> fn) {
@@ -154,7 +268,7 @@ void Window::hideEvent(QHideEvent* e) {
 }
 
 void Window::followOnScreen() {
-    if (isOnScreen() == onScreen_) return;
+    if (hosting_ || isOnScreen() == onScreen_) return;
     onScreen_ = isOnScreen();
     emit onScreenChanged(onScreen_);
 }
@@ -225,6 +339,7 @@ void Window::setPortrait(bool portrait) {
     screenSize_ = screenSize_.transposed();
     setFixedSize(screenSize_);
     layoutScreen();
+    fitScreen();
     emit orientationChanged(isPortrait());
 }
 
@@ -242,10 +357,15 @@ void Window::setRootViewController(ViewController* vc) {
 }
 
 void Window::makeKeyAndVisible() {
-    show();
-    // Headless, there is nothing to raise above (and Qt would say so).
-    if (QGuiApplication::platformName() != QLatin1String("offscreen")) raise();
-    activateWindow();
+    // Headless, there is no screen to fit and nothing to raise above (and Qt
+    // would say so).
+    const bool headless = QGuiApplication::platformName() == QLatin1String("offscreen");
+    if (!headless && fitArea_.isEmpty())
+        if (QScreen* s = screen()) fitInto(s->availableGeometry());
+    QWidget* top = topLevel();
+    top->show();
+    if (!headless) top->raise();
+    top->activateWindow();
 }
 
 bool Window::isKeyboardShown() const { return keyboard_ && keyboard_->isVisible(); }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 #include <deque>
 #include <functional>
@@ -23,6 +24,11 @@ class TextField;
 // 216 points on the phone, where the screens leave room for it; on the tablet a
 // third to a half of the window, which Escape or a tap outside the field and the
 // keyboard gives back (the editing ends).
+//
+// A screen too small for the window (the portrait tablet on a screen 1024
+// pixels high, whose title bar takes some of them) gets it scaled down whole: the
+// window is then shown inside a top-level view (topLevel()) that draws it at
+// scale() and hands it the input, its own geometry staying the device's.
 class Window : public QWidget {
     Q_OBJECT
 public:
@@ -31,7 +37,25 @@ public:
 
     void setRootViewController(ViewController* vc);
     ViewController* rootViewController() const { return root_; }
+    // Shows the window, fitted to its screen's available area (see fitInto).
     void makeKeyAndVisible();
+
+    // The window keeps within `available` (a screen's available area, title bar
+    // and frame included), now and after every turn: scaled down where it does
+    // not fit, at its own size where it does.
+    void fitInto(const QRect& available);
+    // The scale at which a window of `size` and its frame fit `available` (1 when
+    // they fit as they are).
+    static qreal fitScale(const QSize& size, const QSize& available);
+    // What the window manager takes above and around a window: its title bar
+    // and frame.
+    static constexpr int kFrameAllowanceHeight = 40;
+    static constexpr int kFrameAllowanceWidth = 8;
+    // The scale the window is shown at (below 1 where the screen is too small).
+    qreal scale() const;
+    // The top-level window on the screen: this window, or the view that shows it
+    // scaled down.
+    QWidget* topLevel();
 
     // The tablet's aspect is its orientation.
     bool isPortrait() const { return screenSize_.height() > screenSize_.width(); }
@@ -59,7 +83,7 @@ public:
     bool hasPainted() const { return painted_; }
     // Shown and not minimised: the application is in use. Keyboard focus in
     // another window (another application, a second instance) does not change it.
-    bool isOnScreen() const { return isVisible() && !isMinimized(); }
+    bool isOnScreen() const;
     // Runs fn once the window's first frame is on screen (at once, from the main
     // loop, when it already is); dropped when context goes first. Work the first
     // screen does not show waits here, so the user sees that screen sooner. The
@@ -97,6 +121,7 @@ private:
     void layoutScreen();
     void hideKeyboard();
     void followOnScreen();
+    void fitScreen();
     bool isTablet() const { return screenSize_ != phoneSize(); }
     // Ends the editing of the field the keyboard types into (and so the keyboard).
     void endEditing();
@@ -106,6 +131,11 @@ private:
     StatusBar* statusBar_ = nullptr;
     KeyboardPanel* keyboard_ = nullptr;
     QPointer<QWidget> keyboardField_;
+
+    class ScaledHost;
+    ScaledHost* host_ = nullptr;
+    QRect fitArea_;  // where the window keeps; empty: anywhere
+    bool hosting_ = false;  // being moved into its host
 
     class FrameWatch;
     struct PendingCall {
