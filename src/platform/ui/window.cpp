@@ -13,8 +13,8 @@
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -217,7 +217,7 @@ void Window::fitScreen() {
         host_->fit(scale);
         if (shown) {
             host_->show();
-            host_->raise();
+            if (QGuiApplication::platformName() != QLatin1String("offscreen")) host_->raise();
             host_->activateWindow();
         }
         followOnScreen();

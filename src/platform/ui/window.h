@@ -134,7 +134,7 @@ private:
 
     class ScaledHost;
     ScaledHost* host_ = nullptr;
-    QRect fitArea_;  // where the window keeps; empty: anywhere
+    QRect fitArea_;         // where the window keeps; empty: anywhere
     bool hosting_ = false;  // being moved into its host
 
     class FrameWatch;

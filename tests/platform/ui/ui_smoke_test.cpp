@@ -344,7 +344,7 @@ TEST(UiSmoke, SmallDrawingsAreKeptTogetherInOnePack) {
 
     const QString pack = drawingpack::file();
     EXPECT_FALSE(QFile::exists(pack)) << "written a moment later, not at once";
-    ASSERT_TRUE(runMainLoopUntil([&] { return QFile::exists(pack); }, 5));
+    ASSERT_TRUE(jl::runMainLoopUntil([&] { return QFile::exists(pack); }, 5));
     // Read from the pack alone: the drawings' own files are gone.
     for (const QString& f : QDir(dir.path() + "/images").entryList({"*.pixels"}, QDir::Files))
         ASSERT_TRUE(QFile::remove(dir.path() + "/images/" + f));
