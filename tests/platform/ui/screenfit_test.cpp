@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QPixmap>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QTest>
 #include <QWindow>
 #include <QtMath>
@@ -94,8 +94,7 @@ TEST(ScreenFit, AWindowTooLargeForItsScreenIsShownScaledDownAndFollowsItsTurns) 
 
 TEST(ScreenFit, TheScaledWindowIsDrawnWholeAndTakesClicksWhereTheyShow) {
     // 0.75: the height left for the window is three quarters of its own.
-    const QRect available =
-        screenArea(1280, 1024 * 3 / 4 + Window::kFrameAllowanceHeight);
+    const QRect available = screenArea(1280, 1024 * 3 / 4 + Window::kFrameAllowanceHeight);
     Window window(Window::tabletSize(true));
     auto* root = new ViewController;
     window.setRootViewController(root);
