@@ -3,13 +3,15 @@
 # on an X server in memory (Xvfb) without a window manager, the window measured
 # as the X server holds it (xwininfo; skipped, 77, where either is missing:
 # scripts/setup --bench installs both).
-#   screen-fit.sh APP WORKDIR
+#   screen-fit.sh APP TESTS WORKDIR
 # On 1280x1024 the portrait tablet (768x1024) and its title bar do not fit: its
 # window is scaled down to leave room for them. What fits keeps its own size:
 # the landscape tablet and the phone there, the portrait tablet on 1600x1280.
+# TESTS (the platform's test program) then runs its tests that need a display.
 set -u
 app=$1
-work=$2
+tests=$2
+work=$3
 for tool in Xvfb xwininfo; do
     if ! command -v $tool >/dev/null; then
         echo "screen-fit.sh: no $tool here (scripts/setup --bench installs it): skipped"
@@ -91,3 +93,13 @@ check 1280x1024 tablet-landscape 1024x768 --family tablet
 check 1280x1024 phone 320x480 --family phone
 start_screen 1600x1280
 check 1600x1280 tablet-portrait-large 768x1024 --family tablet --portrait
+
+# The web engine does not run as the administrator unless its sandbox is off (as
+# for the other tests).
+if [ "$(id -u)" = 0 ] && [ -z "${QTWEBENGINE_DISABLE_SANDBOX+set}" ]; then
+    QTWEBENGINE_DISABLE_SANDBOX=1
+    export QTWEBENGINE_DISABLE_SANDBOX
+fi
+QT_QPA_PLATFORM=xcb "$tests" --gtest_filter='ScreenFitOnDisplay.*' >"$work/tests.out" 2>&1 ||
+    fail "the tests on a display failed: $(grep -A 3 -E 'Failure|FAILED' "$work/tests.out" | head -n 20)"
+grep -q "\[  PASSED  \] 1 test" "$work/tests.out" || fail "the tests on a display did not run: $(tail -n 5 "$work/tests.out")"

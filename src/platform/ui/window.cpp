@@ -1,8 +1,11 @@
 #include "window.h"
 
+#include <dlfcn.h>
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
+#include <qguiapplication_platform.h>
 #include <QBackingStore>
 #include <QCoreApplication>
 #include <QEvent>
@@ -70,6 +73,40 @@ bool escapeFrontLayer(QWidget* window, QWidget* keyboard, QWidget* statusBar) {
     }
     return false;
 }
+
+#if QT_CONFIG(xcb)
+// The X server's calls that take a window off the screen, from the X library
+// the xcb platform has loaded (null elsewhere: nothing else to do there).
+struct XcbCalls {
+    struct Cookie {
+        unsigned int sequence;
+    };
+    using Change = Cookie (*)(xcb_connection_t*, std::uint32_t, std::uint32_t, const void*);
+    using Unmap = Cookie (*)(xcb_connection_t*, std::uint32_t);
+    using Flush = int (*)(xcb_connection_t*);
+    static constexpr std::uint32_t kOverrideRedirect = 512, kX = 1, kY = 2;
+    Change changeAttributes = nullptr, configure = nullptr;
+    Unmap unmap = nullptr;
+    Flush flush = nullptr;
+    xcb_connection_t* connection = nullptr;
+
+    static XcbCalls get() {
+        XcbCalls c;
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) return c;
+        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        void* lib = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD);
+        if (!x11 || !lib) return c;
+        c.changeAttributes = reinterpret_cast<Change>(dlsym(lib, "xcb_change_window_attributes"));
+        c.configure = reinterpret_cast<Change>(dlsym(lib, "xcb_configure_window"));
+        c.unmap = reinterpret_cast<Unmap>(dlsym(lib, "xcb_unmap_window"));
+        c.flush = reinterpret_cast<Flush>(dlsym(lib, "xcb_flush"));
+        dlclose(lib);  // still loaded: the platform holds it
+        if (c.changeAttributes && c.configure && c.unmap && c.flush)
+            c.connection = x11->connection();
+        return c;
+    }
+};
+#endif
 
 }  // namespace
 
@@ -183,6 +220,28 @@ Window::~Window() {
     }
 }
 
+void Window::withdrawNativeWindow() {
+#if QT_CONFIG(xcb)
+    const XcbCalls x = XcbCalls::get();
+    if (!x.connection) return;
+    // Left to the window manager it would be framed and given the focus: it is
+    // its own (override-redirect) and far off the screen when Qt maps it, and
+    // unmapped next.
+    const auto id = std::uint32_t(internalWinId());
+    const std::uint32_t bypass = 1;
+    const std::int32_t offScreen[] = {-32000, -32000};
+    x.changeAttributes(x.connection, id, XcbCalls::kOverrideRedirect, &bypass);
+    x.configure(x.connection, id, XcbCalls::kX | XcbCalls::kY, offScreen);
+    x.flush(x.connection);
+    QTimer::singleShot(0, this, [this] {
+        const XcbCalls later = XcbCalls::get();
+        if (!host_ || !testAttribute(Qt::WA_WState_Created) || !later.connection) return;
+        later.unmap(later.connection, std::uint32_t(internalWinId()));
+        later.flush(later.connection);
+    });
+#endif
+}
+
 bool Window::isOnScreen() const {
     const QWidget* top = host_ ? static_cast<const QWidget*>(host_) : this;
     return top->isVisible() && !top->isMinimized();
@@ -236,6 +295,10 @@ void Window::afterFirstFrame(QObject* context, std::function<void()> fn) {
 }
 
 bool Window::event(QEvent* e) {
+    // Shown scaled, the window's own top-level stays off the screen; Qt makes it
+    // anew (and shows it) when the first web view comes into the window.
+    if (e->type() == QEvent::WinIdChange && host_ && testAttribute(Qt::WA_WState_Created))
+        withdrawNativeWindow();
     // A paint pass first sizes the backing store, whose new pixels the window's
     // background fill then faults in a page at a time (3 MB on the tablet): sized
     // here as that pass sizes it, they come in at once instead.

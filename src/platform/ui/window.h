@@ -122,6 +122,7 @@ private:
     void hideKeyboard();
     void followOnScreen();
     void fitScreen();
+    void withdrawNativeWindow();
     bool isTablet() const { return screenSize_ != phoneSize(); }
     // Ends the editing of the field the keyboard types into (and so the keyboard).
     void endEditing();

@@ -10,6 +10,10 @@
 #include <QWindow>
 #include <QtMath>
 
+#include <memory>
+
+#include "platform/foundation/runloop.h"
+#include "platform/system/webmodule.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 
@@ -150,4 +154,34 @@ TEST(ScreenFit, TheScaledWindowIsDrawnWholeAndTakesClicksWhereTheyShow) {
     QTest::mouseClick(shownWindow, Qt::LeftButton, {}, QPoint(650 * 3 / 4, 950 * 3 / 4));
     EXPECT_NEAR(press.at.x(), 50, 2);
     EXPECT_NEAR(press.at.y(), 30, 2);
+}
+
+// On a display (the xcb platform: tests/app/screen-fit.sh runs this on an X server
+// in memory). The first web view in a scaled window makes Qt rebuild the window's
+// own top-level, which Qt then maps: it must not stay on the screen beside the
+// view that shows the window.
+TEST(ScreenFitOnDisplay, TheWindowsOwnTopLevelStaysOffTheScreenWhenAWebViewComesIn) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X display (tests/app/screen-fit.sh gives it one)";
+    if (jl::webEngineRefusesThisUser()) GTEST_SKIP() << "the web engine does not run here";
+    Window window(Window::phoneSize());
+    auto* root = new ViewController;
+    window.setRootViewController(root);
+    window.fitInto(screenArea(800, 480));
+    window.makeKeyAndVisible();
+    ASSERT_NE(window.topLevel(), &window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.topLevel()));
+
+    QString error;
+    jl::WebModule* web = jl::webModule(&error);
+    ASSERT_NE(web, nullptr) << error.toStdString();
+    const std::unique_ptr<jl::WebView> view = web->makeView(root->view(), {});
+    view->widget()->setGeometry(0, 0, 320, 200);
+    view->widget()->show();
+    // Mapped, the window's own top-level would be exposed within a few turns.
+    jl::runMainLoopUntil([] { return false; }, 2);
+    QWindow* own = window.windowHandle();
+    ASSERT_NE(own, nullptr);
+    EXPECT_FALSE(own->isExposed());
+    EXPECT_TRUE(window.topLevel()->windowHandle()->isExposed());
 }
