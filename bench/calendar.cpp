@@ -198,6 +198,10 @@ int side(int argc, char** argv) {
     } else {
         fx.emplace();
         exporter.emplace();
+        // The settings screen lists the calendars (and makes the first one) when it
+        // opens, before the user switches the export on; the floor's folder is
+        // made before its clock starts too.
+        exporter->store();
     }
     QWidget window;
     window.resize(320, 480);

@@ -245,6 +245,43 @@ TEST_F(Folders, ABatchBeyondTheOpenFileLimitPlacesEveryFile) {
         EXPECT_EQ(bytesOf(data + QStringLiteral("/f%1").arg(i)), QByteArray::number(i));
 }
 
+// A batch whose files are made before their bytes: a file made and never given its
+// bytes is not put in place (its target keeps what it held, a new one is not
+// made) and leaves no temporary behind, nor does a batch that is not committed;
+// the files written are placed whole, in whatever order they were written.
+TEST_F(Folders, ABatchPlacesOnlyTheFilesGivenTheirBytes) {
+    const QString folder = data + "/batch";
+    ASSERT_TRUE(files::ensurePrivateFolder(folder));
+    for (const char* name : {"a", "b", "c"})
+        writeBytes(folder + "/" + name, QByteArray("old ") + name);
+    const auto names = [&] {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name).join(',');
+    };
+    {
+        files::AtomicBatch batch;
+        const int a = batch.open(folder + "/a"), b = batch.open(folder + "/b"),
+                  c = batch.open(folder + "/c"), d = batch.open(folder + "/d");
+        ASSERT_TRUE(a >= 0 && b >= 0 && c >= 0 && d >= 0);
+        EXPECT_TRUE(batch.write(c, "new c"));
+        EXPECT_TRUE(batch.write(a, "new a"));
+        EXPECT_FALSE(batch.write(a, "again")) << "a file is given its bytes once";
+        EXPECT_EQ(batch.size(), 2);
+        const QStringList placed = batch.commit();
+        EXPECT_EQ(placed, QStringList({folder + "/a", folder + "/c"}));
+    }
+    EXPECT_EQ(bytesOf(folder + "/a"), "new a");
+    EXPECT_EQ(bytesOf(folder + "/b"), "old b") << "a file never written replaced its target";
+    EXPECT_EQ(bytesOf(folder + "/c"), "new c");
+    EXPECT_EQ(names(), "a,b,c") << "a file never written was placed, or a temporary is left";
+    {
+        files::AtomicBatch batch;
+        ASSERT_GE(batch.open(folder + "/e"), 0);
+        ASSERT_TRUE(batch.write(batch.open(folder + "/a"), "newer a"));
+    }
+    EXPECT_EQ(names(), "a,b,c") << "a batch not committed left a temporary";
+    EXPECT_EQ(bytesOf(folder + "/a"), "new a");
+}
+
 // A batch of files is made durable by its folder's synchronisation alone only on
 // a filesystem whose journal carries the files' metadata with it: ext4 without a
 // journal, or whose journal the system does not name, has each file synchronised.

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QRandomGenerator>
 #include <cmath>
 #include <functional>
@@ -35,6 +37,12 @@ void makeCalendar(const QString& root, const QString& folder, const QString& tit
     QFile f(root + QLatin1Char('/') + folder + QStringLiteral("/displayname"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(title.toUtf8());
+}
+
+void writeFile(const QString& path) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
 }
 
 QStringList icsFiles(const QString& folder) {
@@ -242,6 +250,113 @@ TEST_F(CalendarFolders, ABatchAsksBeforeItPutsItsFilesInPlace) {
         EXPECT_TRUE(temporaries().isEmpty());
         EXPECT_EQ(endOf(QStringLiteral("one.ics")), wallUtc(2026, 1, 1, hour, 0));
     }
+}
+
+// A batch of more events than the files it makes ahead of their texts: every
+// event is written whole into its own file, with its own text, once. An event
+// without a start, one whose uid names no file, and a second event under a uid
+// already written get none, among the first files and beyond them.
+TEST_F(CalendarFolders, EveryEventOfALargeBatchIsWrittenIntoItsOwnFile) {
+    constexpr int kEvents = 300;
+    makeCalendar(root(), QStringLiteral("home"), QStringLiteral("Home"));
+    CalendarStore s(root());
+    const auto home = s.calendars().first();
+    QList<Event> events;
+    for (int i = 0; i < kEvents; ++i)
+        events << Event{QStringLiteral("e%1").arg(i),
+                        QStringLiteral("Event %1").arg(i),
+                        {},
+                        wallUtc(2026, 1, 1, 1, 0).addSecs(60 * i),
+                        wallUtc(2026, 1, 1, 2, 0).addSecs(60 * i),
+                        {},
+                        {}};
+    QMap<QString, int> expected;  // each file's uid and the event it holds
+    for (int i = 0; i < kEvents; ++i) expected.insert(events[i].uid, i);
+    for (int at : {3, 280}) {
+        events[at].start = QDateTime();
+        events[at + 1].uid = QStringLiteral("../e%1").arg(at + 1);
+        events[at + 2].uid = events[at - 1].uid;
+        for (int i : {at, at + 1, at + 2}) expected.remove(QStringLiteral("e%1").arg(i));
+    }
+    bool whole = false;
+    const QStringList written = s.saveAll(events, home, &whole);
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(written.size(), expected.size());
+    QStringList names;
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) names << it.key() + ".ics";
+    names.sort();
+    EXPECT_EQ(icsFiles(home.path), names);
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const auto e = s.find(it.key());
+        ASSERT_TRUE(e.has_value()) << qPrintable(it.key()) << " is not whole";
+        EXPECT_EQ(e->summary, events[it.value()].summary) << qPrintable(it.key());
+        EXPECT_EQ(e->start, events[it.value()].start) << qPrintable(it.key());
+    }
+    EXPECT_TRUE(
+        QDir(home.path).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// Events removed by name, few (each looked for) or many (the folder listed once):
+// exactly the named events go, a link at a name goes (not the file it leads to),
+// and a name with no event is no error.
+TEST_F(CalendarFolders, RemovingFewOrManyEventsTakesExactlyTheNamedOnes) {
+    for (int count : {3, 40}) {
+        SCOPED_TRACE(count);
+        const QString r = root() + QString::number(count);
+        makeCalendar(r, QStringLiteral("home"), QStringLiteral("Home"));
+        CalendarStore s(r);
+        const auto home = s.calendars().first();
+        QList<Event> events;
+        QStringList uids, kept;
+        for (int i = 0; i < count; ++i) {
+            const QString uid = QStringLiteral("%1-%2").arg(i % 2 ? "keep" : "gone").arg(i);
+            events << Event{uid, uid, {}, wallUtc(2026, 1, 1, 1, 0), {}, {}, {}};
+            (i % 2 ? kept : uids) << uid;
+        }
+        ASSERT_EQ(s.saveAll(events, home).size(), count);
+        const QString outside = dir.filePath(QStringLiteral("outside%1.ics").arg(count));
+        writeFile(outside);
+        ASSERT_TRUE(QFile::link(outside, QDir(home.path).filePath(QStringLiteral("link.ics"))));
+        uids << QStringLiteral("link") << QStringLiteral("absent");
+        EXPECT_TRUE(s.removeAll(uids));
+        for (QString& k : kept) k += QStringLiteral(".ics");
+        kept.sort();
+        EXPECT_EQ(icsFiles(home.path), kept);
+        EXPECT_FALSE(QFileInfo(QDir(home.path).filePath(QStringLiteral("link.ics"))).isSymLink());
+        EXPECT_TRUE(QFile::exists(outside));
+    }
+}
+
+// What a killed batch left in a calendar goes at the next batch, and only that: a
+// hidden file that merely looks like one, a folder, or another name stays.
+TEST_F(CalendarFolders, ABatchRemovesOnlyTheTemporariesABatchLeaves) {
+    makeCalendar(root(), QStringLiteral("home"), QStringLiteral("Home"));
+    CalendarStore s(root());
+    const auto home = s.calendars().first();
+    const struct {
+        const char* name;
+        bool leftover;
+    } cases[] = {
+        {".one.ics.Ab3dE9", true}, {".one.ICS.Ab3dE9", true},   {"..ics.xxxxxx", true},
+        {".one.ics.Ab3dE", false}, {".one.ics.Ab3dE9x", false}, {"one.ics.Ab3dE9", false},
+        {".one.ics", false},       {".one.icsx.Ab3dE9", false}, {".ics.Ab3dE9", false},
+    };
+    for (const auto& c : cases) writeFile(QDir(home.path).filePath(QString::fromLatin1(c.name)));
+    ASSERT_TRUE(QDir(home.path).mkdir(QStringLiteral(".dir.ics.Ab3dE9")));
+    ASSERT_EQ(s.saveAll({Event{QStringLiteral("one"),
+                               QStringLiteral("t"),
+                               {},
+                               wallUtc(2026, 1, 1, 1, 0),
+                               {},
+                               {},
+                               {}}},
+                        home)
+                  .size(),
+              1);
+    for (const auto& c : cases)
+        EXPECT_EQ(QFile::exists(QDir(home.path).filePath(QString::fromLatin1(c.name))), !c.leftover)
+            << c.name;
+    EXPECT_TRUE(QFileInfo(QDir(home.path).filePath(QStringLiteral(".dir.ics.Ab3dE9"))).isDir());
 }
 
 // ---------------------------------------------------------------- the export

@@ -312,36 +312,64 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, QString* erro
 AtomicBatch::~AtomicBatch() { cancel(); }
 
 bool AtomicBatch::add(const QString& path, const QByteArray& bytes) {
+    const int file = open(path);
+    return file >= 0 && write(file, bytes);
+}
+
+int AtomicBatch::open(const QString& path) {
     const QFileInfo target(path);
     QByteArray temp = encoded(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
                               QStringLiteral(".XXXXXX"));
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         error_ = why();
-        return false;
+        return -1;
     }
-    const bool ok = ::fchmod(fd, 0600) == 0 && writeParts(fd, {QByteArrayView(bytes)});
-    if (!ok) {
+    if (::fchmod(fd, 0600) != 0) {
         error_ = why();
         ::close(fd);
         ::unlink(temp.constData());
+        return -1;
+    }
+    entries_.push_back({std::move(temp), encoded(target.absoluteFilePath()), fd});
+    return int(entries_.size() - 1);
+}
+
+bool AtomicBatch::write(int file, const QByteArray& bytes) {
+    if (file < 0 || size_t(file) >= entries_.size()) return false;
+    Entry& e = entries_[size_t(file)];
+    if (e.fd < 0 || e.written) return false;
+    if (!writeParts(e.fd, {QByteArrayView(bytes)})) {
+        error_ = why();
+        drop(e);
         return false;
     }
+    e.written = true;
+    ++written_;
     // The first files stay open for the commit, which starts their way to the disk
     // all together; beyond them each starts now and is opened again there, so that
     // a batch holds a bounded number of descriptors.
-    constexpr size_t kKeptOpen = 256;
-    int kept = fd;
-    if (entries_.size() >= kKeptOpen) {
-        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-        ::close(fd);
-        kept = -1;
+    if (size_t(file) >= kKeptOpen) {
+        ::sync_file_range(e.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        ::close(e.fd);
+        e.fd = -1;
     }
-    entries_.push_back({std::move(temp), encoded(target.absoluteFilePath()), kept});
     return true;
 }
 
+void AtomicBatch::drop(Entry& e) {
+    if (e.fd >= 0) ::close(e.fd);
+    e.fd = -1;
+    if (!e.temp.isEmpty()) ::unlink(e.temp.constData());
+    e.temp.clear();
+}
+
 QStringList AtomicBatch::commit() {
+    // The files opened and never written, and those dropped, are not placed.
+    for (Entry& e : entries_)
+        if (!e.written) drop(e);
+    std::erase_if(entries_, [](const Entry& e) { return !e.written; });
+    written_ = 0;
     std::vector<QByteArray> folders;
     std::vector<bool> carries;
     auto folderIndex = [&](const QByteArray& target) {
@@ -422,11 +450,9 @@ QStringList AtomicBatch::commit() {
 }
 
 void AtomicBatch::cancel() {
-    for (const Entry& e : entries_) {
-        if (e.fd >= 0) ::close(e.fd);
-        ::unlink(e.temp.constData());
-    }
+    for (Entry& e : entries_) drop(e);
     entries_.clear();
+    written_ = 0;
 }
 
 bool syncFolder(const QString& dir) {

@@ -118,23 +118,41 @@ public:
     AtomicBatch(const AtomicBatch&) = delete;
     AtomicBatch& operator=(const AtomicBatch&) = delete;
 
-    // Writes the temporary file of one target (beyond the first 256 files, also
-    // starts its way to the disk); false (and nothing kept) when that fails.
+    // The files a batch keeps open until its commit, which starts their way to the
+    // disk together; the files after them start theirs as each is written.
+    static constexpr size_t kKeptOpen = 256;
+
+    // Writes the temporary file of one target (beyond the first kKeptOpen files,
+    // also starts its way to the disk); false (and nothing kept) when that fails.
     bool add(const QString& path, const QByteArray& bytes);
+    // The same in two steps, so that the files can be made while their bytes are
+    // still being made: open() makes the empty temporary file of one target and
+    // answers its number in the batch (-1, and nothing kept, when that fails);
+    // write() gives it its bytes (false, and the file dropped, when that fails).
+    // A file opened stays open until it is written: a caller opens at most
+    // kKeptOpen files ahead. A file opened and never written is dropped at the
+    // commit.
+    int open(const QString& path);
+    bool write(int file, const QByteArray& bytes);
     // Makes every added file durable and renames it into place; answers the
     // targets now in place (all of them unless something failed).
     QStringList commit();
     // Removes the temporaries of what was not committed.
     void cancel();
-    qsizetype size() const { return qsizetype(entries_.size()); }
+    // The files written so far.
+    qsizetype size() const { return written_; }
     QString errorString() const { return error_; }
 
 private:
     struct Entry {
-        QByteArray temp, target;
-        int fd = -1;  // kept open for the commit, up to a number of files
+        QByteArray temp, target;  // temp empty: the file was dropped
+        int fd = -1;              // kept open for the commit, up to a number of files
+        bool written = false;
     };
+    // Closes and removes a file's temporary and drops it from the batch.
+    static void drop(Entry& e);
     std::vector<Entry> entries_;
+    qsizetype written_ = 0;
     QString error_;
 };
 

@@ -1,5 +1,6 @@
 #include "services/calendar/calendarstore.h"
 
+#include <dirent.h>
 #include <libical/ical.h>
 #include <unistd.h>
 
@@ -7,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
+#include <QThreadPool>
 #include <QUuid>
 #include <algorithm>
 #include <condition_variable>
@@ -44,13 +47,36 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return files::writeAtomically(path, bytes);
 }
 
-// Removes what a killed batch left in a calendar: its temporaries (".<uid>.ics."
-// and six random characters), which no reader takes for events.
+// Beyond this many names to remove, a calendar's folder is listed once.
+constexpr qsizetype kListedAbove = 16;
+
+// Every name in a folder (files, links and all), or nothing when it cannot be read.
+std::optional<QSet<QString>> namesIn(const QString& folder) {
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) return {};
+    QSet<QString> names;
+    while (const dirent* e = ::readdir(dir)) names.insert(QFile::decodeName(e->d_name));
+    ::closedir(dir);
+    return names;
+}
+
+// Whether a name is a batch's temporary: ".<uid>.ics." and six random characters
+// (in any case, as a folder's name filter matches).
+bool isLeftover(const QString& name) {
+    const qsizetype n = name.size();
+    return n >= 12 && name.startsWith(QLatin1Char('.')) &&
+           QStringView(name).sliced(n - 11, 5).compare(QLatin1String(".ics."),
+                                                       Qt::CaseInsensitive) == 0;
+}
+
+// Removes what a killed batch left in a calendar: its temporaries, which no reader
+// takes for events. The names are matched here rather than by a name filter, whose
+// pattern the first export of a process would compile first.
 void removeLeftovers(const QString& folder) {
     const QStringList names =
-        QDir(folder).entryList({QStringLiteral(".*.ics.??????")},
-                               QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QString& name : names) QFile::remove(QDir(folder).filePath(name));
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& name : names)
+        if (isLeftover(name)) QFile::remove(QDir(folder).filePath(name));
 }
 
 // A regular file, not through a link, up to the cap.
@@ -199,8 +225,12 @@ void readTime(icalcomponent* c, icalproperty_kind kind, QDateTime* out, QString*
 }
 
 // The texts of a batch's events, made in order by a thread of its own while the
-// caller writes the files of those made before: libical's serialising and the
-// making of the files take about as long each (8-10 ms for 200 events).
+// caller writes the files of those made before. A text the thread has not begun
+// when the caller asks for it is made by the caller itself, and the thread goes on
+// after it: the caller never waits for the thread to start, and the two share the
+// making when the files are written faster than the texts are made (waiting for
+// each text instead, the first export of a process spent 2-3 ms asleep between
+// its files, docs/performance.md).
 class TextMaker {
 public:
     explicit TextMaker(const QList<Event>& events)
@@ -217,24 +247,29 @@ public:
     TextMaker(const TextMaker&) = delete;
     TextMaker& operator=(const TextMaker&) = delete;
 
-    // The text of event i (empty when it cannot be written), once made.
+    // The text of event i (empty when it cannot be written). Asked in rising order.
     QByteArray take(qsizetype i) {
         if (!thread_.joinable()) return CalendarStore::toICalendar(events_[i]);
         std::unique_lock<std::mutex> lock(mutex_);
-        made_.wait(lock, [&] { return count_ > i; });
+        if (begun_ <= i) {
+            begun_ = i + 1;
+            lock.unlock();
+            return CalendarStore::toICalendar(events_[i]);
+        }
+        made_.wait(lock, [&] { return madeUpTo_ > i; });
         return std::move(texts_[size_t(i)]);
     }
 
 private:
     void run() {
-        for (qsizetype i = 0; i < events_.size(); ++i) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!stopping_ && begun_ < events_.size()) {
+            const qsizetype i = begun_++;
+            lock.unlock();
             QByteArray text = CalendarStore::toICalendar(events_[i]);
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (stopping_) return;
-                texts_[size_t(i)] = std::move(text);
-                count_ = i + 1;
-            }
+            lock.lock();
+            texts_[size_t(i)] = std::move(text);
+            madeUpTo_ = i + 1;
             made_.notify_one();
         }
     }
@@ -242,7 +277,10 @@ private:
     std::vector<QByteArray> texts_;
     std::mutex mutex_;
     std::condition_variable made_;
-    qsizetype count_ = 0;
+    // The events below begun_ are being made or made; those the thread made below
+    // madeUpTo_ are ready (the thread makes its texts in order, and the caller
+    // only waits for a text the thread began).
+    qsizetype begun_ = 0, madeUpTo_ = 0;
     bool stopping_ = false;
     std::thread thread_;
 };
@@ -338,23 +376,53 @@ QStringList CalendarStore::saveAll(const QList<Event>& events, const Calendar& c
                                    bool* whole, const std::function<void()>& beforePlacing) {
     if (whole) *whole = calendar.writable || events.isEmpty();
     if (!calendar.writable || events.isEmpty()) return {};
+    // The texts are begun first, and the files of the first events are made while
+    // they are: the first texts of a process wait for libical's zones.
+    TextMaker texts(events);
     removeLeftovers(calendar.path);
-    // One file per uid, never where a link lies.
     files::AtomicBatch batch;
     QHash<QString, QString> uidOfPath;
-    TextMaker texts(events);
-    for (qsizetype i = 0; i < events.size(); ++i) {
-        const Event& event = events[i];
-        if (!isSafeUid(event.uid)) continue;
+    // One file per uid, never where a link lies; an event without a start has none.
+    auto targetOf = [&](const Event& event) -> QString {
+        if (!isSafeUid(event.uid) || !event.start.isValid()) return {};
         const QString target = eventPath(calendar, event.uid);
-        if (QFileInfo(target).isSymLink() || uidOfPath.contains(target)) continue;
-        const QByteArray text = texts.take(i);
+        if (QFileInfo(target).isSymLink() || uidOfPath.contains(target)) return {};
+        return target;
+    };
+    struct Ahead {
+        qsizetype event;
+        int file;
+        QString target;
+    };
+    std::vector<Ahead> ahead;
+    qsizetype next = 0;
+    for (; next < events.size() && ahead.size() < files::AtomicBatch::kKeptOpen; ++next) {
+        const QString target = targetOf(events[next]);
+        if (target.isEmpty()) continue;
+        const int file = batch.open(target);
+        if (file < 0) {
+            if (whole) *whole = false;
+            continue;
+        }
+        uidOfPath.insert(target, events[next].uid);
+        ahead.push_back({next, file, target});
+    }
+    for (const Ahead& a : ahead) {
+        const QByteArray text = texts.take(a.event);
+        if (!text.isEmpty() && batch.write(a.file, text)) continue;
+        if (whole && !text.isEmpty()) *whole = false;
+        uidOfPath.remove(a.target);
+    }
+    for (; next < events.size(); ++next) {
+        const QString target = targetOf(events[next]);
+        if (target.isEmpty()) continue;
+        const QByteArray text = texts.take(next);
         if (text.isEmpty()) continue;
         if (!batch.add(target, text)) {
             if (whole) *whole = false;
             continue;
         }
-        uidOfPath.insert(target, event.uid);
+        uidOfPath.insert(target, events[next].uid);
     }
     QStringList written;
     const qsizetype added = batch.size();
@@ -382,11 +450,15 @@ bool CalendarStore::remove(const QString& uid) { return removeAll({uid}); }
 bool CalendarStore::removeAll(const QStringList& uids) {
     bool ok = true;
     for (const Calendar& c : calendars()) {
+        // Many names are looked for in one listing of the folder, not one by one
+        // (200 looked for one by one took 2 ms of an export; docs/performance.md).
+        const std::optional<QSet<QString>> present =
+            uids.size() > kListedAbove ? namesIn(c.path) : std::nullopt;
         bool removed = false;
         for (const QString& uid : uids) {
-            if (!isSafeUid(uid)) continue;
+            if (!isSafeUid(uid) || (present && !present->contains(uid + kIcsSuffix))) continue;
             const QString path = eventPath(c, uid);
-            if (!files::exists(path)) continue;
+            if (!present && !files::exists(path)) continue;
             const bool gone = QFile::remove(path);
             ok = gone && ok;
             removed = gone || removed;
@@ -420,16 +492,42 @@ QList<Event> CalendarStore::events(const Calendar& calendar) const {
     return out;
 }
 
+namespace {
+// The zones an event's text holds (those libical knows), and the span of its times.
+QStringList zonesOf(const Event& event, icaltimetype* from, icaltimetype* to) {
+    const bool ends = event.end.isValid();
+    *from = wallTime(event.start, false);
+    *to = wallTime(ends ? event.end : event.start, false);
+    QStringList zones;
+    for (const QString& z : {event.startZone, ends ? event.endZone : QString()})
+        if (knownZone(z) && !zones.contains(z)) zones << z;
+    return zones;
+}
+}  // namespace
+
+void CalendarStore::prepareZones(const Event& event) {
+    if (!event.start.isValid()) return;
+    // One thread, so that the zones are made one after the other (libical loads
+    // one zone at a time) in the order they were first seen.
+    // A process that ends meanwhile waits for the zone being made.
+    struct OneThread : QThreadPool {
+        OneThread() { setMaxThreadCount(1); }
+    };
+    static OneThread pool;
+    pool.start([event] {
+        icaltimetype from, to;
+        for (const QString& z : zonesOf(event, &from, &to))
+            SharedParts::shared().zoneText(z, from, to);
+    });
+}
+
 QByteArray CalendarStore::toICalendar(const Event& event) {
     if (!event.start.isValid()) return {};
     const bool ends = event.end.isValid();
     SharedParts& parts = SharedParts::shared();
-    const icaltimetype from = wallTime(event.start, false);
-    const icaltimetype to = wallTime(ends ? event.end : event.start, false);
+    icaltimetype from, to;
+    const QStringList zones = zonesOf(event, &from, &to);
     QByteArray out = parts.opening();
-    QStringList zones;
-    for (const QString& z : {event.startZone, ends ? event.endZone : QString()})
-        if (knownZone(z) && !zones.contains(z)) zones << z;
     // In the order libical writes a calendar's components: the last added first.
     for (auto z = zones.crbegin(); z != zones.crend(); ++z) out += parts.zoneText(*z, from, to);
 

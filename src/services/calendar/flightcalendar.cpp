@@ -313,13 +313,21 @@ void FlightCalendar::exportAll(TripsService& tripsService, QObject* context, Run
     if (!calendar) return;
     QList<Event> events;
     QStringList former;
+    // A zone's first event has the zone's definition made meanwhile, while the
+    // other events are made and the worker makes their files.
+    QSet<QString> zones;
     for (const auto& trip : tripsService.trips()) {
         if (!trip || trip->isTripit) continue;
         for (const auto& flight : trip->tripFlights) {
             if (!flight) continue;
             former << formerUidsFor(*flight);
             events << eventFor(*flight);
-            flight->CalenadrIdentifier = events.last().uid;
+            const Event& e = events.last();
+            flight->CalenadrIdentifier = e.uid;
+            const qsizetype seen = zones.size();
+            for (const QString& zone : {e.startZone, e.endZone})
+                if (!zone.isEmpty()) zones.insert(zone);
+            if (zones.size() > seen) CalendarStore::prepareZones(e);
         }
     }
     // The events of flights that have gone, unless a listed flight has the name now.
