@@ -253,11 +253,17 @@ TEST_F(CalendarFolders, ABatchAsksBeforeItPutsItsFilesInPlace) {
 }
 
 // A batch of more events than the files it makes ahead of their texts: every
-// event is written whole into its own file, with its own text, once. An event
-// without a start, one whose uid names no file, and a second event under a uid
-// already written get none, among the first files and beyond them.
+// event is written whole into its own file, with its own text, once, also where
+// the files are made faster than the texts (the first events' zones are new to
+// the process, so the texts of both threads come into play). An event without a
+// start, one whose uid names no file, and a second event under a uid already
+// written get none, among the first files and beyond them.
 TEST_F(CalendarFolders, EveryEventOfALargeBatchIsWrittenIntoItsOwnFile) {
     constexpr int kEvents = 300;
+    const char* const zones[] = {"Pacific/Auckland", "America/Sao_Paulo",  "Africa/Cairo",
+                                 "Asia/Tehran",      "Australia/Adelaide", "America/Santiago",
+                                 "Europe/Dublin",    "America/Havana",     "Asia/Jerusalem",
+                                 "Pacific/Chatham",  "America/St_Johns",   "Europe/Lisbon"};
     makeCalendar(root(), QStringLiteral("home"), QStringLiteral("Home"));
     CalendarStore s(root());
     const auto home = s.calendars().first();
@@ -268,8 +274,8 @@ TEST_F(CalendarFolders, EveryEventOfALargeBatchIsWrittenIntoItsOwnFile) {
                         {},
                         wallUtc(2026, 1, 1, 1, 0).addSecs(60 * i),
                         wallUtc(2026, 1, 1, 2, 0).addSecs(60 * i),
-                        {},
-                        {}};
+                        QString::fromLatin1(zones[i % std::size(zones)]),
+                        QString::fromLatin1(zones[(i + 1) % std::size(zones)])};
     QMap<QString, int> expected;  // each file's uid and the event it holds
     for (int i = 0; i < kEvents; ++i) expected.insert(events[i].uid, i);
     for (int at : {3, 280}) {
@@ -291,6 +297,7 @@ TEST_F(CalendarFolders, EveryEventOfALargeBatchIsWrittenIntoItsOwnFile) {
         ASSERT_TRUE(e.has_value()) << qPrintable(it.key()) << " is not whole";
         EXPECT_EQ(e->summary, events[it.value()].summary) << qPrintable(it.key());
         EXPECT_EQ(e->start, events[it.value()].start) << qPrintable(it.key());
+        EXPECT_EQ(e->startZone, events[it.value()].startZone) << qPrintable(it.key());
     }
     EXPECT_TRUE(
         QDir(home.path).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden).isEmpty());
