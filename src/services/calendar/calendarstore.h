@@ -79,9 +79,10 @@ public:
 
     // The iCalendar text of one event, and its reading (nothing when unreadable).
     static QByteArray toICalendar(const Event& event);
-    // Makes ahead what the event's text will take of its zones' definitions: the
-    // first use of a zone in a process reads and converts the system's file of it
-    // (1-4 ms each), which may then happen while other work goes on.
+    // Starts making, on a thread of its own, what the event's text will take of its
+    // zones' definitions, and returns: the first use of a zone in a process reads
+    // and converts the system's file of it (1-4 ms each), which then happens while
+    // the caller goes on.
     static void prepareZones(const Event& event);
     static std::optional<Event> fromICalendar(const QByteArray& text);
 
