@@ -288,11 +288,6 @@ int main(int argc, char** argv) {
     jl::ui::Window window(size);
     window.setWindowTitle(QStringLiteral("Jetlore"));
 
-    // The network module loads on a worker once the first frame is painted, ahead
-    // of the start's own waits that use it (the push connection, the local network's
-    // watch, the URL hand-off): they then find it loaded instead of loading it
-    // between two frames.
-    window.afterFirstFrame(&window, [] { jl::prepareNetModule(); });
     // The delegate of the device's family starts the system and shows its root
     // screen in the window.
     jl::AppStart start(window);
@@ -307,6 +302,12 @@ int main(int argc, char** argv) {
         app.installEventFilter(&firstPaint);
     }
     start.launch(launchOptions);
+    // The network module loads on a worker once the first frame is painted (the
+    // start's own waits that use it, the push connection and the local network's
+    // watch, start it sooner): they then find it loaded instead of loading it
+    // between two frames. After the start's waits, which start a worker of their
+    // own that would otherwise wait for this one's loading of libraries.
+    window.afterFirstFrame(&window, [] { jl::prepareNetModule(); });
     urls.setHandler([&delegate](const QUrl& url) { delegate.handleOpenURL(url); });
     urls.setActivateHandler([&window] {
         window.topLevel()->raise();

@@ -53,7 +53,8 @@ bool copyFileAtomically(const QString& src, const QString& dst) {
 }
 
 void LocalStore::createEditableCopyOfDatabaseIfNeeded() {
-    folder_.check();  // a damaged fh.sql is moved aside here, so a fresh one follows
+    joinReferenceWorker();  // it reads what the check decides
+    folder_.check();        // a damaged fh.sql is moved aside here, so a fresh one follows
     const QString target = userDatabasePath();
     if (QFileInfo::exists(target) || !folder_.isWritable()) return;
     // A failed copy is not reported: the next step opens an empty database and
@@ -65,6 +66,7 @@ void LocalStore::createEditableCopyOfDatabaseIfNeeded() {
 }
 
 void LocalStore::initializeDatabase() {
+    joinReferenceWorker();
     ++generation_;
     database_ = folder_.openUserDatabase();
     useMappedReads(database_.handle());
@@ -191,7 +193,20 @@ sqlite3* LocalStore::staticdatabase() const {
     return staticdatabase_.handle();
 }
 
+void LocalStore::openReferenceAhead() {
+    if (referenceOpen()) return;
+    joinReferenceWorker();
+    // The comparison with the template reads both files whole (5 MB each), a
+    // frame's time and more on the window's thread.
+    referenceWorker_ = std::thread([this] { staticdatabase(); });
+}
+
+void LocalStore::joinReferenceWorker() {
+    if (referenceWorker_.joinable()) referenceWorker_.join();
+}
+
 void LocalStore::close() {
+    joinReferenceWorker();
     ++generation_;
     database_.close();
     std::lock_guard lock(referenceLock_);

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "core/datafolder.h"
 #include "platform/sqlite/busyflag.h"
@@ -60,6 +61,13 @@ public:
     // The reference database, opened (and its copy checked) at the first call
     // after initializeDatabase(); any thread may make that call.
     sqlite3* staticdatabase() const;
+    // Opens the reference database as staticdatabase() does, on a worker, ahead of
+    // its first use: that use, on any thread, then finds it open, or waits for the
+    // worker and takes what it opened. Nothing is started when it is open already.
+    void openReferenceAhead();
+    // Whether the reference database is open (by a first use or by the worker of
+    // openReferenceAhead()).
+    bool referenceOpen() const { return !referencePending_.load(std::memory_order_acquire); }
     void close();
 
     bool isDBinuse() const { return busy_.isSet(); }
@@ -82,11 +90,13 @@ public:
 private:
     void repairTemplateTables();
     bool hasEveryTemplateTable() const;
+    void joinReferenceWorker();
 
     sql::Connection database_;
     mutable std::mutex referenceLock_;
     mutable std::atomic<bool> referencePending_{false};
     mutable sql::Connection staticdatabase_;
+    std::thread referenceWorker_;  // of openReferenceAhead(); joined before the store changes
     sql::BusyFlag busy_;
     QStringList repaired_;
     DataFolder folder_;

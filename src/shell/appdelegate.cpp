@@ -236,8 +236,9 @@ void AppDelegate::initializeDatabase() {
     willRunStep("initializeDatabase");
     store_.initializeDatabase();
     // The first screen does not read the reference database; its copy is checked
-    // once that screen shows (or sooner, by a first use).
-    if (window) window->afterFirstFrame(&frameWaits_, [this] { store_.staticdatabase(); });
+    // on a worker once that screen shows (a first use sooner does it, a first use
+    // meanwhile waits for the worker).
+    if (window) window->afterFirstFrame(&frameWaits_, [this] { store_.openReferenceAhead(); });
 }
 void AppDelegate::migrationforAddingTrips() {
     willRunStep("migrationforAddingTrips");
@@ -581,12 +582,14 @@ void AppDelegate_iPad::restoreHistory() {
 }
 
 // The network information comes through the network module: the watch starts
-// once the first screen shows and the module has loaded (on a worker), so that
-// neither loads before that screen nor between two frames.
+// once the first screen shows and the module has loaded the system's network
+// information plugins (on a worker), so that none of them loads before that screen
+// nor between two frames; the watch's backend is made on the window's thread, whose
+// loop delivers its reports.
 void AppDelegate_iPad::tabletWifiWatch() {
     if (window)
         window->afterFirstFrame(&frameWaits_, [this] {
-            whenNetModuleLoaded(&frameWaits_, [this] { startWifiWatch(); });
+            whenNetInformationPrepared(&frameWaits_, [this] { startWifiWatch(); });
         });
     else
         startWifiWatch();

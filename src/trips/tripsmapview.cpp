@@ -2,13 +2,13 @@
 
 #include <QElapsedTimer>
 #include <QHash>
-#include <QTimer>
 
 #include "core/appstate.h"
 #include "core/codelookups.h"
 #include "core/flightends.h"
 #include "core/olderflight.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/runloop.h"
 #include "screenkit/bannerview.h"
 #include "screenkit/overlaybuilders.h"
 #include "screenkit/routeviews.h"
@@ -408,7 +408,7 @@ void TripsMapView_4::startParts(std::chrono::nanoseconds part) {
 }
 
 void TripsMapView_4::nextPartLater() {
-    QTimer::singleShot(0, this, [this, run = partsRun_] {
+    callNextTurn(this, [this, run = partsRun_] {
         if (run != partsRun_ || !parts_) return;
         if (parts_->waitingForList) {
             if (trips_.isListWaiting())

@@ -140,6 +140,38 @@ TEST_F(DataFolderTest, TheReferenceDatabaseOpensOnceWhicheverThreadUsesItFirst) 
     EXPECT_GT(countRows(store.staticdatabase(), "select count(*) from allairportsdata"), 5000);
 }
 
+// Checked ahead on a worker: the damaged copy is made afresh without a first use,
+// and a first use after it takes what the worker opened (nothing is checked or
+// copied again); a first use while the worker checks waits for it.
+TEST_F(DataFolderTest, TheReferenceDatabaseIsCheckedAheadOnAWorker) {
+    const QByteArray original = readFile(templateOf("staticdb.sql"));
+    writeFile(LocalStore::referenceDatabasePath(), QByteArray(4096, 'j'));
+    LocalStore store;
+    start(store);
+    EXPECT_FALSE(store.referenceOpen());
+    store.openReferenceAhead();
+    ASSERT_TRUE(jl::runMainLoopUntil([&] { return store.referenceOpen(); }, 10));
+    EXPECT_EQ(readFile(LocalStore::referenceDatabasePath()), original);
+    ASSERT_TRUE(QFile::remove(LocalStore::referenceDatabasePath()));
+    sqlite3* opened = store.staticdatabase();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_GT(countRows(opened, "select count(*) from allairportsdata"), 5000);
+    EXPECT_FALSE(QFileInfo::exists(LocalStore::referenceDatabasePath())) << "checked again";
+
+    // The next start: a first use at once, while the worker may be checking.
+    writeFile(LocalStore::referenceDatabasePath(), original.left(original.size() / 3));
+    store.initializeDatabase();
+    EXPECT_FALSE(store.referenceOpen());
+    store.openReferenceAhead();
+    sqlite3* first = store.staticdatabase();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(store.referenceOpen());
+    EXPECT_GT(countRows(first, "select count(*) from allairportsdata"), 5000);
+    EXPECT_EQ(readFile(LocalStore::referenceDatabasePath()), original);
+    store.openReferenceAhead();  // open already: nothing to do
+    EXPECT_EQ(store.staticdatabase(), first);
+}
+
 TEST_F(DataFolderTest, AFolderThatCannotBeWrittenRunsReadOnlyInMemory) {
     // Documents below a plain file: the folder can neither be made nor written,
     // whoever runs the test.

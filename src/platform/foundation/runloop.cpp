@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -48,7 +49,55 @@ void scheduleOnMain(const void* target, double seconds, std::function<void()> fn
     timer->start(std::max(0, int(seconds * 1000.0 + 0.5)));
 }
 
+// The calls of callNextTurn, in their order, and the timer that runs the next
+// (the main thread's alone).
+struct NextTurns {
+    std::deque<std::pair<QPointer<QObject>, std::function<void()>>> calls;
+    QPointer<QTimer> timer;
+    bool running = false;  // a call runs; the timer starts again after it
+};
+NextTurns& nextTurns() {
+    static NextTurns turns;
+    return turns;
+}
+
+// Runs the first call whose context is still there, then starts the timer again
+// when more wait: a timer the call started (a frame it asked for) is due first.
+void runNextTurn() {
+    NextTurns& turns = nextTurns();
+    while (!turns.calls.empty()) {
+        auto [context, fn] = std::move(turns.calls.front());
+        turns.calls.pop_front();
+        if (!context) continue;
+        turns.running = true;
+        fn();
+        turns.running = false;
+        break;
+    }
+    if (!turns.calls.empty() && turns.timer) turns.timer->start(0);
+}
+
 }  // namespace
+
+void callNextTurn(QObject* context, std::function<void()> fn) {
+    if (!isMainThread()) {
+        callOnMain([context = QPointer<QObject>(context), fn = std::move(fn)]() mutable {
+            if (context) callNextTurn(context, std::move(fn));
+        });
+        return;
+    }
+    NextTurns& turns = nextTurns();
+    if (!turns.timer) {
+        // Due at once, it runs with the other due timers, in their order, after
+        // what was posted; one call a turn, however many parts of different work
+        // wait, so that a frame due meanwhile waits for one part only.
+        turns.timer = new QTimer(QCoreApplication::instance());
+        turns.timer->setSingleShot(true);
+        QObject::connect(turns.timer, &QTimer::timeout, turns.timer, &runNextTurn);
+    }
+    turns.calls.emplace_back(context, std::move(fn));
+    if (!turns.running && !turns.timer->isActive()) turns.timer->start(0);
+}
 
 void performAfterDelay(const void* target, double seconds, std::function<void()> fn) {
     if (isMainThread()) {

@@ -3,6 +3,8 @@
 #include <memory>
 #include <thread>
 
+class QObject;
+
 namespace jl {
 
 // The main thread runs the user interface, the status queries, the trip syncs and
@@ -36,6 +38,14 @@ void callOnMain(std::function<void()> fn);
 // Runs fn on the main thread and waits for it. A direct call on the main thread,
 // so it can never deadlock there.
 void callOnMainAndWait(const std::function<void()>& fn);
+// Runs fn on the main loop in a later turn: one such call a turn, in the order
+// asked, each after the calls posted before it and with the timers that are due, a
+// window's update and an animation's frame among them. A posted call
+// (QTimer::singleShot(0, ...)) goes ahead of those timers turn after turn, and
+// two pieces of work made in parts, each posting its next, run a part of each in
+// one turn: either keeps the window from painting for several parts in a row.
+// For the parts of long work on the main thread. Dropped when context goes first.
+void callNextTurn(QObject* context, std::function<void()> fn);
 
 // A repeating timer on the main loop. Invalidated timers never fire again; the
 // destructor invalidates.

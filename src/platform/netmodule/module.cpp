@@ -162,6 +162,11 @@ public:
         return ok;
     }
 
+    void prepare() override {
+        // Reads the plugins' metadata, loads their libraries and makes their
+        // factories; a backend is made by the first status or watch only.
+        QNetworkInformation::availableBackends();
+    }
     int localNetworkStatus() override {
         if (QNetworkInformation* info = informationBackend()) {
             switch (info->reachability()) {

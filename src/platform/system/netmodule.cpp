@@ -12,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/deployment.h"
@@ -77,6 +78,7 @@ public:
     }
     bool send(const QString&, const QByteArray&) override { return false; }
 
+    void prepare() override {}
     int localNetworkStatus() override { return 0; }
     QMetaObject::Connection watch(QObject*, std::function<void()>) override { return {}; }
 
@@ -207,24 +209,51 @@ const NetConcerns& module() {
     return loaded;
 }
 
-// The worker loading the module ahead, joined when the application quits or is
-// destroyed (and, for a process without one, when the statics go): a library
+std::atomic<bool> informationPrepared{false};
+
+// What waits for a step of the preparing worker (the main thread's alone): run
+// in its order, one call a turn, since each may take a frame's time; a call asked
+// for meanwhile goes behind them.
+struct Waiting {
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> calls;
+    void runNext() {
+        while (!calls.empty()) {
+            auto [context, fn] = std::move(calls.front());
+            calls.erase(calls.begin());
+            if (!context) continue;
+            if (!calls.empty()) runSoon();
+            fn();
+            return;
+        }
+    }
+    void runSoon() {
+        callNextTurn(QCoreApplication::instance(), [this] { runNext(); });
+    }
+};
+
+// The worker loading the module ahead, then the system's network information
+// plugins when they are asked for: one thread, since a thread made while another
+// loads libraries waits for the loader's lock. Joined when the application quits or
+// is destroyed (and, for a process without one, when the statics go): a library
 // torn down while it loads would take its first objects with it.
 struct Preparer {
     std::mutex m;
+    bool working = false;            // a worker has work left (m)
+    bool informationWanted = false;  // (m)
+    // The main thread's alone:
     std::thread worker;
-    bool started = false;
-    // What waits for the load (the main thread's alone).
-    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+    bool joinsAtQuit = false;
+    Waiting forModule, forInformation;
+
     void join() {
-        std::thread running;
-        {
-            std::lock_guard<std::mutex> lock(m);
-            running.swap(worker);
-        }
-        if (running.joinable()) running.join();
+        if (worker.joinable()) worker.join();
     }
     ~Preparer() { join(); }
+
+    // Starts a worker for what is wanted and not done yet, unless one runs; what
+    // waits for a step done meanwhile (by a first use) runs soon.
+    void start();
+    void work();
 };
 Preparer& preparer() {
     static Preparer p;
@@ -232,13 +261,40 @@ Preparer& preparer() {
 }
 void joinPreparer() { preparer().join(); }
 
-// Runs what waited for the load, in its order (on the main thread).
-void runWaiting() {
-    Preparer& p = preparer();
-    while (!p.waiting.empty()) {
-        auto [context, fn] = std::move(p.waiting.front());
-        p.waiting.erase(p.waiting.begin());
-        if (context) fn();
+void Preparer::start() {
+    {
+        std::lock_guard<std::mutex> lock(m);
+        if (working) return;
+        if (loadTried.load() && (!informationWanted || informationPrepared.load())) {
+            if (!forModule.calls.empty()) callOnMain([this] { forModule.runSoon(); });
+            if (!forInformation.calls.empty()) callOnMain([this] { forInformation.runSoon(); });
+            return;
+        }
+        working = true;
+    }
+    join();  // an earlier worker, whose work was done
+    if (!std::exchange(joinsAtQuit, true))
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, joinPreparer);
+            qAddPostRoutine(joinPreparer);
+        }
+    worker = std::thread([this] { work(); });
+}
+
+void Preparer::work() {
+    module();
+    callOnMain([this] { forModule.runSoon(); });
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            if (!informationWanted || informationPrepared.load()) {
+                working = false;
+                return;
+            }
+        }
+        module().information->prepare();
+        informationPrepared.store(true);
+        callOnMain([this] { forInformation.runSoon(); });
     }
 }
 
@@ -311,34 +367,30 @@ NetHandOff& netHandOff() { return *module().handOff; }
 NetInformation& netInformation() { return *module().information; }
 NetLocalPeers& netLocalPeers() { return *module().localPeers; }
 
-void prepareNetModule() {
-    Preparer& p = preparer();
-    std::lock_guard<std::mutex> lock(p.m);
-    if (p.started) return;
-    if (loadTried.load()) {
-        // Loaded by a first use meanwhile: what waits for it runs now.
-        if (!p.waiting.empty()) callOnMain(runWaiting);
-        return;
-    }
-    p.started = true;
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-        QObject::connect(app, &QCoreApplication::aboutToQuit, app, joinPreparer);
-        qAddPostRoutine(joinPreparer);
-    }
-    p.worker = std::thread([] {
-        module();
-        callOnMain(runWaiting);
-    });
-}
+void prepareNetModule() { preparer().start(); }
 
 void whenNetModuleLoaded(QObject* context, std::function<void()> fn) {
     Preparer& p = preparer();
-    if (loadTried.load() && p.waiting.empty()) {
+    if (loadTried.load() && p.forModule.calls.empty()) {
         if (context) fn();
         return;
     }
-    p.waiting.emplace_back(context, std::move(fn));
-    prepareNetModule();
+    p.forModule.calls.emplace_back(context, std::move(fn));
+    p.start();
+}
+
+void whenNetInformationPrepared(QObject* context, std::function<void()> fn) {
+    Preparer& p = preparer();
+    if (informationPrepared.load() && p.forInformation.calls.empty()) {
+        if (context) fn();
+        return;
+    }
+    p.forInformation.calls.emplace_back(context, std::move(fn));
+    {
+        std::lock_guard<std::mutex> lock(p.m);
+        p.informationWanted = true;
+    }
+    p.start();
 }
 
 bool netModuleLoaded() { return loadTried.load(); }

@@ -97,6 +97,10 @@ public:
 class NetInformation {
 public:
     virtual ~NetInformation() = default;
+    // Loads the system's network information plugins (once, on any thread) without
+    // making their backend: the first status or watch then makes it on its own
+    // thread, whose loop delivers the backend's reports, and pays for no more.
+    virtual void prepare() = 0;
     // 0 not reachable, 1 a local network.
     virtual int localNetworkStatus() = 0;
     // Calls `changed` on the receiver's thread whenever the system reports a
@@ -155,10 +159,16 @@ NetLocalPeers& netLocalPeers();
 void prepareNetModule();
 // Runs fn on the main thread once the module is loaded: at once when it is,
 // otherwise from the main loop once the worker of prepareNetModule() (started
-// here when it was not) has loaded it, in the order asked; dropped when context
-// goes first. For work that may wait for the module rather than load it between
-// two frames.
+// here when it was not) has loaded it, in the order asked, one call a turn;
+// dropped when context goes first. For work that may wait for the module rather
+// than load it between two frames.
 void whenNetModuleLoaded(QObject* context, std::function<void()> fn);
+// Runs fn on the main thread once the module is loaded and it has loaded the
+// system's network information plugins (NetInformation::prepare) on the worker
+// of prepareNetModule(), after the module (started here when it was not, again
+// when it had ended), as whenNetModuleLoaded runs its calls: for the local
+// network's watch, which would load them between two frames.
+void whenNetInformationPrepared(QObject* context, std::function<void()> fn);
 // Whether the module has been loaded (or attempted); nothing is loaded by asking.
 bool netModuleLoaded();
 // Why the module could not be loaded; empty when it was (or was not tried yet).

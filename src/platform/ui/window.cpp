@@ -25,6 +25,7 @@
 #include "alertview.h"
 #include "image.h"
 #include "keyboardpanel.h"
+#include "platform/foundation/runloop.h"
 #include "popover.h"
 #include "statusbar.h"
 #include "tableview.h"
@@ -353,8 +354,9 @@ void Window::runFrameWaits(bool painted) {
 
 void Window::runNextFrameWait() {
     // One call a turn, from the loop, behind whatever the frame (or the call
-    // before) left queued: the waits together take longer than a frame may.
-    QTimer::singleShot(0, this, [this] {
+    // before) left queued and the timers that are due, the window's next update
+    // among them: the waits together take longer than a frame may.
+    callNextTurn(this, [this] {
         while (!afterFirstFrame_.empty()) {
             PendingCall c = std::move(afterFirstFrame_.front());
             afterFirstFrame_.pop_front();

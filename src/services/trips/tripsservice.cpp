@@ -1,6 +1,5 @@
 #include "tripsservice.h"
 
-#include <QTimer>
 
 #include "core/appstate.h"
 #include "core/customnotes.h"
@@ -84,13 +83,14 @@ void TripsService::finishListInParts(QObject* context, std::function<void()> don
     // A part of about half a frame: a frame asked for meanwhile waits no longer.
     constexpr std::chrono::milliseconds kPart{8};
     if (!store_.makeWaitingListPart(kPart)) {
-        QTimer::singleShot(0, context, [this, context, done = std::move(done)]() mutable {
+        callNextTurn(context, [this, context, done = std::move(done)]() mutable {
             finishListInParts(context, std::move(done));
         });
         return;
     }
     finishList();
-    if (done) done();
+    // What waits for the list (the activation) takes a turn of its own.
+    if (done) callNextTurn(context, [done = std::move(done)] { done(); });
 }
 
 void TripsService::removeFromList(const std::shared_ptr<TripObject>& trip) {

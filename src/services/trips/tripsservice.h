@@ -65,7 +65,8 @@ public:
     void finishList();
     // finishList in parts: the list's trips made a few milliseconds' worth at each
     // turn of the event loop, so that the window paints between them, then the
-    // rest of finishList; `done` runs after it, unless `context` has gone by then.
+    // rest of finishList; `done` runs in the next turn, unless `context` has gone
+    // by then.
     void finishListInParts(QObject* context, std::function<void()> done);
     // Builds the list again from the store; tripsChanged.
     void reload();

@@ -2,11 +2,14 @@
 
 #include <dlfcn.h>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QNetworkInformation>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <future>
 
 #include "platform/foundation/deployment.h"
@@ -152,6 +155,55 @@ int prepareAndWait() {
 TEST(NetModule, PreparedOnAWorkerWhatWaitsForItRunsOnTheMainThreadOnceLoaded) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(prepareAndWait()), ::testing::ExitedWithCode(0), "");
+}
+
+// The system's network information plugins, loaded ahead on the module's worker:
+// what waits for them runs on the main thread once they are loaded, in its order;
+// no backend is made there: the first status makes it on the main thread, whose
+// loop delivers its reports. 0 when all went as it should, else which check failed.
+int prepareInformationAndWait() {
+    if (netModuleLoaded() || QNetworkInformation::instance()) return 2;
+    const QDir plugins(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                       QStringLiteral("/networkinformation"));
+    const QStringList files = plugins.entryList({QStringLiteral("*.so")}, QDir::Files);
+    if (files.isEmpty()) return 3;
+    const auto loaded = [&plugins](const QString& file) {
+        void* handle =
+            dlopen(QFile::encodeName(plugins.filePath(file)).constData(), RTLD_NOW | RTLD_NOLOAD);
+        if (handle) dlclose(handle);
+        return handle != nullptr;
+    };
+    if (std::any_of(files.begin(), files.end(), loaded)) return 4;
+    QStringList log;
+    QObject context;
+    const auto note = [&log](const char* name) {
+        return [&log, name] {
+            log << (QThread::currentThread() == QCoreApplication::instance()->thread()
+                        ? QString::fromLatin1(name)
+                        : QStringLiteral("off the main thread"));
+        };
+    };
+    whenNetInformationPrepared(&context, note("a"));
+    whenNetInformationPrepared(&context, note("b"));
+    if (!log.isEmpty()) return 5;  // they wait for the main loop
+    if (!runMainLoopUntil([&] { return log.size() >= 2; }, 10)) return 6;
+    QCoreApplication::processEvents();
+    if (log != QStringList{QStringLiteral("a"), QStringLiteral("b")}) return 7;
+    if (!netModuleLoaded()) return 8;
+    if (!std::all_of(files.begin(), files.end(), loaded)) return 9;
+    if (QNetworkInformation::instance()) return 10;  // made off the main thread
+    netInformation().localNetworkStatus();
+    if (QNetworkInformation* made = QNetworkInformation::instance();
+        made && made->thread() != QCoreApplication::instance()->thread())
+        return 11;
+    // Once prepared, at once.
+    whenNetInformationPrepared(&context, note("c"));
+    return log.size() == 3 && log.last() == QLatin1String("c") ? 0 : 12;
+}
+
+TEST(NetModule, TheNetworkInformationPluginsAreLoadedOnAWorkerAndItsBackendMadeOnTheMainThread) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(prepareInformationAndWait()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(NetModule, WithoutTheModuleEveryTransferFailsWithTheReasonAndNothingListens) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QStringList>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <thread>
 
@@ -74,6 +77,48 @@ TEST(RunLoop, CallOnMainAndWaitFromWorkerAndFromMain) {
     bool direct = false;
     callOnMainAndWait([&] { direct = true; });  // on the main thread: a direct call
     EXPECT_TRUE(direct);
+}
+
+// Calls for a later turn run one a turn, in their order, each after what the one
+// before left posted and the timers it started (a frame it asked for), which a
+// posted next call would go ahead of; one whose context went is dropped.
+TEST(RunLoop, NextTurnCallsRunOneATurnBehindWhatIsDue) {
+    QStringList log;
+    QObject context;
+    auto* gone = new QObject;
+    QTimer frame;
+    frame.setSingleShot(true);
+    QObject::connect(&frame, &QTimer::timeout, [&] { log << "frame"; });
+    callNextTurn(&context, [&] {
+        log << "a";
+        frame.start(0);
+        QTimer::singleShot(0, &context, [&] { log << "posted by a"; });
+        callNextTurn(&context, [&] { log << "asked by a"; });
+    });
+    callNextTurn(gone, [&] { log << "gone"; });
+    callNextTurn(&context, [&] { log << "b"; });
+    delete gone;
+    EXPECT_TRUE(log.isEmpty()) << "nothing runs before the loop turns";
+    ASSERT_TRUE(runMainLoopUntil([&] { return log.contains("asked by a"); }, 5));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(log.size(), 5) << qPrintable(log.join(", "));
+    EXPECT_EQ(log.first(), "a");
+    EXPECT_LT(log.indexOf("frame"), log.indexOf("b"));
+    EXPECT_LT(log.indexOf("posted by a"), log.indexOf("b"));
+    EXPECT_EQ(log.mid(3), (QStringList{"b", "asked by a"}));
+
+    // From a worker: on the main thread, in the same order.
+    Qt::HANDLE ranOn = nullptr;
+    std::thread worker([&] {
+        callNextTurn(&context, [&] {
+            ranOn = QThread::currentThreadId();
+            log << "from a worker";
+        });
+    });
+    worker.join();
+    ASSERT_TRUE(runMainLoopUntil([&] { return ranOn != nullptr; }, 5));
+    EXPECT_EQ(ranOn, QThread::currentThreadId());
+    EXPECT_EQ(log.last(), "from a worker");
 }
 
 TEST(Notifications, ReachOnlyMatchingObserversAndStopAtRemoval) {

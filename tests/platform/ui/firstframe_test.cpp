@@ -97,6 +97,29 @@ TEST(FirstFrame, TheWaitsRunOneATurnInTheirOrder) {
     EXPECT_EQ(log.last(), "d");
 }
 
+// A frame asked for while a wait runs (the window's update, an animation's next
+// frame: a timer due at once) comes before the next wait, which a call posted for
+// the next turn would go ahead of.
+TEST(FirstFrame, AFrameAskedForDuringAWaitComesBeforeTheNext) {
+    Window window(Window::phoneSize());
+    window.setRootViewController(new ViewController(&window));
+    window.makeKeyAndVisible();
+    ASSERT_FALSE(window.hasPainted());
+
+    QStringList log;
+    QObject context;
+    QTimer frame;
+    frame.setSingleShot(true);
+    QObject::connect(&frame, &QTimer::timeout, [&] { log << "frame"; });
+    window.afterFirstFrame(&context, [&] {
+        log << "a";
+        frame.start(0);
+    });
+    window.afterFirstFrame(&context, [&] { log << "b"; });
+    ASSERT_TRUE(jl::runMainLoopUntil([&] { return log.size() >= 3; }, 5));
+    EXPECT_EQ(log, (QStringList{"a", "frame", "b"})) << qPrintable(log.join(", "));
+}
+
 TEST(FirstFrame, WithoutAShownWindowCallsRunWhenTheLoopTurns) {
     QStringList log;
     QObject context;
