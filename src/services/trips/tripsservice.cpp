@@ -1,6 +1,5 @@
 #include "tripsservice.h"
 
-
 #include "core/appstate.h"
 #include "core/customnotes.h"
 #include "core/flightobject.h"
