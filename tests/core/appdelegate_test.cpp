@@ -146,6 +146,8 @@ protected:
     void launchAndPaint(D& d, const LaunchOptions& options = {}) {
         launch(d, options);
         ASSERT_TRUE(runMainLoopUntil([&] { return window.hasPainted(); }, 5));
+        // The waits after that frame run one a turn.
+        ASSERT_TRUE(runMainLoopUntil([&] { return d.hasReadSignIns() && d.hasMadeTripList(); }, 5));
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
@@ -217,6 +219,8 @@ TEST_F(DelegateTest, PhoneLaunchRunsItsStepsInOrder) {
     // The push connection opens once the first screen shows, and the TripIt step
     // runs once the sign-ins are read then.
     ASSERT_TRUE(runMainLoopUntil([&] { return window.hasPainted(); }, 5));
+    // The waits after that frame run one a turn.
+    ASSERT_TRUE(runMainLoopUntil([&] { return d.hasReadSignIns() && d.hasMadeTripList(); }, 5));
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(d.log.count("details.registerForRemoteNotificationTypes 6"), 1);
