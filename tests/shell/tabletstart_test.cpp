@@ -12,6 +12,7 @@
 #include "platform/foundation/strings.h"
 #include "platform/mapview/mapview.h"
 #include "platform/system/openurl.h"
+#include "platform/ui/actionsheet.h"
 #include "platform/ui/activityindicator.h"
 #include "platform/ui/transitions.h"
 #include "screenkit/markers.h"
@@ -382,4 +383,53 @@ TEST_P(TripsTableSizes, TheRowsKeepTheirOrderInEverySize) {
         ASSERT_EQ(pane()->sizeMode(), RightViewController::SizeMode::Normal);
         expectRowsInOrder();
     }
+}
+
+// An alert box or an action sheet open while the tablet turns dims the whole
+// turned window: the box stays in its middle, the sheet along its bottom.
+TEST_F(TabletStart, AnOpenAlertOrSheetCoversTheWindowAfterEveryTurn) {
+    startApp(DeviceFamily::Tablet);
+    QAction* rotate = nullptr;
+    for (QAction* a : window->actions())
+        if (a->text() == QLatin1String("Rotate")) rotate = a;
+    ASSERT_NE(rotate, nullptr) << "the start installs the window's Rotate command";
+    auto* box = new ui::AlertView(QStringLiteral("Jetlore"), QStringLiteral("A message"),
+                                  QStringLiteral("OK"));
+    box->show();
+    ui::ActionSheet sheet(QStringLiteral("Share"));
+    sheet.addButtonWithTitle(QStringLiteral("Email"));
+    sheet.setCancelButtonIndex(sheet.addButtonWithTitle(QStringLiteral("Cancel")));
+    sheet.showInView(window.get());
+    settle();
+    ASSERT_TRUE(box->isVisible());
+    ASSERT_TRUE(sheet.isVisible());
+    const struct {
+        const char* turn;
+        bool portrait;
+    } turns[] = {{"to portrait, upside down", true},
+                 {"to landscape, the other way", false},
+                 {"to portrait", true}};
+    for (const auto& t : turns) {
+        SCOPED_TRACE(t.turn);
+        rotate->trigger();
+        settle();
+        ASSERT_EQ(window->isPortrait(), t.portrait);
+        const QRect screen = window->screenRect();
+        for (QWidget* overlay : {box->overlay(), sheet.overlay()}) {
+            ASSERT_NE(overlay, nullptr);
+            EXPECT_EQ(QRect(overlay->mapTo(window.get(), QPoint(0, 0)), overlay->size()), screen);
+        }
+        auto* boxView = box->overlay()->findChild<QWidget*>(QStringLiteral("AlertView"));
+        ASSERT_NE(boxView, nullptr);
+        const QPoint centre = boxView->mapTo(window.get(), boxView->rect().center());
+        EXPECT_LE((centre - screen.center()).manhattanLength(), 2)
+            << centre.x() << "," << centre.y();
+        auto* panel = sheet.overlay()->findChild<QWidget*>(QStringLiteral("ActionSheet"));
+        ASSERT_NE(panel, nullptr);
+        const QRect along(panel->mapTo(window.get(), QPoint(0, 0)), panel->size());
+        EXPECT_EQ(along.left(), screen.left());
+        EXPECT_EQ(along.width(), screen.width());
+        EXPECT_EQ(along.bottom(), screen.bottom());
+    }
+    sheet.dismissWithClickedButtonIndex(sheet.cancelButtonIndex(), false);
 }
