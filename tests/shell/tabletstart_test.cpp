@@ -433,3 +433,47 @@ TEST_F(TabletStart, AnOpenAlertOrSheetCoversTheWindowAfterEveryTurn) {
     }
     sheet.dismissWithClickedButtonIndex(sheet.cancelButtonIndex(), false);
 }
+
+// The search pane's title sits in the middle of its bar, whether the bar's
+// spinner shows or not: in the portrait popover the "Jetlore" button opens, and
+// in the landscape pane.
+TEST_F(TabletStart, TheSearchPanesTitleIsInTheMiddleOfItsBar) {
+    for (bool portrait : {true, false}) {
+        SCOPED_TRACE(portrait ? "portrait popover" : "landscape pane");
+        startApp(DeviceFamily::Tablet, 4.2, portrait);
+        if (portrait) {
+            ASSERT_NE(pane()->leftPaneItem(), nullptr);
+            ASSERT_NO_FATAL_FAILURE(
+                jltest::clickInWindow(pane()->toolbar()->viewForItem(pane()->leftPaneItem())));
+            settle();
+            ASSERT_NE(pane()->leftPopover(), nullptr);
+            ASSERT_TRUE(pane()->leftPopover()->isPopoverVisible());
+        }
+        LeftViewController* form = shell()->lview();
+        ui::Toolbar* bar = form->toolbar();
+        ASSERT_TRUE(bar->isVisible());
+        ui::Label* title = nullptr;
+        for (auto* l : bar->findChildren<ui::Label*>())
+            if (l->text() == QLatin1String("Jetlore")) title = l;
+        ASSERT_NE(title, nullptr);
+        for (bool spinning : {false, true}) {
+            SCOPED_TRACE(spinning ? "spinner shown" : "spinner hidden");
+            if (spinning)
+                form->activityView()->startAnimating();
+            else
+                form->activityView()->stopAnimating();
+            settle();
+            const QRect shown(title->mapTo(bar, QPoint(0, 0)), title->size());
+            EXPECT_LE(std::abs(shown.center().x() - bar->rect().center().x()), 1)
+                << "title centred at " << shown.center().x() << " in a bar " << bar->width()
+                << " wide";
+            QWidget* spinner = form->activityView();
+            EXPECT_EQ(spinner->isVisible(), spinning);
+            EXPECT_TRUE(
+                bar->rect().contains(QRect(spinner->mapTo(bar, QPoint(0, 0)), spinner->size())));
+        }
+        form->activityView()->stopAnimating();
+        jl::ui::AlertView::dismissAll();
+        endApp();
+    }
+}
