@@ -339,12 +339,27 @@ void ShowFullMapView::updateToolBar() {
     if (!flexibleLeft_) flexibleLeft_ = ui::BarButtonItem::flexibleSpace(this);
     if (!flexibleRight_) flexibleRight_ = ui::BarButtonItem::flexibleSpace(this);
     items << flexibleLeft_ << segmentItem_ << flexibleRight_;
+    constexpr int kListRoom = 70;
     if (!category.isEmpty()) {
-        if (!listRoom_) listRoom_ = ui::BarButtonItem::fixedSpace(70, this);
+        if (!listRoom_) listRoom_ = ui::BarButtonItem::fixedSpace(kListRoom, this);
+        listRoom_->setWidth(kListRoom);
         items << listRoom_;
     }
     items << styleItem_;
     bar_->setItems(items, false);
+    // Where "List" and a wide control leave the bar too little room, the room
+    // before "Map Style" gives way, as far as it takes to keep the button whole
+    // inside the bar's margin (the one "Back" keeps on the left).
+    if (!category.isEmpty()) {
+        const QWidget* back = bar_->viewForItem(backItem_);
+        const QWidget* style = bar_->viewForItem(styleItem_);
+        const int over =
+            back && style ? style->geometry().right() + 1 + back->x() - bar_->width() : 0;
+        if (over > 0) {
+            listRoom_->setWidth(std::max(0, kListRoom - over));
+            bar_->setItems(items, false);
+        }
+    }
     for (const auto& item : replaced)
         if (item) item->deleteLater();
 }

@@ -28,6 +28,15 @@ namespace {
 const QColor kLightGrey(170, 170, 170);
 const QColor kFieldBackground = QColor::fromRgbF(0.969f, 0.969f, 0.969f);
 
+// The pane's 320-point toolbar: the space before its title, its spinner, and the
+// title's item between them (the bar's width less its margins of 6, the sides'
+// items and the 10 points between each two of the items, a side's own gap
+// counted in its width).
+constexpr int kSearchBarLead = 64;
+constexpr int kSearchBarSpinner = 20;
+constexpr int kSearchBarGap = 10;
+constexpr int kSearchBarTitleItem = 320 - 2 * 6 - 2 * kSearchBarLead - 4 * kSearchBarGap;
+
 bool noText(const QString& s) { return s.isEmpty(); }
 bool fourOh() { return DeviceProfile::current().systemVersion >= 4.0; }
 
@@ -89,13 +98,20 @@ void LeftViewController::buildToolbar() {
     title->setText(tr_(QStringLiteral("Jetlore")));
     auto* titleItem = new ui::BarButtonItem(title);
     activityView_ = new ui::ActivityIndicator;
-    activityView_->setFixedSize(20, 20);
+    activityView_->setFixedSize(kSearchBarSpinner, kSearchBarSpinner);
     activityView_->setColor(Qt::white);
     activityView_->setHidesWhenStopped(true);
     activityView_->hide();
     auto* spinner = new ui::BarButtonItem(activityView_);
-    toolbar_->setItems({ui::BarButtonItem::fixedSpace(64), ui::BarButtonItem::flexibleSpace(),
-                        titleItem, ui::BarButtonItem::flexibleSpace(), spinner});
+    // The title stays in the bar's middle, as bar titles do: the spinner and the
+    // room after it take as much as the space before the title, and the title's
+    // item takes what is left between them (its label, wider than that, is
+    // centred on it).
+    titleItem->setWidth(kSearchBarTitleItem);
+    toolbar_->setItems(
+        {ui::BarButtonItem::fixedSpace(kSearchBarLead), ui::BarButtonItem::flexibleSpace(),
+         titleItem, ui::BarButtonItem::flexibleSpace(), spinner,
+         ui::BarButtonItem::fixedSpace(kSearchBarLead - kSearchBarSpinner - kSearchBarGap)});
     // The spinner keeps its place while hidden; the bar shows it only while a query runs.
     activityView_->setVisible(false);
 }

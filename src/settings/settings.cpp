@@ -271,7 +271,7 @@ ui::TableViewCell* Settings::cellForRowAtIndexPath(ui::TableView* table, const u
         if (!tagged(c, 3)) {
             auto* icon = new ui::ImageView(c->contentView());
             ui::setFrame(icon, QRect(8, 8, 29, 29));
-            icon->setImage(QStringLiteral("QZ-Icon-Small.png"));
+            icon->setImageNamed(QStringLiteral("QZ-Icon-Small.png"));
             label(c->contentView(), QRect(40, 0, 150, 44), 14, true, 3)
                 ->setText(QStringLiteral("Jetlore"));
             auto* v = label(c->contentView(), QRect(190, 0, 90, 44), 12, true, 4);
@@ -306,7 +306,7 @@ ui::TableViewCell* Settings::cellForRowAtIndexPath(ui::TableView* table, const u
             auto* logo = new ui::ImageView(c->contentView());
             ui::setFrame(logo, QRect(165, 11, 100, 21));
             ui::setTag(logo, 2);
-            logo->setImage(QStringLiteral("flightdatalogo.png"));
+            logo->setImageNamed(QStringLiteral("flightdatalogo.png"));
         }
         return c;
     }
@@ -326,7 +326,7 @@ ui::TableViewCell* Settings::cellForRowAtIndexPath(ui::TableView* table, const u
             about->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         }
         const Product product = relatedProducts().value(p.row);
-        image->setImage(product.image);
+        image->setImageNamed(product.image);
         name->setText(product.name);
         about->setText(product.description);
         return c;

@@ -572,6 +572,46 @@ TEST_F(FullMap, TheAirportSegmentsShowTheirTitlesWhole) {
     }
 }
 
+// Every view of the toolbar lies inside the bar and the pane, beside the others,
+// in both orientations, with and without a chosen category (which adds "List"),
+// for short and wide airport codes alike.
+TEST_F(FullMap, TheToolbarsViewsFitTheBarWithAndWithoutACategory) {
+    startStandin();
+    const std::pair<const char*, const char*> codes[] = {{"JFK", "LHR"}, {"MSP", "MWM"}};
+    for (bool portrait : {false, true})
+        for (const auto& [from, to] : codes)
+            for (const char* category : {"", "hotel"}) {
+                SCOPED_TRACE(testing::Message()
+                             << (portrait ? "portrait " : "landscape ") << from << " " << category);
+                auto f = usToGb();
+                f->AirportCode = QString::fromLatin1(from);
+                f->DAirportCode = QString::fromLatin1(to);
+                if (!shell) openShell(portrait);
+                turn(portrait ? O::Portrait : O::LandscapeLeft);
+                open(1, portrait, f);
+                if (*category) tap(category);
+                ASSERT_EQ(titles().contains("List"), *category != 0);
+                ui::Toolbar* bar = screen->bar();
+                QWidget* pane = screen->view()->parentWidget();
+                QList<QRect> seen;
+                for (auto* item : bar->items()) {
+                    QWidget* v = bar->viewForItem(item);
+                    if (!v || !v->isVisible()) continue;
+                    const QRect r(v->mapTo(bar, QPoint(0, 0)), v->size());
+                    EXPECT_TRUE(bar->rect().contains(r))
+                        << item->title().toStdString() << " at " << r.x() << "+" << r.width()
+                        << " in a bar " << bar->width() << " wide";
+                    EXPECT_TRUE(
+                        pane->rect().contains(QRect(v->mapTo(pane, QPoint(0, 0)), v->size())))
+                        << item->title().toStdString() << " in a pane " << pane->width() << " wide";
+                    for (const QRect& other : seen) EXPECT_FALSE(other.intersects(r));
+                    seen << r;
+                }
+                screen->donebutAction();
+                settle();
+            }
+}
+
 // After the category bar has been scrolled an information popover still points
 // at the button that opened it, in both orientations.
 TEST_F(FullMap, InformationPopoversPointAtTheirButtonsAfterTheBarScrolled) {

@@ -3,6 +3,7 @@
 #include "platform/foundation/userdefaults.h"
 #include "platform/system/openurl.h"
 #include "platform/system/sharekit.h"
+#include "platform/ui/imageview.h"
 #include "platform/ui/navigationcontroller.h"
 #include "search/searchfixture.h"
 #include "services/sharing/sharers.h"
@@ -72,6 +73,39 @@ TEST_F(SettingsTest, TheSectionMapFollowsThePushToken) {
         EXPECT_EQ(table->numberOfRowsInSection(related), 4);
         EXPECT_EQ(table->numberOfRowsInSection(int(c.ids.indexOf("0"))), 3);
         EXPECT_EQ(table->numberOfRowsInSection(int(c.ids.indexOf("4"))), 2);
+    }
+}
+
+// The version row shows the product's icon, the data-source row the provider's
+// logo and each related product's row its own image.
+TEST_F(SettingsTest, TheVersionSourceAndRelatedProductRowsShowTheirImages) {
+    struct Case {
+        const char* id;
+        int row;
+        const char* image;
+    };
+    const Case cases[] = {
+        {"5", 0, "QZ-Icon-Small.png"}, {"6", 0, "flightdatalogo.png"}, {"7", 0, "relatedapp1.png"},
+        {"7", 1, "relatedapp2.png"},   {"7", 2, "relatedapp3.png"},    {"7", 3, "relatedapp4.png"},
+    };
+    open();
+    auto* table = settings->myTable();
+    QStringList ids;
+    for (int s = 0; s < table->numberOfSections(); ++s) ids << settings->sectionId(s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        const int section = int(ids.indexOf(QLatin1String(c.id)));
+        ASSERT_GE(section, 0);
+        table->scrollToRowAtIndexPath({section, c.row}, jl::ui::TableView::ScrollPosition::Middle,
+                                      false);
+        QCoreApplication::processEvents();
+        jl::ui::TableViewCell* cell = table->cellForRowAtIndexPath({section, c.row});
+        ASSERT_NE(cell, nullptr);
+        const auto images = cell->contentView()->findChildren<jl::ui::ImageView*>();
+        ASSERT_EQ(images.size(), 1);
+        EXPECT_EQ(images[0]->imageName(), QLatin1String(c.image));
+        EXPECT_FALSE(images[0]->image().isNull());
+        EXPECT_TRUE(images[0]->isVisible());
     }
 }
 

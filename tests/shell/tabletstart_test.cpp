@@ -12,6 +12,7 @@
 #include "platform/foundation/strings.h"
 #include "platform/mapview/mapview.h"
 #include "platform/system/openurl.h"
+#include "platform/ui/actionsheet.h"
 #include "platform/ui/activityindicator.h"
 #include "platform/ui/transitions.h"
 #include "screenkit/markers.h"
@@ -381,5 +382,98 @@ TEST_P(TripsTableSizes, TheRowsKeepTheirOrderInEverySize) {
         clock.play(1500);
         ASSERT_EQ(pane()->sizeMode(), RightViewController::SizeMode::Normal);
         expectRowsInOrder();
+    }
+}
+
+// An alert box or an action sheet open while the tablet turns dims the whole
+// turned window: the box stays in its middle, the sheet along its bottom.
+TEST_F(TabletStart, AnOpenAlertOrSheetCoversTheWindowAfterEveryTurn) {
+    startApp(DeviceFamily::Tablet);
+    QAction* rotate = nullptr;
+    for (QAction* a : window->actions())
+        if (a->text() == QLatin1String("Rotate")) rotate = a;
+    ASSERT_NE(rotate, nullptr) << "the start installs the window's Rotate command";
+    auto* box = new ui::AlertView(QStringLiteral("Jetlore"), QStringLiteral("A message"),
+                                  QStringLiteral("OK"));
+    box->show();
+    ui::ActionSheet sheet(QStringLiteral("Share"));
+    sheet.addButtonWithTitle(QStringLiteral("Email"));
+    sheet.setCancelButtonIndex(sheet.addButtonWithTitle(QStringLiteral("Cancel")));
+    sheet.showInView(window.get());
+    settle();
+    ASSERT_TRUE(box->isVisible());
+    ASSERT_TRUE(sheet.isVisible());
+    const struct {
+        const char* turn;
+        bool portrait;
+    } turns[] = {{"to portrait, upside down", true},
+                 {"to landscape, the other way", false},
+                 {"to portrait", true}};
+    for (const auto& t : turns) {
+        SCOPED_TRACE(t.turn);
+        rotate->trigger();
+        settle();
+        ASSERT_EQ(window->isPortrait(), t.portrait);
+        const QRect screen = window->screenRect();
+        for (QWidget* overlay : {box->overlay(), sheet.overlay()}) {
+            ASSERT_NE(overlay, nullptr);
+            EXPECT_EQ(QRect(overlay->mapTo(window.get(), QPoint(0, 0)), overlay->size()), screen);
+        }
+        auto* boxView = box->overlay()->findChild<QWidget*>(QStringLiteral("AlertView"));
+        ASSERT_NE(boxView, nullptr);
+        const QPoint centre = boxView->mapTo(window.get(), boxView->rect().center());
+        EXPECT_LE((centre - screen.center()).manhattanLength(), 2)
+            << centre.x() << "," << centre.y();
+        auto* panel = sheet.overlay()->findChild<QWidget*>(QStringLiteral("ActionSheet"));
+        ASSERT_NE(panel, nullptr);
+        const QRect along(panel->mapTo(window.get(), QPoint(0, 0)), panel->size());
+        EXPECT_EQ(along.left(), screen.left());
+        EXPECT_EQ(along.width(), screen.width());
+        EXPECT_EQ(along.bottom(), screen.bottom());
+    }
+    sheet.dismissWithClickedButtonIndex(sheet.cancelButtonIndex(), false);
+}
+
+// The search pane's title sits in the middle of its bar, whether the bar's
+// spinner shows or not: in the portrait popover the "Jetlore" button opens, and
+// in the landscape pane.
+TEST_F(TabletStart, TheSearchPanesTitleIsInTheMiddleOfItsBar) {
+    for (bool portrait : {true, false}) {
+        SCOPED_TRACE(portrait ? "portrait popover" : "landscape pane");
+        startApp(DeviceFamily::Tablet, 4.2, portrait);
+        if (portrait) {
+            ASSERT_NE(pane()->leftPaneItem(), nullptr);
+            ASSERT_NO_FATAL_FAILURE(
+                jltest::clickInWindow(pane()->toolbar()->viewForItem(pane()->leftPaneItem())));
+            settle();
+            ASSERT_NE(pane()->leftPopover(), nullptr);
+            ASSERT_TRUE(pane()->leftPopover()->isPopoverVisible());
+        }
+        LeftViewController* form = shell()->lview();
+        ui::Toolbar* bar = form->toolbar();
+        ASSERT_TRUE(bar->isVisible());
+        ui::Label* title = nullptr;
+        for (auto* l : bar->findChildren<ui::Label*>())
+            if (l->text() == QLatin1String("Jetlore")) title = l;
+        ASSERT_NE(title, nullptr);
+        for (bool spinning : {false, true}) {
+            SCOPED_TRACE(spinning ? "spinner shown" : "spinner hidden");
+            if (spinning)
+                form->activityView()->startAnimating();
+            else
+                form->activityView()->stopAnimating();
+            settle();
+            const QRect shown(title->mapTo(bar, QPoint(0, 0)), title->size());
+            EXPECT_LE(std::abs(shown.center().x() - bar->rect().center().x()), 1)
+                << "title centred at " << shown.center().x() << " in a bar " << bar->width()
+                << " wide";
+            QWidget* spinner = form->activityView();
+            EXPECT_EQ(spinner->isVisible(), spinning);
+            EXPECT_TRUE(
+                bar->rect().contains(QRect(spinner->mapTo(bar, QPoint(0, 0)), spinner->size())));
+        }
+        form->activityView()->stopAnimating();
+        jl::ui::AlertView::dismissAll();
+        endApp();
     }
 }

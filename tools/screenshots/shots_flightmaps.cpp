@@ -183,6 +183,9 @@ JL_SHOT("tablet-ShowFullMapView_4", 4.2) { return fullMapShot(env, 0, false, nul
 JL_SHOT("tablet-ShowFullMapView_4-airport", 4.2) { return fullMapShot(env, 2, false, nullptr); }
 JL_SHOT("tablet-ShowFullMapView_4-portrait", 4.2) { return fullMapShot(env, 0, true, nullptr); }
 JL_SHOT("tablet-ShowFullMapView_4-hotels", 4.2) { return fullMapShot(env, 1, true, "hotel"); }
+JL_SHOT("tablet-ShowFullMapView_4-hotels-landscape", 4.2) {
+    return fullMapShot(env, 1, false, "hotel");
+}
 
 JL_SHOT("tablet-byAirportMapView", 4.2) { return airportMapShot(env, false); }
 JL_SHOT("tablet-byAirportMapView-portrait", 4.2) { return airportMapShot(env, true); }

@@ -45,9 +45,11 @@ jl::MainViewController* shell(jl::shots::Env& env, bool portrait) {
 // In portrait the search pane lives in the trips pane's popover.
 // (the "Jetlore" button of the screen on top of the right pane).
 void openSearchPopover(jl::shots::Env& env, jl::MainViewController* main) {
-    QWidget* top = main->rightNavbar()->topViewController()->view();
-    if (auto* bar = top->findChild<jl::PaneToolbar*>())
+    jl::ui::ViewController* topScreen = main->rightNavbar()->topViewController();
+    if (auto* bar = topScreen->view()->findChild<jl::PaneToolbar*>())
         main->rview()->showLeftPopView(bar->searchItem());
+    else if (topScreen == main->rview())
+        main->rview()->showLeftPopView(main->rview()->leftPaneItem());
     env.settle(50);
 }
 

@@ -44,14 +44,35 @@ QWidget* hostFor(QWidget* view) {
     return nullptr;
 }
 
-// Dims the window and holds the sheet's panel at its bottom.
+// The area of `host` the sheet dims: the screen's whole area in the application
+// window, the host's own rectangle elsewhere.
+QRect sheetArea(const QWidget* host) {
+    if (const auto* window = qobject_cast<const Window*>(host)) return window->screenRect();
+    return host->rect();
+}
+
+// Dims the window and holds the sheet's panel at its bottom, whatever the
+// window's shape: after a turn of the tablet the panel spans the turned window.
 class SheetOverlay : public QWidget {
 public:
     SheetOverlay(QWidget* parent, ActionSheet* sheet) : QWidget(parent), sheet_(sheet) {
         setFocusPolicy(Qt::StrongFocus);
+        parent->installEventFilter(this);
+    }
+    // Lays the panel out at the overlay's width (its titles fitted to it).
+    std::function<void()> layoutPanel;
+
+    // Over the host's area, the panel along its bottom.
+    void place() {
+        setGeometry(sheetArea(parentWidget()));
+        if (layoutPanel) layoutPanel();
     }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == parentWidget() && e->type() == QEvent::Resize) place();
+        return QWidget::eventFilter(watched, e);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), QColor(0, 0, 0, 110));
@@ -102,9 +123,6 @@ void ActionSheet::showInView(QWidget* view) {
     QWidget* host = hostFor(view);
     if (!host) return;
     auto* overlay = new SheetOverlay(host, this);
-    const QRect area =
-        qobject_cast<Window*>(host) ? static_cast<Window*>(host)->screenRect() : host->rect();
-    overlay->setGeometry(area);
     auto* panel = new SheetPanel(overlay);
     panel->setObjectName(QStringLiteral("ActionSheet"));
     auto* layout = new QVBoxLayout(panel);
@@ -118,12 +136,10 @@ void ActionSheet::showInView(QWidget* view) {
         l->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
         layout->addWidget(l);
     }
-    // The buttons span the panel inside its margins; a title keeps clear of
-    // their rounded ends.
-    const int titleWidth = area.width() - 40 - 2 * kTitleInset;
+    QList<QPushButton*> made;
     for (int i = 0; i < buttons_.size(); ++i) {
         auto* b = new QPushButton(panel);
-        fitTitle(b, buttons_[i], titleWidth);
+        made << b;
         b->setFixedHeight(44);
         const bool cancel = i == cancel_;
         if (cancel) layout->addSpacing(6);
@@ -147,10 +163,19 @@ void ActionSheet::showInView(QWidget* view) {
                 [this, i] { dismissWithClickedButtonIndex(i, true); });
         layout->addWidget(b);
     }
-    panel->setFixedWidth(area.width());
-    const int h = panel->heightForWidth(area.width());
-    panel->resize(area.width(), h > 0 ? h : panel->sizeHint().height());
-    panel->move(0, area.height() - panel->height());
+    const QStringList titles = buttons_;
+    overlay->layoutPanel = [overlay, panel, made, titles] {
+        const int width = overlay->width();
+        // The buttons span the panel inside its margins; a title keeps clear of
+        // their rounded ends.
+        for (int i = 0; i < made.size(); ++i)
+            fitTitle(made[i], titles[i], width - 40 - 2 * kTitleInset);
+        panel->setFixedWidth(width);
+        const int h = panel->heightForWidth(width);
+        panel->resize(width, h > 0 ? h : panel->sizeHint().height());
+        panel->move(0, overlay->height() - panel->height());
+    };
+    overlay->place();
     shown_ = overlay;
     shownSheets().append(this);
     overlay->show();

@@ -79,15 +79,37 @@ protected:
     }
 };
 
-// Dims the window behind the box and keeps clicks and keys away from it.
+// The area of `host` the box dims: the screen's whole area in the application
+// window, the host's own rectangle elsewhere.
+QRect boxArea(const QWidget* host) {
+    if (const auto* window = qobject_cast<const Window*>(host)) return window->screenRect();
+    return host->rect();
+}
+
+// Dims the window behind the box and keeps clicks and keys away from it. It
+// covers its window whatever the window's shape: after a turn of the tablet it
+// covers the turned window, the box in its middle again.
 class AlertOverlay : public QWidget {
 public:
     AlertOverlay(QWidget* parent, AlertView* alert) : QWidget(parent), alert_(alert) {
         setFocusPolicy(Qt::NoFocus);
+        if (parent) parent->installEventFilter(this);
     }
     QList<QPushButton*> buttons;
+    QWidget* box = nullptr;
+
+    // Over the host's area, the box in its middle.
+    void place() {
+        if (parentWidget()) setGeometry(boxArea(parentWidget()));
+        if (box)
+            box->move((width() - box->width()) / 2, std::max(0, (height() - box->height()) / 2));
+    }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == parentWidget() && e->type() == QEvent::Resize) place();
+        return QWidget::eventFilter(watched, e);
+    }
     void paintEvent(QPaintEvent*) override {
         if (isWindow()) return;
         QPainter p(this);
@@ -234,11 +256,11 @@ void AlertView::present() {
     const int height = box->heightForWidth(kBoxWidth);
     box->resize(kBoxWidth, height > 0 ? height : box->sizeHint().height());
 
-    const QRect area = !host                         ? QRect(QPoint(0, 0), box->size())
-                       : qobject_cast<Window*>(host) ? static_cast<Window*>(host)->screenRect()
-                                                     : host->rect();
-    overlay->setGeometry(area);
-    box->move((area.width() - box->width()) / 2, std::max(0, (area.height() - box->height()) / 2));
+    overlay->box = box;
+    if (host)
+        overlay->place();
+    else
+        overlay->setGeometry(QRect(QPoint(0, 0), box->size()));
     dialog_ = overlay;
     focusBefore_ = QApplication::focusWidget();
     overlay->show();

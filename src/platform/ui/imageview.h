@@ -29,6 +29,8 @@ public:
     explicit ImageView(QWidget* parent = nullptr);
     ImageView(const QRect& frame, const QString& imageName, QWidget* parent = nullptr);
     void setImage(const QPixmap& image);
+    // A name would make a pixmap of the file of that name: setImageNamed takes one.
+    void setImage(const QString& name) = delete;
     // A view not shown takes the drawing when it is shown or asked for it (a row's
     // marks are named for every row and shown in few).
     void setImageNamed(const QString& name);
