@@ -4,7 +4,8 @@
 // decoding and showing the 320 x 416 route image. Baselines in the same run:
 // sorting the same places by title alone; for a later opening a bare navigation
 // window and the same opening drawing its land again; for the first opening after
-// the application's own start the same process's later ones; decoding alone.
+// the application's own start the same process's later ones, each made after the
+// same pause as the first (a back-to-back run of them shown beside); decoding alone.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -172,18 +173,21 @@ struct Opening {
 };
 
 // The first opening of a process's life against its later ones, in processes of
-// their own (this program with kFirstOpening set to the road): "first later" in
-// nanoseconds. The process starts as the application does (its start, its
-// window's first frame and what runs after it). On the road a tap takes
+// their own (this program with kFirstOpening set to the road), printed as "first
+// paused back-to-back" in nanoseconds (the latter two medians). The process
+// starts as the application does (its start, its window's first frame and what
+// runs after it). On the road a tap takes
 // ("detail"), a flight's detail screen is pushed 600 ms after the first frame, as
 // a result row pushes it (its route image at hand: no fetch), and 600 ms later
 // its departure row is tapped, which pushes the airport screen; each opening is
-// closed by popping back to the detail screen. On the start's road ("start"),
-// kept for comparison, the screen is pushed on the start's navigation stack 600
-// ms after the first frame, with no detail screen before it. Either way the
-// window is painted into its own backing store as a tap's frame is (a grab would
-// paint a new pixmap, whose fresh pages only the first opening pays: a later one
-// gets the memory the last one freed).
+// closed by popping back to the detail screen. Five later openings follow, each
+// 600 ms after the one before as a user's are (the window still meanwhile, so
+// that they find the caches as cool as the first one did), then fifteen back to
+// back. On the start's road ("start"), kept for comparison, the screen is pushed
+// on the start's navigation stack 600 ms after the first frame, with no detail
+// screen before it. Either way the window is painted into its own backing store
+// as a tap's frame is (a grab would paint a new pixmap, whose fresh pages only
+// the first opening pays: a later one gets the memory the last one freed).
 constexpr const char* kFirstOpening = "JL_BENCH_AIRPORT_FIRST_OPENING";
 
 int firstOpeningChild(int argc, char** argv) {
@@ -247,12 +251,17 @@ int firstOpeningChild(int argc, char** argv) {
     const double first = bench::nanos(open);
     if (!qobject_cast<AirportDetails*>(nav->topViewController())) return 1;
     close();
-    std::vector<double> later;
+    std::vector<double> paused, later;
+    for (int i = 0; i < 5; ++i) {
+        runMainLoopFor(0.6);
+        paused.push_back(bench::nanos(open));
+        close();
+    }
     for (int i = 0; i < 15; ++i) {
         later.push_back(bench::nanos(open));
         close();
     }
-    std::printf("%.0f %.0f\n", first, bench::median(later));
+    std::printf("%.0f %.0f %.0f\n", first, bench::median(paused), bench::median(later));
     return 0;
 }
 
@@ -289,13 +298,15 @@ void BM_OpenAirportScreen(benchmark::State& st) {
         // A process's first opening: nine processes of each road, taken in turn,
         // the median of their ratios.
         struct Road {
-            std::vector<double> ratios, firsts, laters;
+            std::vector<double> ratios, backToBack, firsts, laters, hot;
             std::string detail() const {
                 if (ratios.empty()) return "no process measured it";
                 return "first " + std::to_string(bench::median(firsts) / 1e6) + " ms, later " +
-                       std::to_string(bench::median(laters) / 1e6) + " ms";
+                       std::to_string(bench::median(laters) / 1e6) + " ms, back to back " +
+                       std::to_string(bench::median(hot) / 1e6) + " ms";
             }
             double ratio() const { return ratios.empty() ? 1e9 : bench::median(ratios); }
+            double hotRatio() const { return backToBack.empty() ? 1e9 : bench::median(backToBack); }
         } fromDetail, fromStart;
         for (int i = 0; i < 18; ++i) {
             const bool detail = i % 2 == 0;
@@ -307,15 +318,20 @@ void BM_OpenAirportScreen(benchmark::State& st) {
             child.start(QCoreApplication::applicationFilePath(), {});
             if (!child.waitForFinished(60000) || child.exitCode() != 0) continue;
             const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
-            if (f.size() != 2 || f[1].toDouble() <= 0) continue;
+            if (f.size() != 3 || f[1].toDouble() <= 0 || f[2].toDouble() <= 0) continue;
             road.firsts.push_back(f[0].toDouble());
             road.laters.push_back(f[1].toDouble());
+            road.hot.push_back(f[2].toDouble());
             road.ratios.push_back(f[0].toDouble() / f[1].toDouble());
+            road.backToBack.push_back(f[0].toDouble() / f[2].toDouble());
         }
         figures.ratio(
-            "airport screen: a process's first opening against its later ones, tapped on a "
-            "detail screen (median of 9 processes)",
+            "airport screen: a process's first opening against its later ones, each tapped on a "
+            "detail screen after a pause (median of 9 processes)",
             fromDetail.ratio(), 2, fromDetail.detail());
+        figures.infoRatio(
+            "airport screen: the same against later ones made back to back, caches warm",
+            fromDetail.hotRatio());
         figures.infoRatio(
             "airport screen: the same, pushed on the start's stack with no detail screen "
             "before it",
