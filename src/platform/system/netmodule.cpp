@@ -216,7 +216,9 @@ std::atomic<bool> informationPrepared{false};
 // for meanwhile goes behind them.
 struct Waiting {
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> calls;
+    bool scheduled = false;  // the next call has its turn asked for
     void runNext() {
+        scheduled = false;
         while (!calls.empty()) {
             auto [context, fn] = std::move(calls.front());
             calls.erase(calls.begin());
@@ -227,6 +229,7 @@ struct Waiting {
         }
     }
     void runSoon() {
+        if (std::exchange(scheduled, true)) return;
         callNextTurn(QCoreApplication::instance(), [this] { runNext(); });
     }
 };

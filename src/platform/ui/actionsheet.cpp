@@ -44,13 +44,6 @@ QWidget* hostFor(QWidget* view) {
     return nullptr;
 }
 
-// The area of `host` the sheet dims: the screen's whole area in the application
-// window, the host's own rectangle elsewhere.
-QRect sheetArea(const QWidget* host) {
-    if (const auto* window = qobject_cast<const Window*>(host)) return window->screenRect();
-    return host->rect();
-}
-
 // Dims the window and holds the sheet's panel at its bottom, whatever the
 // window's shape: after a turn of the tablet the panel spans the turned window.
 class SheetOverlay : public QWidget {
@@ -64,7 +57,7 @@ public:
 
     // Over the host's area, the panel along its bottom.
     void place() {
-        setGeometry(sheetArea(parentWidget()));
+        setGeometry(Window::coverRect(parentWidget()));
         if (layoutPanel) layoutPanel();
     }
 

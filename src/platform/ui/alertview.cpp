@@ -79,13 +79,6 @@ protected:
     }
 };
 
-// The area of `host` the box dims: the screen's whole area in the application
-// window, the host's own rectangle elsewhere.
-QRect boxArea(const QWidget* host) {
-    if (const auto* window = qobject_cast<const Window*>(host)) return window->screenRect();
-    return host->rect();
-}
-
 // Dims the window behind the box and keeps clicks and keys away from it. It
 // covers its window whatever the window's shape: after a turn of the tablet it
 // covers the turned window, the box in its middle again.
@@ -100,7 +93,7 @@ public:
 
     // Over the host's area, the box in its middle.
     void place() {
-        if (parentWidget()) setGeometry(boxArea(parentWidget()));
+        if (parentWidget()) setGeometry(Window::coverRect(parentWidget()));
         if (box)
             box->move((width() - box->width()) / 2, std::max(0, (height() - box->height()) / 2));
     }

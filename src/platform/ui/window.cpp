@@ -380,6 +380,11 @@ void afterFirstFrame(QWidget* w, QObject* context, std::function<void()> fn) {
     QTimer::singleShot(0, context ? context : qApp, std::move(fn));
 }
 
+QRect Window::coverRect(const QWidget* host) {
+    if (const auto* window = qobject_cast<const Window*>(host)) return window->screenRect();
+    return host->rect();
+}
+
 QRect Window::screenRect() const {
     // A window manager may still make the window larger; the screen stays centred.
     const QPoint origin(std::max(0, (width() - screenSize_.width()) / 2),

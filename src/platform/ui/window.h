@@ -75,6 +75,9 @@ public:
 
     // The screen's area in window coordinates: the status bar and the content.
     QRect screenRect() const;
+    // What a view covering `host` covers: the screen's area when host is the
+    // application window, the host's own rectangle otherwise.
+    static QRect coverRect(const QWidget* host);
     // Where the root screen goes: the screen's area below the status bar.
     QRect contentRect() const;
     StatusBar* statusBar() const { return statusBar_; }
