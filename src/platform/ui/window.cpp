@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <qguiapplication_platform.h>
+#include <QApplication>
 #include <QBackingStore>
 #include <QCoreApplication>
 #include <QEvent>
@@ -270,6 +271,10 @@ void Window::fitScreen() {
     if (!host_ && scale < 1) {
         // Into the host for good: a turn back to a size that fits shows it at 1.
         const bool shown = isVisible();
+        // Moving into the host takes the focus away from what had it (an alert's
+        // button, a field being typed into): it gets it back there.
+        const QPointer<QWidget> focus =
+            isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : nullptr;
         {
             const QScopedValueRollback<bool> moving(hosting_, true);
             host_ = new ScaledHost(this);
@@ -279,6 +284,7 @@ void Window::fitScreen() {
             host_->show();
             if (QGuiApplication::platformName() != QLatin1String("offscreen")) host_->raise();
             host_->activateWindow();
+            if (focus) focus->setFocus(Qt::OtherFocusReason);
         }
         followOnScreen();
         return;

@@ -14,6 +14,7 @@
 
 #include "platform/foundation/runloop.h"
 #include "platform/system/webmodule.h"
+#include "platform/ui/alertview.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 
@@ -184,4 +185,32 @@ TEST(ScreenFitOnDisplay, TheWindowsOwnTopLevelStaysOffTheScreenWhenAWebViewComes
     ASSERT_NE(own, nullptr);
     EXPECT_FALSE(own->isExposed());
     EXPECT_TRUE(window.topLevel()->windowHandle()->isExposed());
+}
+
+// An alert up when a turn first takes the window into its scaled view keeps the
+// keys: Return presses its button there as it did before the turn.
+TEST(ScreenFit, AnAlertUpWhenTheWindowIsFirstScaledKeepsTheKeys) {
+    Window window(Window::tabletSize(false));
+    window.setRootViewController(new ViewController);
+    window.fitInto(screenArea(1280, 1024));
+    window.makeKeyAndVisible();
+    QApplication::setActiveWindow(window.topLevel());
+    ASSERT_EQ(window.topLevel(), &window) << "landscape fits unscaled";
+
+    auto* alert = new AlertView("Title", "Message", "OK");
+    int pressed = -1;
+    alert->setCallback([&](AlertView*, int index, const QString&) { pressed = index; });
+    alert->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(alert->isVisible());
+
+    window.setPortrait(true);
+    ASSERT_LT(window.scale(), 1);
+    QApplication::setActiveWindow(window.topLevel());
+    QCoreApplication::processEvents();
+    // Pressed as a person does: on the screen's window, which is now the view's.
+    QTest::keyClick(window.topLevel()->windowHandle(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pressed, 0);
+    AlertView::dismissAll();
 }
