@@ -313,20 +313,26 @@ TEST_F(KilledTripItImport, AKillAnywhereInTheImportLosesNothingAndSetsNoDatabase
         }
         return seen;
     };
-    // How long the writing takes here and how many commits it makes, in a run
-    // left to its end.
+    // How many commits the writing makes and how long it takes here, in two runs
+    // left to their end: the first counts the commits (watching the journal), the
+    // second times the writing to the run's word that it has imported (the run
+    // goes on for a while after it, quitting).
     qint64 writeMs = 0;
     int commits = 0;
-    {
-        serveAccount(1);
+    for (int edition = 1; edition <= 2; ++edition) {
+        serveAccount(edition);
         OwnProcess run(QStringLiteral("KilledTripItImport.*"), folder, tripItRoot);
         ASSERT_EQ(run.waitFor("start"), "start " + whole + " problems=0") << run.told();
         ASSERT_FALSE(run.waitFor("importing").isEmpty()) << run.told();
         watch(run, 0);
-        QElapsedTimer t;
-        t.start();
-        commits = watch(run, -1);
-        writeMs = t.elapsed();
+        if (edition == 1) {
+            commits = watch(run, -1);
+        } else {
+            QElapsedTimer t;
+            t.start();
+            ASSERT_FALSE(run.waitFor("imported").isEmpty()) << run.told();
+            writeMs = t.elapsed();
+        }
         ASSERT_TRUE(run.endsWell()) << run.told();
         ASSERT_TRUE(run.told().find("imported " + whole.toStdString()) != std::string::npos)
             << run.told();
@@ -339,7 +345,7 @@ TEST_F(KilledTripItImport, AKillAnywhereInTheImportLosesNothingAndSetsNoDatabase
     int cut = 0, inCommit = 0;
     for (int k = 0; k <= kKills; ++k) {
         SCOPED_TRACE(k);
-        serveAccount(2 + k);
+        serveAccount(3 + k);
         OwnProcess run(QStringLiteral("KilledTripItImport.*"), folder, tripItRoot);
         const QByteArray start = run.waitFor("start");
         ASSERT_EQ(start.toStdString(), ("start " + whole + " problems=0").toStdString())
